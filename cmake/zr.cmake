@@ -1,0 +1,70 @@
+# Build conventions shared by every target of the project.
+
+set(ZR_COMPILE_OPTIONS
+  -Wall -Wextra -Wno-unused-parameter -Wno-class-memaccess
+  -ffp-contract=off -fno-fast-math -fno-strict-aliasing)
+
+set(ZR_SANITIZE_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+
+function(zr_apply_options target)
+  target_compile_options(${target} PRIVATE ${ZR_COMPILE_OPTIONS})
+  if(ZR_SANITIZE)
+    target_compile_options(${target} PRIVATE ${ZR_SANITIZE_FLAGS})
+    target_link_options(${target} PRIVATE ${ZR_SANITIZE_FLAGS})
+  endif()
+endfunction()
+
+# zr_library(name folder deps...): static library zr_<name> from folder/*.cpp,
+# headers included as "name/header.h" from engine/source.
+function(zr_library name folder)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  add_library(zr_${name} STATIC ${sources})
+  target_include_directories(zr_${name} PUBLIC ${CMAKE_SOURCE_DIR}/engine/source ${CMAKE_SOURCE_DIR})
+  target_link_libraries(zr_${name} PUBLIC ${ARGN})
+  zr_apply_options(zr_${name})
+  if(ZR_SANITIZE)
+    target_link_options(zr_${name} INTERFACE ${ZR_SANITIZE_FLAGS})
+  endif()
+endfunction()
+
+# zr_tests(name folder libs...): one GoogleTest executable per source folder.
+function(zr_tests name folder)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  foreach(lib ${ARGN})
+    if(NOT TARGET ${lib} AND lib MATCHES "^zr_")
+      return()
+    endif()
+  endforeach()
+  add_executable(${name}_tests ${sources})
+  target_link_libraries(${name}_tests PRIVATE ${ARGN} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_include_directories(${name}_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+  zr_apply_options(${name}_tests)
+  gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST
+    PROPERTIES ENVIRONMENT "SDL_AUDIODRIVER=dummy")
+endfunction()
+
+# zr_bench(name folder libs...): one Google Benchmark executable per folder,
+# with a short smoke run registered as a test so that CI keeps it working.
+function(zr_bench name folder)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  foreach(lib ${ARGN})
+    if(NOT TARGET ${lib} AND lib MATCHES "^zr_")
+      return()
+    endif()
+  endforeach()
+  add_executable(${name}_bench ${sources})
+  target_link_libraries(${name}_bench PRIVATE ${ARGN} benchmark::benchmark benchmark::benchmark_main)
+  zr_apply_options(${name}_bench)
+  if(ZR_TESTS)
+    add_test(NAME ${name}_bench_smoke COMMAND ${name}_bench --benchmark_min_time=0.001)
+  endif()
+endfunction()
