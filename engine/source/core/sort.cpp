@@ -45,11 +45,13 @@ void QuickSort(A& a, Int elms, Int threshold) {
       continue;
     }
 
-    // Order three samples; the greatest, now at hi, is the pivot.
+    // Order three samples and take the middle one, moved to hi, as the pivot.
+    // (The greatest sample would split sorted input one element at a time.)
     Int mid = Int((UInt(lo) + UInt(hi)) / 2);
     if (a.cmp(lo, hi) > 0) a.swap(lo, hi);
     if (a.cmp(lo, mid) > 0) a.swap(lo, mid);
     if (a.cmp(mid, hi) > 0) a.swap(mid, hi);
+    a.swap(mid, hi);
     a.setPivot(hi);
 
     Int i = lo - 1, j = hi;
