@@ -88,7 +88,7 @@ TEST(FileEncode, VarIntsRoundTripAcrossTheRange) {
       UInt u = (UInt(1) << shift) + UInt(d);
       uints.push_back(u);
       ints.push_back(Int(u));
-      ints.push_back(-Int(u));
+      ints.push_back(Int(UInt(0) - u));
     }
   }
   for (UInt u : uints) f.putVarUInt(u);
