@@ -47,7 +47,7 @@ template <> struct IsRelocatable<Rec> : std::true_type {};
 
 // Callbacks: a type with nothing to do gets no loop at all; others may opt in
 // to raw moves, and types that point into themselves are refused at compile time.
-static_assert(ClassNew<Plain> == nullptr && ClassDel<Plain> == nullptr);
+static_assert(!HasNew<Plain> && !HasDel<Plain> && HasNew<Rec> && HasDel<Rec>);
 static_assert(Relocatable<Plain> && Relocatable<Rec> && Relocatable<Memc<Rec>>);
 static_assert(!Relocatable<std::string> && !Relocatable<std::vector<Int>>);
 

@@ -30,10 +30,10 @@ template <typename T> void ElmConstruct(Ptr elm) { new (elm) T; }
 template <typename T> void ElmDestruct(Ptr elm) { static_cast<T*>(elm)->~T(); }
 
 // The callbacks a container of T stores: null when T has nothing to do.
-template <typename T>
-inline constexpr ElmFunc ClassNew = std::is_trivially_default_constructible_v<T> ? nullptr : &ElmConstruct<T>;
-template <typename T>
-inline constexpr ElmFunc ClassDel = std::is_trivially_destructible_v<T> ? nullptr : &ElmDestruct<T>;
+template <typename T> inline constexpr Bool HasNew = !std::is_trivially_default_constructible_v<T>;
+template <typename T> inline constexpr Bool HasDel = !std::is_trivially_destructible_v<T>;
+template <typename T> inline constexpr ElmFunc ClassNew = HasNew<T> ? &ElmConstruct<T> : nullptr;
+template <typename T> inline constexpr ElmFunc ClassDel = HasDel<T> ? &ElmDestruct<T> : nullptr;
 
 // True when a T stays valid after its bytes are copied to another address and
 // the old bytes are forgotten. Trivially copyable types are; a type that owns

@@ -38,13 +38,13 @@ struct Mems {
   Mems& setNum(Int n) {
     n = Max(n, 0);
     if (n == _elms) return *this;
-    if constexpr (ClassDel<T> != nullptr)
+    if constexpr (HasDel<T>)
       for (Int i = n; i < _elms; ++i) _data[i].~T();
     T* data = static_cast<T*>(Alloc(MemBytes(UInt(n), sizeof(T))));
-    if (_data) std::memcpy(static_cast<void*>(data), _data, size_t(Min(n, _elms)) * sizeof(T));
+    if (_data && data) std::memcpy(static_cast<void*>(data), _data, size_t(Min(n, _elms)) * sizeof(T));
     Free(_data);
     _data = data;
-    if constexpr (ClassNew<T> != nullptr)
+    if constexpr (HasNew<T>)
       for (Int i = _elms; i < n; ++i) new (_data + i) T;
     _elms = n;
     return *this;
@@ -55,7 +55,7 @@ struct Mems {
   // Removes element i into a block of exactly elms - 1 elements.
   void remove(Int i) {
     if (!InRange(i, _elms)) return;
-    if constexpr (ClassDel<T> != nullptr) _data[i].~T();
+    if constexpr (HasDel<T>) _data[i].~T();
     T* data = static_cast<T*>(Alloc(MemBytes(UInt(_elms - 1), sizeof(T))));
     if (data) {
       std::memcpy(static_cast<void*>(data), _data, size_t(i) * sizeof(T));
@@ -69,7 +69,7 @@ struct Mems {
 
   // Destructs every element, last first, and frees the block.
   void del() {
-    if constexpr (ClassDel<T> != nullptr)
+    if constexpr (HasDel<T>)
       for (Int i = _elms - 1; i >= 0; --i) _data[i].~T();
     Free(_data);
     _elms = 0;

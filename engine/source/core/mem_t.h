@@ -50,11 +50,11 @@ struct _Memt {
     n = Max(n, 0);
     if (n > _elms) {
       reserve(n);
-      if constexpr (ClassNew<T> != nullptr)
+      if constexpr (HasNew<T>)
         for (Int i = _elms; i < n; ++i) new (data() + i) T;
       _elms = n;
     } else if (n < _elms) {
-      if constexpr (ClassDel<T> != nullptr)
+      if constexpr (HasDel<T>)
         for (Int i = n; i < _elms; ++i) data()[i].~T();
       _elms = n;
     }
