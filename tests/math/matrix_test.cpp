@@ -1,0 +1,263 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "math/orient.h"
+
+using namespace ZR;
+
+static Bool SameBits(const Matrix3& a, const Matrix3& b) { return !std::memcmp(&a, &b, sizeof(a)); }
+
+static Bool Near(const Matrix3& a, const Matrix3& b, Flt eps = 1e-5f) {
+  return Equal(a.x, b.x, eps) && Equal(a.y, b.y, eps) && Equal(a.z, b.z, eps);
+}
+
+static Matrix3 Ident() { return Matrix3().identity(); }
+
+// A rotated matrix with orthogonal axes of different lengths.
+static Matrix Sample() {
+  Matrix m;
+  m.Matrix3::identity();
+  m.rotateZ(0.3f).rotateX(-0.7f).rotateY(1.1f);
+  m.scaleAxes(Vec(2, 0.5f, 3));
+  m.pos.set(1, -2, 5);
+  return m;
+}
+
+TEST(Matrix, RotationSigns) {
+  EXPECT_TRUE(Equal(Vec(1, 0, 0) * Matrix3().setRotateZ(PI_2), Vec(0, 1, 0)));
+  EXPECT_TRUE(Equal(Vec(0, 1, 0) * Matrix3().setRotateX(PI_2), Vec(0, 0, 1)));
+  EXPECT_TRUE(Equal(Vec(0, 0, 1) * Matrix3().setRotateY(PI_2), Vec(1, 0, 0)));
+  Vec axes[3] = {Vec(1, 0, 0), Vec(0, 1, 0), Vec(0, 0, 1)};
+  Matrix3 single[3] = {Matrix3().setRotateX(0.4f), Matrix3().setRotateY(0.4f), Matrix3().setRotateZ(0.4f)};
+  for (Int i = 0; i < 3; i++) EXPECT_TRUE(Near(Matrix3().setRotate(axes[i], 0.4f), single[i], 1e-7f));
+  // In-place rotations equal products with the rotation matrices.
+  Matrix3 m = Sample();
+  EXPECT_TRUE(Near(Matrix3(m).rotateX(0.5f), m * Matrix3().setRotateX(0.5f), 1e-6f));
+  EXPECT_TRUE(Near(Matrix3(m).rotateY(0.5f), m * Matrix3().setRotateY(0.5f), 1e-6f));
+  EXPECT_TRUE(Near(Matrix3(m).rotateZ(0.5f), m * Matrix3().setRotateZ(0.5f), 1e-6f));
+  EXPECT_TRUE(Near(Matrix3(m).rotateXY(0.5f, -0.2f), Matrix3(m).rotateX(0.5f).rotateY(-0.2f), 1e-6f));
+  EXPECT_TRUE(Near(Matrix3(m).rotate(Vec(0, 1, 0), 0.5f), Matrix3(m).rotateY(0.5f), 1e-6f));
+}
+
+TEST(Matrix, ZeroRotationsKeepBits) {
+  Matrix m = Sample(), k = m;
+  m.rotateX(0.0f).rotateX(-0.0f).rotateY(0.0f).rotateZ(-0.0f).rotateXY(0.0f, -0.0f);
+  EXPECT_TRUE(!std::memcmp(&m, &k, sizeof(m)));
+}
+
+TEST(Matrix, MulAliasing) {
+  Matrix3 a = Sample(), b = Matrix3().setRotate(Vec(0.6f, 0.8f, 0), 0.9f);
+  Matrix3 sep;
+  a.mul(b, sep);
+  Matrix3 b2 = b;
+  a.mul(b2, b2);
+  EXPECT_TRUE(SameBits(sep, b2));
+  Matrix3 a2 = a;
+  a2.mul(b, a2);
+  EXPECT_TRUE(SameBits(sep, a2));
+  // Points through a product equal points through each matrix in turn.
+  Matrix p = Sample(), q;
+  q.setPosDir(Vec(3, 1, 0), Vec(0, 0.6f, 0.8f));
+  Vec v(0.5f, 2, -1);
+  EXPECT_TRUE(Equal(v * (p * q), (v * p) * q, 1e-4f));
+}
+
+TEST(Matrix, InverseProperties) {
+  Matrix3 d(Vec(2, 0, 0), Vec(0, 4, 0), Vec(0, 0, 0)), inv;
+  d.inverse(inv, false);
+  EXPECT_TRUE(SameBits(inv, Matrix3(Vec(0.5f, 0, 0), Vec(0, 0.25f, 0), Vec(0, 0, 0))));
+
+  // Axes orthogonal but of different lengths: m times its inverse is the identity.
+  Matrix m = Sample(), mi, prod;
+  m.inverse(mi);
+  m.mul(mi, prod);
+  EXPECT_TRUE(Near(prod, Ident(), 1e-5f));
+  EXPECT_TRUE(Equal(prod.pos, Vec(0, 0, 0), 1e-5f));
+  mi.mul(m, prod);
+  EXPECT_TRUE(Near(prod, Ident(), 1e-5f));
+
+  Matrix n = m;
+  n.inverse();  // in place
+  EXPECT_TRUE(Near(n, mi, 0) && Equal(n.pos, mi.pos, 0));
+
+  // div in both forms agrees with multiplying by the inverse.
+  Matrix r;
+  r.setPosDir(Vec(1, 2, 3), Vec(0, 0.6f, 0.8f));
+  Matrix a, b;
+  m.div(r, a, true);
+  Matrix ri;
+  r.inverse(ri, true);
+  m.mul(ri, b);
+  EXPECT_TRUE(Near(a, b, 1e-5f));
+  EXPECT_TRUE(Equal(a.pos, b.pos, 1e-4f));
+  m.div(m, a);
+  EXPECT_TRUE(Near(a, Ident(), 1e-5f));
+
+  Matrix out;
+  GetTransform(out, m, r);
+  Matrix back = m * out;
+  EXPECT_TRUE(Near(back, r, 1e-5f));
+  EXPECT_TRUE(Equal(back.pos, r.pos, 1e-4f));
+
+  Vec p(0.3f, -1, 2), local = p * m;
+  local.div(m);
+  EXPECT_TRUE(Equal(local, p, 1e-5f));
+}
+
+TEST(Matrix, Normalize) {
+  Matrix3 m(Vec(1, 0, 0), Vec(0, 0, 0), Vec(0, 0, 5));
+  m.normalize();
+  EXPECT_TRUE(SameBits(m, Ident()));
+  Matrix3 s(Vec(0, 3, 0), Vec(0, 0, 0), Vec(0, 0, 5));
+  s.normalize(2);
+  EXPECT_TRUE(SameBits(s, Matrix3().setScale(2)));
+  Matrix3 k(Vec(0, 3, 0), Vec(4, 0, 0), Vec(0, 0, 5));
+  k.normalize(2);
+  EXPECT_TRUE(SameBits(k, Matrix3(Vec(0, 2, 0), Vec(2, 0, 0), Vec(0, 0, 2))));
+}
+
+TEST(Matrix, Angles) {
+  EXPECT_EQ(Ident().angles(), Vec(0, 0, 0));
+  Matrix3 m = Ident();
+  m.rotateZ(0.5f).rotateX(0.3f).rotateY(-0.4f);
+  EXPECT_TRUE(Equal(m.angles(), Vec(0.3f, -0.4f, 0.5f), 1e-5f));
+}
+
+TEST(Matrix, SettersAndQueries) {
+  Matrix3 f;
+  for (Int face = 0; face < 6; face++) {
+    f.setFace(face);
+    // Right-handed: x = Cross(y, z), and z points along the face.
+    EXPECT_EQ(f.x, Cross(f.y, f.z)) << face;
+  }
+  EXPECT_EQ(f.setFace(0).z, Vec(1, 0, 0));
+  EXPECT_EQ(f.setFace(3).z, Vec(0, -1, 0));
+  EXPECT_TRUE(SameBits(f.setFace(9), Ident()));
+
+  Matrix m;
+  m.setPosScale(Vec(1, 2, 3), 2);
+  EXPECT_EQ(m.pos, Vec(2, 4, 6));
+  m.setPos(Vec(1, 2, 3)).scale(Vec(1, 2, 3));
+  EXPECT_EQ(m.pos, Vec(1, 4, 9));
+  EXPECT_EQ(m.y, Vec(0, 2, 0));
+  EXPECT_FLOAT_EQ(Matrix3().setScale(3).avgScale(), 3);
+  EXPECT_EQ(Matrix3(Vec(1, 0, 0), Vec(0, 2, 0), Vec(0, 0, 4)).maxScale(), 4);
+  EXPECT_EQ(Matrix3(Vec(1, 0, 0), Vec(0, 2, 0), Vec(0, 0, 4)).axisLengths(), Vec(1, 2, 4));
+
+  Matrix fp = MatrixIdentity;
+  fp.Matrix3::setRotateZ(0.7f);
+  fp.setFixedPoint(Vec(1, 1, 0));
+  EXPECT_TRUE(Equal(Vec(1, 1, 0) * fp, Vec(1, 1, 0)));
+
+  Matrix3 sc = Ident();
+  sc.scale(Vec(0, 1, 0), 3);
+  EXPECT_TRUE(SameBits(sc, Matrix3(Vec(1, 0, 0), Vec(0, 3, 0), Vec(0, 0, 1))));
+
+  Matrix mirror = MatrixIdentity;
+  mirror.mirror(Vec(0, 1, 0), Vec(0, 1, 0));
+  EXPECT_EQ(mirror.y, Vec(0, -1, 0));
+  EXPECT_EQ(mirror.pos, Vec(0, 2, 0));
+
+  Vec4 rows[3];
+  Matrix a = Sample();
+  TransposedProduct(rows, a, MatrixIdentity);
+  EXPECT_EQ(rows[1].x, a.x.y);
+  EXPECT_EQ(rows[2].w, a.pos.z);
+}
+
+TEST(Matrix, Matrix4Products) {
+  Matrix a = Sample();
+  Matrix b;
+  b.setPosDir(Vec(3, 1, 0), Vec(0, 0.6f, 0.8f));
+  Matrix4 m4;
+  a.mul(Matrix4(b), m4);
+  Matrix ab = a * b;
+  Matrix4 e(ab);
+  for (Int i = 0; i < 4; i++)
+    for (Int j = 0; j < 4; j++) EXPECT_NEAR(m4.m[i][j], e.m[i][j], 1e-5f);
+  Matrix4 p = Matrix4(a) * Matrix4(b);
+  for (Int i = 0; i < 4; i++)
+    for (Int j = 0; j < 4; j++) EXPECT_NEAR(p.m[i][j], e.m[i][j], 1e-5f);
+}
+
+TEST(Matrix, GetVel) {
+  Matrix a = Sample();
+  Vec vel, ang;
+  GetVel(vel, ang, a, a, 0.5f);
+  EXPECT_TRUE(Equal(vel, Vec(0, 0, 0)));
+  EXPECT_TRUE(Equal(ang, Vec(0, 0, 0), 1e-3f));
+  Matrix b = MatrixIdentity, c = MatrixIdentity;
+  c.rotateY(0.2f);
+  c.pos.set(1, 0, 0);
+  GetVel(vel, ang, b, c, 0);
+  EXPECT_EQ(vel, Vec(1, 0, 0));
+  EXPECT_TRUE(Equal(ang, Vec(0, 0.2f, 0), 1e-5f));
+  GetVel(vel, ang, b, c, 0.5f);
+  EXPECT_EQ(vel, Vec(2, 0, 0));
+  EXPECT_TRUE(Equal(ang, Vec(0, 0.4f, 0), 1e-5f));
+}
+
+TEST(Orient, MatrixAndRepair) {
+  Orient o(Vec(0, 0, 1), Vec(0, 1, 0));
+  EXPECT_TRUE(SameBits(Matrix3(o), Ident()));
+
+  Orient z(Vec(0, 0, 0), Vec(1, 2, 3));
+  EXPECT_FALSE(z.orthonormalize());
+  EXPECT_EQ(z.perp, Vec(1, 2, 3));
+
+  Orient p(Vec(0, 0, 2), Vec(0, 0, 1));
+  EXPECT_TRUE(p.orthonormalize());
+  EXPECT_EQ(p.dir, Vec(0, 0, 1));
+  EXPECT_EQ(p.perp, Vec(0, 1, 0));
+  EXPECT_TRUE(std::signbit(p.perp.z));
+
+  Orient q(Vec(0.1f, 0.2f, 3), Vec(1, 1, 0.5f));
+  EXPECT_TRUE(q.orthonormalize());
+  EXPECT_NEAR(q.dir.length(), 1, 1e-6f);
+  EXPECT_NEAR(q.perp.length(), 1, 1e-6f);
+  EXPECT_NEAR(Dot(q.dir, q.perp), 0, 1e-6f);
+
+  Orient r(Vec(0, 0, 1), Vec(0, 1, 0));
+  r.rotateX(0.5f);
+  EXPECT_TRUE(Near(Matrix3(r), Matrix3().setRotateX(0.5f), 1e-6f));
+
+  Orient s(Vec(0, 0.6f, 0.8f), Vec(0, 0.8f, -0.6f)), t(Vec(1, 0, 0), Vec(0, 1, 0));
+  Matrix3 g;
+  GetTransform(g, s, t);
+  EXPECT_TRUE(Near(Matrix3(s) * g, Matrix3(t), 1e-6f));
+
+  Orient rel;
+  rel.relative(t, &s);
+  EXPECT_TRUE(Near(Matrix3(rel) * Matrix3(s), Matrix3(t), 1e-6f));
+}
+
+TEST(Quaternion, Conversions) {
+  EXPECT_TRUE(SameBits(Matrix3(Quaternion(0, 0, 0, 1)), Ident()));
+  EXPECT_TRUE(SameBits(Matrix3(Quaternion(0, 0, 0, 0)), Ident()));
+  Quaternion q(Ident());
+  EXPECT_EQ(q.x, 0); EXPECT_EQ(q.y, 0); EXPECT_EQ(q.z, 0); EXPECT_EQ(q.w, 1);
+  Quaternion r(Matrix3(Vec(-1, 0, 0), Vec(0, 1, 0), Vec(0, 0, -1)));
+  EXPECT_EQ(r.x, 0); EXPECT_EQ(r.y, -1); EXPECT_EQ(r.z, 0); EXPECT_EQ(r.w, 0);
+
+  // Quaternion to matrix and back gives the quaternion or its negation, on
+  // every branch of the conversion.
+  Quaternion samples[] = {{0.1f, 0.2f, 0.3f, 0.9f}, {0.9f, 0.1f, 0.2f, 0.3f},
+                          {0.1f, 0.9f, 0.2f, 0.3f}, {0.2f, 0.1f, 0.9f, 0.3f},
+                          {0.5f, 0.5f, 0.5f, 0.5f}, {0.9f, 0.1f, 0.2f, -0.3f}};
+  for (auto& s : samples) {
+    Flt l = std::sqrt(s.x * s.x + s.y * s.y + s.z * s.z + s.w * s.w);
+    s.x /= l; s.y /= l; s.z /= l; s.w /= l;
+    Quaternion b{Matrix3(s)};
+    Flt sign = (b.w * s.w + b.x * s.x + b.y * s.y + b.z * s.z) < 0 ? -1.0f : 1.0f;
+    EXPECT_NEAR(b.x * sign, s.x, 1e-5f);
+    EXPECT_NEAR(b.y * sign, s.y, 1e-5f);
+    EXPECT_NEAR(b.z * sign, s.z, 1e-5f);
+    EXPECT_NEAR(b.w * sign, s.w, 1e-5f);
+  }
+  // Matrix to quaternion and back is the same rotation.
+  Matrix3 m = Ident();
+  m.rotateZ(2.5f).rotateX(-1).rotateY(2);
+  EXPECT_TRUE(Near(Matrix3(Quaternion(m)), m, 1e-5f));
+}
