@@ -1,0 +1,547 @@
+#include "core/file.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "core/cipher.h"
+#include "core/file_path.h"
+#include "core/memory.h"
+#include "core/uid.h"
+
+namespace ZR {
+
+FileHooks FileHook;
+
+static constexpr Int StdBufferSize = 65536;
+static constexpr Int CopyBufferSize = 131072;
+static constexpr Int MaxPath = 4096;
+
+File::File()
+    : _kind(FileKind::None), _mode(0), _under_data_folder(0), _ok(true), _buf_pos(0), _buf_len(0), _buf_size(0),
+      _handle(-1), _cipher_offset(0), _offset(0), _pos(0), _size(0), _pak(nullptr), _cipher(nullptr), _buf(nullptr),
+      _mem(nullptr) {}
+
+File::File(CPtr data, Int size, Cipher* cipher) : File() { readMem(data, size, cipher); }
+
+File::~File() {
+  del();
+  freeBlocks(0);
+}
+
+void Swap(File& a, File& b) {
+  // Every member moves as plain bytes; nothing points into the record itself.
+  alignas(File) Byte tmp[sizeof(File)];
+  std::memcpy(tmp, static_cast<void*>(&a), sizeof(File));
+  std::memcpy(static_cast<void*>(&a), static_cast<void*>(&b), sizeof(File));
+  std::memcpy(static_cast<void*>(&b), tmp, sizeof(File));
+}
+
+/******************************************************************************/
+// Block memory.
+
+Bool File::growBlocks(Long bytes) {
+  Long need = (bytes + (Long(1) << _blocks.shift) - 1) >> _blocks.shift;
+  if (need > 0x7FFFFFFF) return false;
+  if (need <= _blocks.count) return true;
+  if (need > _blocks.capacity) {
+    Int cap = Max(Int(need), Max(8, _blocks.capacity * 2));
+    Byte** table = static_cast<Byte**>(Alloc(Int(Min<Long>(Long(cap) * Long(sizeof(Byte*)), 0x7FFFFFFF))));
+    if (_blocks.count) std::memcpy(table, _blocks.block, size_t(_blocks.count) * sizeof(Byte*));
+    Free(_blocks.block);
+    _blocks.block = table;
+    _blocks.capacity = cap;
+  }
+  for (; _blocks.count < need; _blocks.count++) _blocks.block[_blocks.count] = static_cast<Byte*>(Alloc(1 << _blocks.shift));
+  return true;
+}
+
+void File::freeBlocks(Int keep) {
+  for (Int i = keep; i < _blocks.count; i++) Free(_blocks.block[i]);
+  _blocks.count = Min(_blocks.count, keep);
+  if (!_blocks.count) {
+    Free(_blocks.block);
+    _blocks.capacity = 0;
+  }
+}
+
+/******************************************************************************/
+// Opening and closing.
+
+void File::close(Bool keep_buffer) {
+  if (_kind == FileKind::Std) {
+    if (_mode && _buf_len > 0) flushBuffer();
+    ::close(_handle);
+  } else if (_kind == FileKind::Mem && _mode) {
+    Free(_mem);
+  }
+  Byte* buf = _buf;
+  Int buf_size = _buf_size;
+  _buf = nullptr;
+  if (!keep_buffer) {
+    Free(buf);
+    buf_size = 0;
+  }
+  Int shift = _blocks.shift;
+  freeBlocks(0);
+  _blocks.shift = shift;
+  _kind = FileKind::None;
+  _mode = 0;
+  _under_data_folder = 0;
+  _ok = true;
+  _buf_pos = _buf_len = 0;
+  _buf = keep_buffer ? buf : nullptr;
+  _buf_size = keep_buffer ? buf_size : 0;
+  _handle = -1;
+  _cipher_offset = 0;
+  _offset = _pos = _size = 0;
+  _pak = nullptr;
+  _cipher = nullptr;
+  _mem = nullptr;
+}
+
+File& File::del() {
+  close(false);
+  return *this;
+}
+
+Bool File::allocBuffer(Int size) {
+  if (size <= 0) return true;
+  if (_buf_size >= size) return true;
+  Free(_buf);
+  _buf = static_cast<Byte*>(Alloc(size));
+  _buf_size = size;
+  return true;
+}
+
+Bool File::readStdTry(CChar* name, Cipher* cipher, Int buffer_size) {
+  close(true);
+  if (!name || !name[0]) return false;
+  Char8 path[MaxPath];
+  Int fd = -1;
+  if (DiskPath(name, path, MaxPath)) fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0 && !IsFullPathDisk(name) && FileHook.dataPath) {
+    CChar* data = FileHook.dataPath();
+    if (data && data[0]) {
+      // The data folder joined in front of the name, cut at 1024 characters.
+      Char joined[1025];
+      Int n = 0;
+      for (CChar* p = data; *p && n < 1024; p++) joined[n++] = *p;
+      if (n && n < 1024 && joined[n - 1] != u'/' && joined[n - 1] != u'\\') joined[n++] = u'\\';
+      for (CChar* p = name; *p && n < 1024; p++) joined[n++] = *p;
+      joined[n] = 0;
+      if (DiskPath(joined, path, MaxPath)) fd = ::open(path, O_RDONLY | O_CLOEXEC);
+      if (fd >= 0) _under_data_folder = 1;
+    }
+  }
+  if (fd < 0) return false;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    _under_data_folder = 0;
+    return false;
+  }
+  _kind = FileKind::Std;
+  _mode = 0;
+  _handle = fd;
+  _size = Max<Long>(0, st.st_size);
+  Long want = Min<Long>(Long(UInt(buffer_size)), Min<Long>(_size, StdBufferSize));
+  allocBuffer(Int(want));
+  _cipher = cipher;
+  _pos = 0;
+  return true;
+}
+
+Bool File::openStd(CChar* name, Int flags, Bool append) {
+  close(true);
+  if (!name || !name[0]) return false;
+  Char8 path[MaxPath];
+  if (!DiskPath(name, path, MaxPath)) return false;
+  Int fd = ::open(path, flags | O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return false;
+  }
+  // Writers exclude each other (advisory, as the platform offers no sharing modes).
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+    ::close(fd);
+    return false;
+  }
+  _kind = FileKind::Std;
+  _mode = 1;
+  _handle = fd;
+  allocBuffer(StdBufferSize);
+  if (append) _size = _pos = Max<Long>(0, st.st_size);
+  return true;
+}
+
+Bool File::writeTry(CChar* name, Cipher* cipher) {
+  if (!openStd(name, O_TRUNC, false)) return false;
+  _cipher = cipher;
+  return true;
+}
+
+Bool File::appendTry(CChar* name, Cipher* cipher) {
+  if (!openStd(name, 0, true)) return false;
+  _cipher = cipher;
+  return true;
+}
+
+Bool File::readTry(CChar* name, Cipher* cipher, Bool& processed) {
+  processed = false;
+  if (!name || !name[0]) {
+    close(true);
+    return false;
+  }
+  if (FileHook.pakRead && FileHook.pakRead(*this, name, cipher, processed)) return true;
+  processed = false;
+  return readStdTry(name, cipher);
+}
+
+Bool File::readTry(CChar* name, Cipher* cipher) {
+  Bool processed;
+  return readTry(name, cipher, processed);
+}
+
+Bool File::readTry(const UID& id, Cipher* cipher) {
+  Bool processed = false;
+  if (FileHook.pakReadID && FileHook.pakReadID(*this, id, cipher, processed)) return true;
+  Char name[25];
+  return readStdTry(EncodeFileName(id, name), cipher);
+}
+
+Bool File::readMem(CPtr data, Int size, Cipher* cipher) {
+  close(true);
+  if (size < 0 || (!data && size > 0)) return false;
+  _kind = FileKind::Mem;
+  _mode = 0;
+  _mem = static_cast<Byte*>(const_cast<void*>(data));
+  _size = size;
+  _cipher = cipher;
+  return true;
+}
+
+File& File::writeMem(Int block_size, Cipher* cipher) {
+  close(true);
+  Int shift = 4;
+  while (shift < 30 && (1 << shift) < block_size) shift++;
+  _blocks.shift = shift;
+  _kind = FileKind::MemBlocks;
+  _mode = 1;
+  _cipher = cipher;
+  return *this;
+}
+
+File& File::writeMemFixed(Int size, Cipher* cipher) {
+  close(true);
+  size = Max(0, size);
+  _kind = FileKind::Mem;
+  _mode = 1;
+  _mem = static_cast<Byte*>(Alloc(size));
+  _size = size;
+  _cipher = cipher;
+  return *this;
+}
+
+File& File::reset() {
+  if (_kind == FileKind::MemBlocks) {
+    freeBlocks(1);
+    _ok = true;
+    _buf_pos = _buf_len = 0;
+    _cipher_offset = 0;
+    _offset = _pos = _size = 0;
+  }
+  return *this;
+}
+
+/******************************************************************************/
+// Reading.
+
+void File::decipher(Byte* data, Int size, Long at) {
+  if (_cipher) _cipher->decrypt(data, data, size, Int(UInt(ULong(_cipher_offset + at))));
+}
+
+Int File::readStd(Byte* data, Int size) {
+  Int done = 0;
+  while (done < size) {
+    // 1. What the buffer holds.
+    if (_buf_len > 0) {
+      Int take = Min(_buf_len, size - done);
+      std::memcpy(data + done, _buf + _buf_pos, size_t(take));
+      _buf_pos += take;
+      _buf_len -= take;
+      _pos += take;
+      done += take;
+      continue;
+    }
+    Int rest = size - done;
+    if (rest >= _buf_size / 2) {
+      // 2. Large reads go straight to the destination.
+      ssize_t got = pread(_handle, data + done, size_t(rest), _offset + _pos);
+      if (got <= 0) break;
+      decipher(data + done, Int(got), _pos);
+      _pos += got;
+      done += Int(got);  // a short delivery goes round again for the rest
+      continue;
+    }
+    // 3. Refill the buffer.
+    Int want = Int(Min<Long>(_buf_size, _size - _pos));
+    if (want <= 0) break;
+    ssize_t got = pread(_handle, _buf, size_t(want), _offset + _pos);
+    if (got <= 0) break;
+    decipher(_buf, Int(got), _pos);
+    _buf_pos = 0;
+    _buf_len = Int(got);
+  }
+  return done;
+}
+
+Int File::getUpTo(Ptr data, Int size) {
+  if (size <= 0) return 0;
+  if (!data) {
+    Long before = _pos;
+    if (!pos(_pos + size)) return Int(Max<Long>(0, _pos - before));
+    return Int(_pos - before);
+  }
+  Long avail = _size - _pos;
+  if (avail <= 0) return 0;
+  Int count = Int(Min<Long>(size, avail));
+  Byte* d = static_cast<Byte*>(data);
+  switch (_kind) {
+    case FileKind::Mem: {
+      const Byte* s = _mem + _offset + _pos;
+      if (_cipher) _cipher->decrypt(d, s, count, Int(UInt(ULong(_cipher_offset + _pos))));
+      else std::memcpy(d, s, size_t(count));
+      _pos += count;
+      return count;
+    }
+    case FileKind::MemBlocks: {
+      Int done = 0;
+      Int mask = (1 << _blocks.shift) - 1;
+      while (done < count) {
+        Long at = _offset + _pos;
+        Long block = at >> _blocks.shift;
+        Int in = Int(at & mask);
+        Int take = Min(count - done, mask + 1 - in);
+        if (block >= _blocks.count) {
+          // Bytes of a gap left by a seek past the written content read as zero.
+          std::memset(d + done, 0, size_t(take));
+          decipher(d + done, take, _pos);
+        } else if (_cipher) {
+          _cipher->decrypt(d + done, _blocks.block[block] + in, take, Int(UInt(ULong(_cipher_offset + _pos))));
+        } else {
+          std::memcpy(d + done, _blocks.block[block] + in, size_t(take));
+        }
+        done += take;
+        _pos += take;
+      }
+      return count;
+    }
+    case FileKind::Std:
+      if (_mode) return 0;
+      return readStd(d, count);
+    default: return 0;
+  }
+}
+
+Bool File::get(Ptr data, Int size) {
+  if (size <= 0) return true;
+  Int got = getUpTo(data, size);
+  if (got == size) return true;
+  if (data) std::memset(static_cast<Byte*>(data) + got, 0, size_t(size - got));
+  _ok = false;
+  return false;
+}
+
+Bool File::getNoFill(Ptr data, Int size) {
+  if (size <= 0) return true;
+  if (getUpTo(data, size) == size) return true;
+  _ok = false;
+  return false;
+}
+
+Bool File::getByte(Byte& b) {
+  if (_kind == FileKind::Mem && !_cipher && _pos < _size && _pos >= 0) {
+    b = _mem[_offset + _pos++];
+    return true;
+  }
+  return get(&b, 1);
+}
+
+Bool File::getChars(Char* text, Int chars) {
+  if (chars <= 0) return true;
+  return get(text, Int(Min<Long>(Long(chars) * 2, 0x7FFFFFFF)));
+}
+
+/******************************************************************************/
+// Writing.
+
+Bool File::flushBuffer() {
+  if (_buf_len <= 0) return true;
+  ssize_t put = pwrite(_handle, _buf, size_t(_buf_len), _offset + _pos - _buf_len);
+  if (put == _buf_len) {
+    _buf_len = 0;
+    return true;
+  }
+  if (put > 0) {
+    std::memmove(_buf, _buf + put, size_t(_buf_len - put));
+    _buf_len -= Int(put);
+  }
+  return false;
+}
+
+Bool File::flush() {
+  if (_kind == FileKind::Std && _mode) return flushBuffer();
+  return true;
+}
+
+Int File::writeStd(const Byte* data, Int size) {
+  Int done = 0;
+  if (_cipher || !data) {
+    // Everything goes through the buffer, enciphered (or zeroed) on the way in.
+    while (done < size) {
+      Int take = Min(size - done, _buf_size - _buf_len);
+      Byte* b = _buf + _buf_len;
+      if (_cipher) _cipher->encrypt(b, data ? data + done : nullptr, take, Int(UInt(ULong(_cipher_offset + _pos))));
+      else std::memset(b, 0, size_t(take));
+      _buf_len += take;
+      _pos += take;
+      done += take;
+      if (_buf_len == _buf_size && !flushBuffer()) break;
+    }
+    return done;
+  }
+  while (done < size) {
+    Int rest = size - done;
+    if (_buf_len == 0 && rest >= _buf_size) {
+      ssize_t put = pwrite(_handle, data + done, size_t(rest), _offset + _pos);
+      if (put <= 0) break;
+      _pos += put;
+      done += Int(put);
+      continue;
+    }
+    Int take = Min(rest, _buf_size - _buf_len);
+    std::memcpy(_buf + _buf_len, data + done, size_t(take));
+    _buf_len += take;
+    _pos += take;
+    done += take;
+    if (_buf_len == _buf_size && !flushBuffer()) break;
+  }
+  return done;
+}
+
+Int File::putUpTo(CPtr data, Int size) {
+  if (size <= 0 || !_mode) return 0;
+  const Byte* s = static_cast<const Byte*>(data);
+  Long before = _pos;
+  switch (_kind) {
+    case FileKind::Std: writeStd(s, size); break;
+    case FileKind::Mem: {
+      Long avail = _size - _pos;
+      if (avail <= 0) return 0;
+      Int count = Int(Min<Long>(size, avail));
+      Byte* d = _mem + _offset + _pos;
+      if (_cipher) _cipher->encrypt(d, s, count, Int(UInt(ULong(_cipher_offset + _pos))));
+      else if (s) std::memcpy(d, s, size_t(count));
+      else std::memset(d, 0, size_t(count));
+      _pos += count;
+      break;
+    }
+    case FileKind::MemBlocks: {
+      if (!growBlocks(_offset + _pos + size)) return 0;
+      Int done = 0;
+      Int mask = (1 << _blocks.shift) - 1;
+      while (done < size) {
+        Long at = _offset + _pos;
+        Byte* d = _blocks.block[at >> _blocks.shift] + (at & mask);
+        Int take = Min(size - done, mask + 1 - Int(at & mask));
+        if (_cipher) _cipher->encrypt(d, s ? s + done : nullptr, take, Int(UInt(ULong(_cipher_offset + _pos))));
+        else if (s) std::memcpy(d, s + done, size_t(take));
+        else std::memset(d, 0, size_t(take));
+        done += take;
+        _pos += take;
+      }
+      break;
+    }
+    default: return 0;
+  }
+  if (_pos > _size) _size = _pos;
+  return Int(_pos - before);
+}
+
+Bool File::put(CPtr data, Int size) {
+  if (size <= 0) return true;
+  if (putUpTo(data, size) == size) return true;
+  _ok = false;
+  return false;
+}
+
+/******************************************************************************/
+// Position, copying and windows.
+
+Bool File::pos(Long p) {
+  if (p == _pos) return true;
+  if (p < 0) return false;
+  switch (_kind) {
+    case FileKind::Std:
+      if (!_mode) {
+        Long delta = p - _pos;
+        if (delta >= -Long(_buf_pos) && delta <= Long(_buf_len)) {
+          _buf_pos += Int(delta);
+          _buf_len -= Int(delta);
+          _pos = p;
+          return true;
+        }
+        _buf_pos = _buf_len = 0;
+      } else if (_buf_len > 0 && !flushBuffer()) {
+        _ok = false;
+        _buf_len = 0;
+      }
+      _pos = p;  // reads and writes address the disk by position
+      return true;
+    case FileKind::Mem:
+    case FileKind::MemBlocks: _pos = p; return true;
+    default: return false;
+  }
+}
+
+Bool File::copy(File& dest, Long size) {
+  if (size < 0) size = Max<Long>(0, _size - _pos);
+  if (size == 0) return true;
+  Byte* temp = static_cast<Byte*>(Alloc(Int(Min<Long>(size, CopyBufferSize))));
+  Bool result = true;
+  while (size > 0) {
+    Int piece = Int(Min<Long>(size, CopyBufferSize));
+    if (getUpTo(temp, piece) != piece) { _ok = false; result = false; break; }
+    if (!dest.put(temp, piece)) { result = false; break; }
+    size -= piece;
+  }
+  Free(temp);
+  return result;
+}
+
+void File::limit(Long& total_size, Long& applied_offset, Long new_size) {
+  total_size = _size;
+  applied_offset = _pos;
+  _offset += _pos;
+  _cipher_offset = Int(UInt(ULong(_cipher_offset + _pos)));
+  _size = Mid<Long>(new_size, 0, Max<Long>(0, _size - _pos));
+  _pos = 0;
+}
+
+void File::unlimit(Long total_size, Long& applied_offset) {
+  _size = total_size;
+  _offset -= applied_offset;
+  _cipher_offset = Int(UInt(ULong(_cipher_offset - applied_offset)));
+  _pos += applied_offset;
+  applied_offset = 0;
+}
+
+Ptr File::memFast() { return (_kind == FileKind::Mem) ? _mem + _offset + _pos : nullptr; }
+
+} // namespace ZR

@@ -1,0 +1,169 @@
+#pragma once
+// File: the engine's single binary stream over a disk file, one block of
+// memory or growable block memory. An optional cipher is applied to every
+// byte by its stream position. Short reads and writes are not reported one by
+// one: they clear the `ok` flag, which loaders test once at the end.
+
+#include <type_traits>
+
+#include "core/types.h"
+
+namespace ZR {
+
+class Cipher;
+struct Pak;
+struct UID;
+
+enum class FileKind : Byte {
+  None,       // closed: reads and writes transfer nothing
+  Std,        // disk file, through an owned buffer of at most 64 KB
+  Mem,        // one fixed block: external memory read, or owned memory written
+  MemBlocks,  // growable memory of equal power-of-two blocks; read and write
+};
+
+class File {
+public:
+  File();  // closed
+  File(CPtr data, Int size, Cipher* cipher = nullptr);  // readMem
+  ~File();
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+
+  // Opening and closing. Every open first closes the File (keeping a buffer
+  // that is large enough) and sets ok; on failure the File stays closed.
+  Bool readStdTry(CChar* name, Cipher* cipher = nullptr, Int buffer_size = -1);
+  Bool readTry(CChar* name, Cipher* cipher = nullptr);  // pak set entry, else disk
+  Bool readTry(CChar* name, Cipher* cipher, Bool& processed);
+  Bool readTry(const UID& id, Cipher* cipher = nullptr);
+  Bool readMem(CPtr data, Int size, Cipher* cipher = nullptr);  // external memory; size < 0 fails
+  Bool writeTry(CChar* name, Cipher* cipher = nullptr);          // create or truncate
+  Bool appendTry(CChar* name, Cipher* cipher = nullptr);         // create or open at its end
+  File& writeMem(Int block_size = 65536, Cipher* cipher = nullptr);
+  File& writeMemFixed(Int size, Cipher* cipher = nullptr);
+  File& del();    // close and release everything
+  File& reset();  // block memory only: empty it for the next message, keeping the first block
+
+  // Core transfers.
+  Int getUpTo(Ptr data, Int size);   // returns bytes read; null data skips
+  Bool get(Ptr data, Int size);      // exact; missing bytes zeroed, ok cleared
+  Bool getNoFill(Ptr data, Int size);  // exact; missing bytes left untouched
+  Bool getByte(Byte& b);
+  Byte getByte() { Byte b; getByte(b); return b; }
+  Bool getChars(Char* text, Int chars);
+  Int putUpTo(CPtr data, Int size);  // returns bytes written; null data writes zeros
+  Bool put(CPtr data, Int size);     // exact; ok cleared when short
+
+  // Plain values as their memory image.
+  template <typename T> Bool get(T& v) {
+    static_assert(std::is_trivially_copyable_v<T> && !std::is_pointer_v<T>, "plain values only");
+    return get(&v, Int(sizeof(T)));
+  }
+  template <typename T> Bool put(const T& v) {
+    static_assert(std::is_trivially_copyable_v<T> && !std::is_pointer_v<T>, "plain values only");
+    return put(&v, Int(sizeof(T)));
+  }
+  template <typename T> T getT() { T v; get(v); return v; }
+
+  // Position and state.
+  Bool pos(Long p);  // seek
+  Long pos() const { return _pos; }
+  Long size() const { return _size; }
+  Long left() const { return _size - _pos; }
+  Bool end() const { return _pos >= _size; }
+  Bool ok() const { return _ok; }
+  File& clearOk() { _ok = false; return *this; }
+  FileKind kind() const { return _kind; }
+  Bool is() const { return _kind != FileKind::None; }
+  Bool writing() const { return _mode != 0; }
+  Bool underDataFolder() const { return _under_data_folder != 0; }
+  Cipher* cipher() const { return _cipher; }
+  File& cipher(Cipher* c) { _cipher = c; return *this; }
+  Int cipherOffset() const { return _cipher_offset; }
+  File& cipherOffset(Int offset) { _cipher_offset = offset; return *this; }
+  Pak* pak() const { return _pak; }
+  File& pak(Pak* p) { _pak = p; return *this; }
+
+  Bool flush();        // writes out a disk file's waiting bytes; true for other Files
+  Bool flushBuffer();  // the write-out itself
+  Bool copy(File& dest, Long size = -1);  // from the current position; negative: to the end
+
+  // Windows: make the current position the start of a window of new_size
+  // bytes (cut to what the File holds); unlimit undoes it exactly.
+  void limit(Long& total_size, Long& applied_offset, Long new_size);
+  void unlimit(Long total_size, Long& applied_offset);
+
+  Ptr memFast();  // FileKind::Mem: address of the current position; else null
+  Bool allocBuffer(Int size);
+
+  // Two Files exchange their whole state (an entry taking over a processed copy).
+  friend void Swap(File& a, File& b);
+
+  // Typed encodings.
+  File& putVarUInt(UInt v);
+  File& getVarUInt(UInt& v);
+  UInt getVarUInt() { UInt v; getVarUInt(v); return v; }
+  File& putVarInt(Int v);
+  File& getVarInt(Int& v);
+  Int getVarInt() { Int v; getVarInt(v); return v; }
+  File& putFixed24(Flt v);
+  File& getFixed24(Flt& v);
+  Flt getFixed24() { Flt v; getFixed24(v); return v; }
+  File& putAngle8(Flt angle);
+  File& getAngle8(Flt& angle);
+  Flt getAngle8() { Flt v; getAngle8(v); return v; }
+  File& putSat8(Flt v);
+  File& getSat8(Flt& v);
+  Flt getSat8() { Flt v; getSat8(v); return v; }
+  File& putSat16(Flt v);
+  File& getSat16(Flt& v);
+  Flt getSat16() { Flt v; getSat16(v); return v; }
+  File& putUID(const UID& id);
+  File& getUID(UID& id);
+  File& skipStr();  // a current-form string
+
+private:
+  struct Blocks {
+    Byte** block = nullptr;  // table of equal blocks
+    Int count = 0, capacity = 0;
+    Int shift = 5;           // log2 of the block size
+  };
+
+  FileKind _kind;
+  Byte _mode;  // 0 reading, 1 writing
+  Byte _under_data_folder;
+  Bool _ok;
+  Int _buf_pos, _buf_len, _buf_size;
+  Int _handle;
+  Int _cipher_offset;
+  Long _offset, _pos, _size;
+  Pak* _pak;
+  Cipher* _cipher;
+  Blocks _blocks;
+  Byte* _buf;
+  Byte* _mem;
+
+  void close(Bool keep_buffer);
+  Bool openStd(CChar* name, Int flags, Bool truncate_allowed);
+  Bool growBlocks(Long bytes);
+  void freeBlocks(Int keep);
+  void decipher(Byte* data, Int size, Long at);
+  Int readStd(Byte* data, Int size);
+  Int writeStd(const Byte* data, Int size);
+};
+
+// Seams for the parts of the system that open Files by name but are built
+// elsewhere: the pak set and the data folder. Unset hooks mean "no pak set"
+// and "no data folder", so names go straight to the disk.
+struct FileHooks {
+  // Opens the pak set's entry of that name (or id) into f and returns true,
+  // or returns false when the pak set holds no such entry. processed: the
+  // entry's content now lies in memory after decompression or deciphering.
+  Bool (*pakRead)(File& f, CChar* name, Cipher* cipher, Bool& processed) = nullptr;
+  Bool (*pakReadID)(File& f, const UID& id, Cipher* cipher, Bool& processed) = nullptr;
+  // The data folder, tried for relative names missing in the current folder;
+  // null or empty when unset.
+  CChar* (*dataPath)() = nullptr;
+};
+extern FileHooks FileHook;
+
+} // namespace ZR

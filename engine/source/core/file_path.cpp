@@ -1,0 +1,116 @@
+#include "core/file_path.h"
+
+#include <cstring>
+#include <dirent.h>
+#include <sys/stat.h>
+
+namespace ZR {
+
+Bool PathToUtf8(CChar* name, Char8* out, Int out_size) {
+  if (out_size <= 0) return false;
+  Int n = 0;
+  auto put = [&](UInt c) -> Bool {
+    Byte tmp[4];
+    Int len;
+    if (c < 0x80) { tmp[0] = Byte(c); len = 1; }
+    else if (c < 0x800) { tmp[0] = Byte(0xC0 | (c >> 6)); tmp[1] = Byte(0x80 | (c & 0x3F)); len = 2; }
+    else if (c < 0x10000) { tmp[0] = Byte(0xE0 | (c >> 12)); tmp[1] = Byte(0x80 | ((c >> 6) & 0x3F)); tmp[2] = Byte(0x80 | (c & 0x3F)); len = 3; }
+    else { tmp[0] = Byte(0xF0 | (c >> 18)); tmp[1] = Byte(0x80 | ((c >> 12) & 0x3F)); tmp[2] = Byte(0x80 | ((c >> 6) & 0x3F)); tmp[3] = Byte(0x80 | (c & 0x3F)); len = 4; }
+    if (n + len >= out_size) return false;
+    std::memcpy(out + n, tmp, size_t(len));
+    n += len;
+    return true;
+  };
+  if (name) {
+    for (CChar* p = name; *p; p++) {
+      UInt c = *p;
+      if (c == u'\\') c = u'/';
+      else if (c >= 0xD800 && c <= 0xDBFF && p[1] >= 0xDC00 && p[1] <= 0xDFFF) {
+        c = 0x10000 + ((c - 0xD800) << 10) + (UInt(p[1]) - 0xDC00);
+        p++;
+      } else if (c >= 0xD800 && c <= 0xDFFF) c = 0xFFFD;
+      if (!put(c)) { out[0] = 0; return false; }
+    }
+  }
+  out[n] = 0;
+  return true;
+}
+
+Bool IsFullPathDisk(CChar* name) {
+  if (!name || !name[0]) return false;
+  if (name[0] == u'/' || name[0] == u'\\') return true;
+  for (CChar* p = name; *p; p++) {
+    if (*p == u':') return true;
+    if (*p == u'/' || *p == u'\\') break;
+  }
+  return false;
+}
+
+static Bool Exists(CChar8* path) {
+  struct stat st;
+  return lstat(path, &st) == 0;
+}
+
+// Case-insensitive compare of two UTF-8 names: ASCII letters fold, every
+// other byte must match exactly.
+static Bool SameNameNoCase(CChar8* a, CChar8* b) {
+  for (;; a++, b++) {
+    Byte x = Byte(*a), y = Byte(*b);
+    if (x >= 'A' && x <= 'Z') x = Byte(x + 32);
+    if (y >= 'A' && y <= 'Z') y = Byte(y + 32);
+    if (x != y) return false;
+    if (!x) return true;
+  }
+}
+
+Bool DiskPath(CChar* name, Char8* out, Int out_size) {
+  if (!name || !name[0]) return false;
+  if (!PathToUtf8(name, out, out_size)) return false;
+  if (Exists(out)) return true;
+
+  // Walk the components, replacing each missing one by a folder entry that
+  // differs only in letter case. Replacements have the same length.
+  Int len = Int(std::strlen(out));
+  Int start = (out[0] == '/') ? 1 : 0;
+  while (start < len) {
+    Int stop = start;
+    while (stop < len && out[stop] != '/') stop++;
+    if (stop > start) {
+      Char8 saved = out[stop];
+      out[stop] = 0;
+      if (!Exists(out)) {
+        // Folder holding this component.
+        Char8 folder_buf[4096];
+        CChar8* folder;
+        if (start == 0) folder = ".";
+        else if (start == 1) folder = "/";
+        else {
+          if (start > Int(sizeof(folder_buf))) { out[stop] = saved; return true; }
+          std::memcpy(folder_buf, out, size_t(start - 1));
+          folder_buf[start - 1] = 0;
+          folder = folder_buf;
+        }
+        Bool found = false;
+        if (DIR* dir = opendir(folder)) {
+          while (dirent* e = readdir(dir)) {
+            if (SameNameNoCase(e->d_name, out + start)) {
+              std::memcpy(out + start, e->d_name, size_t(stop - start));
+              found = true;
+              break;
+            }
+          }
+          closedir(dir);
+        }
+        if (!found) {  // the rest cannot exist either: keep it as written
+          out[stop] = saved;
+          return true;
+        }
+      }
+      out[stop] = saved;
+    }
+    start = stop + 1;
+  }
+  return true;
+}
+
+} // namespace ZR

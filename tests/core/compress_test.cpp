@@ -1,0 +1,338 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <lz4.h>
+#include <lzma.h>
+#include <vector>
+#include <zlib.h>
+
+#include "core/compress.h"
+#include "core/file.h"
+
+namespace ZR {
+namespace {
+
+using Bytes = std::vector<Byte>;
+
+// Mixed data: runs, text-like stretches and noise, so every coder has work.
+Bytes Sample(Int n, Int seed = 1) {
+  Bytes d(static_cast<size_t>(n));
+  UInt x = UInt(seed) * 2654435761u + 1;
+  for (Int i = 0; i < n;) {
+    x = x * 1103515245u + 12345u;
+    Int kind = (x >> 16) % 3, len = Int((x >> 8) % 64) + 1;
+    for (Int k = 0; k < len && i < n; k++, i++) {
+      x = x * 1103515245u + 12345u;
+      d[size_t(i)] = kind == 0 ? Byte('a' + (i % 7)) : kind == 1 ? Byte(0x55) : Byte(x >> 24);
+    }
+  }
+  return d;
+}
+
+Bytes Contents(File& f) {
+  Bytes d(size_t(f.size()));
+  Long at = f.pos();
+  f.pos(0);
+  f.get(d.data(), Int(d.size()));
+  f.pos(at);
+  return d;
+}
+
+Bytes Pack(const Bytes& raw, Byte type, Int level = 5) {
+  File src(raw.data(), Int(raw.size())), dst;
+  dst.writeMem();
+  EXPECT_TRUE(Compress(src, dst, type, level, false)) << Int(type) << " " << CompressError();
+  return Contents(dst);
+}
+
+Bool Unpack(const Bytes& packed, Bytes& raw, Bool resize = true) {
+  File src(packed.data(), Int(packed.size())), dst;
+  dst.writeMem();
+  Bool ok = Decompress(src, dst, resize);
+  raw = Contents(dst);
+  return ok;
+}
+
+struct Header { Byte type; UInt raw, packed; Int data_at; };
+Header Parse(const Bytes& c) {
+  File f(c.data(), Int(c.size()));
+  Header h{};
+  f.getVarUInt();
+  f.getByte(h.type);
+  h.raw = f.getVarUInt();
+  f.get(h.packed);
+  h.data_at = Int(f.pos());
+  return h;
+}
+
+const Byte Coders[] = {COMPRESS_NONE, COMPRESS_ZLIB, COMPRESS_LZMA, COMPRESS_SNAPPY, COMPRESS_RLE, COMPRESS_LZ4_HC, COMPRESS_LZ4};
+
+TEST(Compress, EveryCoderRoundTrips) {
+  for (Byte type : Coders) {
+    for (Int n : {0, 1, 2, 3, 100, 65536, 200001}) {
+      Bytes raw = Sample(n, n + type), back;
+      Bytes packed = Pack(raw, type);
+      Header h = Parse(packed);
+      EXPECT_EQ(h.type, n <= 2 ? Byte(COMPRESS_NONE) : type);
+      EXPECT_EQ(h.raw, UInt(n));
+      EXPECT_EQ(Long(h.packed), Long(packed.size()) - h.data_at);
+      ASSERT_TRUE(Unpack(packed, back, true)) << Int(type) << " " << n << " " << CompressError();
+      EXPECT_EQ(back, raw) << Int(type) << " " << n;
+      ASSERT_TRUE(Unpack(packed, back, false)) << Int(type) << " " << n;
+      EXPECT_EQ(back, raw);
+    }
+  }
+}
+
+TEST(Compress, TinyInputIsStored) {
+  Bytes packed = Pack({0xAB, 0xCD}, COMPRESS_ZLIB);
+  EXPECT_EQ(packed, (Bytes{0x00, 0x00, 0x02, 0x02, 0x00, 0x00, 0x00, 0xAB, 0xCD}));
+}
+
+TEST(Compress, ContainerAppendsAtDestinationAndSourceEndsAfterIt) {
+  Bytes a = Sample(5000, 1), b = Sample(3000, 2);
+  File dst;
+  dst.writeMem();
+  dst.put("HDR", 3);
+  File sa(a.data(), Int(a.size())), sb(b.data(), Int(b.size()));
+  ASSERT_TRUE(Compress(sa, dst, COMPRESS_ZLIB));
+  ASSERT_TRUE(Compress(sb, dst, COMPRESS_LZMA));
+  Bytes all = Contents(dst);
+  File src(all.data(), Int(all.size()));
+  src.pos(3);
+  File out1, out2;
+  ASSERT_TRUE(Decompress(src, out1, true));
+  ASSERT_TRUE(Decompress(src, out2, true));
+  EXPECT_TRUE(src.end());
+  EXPECT_EQ(Contents(out1), a);
+  EXPECT_EQ(Contents(out2), b);
+}
+
+TEST(Compress, ResizeReplacesTheDestination) {
+  Bytes raw = Sample(1000), packed = Pack(raw, COMPRESS_LZ4);
+  File src(packed.data(), Int(packed.size())), dst;
+  dst.writeMem();
+  dst.put(Sample(5000, 9).data(), 5000);
+  ASSERT_TRUE(Decompress(src, dst, true));
+  EXPECT_EQ(dst.kind(), FileKind::Mem);
+  EXPECT_EQ(dst.size(), 1000);
+  EXPECT_EQ(dst.pos(), 1000);
+  EXPECT_EQ(Contents(dst), raw);
+}
+
+TEST(Compress, Lz4FastAndHighCompressionShareTheDecoder) {
+  Bytes raw = Sample(10000), back;
+  Bytes hc = Pack(raw, COMPRESS_LZ4_HC, 12), fast = Pack(raw, COMPRESS_LZ4);
+  Int at = Parse(hc).data_at;
+  hc[1] = COMPRESS_LZ4;
+  fast[1] = COMPRESS_LZ4_HC;
+  ASSERT_TRUE(Unpack(hc, back));
+  EXPECT_EQ(back, raw);
+  ASSERT_TRUE(Unpack(fast, back));
+  EXPECT_EQ(back, raw);
+  EXPECT_EQ(LZ4_decompress_safe(reinterpret_cast<const char*>(hc.data() + at), reinterpret_cast<char*>(back.data()),
+                                Int(hc.size()) - at, Int(raw.size())),
+            Int(raw.size()));
+}
+
+TEST(Compress, RunLengthTokens) {
+  struct Case { Bytes raw, tokens; };
+  const Case cases[] = {
+    {{0x41, 0x41, 0x41, 0x41, 0x42}, {0x03, 0x41, 0x00, 0x42}},
+    {{0x41, 0x42, 0x43}, {0x04, 0x41, 0x42, 0x43}},
+    {{}, {}},
+    {{7, 7, 7}, {0x01, 7}},
+    {{1, 2, 3, 3, 3, 3, 3, 4, 4}, {0x02, 1, 2, 0x05, 3, 0x02, 4, 4}},
+  };
+  for (const Case& c : cases) {
+    Bytes out(size_t(RLEBound(Int(c.raw.size()))));
+    Int n = RLECompress(c.raw.data(), Int(c.raw.size()), out.data());
+    out.resize(size_t(n));
+    EXPECT_EQ(out, c.tokens);
+    EXPECT_EQ(RLEDecodedSize(c.tokens.data(), Int(c.tokens.size())), Long(c.raw.size()));
+  }
+  // A run of 1000: one repeat token with a two-byte count.
+  Bytes run(1000, 9), out(size_t(RLEBound(1000)));
+  EXPECT_EQ(RLECompress(run.data(), 1000, out.data()), 3);
+  EXPECT_EQ(out[0], Byte(((997 * 2 + 1) & 0x7F) | 0x80));
+}
+
+TEST(Compress, ZlibInterop) {
+  Bytes raw = Sample(100000);
+  // Our payload inflates with zlib's own call.
+  Bytes packed = Pack(raw, COMPRESS_ZLIB);
+  Header h = Parse(packed);
+  Bytes out(raw.size());
+  uLongf out_len = uLongf(out.size());
+  ASSERT_EQ(uncompress(out.data(), &out_len, packed.data() + h.data_at, h.packed), Z_OK);
+  EXPECT_EQ(out, raw);
+  // zlib's own output reads through the container.
+  uLongf z_len = compressBound(uLong(raw.size()));
+  Bytes z(z_len);
+  ASSERT_EQ(compress2(z.data(), &z_len, raw.data(), uLong(raw.size()), 9), Z_OK);
+  File c;
+  c.writeMem();
+  c.putVarUInt(0);
+  c.put(Byte(COMPRESS_ZLIB));
+  c.putVarUInt(UInt(raw.size()));
+  c.put(UInt(z_len));
+  c.put(z.data(), Int(z_len));
+  Bytes back;
+  ASSERT_TRUE(Unpack(Contents(c), back));
+  EXPECT_EQ(back, raw);
+}
+
+TEST(Compress, LzmaInterop) {
+  Bytes raw = Sample(100000);
+  // Our payload is the ".lzma" form without its 8-byte size field: put the
+  // field back as "unknown" and liblzma's own reader of that form decodes it.
+  Bytes packed = Pack(raw, COMPRESS_LZMA, 6);
+  Header h = Parse(packed);
+  Bytes alone(packed.begin() + h.data_at, packed.begin() + h.data_at + 5);
+  alone.insert(alone.end(), 8, 0xFF);
+  alone.insert(alone.end(), packed.begin() + h.data_at + 5, packed.end());
+  {
+    lzma_stream s = LZMA_STREAM_INIT;
+    ASSERT_EQ(lzma_alone_decoder(&s, UINT64_MAX), LZMA_OK);
+    Bytes out(raw.size() + 16);
+    s.next_in = alone.data();
+    s.avail_in = alone.size();
+    s.next_out = out.data();
+    s.avail_out = out.size();
+    EXPECT_EQ(lzma_code(&s, LZMA_FINISH), LZMA_STREAM_END);
+    out.resize(out.size() - s.avail_out);
+    lzma_end(&s);
+    EXPECT_EQ(out, raw);
+  }
+  // liblzma's ".lzma" writer (size unknown, so it ends with the marker) read
+  // through the container once its size field is taken out.
+  {
+    lzma_options_lzma opt;
+    lzma_lzma_preset(&opt, 3);
+    lzma_stream s = LZMA_STREAM_INIT;
+    ASSERT_EQ(lzma_alone_encoder(&s, &opt), LZMA_OK);
+    Bytes out(raw.size() + 1024);
+    s.next_in = raw.data();
+    s.avail_in = raw.size();
+    s.next_out = out.data();
+    s.avail_out = out.size();
+    ASSERT_EQ(lzma_code(&s, LZMA_FINISH), LZMA_STREAM_END);
+    out.resize(out.size() - s.avail_out);
+    lzma_end(&s);
+    Bytes payload(out.begin(), out.begin() + 5);
+    payload.insert(payload.end(), out.begin() + 13, out.end());
+    File c;
+    c.writeMem();
+    c.putVarUInt(0);
+    c.put(Byte(COMPRESS_LZMA));
+    c.putVarUInt(UInt(raw.size()));
+    c.put(UInt(payload.size()));
+    c.put(payload.data(), Int(payload.size()));
+    Bytes back;
+    ASSERT_TRUE(Unpack(Contents(c), back));
+    EXPECT_EQ(back, raw);
+  }
+}
+
+TEST(Compress, LegacyHeader) {
+  Bytes raw = Sample(3000);
+  Bytes packed = Pack(raw, COMPRESS_ZLIB);
+  Header h = Parse(packed);
+  auto legacy = [&](Byte type) {
+    File c;
+    c.writeMem();
+    c.put(Byte(67));
+    c.put(UInt(0xDEADBEEF));  // skipped unchecked
+    c.put(type);
+    c.put(UInt(raw.size()));
+    c.put(h.packed);
+    c.put(packed.data() + h.data_at, Int(h.packed));
+    return Contents(c);
+  };
+  Bytes back;
+  ASSERT_TRUE(Unpack(legacy(COMPRESS_ZLIB), back));
+  EXPECT_EQ(back, raw);
+  EXPECT_FALSE(Unpack(legacy(COMPRESS_RLE), back));
+}
+
+TEST(Compress, LzhamFailsWithAMessage) {
+  Bytes raw = Sample(1000), back;
+  File src(raw.data(), 1000), dst;
+  dst.writeMem();
+  EXPECT_FALSE(Compress(src, dst, COMPRESS_LZHAM));
+  EXPECT_NE(std::strstr(CompressError(), "LZHAM"), nullptr);
+  EXPECT_NE(CompressUnavailable(COMPRESS_LZHAM), nullptr);
+  EXPECT_EQ(CompressUnavailable(COMPRESS_LZ4), nullptr);
+  Bytes fake = {0, COMPRESS_LZHAM, 4, 4, 0, 0, 0, 1, 2, 3, 4};
+  EXPECT_FALSE(Unpack(fake, back));
+  EXPECT_NE(std::strstr(CompressError(), "LZHAM"), nullptr);
+  File s2(raw.data(), 1000);
+  EXPECT_FALSE(Compress(s2, dst, 8));
+}
+
+// Damaged inputs fail cleanly: no crash, no sanitizer report, no huge allocation.
+TEST(Compress, DamagedInputsFail) {
+  Bytes raw = Sample(20000);
+  struct Case { const char* what; Bytes data; };
+  std::vector<Case> cases;
+  for (Byte type : Coders) {
+    Bytes good = Pack(raw, type);
+    Header h = Parse(good);
+    Bytes cut(good.begin(), good.end() - 10);
+    cases.push_back({"truncated payload", cut});
+    Bytes big = good;  // raw size claims one byte more than the coder produces
+    File f;
+    f.writeMem();
+    f.putVarUInt(0);
+    f.put(type);
+    f.putVarUInt(h.raw + 1);
+    f.put(h.packed);
+    f.put(good.data() + h.data_at, Int(h.packed));
+    cases.push_back({"raw size one too large", Contents(f)});
+    f.reset();
+    f.putVarUInt(0);
+    f.put(type);
+    f.putVarUInt(h.raw - 1);
+    f.put(h.packed);
+    f.put(good.data() + h.data_at, Int(h.packed));
+    cases.push_back({"raw size one too small", Contents(f)});
+    f.reset();
+    f.putVarUInt(0);
+    f.put(type);
+    f.putVarUInt(0xFFFFFFF0u);
+    f.put(h.packed);
+    f.put(good.data() + h.data_at, Int(h.packed));
+    cases.push_back({"huge raw size", Contents(f)});
+    Bytes packed_big = good;
+    std::memcpy(&packed_big[size_t(h.data_at - 4)], "\xFF\xFF\xFF\x7F", 4);
+    cases.push_back({"packed size beyond the data", packed_big});
+    if (type != COMPRESS_NONE) {
+      Bytes flipped = good;
+      for (size_t i = size_t(h.data_at) + 6; i < flipped.size(); i += 97) flipped[i] ^= 0x5A;
+      cases.push_back({"flipped bytes", flipped});
+    }
+  }
+  cases.push_back({"empty", {}});
+  cases.push_back({"bad marker", {5, 1, 2, 3}});
+  cases.push_back({"short header", {0, 1, 0x80}});
+  cases.push_back({"type 200", {0, 200, 1, 1, 0, 0, 0, 9}});
+  cases.push_back({"rle repeat past raw size", {0, COMPRESS_RLE, 3, 2, 0, 0, 0, 0x03, 0x41}});
+  cases.push_back({"rle literal past data", {0, COMPRESS_RLE, 4, 2, 0, 0, 0, 0x06, 0x41}});
+  cases.push_back({"rle missing repeat byte", {0, COMPRESS_RLE, 3, 1, 0, 0, 0, 0x01}});
+  cases.push_back({"rle empty stream, raw 1", {0, COMPRESS_RLE, 1, 0, 0, 0, 0}});
+  cases.push_back({"rle huge repeat", {0, COMPRESS_RLE, 0xFF, 0xFF, 0xFF, 0xFF, 0x0F, 6, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0x0F, 1}});
+  cases.push_back({"snappy claims 2 GB", {0, COMPRESS_SNAPPY, 0xFF, 0xFF, 0xFF, 0xFF, 0x07, 5, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0x07}});
+  cases.push_back({"lzma huge dictionary", {0, COMPRESS_LZMA, 10, 9, 0, 0, 0, 0x5D, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0}});
+  for (const Case& c : cases) {
+    for (Bool resize : {true, false}) {
+      Bytes back;
+      EXPECT_FALSE(Unpack(c.data, back, resize)) << c.what << " type " << (c.data.size() > 1 ? Int(c.data[1]) : -1);
+    }
+  }
+  Bytes empty_rle = {0, COMPRESS_RLE, 0, 0, 0, 0, 0}, back;
+  EXPECT_TRUE(Unpack(empty_rle, back));
+  EXPECT_TRUE(back.empty());
+}
+
+} // namespace
+} // namespace ZR

@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#include "core/file.h"
+#include "core/uid.h"
+
+namespace ZR {
+namespace {
+
+using Bytes = std::vector<Byte>;
+
+Bytes Written(const std::function<void(File&)>& write) {
+  File f;
+  f.writeMem();
+  write(f);
+  Bytes d(static_cast<size_t>(f.size()));
+  f.pos(0);
+  f.get(d.data(), Int(d.size()));
+  return d;
+}
+
+// The worked byte table: each row writes a value, compares the bytes, reads
+// them back and compares the value that returns.
+TEST(FileEncode, WorkedByteTable) {
+  struct Row {
+    const char* what;
+    std::function<void(File&)> write;
+    Bytes bytes;
+    std::function<void(File&)> check;  // reads the bytes back
+  };
+  auto varuint = [](UInt v, Bytes b) {
+    return Row{"varuint", [v](File& f) { f.putVarUInt(v); }, b, [v](File& f) { EXPECT_EQ(f.getVarUInt(), v); }};
+  };
+  auto varint = [](Int v, Bytes b) {
+    return Row{"varint", [v](File& f) { f.putVarInt(v); }, b, [v](File& f) { EXPECT_EQ(f.getVarInt(), v); }};
+  };
+  auto fixed24 = [](Flt v, Bytes b, Flt back) {
+    return Row{"fixed24", [v](File& f) { f.putFixed24(v); }, b, [back](File& f) { EXPECT_FLOAT_EQ(f.getFixed24(), back); }};
+  };
+  auto angle8 = [](Flt v, Bytes b) {
+    return Row{"angle8", [v](File& f) { f.putAngle8(v); }, b, [b](File& f) { EXPECT_EQ(f.getAngle8(), Flt(b[0]) * 0.024543693f); }};
+  };
+  const Flt pi = 3.14159265f;
+  std::vector<Row> rows = {
+    varuint(0, {0x00}), varuint(127, {0x7F}), varuint(128, {0x80, 0x01}), varuint(300, {0xAC, 0x02}),
+    varuint(16384, {0x80, 0x80, 0x01}), varuint(4294967295u, {0xFF, 0xFF, 0xFF, 0xFF, 0x0F}),
+    varint(0, {0x00}), varint(1, {0x40}), varint(-1, {0x01}), varint(2, {0x41}), varint(-2, {0x02}),
+    varint(63, {0x7E}), varint(64, {0x7F}), varint(-63, {0x3F}), varint(65, {0xC0, 0x01}), varint(-64, {0x80, 0x01}),
+    varint(300, {0xEB, 0x04}), varint(-300, {0xAC, 0x04}), varint(8192, {0xFF, 0x7F}), varint(8193, {0xC0, 0x80, 0x01}),
+    varint(2147483647, {0xFE, 0xFF, 0xFF, 0xFF, 0x0F}), varint(-2147483647 - 1, {0x80, 0x80, 0x80, 0x80, 0x10}),
+    fixed24(0.0f, {0x00, 0x00, 0x80}, 0.0f), fixed24(1.5f, {0x96, 0x00, 0x80}, 1.5f),
+    fixed24(-2.25f, {0x1F, 0xFF, 0x7F}, -2.25f), fixed24(100000.0f, {0xFF, 0xFF, 0xFF}, 83886.07f),
+    fixed24(83886.07f, {0xFF, 0xFF, 0xFF}, 83886.07f), fixed24(-83886.08f, {0x00, 0x00, 0x00}, -83886.08f),
+    fixed24(-1e30f, {0x00, 0x00, 0x00}, -83886.08f),
+    Row{"angle8 pi/2", [&](File& f) { f.putAngle8(pi / 2); }, {0x40}, [](File& f) { EXPECT_EQ(f.getAngle8(), 1.5707964f); }},
+    angle8(-pi / 2, {0xC0}), angle8(pi, {0x80}), angle8(2 * pi - 0.001f, {0x00}),
+    Row{"sat8 0.5", [](File& f) { f.putSat8(0.5f); }, {0x80}, [](File& f) { EXPECT_NEAR(f.getSat8(), 0.50196f, 1e-5f); }},
+    Row{"sat8 1.2", [](File& f) { f.putSat8(1.2f); }, {0xFF}, [](File& f) { EXPECT_EQ(f.getSat8(), 255 * 0.003921569f); }},
+    Row{"sat8 -0.1", [](File& f) { f.putSat8(-0.1f); }, {0x00}, [](File& f) { EXPECT_EQ(f.getSat8(), 0.0f); }},
+    Row{"sat16 0.5", [](File& f) { f.putSat16(0.5f); }, {0x00, 0x80}, [](File& f) { EXPECT_NEAR(f.getSat16(), 0.5f, 1e-4f); }},
+    Row{"sat16 1.5", [](File& f) { f.putSat16(1.5f); }, {0xFF, 0xFF}, [](File& f) { EXPECT_EQ(f.getSat16(), 65535 * 0.000015259022f); }},
+    Row{"uid 01 02", [](File& f) { UID id; id.b[0] = 1; id.b[1] = 2; f.putUID(id); }, {0x02, 0x01, 0x02},
+        [](File& f) { UID id; f.getUID(id); UID want; want.b[0] = 1; want.b[1] = 2; EXPECT_EQ(id, want); }},
+    Row{"uid zero", [](File& f) { f.putUID(UIDZero); }, {0x00}, [](File& f) { UID id(1, 2, 3, 4); f.getUID(id); EXPECT_EQ(id, UIDZero); }},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    Bytes got = Written(r.write);
+    EXPECT_EQ(got, r.bytes);
+    File f(r.bytes.data(), Int(r.bytes.size()));
+    r.check(f);
+    EXPECT_TRUE(f.ok());
+    EXPECT_TRUE(f.end());
+  }
+}
+
+TEST(FileEncode, VarIntsRoundTripAcrossTheRange) {
+  File f;
+  f.writeMem();
+  std::vector<Int> ints;
+  std::vector<UInt> uints;
+  for (Int shift = 0; shift < 32; shift++) {
+    for (Int d : {-1, 0, 1}) {
+      UInt u = (UInt(1) << shift) + UInt(d);
+      uints.push_back(u);
+      ints.push_back(Int(u));
+      ints.push_back(Int(UInt(0) - u));
+    }
+  }
+  for (UInt u : uints) f.putVarUInt(u);
+  for (Int i : ints) f.putVarInt(i);
+  f.pos(0);
+  for (UInt u : uints) EXPECT_EQ(f.getVarUInt(), u);
+  for (Int i : ints) EXPECT_EQ(f.getVarInt(), i);
+  EXPECT_TRUE(f.ok());
+  EXPECT_TRUE(f.end());
+}
+
+TEST(FileEncode, FifthVarintByteKeepsOnlyItsLowBits) {
+  Bytes u = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF};  // unsigned: 4 useful bits
+  File f(u.data(), 5);
+  EXPECT_EQ(f.getVarUInt(), 0xFFFFFFFFu);
+  Bytes s = {0x80, 0x80, 0x80, 0x80, 0x31};  // signed: bits 27..31 only (0x11 << 27 wraps)
+  File g(s.data(), 5);
+  EXPECT_EQ(g.getVarInt(), Int(UInt(0) - (UInt(0x31) << 27)));
+}
+
+TEST(FileEncode, ShortStreamsReadZerosAndClearOk) {
+  Bytes cut = {0x80};  // a varint whose second byte is missing
+  File f(cut.data(), 1);
+  EXPECT_EQ(f.getVarUInt(), 0u);
+  EXPECT_FALSE(f.ok());
+  Bytes two = {0x96, 0x00};
+  File g(two.data(), 2);
+  EXPECT_EQ(g.getFixed24(), Flt(0x96 - 8388608) * 0.01f);
+  EXPECT_FALSE(g.ok());
+  // A compact UID cut short is the zero id.
+  Bytes uid = {0x05, 1, 2};
+  File h(uid.data(), 3);
+  UID id(1, 1, 1, 1);
+  h.getUID(id);
+  EXPECT_EQ(id, UIDZero);
+  EXPECT_FALSE(h.ok());
+  // Unknown lengths give the zero id.
+  Bytes odd = {0x20, 1, 2};
+  File k(odd.data(), 3);
+  k.getUID(id);
+  EXPECT_EQ(id, UIDZero);
+}
+
+TEST(FileEncode, CompactUIDSkipsANameString) {
+  Bytes b = {0xFF, 0x42, 'a', 'b', 'c', 0x07};  // 0x42: signed count +3
+  File f(b.data(), Int(b.size()));
+  UID id(5, 5, 5, 5);
+  f.getUID(id);
+  EXPECT_EQ(id, UIDZero);
+  EXPECT_EQ(f.getByte(), 0x07);
+  EXPECT_TRUE(f.ok());
+}
+
+} // namespace
+} // namespace ZR

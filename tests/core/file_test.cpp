@@ -1,0 +1,426 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "core/cipher.h"
+#include "core/file.h"
+#include "core/file_path.h"
+#include "core/uid.h"
+
+namespace ZR {
+namespace {
+
+std::u16string U16(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+
+// A fresh folder for the disk tests, removed afterwards.
+struct TempDir : ::testing::Test {
+  std::string dir;
+  void SetUp() override {
+    char tmpl[] = "/tmp/zr_file_test_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir = tmpl;
+  }
+  void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
+  std::u16string name(const std::string& leaf) { return U16(dir + "/" + leaf); }
+  std::string path(const std::string& leaf) { return dir + "/" + leaf; }
+  void writeRaw(const std::string& leaf, const std::vector<Byte>& data) {
+    FILE* f = std::fopen(path(leaf).c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(data.data(), 1, data.size(), f);
+    std::fclose(f);
+  }
+  std::vector<Byte> readRaw(const std::string& leaf) {
+    std::vector<Byte> d;
+    FILE* f = std::fopen(path(leaf).c_str(), "rb");
+    if (!f) return d;
+    Byte buf[4096];
+    for (size_t n; (n = std::fread(buf, 1, sizeof(buf), f)) > 0;) d.insert(d.end(), buf, buf + n);
+    std::fclose(f);
+    return d;
+  }
+};
+
+std::vector<Byte> Pattern(Int n, Int seed = 1) {
+  std::vector<Byte> d(static_cast<size_t>(n));
+  UInt x = UInt(seed) * 2654435761u;
+  for (Int i = 0; i < n; i++) {
+    x = x * 1103515245u + 12345u;
+    d[size_t(i)] = Byte(x >> 16);
+  }
+  return d;
+}
+
+Cipher1 Keyed() {
+  Cipher1 c;
+  for (Int i = 0; i < 16; i++) {
+    c.add[i] = Byte(i * 29 + 3);
+    c.xor_[i] = Byte(i * 53 + 77);
+  }
+  return c;
+}
+
+TEST(File, ShortReadFromMemoryZeroFillsAndClearsOk) {
+  Byte src[4] = {1, 2, 3, 4};
+  File f(src, 4);
+  Byte dst[10];
+  std::memset(dst, 0xAA, sizeof(dst));
+  EXPECT_FALSE(f.get(dst, 10));
+  EXPECT_FALSE(f.ok());
+  EXPECT_EQ(f.pos(), 4);
+  const Byte want[10] = {1, 2, 3, 4, 0, 0, 0, 0, 0, 0};
+  EXPECT_EQ(std::memcmp(dst, want, 10), 0);
+
+  File g(src, 4);
+  std::memset(dst, 0xAA, sizeof(dst));
+  EXPECT_FALSE(g.getNoFill(dst, 10));
+  EXPECT_FALSE(g.ok());
+  for (Int i = 4; i < 10; i++) EXPECT_EQ(dst[i], 0xAA);
+
+  // ok is never set back by later successes; a new open sets it.
+  EXPECT_TRUE(g.pos(0));
+  EXPECT_TRUE(g.get(dst, 2));
+  EXPECT_FALSE(g.ok());
+  g.readMem(src, 4);
+  EXPECT_TRUE(g.ok());
+  Byte b = 9;
+  g.pos(4);
+  EXPECT_FALSE(g.getByte(b));
+  EXPECT_EQ(b, 0);
+  EXPECT_FALSE(g.ok());
+}
+
+TEST(File, NegativeMemorySizeLeavesFileClosed) {
+  Byte src[4] = {};
+  File f;
+  EXPECT_FALSE(f.readMem(src, -1));
+  EXPECT_EQ(f.kind(), FileKind::None);
+  Byte d;
+  EXPECT_EQ(f.getUpTo(&d, 1), 0);
+  EXPECT_EQ(f.putUpTo(&d, 1), 0);
+  EXPECT_FALSE(f.pos(3));
+}
+
+TEST(File, FixedMemoryNeverGrows) {
+  File f;
+  f.writeMemFixed(4);
+  Byte six[6] = {1, 2, 3, 4, 5, 6};
+  EXPECT_FALSE(f.put(six, 6));
+  EXPECT_FALSE(f.ok());
+  EXPECT_EQ(f.size(), 4);
+  f.pos(0);
+  EXPECT_EQ(std::memcmp(f.memFast(), six, 4), 0);
+  // Memory opened for reading is never written.
+  File r(six, 6);
+  EXPECT_EQ(r.putUpTo(six, 1), 0);
+}
+
+TEST(File, BlockMemoryGrowsAcrossBlocksAndGaps) {
+  File f;
+  f.writeMem(16);
+  auto data = Pattern(1000);
+  EXPECT_TRUE(f.put(data.data(), 1000));
+  EXPECT_EQ(f.size(), 1000);
+  f.pos(0);
+  std::vector<Byte> back(1000);
+  EXPECT_TRUE(f.get(back.data(), 1000));
+  EXPECT_EQ(back, data);
+
+  File g;
+  g.writeMem();
+  EXPECT_TRUE(g.pos(100));
+  Byte one = 7;
+  EXPECT_TRUE(g.put(&one, 1));
+  EXPECT_EQ(g.size(), 101);
+  g.pos(100);
+  Byte b = 0;
+  EXPECT_TRUE(g.getByte(b));
+  EXPECT_EQ(b, 7);
+
+  // reset keeps the File usable for the next message.
+  g.clearOk();
+  g.reset();
+  EXPECT_TRUE(g.ok());
+  EXPECT_EQ(g.size(), 0);
+  EXPECT_EQ(g.pos(), 0);
+  EXPECT_TRUE(g.put(&one, 1));
+  EXPECT_EQ(g.size(), 1);
+}
+
+TEST(File, CipherIsAppliedByPositionWhateverTheSplit) {
+  Cipher1 c = Keyed();
+  auto data = Pattern(5000);
+  // Written through the cipher in uneven pieces into block memory...
+  File f;
+  f.writeMem(64, &c);
+  for (Int at = 0, piece = 1; at < 5000; at += piece, piece = piece * 7 % 300 + 1) f.put(data.data() + at, Min(piece, 5000 - at));
+  // ...the stored bytes are the cipher of the whole stream from position 0.
+  std::vector<Byte> stored(5000), expect(5000);
+  f.cipher(nullptr);
+  f.pos(0);
+  f.get(stored.data(), 5000);
+  c.encrypt(expect.data(), data.data(), 5000, 0);
+  EXPECT_EQ(stored, expect);
+  // Reading back with the cipher in other pieces, and from a memory File.
+  f.cipher(&c);
+  f.pos(0);
+  std::vector<Byte> back(5000);
+  for (Int at = 0, piece = 3; at < 5000; at += piece, piece = piece * 5 % 211 + 1) f.get(back.data() + at, Min(piece, 5000 - at));
+  EXPECT_EQ(back, data);
+  File m(stored.data(), 5000, &c);
+  m.pos(1234);
+  Byte b;
+  m.getByte(b);
+  EXPECT_EQ(b, data[1234]);
+}
+
+TEST_F(TempDir, DiskRoundTripWithAndWithoutCipher) {
+  Cipher1 c = Keyed();
+  for (Cipher* cipher : {static_cast<Cipher*>(nullptr), static_cast<Cipher*>(&c)}) {
+    auto data = Pattern(300000, cipher ? 2 : 3);
+    File w;
+    ASSERT_TRUE(w.writeTry(name("a.bin").c_str(), cipher));
+    // Small pieces, one large piece, small pieces again.
+    w.put(data.data(), 10);
+    w.put(data.data() + 10, 100000);
+    for (Int at = 100010; at < 300000; at += 777) w.put(data.data() + at, Min(777, 300000 - at));
+    EXPECT_TRUE(w.ok());
+    w.del();  // writes what waits in the buffer
+    auto raw = readRaw("a.bin");
+    ASSERT_EQ(raw.size(), data.size());
+    if (cipher) {
+      std::vector<Byte> expect(data.size());
+      c.encrypt(expect.data(), data.data(), Int(data.size()), 0);
+      EXPECT_EQ(raw, expect);
+    } else {
+      EXPECT_EQ(raw, data);
+    }
+    File r;
+    ASSERT_TRUE(r.readStdTry(name("a.bin").c_str(), cipher));
+    EXPECT_EQ(r.size(), 300000);
+    std::vector<Byte> back(300000);
+    r.get(back.data(), 5);
+    r.get(back.data() + 5, 70000);  // large: bypasses the buffer
+    for (Int at = 70005; at < 300000; at += 1001) r.get(back.data() + at, Min(1001, 300000 - at));
+    EXPECT_TRUE(r.ok());
+    EXPECT_TRUE(r.end());
+    EXPECT_EQ(back, data);
+  }
+}
+
+TEST_F(TempDir, SeekInsideBufferDoesNotTouchTheDisk) {
+  auto data = Pattern(1000);
+  writeRaw("s.bin", data);
+  File r;
+  ASSERT_TRUE(r.readStdTry(name("s.bin").c_str()));
+  Byte a[10], b[10];
+  r.pos(100);
+  r.get(a, 10);
+  // Overwrite the file behind the reader's back: a seek inside the buffer
+  // still sees the old bytes, a seek outside (after dropping) the new.
+  writeRaw("s.bin", std::vector<Byte>(1000, 0xEE));
+  r.pos(100);
+  r.get(b, 10);
+  EXPECT_EQ(std::memcmp(a, b, 10), 0);
+  EXPECT_EQ(std::memcmp(a, data.data() + 100, 10), 0);
+  // A small buffer makes position 900 lie outside it.
+  File s;
+  writeRaw("t.bin", data);
+  ASSERT_TRUE(s.readStdTry(name("t.bin").c_str(), nullptr, 64));
+  s.get(a, 10);
+  writeRaw("t.bin", std::vector<Byte>(1000, 0xEE));
+  s.pos(900);
+  s.get(b, 10);
+  EXPECT_EQ(b[0], 0xEE);
+}
+
+TEST_F(TempDir, SeekWhileWritingFlushesAndPatches) {
+  File w;
+  ASSERT_TRUE(w.writeTry(name("p.bin").c_str()));
+  UInt zero = 0, value = 0x11223344;
+  w.put(&zero, 4);
+  auto data = Pattern(100);
+  w.put(data.data(), 100);
+  w.pos(0);
+  w.put(&value, 4);
+  w.pos(104);
+  w.put(data.data(), 1);
+  EXPECT_EQ(w.size(), 105);
+  w.del();
+  auto raw = readRaw("p.bin");
+  ASSERT_EQ(raw.size(), 105u);
+  EXPECT_EQ(raw[0], 0x44);
+  EXPECT_EQ(raw[3], 0x11);
+  EXPECT_EQ(raw[4], data[0]);
+}
+
+TEST_F(TempDir, AppendOpensAtTheEnd) {
+  writeRaw("l.txt", {'a', 'b'});
+  File f;
+  ASSERT_TRUE(f.appendTry(name("l.txt").c_str()));
+  EXPECT_EQ(f.pos(), 2);
+  EXPECT_EQ(f.size(), 2);
+  f.put("cd", 2);
+  f.del();
+  EXPECT_EQ(readRaw("l.txt"), (std::vector<Byte>{'a', 'b', 'c', 'd'}));
+}
+
+TEST_F(TempDir, PathBoundaryMapsSeparatorsCaseAndUtf16) {
+  mkdir(path("Bin").c_str(), 0700);
+  writeRaw("Bin/Engine.pak", {1, 2, 3});
+  // Backslashes, and a name that differs only in letter case.
+  std::u16string engine_path = U16(dir) + u"\\bin\\ENGINE.PAK";
+  File f;
+  ASSERT_TRUE(f.readStdTry(engine_path.c_str()));
+  EXPECT_EQ(f.size(), 3);
+  // Non-ASCII names reach the disk as UTF-8.
+  File w;
+  std::u16string wide = U16(dir) + u"/\u017c\u00f3\u0142w.txt";
+  ASSERT_TRUE(w.writeTry(wide.c_str()));
+  w.put("x", 1);
+  w.del();
+  EXPECT_EQ(readRaw("\xc5\xbc\xc3\xb3\xc5\x82w.txt").size(), 1u);
+  // A new file in an existing folder of other case lands in that folder.
+  ASSERT_TRUE(w.writeTry((U16(dir) + u"\\BIN\\New.dat").c_str()));
+  w.del();
+  EXPECT_EQ(access(path("Bin/New.dat").c_str(), F_OK), 0);
+  // Empty and missing names fail and leave the File closed.
+  EXPECT_FALSE(f.readStdTry(u""));
+  EXPECT_FALSE(f.readStdTry(nullptr));
+  EXPECT_FALSE(f.readStdTry(name("missing").c_str()));
+  EXPECT_EQ(f.kind(), FileKind::None);
+  EXPECT_FALSE(f.readStdTry(U16(dir).c_str()));  // a folder is no file
+}
+
+TEST(FilePath, Utf8Conversion) {
+  Char8 out[32];
+  EXPECT_TRUE(PathToUtf8(u"a\\b/\u00e9\U0001F600", out, sizeof(out)));
+  EXPECT_STREQ(out, "a/b/\xc3\xa9\xf0\x9f\x98\x80");
+  const Char lone[] = {u'x', Char(0xD800), u'y', 0};
+  EXPECT_TRUE(PathToUtf8(lone, out, sizeof(out)));
+  EXPECT_STREQ(out, "x\xef\xbf\xbdy");
+  EXPECT_FALSE(PathToUtf8(u"abcdef", out, 4));
+  EXPECT_TRUE(IsFullPathDisk(u"/x"));
+  EXPECT_TRUE(IsFullPathDisk(u"\\x"));
+  EXPECT_TRUE(IsFullPathDisk(u"c:\\x"));
+  EXPECT_FALSE(IsFullPathDisk(u"Bin\\x:y"));
+  EXPECT_FALSE(IsFullPathDisk(u"log.txt"));
+}
+
+// Data folder seam: relative names missing here are tried under it.
+static std::u16string DataFolder;
+static CChar* TestDataPath() { return DataFolder.c_str(); }
+
+TEST_F(TempDir, DataFolderFallback) {
+  mkdir(path("data").c_str(), 0700);
+  writeRaw("data/only_here.bin", {5, 6});
+  DataFolder = U16(path("data"));
+  FileHook.dataPath = TestDataPath;
+  File f;
+  EXPECT_TRUE(f.readStdTry(u"only_here.bin"));
+  EXPECT_TRUE(f.underDataFolder());
+  EXPECT_EQ(f.size(), 2);
+  // A full path is never retried.
+  EXPECT_FALSE(f.readStdTry(u"/only_here.bin"));
+  FileHook.dataPath = nullptr;
+  EXPECT_FALSE(f.readStdTry(u"only_here.bin"));
+}
+
+// Pak set seam: readTry asks it first and falls back to the disk.
+static const Byte PakBytes[3] = {9, 8, 7};
+static Bool TestPakRead(File& f, CChar* name, Cipher* cipher, Bool& processed) {
+  if (std::u16string(name) != u"in_pak") return false;
+  processed = true;
+  return f.readMem(PakBytes, 3, cipher);
+}
+static Bool TestPakReadID(File& f, const UID& id, Cipher* cipher, Bool& processed) {
+  if (id != UID(1, 0, 0, 0)) return false;
+  return f.readMem(PakBytes, 2, cipher);
+}
+
+TEST_F(TempDir, ReadTryAsksThePakSetFirst) {
+  FileHook.pakRead = TestPakRead;
+  FileHook.pakReadID = TestPakReadID;
+  File f;
+  Bool processed = false;
+  EXPECT_TRUE(f.readTry(u"in_pak", nullptr, processed));
+  EXPECT_TRUE(processed);
+  EXPECT_EQ(f.size(), 3);
+  writeRaw("on_disk", {1});
+  EXPECT_TRUE(f.readTry(name("on_disk").c_str(), nullptr, processed));
+  EXPECT_FALSE(processed);
+  EXPECT_EQ(f.kind(), FileKind::Std);
+  EXPECT_TRUE(f.readTry(UID(1, 0, 0, 0)));
+  EXPECT_EQ(f.size(), 2);
+  EXPECT_FALSE(f.readTry(UID(2, 0, 0, 0)));  // not in the pak set, not on disk
+  FileHook.pakRead = nullptr;
+  FileHook.pakReadID = nullptr;
+  EXPECT_FALSE(f.readTry(u"in_pak"));
+}
+
+TEST(File, CopyAndWindows) {
+  auto data = Pattern(300000);
+  File src(data.data(), 300000), dst;
+  dst.writeMem();
+  src.pos(300000);
+  EXPECT_TRUE(src.copy(dst));  // at the end: nothing
+  EXPECT_EQ(dst.size(), 0);
+  src.pos(1000);
+  EXPECT_TRUE(src.copy(dst));
+  EXPECT_EQ(dst.size(), 299000);
+  dst.pos(0);
+  std::vector<Byte> back(299000);
+  dst.get(back.data(), 299000);
+  EXPECT_EQ(0, std::memcmp(back.data(), data.data() + 1000, 299000));
+  // Copying more than there is clears the source's ok.
+  src.pos(299990);
+  EXPECT_FALSE(src.copy(dst, 20));
+  EXPECT_FALSE(src.ok());
+
+  Cipher1 c = Keyed();
+  File w(data.data(), 1000, &c);
+  w.cipherOffset(5);
+  w.pos(100);
+  Long total, applied;
+  w.limit(total, applied, 50);
+  EXPECT_EQ(w.pos(), 0);
+  EXPECT_EQ(w.size(), 50);
+  EXPECT_EQ(w.cipherOffset(), 105);
+  Byte buf[60];
+  EXPECT_FALSE(w.get(buf, 60));  // the window ends at 50
+  EXPECT_EQ(buf[55], 0);
+  Byte expect;
+  c.decrypt(&expect, &data[149], 1, 5 + 149);
+  EXPECT_EQ(buf[49], expect);
+  w.unlimit(total, applied);
+  EXPECT_EQ(w.pos(), 150);
+  EXPECT_EQ(w.size(), 1000);
+  EXPECT_EQ(w.cipherOffset(), 5);
+  EXPECT_EQ(applied, 0);
+  // A window larger than what remains is cut to it.
+  w.pos(990);
+  w.limit(total, applied, 1000);
+  EXPECT_EQ(w.size(), 10);
+  w.unlimit(total, applied);
+  EXPECT_EQ(w.pos(), 990);
+}
+
+TEST(File, SwapExchangesEverything) {
+  Byte a[3] = {1, 2, 3};
+  File f(a, 3), g;
+  g.writeMem();
+  g.put("xy", 2);
+  Swap(f, g);
+  EXPECT_EQ(f.kind(), FileKind::MemBlocks);
+  EXPECT_EQ(f.size(), 2);
+  EXPECT_EQ(g.kind(), FileKind::Mem);
+  EXPECT_EQ(g.size(), 3);
+}
+
+} // namespace
+} // namespace ZR
