@@ -1,6 +1,7 @@
 #include "math/calc.h"
 
 #include <cmath>
+#include <initializer_list>
 
 #include "core/text.h"
 #include "core/text_number.h"
