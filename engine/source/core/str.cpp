@@ -179,7 +179,7 @@ Str& Str::operator+=(const Str& s) {
 Str& Str::operator+=(const Str8& s) { return appendText8(s._data, s._length); }
 Str& Str::operator+=(CChar* text) { return appendText(text, Len(text)); }
 Str& Str::operator+=(CChar8* text) { return appendText8(text, Len(text)); }
-Str& Str::operator+=(Char c) { if (c) AppendChar(STR, c); return *this; }
+Str& Str::appendChar(Char c) { if (c) AppendChar(STR, c); return *this; }
 Str& Str::operator+=(Char8 c) { if (c) AppendChar(STR, Char8To16Safe(c)); return *this; }
 Str& Str::operator+=(Bool b) { AppendChar(STR, Char(b ? '1' : '0')); return *this; }
 Str& Str::operator+=(Byte b) { TextBuffer temp; return *this += TextDec(UInt(b), temp); }

@@ -49,7 +49,10 @@ struct Str {
   Str& operator+=(const Str8& s);
   Str& operator+=(CChar* text);   // may point into this string's own text
   Str& operator+=(CChar8* text);
-  Str& operator+=(Char c);
+  Str& operator+=(Char c) {  // the common case stays inline: room is there
+    if (c && _length + 1 < _max) { _data[_length++] = c; _data[_length] = 0; return *this; }
+    return appendChar(c);
+  }
   Str& operator+=(Char8 c);
   Str& operator+=(Bool b);   // '1' or '0'
   Str& operator+=(Byte b);   // unsigned decimal
@@ -80,6 +83,7 @@ struct Str {
   friend struct Str8;
   Str& appendText(CChar* text, Int k);
   Str& appendText8(CChar8* text, Int k);
+  Str& appendChar(Char c);
 };
 
 struct Str8 {
