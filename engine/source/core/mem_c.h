@@ -1,0 +1,162 @@
+#pragma once
+// Memc: the general growable array. Elements lie next to each other in one
+// block whose capacity is a power of two; the block only shrinks in `del`
+// and `replaceClass`, so appending is amortised constant time and `clear`
+// keeps the memory for reuse.
+
+#include "core/mem_base.h"
+
+namespace ZR {
+
+// The untyped core; Memc<T> adds only the element type.
+struct _Memc {
+  _Memc(Int elm_size, ElmFunc new_, ElmFunc del);
+  ~_Memc() { del(); }
+  _Memc(const _Memc&) = delete;
+  _Memc& operator=(const _Memc&) = delete;
+
+  Int elms() const { return _elms; }
+  UInt elmSize() const { return _elm_size; }
+  UInt maxElms() const { return _max_elms; }
+  Ptr data() const { return _data; }
+
+  // Runs the old destructor on every element (last first), frees the block
+  // and starts again empty with the new element size and callbacks.
+  void replaceClass(Int elm_size, ElmFunc new_, ElmFunc del);
+
+  void setNum(Int n);      // new elements are not zeroed
+  void setNumZero(Int n);  // new elements are zeroed before their constructor runs
+  Int addNum(Int n);       // returns the index of the first new element
+  Ptr New();               // appends one element, returns it
+  Ptr NewAt(Int i);        // inserts one element at i (clamped to 0..elms)
+
+  Ptr operator[](Int i) const { return _data + ptrdiff_t(i) * _elm_size; }  // no check
+  Ptr operator()(Int i);   // grows to hold i; a negative i is fatal
+
+  void remove(Int i, Bool keep_order = false);
+  void removeData(CPtr elm, Bool keep_order = false);
+  void removeLast();
+  void clear();            // destructs everything, keeps the block
+  void del();              // destructs everything, frees the block
+
+  void copyFrom(CPtr src);  // raw bytes of all elements from src (null zero-fills)
+  void reverseOrder();
+  void swapOrder(Int i, Int j);
+  void sort(CompareFunc compare);
+  Bool binarySearch(CPtr value, Int& index, CompareFunc compare) const;
+
+  // Raw element files: a count, then the elements' bytes in index order.
+  template <typename F> Bool saveRaw(F& f) const;    // variable-length count
+  template <typename F> Bool loadRaw(F& f);
+  template <typename F> Bool saveRaw32(F& f) const;  // 32-bit count
+  template <typename F> Bool loadRaw32(F& f);
+
+ protected:
+  void setNumCore(Int n, Bool zero);
+  void grow(Int n);
+  template <typename F> Bool loadRawBytes(F& f, UInt count);
+
+  Int _elms = 0;
+  UInt _elm_size = 0;
+  UInt _max_elms = 0;
+  Byte* _data = nullptr;
+  ElmFunc _new = nullptr;
+  ElmFunc _del = nullptr;
+};
+
+template <typename T>
+struct Memc : _Memc {
+  static_assert(Relocatable<T>, "Memc moves its elements as raw bytes: T must be trivially relocatable");
+
+  Memc() : _Memc(sizeof(T), ClassNew<T>, ClassDel<T>) {}
+
+  T* data() const { return reinterpret_cast<T*>(_data); }
+  T& operator[](Int i) const { return data()[i]; }
+  T& operator()(Int i) { return *static_cast<T*>(_Memc::operator()(i)); }
+  T& first() const { return data()[0]; }
+  T& last() const { return data()[_elms - 1]; }
+  T* begin() const { return data(); }
+  T* end() const { return data() + _elms; }
+
+  T& New() { return *static_cast<T*>(_Memc::New()); }
+  T& NewAt(Int i) { return *static_cast<T*>(_Memc::NewAt(i)); }
+  Memc& setNum(Int n) { _Memc::setNum(n); return *this; }
+  Memc& setNumZero(Int n) { _Memc::setNumZero(n); return *this; }
+
+  void removeData(const T* elm, Bool keep_order = false) { _Memc::removeData(elm, keep_order); }
+
+  // Value searches compare the element bytes (pointers, ids), from the last
+  // element towards the first.
+  Int findLast(const T& value) const {
+    for (Int i = _elms - 1; i >= 0; --i)
+      if (EqualBytes(data()[i], value)) return i;
+    return -1;
+  }
+  // Removes the last element equal to value; false when there is none.
+  Bool exclude(const T& value, Bool keep_order = false) {
+    Int i = findLast(value);
+    if (i < 0) return false;
+    remove(i, keep_order);
+    return true;
+  }
+  // Appends value unless an equal element exists; true when it was appended.
+  Bool include(const T& value) {
+    if (findLast(value) >= 0) return false;
+    New() = value;
+    return true;
+  }
+
+  void sort(Int (*compare)(const T& a, const T& b)) { _Memc::sort(AsCompare(compare)); }
+  template <typename V>
+  Bool binarySearch(const V& value, Int& index, Int (*compare)(const T& elm, const V& value)) const {
+    return _Memc::binarySearch(&value, index, AsCompare(compare));
+  }
+
+ private:
+  static Bool EqualBytes(const T& a, const T& b) {
+    const Byte* x = reinterpret_cast<const Byte*>(&a);
+    const Byte* y = reinterpret_cast<const Byte*>(&b);
+    for (size_t k = 0; k < sizeof(T); ++k)
+      if (x[k] != y[k]) return false;
+    return true;
+  }
+};
+
+template <typename T> struct IsRelocatable<Memc<T>> : std::true_type {};
+
+// Raw element files ----------------------------------------------------------
+
+template <typename F> Bool _Memc::saveRaw(F& f) const {
+  f.putVarUInt(UInt(_elms));
+  f.put(_data, MemBytes(UInt(_elms), _elm_size));
+  return MemFile::Ok(f);
+}
+
+template <typename F> Bool _Memc::saveRaw32(F& f) const {
+  Int count = _elms;  // the engine's data is little-endian, as is this machine
+  f.put(&count, 4);
+  f.put(_data, MemBytes(UInt(_elms), _elm_size));
+  return MemFile::Ok(f);
+}
+
+template <typename F> Bool _Memc::loadRawBytes(F& f, UInt count) {
+  // A damaged count fails the load before anything is allocated.
+  if (MemFile::CountFits(f, count, _elm_size)) {
+    setNum(Int(count));
+    f.getNoFill(_data, MemBytes(UInt(_elms), _elm_size));
+    if (MemFile::Ok(f)) return true;
+  }
+  clear();
+  return false;
+}
+
+template <typename F> Bool _Memc::loadRaw(F& f) { return loadRawBytes(f, MemFile::GetVarUInt(f)); }
+
+template <typename F> Bool _Memc::loadRaw32(F& f) {
+  UInt count = 0;
+  if (f.get(&count, 4)) return loadRawBytes(f, count);
+  clear();
+  return false;
+}
+
+} // namespace ZR

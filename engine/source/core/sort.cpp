@@ -1,0 +1,241 @@
+#include "core/sort.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/mem_b.h"
+#include "core/mem_l.h"
+#include "core/mem_t.h"
+#include "core/mem_x.h"
+
+namespace ZR {
+
+namespace {
+
+struct SortRange {
+  Int lo, hi;
+};
+
+// The one quicksort. An accessor A gives the positions of the order being
+// sorted:
+//   cmp(a, b)       compare(element a, element b)
+//   swap(a, b)      exchange the elements at two positions
+//   setPivot(i)     remember element i as the pivot (it stays at i during the partition)
+//   cmpPivot(i)     compare(element i, pivot)
+//   takeKey(i)      remember element i as the insertion key
+//   cmpKey(j)       compare(element j, key)
+//   putKey(i, pos)  move the key from i to pos <= i, shifting pos..i-1 one place up
+template <typename A>
+void QuickSort(A& a, Int elms, Int threshold) {
+  if (elms < 2) return;
+  Memt<SortRange> stack;
+  stack.New() = {0, elms - 1};
+  while (stack.elms()) {
+    SortRange r = stack.last();
+    stack.removeLast();
+    Int lo = r.lo, hi = r.hi;
+
+    if (hi - lo <= threshold) {  // small (or empty) range: insertion sort
+      for (Int i = lo + 1; i <= hi; ++i) {
+        a.takeKey(i);
+        Int j = i - 1;
+        while (j >= lo && a.cmpKey(j) > 0) --j;
+        if (j + 1 != i) a.putKey(i, j + 1);
+      }
+      continue;
+    }
+
+    // Order three samples and take the middle one, moved to hi, as the pivot.
+    // (The greatest sample would split sorted input one element at a time.)
+    Int mid = Int((UInt(lo) + UInt(hi)) / 2);
+    if (a.cmp(lo, hi) > 0) a.swap(lo, hi);
+    if (a.cmp(lo, mid) > 0) a.swap(lo, mid);
+    if (a.cmp(mid, hi) > 0) a.swap(mid, hi);
+    a.swap(mid, hi);
+    a.setPivot(hi);
+
+    Int i = lo - 1, j = hi;
+    for (;;) {
+      while (a.cmpPivot(++i) < 0) {}  // the pivot itself stops this at hi at the latest
+      Bool exchanged = false;
+      while (i < j) {
+        --j;
+        if (a.cmpPivot(j) <= 0) {
+          if (i < j) { a.swap(i, j); exchanged = true; }
+          break;
+        }
+      }
+      if (!exchanged) break;
+    }
+    a.swap(i, hi);
+
+    stack.New() = {lo, i - 1};
+    stack.New() = {i + 1, hi};  // popped first
+  }
+}
+
+inline void SwapElm(Byte* a, Byte* b, size_t size) {
+  switch (size) {
+    case 4: { UInt x, y; std::memcpy(&x, a, 4); std::memcpy(&y, b, 4); std::memcpy(a, &y, 4); std::memcpy(b, &x, 4); } break;
+    case 8: { ULong x, y; std::memcpy(&x, a, 8); std::memcpy(&y, b, 8); std::memcpy(a, &y, 8); std::memcpy(b, &x, 8); } break;
+    default: if (a != b) std::swap_ranges(a, a + size, b); break;
+  }
+}
+
+// Elements reached by address (D::elm), exchanged and compared as raw bytes.
+template <typename D>
+struct BytesAccessor {
+  size_t size;
+  CompareFunc compare;
+  Memt<Byte> key;
+  const Byte* pivot = nullptr;
+
+  BytesAccessor(Int elm_size, CompareFunc compare) : size(size_t(elm_size)), compare(compare) { key.setNum(elm_size); }
+  Byte* at(Int i) { return static_cast<D*>(this)->elm(i); }
+  Int cmp(Int a, Int b) { return compare(at(a), at(b)); }
+  void swap(Int a, Int b) { SwapElm(at(a), at(b), size); }
+  void setPivot(Int i) { pivot = at(i); }
+  Int cmpPivot(Int i) { return compare(at(i), pivot); }
+  void takeKey(Int i) { std::memcpy(key.data(), at(i), size); }
+  Int cmpKey(Int j) { return compare(at(j), key.data()); }
+};
+
+struct ArrayAccessor : BytesAccessor<ArrayAccessor> {
+  Byte* data;
+  ArrayAccessor(Ptr data, Int elm_size, CompareFunc compare)
+      : BytesAccessor(elm_size, compare), data(static_cast<Byte*>(data)) {}
+  Byte* elm(Int i) const { return data + size_t(i) * size; }
+  void putKey(Int i, Int pos) {
+    std::memmove(elm(pos + 1), elm(pos), size_t(i - pos) * size);
+    std::memcpy(elm(pos), key.data(), size);
+  }
+};
+
+struct FloatAccessor {
+  Flt* data;
+  Flt pivot = 0, key = 0;
+  static Int Order(Flt a, Flt b) { return (a > b) ? 1 : (a < b) ? -1 : 0; }
+  Int cmp(Int a, Int b) const { return Order(data[a], data[b]); }
+  void swap(Int a, Int b) { Swap(data[a], data[b]); }
+  void setPivot(Int i) { pivot = data[i]; }
+  Int cmpPivot(Int i) const { return Order(data[i], pivot); }
+  void takeKey(Int i) { key = data[i]; }
+  Int cmpKey(Int j) const { return Order(data[j], key); }
+  void putKey(Int i, Int pos) {
+    std::memmove(data + pos + 1, data + pos, size_t(i - pos) * sizeof(Flt));
+    data[pos] = key;
+  }
+};
+
+// Elements that never move: the order is an array of pointers (or slot
+// indexes), and the pivot and key are plain pointers to the elements.
+struct PointerAccessor {
+  Ptr* order;
+  CompareFunc compare;
+  CPtr pivot = nullptr, key = nullptr;
+  Int cmp(Int a, Int b) const { return compare(order[a], order[b]); }
+  void swap(Int a, Int b) { Swap(order[a], order[b]); }
+  void setPivot(Int i) { pivot = order[i]; }
+  Int cmpPivot(Int i) const { return compare(order[i], pivot); }
+  void takeKey(Int i) { key = order[i]; }
+  Int cmpKey(Int j) const { return compare(order[j], key); }
+  void putKey(Int i, Int pos) {
+    Ptr k = order[i];
+    std::memmove(order + pos + 1, order + pos, size_t(i - pos) * sizeof(Ptr));
+    order[pos] = k;
+  }
+};
+
+} // namespace
+
+// Raw arrays --------------------------------------------------------------------
+
+void Sort(Ptr data, Int elms, Int elm_size, CompareFunc compare) {
+  if (elms < 2 || elm_size <= 0) return;
+  ArrayAccessor a(data, elm_size, compare);
+  QuickSort(a, elms, 16);
+}
+
+void Sort(Flt* data, Int elms) {
+  if (elms < 2) return;
+  FloatAccessor a{data};
+  QuickSort(a, elms, 48);
+}
+
+Bool BinarySearch(CPtr data, Int elms, Int elm_size, CPtr value, Int& index, CompareFunc compare) {
+  const Byte* d = static_cast<const Byte*>(data);
+  UInt lo = 0, hi = UInt(Max(elms, 0));
+  while (lo < hi) {
+    UInt mid = (lo + hi) / 2;
+    Int r = compare(d + size_t(mid) * UInt(elm_size), value);
+    if (r < 0) lo = mid + 1;
+    else if (r > 0) hi = mid;
+    else { index = Int(mid); return true; }
+  }
+  index = Int(lo);
+  return false;
+}
+
+// Memb: elements exchanged as bytes, shifted one by one across blocks ----------
+
+namespace {
+struct MembAccessor : BytesAccessor<MembAccessor> {
+  _Memb& memb;
+  MembAccessor(_Memb& memb, CompareFunc compare) : BytesAccessor(Int(memb.elmSize()), compare), memb(memb) {}
+  Byte* elm(Int i) const { return static_cast<Byte*>(memb[i]); }
+  void putKey(Int i, Int pos) {
+    for (Int k = i; k > pos; --k) std::memcpy(elm(k), elm(k - 1), size);
+    std::memcpy(elm(pos), key.data(), size);
+  }
+};
+} // namespace
+
+void _Memb::sort(CompareFunc compare) {
+  if (_elms < 2 || !_elm_size) return;
+  MembAccessor a(*this, compare);
+  QuickSort(a, _elms, 16);
+}
+
+// Memx: the valid order is sorted; bodies stay where they are ------------------
+
+struct MemxSorter {
+  _Memx& x;
+  CompareFunc compare;
+  CPtr pivot = nullptr, key = nullptr;
+  Int* valid() const { return static_cast<Int*>(x._valid.data()); }
+  Ptr at(Int i) const { return x.body(valid()[i]); }
+  Int cmp(Int a, Int b) const { return compare(at(a), at(b)); }
+  void swap(Int a, Int b) { x.swapOrder(a, b); }
+  void setPivot(Int i) { pivot = at(i); }
+  Int cmpPivot(Int i) const { return compare(at(i), pivot); }
+  void takeKey(Int i) { key = at(i); }
+  Int cmpKey(Int j) const { return compare(at(j), key); }
+  void putKey(Int i, Int pos) {
+    Int* v = valid();
+    Int k = v[i];
+    std::memmove(v + pos + 1, v + pos, size_t(i - pos) * sizeof(Int));
+    v[pos] = k;
+    for (Int n = pos; n <= i; ++n) x.header(v[n]) = n;
+  }
+};
+
+void _Memx::sort(CompareFunc compare) {
+  MemxSorter a{*this, compare};
+  QuickSort(a, elms(), 16);
+}
+
+// Meml: the nodes are sorted as an array of pointers, then relinked in order ---
+
+void _Meml::sort(CompareFunc compare) {
+  if (_elms < 2) return;
+  Memt<Ptr> order;
+  order.setNum(_elms);
+  Int i = 0;
+  for (MemlNode* n = _first; n; n = n->_next) order[i++] = n->data();
+  PointerAccessor a{order.data(), compare};
+  QuickSort(a, _elms, 16);
+  _first = _last = nullptr;
+  for (Int k = 0; k < _elms; ++k) link(MemlNode::FromData(order[k]), nullptr);
+}
+
+} // namespace ZR

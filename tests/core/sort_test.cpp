@@ -1,0 +1,222 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <random>
+#include <vector>
+
+#include "core/mem_b.h"
+#include "core/mem_c.h"
+#include "core/mem_l.h"
+#include "core/mem_x.h"
+#include "core/sort.h"
+
+using namespace ZR;
+
+namespace {
+
+struct Pair {
+  Int key, seq;
+};
+
+Int Calls = 0;
+Int CompareKey(const Pair& a, const Pair& b) {
+  ++Calls;
+  return (a.key > b.key) - (a.key < b.key);
+}
+Int CompareInt(const Int& a, const Int& b) { return (a > b) - (a < b); }
+
+// Inputs that break naive pivot choices.
+std::vector<std::vector<Int>> Inputs(Int n) {
+  std::mt19937 rng(1234 + n);
+  std::vector<std::vector<Int>> out;
+  std::vector<Int> v(n);
+  for (Int& x : v) x = Int(rng());
+  out.push_back(v);                                             // random
+  for (Int& x : v) x = Int(rng() % 4);
+  out.push_back(v);                                             // few distinct values
+  std::iota(v.begin(), v.end(), 0);
+  out.push_back(v);                                             // sorted
+  std::reverse(v.begin(), v.end());
+  out.push_back(v);                                             // reversed
+  std::fill(v.begin(), v.end(), 5);
+  out.push_back(v);                                             // all equal
+  for (Int i = 0; i < n; ++i) v[i] = Min(i, n - 1 - i);
+  out.push_back(v);                                             // organ pipe
+  for (Int i = 0; i < n; ++i) v[i] = i % 17;
+  out.push_back(v);                                             // saw tooth
+  std::iota(v.begin(), v.end(), 0);
+  for (Int i = 0; i + 1 < n; i += 2) std::swap(v[i], v[i + 1]);
+  out.push_back(v);                                             // nearly sorted
+  for (Int i = 0; i < n; ++i) v[i] = (i & 1) ? n - i : i;
+  out.push_back(v);                                             // interleaved ends
+  for (Int i = 0; i < n; ++i) v[i] = (i == n / 2) ? -1 : Int(i);
+  out.push_back(v);                                             // one small value in the middle
+  return out;
+}
+
+} // namespace
+
+TEST(Sort, AgreesWithStdSortOnRandomAndAdversarialInputs) {
+  for (Int n : {2, 3, 17, 18, 19, 50, 257, 1000, 20000}) {
+    Int k = 0;
+    for (const std::vector<Int>& input : Inputs(n)) {
+      SCOPED_TRACE(testing::Message() << "n=" << n << " input " << k++);
+      std::vector<Int> expect = input;
+      std::sort(expect.begin(), expect.end());
+
+      std::vector<Int> raw = input;
+      Sort(raw.data(), n, CompareInt);
+      EXPECT_EQ(raw, expect);
+
+      std::vector<Flt> f(input.begin(), input.end()), fe(f);
+      Sort(f.data(), n);
+      std::sort(fe.begin(), fe.end());
+      EXPECT_EQ(f, fe);
+
+      Memb<Int> b(8);
+      Memx<Int> x(8);
+      Meml<Int> l;
+      for (Int v : input) {
+        b.New() = v;
+        x.New() = v;
+        l.New() = v;
+      }
+      b.sort(CompareInt);
+      x.sort(CompareInt);
+      l.sort(CompareInt);
+      std::vector<Int> bv, xv, lv;
+      for (Int i = 0; i < n; ++i) {
+        bv.push_back(b[i]);
+        xv.push_back(x[i]);
+        EXPECT_EQ(x.validIndex(&x[i]), i);
+      }
+      for (MemlNode* node = l.first(); node; node = node->next()) lv.push_back(Meml<Int>::Data(node));
+      EXPECT_EQ(bv, expect);
+      EXPECT_EQ(xv, expect);
+      EXPECT_EQ(lv, expect);
+    }
+  }
+}
+
+TEST(Sort, WideElementsMoveWhole) {
+  struct Wide {
+    Int key;
+    Byte body[27];
+  };
+  std::mt19937 rng(9);
+  std::vector<Wide> v(3000);
+  for (Wide& w : v) {
+    w.key = Int(rng() % 1000);
+    std::fill(std::begin(w.body), std::end(w.body), Byte(w.key));
+  }
+  Sort(v.data(), Int(v.size()), +[](const Wide& a, const Wide& b) { return (a.key > b.key) - (a.key < b.key); });
+  for (size_t i = 0; i < v.size(); ++i) {
+    if (i) {
+      EXPECT_LE(v[i - 1].key, v[i].key);
+    }
+    EXPECT_EQ(v[i].body[26], Byte(v[i].key));
+  }
+}
+
+TEST(Sort, TinyInputsNeverCompare) {
+  Pair p[1] = {{1, 0}};
+  Calls = 0;
+  Sort(p, 0, CompareKey);
+  Sort(p, 1, CompareKey);
+  Sort(static_cast<Pair*>(nullptr), -3, CompareKey);
+  EXPECT_EQ(Calls, 0);
+}
+
+TEST(Sort, SmallRangesUseInsertionSortAndAreStable) {
+  // 17 elements: insertion sort only, so equal keys keep their order.
+  std::mt19937 rng(5);
+  for (Int round = 0; round < 50; ++round) {
+    std::vector<Pair> v(17);
+    for (Int i = 0; i < 17; ++i) v[i] = {Int(rng() % 3), i};
+    std::vector<Pair> expect = v;
+    std::stable_sort(expect.begin(), expect.end(), [](const Pair& a, const Pair& b) { return a.key < b.key; });
+    Sort(v.data(), 17, CompareKey);
+    for (Int i = 0; i < 17; ++i) EXPECT_EQ(v[i].seq, expect[i].seq);
+  }
+  // 18 elements take the quicksort path: sorted input costs the three samples
+  // and a partition, more than insertion sort's 17 compares.
+  std::vector<Pair> sorted(18);
+  for (Int i = 0; i < 18; ++i) sorted[i] = {i, i};
+  Calls = 0;
+  Sort(sorted.data(), 17, CompareKey);
+  EXPECT_EQ(Calls, 16);
+  Calls = 0;
+  Sort(sorted.data(), 18, CompareKey);
+  EXPECT_GT(Calls, 17);
+}
+
+TEST(Sort, FloatThresholdIs49) {
+  // Floats have no callback; the path shows in the order of 0 and -0, which
+  // compare equal: insertion sort keeps them as they came.
+  std::vector<Flt> v(49);
+  for (Int i = 0; i < 49; ++i) v[i] = (i % 3 == 0) ? ((i & 1) ? -0.0f : 0.0f) : Flt(49 - i);
+  std::vector<Bool> signs;
+  for (Flt f : v)
+    if (f == 0) signs.push_back(std::signbit(f));
+  Sort(v.data(), 49);
+  EXPECT_TRUE(std::is_sorted(v.begin(), v.end()));
+  std::vector<Bool> after;
+  for (Flt f : v)
+    if (f == 0) after.push_back(std::signbit(f));
+  EXPECT_EQ(after, signs);
+  std::vector<Flt> w(50);
+  for (Int i = 0; i < 50; ++i) w[i] = Flt((i * 37) % 50);
+  Sort(w.data(), 50);
+  EXPECT_TRUE(std::is_sorted(w.begin(), w.end()));
+}
+
+TEST(Sort, OrderedInputCostsLogLinearCompares) {
+  // The middle sample is the pivot, so sorted and reversed input split evenly
+  // instead of one element per pass.
+  const Int n = 100000;
+  std::vector<Pair> v(n);
+  for (Int i = 0; i < n; ++i) v[i] = {i, i};
+  Calls = 0;
+  Sort(v.data(), n, CompareKey);
+  EXPECT_LT(Calls, 30 * n);
+  std::reverse(v.begin(), v.end());
+  Calls = 0;
+  Sort(v.data(), n, CompareKey);
+  EXPECT_LT(Calls, 30 * n);
+  for (Int i = 0; i < n; ++i) ASSERT_EQ(v[i].key, i);
+}
+
+TEST(Sort, ThreeSamplesAreOrderedFirst) {
+  // Descending samples at lo, mid and hi are put in ascending order first.
+  std::vector<Pair> v(19);
+  for (Int i = 0; i < 19; ++i) v[i] = {100 + i, i};
+  v[0] = {300, 0};
+  v[9] = {200, 9};
+  v[18] = {1, 18};
+  std::vector<Pair> expect = v;
+  std::sort(expect.begin(), expect.end(), [](const Pair& a, const Pair& b) { return a.key < b.key; });
+  Sort(v.data(), 19, CompareKey);
+  for (Int i = 0; i < 19; ++i) EXPECT_EQ(v[i].key, expect[i].key);
+}
+
+TEST(BinarySearch, FoundOrInsertionPoint) {
+  Int data[3] = {1, 3, 5};
+  struct Case {
+    Int value;
+    Bool found;
+    Int index;
+  } cases[] = {{4, false, 2}, {0, false, 0}, {6, false, 3}, {3, true, 1}, {1, true, 0}, {5, true, 2}};
+  for (const Case& k : cases) {
+    Int index = -1;
+    EXPECT_EQ(BinarySearch(data, 3, k.value, index, CompareInt), k.found) << k.value;
+    EXPECT_EQ(index, k.index) << k.value;
+  }
+  Int index = -1;
+  EXPECT_FALSE(BinarySearch(data, 0, 3, index, CompareInt));
+  EXPECT_EQ(index, 0);
+  Int equal[4] = {2, 2, 2, 2};
+  EXPECT_TRUE(BinarySearch(equal, 4, 2, index, CompareInt));
+  EXPECT_EQ(index, 2);  // the first one the bisection meets
+}
