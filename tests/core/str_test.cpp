@@ -303,6 +303,14 @@ TEST(Str, Narrowing) {
   EXPECT_EQ(U(back), u"a?é€");
 }
 
+TEST(Str, CompareStrings) {
+  EXPECT_EQ(Compare(Str(u"Abc"), Str(u"abc")), 0);
+  EXPECT_EQ(Compare(Str(u"Abc"), u"abc", true), -1);
+  EXPECT_EQ(Compare(Str(), "", true), 0);
+  EXPECT_EQ(Compare(Str8("b"), Str8("A")), 1);
+  EXPECT_EQ(Compare(u"a", u"b"), -1);  // plain texts still pick the plain form
+}
+
 TEST(Str, CrLf) {
   Str s(u"a\r\nb\n");
   EXPECT_EQ(U(ToCrLf(s)), u"a\r\nb\r\n");

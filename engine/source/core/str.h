@@ -160,6 +160,13 @@ Str operator+(Str&& a, Flt b);
 
 Str8 operator+(const Str8& a, CChar8* b);
 
+// The comparisons of core/char.h for strings.
+inline Int Compare(const Str& a, const Str& b, Bool case_sensitive = false) { return Compare(a(), b(), case_sensitive); }
+inline Int Compare(const Str& a, CChar* b, Bool case_sensitive = false) { return Compare(a(), b, case_sensitive); }
+inline Int Compare(const Str& a, CChar8* b, Bool case_sensitive = false) { return Compare(a(), b, case_sensitive); }
+inline Int Compare(const Str8& a, const Str8& b, Bool case_sensitive = false) { return Compare(a(), b(), case_sensitive); }
+inline Int Compare(const Str8& a, CChar8* b, Bool case_sensitive = false) { return Compare(a(), b, case_sensitive); }
+
 // Whole-text conversions.
 Str  ToCrLf(const Str& text);     // LF -> CR LF, CR and NUL dropped
 Str  FromUtf8(CChar8* text);      // code points above 0xFFFF become '?'
