@@ -10,6 +10,7 @@
 // Vector texts (`Str += Vec`, `Str = IntVec2`, ...) belong with the math types.
 
 #include "core/char.h"
+#include "core/mem_base.h"
 #include "core/types.h"
 
 namespace ZR {
@@ -132,6 +133,10 @@ struct Str8 {
 };
 
 static_assert(sizeof(Str) == 16 && sizeof(Str8) == 16, "strings move as raw bytes");
+// A string owns its buffer through a plain pointer and never points into
+// itself, so containers may move it as raw bytes.
+template <> struct IsRelocatable<Str> : std::true_type {};
+template <> struct IsRelocatable<Str8> : std::true_type {};
 
 // Concatenation: a new string of exactly the result's length + 1 (no buffer
 // when empty). A temporary left operand is appended to, then copied.
