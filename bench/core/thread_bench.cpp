@@ -32,7 +32,7 @@ static void BM_WorkerPoolLoop(benchmark::State& state) {
   WorkerPool pool(Threads() - 1);
   for (auto _ : state) {
     pool.process(Items, [](Int i, Ptr user, Int) { static_cast<Work*>(user)->out[i] = ItemWork(i); }, &work, Threads());
-    benchmark::DoNotOptimize(work.out[Items - 1]);
+    benchmark::DoNotOptimize(static_cast<const Flt&>(work.out[Items - 1]));
   }
   state.SetItemsProcessed(state.iterations() * Items);
 }
@@ -51,7 +51,7 @@ static void BM_StdThreadSplit(benchmark::State& state) {
         for (Int i = from; i < to; i++) work.out[i] = ItemWork(i);
       });
     for (auto& th : team) th.join();
-    benchmark::DoNotOptimize(work.out[Items - 1]);
+    benchmark::DoNotOptimize(static_cast<const Flt&>(work.out[Items - 1]));
   }
   state.SetItemsProcessed(state.iterations() * Items);
 }
