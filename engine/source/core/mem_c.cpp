@@ -58,7 +58,7 @@ Int _Memc::addNum(Int n) {
   return old;
 }
 
-Ptr _Memc::New() { return (*this)[addNum(1)]; }
+Ptr _Memc::newGrow() { return (*this)[addNum(1)]; }
 
 Ptr _Memc::operator()(Int i) {
   if (i < 0) Exit("i<0 inside _Memc.operator()(Int i)");
