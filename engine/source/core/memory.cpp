@@ -10,7 +10,6 @@
 #include <new>
 
 #include "core/exit.h"
-#include "core/mem_p.h"
 #include "core/thread.h"
 
 namespace ZR {
@@ -354,21 +353,6 @@ void CopySelected(Ptr dest, CPtr src, const Bool* is, Int is_elms, Int elm_size)
   Byte* d = static_cast<Byte*>(dest);
   const Byte* s = static_cast<const Byte*>(src);
   for (Int i = 0; i < is_elms; i++, s += elm_size)
-    if (is[i]) {
-      switch (elm_size) {
-        case 1: *d = *s; break;
-        case 4: std::memcpy(d, s, 4); break;
-        default: std::memcpy(d, s, size_t(elm_size)); break;
-      }
-      d += elm_size;
-    }
-}
-
-void CopySelected(Ptr dest, CPtr src, const Memp<Bool>& is, Int elm_size) {
-  if (!dest || !src || elm_size <= 0) return;
-  Byte* d = static_cast<Byte*>(dest);
-  const Byte* s = static_cast<const Byte*>(src);
-  for (Int i = 0, n = is.elms(); i < n; i++, s += elm_size)
     if (is[i]) {
       switch (elm_size) {
         case 1: *d = *s; break;
