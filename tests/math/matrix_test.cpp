@@ -18,7 +18,7 @@ static Matrix3 Ident() { return Matrix3().identity(); }
 // A rotated matrix with orthogonal axes of different lengths.
 static Matrix Sample() {
   Matrix m;
-  m.Matrix3::identity();
+  m.identity();
   m.rotateZ(0.3f).rotateX(-0.7f).rotateY(1.1f);
   m.scaleAxes(Vec(2, 0.5f, 3));
   m.pos.set(1, -2, 5);
@@ -167,6 +167,29 @@ TEST(Matrix, SettersAndQueries) {
   EXPECT_EQ(rows[2].w, a.pos.z);
 }
 
+TEST(Matrix, VectorProducts) {
+  Matrix m = Sample();
+  Vec2 p(0.5f, -2);
+  Vec full = Vec(p.x, p.y, 0) * m;
+  Vec2 q = p * m;
+  EXPECT_TRUE(Equal(q, Vec2(full.x, full.y), 1e-6f));
+  EXPECT_TRUE(Equal(m.pointXY(p), full, 1e-6f));
+  Vec pts[2] = {Vec(1, 2, 3), Vec(-1, 0, 2)};
+  Vec want[2] = {pts[0] * m, pts[1] * m};
+  Transform(pts, m, 2);
+  EXPECT_EQ(pts[0], want[0]);
+  EXPECT_EQ(pts[1], want[1]);
+  Vec dirs[1] = {Vec(1, 2, 3)};
+  Transform(dirs, m.orn(), 1);
+  EXPECT_EQ(dirs[0], Vec(1, 2, 3) * m.orn());
+  EXPECT_EQ(dirs[0] + m.pos, want[0]);
+  Vec d(1, 2, 3);
+  d.div(m.orn(), false);
+  Matrix3 inv;
+  m.orn().inverse(inv);
+  EXPECT_TRUE(Equal(d, Vec(1, 2, 3) * inv, 1e-5f));
+}
+
 TEST(Matrix, Matrix4Products) {
   Matrix a = Sample();
   Matrix b;
@@ -227,6 +250,17 @@ TEST(Orient, MatrixAndRepair) {
   Matrix3 g;
   GetTransform(g, s, t);
   EXPECT_TRUE(Near(Matrix3(s) * g, Matrix3(t), 1e-6f));
+
+  // Transformed by a matrix, then expressed in a transformed parent's space.
+  Matrix3 rot = Matrix3().setRotateY(0.3f), prot = Matrix3().setRotateX(-0.2f);
+  Orient child;
+  child.transform(t, rot, &s, &prot);
+  Orient ps;
+  ps.transform(s, prot);
+  EXPECT_TRUE(Near(Matrix3(child) * Matrix3(ps), Matrix3(t) * rot, 1e-5f));
+  Orient alone;
+  alone.transform(t, rot, &s, nullptr);  // both parent and its matrix are needed
+  EXPECT_TRUE(Near(Matrix3(alone), Matrix3(t) * rot, 1e-6f));
 
   Orient rel;
   rel.relative(t, &s);
