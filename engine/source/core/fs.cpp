@@ -1,6 +1,8 @@
 #include "core/fs.h"
 
 #include <cerrno>
+#include <ctime>
+#include <dirent.h>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,6 +13,7 @@
 #include "core/file_path.h"
 #include "core/pak.h"
 #include "core/text.h"
+#include "core/thread.h"
 #include "core/util.h"
 
 namespace ZR {
@@ -216,6 +219,143 @@ Str UniqueFileName(const Str& base, const Str& ext) {
     if (!name.is() || !FileExistsStd(name)) return name;
   }
   return Str();
+}
+
+} // namespace ZR
+
+/******************************************************************************/
+// Times, safe writes and folder listings.
+
+namespace ZR {
+
+Bool SetFileModifyTime(const Str& name, const DateTime& time) {
+  Char8 path[DiskPathSize];
+  if (!Disk(name, path)) return false;
+  struct tm t{};
+  t.tm_year = time.year - 1900;
+  t.tm_mon = time.month - 1;
+  t.tm_mday = time.day;
+  t.tm_hour = time.hour;
+  t.tm_min = time.minute;
+  t.tm_sec = time.second;
+  time_t secs = timegm(&t);
+  if (secs == time_t(-1) && !(time.year == 1969 && time.month == 12 && time.day == 31)) return false;
+  struct timespec times[2];
+  times[0].tv_sec = 0;
+  times[0].tv_nsec = UTIME_OMIT;  // access time stays
+  times[1].tv_sec = secs;
+  times[1].tv_nsec = 0;
+  return utimensat(AT_FDCWD, path, times, 0) == 0;
+}
+
+Bool SafeOverwrite(File& src, const Str& name, const DateTime* time, Cipher* cipher, const Str& temp_suffix,
+                   ReadWriteLock* lock) {
+  if (!name.is()) return false;
+  Str target = name + temp_suffix;
+  Bool locked = false;
+  if (lock && !temp_suffix.is()) {
+    lock->enterWrite();
+    locked = true;
+  }
+  Bool result = false;
+  File f;
+  if (f.writeTry(target(), cipher)) {
+    Bool ok = src.copy(f) && f.flush();
+    f.del();
+    if (!ok) {
+      DelFile(target);
+    } else {
+      if (time) SetFileModifyTime(target, *time);
+      if (!temp_suffix.is()) {
+        result = true;
+      } else {
+        // A read-only file stays read-only: the new one takes its attributes
+        // (replacing an entry needs no write permission on it here).
+        UInt attribs = FileAttribs(name);
+        if (attribs & 1) SetFileAttribs(target, attribs);
+        if (lock) {
+          lock->enterWrite();
+          locked = true;
+        }
+        result = RenameFile(target, name);
+        if (!result && (attribs & 1) && SetFileAttribs(name, attribs & ~1u)) result = RenameFile(target, name);
+        if (!result) DelFile(target);
+      }
+    }
+  }
+  if (locked) lock->leaveWrite();
+  return result;
+}
+
+void FileFind::del() {
+  if (_dir) closedir(static_cast<DIR*>(_dir));
+  _dir = nullptr;
+  state = 0;
+  name.del();
+  path.del();
+  ext.del();
+}
+
+void FileFind::find(const Str& folder, const Str& filter) {
+  if (_dir) closedir(static_cast<DIR*>(_dir));
+  _dir = nullptr;
+  state = 0;
+  ext = filter;
+  path = folder;
+  path.tailSlash(true);
+  Char8 disk[DiskPathSize];
+  if (path.is() ? !DiskPath(path(), disk, DiskPathSize) : !PathToUtf8(u".", disk, DiskPathSize)) return;
+  _dir = opendir(disk);
+  if (_dir && accept()) state = 1;
+}
+
+Bool FileFind::accept() {
+  DIR* dir = static_cast<DIR*>(_dir);
+  if (!dir) return false;
+  for (;;) {
+    dirent* e = readdir(dir);
+    if (!e || !e->d_name[0]) return false;
+    CChar8* n = e->d_name;
+    if (n[0] == '.' && (!n[1] || (n[1] == '.' && !n[2]))) continue;
+    Str entry = FromUtf8(n);
+    if (ext.is()) {
+      Char buf[PathBufferElms];
+      CChar* x = GetExt(entry(), buf);
+      if (!x || Compare(x, ext()) != 0) continue;
+    }
+    struct stat st;
+    if (fstatat(dirfd(dir), n, &st, 0) != 0 && fstatat(dirfd(dir), n, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    name = entry;
+    if (S_ISDIR(st.st_mode)) {
+      type = FSTD_DIR;
+      size = 0;
+    } else {
+      type = FSTD_FILE;
+      size = st.st_size;
+    }
+    struct tm t;
+    time_t secs = st.st_mtime;
+    gmtime_r(&secs, &t);
+    modify_time.second = Byte(t.tm_sec);
+    modify_time.minute = Byte(t.tm_min);
+    modify_time.hour = Byte(t.tm_hour);
+    modify_time.day = Byte(t.tm_mday);
+    modify_time.month = Byte(t.tm_mon + 1);
+    modify_time.year = t.tm_year + 1900;
+    attribs = Byte(((n[0] == '.') ? 2 : 0) | ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) ? 0 : 1));
+    return true;
+  }
+}
+
+Bool FileFind::next() {
+  switch (state) {
+    case 1: state = 2; return true;
+    case 2:
+      if (accept()) return true;
+      state = 0;
+      return false;
+    default: return false;
+  }
 }
 
 } // namespace ZR

@@ -5,6 +5,7 @@
 // turns them into the disk's own names. Failures are reported only by a Bool
 // result or an empty Str.
 
+#include "core/date_time.h"
 #include "core/str.h"
 
 namespace ZR {
@@ -12,7 +13,6 @@ namespace ZR {
 class Cipher;
 class File;
 class ReadWriteLock;
-struct DateTime;
 
 // The data folder. Empty unless someone sets it; while empty, every rule that
 // mentions it is skipped.
@@ -50,5 +50,41 @@ Str UniqueFileName(const Str& base, const Str& ext);
 // whole write without a temporary name).
 Bool SafeOverwrite(File& src, const Str& name, const DateTime* time = nullptr, Cipher* cipher = nullptr,
                    const Str& temp_suffix = Str(u"@new"), ReadWriteLock* lock = nullptr);
+
+// Entry types of FileFind.
+enum FSTD_TYPE : Int {
+  FSTD_NONE = 0,
+  FSTD_DIR = 2,
+  FSTD_FILE = 3,
+};
+
+// Lists the entries of one folder ("." and ".." never appear), optionally
+// only those with one extension (compared without case):
+//
+//   for (FileFind ff(u"Screenshots", u"png"); ff.next();) use(ff.name);
+struct FileFind {
+  Int type = FSTD_NONE;  // of the current entry
+  Byte attribs = 0;      // 1 read-only, 2 hidden
+  Long size = 0;         // 0 for folders
+  DateTime modify_time;  // last write, UTC
+  Str name;              // without folder
+  Str path;              // the folder searched, ending with a separator
+  Str ext;               // the extension filter, empty for none
+  Byte state = 0;        // 0 finished, 1 first entry ready, 2 iterating
+
+  FileFind() {}
+  explicit FileFind(const Str& path, const Str& ext = Str()) { find(path, ext); }
+  ~FileFind() { del(); }
+  FileFind(const FileFind&) = delete;
+  FileFind& operator=(const FileFind&) = delete;
+
+  void find(const Str& path, const Str& ext = Str());
+  Bool next();  // makes the next entry current; false when there is none
+  void del();
+
+ private:
+  Ptr _dir = nullptr;  // the open folder listing
+  Bool accept();        // reads entries until one passes the filter and fills the fields
+};
 
 } // namespace ZR
