@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 
+#include "core/str.h"
 #include "core/thread.h"
 
 namespace ZR {
@@ -92,6 +93,10 @@ CChar* ErrorCaption(Int language) {
 }
 
 CChar* LanguageText(CChar* default_text, Int language, CChar* text) {
+  return (AppCore.language == language) ? text : default_text;
+}
+
+Str LanguageText(const Str& default_text, Int language, const Str& text) {
   return (AppCore.language == language) ? text : default_text;
 }
 
@@ -182,9 +187,13 @@ void Exit(CChar8* text) {
     EndProcess();
   }
   Int n = 0;
-  for (; text && *text && n < Elms(Message) - 1; ++text) Message[n++] = Char(Byte(*text));
+  // 8-bit text is in the engine's code page; before its tables exist, Latin-1.
+  for (; text && *text && n < Elms(Message) - 1; ++text)
+    Message[n++] = CharTablesBuilt ? Char8To16[Byte(*text)] : Char(Byte(*text));
   Message[n] = 0;
   ExitWithStack(n);
 }
+
+void Exit(const Str& text) { Exit(text()); }
 
 } // namespace ZR

@@ -48,7 +48,7 @@ Bool AtomicCAS(Int& x, Int expected, Int value);
 class Mutex {
  public:
   constexpr Mutex() : created_(true) {}
-  ~Mutex() { created_ = false; }
+  ~Mutex() { *static_cast<volatile Bool*>(&created_) = false; }  // a store the compiler may not drop
   Mutex(const Mutex&) = delete;
   Mutex& operator=(const Mutex&) = delete;
 
