@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "core/exit.h"
+#include "core/str.h"
 
 using namespace ZR;
 
@@ -31,8 +32,10 @@ TEST(Exit, LanguageTextPicksTheTwinOnlyForTheApplicationLanguage) {
   AppCore.language = LANG_POLISH;
   EXPECT_EQ(std::u16string(LanguageText(u"Can't", LANG_POLISH, u"Nie można")), u"Nie można");
   EXPECT_EQ(std::u16string(LanguageText(u"Can't", LANG_RUSSIAN, u"Nie można")), u"Can't");
+  EXPECT_EQ(std::u16string(LanguageText(Str(u"Can't"), LANG_POLISH, Str(u"Nie można"))()), u"Nie można");
   AppCore.language = LANG_ENGLISH;
   EXPECT_EQ(std::u16string(LanguageText(u"Can't", LANG_POLISH, u"Nie można")), u"Can't");
+  EXPECT_EQ(std::u16string(LanguageText(Str(u"Can't"), LANG_POLISH, Str(u"Nie można"))()), u"Can't");
   AppCore.language = saved;
 }
 
@@ -65,6 +68,14 @@ TEST(Exit, ShowErrorUsesTheErrorBoxOnceThereIsOne) {
 TEST(ExitDeathTest, EndsWithMinusOneAndTheCaptionOfTheLanguage) {
   EXPECT_EXIT(ExitNow(u"plain"), testing::ExitedWithCode(255), "^Error: plain\n$");
   EXPECT_EXIT(Exit("narrow"), testing::ExitedWithCode(255), "^Error: narrow\n$");
+  EXPECT_EXIT(Exit(Str(u"from a string")), testing::ExitedWithCode(255), "^Error: from a string\n$");
+  EXPECT_EXIT(
+      {
+        AppCore.language = LANG_POLISH;
+        Exit(LanguageText(Str(u"Can't load resource data from exe"), LANG_POLISH,
+                          Str(u"Nie można wczytać danych z pliku exe")));
+      },
+      testing::ExitedWithCode(255), "^Błąd: Nie można wczytać danych z pliku exe\n$");
   EXPECT_EXIT({ AppCore.language = LANG_POLISH; Exit(LanguageText(u"Can't", LANG_POLISH, u"Nie można")); },
               testing::ExitedWithCode(255), "^Błąd: Nie można\n$");
   EXPECT_EXIT({ AppCore.language = LANG_RUSSIAN; Exit(u"x"); }, testing::ExitedWithCode(255), "^Ошибка: x\n$");

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/mem_p.h"
 #include "core/memory.h"
 
 using namespace ZR;
@@ -201,6 +202,15 @@ TEST(Memory, CopySelectedPacksChosenElements) {
   char wide[16] = "aaabbbcccdddeee", out_wide[16] = {};
   CopySelected(out_wide, wide, is, 5, 3);
   EXPECT_STREQ(out_wide, "aaacccddd");
+  Memc<Bool> flags;
+  for (Bool b : {false, true, false, false, true}) flags.New() = b;
+  char picked[16] = {};
+  CopySelected(picked, wide, flags, 3);
+  EXPECT_STREQ(picked, "bbbeee");
+  UInt words[5] = {10, 20, 30, 40, 50}, out_words[2] = {};
+  CopySelected(out_words, words, flags, 4);
+  EXPECT_EQ(out_words[0], 20u);
+  EXPECT_EQ(out_words[1], 50u);
   CopySelected(nullptr, wide, is, 5, 3);
   CopySelected(out_wide, nullptr, is, 5, 3);
 }
@@ -402,7 +412,8 @@ TEST(OutOfMemoryDeathTest, RefusedAllocationReports) {
   auto refuse_new = [] {
     rlimit limit{size_t(1) << 30, size_t(1) << 30};
     setrlimit(RLIMIT_AS, &limit);
-    ::operator new(size_t(3) << 30);
+    static void* volatile kept;
+    kept = ::operator new(size_t(3) << 30);  // kept, so the call cannot be left out
   };
   EXPECT_EXIT(refuse_new(), testing::ExitedWithCode(255), "^Error: Can't allocate 3 221 225 472 bytes of memory.");
 #endif

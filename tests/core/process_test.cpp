@@ -9,7 +9,9 @@
 #include <cstring>
 #include <vector>
 
+#include "core/mem_p.h"
 #include "core/process.h"
+#include "core/str.h"
 
 using namespace ZR;
 using namespace std::chrono_literals;
@@ -79,6 +81,13 @@ TEST(Process, ListHoldsThisProcessInOrder) {
   }
   EXPECT_TRUE(found);
 
+  Memc<UInt> list;
+  ProcessesList(list);
+  Bool listed = false;
+  for (Int i = 0; i < list.elms(); i++) listed |= (list[i] == UInt(getpid()));
+  EXPECT_TRUE(listed);
+  EXPECT_GT(list.elms(), 0);
+
   UInt few[1] = {0};
   EXPECT_GE(ProcessesList(few, 1), 1);  // the total, though only one fits
   EXPECT_NE(few[0], 0u);
@@ -91,6 +100,8 @@ TEST(Process, NameIsTheExecutablePath) {
   self[n] = 0;
   EXPECT_TRUE(ProcessName(UInt(getpid()), name, Int(sizeof(name))));
   EXPECT_STREQ(name, self);
+  EXPECT_EQ(Str8(ProcessName(UInt(getpid())))(), std::string(self));
+  EXPECT_FALSE(ProcessName(0).is());
 
   char tiny[4] = "xyz";
   EXPECT_FALSE(ProcessName(UInt(getpid()), tiny, Int(sizeof(tiny))));  // would be cut
@@ -137,6 +148,8 @@ TEST(DLL, LoadsByNameAndFindsFunctions) {
   EXPECT_FALSE(m.load("libno_such_library.so"));
   EXPECT_FALSE(m.loaded());
 
+  ASSERT_TRUE(m.load(Str(u"libz.so.1")));
+  EXPECT_NE(m.getFunc("zlibVersion"), nullptr);
   ASSERT_TRUE(m.load(u"libz.so.1"));
   EXPECT_NE(m.getFunc("zlibVersion"), nullptr);
   m.unloadFully();

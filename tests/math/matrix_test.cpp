@@ -295,3 +295,52 @@ TEST(Quaternion, Conversions) {
   m.rotateZ(2.5f).rotateX(-1).rotateY(2);
   EXPECT_TRUE(Near(Matrix3(Quaternion(m)), m, 1e-5f));
 }
+
+// Deterministic spread of values in [-1, 1).
+static Flt Spread(UInt& seed) {
+  seed = seed * 1664525u + 1013904223u;
+  return Flt(seed >> 8) / Flt(1 << 23) - 1;
+}
+
+TEST(Matrix, InverseOfManyMatrices) {
+  UInt seed = 1;
+  for (Int n = 0; n < 200; n++) {
+    Matrix m;
+    m.identity();
+    m.rotateZ(Spread(seed) * 3).rotateX(Spread(seed) * 3).rotateY(Spread(seed) * 3);
+    m.scaleAxes(Vec(1.5f + Spread(seed), 1.5f + Spread(seed), 1.5f + Spread(seed)));
+    m.pos.set(Spread(seed) * 10, Spread(seed) * 10, Spread(seed) * 10);
+    Matrix inv, prod;
+    m.inverse(inv);
+    m.mul(inv, prod);
+    ASSERT_TRUE(Near(prod, Ident(), 1e-5f)) << n;
+    ASSERT_TRUE(Equal(prod.pos, Vec(0, 0, 0), 1e-4f)) << n;
+  }
+}
+
+TEST(Orient, RepairOfManyOrientations) {
+  UInt seed = 7;
+  for (Int n = 0; n < 200; n++) {
+    Orient o(Vec(Spread(seed), Spread(seed), Spread(seed)) * 5, Vec(Spread(seed), Spread(seed), Spread(seed)));
+    // Parallel: the projection is rounding noise (or exactly zero) and perp has to be rebuilt.
+    if (n % 10 == 0) o.perp = o.dir * 3;
+    ASSERT_TRUE(o.orthonormalize());
+    EXPECT_NEAR(o.dir.length(), 1, 1e-6f);
+    EXPECT_NEAR(o.perp.length(), 1, 1e-6f);
+    EXPECT_NEAR(Dot(o.dir, o.perp), 0, 1e-5f) << n;
+    Matrix3 m(o);
+    EXPECT_NEAR(Dot(m.x, m.z), 0, 1e-5f);
+    EXPECT_NEAR(m.x.length(), 1, 1e-5f);
+  }
+}
+
+TEST(Quaternion, RoundTripOfManyRotations) {
+  UInt seed = 3;
+  for (Int n = 0; n < 200; n++) {
+    Matrix3 m = Ident();
+    m.rotateZ(Spread(seed) * 3).rotateX(Spread(seed) * 3).rotateY(Spread(seed) * 3);
+    Quaternion q(m);
+    EXPECT_NEAR(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w, 1, 1e-5f);
+    ASSERT_TRUE(Near(Matrix3(q), m, 2e-5f)) << n;
+  }
+}

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 
+#include "core/str.h"
 #include "core/thread.h"
 
 namespace ZR {
@@ -92,6 +93,10 @@ CChar* ErrorCaption(Int language) {
 }
 
 CChar* LanguageText(CChar* default_text, Int language, CChar* text) {
+  return (AppCore.language == language) ? text : default_text;
+}
+
+Str LanguageText(const Str& default_text, Int language, const Str& text) {
   return (AppCore.language == language) ? text : default_text;
 }
 
@@ -186,5 +191,7 @@ void Exit(CChar8* text) {
   Message[n] = 0;
   ExitWithStack(n);
 }
+
+void Exit(const Str& text) { Exit(text()); }
 
 } // namespace ZR

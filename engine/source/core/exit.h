@@ -8,6 +8,8 @@
 
 namespace ZR {
 
+struct Str;
+
 // Application flags read by the fatal path.
 enum : UInt {
   APPF_DEBUG_BREAK = 0x400000,      // a fatal exit first stops in an attached debugger
@@ -47,6 +49,7 @@ CChar* ErrorCaption(Int language);
 
 // text when the application language is `language`, else default_text.
 CChar* LanguageText(CChar* default_text, Int language, CChar* text);
+Str LanguageText(const Str& default_text, Int language, const Str& text);
 
 // Shows an error: "caption: text" on standard error, then the error box when
 // one exists. Nothing for a null or empty text.
@@ -61,5 +64,6 @@ void ShowError(CChar* text);
 // A fatal error: with APPF_STACK_IN_ERRORS the call stack is appended, then ExitNow.
 [[noreturn]] void Exit(CChar* text);
 [[noreturn]] void Exit(CChar8* text);
+[[noreturn]] void Exit(const Str& text);
 
 } // namespace ZR

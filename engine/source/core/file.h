@@ -6,6 +6,7 @@
 
 #include <type_traits>
 
+#include "core/mem_b.h"
 #include "core/str.h"
 #include "core/types.h"
 
@@ -155,12 +156,6 @@ public:
   Str getAssetID() { Str s; getAssetID(s); return s; }
 
 private:
-  struct Blocks {
-    Byte** block = nullptr;  // table of equal blocks
-    Int count = 0, capacity = 0;
-    Int shift = 5;           // log2 of the block size
-  };
-
   FileKind _kind;
   Byte _mode;  // 0 reading, 1 writing
   Byte _under_data_folder;
@@ -171,14 +166,14 @@ private:
   Long _offset, _pos, _size;
   Pak* _pak;
   Cipher* _cipher;
-  Blocks _blocks;
+  Memb<Byte> _blocks;  // storage of FileKind::MemBlocks
   Byte* _buf;
   Byte* _mem;
 
   void close(Bool keep_buffer);
   Bool openStd(CChar* name, Int flags, Bool truncate_allowed);
   Bool growBlocks(Long bytes);
-  void freeBlocks(Int keep);
+  Byte* blockAt(Long at, Int& room);  // address of byte at and the bytes left in its block
   void decipher(Byte* data, Int size, Long at);
   Int readStd(Byte* data, Int size);
   Int writeStd(const Byte* data, Int size);

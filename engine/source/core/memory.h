@@ -72,7 +72,9 @@ void SwapChecked(Ptr a, Ptr b, Int size);  // only when both are non-null, diffe
 // the elements between. Nothing when elm is outside the array.
 void MoveElm(Ptr data, Int elms, Int elm_size, Int elm, Int new_index);
 void ReverseOrder(Ptr data, Int elms, Int elm_size);
-// Packs into dest the elements i of src whose is[i] is true (is_elms flags).
+// Packs into dest the elements i of src whose flag is[i] is true (is_elms
+// flags). Sizes 1 and 4 are copied directly, others byte-wise. The form over
+// any flag container is with the container pointer (core/mem_p.h).
 void CopySelected(Ptr dest, CPtr src, const Bool* is, Int is_elms, Int elm_size);
 
 // Element-width converters over count elements (zero-extend up, truncate down;

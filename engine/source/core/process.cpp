@@ -20,7 +20,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/mem_p.h"
 #include "core/memory.h"
+#include "core/str.h"
 
 extern char** environ;
 
@@ -146,18 +148,20 @@ Bool ProcessWait(UInt id, Int ms, Int* exit_code) {
   }
 }
 
-Int ProcessesList(UInt* ids, Int max) {
+// Every process id, ascending, in a counted heap block (null when none).
+static UInt* CollectProcesses(Int& count) {
+  count = 0;
   DIR* dir = opendir("/proc");
-  if (!dir) return 0;
+  if (!dir) return nullptr;
   UInt* all = nullptr;
-  Int count = 0, capacity = 0;
+  Int capacity = 0;
   while (dirent* e = readdir(dir)) {
     const char* n = e->d_name;
     if (*n < '1' || *n > '9') continue;
     ULong v = 0;
     for (; *n >= '0' && *n <= '9' && v <= UINT_MAX; n++) v = v * 10 + ULong(*n - '0');
     if (*n || v > INT_MAX) continue;
-    if (count == capacity) {
+    if (count == capacity) {  // starts at 16384 ids and grows by a quarter
       Int grown = Max(capacity + capacity / 4, 16384);
       Realloc(all, grown * Int(sizeof(UInt)), capacity * Int(sizeof(UInt)));
       capacity = grown;
@@ -166,9 +170,23 @@ Int ProcessesList(UInt* ids, Int max) {
   }
   closedir(dir);
   std::sort(all, all + count);
+  return all;
+}
+
+Int ProcessesList(UInt* ids, Int max) {
+  Int count;
+  UInt* all = CollectProcesses(count);
   if (ids && max > 0) Copy(ids, all, Min(count, max) * Int(sizeof(UInt)));
   Free(all);
   return count;
+}
+
+void ProcessesList(Memp<UInt> ids) {
+  Int count;
+  UInt* all = CollectProcesses(count);
+  ids.setNum(count);
+  for (Int i = 0; i < count; i++) ids[i] = all[i];
+  Free(all);
 }
 
 Bool ProcessName(UInt id, Char8* path, Int size) {
@@ -184,6 +202,11 @@ Bool ProcessName(UInt id, Char8* path, Int size) {
   }
   path[n] = 0;
   return true;
+}
+
+Str ProcessName(UInt id) {
+  char path[4096];
+  return ProcessName(id, path, Int(sizeof(path))) ? FromUtf8(path) : Str();
 }
 
 Ptr (*ProcessWindowHook)(UInt id) = nullptr;
@@ -226,6 +249,8 @@ Bool DLL::load(CChar* name) {
   utf8[n] = 0;
   return load(utf8);
 }
+
+Bool DLL::load(const Str& name) { return load(name()); }
 
 Ptr DLL::getFunc(CChar8* name) const {
   if (!handle_ || !name) return nullptr;

@@ -7,6 +7,9 @@
 
 namespace ZR {
 
+struct Str;
+template <typename T> struct Memp;
+
 /******************************************************************************/
 // The processor, detected once at start-up (the global `CPU`).
 
@@ -58,12 +61,17 @@ UInt ProcessStart(CChar8* path, CChar8* const* args = nullptr);
 // exit normally) goes to exit_code when given.
 Bool ProcessWait(UInt id, Int ms, Int* exit_code = nullptr);
 
-// The ids of all running processes, in ascending order: fills up to max ids
+// The ids of all running processes, in ascending order (the container is
+// resized to hold them all); emptied on failure.
+void ProcessesList(Memp<UInt> ids);
+// The same into a plain array: fills up to max ids
 // and returns how many exist (call again with more room when it exceeds max);
 // 0 on failure.
 Int ProcessesList(UInt* ids, Int max);
 
-// Full path of the process's executable, as UTF-8 in path (size bytes with
+// Full path of the process's executable; empty when it cannot be read.
+Str ProcessName(UInt id);
+// The same as UTF-8 in path (size bytes with
 // the terminator); false (and an empty text) when it cannot be read.
 Bool ProcessName(UInt id, Char8* path, Int size);
 
@@ -84,6 +92,7 @@ class DLL {
 
   Bool load(CChar8* name);  // del, then load by name (UTF-8); true on success
   Bool load(CChar* name);
+  Bool load(const Str& name);
   Ptr getFunc(CChar8* name) const;  // the exported symbol's address; null when not loaded or absent
   void del();                        // releases the library and clears the handle
   // As del, then releases the library again while it is still loaded (it was
