@@ -68,6 +68,7 @@ TEST(Exit, ShowErrorUsesTheErrorBoxOnceThereIsOne) {
 TEST(ExitDeathTest, EndsWithMinusOneAndTheCaptionOfTheLanguage) {
   EXPECT_EXIT(ExitNow(u"plain"), testing::ExitedWithCode(255), "^Error: plain\n$");
   EXPECT_EXIT(Exit("narrow"), testing::ExitedWithCode(255), "^Error: narrow\n$");
+  EXPECT_EXIT(Exit("caf\xE9 \x80"), testing::ExitedWithCode(255), "^Error: café €\n$");  // the 8-bit code page
   EXPECT_EXIT(Exit(Str(u"from a string")), testing::ExitedWithCode(255), "^Error: from a string\n$");
   EXPECT_EXIT(
       {

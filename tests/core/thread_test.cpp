@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "core/mem_b.h"
+#include "core/mem_x.h"
 #include "core/thread.h"
 
 using namespace ZR;
@@ -423,6 +425,25 @@ TEST(WorkerPool, ElementForms) {
   pool.processData(values, [](Ptr c, Int i) -> Ptr { return static_cast<Int*>(c) + i * 2; }, 32,
                    [](Ptr elm, Ptr, Int) { *static_cast<Int*>(elm) = -1; });
   for (Int i = 0; i < 64; i++) ASSERT_EQ(values[i], (i % 2) ? i * 2 + 1 : -1);
+}
+
+TEST(WorkerPool, BlockArraysAndPools) {
+  WorkerPool pool(3);
+  Memb<Int> blocks;
+  for (Int i = 0; i < 500; i++) blocks.New() = i;
+  pool.processData(blocks, [](Ptr elm, Ptr, Int) { *static_cast<Int*>(elm) += 1000; });
+  for (Int i = 0; i < 500; i++) ASSERT_EQ(blocks[i], i + 1000);
+
+  Memx<Int> items;
+  for (Int i = 0; i < 300; i++) items.New() = i;
+  for (Int i = 299; i >= 0; i -= 3) items.removeValid(i);  // holes in the pool
+  std::atomic<Int> seen{0};
+  pool.processData(items, [](Ptr elm, Ptr user, Int) {
+    *static_cast<Int*>(elm) = -*static_cast<Int*>(elm);
+    ++*static_cast<std::atomic<Int>*>(user);
+  }, &seen);
+  EXPECT_EQ(seen.load(), items.elms());
+  for (Int i = 0; i < items.elms(); i++) ASSERT_LE(items[i], 0);
 }
 
 TEST(WorkerPool, ResizingKeepsItWorking) {

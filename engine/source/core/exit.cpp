@@ -187,7 +187,9 @@ void Exit(CChar8* text) {
     EndProcess();
   }
   Int n = 0;
-  for (; text && *text && n < Elms(Message) - 1; ++text) Message[n++] = Char(Byte(*text));
+  // 8-bit text is in the engine's code page; before its tables exist, Latin-1.
+  for (; text && *text && n < Elms(Message) - 1; ++text)
+    Message[n++] = CharTablesBuilt ? Char8To16[Byte(*text)] : Char(Byte(*text));
   Message[n] = 0;
   ExitWithStack(n);
 }

@@ -11,6 +11,8 @@
 #include <climits>
 #include <cstring>
 
+#include "core/mem_b.h"
+#include "core/mem_x.h"
 #include "core/memory.h"
 #include "core/process.h"
 
@@ -423,6 +425,16 @@ void WorkerPool::processData(Ptr container, ElmSource source, Int elms, ElmFunc 
   source_ = source;
   pointers_ = pointers;
   run(elms, threads);
+}
+
+void WorkerPool::processData(_Memb& data, ElmFunc func, Ptr user, Int max_threads, Bool pointers) {
+  processData(&data, [](Ptr c, Int i) { return (*static_cast<_Memb*>(c))[i]; }, data.elms(), func, user, max_threads,
+              pointers);
+}
+
+void WorkerPool::processData(_Memx& data, ElmFunc func, Ptr user, Int max_threads, Bool pointers) {
+  processData(&data, [](Ptr c, Int i) { return (*static_cast<_Memx*>(c))[i]; }, data.elms(), func, user, max_threads,
+              pointers);
 }
 
 /******************************************************************************/

@@ -11,6 +11,9 @@
 
 namespace ZR {
 
+struct _Memb;
+struct _Memx;
+
 // Kernel id of the calling thread (never 0). Cached per thread, so it is cheap.
 UInt GetThreadId();
 
@@ -48,7 +51,7 @@ Bool AtomicCAS(Int& x, Int expected, Int value);
 class Mutex {
  public:
   constexpr Mutex() : created_(true) {}
-  ~Mutex() { created_ = false; }
+  ~Mutex() { *static_cast<volatile Bool*>(&created_) = false; }  // a store the compiler may not drop
   Mutex(const Mutex&) = delete;
   Mutex& operator=(const Mutex&) = delete;
 
@@ -215,9 +218,12 @@ class WorkerPool {
   // Element i is data + i * elm_size; with pointers it holds the element's address.
   void processData(Ptr data, Int elms, Int elm_size, ElmFunc func, Ptr user = nullptr, Int max_threads = -1,
                    Bool pointers = false);
-  // Elements taken from a container through source (block arrays, pools).
+  // Elements taken from a container through source.
   void processData(Ptr container, ElmSource source, Int elms, ElmFunc func, Ptr user = nullptr, Int max_threads = -1,
                    Bool pointers = false);
+  // Every element of a block array, or every valid element of a pool.
+  void processData(_Memb& data, ElmFunc func, Ptr user = nullptr, Int max_threads = -1, Bool pointers = false);
+  void processData(_Memx& data, ElmFunc func, Ptr user = nullptr, Int max_threads = -1, Bool pointers = false);
 
  private:
   struct Worker;
