@@ -19,7 +19,7 @@ namespace {
 std::u16string U16(const std::string& s) { return std::u16string(s.begin(), s.end()); }
 
 // A fresh folder for the disk tests, removed afterwards.
-struct TempDir : ::testing::Test {
+struct FileDisk : ::testing::Test {
   std::string dir;
   void SetUp() override {
     char tmpl[] = "/tmp/zr_file_test_XXXXXX";
@@ -179,7 +179,7 @@ TEST(File, CipherIsAppliedByPositionWhateverTheSplit) {
   EXPECT_EQ(b, data[1234]);
 }
 
-TEST_F(TempDir, DiskRoundTripWithAndWithoutCipher) {
+TEST_F(FileDisk, DiskRoundTripWithAndWithoutCipher) {
   Cipher1 c = Keyed();
   for (Cipher* cipher : {static_cast<Cipher*>(nullptr), static_cast<Cipher*>(&c)}) {
     auto data = Pattern(300000, cipher ? 2 : 3);
@@ -213,7 +213,7 @@ TEST_F(TempDir, DiskRoundTripWithAndWithoutCipher) {
   }
 }
 
-TEST_F(TempDir, SeekInsideBufferDoesNotTouchTheDisk) {
+TEST_F(FileDisk, SeekInsideBufferDoesNotTouchTheDisk) {
   auto data = Pattern(1000);
   writeRaw("s.bin", data);
   File r;
@@ -239,7 +239,7 @@ TEST_F(TempDir, SeekInsideBufferDoesNotTouchTheDisk) {
   EXPECT_EQ(b[0], 0xEE);
 }
 
-TEST_F(TempDir, SeekWhileWritingFlushesAndPatches) {
+TEST_F(FileDisk, SeekWhileWritingFlushesAndPatches) {
   File w;
   ASSERT_TRUE(w.writeTry(name("p.bin").c_str()));
   UInt zero = 0, value = 0x11223344;
@@ -259,7 +259,7 @@ TEST_F(TempDir, SeekWhileWritingFlushesAndPatches) {
   EXPECT_EQ(raw[4], data[0]);
 }
 
-TEST_F(TempDir, SecondWriterIsRefusedAndTruncatesNothing) {
+TEST_F(FileDisk, SecondWriterIsRefusedAndTruncatesNothing) {
   File a, b;
   ASSERT_TRUE(a.writeTry(name("w.bin").c_str()));
   a.put("abcd", 4);
@@ -273,7 +273,28 @@ TEST_F(TempDir, SecondWriterIsRefusedAndTruncatesNothing) {
   EXPECT_TRUE(b.writeTry(name("w.bin").c_str()));
 }
 
-TEST_F(TempDir, AppendOpensAtTheEnd) {
+TEST_F(FileDisk, LargeUncipheredWritesBypassTheBuffer) {
+  auto data = Pattern(100000);
+  File plain;
+  ASSERT_TRUE(plain.writeTry(name("plain.bin").c_str()));
+  plain.put(data.data(), 100000);
+  EXPECT_EQ(readRaw("plain.bin").size(), 100000u);  // on disk before any flush
+  Cipher1 c = Keyed();
+  File ciphered;
+  ASSERT_TRUE(ciphered.writeTry(name("ciphered.bin").c_str(), &c));
+  ciphered.put(data.data(), 100000);
+  EXPECT_EQ(readRaw("ciphered.bin").size(), 65536u);  // one full buffer out, the rest waiting
+  EXPECT_TRUE(ciphered.flush());
+  EXPECT_EQ(readRaw("ciphered.bin").size(), 100000u);
+  // A null source writes zeros, through the cipher when there is one.
+  File zeros;
+  ASSERT_TRUE(zeros.writeTry(name("zeros.bin").c_str()));
+  zeros.put(nullptr, 10);
+  zeros.del();
+  EXPECT_EQ(readRaw("zeros.bin"), std::vector<Byte>(10, 0));
+}
+
+TEST_F(FileDisk, AppendOpensAtTheEnd) {
   writeRaw("l.txt", {'a', 'b'});
   File f;
   ASSERT_TRUE(f.appendTry(name("l.txt").c_str()));
@@ -284,7 +305,7 @@ TEST_F(TempDir, AppendOpensAtTheEnd) {
   EXPECT_EQ(readRaw("l.txt"), (std::vector<Byte>{'a', 'b', 'c', 'd'}));
 }
 
-TEST_F(TempDir, PathBoundaryMapsSeparatorsCaseAndUtf16) {
+TEST_F(FileDisk, PathBoundaryMapsSeparatorsCaseAndUtf16) {
   mkdir(path("Bin").c_str(), 0700);
   writeRaw("Bin/Engine.pak", {1, 2, 3});
   // Backslashes, and a name that differs only in letter case.
@@ -330,7 +351,7 @@ TEST(FilePath, Utf8Conversion) {
 static std::u16string DataFolder;
 static CChar* TestDataPath() { return DataFolder.c_str(); }
 
-TEST_F(TempDir, DataFolderFallback) {
+TEST_F(FileDisk, DataFolderFallback) {
   mkdir(path("data").c_str(), 0700);
   writeRaw("data/only_here.bin", {5, 6});
   DataFolder = U16(path("data"));
@@ -357,7 +378,7 @@ static Bool TestPakReadID(File& f, const UID& id, Cipher* cipher, Bool& processe
   return f.readMem(PakBytes, 2, cipher);
 }
 
-TEST_F(TempDir, ReadTryAsksThePakSetFirst) {
+TEST_F(FileDisk, ReadTryAsksThePakSetFirst) {
   FileHook.pakRead = TestPakRead;
   FileHook.pakReadID = TestPakReadID;
   File f;
@@ -422,6 +443,19 @@ TEST(File, CopyAndWindows) {
   EXPECT_EQ(w.size(), 10);
   w.unlimit(total, applied);
   EXPECT_EQ(w.pos(), 990);
+}
+
+TEST(File, GetCharsReadsUtf16Units) {
+  const Byte bytes[5] = {'h', 0, 'i', 0, 'x'};
+  File f(bytes, 5);
+  Char text[3] = {9, 9, 9};
+  EXPECT_TRUE(f.getChars(text, 2));
+  EXPECT_EQ(text[0], u'h');
+  EXPECT_EQ(text[1], u'i');
+  EXPECT_FALSE(f.getChars(text, 2));  // one byte left: zero-filled, ok cleared
+  EXPECT_EQ(text[0], u'x');
+  EXPECT_EQ(text[1], 0);
+  EXPECT_FALSE(f.ok());
 }
 
 TEST(File, SwapExchangesEverything) {
