@@ -137,12 +137,13 @@ Bool File::readStdTry(CChar* name, Cipher* cipher, Int buffer_size) {
   return true;
 }
 
-Bool File::openStd(CChar* name, Int flags, Bool append) {
+Bool File::openStd(CChar* name, Bool truncate, Bool append) {
   close(true);
   if (!name || !name[0]) return false;
   Char8 path[MaxPath];
   if (!DiskPath(name, path, MaxPath)) return false;
-  Int fd = ::open(path, flags | O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  // Truncated only once the lock is held, so a refused open leaves the other writer's file alone.
+  Int fd = ::open(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) return false;
   struct stat st;
   if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
@@ -150,7 +151,7 @@ Bool File::openStd(CChar* name, Int flags, Bool append) {
     return false;
   }
   // Writers exclude each other (advisory, as the platform offers no sharing modes).
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+  if ((flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) || (truncate && ftruncate(fd, 0) != 0)) {
     ::close(fd);
     return false;
   }
@@ -163,13 +164,13 @@ Bool File::openStd(CChar* name, Int flags, Bool append) {
 }
 
 Bool File::writeTry(CChar* name, Cipher* cipher) {
-  if (!openStd(name, O_TRUNC, false)) return false;
+  if (!openStd(name, true, false)) return false;
   _cipher = cipher;
   return true;
 }
 
 Bool File::appendTry(CChar* name, Cipher* cipher) {
-  if (!openStd(name, 0, true)) return false;
+  if (!openStd(name, false, true)) return false;
   _cipher = cipher;
   return true;
 }
@@ -344,14 +345,6 @@ Bool File::getNoFill(Ptr data, Int size) {
   return false;
 }
 
-Bool File::getByte(Byte& b) {
-  if (_kind == FileKind::Mem && !_cipher && _pos < _size && _pos >= 0) {
-    b = _mem[_offset + _pos++];
-    return true;
-  }
-  return get(&b, 1);
-}
-
 Bool File::getChars(Char* text, Int chars) {
   if (chars <= 0) return true;
   return get(text, Int(Min<Long>(Long(chars) * 2, 0x7FFFFFFF)));
@@ -432,7 +425,17 @@ Int File::putUpTo(CPtr data, Int size) {
       break;
     }
     case FileKind::MemBlocks: {
-      if (!growBlocks(_offset + _pos + size)) return 0;
+      Long start = _offset + _pos, old = _blocks.elms();
+      if (!growBlocks(start + size)) return 0;
+      // A write after a seek past the content leaves a gap; zero it so that
+      // no stale heap bytes end up in a message.
+      for (Long at = old; at < start;) {
+        Int room;
+        Byte* d = blockAt(at, room);
+        Int take = Int(Min<Long>(room, start - at));
+        std::memset(d, 0, size_t(take));
+        at += take;
+      }
       Int done = 0;
       while (done < size) {
         Int room;

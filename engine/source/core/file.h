@@ -49,7 +49,13 @@ public:
   Int getUpTo(Ptr data, Int size);   // returns bytes read; null data skips
   Bool get(Ptr data, Int size);      // exact; missing bytes zeroed, ok cleared
   Bool getNoFill(Ptr data, Int size);  // exact; missing bytes left untouched
-  Bool getByte(Byte& b);
+  Bool getByte(Byte& b) {
+    if (_kind == FileKind::Mem && !_cipher && _pos >= 0 && _pos < _size) {  // the common case, inline
+      b = _mem[_offset + _pos++];
+      return true;
+    }
+    return get(&b, 1);
+  }
   Byte getByte() { Byte b; getByte(b); return b; }
   Bool putByte(Byte b) { return put(&b, 1); }
   Bool getChars(Char* text, Int chars);
@@ -171,7 +177,7 @@ private:
   Byte* _mem;
 
   void close(Bool keep_buffer);
-  Bool openStd(CChar* name, Int flags, Bool truncate_allowed);
+  Bool openStd(CChar* name, Bool truncate, Bool append);
   Bool growBlocks(Long bytes);
   Byte* blockAt(Long at, Int& room);  // address of byte at and the bytes left in its block
   void decipher(Byte* data, Int size, Long at);
