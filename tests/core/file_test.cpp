@@ -141,6 +141,12 @@ TEST(File, BlockMemoryGrowsAcrossBlocksAndGaps) {
   Byte b = 0;
   EXPECT_TRUE(g.getByte(b));
   EXPECT_EQ(b, 7);
+  g.pos(0);
+  Byte gap[100];
+  std::memset(gap, 0xAA, sizeof(gap));
+  EXPECT_TRUE(g.get(gap, 100));
+  EXPECT_EQ(gap[0], 0);
+  EXPECT_EQ(gap[99], 0);
 
   // reset keeps the File usable for the next message.
   g.clearOk();
