@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "core/file.h"
@@ -12,6 +13,9 @@ namespace ZR {
 namespace {
 
 using Bytes = std::vector<Byte>;
+
+std::u16string Std(const Str& s) { return std::u16string(s(), size_t(s.length())); }
+std::string Std(const Str8& s) { return std::string(s(), size_t(s.length())); }
 
 Bytes Written(const std::function<void(File&)>& write) {
   File f;
@@ -65,6 +69,13 @@ TEST(FileEncode, WorkedByteTable) {
     Row{"sat16 1.5", [](File& f) { f.putSat16(1.5f); }, {0xFF, 0xFF}, [](File& f) { EXPECT_EQ(f.getSat16(), 65535 * 0.000015259022f); }},
     Row{"uid 01 02", [](File& f) { UID id; id.b[0] = 1; id.b[1] = 2; f.putUID(id); }, {0x02, 0x01, 0x02},
         [](File& f) { UID id; f.getUID(id); UID want; want.b[0] = 1; want.b[1] = 2; EXPECT_EQ(id, want); }},
+    Row{"str abc", [](File& f) { f.putStr(u"abc"); }, {0x42, 0x61, 0x62, 0x63}, [](File& f) { EXPECT_EQ(Std(f.getStr()), u"abc"); }},
+    Row{"str empty", [](File& f) { f.putStr(Str()); }, {0x00}, [](File& f) { EXPECT_EQ(f.getStr().length(), 0); }},
+    Row{"str e-acute", [](File& f) { f.putStr(u"\u00e9"); }, {0x01, 0xE9, 0x00}, [](File& f) { EXPECT_EQ(Std(f.getStr()), u"\u00e9"); }},
+    Row{"str32 abc", [](File& f) { f.putStr32(u"abc"); }, {0x03, 0x00, 0x00, 0x00, 0x61, 0x62, 0x63},
+        [](File& f) { EXPECT_EQ(Std(f.getStr32()), u"abc"); }},
+    Row{"str32 wide", [](File& f) { f.putStr32(u"\u0105"); }, {0x01, 0x00, 0x00, 0x80, 0x05, 0x01},
+        [](File& f) { EXPECT_EQ(Std(f.getStr32()), u"\u0105"); }},
     Row{"uid zero", [](File& f) { f.putUID(UIDZero); }, {0x00}, [](File& f) { UID id(1, 2, 3, 4); f.getUID(id); EXPECT_EQ(id, UIDZero); }},
   };
   for (const Row& r : rows) {
@@ -140,6 +151,147 @@ TEST(FileEncode, CompactUIDSkipsANameString) {
   EXPECT_EQ(id, UIDZero);
   EXPECT_EQ(f.getByte(), 0x07);
   EXPECT_TRUE(f.ok());
+}
+
+TEST(FileEncode, StringsRoundTripInEveryForm) {
+  const Char* texts[] = {u"", u"a", u"plain ascii text", u"\u00e9t\u00e9", u"\u017c\u00f3\u0142w", u"\u4e2d\u6587"};
+  for (CChar* t : texts) {
+    File f;
+    f.writeMem();
+    f.putStr(t);
+    f.putStr32(t);
+    f.putStr(Str(t));
+    f.pos(0);
+    Str a, b;
+    f.getStr(a);
+    f.getStr32(b);
+    EXPECT_EQ(Std(a), t);
+    EXPECT_EQ(Std(b), t);
+    Char fixed[4];
+    f.getStr(fixed, 4);  // at most 3 characters, the rest skipped
+    EXPECT_EQ(std::u16string(fixed), std::u16string(t).substr(0, 3));
+    EXPECT_TRUE(f.ok());
+    EXPECT_TRUE(f.end());
+  }
+  // Narrow reads go through the code page.
+  File f;
+  f.writeMem();
+  f.putStr(u"\u00e9x");
+  f.putStr(u"abc");
+  f.putStr32(u"\u00e9x");
+  f.pos(0);
+  Str8 n;
+  f.getStr(n);
+  EXPECT_EQ(Std(n), "\xE9x");
+  Char8 small[3];
+  f.getStr(small, 3);
+  EXPECT_STREQ(small, "ab");
+  f.getStr32(n);
+  EXPECT_EQ(Std(n), "\xE9x");
+  EXPECT_TRUE(f.end());
+}
+
+TEST(FileEncode, StringCountsBeyondTheDataFail) {
+  // Current form: claims 10 bytes, 4 remain: nothing is read, the File ends.
+  Bytes cur = {0x49, 'a', 'b', 'c', 'd'};  // +10
+  File f(cur.data(), Int(cur.size()));
+  Str s = u"old";
+  f.getStr(s);
+  EXPECT_EQ(s.length(), 0);
+  EXPECT_FALSE(f.ok());
+  EXPECT_TRUE(f.end());
+  File fs(cur.data(), Int(cur.size()));
+  fs.skipStr();
+  EXPECT_FALSE(fs.ok());
+  EXPECT_TRUE(fs.end());
+  Char fixed[8] = u"old";
+  File ff(cur.data(), Int(cur.size()));
+  ff.getStr(fixed, 8);
+  EXPECT_EQ(fixed[0], 0);
+  // 32-bit form into a Str: cut to what remains, not a failure.
+  Bytes c32 = {10, 0, 0, 0, 'a', 'b', 'c', 'd'};
+  File g(c32.data(), Int(c32.size()));
+  EXPECT_EQ(Std(g.getStr32()), u"abcd");
+  EXPECT_TRUE(g.ok());
+  // ...but into a fixed buffer it fails.
+  File gf(c32.data(), Int(c32.size()));
+  gf.getStr32(fixed, 8);
+  EXPECT_EQ(fixed[0], 0);
+  EXPECT_FALSE(gf.ok());
+  EXPECT_TRUE(gf.end());
+  // Huge counts never reach the allocator.
+  Bytes huge = {0x80, 0x80, 0x80, 0x80, 0x08, 'x'};  // -2^31 + ...: 4 GB of UTF-16
+  File h(huge.data(), Int(huge.size()));
+  EXPECT_EQ(h.getStr().length(), 0);
+  EXPECT_FALSE(h.ok());
+  Bytes z16 = {0xFF, 0xFF, 0xFF, 0x7F, 'x', 0};
+  File z(z16.data(), Int(z16.size()));
+  Str zs;
+  z.getStrZ16(zs);
+  EXPECT_EQ(zs.length(), 0);
+  EXPECT_FALSE(z.ok());
+  Bytes neg = {0xFE, 0xFF, 0xFF, 0xFF, 'x', 0};
+  File zn(neg.data(), Int(neg.size()));
+  Str8 z8;
+  zn.getStrZ8(z8);
+  EXPECT_FALSE(zn.ok());
+  // An earlier failure empties the result too.
+  Bytes ok_str = {0x42, 'a', 'b', 'c'};
+  File e(ok_str.data(), Int(ok_str.size()));
+  e.clearOk();
+  EXPECT_EQ(e.getStr().length(), 0);
+}
+
+TEST(FileEncode, ZeroTerminatedOlderForms) {
+  Bytes w = {2, 0, 0, 0, 'h', 0, 'i', 0, 0, 0};
+  File f(w.data(), Int(w.size()));
+  Str s;
+  f.getStrZ16(s);
+  EXPECT_EQ(Std(s), u"hi");
+  EXPECT_TRUE(f.end());
+  Bytes n = {2, 0, 0, 0, 'h', 'i', 0, 9};
+  File g(n.data(), Int(n.size()));
+  Str8 s8;
+  g.getStrZ8(s8);
+  EXPECT_EQ(Std(s8), "hi");
+  EXPECT_EQ(g.getByte(), 9);
+  EXPECT_TRUE(g.ok());
+}
+
+TEST(FileEncode, AssetReferences) {
+  UID id(3, 1, 4, 1);
+  Str name = id.asFileName();
+  EXPECT_EQ(Written([&](File& f) { f.putAsset(name); }).size(), 17u);
+  Bytes by_name = Written([](File& f) { f.putAsset(u"Gui/Skin.xml"); });
+  EXPECT_EQ(by_name[0], 1);
+  EXPECT_EQ(by_name.size(), 2u + 12u);
+  EXPECT_EQ(Written([](File& f) { f.putAsset(u""); }), Bytes{0});
+  File f;
+  f.writeMem();
+  f.putAsset(name);
+  f.putAsset(u"Gui/Skin.xml");
+  f.putAsset(nullptr);
+  f.putByte(9);  // unknown tag
+  f.putUID(id);
+  f.putByte(255);
+  f.putStr(u"by name");
+  f.putByte(0);
+  f.putByte(17);
+  f.pos(0);
+  EXPECT_EQ(Std(f.getAsset()), Std(name));
+  EXPECT_EQ(Std(f.getAsset()), u"Gui/Skin.xml");
+  EXPECT_EQ(f.getAsset().length(), 0);
+  EXPECT_EQ(f.getAsset().length(), 0);
+  EXPECT_EQ(Std(f.getAssetID()), Std(name));
+  EXPECT_EQ(Std(f.getAssetID()), u"by name");
+  EXPECT_EQ(f.getAssetID().length(), 0);
+  EXPECT_EQ(f.getAssetID().length(), 0);
+  EXPECT_TRUE(f.ok());
+  // A cut id clears ok and gives the empty name.
+  Bytes cut = {16, 1, 2, 3};
+  File c(cut.data(), Int(cut.size()));
+  EXPECT_EQ(c.getAssetID().length(), 0);
+  EXPECT_FALSE(c.ok());
 }
 
 } // namespace

@@ -259,6 +259,20 @@ TEST_F(TempDir, SeekWhileWritingFlushesAndPatches) {
   EXPECT_EQ(raw[4], data[0]);
 }
 
+TEST_F(TempDir, SecondWriterIsRefusedAndTruncatesNothing) {
+  File a, b;
+  ASSERT_TRUE(a.writeTry(name("w.bin").c_str()));
+  a.put("abcd", 4);
+  a.flush();
+  EXPECT_FALSE(b.writeTry(name("w.bin").c_str()));
+  EXPECT_FALSE(b.appendTry(name("w.bin").c_str()));
+  EXPECT_EQ(readRaw("w.bin").size(), 4u);
+  File r;  // readers are welcome
+  EXPECT_TRUE(r.readStdTry(name("w.bin").c_str()));
+  a.del();
+  EXPECT_TRUE(b.writeTry(name("w.bin").c_str()));
+}
+
 TEST_F(TempDir, AppendOpensAtTheEnd) {
   writeRaw("l.txt", {'a', 'b'});
   File f;

@@ -80,3 +80,19 @@ TEST(MempDeath, PlainArraysRefuseToChangeSize) {
   EXPECT_DEATH(p.clear(), "'Memp\\.clear' does not support PTR mode");
   EXPECT_DEATH(p.removeLast(), "'Memp\\.removeLast' does not support PTR mode");
 }
+
+TEST(Memp, CopySelectedFromAnyFlagContainer) {
+  Int src[5] = {10, 11, 12, 13, 14};
+  Memb<Bool> flags(2);
+  for (Bool f : {true, false, false, true, true}) flags.New() = f;
+  Int dest[5] = {};
+  CopySelected(dest, src, flags, sizeof(Int));
+  EXPECT_EQ(dest[0], 10);
+  EXPECT_EQ(dest[1], 13);
+  EXPECT_EQ(dest[2], 14);
+  EXPECT_EQ(dest[3], 0);
+  Bool plain[3] = {false, true, false};
+  CopySelected(dest, src, plain, sizeof(Int));
+  EXPECT_EQ(dest[0], 11);
+  EXPECT_EQ(dest[1], 13);
+}

@@ -175,6 +175,59 @@ TEST(Str, NumberAppends) {
   EXPECT_EQ(A(n), "-42x\xE9?");
 }
 
+TEST(Str, NumberAppendsAllocateOnlyToGrow) {
+  Str s;
+  s.reserve(40);
+  CChar* buffer = s.data();
+  s += -2147483647 - 1;
+  s += 1.25f;
+  s += 4294967295u;
+  s += Byte(7);
+  EXPECT_EQ(s.data(), buffer);
+  EXPECT_EQ(U(s), u"-21474836481.25042949672957");
+}
+
+TEST(Str, Str8Forms) {
+  Str8 a(u"wide");
+  EXPECT_EQ(A(a), "wide");
+  EXPECT_EQ(a.max(), 5);
+  Str8 b(Str(u"from str"));
+  EXPECT_EQ(A(b), "from str");
+  Str8 e("");
+  EXPECT_EQ(e.data(), nullptr);
+
+  Str8 c;
+  c += 'x';
+  EXPECT_EQ(c.max(), 32);
+  Str8 t;
+  t += "abcde";
+  EXPECT_EQ(t.max(), 22);
+  t += t;
+  EXPECT_EQ(A(t), "abcdeabcde");
+  t.clip(3);
+  EXPECT_EQ(A(t), "abc");
+  t.clear();
+  EXPECT_EQ(t.length(), 0);
+  EXPECT_EQ(t.max(), 22);
+  t.del();
+  EXPECT_EQ(t.data(), nullptr);
+  t.reserve(4);
+  EXPECT_EQ(t.max(), 5);
+  EXPECT_EQ(t.data()[0], 0);
+
+  Str8 s("abc");
+  s = s;
+  s = s();
+  EXPECT_EQ(A(s), "abc");
+  s = s() + 1;
+  EXPECT_EQ(A(s), "bc");
+  s = Str(u"é");
+  EXPECT_EQ(A(s), "\xE9");
+  EXPECT_EQ(s[0], '\xE9');
+  EXPECT_EQ(s[1], 0);
+  EXPECT_EQ(s[-1], 0);
+}
+
 TEST(Str, ConcatenationHasExactCapacity) {
   const Str a(u"ab");
   Str r = a + u"cd";
@@ -301,6 +354,14 @@ TEST(Str, Narrowing) {
   EXPECT_EQ(A(n), "a?\xE9\x80");  // Windows-1252: é is 0xE9, € is 0x80
   Str back(n);
   EXPECT_EQ(U(back), u"a?é€");
+}
+
+TEST(Str, CompareStrings) {
+  EXPECT_EQ(Compare(Str(u"Abc"), Str(u"abc")), 0);
+  EXPECT_EQ(Compare(Str(u"Abc"), u"abc", true), -1);
+  EXPECT_EQ(Compare(Str(), "", true), 0);
+  EXPECT_EQ(Compare(Str8("b"), Str8("A")), 1);
+  EXPECT_EQ(Compare(u"a", u"b"), -1);  // plain texts still pick the plain form
 }
 
 TEST(Str, CrLf) {

@@ -18,7 +18,7 @@ static Matrix3 Ident() { return Matrix3().identity(); }
 // A rotated matrix with orthogonal axes of different lengths.
 static Matrix Sample() {
   Matrix m;
-  m.Matrix3::identity();
+  m.identity();
   m.rotateZ(0.3f).rotateX(-0.7f).rotateY(1.1f);
   m.scaleAxes(Vec(2, 0.5f, 3));
   m.pos.set(1, -2, 5);
@@ -167,6 +167,29 @@ TEST(Matrix, SettersAndQueries) {
   EXPECT_EQ(rows[2].w, a.pos.z);
 }
 
+TEST(Matrix, VectorProducts) {
+  Matrix m = Sample();
+  Vec2 p(0.5f, -2);
+  Vec full = Vec(p.x, p.y, 0) * m;
+  Vec2 q = p * m;
+  EXPECT_TRUE(Equal(q, Vec2(full.x, full.y), 1e-6f));
+  EXPECT_TRUE(Equal(m.pointXY(p), full, 1e-6f));
+  Vec pts[2] = {Vec(1, 2, 3), Vec(-1, 0, 2)};
+  Vec want[2] = {pts[0] * m, pts[1] * m};
+  Transform(pts, m, 2);
+  EXPECT_EQ(pts[0], want[0]);
+  EXPECT_EQ(pts[1], want[1]);
+  Vec dirs[1] = {Vec(1, 2, 3)};
+  Transform(dirs, m.orn(), 1);
+  EXPECT_EQ(dirs[0], Vec(1, 2, 3) * m.orn());
+  EXPECT_EQ(dirs[0] + m.pos, want[0]);
+  Vec d(1, 2, 3);
+  d.div(m.orn(), false);
+  Matrix3 inv;
+  m.orn().inverse(inv);
+  EXPECT_TRUE(Equal(d, Vec(1, 2, 3) * inv, 1e-5f));
+}
+
 TEST(Matrix, Matrix4Products) {
   Matrix a = Sample();
   Matrix b;
@@ -228,6 +251,17 @@ TEST(Orient, MatrixAndRepair) {
   GetTransform(g, s, t);
   EXPECT_TRUE(Near(Matrix3(s) * g, Matrix3(t), 1e-6f));
 
+  // Transformed by a matrix, then expressed in a transformed parent's space.
+  Matrix3 rot = Matrix3().setRotateY(0.3f), prot = Matrix3().setRotateX(-0.2f);
+  Orient child;
+  child.transform(t, rot, &s, &prot);
+  Orient ps;
+  ps.transform(s, prot);
+  EXPECT_TRUE(Near(Matrix3(child) * Matrix3(ps), Matrix3(t) * rot, 1e-5f));
+  Orient alone;
+  alone.transform(t, rot, &s, nullptr);  // both parent and its matrix are needed
+  EXPECT_TRUE(Near(Matrix3(alone), Matrix3(t) * rot, 1e-6f));
+
   Orient rel;
   rel.relative(t, &s);
   EXPECT_TRUE(Near(Matrix3(rel) * Matrix3(s), Matrix3(t), 1e-6f));
@@ -260,4 +294,53 @@ TEST(Quaternion, Conversions) {
   Matrix3 m = Ident();
   m.rotateZ(2.5f).rotateX(-1).rotateY(2);
   EXPECT_TRUE(Near(Matrix3(Quaternion(m)), m, 1e-5f));
+}
+
+// Deterministic spread of values in [-1, 1).
+static Flt Spread(UInt& seed) {
+  seed = seed * 1664525u + 1013904223u;
+  return Flt(seed >> 8) / Flt(1 << 23) - 1;
+}
+
+TEST(Matrix, InverseOfManyMatrices) {
+  UInt seed = 1;
+  for (Int n = 0; n < 200; n++) {
+    Matrix m;
+    m.identity();
+    m.rotateZ(Spread(seed) * 3).rotateX(Spread(seed) * 3).rotateY(Spread(seed) * 3);
+    m.scaleAxes(Vec(1.5f + Spread(seed), 1.5f + Spread(seed), 1.5f + Spread(seed)));
+    m.pos.set(Spread(seed) * 10, Spread(seed) * 10, Spread(seed) * 10);
+    Matrix inv, prod;
+    m.inverse(inv);
+    m.mul(inv, prod);
+    ASSERT_TRUE(Near(prod, Ident(), 1e-5f)) << n;
+    ASSERT_TRUE(Equal(prod.pos, Vec(0, 0, 0), 1e-4f)) << n;
+  }
+}
+
+TEST(Orient, RepairOfManyOrientations) {
+  UInt seed = 7;
+  for (Int n = 0; n < 200; n++) {
+    Orient o(Vec(Spread(seed), Spread(seed), Spread(seed)) * 5, Vec(Spread(seed), Spread(seed), Spread(seed)));
+    // Parallel: the projection is rounding noise (or exactly zero) and perp has to be rebuilt.
+    if (n % 10 == 0) o.perp = o.dir * 3;
+    ASSERT_TRUE(o.orthonormalize());
+    EXPECT_NEAR(o.dir.length(), 1, 1e-6f);
+    EXPECT_NEAR(o.perp.length(), 1, 1e-6f);
+    EXPECT_NEAR(Dot(o.dir, o.perp), 0, 1e-5f) << n;
+    Matrix3 m(o);
+    EXPECT_NEAR(Dot(m.x, m.z), 0, 1e-5f);
+    EXPECT_NEAR(m.x.length(), 1, 1e-5f);
+  }
+}
+
+TEST(Quaternion, RoundTripOfManyRotations) {
+  UInt seed = 3;
+  for (Int n = 0; n < 200; n++) {
+    Matrix3 m = Ident();
+    m.rotateZ(Spread(seed) * 3).rotateX(Spread(seed) * 3).rotateY(Spread(seed) * 3);
+    Quaternion q(m);
+    EXPECT_NEAR(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w, 1, 1e-5f);
+    ASSERT_TRUE(Near(Matrix3(q), m, 2e-5f)) << n;
+  }
 }

@@ -22,15 +22,12 @@ static constexpr Int MaxPath = 4096;
 
 File::File()
     : _kind(FileKind::None), _mode(0), _under_data_folder(0), _ok(true), _buf_pos(0), _buf_len(0), _buf_size(0),
-      _handle(-1), _cipher_offset(0), _offset(0), _pos(0), _size(0), _pak(nullptr), _cipher(nullptr), _buf(nullptr),
-      _mem(nullptr) {}
+      _handle(-1), _cipher_offset(0), _offset(0), _pos(0), _size(0), _pak(nullptr), _cipher(nullptr), _blocks(32),
+      _buf(nullptr), _mem(nullptr) {}
 
 File::File(CPtr data, Int size, Cipher* cipher) : File() { readMem(data, size, cipher); }
 
-File::~File() {
-  del();
-  freeBlocks(0);
-}
+File::~File() { del(); }
 
 void Swap(File& a, File& b) {
   // Every member moves as plain bytes; nothing points into the record itself.
@@ -44,28 +41,15 @@ void Swap(File& a, File& b) {
 // Block memory.
 
 Bool File::growBlocks(Long bytes) {
-  Long need = (bytes + (Long(1) << _blocks.shift) - 1) >> _blocks.shift;
-  if (need > 0x7FFFFFFF) return false;
-  if (need <= _blocks.count) return true;
-  if (need > _blocks.capacity) {
-    Int cap = Max(Int(need), Max(8, _blocks.capacity * 2));
-    Byte** table = static_cast<Byte**>(Alloc(Int(Min<Long>(Long(cap) * Long(sizeof(Byte*)), 0x7FFFFFFF))));
-    if (_blocks.count) std::memcpy(table, _blocks.block, size_t(_blocks.count) * sizeof(Byte*));
-    Free(_blocks.block);
-    _blocks.block = table;
-    _blocks.capacity = cap;
-  }
-  for (; _blocks.count < need; _blocks.count++) _blocks.block[_blocks.count] = static_cast<Byte*>(Alloc(1 << _blocks.shift));
+  if (bytes > 0x7FFFFFFF) return false;  // block memory holds at most 2 GB
+  if (bytes > _blocks.elms()) _blocks.setNum(Int(bytes));
   return true;
 }
 
-void File::freeBlocks(Int keep) {
-  for (Int i = keep; i < _blocks.count; i++) Free(_blocks.block[i]);
-  _blocks.count = Min(_blocks.count, keep);
-  if (!_blocks.count) {
-    Free(_blocks.block);
-    _blocks.capacity = 0;
-  }
+Byte* File::blockAt(Long at, Int& room) {
+  Int mask = Int(_blocks.blockElms()) - 1;
+  room = mask + 1 - Int(at & mask);
+  return &_blocks[Int(at)];
 }
 
 /******************************************************************************/
@@ -85,9 +69,7 @@ void File::close(Bool keep_buffer) {
     Free(buf);
     buf_size = 0;
   }
-  Int shift = _blocks.shift;
-  freeBlocks(0);
-  _blocks.shift = shift;
+  _blocks.del();
   _kind = FileKind::None;
   _mode = 0;
   _under_data_folder = 0;
@@ -155,12 +137,13 @@ Bool File::readStdTry(CChar* name, Cipher* cipher, Int buffer_size) {
   return true;
 }
 
-Bool File::openStd(CChar* name, Int flags, Bool append) {
+Bool File::openStd(CChar* name, Bool truncate, Bool append) {
   close(true);
   if (!name || !name[0]) return false;
   Char8 path[MaxPath];
   if (!DiskPath(name, path, MaxPath)) return false;
-  Int fd = ::open(path, flags | O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  // Truncated only once the lock is held, so a refused open leaves the other writer's file alone.
+  Int fd = ::open(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) return false;
   struct stat st;
   if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
@@ -168,7 +151,7 @@ Bool File::openStd(CChar* name, Int flags, Bool append) {
     return false;
   }
   // Writers exclude each other (advisory, as the platform offers no sharing modes).
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+  if ((flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) || (truncate && ftruncate(fd, 0) != 0)) {
     ::close(fd);
     return false;
   }
@@ -181,13 +164,13 @@ Bool File::openStd(CChar* name, Int flags, Bool append) {
 }
 
 Bool File::writeTry(CChar* name, Cipher* cipher) {
-  if (!openStd(name, O_TRUNC, false)) return false;
+  if (!openStd(name, true, false)) return false;
   _cipher = cipher;
   return true;
 }
 
 Bool File::appendTry(CChar* name, Cipher* cipher) {
-  if (!openStd(name, 0, true)) return false;
+  if (!openStd(name, false, true)) return false;
   _cipher = cipher;
   return true;
 }
@@ -228,9 +211,7 @@ Bool File::readMem(CPtr data, Int size, Cipher* cipher) {
 
 File& File::writeMem(Int block_size, Cipher* cipher) {
   close(true);
-  Int shift = 4;
-  while (shift < 30 && (1 << shift) < block_size) shift++;
-  _blocks.shift = shift;
+  _blocks.replaceClass(1, Mid(block_size, 16, 1 << 30), nullptr, nullptr);  // rounded up to a power of two
   _kind = FileKind::MemBlocks;
   _mode = 1;
   _cipher = cipher;
@@ -250,7 +231,7 @@ File& File::writeMemFixed(Int size, Cipher* cipher) {
 
 File& File::reset() {
   if (_kind == FileKind::MemBlocks) {
-    freeBlocks(1);
+    _blocks.reset();
     _ok = true;
     _buf_pos = _buf_len = 0;
     _cipher_offset = 0;
@@ -322,20 +303,19 @@ Int File::getUpTo(Ptr data, Int size) {
     }
     case FileKind::MemBlocks: {
       Int done = 0;
-      Int mask = (1 << _blocks.shift) - 1;
       while (done < count) {
         Long at = _offset + _pos;
-        Long block = at >> _blocks.shift;
-        Int in = Int(at & mask);
-        Int take = Min(count - done, mask + 1 - in);
-        if (block >= _blocks.count) {
-          // Bytes of a gap left by a seek past the written content read as zero.
+        Int room, take;
+        if (at >= _blocks.elms()) {
+          // Past the stored bytes (a window or a seek beyond them): zeros.
+          take = count - done;
           std::memset(d + done, 0, size_t(take));
           decipher(d + done, take, _pos);
-        } else if (_cipher) {
-          _cipher->decrypt(d + done, _blocks.block[block] + in, take, Int(UInt(ULong(_cipher_offset + _pos))));
         } else {
-          std::memcpy(d + done, _blocks.block[block] + in, size_t(take));
+          Byte* s = blockAt(at, room);
+          take = Min(count - done, room, Int(Min<Long>(_blocks.elms() - at, 0x7FFFFFFF)));
+          if (_cipher) _cipher->decrypt(d + done, s, take, Int(UInt(ULong(_cipher_offset + _pos))));
+          else std::memcpy(d + done, s, size_t(take));
         }
         done += take;
         _pos += take;
@@ -363,14 +343,6 @@ Bool File::getNoFill(Ptr data, Int size) {
   if (getUpTo(data, size) == size) return true;
   _ok = false;
   return false;
-}
-
-Bool File::getByte(Byte& b) {
-  if (_kind == FileKind::Mem && !_cipher && _pos < _size && _pos >= 0) {
-    b = _mem[_offset + _pos++];
-    return true;
-  }
-  return get(&b, 1);
 }
 
 Bool File::getChars(Char* text, Int chars) {
@@ -455,11 +427,10 @@ Int File::putUpTo(CPtr data, Int size) {
     case FileKind::MemBlocks: {
       if (!growBlocks(_offset + _pos + size)) return 0;
       Int done = 0;
-      Int mask = (1 << _blocks.shift) - 1;
       while (done < size) {
-        Long at = _offset + _pos;
-        Byte* d = _blocks.block[at >> _blocks.shift] + (at & mask);
-        Int take = Min(size - done, mask + 1 - Int(at & mask));
+        Int room;
+        Byte* d = blockAt(_offset + _pos, room);
+        Int take = Min(size - done, room);
         if (_cipher) _cipher->encrypt(d, s ? s + done : nullptr, take, Int(UInt(ULong(_cipher_offset + _pos))));
         else if (s) std::memcpy(d, s + done, size_t(take));
         else std::memset(d, 0, size_t(take));

@@ -6,6 +6,8 @@
 
 #include <type_traits>
 
+#include "core/mem_b.h"
+#include "core/str.h"
 #include "core/types.h"
 
 namespace ZR {
@@ -47,8 +49,15 @@ public:
   Int getUpTo(Ptr data, Int size);   // returns bytes read; null data skips
   Bool get(Ptr data, Int size);      // exact; missing bytes zeroed, ok cleared
   Bool getNoFill(Ptr data, Int size);  // exact; missing bytes left untouched
-  Bool getByte(Byte& b);
+  Bool getByte(Byte& b) {
+    if (_kind == FileKind::Mem && !_cipher && _pos >= 0 && _pos < _size) {  // the common case, inline
+      b = _mem[_offset + _pos++];
+      return true;
+    }
+    return get(&b, 1);
+  }
   Byte getByte() { Byte b; getByte(b); return b; }
+  Bool putByte(Byte b) { return put(&b, 1); }
   Bool getChars(Char* text, Int chars);
   Int putUpTo(CPtr data, Int size);  // returns bytes written; null data writes zeros
   Bool put(CPtr data, Int size);     // exact; ok cleared when short
@@ -119,15 +128,40 @@ public:
   Flt getSat16() { Flt v; getSat16(v); return v; }
   File& putUID(const UID& id);
   File& getUID(UID& id);
-  File& skipStr();  // a current-form string
+
+  // Strings, current form: signed varint count (negative: UTF-16 units,
+  // positive: 8-bit characters), then the characters, no terminator. A
+  // count beyond the data fails the read: ok cleared, position at the end,
+  // empty text. Whenever ok is false after the call the result is empty.
+  File& putStr(const Str& text);
+  File& putStr(CChar* text);
+  File& getStr(Str& text);
+  File& getStr(Str8& text);
+  File& getStr(Char8* text, Int elms);  // at most elms - 1 characters, the rest skipped
+  File& getStr(Char* text, Int elms);
+  Str getStr() { Str s; getStr(s); return s; }
+  File& skipStr();
+  // 32-bit count form: bit 31 set for UTF-16 units. Into a Str or Str8 the
+  // count is cut to what the File holds.
+  File& putStr32(const Str& text);
+  File& getStr32(Str& text);
+  File& getStr32(Str8& text);
+  File& getStr32(Char* text, Int elms);
+  Str getStr32() { Str s; getStr32(s); return s; }
+  // Older zero-terminated forms (read only): Int32 length n, then n + 1 units.
+  File& getStrZ16(Str& text);
+  File& getStrZ8(Str8& text);
+  // Asset references. By tag: 0 none, 1 a name string, 2 a 16-byte id
+  // (written for names that are exactly an id's file-name form).
+  File& putAsset(CChar* name);
+  File& putAsset(const Str& name) { return putAsset(name()); }
+  File& getAsset(Str& name);
+  Str getAsset() { Str s; getAsset(s); return s; }
+  // By length: 1..16 id bytes, or 255 and a name string (the compact UID form).
+  File& getAssetID(Str& name);
+  Str getAssetID() { Str s; getAssetID(s); return s; }
 
 private:
-  struct Blocks {
-    Byte** block = nullptr;  // table of equal blocks
-    Int count = 0, capacity = 0;
-    Int shift = 5;           // log2 of the block size
-  };
-
   FileKind _kind;
   Byte _mode;  // 0 reading, 1 writing
   Byte _under_data_folder;
@@ -138,14 +172,14 @@ private:
   Long _offset, _pos, _size;
   Pak* _pak;
   Cipher* _cipher;
-  Blocks _blocks;
+  Memb<Byte> _blocks;  // storage of FileKind::MemBlocks
   Byte* _buf;
   Byte* _mem;
 
   void close(Bool keep_buffer);
-  Bool openStd(CChar* name, Int flags, Bool truncate_allowed);
+  Bool openStd(CChar* name, Bool truncate, Bool append);
   Bool growBlocks(Long bytes);
-  void freeBlocks(Int keep);
+  Byte* blockAt(Long at, Int& room);  // address of byte at and the bytes left in its block
   void decipher(Byte* data, Int size, Long at);
   Int readStd(Byte* data, Int size);
   Int writeStd(const Byte* data, Int size);

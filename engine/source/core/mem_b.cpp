@@ -51,10 +51,7 @@ void _Memb::setNum(Int n) {
     if (!_elm_size) MemZeroSizeFatal("Memb");
     Int block_bytes = MemBytes(_block_elms, _elm_size);
     UInt blocks = CeilPow2(needed);
-    Byte** block = static_cast<Byte**>(Alloc(MemBytes(blocks, sizeof(Byte*))));
-    if (_block) std::memcpy(block, _block, size_t(_blocks) * sizeof(Byte*));
-    Free(_block);
-    _block = block;
+    Realloc(_block, MemBytes(blocks, sizeof(Byte*)), Int(_blocks * sizeof(Byte*)));
     for (; _blocks < blocks; ++_blocks) _block[_blocks] = static_cast<Byte*>(Alloc(block_bytes));
   }
   if (_new)
@@ -95,10 +92,7 @@ void _Memb::reset() {
   clear();
   if (_blocks >= 2) {
     for (UInt b = _blocks - 1; b >= 1; --b) Free(_block[b]);
-    Byte** block = static_cast<Byte**>(Alloc(sizeof(Byte*)));
-    block[0] = _block[0];
-    Free(_block);
-    _block = block;
+    Realloc(_block, Int(sizeof(Byte*)), Int(_blocks * sizeof(Byte*)));
     _blocks = 1;
   }
 }
@@ -113,12 +107,8 @@ void _Memb::del() {
 void _Memb::copyFrom(CPtr src) {
   const Byte* from = static_cast<const Byte*>(src);
   eachRun([&](Byte* bytes, size_t size) {
-    if (from) {
-      std::memmove(bytes, from, size);
-      from += size;
-    } else {
-      std::memset(bytes, 0, size);
-    }
+    Copy(bytes, from, Int(size));
+    if (from) from += size;
   });
 }
 

@@ -1,6 +1,5 @@
 #include "core/mem_c.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include "core/exit.h"
@@ -23,12 +22,7 @@ void _Memc::replaceClass(Int elm_size, ElmFunc new_, ElmFunc del) {
 void _Memc::grow(Int n) {
   if (!_elm_size) MemZeroSizeFatal("Memc");
   UInt max_elms = CeilPow2(UInt(n));
-  Byte* data = static_cast<Byte*>(Alloc(MemBytes(max_elms, _elm_size)));
-  if (_data) {
-    std::memcpy(data, _data, size_t(_elms) * _elm_size);
-    Free(_data);
-  }
-  _data = data;
+  Realloc(_data, MemBytes(max_elms, _elm_size), MemBytes(UInt(_elms), _elm_size));
   _max_elms = max_elms;
 }
 
@@ -58,7 +52,7 @@ Int _Memc::addNum(Int n) {
   return old;
 }
 
-Ptr _Memc::New() { return (*this)[addNum(1)]; }
+Ptr _Memc::newGrow() { return (*this)[addNum(1)]; }
 
 Ptr _Memc::operator()(Int i) {
   if (i < 0) Exit("i<0 inside _Memc.operator()(Int i)");
@@ -122,23 +116,12 @@ void _Memc::del() {
   _max_elms = 0;
 }
 
-void _Memc::copyFrom(CPtr src) {
-  size_t bytes = size_t(_elms) * _elm_size;
-  if (!bytes) return;
-  if (src) std::memmove(_data, src, bytes);
-  else std::memset(_data, 0, bytes);
-}
+void _Memc::copyFrom(CPtr src) { Copy(_data, src, MemBytes(UInt(_elms), _elm_size)); }
 
-void _Memc::reverseOrder() {
-  for (Int i = 0, j = _elms - 1; i < j; ++i, --j)
-    std::swap_ranges(static_cast<Byte*>((*this)[i]), static_cast<Byte*>((*this)[i]) + _elm_size, static_cast<Byte*>((*this)[j]));
-}
+void _Memc::reverseOrder() { ReverseOrder(_data, _elms, Int(_elm_size)); }
 
 void _Memc::swapOrder(Int i, Int j) {
-  if (InRange(i, _elms) && InRange(j, _elms) && i != j) {
-    Byte* a = static_cast<Byte*>((*this)[i]);
-    std::swap_ranges(a, a + _elm_size, static_cast<Byte*>((*this)[j]));
-  }
+  if (InRange(i, _elms) && InRange(j, _elms)) SwapChecked((*this)[i], (*this)[j], Int(_elm_size));
 }
 
 void _Memc::sort(CompareFunc compare) { Sort(_data, _elms, Int(_elm_size), compare); }

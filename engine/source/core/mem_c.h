@@ -27,7 +27,12 @@ struct _Memc {
   void setNum(Int n);      // new elements are not zeroed
   void setNumZero(Int n);  // new elements are zeroed before their constructor runs
   Int addNum(Int n);       // returns the index of the first new element
-  Ptr New();               // appends one element, returns it
+  Ptr New() {              // appends one element, returns it
+    if (UInt(_elms) >= _max_elms) return newGrow();
+    Ptr elm = (*this)[_elms++];
+    if (_new) _new(elm);
+    return elm;
+  }
   Ptr NewAt(Int i);        // inserts one element at i (clamped to 0..elms)
 
   Ptr operator[](Int i) const { return _data + ptrdiff_t(i) * _elm_size; }  // no check
@@ -53,6 +58,7 @@ struct _Memc {
 
  protected:
   void setNumCore(Int n, Bool zero);
+  Ptr newGrow();
   void grow(Int n);
   template <typename F> Bool loadRawBytes(F& f, UInt count);
 

@@ -1,7 +1,5 @@
 #include "core/mem_l.h"
 
-#include <cstring>
-
 #include "core/memory.h"
 
 namespace ZR {
@@ -116,12 +114,8 @@ void _Meml::del() {
 void _Meml::copyFrom(CPtr src) {
   const Byte* from = static_cast<const Byte*>(src);
   for (MemlNode* n = _first; n; n = n->_next) {
-    if (from) {
-      std::memmove(n->data(), from, _elm_size);
-      from += _elm_size;
-    } else {
-      std::memset(n->data(), 0, _elm_size);
-    }
+    Copy(n->data(), from, Int(_elm_size));
+    if (from) from += _elm_size;
   }
 }
 

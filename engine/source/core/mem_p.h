@@ -126,4 +126,8 @@ struct Memp {
 // Number of true flags, which sizes the destination of CopySelected.
 Int CountIs(const Memp<Bool>& is);
 
+// Packs into dest the elements i of src whose flag is[i] is true; the flags
+// may lie in any container.
+void CopySelected(Ptr dest, CPtr src, const Memp<Bool>& is, Int elm_size);
+
 } // namespace ZR

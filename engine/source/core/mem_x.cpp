@@ -1,6 +1,6 @@
 #include "core/mem_x.h"
 
-#include <cstring>
+#include "core/memory.h"
 
 namespace ZR {
 
@@ -108,10 +108,7 @@ void _Memx::del() {
 
 void _Memx::copyFrom(CPtr src) {
   const Byte* from = static_cast<const Byte*>(src);
-  for (Int k = 0; k < elms(); ++k) {
-    if (from) std::memmove((*this)[k], from + size_t(k) * _elm_size, _elm_size);
-    else std::memset((*this)[k], 0, _elm_size);
-  }
+  for (Int k = 0; k < elms(); ++k) Copy((*this)[k], from ? from + size_t(k) * _elm_size : nullptr, Int(_elm_size));
 }
 
 Bool _Memx::binarySearch(CPtr value, Int& index, CompareFunc compare) const {

@@ -1,12 +1,12 @@
 #include "core/sort.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include "core/mem_b.h"
 #include "core/mem_l.h"
 #include "core/mem_t.h"
 #include "core/mem_x.h"
+#include "core/memory.h"
 
 namespace ZR {
 
@@ -78,7 +78,7 @@ inline void SwapElm(Byte* a, Byte* b, size_t size) {
   switch (size) {
     case 4: { UInt x, y; std::memcpy(&x, a, 4); std::memcpy(&y, b, 4); std::memcpy(a, &y, 4); std::memcpy(b, &x, 4); } break;
     case 8: { ULong x, y; std::memcpy(&x, a, 8); std::memcpy(&y, b, 8); std::memcpy(a, &y, 8); std::memcpy(b, &x, 8); } break;
-    default: if (a != b) std::swap_ranges(a, a + size, b); break;
+    default: if (a != b) Swap(a, b, Int(size)); break;
   }
 }
 

@@ -10,6 +10,7 @@
 // Vector texts (`Str += Vec`, `Str = IntVec2`, ...) belong with the math types.
 
 #include "core/char.h"
+#include "core/mem_base.h"
 #include "core/types.h"
 
 namespace ZR {
@@ -132,6 +133,10 @@ struct Str8 {
 };
 
 static_assert(sizeof(Str) == 16 && sizeof(Str8) == 16, "strings move as raw bytes");
+// A string owns its buffer through a plain pointer and never points into
+// itself, so containers may move it as raw bytes.
+template <> struct IsRelocatable<Str> : std::true_type {};
+template <> struct IsRelocatable<Str8> : std::true_type {};
 
 // Concatenation: a new string of exactly the result's length + 1 (no buffer
 // when empty). A temporary left operand is appended to, then copied.
@@ -159,6 +164,13 @@ Str operator+(Str&& a, Int b);
 Str operator+(Str&& a, Flt b);
 
 Str8 operator+(const Str8& a, CChar8* b);
+
+// The comparisons of core/char.h for strings.
+inline Int Compare(const Str& a, const Str& b, Bool case_sensitive = false) { return Compare(a(), b(), case_sensitive); }
+inline Int Compare(const Str& a, CChar* b, Bool case_sensitive = false) { return Compare(a(), b, case_sensitive); }
+inline Int Compare(const Str& a, CChar8* b, Bool case_sensitive = false) { return Compare(a(), b, case_sensitive); }
+inline Int Compare(const Str8& a, const Str8& b, Bool case_sensitive = false) { return Compare(a(), b(), case_sensitive); }
+inline Int Compare(const Str8& a, CChar8* b, Bool case_sensitive = false) { return Compare(a(), b, case_sensitive); }
 
 // Whole-text conversions.
 Str  ToCrLf(const Str& text);     // LF -> CR LF, CR and NUL dropped

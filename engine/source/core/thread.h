@@ -11,6 +11,9 @@
 
 namespace ZR {
 
+struct _Memb;
+struct _Memx;
+
 // Kernel id of the calling thread (never 0). Cached per thread, so it is cheap.
 UInt GetThreadId();
 
@@ -48,7 +51,7 @@ Bool AtomicCAS(Int& x, Int expected, Int value);
 class Mutex {
  public:
   constexpr Mutex() : created_(true) {}
-  ~Mutex() { created_ = false; }
+  ~Mutex() { *static_cast<volatile Bool*>(&created_) = false; }  // a store the compiler may not drop
   Mutex(const Mutex&) = delete;
   Mutex& operator=(const Mutex&) = delete;
 
@@ -115,6 +118,178 @@ class ThreadEvent {
 
  private:
   std::atomic<Int> state_{0};  // 1 while signalled
+};
+
+/******************************************************************************/
+// A thread whose body `func` is called again and again until it returns
+// false or the thread is asked to stop. The object must stay where it is
+// while its thread runs (the thread works on it).
+//
+// Priorities -2..2 are lowest, below normal, normal, above normal, highest;
+// they are kept as the thread's nice value relative to its creator (+10, +5,
+// 0, -5, -10). Raising one needs the right to do so; without it the thread
+// simply keeps the normal priority.
+//
+// A pause is taken by the thread itself at its next turn: nothing ever
+// suspends a thread from outside, so it never stops while holding a lock.
+class Thread {
+ public:
+  using Func = Bool (*)(Thread& thread);
+
+  Ptr user = nullptr;  // the caller's data, for the thread function
+
+  Thread() = default;
+  ~Thread() { del(); }
+  Thread(const Thread&) = delete;
+  Thread& operator=(const Thread&) = delete;
+
+  // Ends a previous thread of this object (waiting without limit), then starts
+  // one. A null func gives no thread and true. False when no thread could be
+  // started (the object is then empty).
+  Bool create(Func func, Ptr user = nullptr, Int priority = 0, Bool paused = false);
+
+  void stop();    // asks the thread to end before its next turn; does not wait
+  void pause();   // asks the thread to wait before its next turn until resumed
+  void resume();  // lets a paused (or created paused) thread go on
+  Bool wait(Int ms = -1);  // waits (ms < 0: no limit) until the thread ended; true unless it timed out
+
+  // Asks the thread to end and waits for it (ms < 0: no limit), then releases
+  // it and empties the object: true. When the thread does not end in time it
+  // is left running with its stop flag set and the object keeps it: false
+  // (a thread is never killed; a later del or the destructor waits again).
+  Bool del(Int ms = -1);
+
+  Bool created() const { return has_handle_; }       // a thread exists (running or ended, not yet released)
+  Bool active() const { return active_.load(std::memory_order_acquire) != 0; }  // running its loop
+  Bool wantStop() const { return stop_.load(std::memory_order_relaxed); }  // for long thread functions
+  Bool wantPause() const { return pause_.load(std::memory_order_relaxed); }
+  Bool suspended() const { return suspended_.load(std::memory_order_relaxed) != 0; }
+  Int priority() const { return priority_; }
+
+ private:
+  friend struct ThreadEntry;
+
+  void wakeFromPause();
+  void clear();
+
+  std::atomic<Bool> stop_{false};
+  std::atomic<Bool> pause_{false};
+  std::atomic<Int> active_{0};     // 1 while the loop runs (also waited on)
+  std::atomic<Int> suspended_{0};  // 1 while the thread waits for a resume (also waited on)
+  std::atomic<UInt> id_{0};        // kernel id, known once the thread runs
+  Int priority_ = 0;
+  Int base_nice_ = 0;
+  Bool has_handle_ = false;
+  unsigned long handle_ = 0;       // pthread_t
+  Func func_ = nullptr;
+};
+
+/******************************************************************************/
+// Worker threads that run parallel loops. Each call runs one job over items
+// 0..elms-1; the calling thread takes items too, and the call returns only
+// when every item is finished. One job runs at a time per pool, whatever
+// thread starts it.
+//
+// The job function gets the index of the thread that runs it: the caller
+// uses threads-1, the woken workers 0..threads-2 (threads as chosen from
+// max_threads below), so per-thread scratch data can be indexed by it. Only
+// the workers woken for a job take its items.
+class WorkerPool {
+ public:
+  using IndexFunc = void (*)(Int i, Ptr user, Int thread_index);
+  using ElmFunc = void (*)(Ptr elm, Ptr user, Int thread_index);
+  using ElmSource = Ptr (*)(Ptr container, Int i);  // address of element i of a container
+
+  WorkerPool() = default;
+  explicit WorkerPool(Int threads) { create(threads); }
+  ~WorkerPool() { del(); }
+  WorkerPool(const WorkerPool&) = delete;
+  WorkerPool& operator=(const WorkerPool&) = delete;
+
+  void create(Int threads);  // del, then that many started workers (1 MB stacks)
+  void setThreads(Int n);    // n < 0 is 0; extra workers are stopped, missing ones started
+  Int threads() const { return worker_count_; }
+  void del();
+
+  // threads = the worker count when max_threads < 0, else min(workers + 1,
+  // max_threads); never more than elms. Below 2, everything runs on the
+  // calling thread with index 0.
+  void process(Int elms, IndexFunc func, Ptr user = nullptr, Int max_threads = -1);
+  // Element i is data + i * elm_size; with pointers it holds the element's address.
+  void processData(Ptr data, Int elms, Int elm_size, ElmFunc func, Ptr user = nullptr, Int max_threads = -1,
+                   Bool pointers = false);
+  // Elements taken from a container through source.
+  void processData(Ptr container, ElmSource source, Int elms, ElmFunc func, Ptr user = nullptr, Int max_threads = -1,
+                   Bool pointers = false);
+  // Every element of a block array, or every valid element of a pool.
+  void processData(_Memb& data, ElmFunc func, Ptr user = nullptr, Int max_threads = -1, Bool pointers = false);
+  void processData(_Memx& data, ElmFunc func, Ptr user = nullptr, Int max_threads = -1, Bool pointers = false);
+
+ private:
+  struct Worker;
+  friend struct Worker;
+
+  Int threadsFor(Int elms, Int max_threads) const;
+  void run(Int elms, Int threads);  // the job fields are set
+  Int work(UInt serial, Int thread_index);
+  void item(Int i, Int thread_index);
+
+  Worker** workers_ = nullptr;
+  Int worker_count_ = 0;
+  ThreadEvent finished_;
+  Mutex process_lock_;
+  IndexFunc func_ = nullptr;
+  ElmFunc elm_func_ = nullptr;
+  Ptr user_ = nullptr;
+  Ptr data_ = nullptr;
+  ElmSource source_ = nullptr;
+  Int elm_size_ = 0;
+  Bool pointers_ = false;
+  Int elms_ = 0;
+  UInt serial_ = 0;                 // number of the current job
+  std::atomic<ULong> left_{0};      // job number in the high half, unclaimed items in the low half
+  std::atomic<Int> done_{0};        // finished items of the current job
+};
+
+/******************************************************************************/
+// Reader/writer lock. Reads are re-entrant per thread and a nested read
+// never waits, even while a writer waits. A writer waits until no other
+// thread reads; a thread that is the only reader may take the write lock.
+// The write lock is recursive, and a writer may also take reads.
+class ReadWriteLock {
+ public:
+  constexpr ReadWriteLock() = default;
+  ~ReadWriteLock();
+  ReadWriteLock(const ReadWriteLock&) = delete;
+  ReadWriteLock& operator=(const ReadWriteLock&) = delete;
+
+  void enterRead();
+  void leaveRead();
+  void enterWrite();
+  void leaveWrite();
+
+ private:
+  struct Reader { UInt thread_id; Int count; };
+
+  Int findReader(UInt thread_id) const;  // under internal_, -1 when absent
+
+  Mutex internal_;  // guards the readers
+  Mutex write_;     // held by a writer, passed through by every new reader
+  ThreadEvent released_;
+  Reader* readers_ = nullptr;
+  Int reader_count_ = 0;  // read without the lock by enterRead, so changed atomically
+  Int reader_capacity_ = 0;
+};
+
+class WriteLockGuard {
+ public:
+  explicit WriteLockGuard(ReadWriteLock& lock) : lock_(&lock) { lock_->enterWrite(); }
+  ~WriteLockGuard() { lock_->leaveWrite(); }
+  WriteLockGuard(const WriteLockGuard&) = delete;
+  WriteLockGuard& operator=(const WriteLockGuard&) = delete;
+
+ private:
+  ReadWriteLock* lock_;
 };
 
 } // namespace ZR

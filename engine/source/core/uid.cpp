@@ -1,6 +1,8 @@
 #include "core/uid.h"
 
 #include "core/cipher.h"
+#include "core/memory.h"
+#include "core/text_number.h"
 
 namespace ZR {
 
@@ -73,6 +75,215 @@ Bool DecodeFileName(CChar* text, UID& id) {
   if (*text) {
     id.zero();
     return false;
+  }
+  return true;
+}
+
+} // namespace ZR
+
+namespace ZR {
+
+Str UID::asFileName() const {
+  Char text[25];
+  return Str(EncodeFileName(*this, text));
+}
+
+Str UID::asText() const {
+  Str s = u"UID(";
+  s += i[0];
+  s += u", ";
+  s += i[1];
+  s += u", ";
+  s += i[2];
+  s += u", ";
+  s += i[3];
+  s += u')';
+  return s;
+}
+
+Str UID::asHex() const {
+  static const Char8 digits[] = "0123456789ABCDEF";
+  Char text[33];
+  for (Int k = 0; k < 16; k++) {
+    Byte v = b[15 - k];
+    text[k * 2] = Char(digits[v >> 4]);
+    text[k * 2 + 1] = Char(digits[v & 15]);
+  }
+  text[32] = 0;
+  return Str(text);
+}
+
+static Int HexDigit(Char c) {
+  if (c >= u'0' && c <= u'9') return c - u'0';
+  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+  return -1;
+}
+
+Bool UID::fromHex(const Str& text) {
+  Int length = text.length();
+  Int n = Min((length + 1) / 2, 16);
+  Int lowest = 16;  // index of the last byte written
+  Bool valid = true;
+  for (Int k = 0; k < n; k++) {
+    Int hi = HexDigit(text[k * 2]);  // past the end reads 0: invalid
+    if (hi < 0) { valid = false; break; }
+    Int lo = (k * 2 + 1 < length) ? HexDigit(text[k * 2 + 1]) : -1;
+    lowest = 15 - k;
+    if (lo < 0) {
+      b[lowest] = Byte(hi * 16);
+      valid = false;
+      break;
+    }
+    b[lowest] = Byte(hi * 16 + lo);
+  }
+  for (Int k = 0; k < lowest; k++) b[k] = 0;
+  return valid && length == 32;
+}
+
+Bool UID::fromTuple(const Str& text) {
+  CChar* t = text();
+  while (IsWhite(*t)) t++;
+  if ((t[0] == u'U' || t[0] == u'u') && (t[1] == u'I' || t[1] == u'i') && (t[2] == u'D' || t[2] == u'd')) {
+    t += 3;
+    while (IsWhite(*t)) t++;
+  }
+  if (t[0] != u'(' || !t[1]) {
+    zero();
+    return false;
+  }
+  t++;
+  Int commas = 0;
+  for (CChar* p = t; *p; p++)
+    if (*p == u',') commas++;
+  Int count, bits;
+  switch (commas) {
+    case 15: count = 16; bits = 8; break;
+    case 3: count = 4; bits = 32; break;
+    case 1: count = 2; bits = 64; break;
+    default: zero(); return false;
+  }
+  for (Int k = 0; k < count; k++) {
+    CalcValue v;
+    CChar* after = TextValue(t, v, true);
+    if (v.type == CalcType::None || !after) {
+      zero();
+      return false;
+    }
+    ULong x;
+    if (v.type == CalcType::Int) x = ULong(v.i);
+    else {
+      Dbl r = v.r + 0.5;
+      x = (r >= 0 && r < 18446744073709551616.0) ? ULong(r) : (r >= 0 ? ~ULong(0) : 0);
+    }
+    if (bits == 8) b[k] = Byte(x);
+    else if (bits == 32) i[k] = UInt(x);
+    else l[k] = x;
+    t = after;
+    if (k + 1 < count) {
+      while (*t && *t != u',') t++;
+      if (*t) t++;
+    }
+  }
+  while (IsWhite(*t)) t++;
+  return *t == u')';
+}
+
+Bool UID::fromText(const Str& text) {
+  Int length = text.length();
+  CChar* t = text();
+  Int end = length;
+  for (Int k = 0; k < end; k++)
+    if (t[k] == u')') { end = k + 1; break; }
+  Int first = 0;
+  while (first < end && t[first] == u' ') first++;
+  for (Int k = first + 1; k < end; k++)
+    if (t[k] == u'"') { end = k; break; }
+  for (Int k = 0; k < end; k++)
+    if (t[k] == u'\n') { end = k; break; }
+  Int start = 0;
+  while (end > 0 && t[end - 1] == u' ') end--;
+  while (start < end && t[start] == u' ') start++;
+  if (start < end && t[start] == u'"') start++;
+  Char local[128];
+  Char* copy = local;
+  Int n = end - start;
+  if (n + 1 > Elms(local)) copy = static_cast<Char*>(Alloc((n + 1) * Int(sizeof(Char))));
+  for (Int k = 0; k < n; k++) copy[k] = t[start + k];
+  copy[n] = 0;
+  Str cut(copy);
+  Bool ok = fromHex(cut) || fromTuple(cut) || DecodeFileName(copy, *this);
+  if (copy != local) Free(copy);
+  if (!ok) zero();
+  return ok;
+}
+
+Str EncodeFileName(CPtr data, Int size) {
+  Str s;
+  if (!data || size <= 0) return s;
+  const Byte* d = static_cast<const Byte*>(data);
+  s.reserve(Int(Min<Long>(Long(size / 4) * 6 + 5, 0x7FFFFFF0)));
+  auto digits = [&](UInt v, UInt counter) {
+    while (counter) {
+      s += Char(FileNameAlphabet[v % 41]);
+      v /= 41;
+      counter /= 41;
+    }
+  };
+  Int k = 0;
+  for (; k + 4 <= size; k += 4) digits(UInt(d[k]) | (UInt(d[k + 1]) << 8) | (UInt(d[k + 2]) << 16) | (UInt(d[k + 3]) << 24), 0xFFFFFFFFu);
+  switch (size - k) {
+    case 1: digits(d[k], 0xFF); break;
+    case 2: digits(UInt(d[k]) | (UInt(d[k + 1]) << 8), 0xFFFF); break;
+    case 3: digits(UInt(d[k]) | (UInt(d[k + 1]) << 8) | (UInt(d[k + 2]) << 16), 0xFFFFFF); break;
+    default: break;
+  }
+  return s;
+}
+
+UID FileNameToID(const Str& path) {
+  Int end = path.length();
+  CChar* t = path();
+  if (end && (t[end - 1] == u'/' || t[end - 1] == u'\\')) end--;
+  Int start = end;
+  while (start > 0 && t[start - 1] != u'/' && t[start - 1] != u'\\') start--;
+  if (end - start != 24) return UIDZero;
+  Char name[25];
+  for (Int k = 0; k < 24; k++) name[k] = t[start + k];
+  name[24] = 0;
+  UID id;
+  return DecodeFileName(name, id) ? id : UIDZero;
+}
+
+Str BytesToStr(CPtr data, Int size) {
+  Str s;
+  if (!data || size <= 0) return s;
+  const Byte* d = static_cast<const Byte*>(data);
+  Int n = (size + 1) / 2;
+  Char local[128];
+  Char* text = (n + 1 <= Elms(local)) ? local : static_cast<Char*>(Alloc((n + 1) * Int(sizeof(Char))));
+  // A Str takes no embedded zero through its text functions: build it with
+  // a stand-in for 0 and put the zeros in afterwards, keeping the length.
+  for (Int k = 0; k < n; k++) {
+    Char c = Char(d[k * 2] | ((k * 2 + 1 < size) ? d[k * 2 + 1] << 8 : 0));
+    text[k] = c ? c : Char(1);
+  }
+  text[n] = 0;
+  s = text;
+  Char* out = s.data();
+  for (Int k = 0; k < n; k++)
+    if (!(d[k * 2] | ((k * 2 + 1 < size) ? d[k * 2 + 1] : 0))) out[k] = 0;
+  if (text != local) Free(text);
+  return s;
+}
+
+Bool StrToBytes(const Str& text, Ptr dest, Int size) {
+  if (text.length() != (Max(0, size) + 1) / 2) return false;
+  if (!dest) return true;
+  Byte* d = static_cast<Byte*>(dest);
+  for (Int k = 0; k < size; k++) {
+    Char c = text()[k / 2];
+    d[k] = Byte((k & 1) ? (c >> 8) : c);
   }
   return true;
 }

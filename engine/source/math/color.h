@@ -6,7 +6,6 @@
 
 namespace ZR {
 
-struct Str;
 
 struct Color {
   Byte r, g, b, a;

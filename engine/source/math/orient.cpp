@@ -6,9 +6,19 @@ Matrix3::Matrix3(const Orient& o) : x(Cross(o.perp, o.dir)), y(o.perp), z(o.dir)
 
 Matrix::Matrix(const OrientPos& o) : Matrix3(static_cast<const Orient&>(o)), pos(o.pos) {}
 
-Orient& Orient::fixPerp() {
+// Removes from perp its part along dir (dir is unit). When perp was nearly
+// parallel to dir, what is left is mostly rounding noise and, once normalized,
+// need not be perpendicular at all: then it is projected once more, and only
+// when that fails too is a fresh perpendicular made from dir.
+static Bool ProjectPerp(Vec& perp, const Vec& dir) {
   perp -= dir * Dot(perp, dir);
-  if (!perp.normalize()) perp = PerpN(dir);
+  return perp.normalize() != 0;
+}
+
+Orient& Orient::fixPerp() {
+  if (!ProjectPerp(perp, dir)) perp = PerpN(dir);
+  else if (std::fabs(Dot(perp, dir)) > EPS)
+    if (!ProjectPerp(perp, dir) || std::fabs(Dot(perp, dir)) > EPS) perp = PerpN(dir);
   return *this;
 }
 

@@ -4,6 +4,7 @@
 // vectors serve the expression evaluator; byte vectors are packed vertex data.
 // All are plain records with their components in order and nothing between.
 
+#include "core/str.h"
 #include "core/types.h"
 #include "math/scalar.h"
 
@@ -11,7 +12,6 @@ namespace ZR {
 
 struct Matrix3;
 struct Matrix;
-struct Str;
 
 // ---------------------------------------------------------------------------
 struct Vec2 {
@@ -124,6 +124,9 @@ struct IntVec2 {
 
   IntVec2() = default;
   constexpr IntVec2(Int x, Int y) : x(x), y(y) {}
+  // The components in decimal joined by ", " (list columns of the GUI: Str = IntVec2).
+  operator Str() const;
+
   constexpr explicit IntVec2(Int r) : x(r), y(r) {}
 
   IntVec2& set(Int x, Int y) { this->x = x; this->y = y; return *this; }
@@ -148,6 +151,9 @@ struct IntVec {
 
   IntVec() = default;
   constexpr IntVec(Int x, Int y, Int z) : x(x), y(y), z(z) {}
+  // The components in decimal joined by ", " (list columns of the GUI: Str = IntVec2).
+  operator Str() const;
+
   constexpr explicit IntVec(Int r) : x(r), y(r), z(r) {}
 
   IntVec& set(Int x, Int y, Int z) { this->x = x; this->y = y; this->z = z; return *this; }
@@ -165,6 +171,9 @@ struct IntVec4 {
 
   IntVec4() = default;
   constexpr IntVec4(Int x, Int y, Int z, Int w) : x(x), y(y), z(z), w(w) {}
+  // The components in decimal joined by ", " (list columns of the GUI: Str = IntVec2).
+  operator Str() const;
+
   constexpr explicit IntVec4(Int r) : x(r), y(r), z(r), w(r) {}
 
   IntVec4& set(Int x, Int y, Int z, Int w) { this->x = x; this->y = y; this->z = z; this->w = w; return *this; }
@@ -264,12 +273,14 @@ struct ByteVec {
   Byte x, y, z;
   ByteVec() = default;
   constexpr ByteVec(Byte x, Byte y, Byte z) : x(x), y(y), z(z) {}
+  operator Str() const;  // unsigned decimals joined by ", "
 };
 
 struct ByteVec4 {
   Byte x, y, z, w;
   ByteVec4() = default;
   constexpr ByteVec4(Byte x, Byte y, Byte z, Byte w) : x(x), y(y), z(z), w(w) {}
+  operator Str() const;  // unsigned decimals joined by ", "
 };
 
 static_assert(sizeof(Vec2) == 8 && sizeof(Vec) == 12 && sizeof(Vec4) == 16, "vector sizes");
@@ -456,5 +467,13 @@ inline Vec2 Lerp(const Vec2& a, const Vec2& b, Flt t) { return a + (b - a) * t; 
 inline Vec Lerp(const Vec& a, const Vec& b, Flt t) { return a + (b - a) * t; }
 inline Vec4 Lerp(const Vec4& a, const Vec4& b, Flt t) { return a + (b - a) * t; }
 void AdjustTime(Vec& value, const Vec& target, Flt remain, Flt dt);
+
+// Vector texts appended to strings: Vec with three decimals per component,
+// IntVec2 in signed decimal, joined by ", ".
+Str& operator+=(Str& s, const Vec& v);
+Str& operator+=(Str& s, const IntVec2& v);
+Str operator+(Str&& s, const Vec& v);
+Str operator+(Str&& s, const IntVec2& v);
+Str operator+(const Str& s, const IntVec2& v);
 
 } // namespace ZR

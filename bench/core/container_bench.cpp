@@ -1,0 +1,228 @@
+// The containers against their std counterparts, side by side in one run:
+// Memc against std::vector (append, insert at the front, ordered removal),
+// Sort against std::sort, and Map against std::map behind a mutex.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <random>
+#include <vector>
+
+#include "core/mem_c.h"
+#include "core/sort.h"
+
+using namespace ZR;
+
+namespace {
+
+struct Elm {
+  Int key;
+  Int payload[3];
+};
+
+std::vector<Int> RandomInts(Int n, UInt seed) {
+  std::mt19937 rng(seed);
+  std::vector<Int> v(static_cast<size_t>(n));
+  for (Int& x : v) x = Int(rng());
+  return v;
+}
+
+Int CompareInt(const Int& a, const Int& b) { return (a > b) - (a < b); }
+
+} // namespace
+
+// Append ----------------------------------------------------------------------
+
+static void MemcAppend(benchmark::State& state) {
+  const Int n = Int(state.range(0));
+  for (auto _ : state) {
+    Memc<Elm> c;
+    for (Int i = 0; i < n; ++i) c.New().key = i;
+    benchmark::DoNotOptimize(c.data());
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(MemcAppend)->Arg(64)->Arg(65536);
+
+static void VectorAppend(benchmark::State& state) {
+  const Int n = Int(state.range(0));
+  for (auto _ : state) {
+    std::vector<Elm> c;
+    for (Int i = 0; i < n; ++i) c.emplace_back().key = i;
+    benchmark::DoNotOptimize(c.data());
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(VectorAppend)->Arg(64)->Arg(65536);
+
+// Insert at the front -----------------------------------------------------------
+
+static void MemcInsertFront(benchmark::State& state) {
+  const Int n = Int(state.range(0));
+  for (auto _ : state) {
+    Memc<Elm> c;
+    for (Int i = 0; i < n; ++i) c.NewAt(0).key = i;
+    benchmark::DoNotOptimize(c.data());
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(MemcInsertFront)->Arg(64)->Arg(4096);
+
+static void VectorInsertFront(benchmark::State& state) {
+  const Int n = Int(state.range(0));
+  for (auto _ : state) {
+    std::vector<Elm> c;
+    for (Int i = 0; i < n; ++i) c.insert(c.begin(), Elm{i, {}});
+    benchmark::DoNotOptimize(c.data());
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(VectorInsertFront)->Arg(64)->Arg(4096);
+
+// Ordered removal from the middle ---------------------------------------------------
+
+static void MemcRemoveMiddle(benchmark::State& state) {
+  const Int n = Int(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    Memc<Elm> c;
+    c.setNum(n);
+    state.ResumeTiming();
+    while (c.elms()) c.remove(c.elms() / 2, true);
+    benchmark::DoNotOptimize(c.data());
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(MemcRemoveMiddle)->Arg(4096);
+
+static void VectorRemoveMiddle(benchmark::State& state) {
+  const Int n = Int(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::vector<Elm> c(static_cast<size_t>(n));
+    state.ResumeTiming();
+    while (!c.empty()) c.erase(c.begin() + ptrdiff_t(c.size() / 2));
+    benchmark::DoNotOptimize(c.data());
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(VectorRemoveMiddle)->Arg(4096);
+
+// Unordered removal (the last element fills the gap) ---------------------------------
+
+static void MemcRemoveUnordered(benchmark::State& state) {
+  const Int n = Int(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    Memc<Elm> c;
+    c.setNum(n);
+    state.ResumeTiming();
+    while (c.elms()) c.remove(c.elms() / 2);
+    benchmark::DoNotOptimize(c.data());
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(MemcRemoveUnordered)->Arg(65536);
+
+static void VectorRemoveUnordered(benchmark::State& state) {
+  const Int n = Int(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::vector<Elm> c(static_cast<size_t>(n));
+    state.ResumeTiming();
+    while (!c.empty()) {
+      c[c.size() / 2] = c.back();
+      c.pop_back();
+    }
+    benchmark::DoNotOptimize(c.data());
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(VectorRemoveUnordered)->Arg(65536);
+
+// Sort ------------------------------------------------------------------------------
+
+static void SortInts(benchmark::State& state) {
+  const std::vector<Int> input = RandomInts(Int(state.range(0)), 1);
+  std::vector<Int> v;
+  for (auto _ : state) {
+    v = input;
+    Sort(v.data(), Int(v.size()), CompareInt);
+    benchmark::DoNotOptimize(v.data());
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(SortInts)->Arg(1000)->Arg(100000);
+
+static void StdSortInts(benchmark::State& state) {
+  const std::vector<Int> input = RandomInts(Int(state.range(0)), 1);
+  std::vector<Int> v;
+  for (auto _ : state) {
+    v = input;
+    std::sort(v.begin(), v.end());
+    benchmark::DoNotOptimize(v.data());
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(StdSortInts)->Arg(1000)->Arg(100000);
+
+// std::sort through the same kind of callback, which isolates the algorithm.
+static void StdSortIntsCallback(benchmark::State& state) {
+  const std::vector<Int> input = RandomInts(Int(state.range(0)), 1);
+  std::vector<Int> v;
+  Int (*volatile compare)(const Int&, const Int&) = CompareInt;
+  for (auto _ : state) {
+    v = input;
+    std::sort(v.begin(), v.end(), [&](const Int& a, const Int& b) { return compare(a, b) < 0; });
+    benchmark::DoNotOptimize(v.data());
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(StdSortIntsCallback)->Arg(1000)->Arg(100000);
+
+static void SortFloats(benchmark::State& state) {
+  const std::vector<Int> ints = RandomInts(Int(state.range(0)), 2);
+  const std::vector<Flt> input(ints.begin(), ints.end());
+  std::vector<Flt> v;
+  for (auto _ : state) {
+    v = input;
+    Sort(v.data(), Int(v.size()));
+    benchmark::DoNotOptimize(v.data());
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(SortFloats)->Arg(100000);
+
+static void StdSortFloats(benchmark::State& state) {
+  const std::vector<Int> ints = RandomInts(Int(state.range(0)), 2);
+  const std::vector<Flt> input(ints.begin(), ints.end());
+  std::vector<Flt> v;
+  for (auto _ : state) {
+    v = input;
+    std::sort(v.begin(), v.end());
+    benchmark::DoNotOptimize(v.data());
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(StdSortFloats)->Arg(100000);
+
+static void SortSortedInts(benchmark::State& state) {
+  std::vector<Int> v(static_cast<size_t>(state.range(0)));
+  for (size_t i = 0; i < v.size(); ++i) v[i] = Int(i);
+  for (auto _ : state) {
+    Sort(v.data(), Int(v.size()), CompareInt);
+    benchmark::DoNotOptimize(v.data());
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(SortSortedInts)->Arg(100000);
+
+static void StdSortSortedInts(benchmark::State& state) {
+  std::vector<Int> v(static_cast<size_t>(state.range(0)));
+  for (size_t i = 0; i < v.size(); ++i) v[i] = Int(i);
+  for (auto _ : state) {
+    std::sort(v.begin(), v.end());
+    benchmark::DoNotOptimize(v.data());
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(StdSortSortedInts)->Arg(100000);

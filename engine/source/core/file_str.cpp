@@ -1,0 +1,311 @@
+// String and asset-reference encodings of File. Every count read from the
+// stream is checked against the bytes left before anything is allocated.
+
+#include <cstring>
+
+#include "core/file.h"
+#include "core/memory.h"
+#include "core/uid.h"
+
+namespace ZR {
+
+// Largest string held in memory at once.
+static constexpr Long MaxStrBytes = 0x7FFFFF00;
+
+// Scratch characters for one string: on the stack when short.
+template <typename T> struct Scratch {
+  T local[256];
+  T* data;
+  explicit Scratch(Long n) : data((n + 1) * Long(sizeof(T)) <= Long(sizeof(local)) ? local : static_cast<T*>(Alloc(Int((n + 1) * Long(sizeof(T)))))) {}
+  ~Scratch() {
+    if (data != local) Free(data);
+  }
+};
+
+// Widened 8-bit text or UTF-16 units of n characters into a Str.
+static void ReadChars(File& f, Str& text, Long n, Bool wide) {
+  Scratch<Char> buf(n);
+  if (wide) {
+    f.get(buf.data, Int(n * 2));
+  } else {
+    Byte* bytes = reinterpret_cast<Byte*>(buf.data) + n;  // upper half; widened from the front
+    f.get(bytes, Int(n));
+    CharTablesCheck();
+    for (Long i = 0; i < n; i++) buf.data[i] = Char8To16Fast(Char8(bytes[i]));
+  }
+  buf.data[n] = 0;
+  text = buf.data;
+}
+
+static void ReadChars(File& f, Str8& text, Long n, Bool wide) {
+  if (wide) {
+    Scratch<Char> buf(n);
+    f.get(buf.data, Int(n * 2));
+    CharTablesCheck();
+    Char8* narrow = reinterpret_cast<Char8*>(buf.data);
+    for (Long i = 0; i < n; i++) narrow[i] = Char16To8Fast(buf.data[i]);  // in place: never overtakes the source
+    narrow[n] = 0;
+    text = narrow;
+  } else {
+    Scratch<Char8> buf(n);
+    f.get(buf.data, Int(n));
+    buf.data[n] = 0;
+    text = buf.data;
+  }
+}
+
+// Reads the signed count and returns the byte count, or -1 after failing
+// the File when the data cannot hold it.
+static Long StrBytes(File& f, Bool& wide) {
+  Int n;
+  f.getVarInt(n);
+  wide = n < 0;
+  Long bytes = wide ? -Long(n) * 2 : Long(n);
+  if (bytes > f.left() || bytes > MaxStrBytes) {
+    f.clearOk();
+    f.pos(Max(f.pos(), f.size()));
+    return -1;
+  }
+  return bytes;
+}
+
+File& File::putStr(CChar* text) {
+  Int length = 0;
+  if (text)
+    while (text[length]) length++;
+  Bool wide = HasNonAscii(text);
+  putVarInt(wide ? -length : length);
+  if (wide) {
+    put(text, length * 2);
+  } else {
+    Scratch<Char8> buf(length);
+    for (Int i = 0; i < length; i++) buf.data[i] = Char8(text[i]);  // all below 128
+    put(buf.data, length);
+  }
+  return *this;
+}
+
+File& File::putStr(const Str& text) { return putStr(text()); }
+
+File& File::getStr(Str& text) {
+  Bool wide;
+  Long bytes = StrBytes(*this, wide);
+  if (bytes > 0) ReadChars(*this, text, wide ? bytes / 2 : bytes, wide);
+  else text.clear();
+  if (!_ok) text.clear();
+  return *this;
+}
+
+File& File::getStr(Str8& text) {
+  Bool wide;
+  Long bytes = StrBytes(*this, wide);
+  if (bytes > 0) ReadChars(*this, text, wide ? bytes / 2 : bytes, wide);
+  else text.clear();
+  if (!_ok) text.clear();
+  return *this;
+}
+
+File& File::getStr(Char8* text, Int elms) {
+  if (!text || elms <= 0) return skipStr();
+  Bool wide;
+  Long bytes = StrBytes(*this, wide);
+  Long n = wide ? bytes / 2 : bytes;
+  Int keep = Int(Mid<Long>(n, 0, elms - 1));
+  if (bytes > 0) {
+    if (wide) {
+      CharTablesCheck();
+      for (Int i = 0; i < keep; i++) {
+        Char c;
+        get(&c, 2);
+        text[i] = Char16To8Fast(c);
+      }
+      get(nullptr, Int((n - keep) * 2));
+    } else {
+      get(text, keep);
+      get(nullptr, Int(n - keep));
+    }
+  }
+  text[keep] = 0;
+  if (!_ok) text[0] = 0;
+  return *this;
+}
+
+File& File::getStr(Char* text, Int elms) {
+  if (!text || elms <= 0) return skipStr();
+  Bool wide;
+  Long bytes = StrBytes(*this, wide);
+  Long n = wide ? bytes / 2 : bytes;
+  Int keep = Int(Mid<Long>(n, 0, elms - 1));
+  if (bytes > 0) {
+    if (wide) {
+      get(text, keep * 2);
+      get(nullptr, Int((n - keep) * 2));
+    } else {
+      CharTablesCheck();
+      for (Int i = 0; i < keep; i++) text[i] = Char8To16Fast(Char8(getByte()));
+      get(nullptr, Int(n - keep));
+    }
+  }
+  text[keep] = 0;
+  if (!_ok) text[0] = 0;
+  return *this;
+}
+
+File& File::putStr32(const Str& text) {
+  Int length = text.length();
+  Bool wide = HasNonAscii(text);
+  UInt count = UInt(length) | (wide ? 0x80000000u : 0);
+  put(&count, 4);
+  if (wide) {
+    put(text(), length * 2);
+  } else {
+    Scratch<Char8> buf(length);
+    for (Int i = 0; i < length; i++) buf.data[i] = Char8(text()[i]);
+    put(buf.data, length);
+  }
+  return *this;
+}
+
+// The 32-bit count and its character count, cut to what the File holds.
+static Long Str32Count(File& f, Bool& wide) {
+  UInt count;
+  f.get(&count, 4);
+  wide = (count & 0x80000000u) != 0;
+  Long n = count & 0x7FFFFFFF;
+  Long most = Max<Long>(0, Min(f.left(), MaxStrBytes) / (wide ? 2 : 1));
+  return Min(n, most);
+}
+
+File& File::getStr32(Str& text) {
+  Bool wide;
+  Long n = Str32Count(*this, wide);
+  if (n > 0 && _ok) ReadChars(*this, text, n, wide);
+  else text.clear();
+  if (!_ok) text.clear();
+  return *this;
+}
+
+File& File::getStr32(Str8& text) {
+  Bool wide;
+  Long n = Str32Count(*this, wide);
+  if (n > 0 && _ok) ReadChars(*this, text, n, wide);
+  else text.clear();
+  if (!_ok) text.clear();
+  return *this;
+}
+
+File& File::getStr32(Char* text, Int elms) {
+  UInt count;
+  get(&count, 4);
+  Bool wide = (count & 0x80000000u) != 0;
+  Long n = count & 0x7FFFFFFF;
+  Long bytes = wide ? n * 2 : n;
+  if (bytes > left() || bytes > MaxStrBytes) {
+    _ok = false;
+    pos(Max(_pos, _size));
+    if (text && elms > 0) text[0] = 0;
+    return *this;
+  }
+  if (!text || elms <= 0) {
+    get(nullptr, Int(bytes));
+    return *this;
+  }
+  Int keep = Int(Mid<Long>(n, 0, elms - 1));
+  if (wide) {
+    get(text, keep * 2);
+    get(nullptr, Int((n - keep) * 2));
+  } else {
+    CharTablesCheck();
+    for (Int i = 0; i < keep; i++) text[i] = Char8To16Fast(Char8(getByte()));
+    get(nullptr, Int(n - keep));
+  }
+  text[keep] = 0;
+  if (!_ok) text[0] = 0;
+  return *this;
+}
+
+File& File::getStrZ16(Str& text) {
+  Int n;
+  get(&n, 4);
+  Long bytes = (Long(n) + 1) * 2;
+  if (n < 0 || bytes > left() || bytes > MaxStrBytes) {
+    // A length the data cannot hold: fail instead of allocating it.
+    _ok = false;
+    pos(Max(_pos, _size));
+    text.clear();
+    return *this;
+  }
+  Scratch<Char> buf(n);
+  get(buf.data, Int(bytes));
+  buf.data[n] = 0;
+  text = buf.data;
+  if (!_ok) text.clear();
+  return *this;
+}
+
+File& File::getStrZ8(Str8& text) {
+  Int n;
+  get(&n, 4);
+  Long bytes = Long(n) + 1;
+  if (n < 0 || bytes > left() || bytes > MaxStrBytes) {
+    _ok = false;
+    pos(Max(_pos, _size));
+    text.clear();
+    return *this;
+  }
+  Scratch<Char8> buf(n);
+  get(buf.data, Int(bytes));
+  buf.data[n] = 0;
+  text = buf.data;
+  if (!_ok) text.clear();
+  return *this;
+}
+
+File& File::putAsset(CChar* name) {
+  UID id;
+  if (!name || !name[0]) {
+    putByte(0);
+  } else if (DecodeFileName(name, id)) {
+    putByte(2);
+    put(id.b, 16);
+  } else {
+    putByte(1);
+    putStr(name);
+  }
+  return *this;
+}
+
+File& File::getAsset(Str& name) {
+  Byte tag = getByte();
+  if (tag == 1) {
+    getStr(name);
+  } else if (tag == 2) {
+    UID id;
+    get(id.b, 16);
+    Char text[25];
+    name = EncodeFileName(id, text);
+  } else {
+    name.clear();
+  }
+  return *this;
+}
+
+File& File::getAssetID(Str& name) {
+  Byte n = getByte();
+  if (n >= 1 && n <= 16) {
+    UID id;
+    if (get(id.b, n)) {
+      Char text[25];
+      name = EncodeFileName(id, text);
+    } else {
+      name.clear();
+    }
+  } else if (n == 255) {
+    getStr(name);
+  } else {
+    name.clear();
+  }
+  return *this;
+}
+
+} // namespace ZR

@@ -1,0 +1,243 @@
+#include "core/text_tree.h"
+
+#include "core/char.h"
+
+namespace ZR {
+
+static inline Bool TokenChar(Char c) { return c == '-' || c == '.' || CharType(c) == CharType::Word; }
+static inline Bool TokenStart(Char c) { return c == '`' || TokenChar(c); }
+
+// Appends one character, the character 0 included (the plain operators skip it).
+static void AppendKeep(Str& s, Char c) {
+  if (c) { s += c; return; }
+  s += Char(1);
+  s.data()[s.length() - 1] = 0;
+}
+
+Bool IsPlainToken(const Str& text) {
+  if (!text.is()) return false;
+  for (Int i = 0; i < text.length(); i++)
+    if (!TokenChar(text()[i])) return false;
+  return true;
+}
+
+Bool HasNested(const Memc<TextTreeNode>& nodes) {
+  for (const TextTreeNode& n : nodes)
+    if (n.nodes.elms()) return true;
+  return false;
+}
+
+Char TextReadToken(TextFile& f, Str& out, Char first) {
+  out.clear();
+  if (first != '`') {
+    Char c = first;
+    do {
+      out += c;
+      c = f.getChar();
+    } while (TokenChar(c));
+    return c;
+  }
+  for (;;) {
+    Char c = f.getChar();
+    switch (c) {
+      case 0: return 0;  // the end of the file ends the token
+      case '`': return f.getChar();
+      case '\r': break;
+      case '\t':
+      case '\n': out += c; break;
+      case '~':
+        switch (c = f.getChar()) {
+          case 'n': out += Char('\n'); break;
+          case 't': out += Char('\t'); break;
+          case '`': out += Char('`'); break;
+          case '~': out += Char('~'); break;
+          case '0': AppendKeep(out, 0); break;
+          default: break;  // an unknown escape drops both characters
+        }
+        break;
+      default:
+        if (c < 32) return c;  // any other control character ends the token
+        out += c;
+        break;
+    }
+  }
+}
+
+void TextWriteToken(TextFile& f, const Str& text) {
+  if (IsPlainToken(text)) {
+    f.putText(text);
+    return;
+  }
+  Str s;
+  s.reserve(text.length() + 2 + 8);
+  s += Char('`');
+  for (Int i = 0; i < text.length(); i++) {
+    Char c = text()[i];
+    switch (c) {
+      case 0: s += u"~0"; break;
+      case '\n': s += u"~n"; break;
+      case '`': s += u"~`"; break;
+      case '~': s += u"~~"; break;
+      case '\t': s += c; break;
+      default:
+        if (c >= 32) s += c;  // other control characters (CR included) are left out
+        break;
+    }
+  }
+  s += Char('`');
+  f.putText(s);
+}
+
+static Char SkipWhite(TextFile& f, Char c) {
+  while (IsWhite(c)) c = f.getChar();
+  return c;
+}
+
+Char TextTreeNode::load(TextFile& f, Bool unnamed, Char c) {
+  if (!unnamed) {
+    c = SkipWhite(f, TextReadToken(f, name, c));
+    if (c != '=') return c;  // a name without a value
+    c = SkipWhite(f, f.getChar());
+  }
+  if (c == '{') {
+    for (c = f.getChar();;) {
+      if (c == '}') return ' ';
+      if (!c) return 0;  // the end of the file ends the group
+      if (TokenStart(c)) c = nodes.New().load(f, false, c);
+      else c = f.getChar();
+    }
+  }
+  if (c == '[') {
+    for (c = f.getChar();;) {
+      if (c == ']') return ' ';
+      if (!c) return 0;
+      if (TokenStart(c) || c == '[' || c == '{') c = nodes.New().load(f, true, c);
+      else c = f.getChar();
+    }
+  }
+  if (TokenStart(c)) return TextReadToken(f, value, c);
+  return c;
+}
+
+// Line end, then the indentation of the current depth.
+static void NewLine(TextFile& f) {
+  f.endLine();
+  f.startLine();
+}
+
+Bool TextTreeNode::save(TextFile& f, Bool unnamed) const {
+  if (!unnamed) {
+    f.startLine();
+    TextWriteToken(f, name);
+  }
+  if (!value.is() && !nodes.elms()) {
+    if (unnamed) TextWriteToken(f, Str());
+    else f.endLine();
+    return f.f.ok();
+  }
+  if (!unnamed) f.putChar(Char8('='));
+
+  if (nodes.elms()) {
+    Bool named = false;
+    for (const TextTreeNode& n : nodes)
+      if (n.name.is()) { named = true; break; }
+    if (named) {
+      NewLine(f);
+      f.putChar(Char8('{'));
+      f.endLine();
+      f.depth++;
+      for (const TextTreeNode& n : nodes) n.save(f, false);
+      f.depth--;
+      f.startLine();
+      f.putChar(Char8('}'));
+    } else {
+      Bool nested = HasNested(nodes);
+      if (nested) {
+        NewLine(f);
+        f.depth++;
+      } else if (unnamed) {
+        NewLine(f);
+      }
+      f.putChar(Char8('['));
+      Bool after_value = false;
+      for (const TextTreeNode& n : nodes) {
+        if (n.nodes.elms()) {
+          n.save(f, true);  // writes its own line breaks
+          after_value = false;
+        } else {
+          if (after_value) f.putChar(Char8(' '));
+          else if (nested) NewLine(f);
+          n.save(f, true);
+          after_value = true;
+        }
+      }
+      if (nested) {
+        f.endLine();
+        f.depth--;
+        f.startLine();
+      }
+      f.putChar(Char8(']'));
+    }
+  } else {
+    TextWriteToken(f, value);
+  }
+
+  if (!unnamed) f.endLine();
+  return f.f.ok();
+}
+
+Bool TextTree::load(TextFile& f) {
+  nodes.clear();
+  for (Char c = f.getChar(); c;) {
+    if (TokenStart(c)) c = nodes.New().load(f, false, c);
+    else if (IsWhite(c)) c = f.getChar();
+    else return false;
+  }
+  return true;
+}
+
+Bool TextTree::load(CChar* name, Cipher* cipher) {
+  TextFile f;
+  if (f.read(name, cipher)) return load(f);
+  nodes.clear();
+  return false;
+}
+
+Bool TextTree::load(const UID& id, Cipher* cipher) {
+  TextFile f;
+  if (f.read(id, cipher)) return load(f);
+  nodes.clear();
+  return false;
+}
+
+Bool TextTree::save(TextFile& f) const {
+  for (const TextTreeNode& n : nodes)
+    if (!n.save(f, false)) return false;
+  return true;
+}
+
+Bool TextTree::save(CChar* name, TextEncoding encoding, Int indent, Cipher* cipher) const {
+  TextFile f;
+  if (!f.write(name, encoding, cipher)) return false;
+  f.indent = indent;
+  // A write that failed on the way is a failure even when the final flush
+  // goes through.
+  Bool ok = save(f);
+  return f.f.flush() && ok && f.f.ok();
+}
+
+TextTreeNode* FindNode(Memc<TextTreeNode>& nodes, CChar* name, Int i) {
+  if (i < 0) return nullptr;
+  for (TextTreeNode& n : nodes)
+    if (!Compare(n.name(), name) && i-- == 0) return &n;
+  return nullptr;
+}
+
+TextTreeNode& GetNode(Memc<TextTreeNode>& nodes, CChar* name) {
+  if (TextTreeNode* n = FindNode(nodes, name)) return *n;
+  TextTreeNode& n = nodes.New();
+  n.name = name;
+  return n;
+}
+
+} // namespace ZR

@@ -1,0 +1,86 @@
+// Vector and colour texts.
+
+#include "core/text_number.h"
+#include "math/color.h"
+
+namespace ZR {
+
+static constexpr Int DefaultDigits = INT32_MAX;
+
+static Str RealsText(const Dbl* c, Int n, Int digits) {
+  TextBuffer temp;
+  Str s;
+  for (Int i = 0; i < n; i++) {
+    if (i) s += ", ";
+    s += TextReal(c[i], temp, digits, 0);
+  }
+  return s;
+}
+
+static Str FltsText(const Flt* c, Int n, Int digits) {
+  Dbl d[4];
+  for (Int i = 0; i < n; i++) d[i] = c[i];
+  return RealsText(d, n, (digits == DefaultDigits) ? 3 : digits);
+}
+
+static Str DblsText(const Dbl* c, Int n, Int digits) { return RealsText(c, n, (digits == DefaultDigits) ? 9 : digits); }
+
+Str Vec2::asText(Int digits) const { return FltsText(&x, 2, digits); }
+Str Vec::asText(Int digits) const { return FltsText(&x, 3, digits); }
+Str Vec4::asText(Int digits) const { return FltsText(&x, 4, digits); }
+Str DblVec2::asText(Int digits) const { return DblsText(&x, 2, digits); }
+Str DblVec::asText(Int digits) const { return DblsText(&x, 3, digits); }
+Str DblVec4::asText(Int digits) const { return DblsText(&x, 4, digits); }
+
+// The first component replaces the contents, the others are appended.
+template <typename T> static Str IntsText(const T* c, Int n) {
+  Str s;
+  for (Int i = 0; i < n; i++) {
+    if (i) s += ", ";
+    if constexpr (sizeof(T) == 1) s += Byte(c[i]);
+    else s += Int(c[i]);
+  }
+  return s;
+}
+
+IntVec2::operator Str() const { return IntsText(&x, 2); }
+IntVec::operator Str() const { return IntsText(&x, 3); }
+IntVec4::operator Str() const { return IntsText(&x, 4); }
+ByteVec::operator Str() const { return IntsText(&x, 3); }
+ByteVec4::operator Str() const { return IntsText(&x, 4); }
+
+Str& operator+=(Str& s, const Vec& v) {
+  s += v.x;
+  s += ", ";
+  s += v.y;
+  s += ", ";
+  s += v.z;
+  return s;
+}
+
+Str& operator+=(Str& s, const IntVec2& v) {
+  s += v.x;
+  s += ", ";
+  s += v.y;
+  return s;
+}
+
+// A temporary left side gets the text appended and is then copied, so the
+// result holds exactly its text.
+Str operator+(Str&& s, const Vec& v) { s += v; return Str(static_cast<const Str&>(s)); }
+Str operator+(Str&& s, const IntVec2& v) { s += v; return Str(static_cast<const Str&>(s)); }
+Str operator+(const Str& s, const IntVec2& v) { return s + Str(v); }
+
+Str Color::asText() const {
+  Str s;
+  s.reserve(18);
+  s += r; s += ", ";
+  s += g; s += ", ";
+  s += b; s += ", ";
+  s += a;
+  return s;
+}
+
+Str Color::asTextHex() const { return TextHexMem(this, 4); }
+
+} // namespace ZR

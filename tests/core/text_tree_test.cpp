@@ -1,0 +1,179 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+#include "core/text_tree.h"
+
+namespace ZR {
+namespace {
+
+std::u16string S(const Str& s) { return std::u16string(s(), size_t(s.length())); }
+
+// Parses 8-bit text.
+Bool Parse(TextTree& tree, const std::string& text) {
+  TextFile f;
+  f.readMem(text.data(), Int(text.size()), Int(TextEncoding::Ansi));
+  return tree.load(f);
+}
+
+// Writes the tree as 8-bit text with CR LF line ends and TAB indentation.
+std::string Write(const TextTree& tree) {
+  TextFile f;
+  f.f.writeMem();
+  EXPECT_TRUE(tree.save(f));
+  std::string out(size_t(f.f.size()), '\0');
+  f.f.pos(0);
+  f.f.get(out.data(), Int(out.size()));
+  return out;
+}
+
+// Texts in the exact written layout: each reads and writes back byte for byte.
+TEST(TextTree, WrittenFormsRoundTripExactly) {
+  const char* cases[] = {
+      "a=0.8\r\n",
+      "a=`two words`\r\n",
+      "a=[1920 1080]\r\n",
+      "a=\r\n{\r\n\tx=10\r\n\ty=20\r\n}\r\n",
+      "a=\r\n[\r\n\t[1 2]\r\n\t[3 4]\r\n]\r\n",
+      "a=\r\n[\r\n\t1 2\r\n\t[3 4]\r\n]\r\n",
+      "a=`x~ny`\r\n",
+      "a=-1.5\r\nb=`1,5`\r\nc=`1 5`\r\n",
+      "a\r\nb\r\n",
+      "a=\r\n{\r\n\tb=\r\n\t{\r\n\t\tc=1\r\n\t}\r\n\td=[x ``]\r\n\te\r\n}\r\n",
+      "a=`~~~`~0\t!`\r\n",
+      "``=v\r\n",
+      "a=\r\n[\r\n\t{\r\n\t\tx=1\r\n\t}\r\n\t2\r\n]\r\n",
+      "a=\r\n[\r\n\t[\r\n\t\t[1]\r\n\t]\r\n]\r\n",
+      "path=`C:\\x\\y`\r\nname_2=word.ext\r\n",
+  };
+  for (const char* text : cases) {
+    TextTree tree;
+    ASSERT_TRUE(Parse(tree, text)) << text;
+    EXPECT_EQ(Write(tree), text);
+  }
+}
+
+TEST(TextTree, ParsedStructure) {
+  TextTree t;
+  ASSERT_TRUE(Parse(t, "a = b"));
+  ASSERT_EQ(t.nodes.elms(), 1);
+  EXPECT_EQ(S(t.nodes[0].value), u"b");
+
+  ASSERT_TRUE(Parse(t, "a b"));
+  ASSERT_EQ(t.nodes.elms(), 2);
+  EXPECT_EQ(S(t.nodes[1].name), u"b");
+  EXPECT_FALSE(t.nodes[0].value.is() || t.nodes[1].value.is());
+
+  ASSERT_TRUE(Parse(t, "a={b=1 c=2}"));
+  ASSERT_EQ(t.nodes[0].nodes.elms(), 2);
+  EXPECT_EQ(S(t.nodes[0].nodes[1].name), u"c");
+  EXPECT_EQ(S(t.nodes[0].nodes[1].value), u"2");
+
+  ASSERT_TRUE(Parse(t, "a=[1 2 [3 4]]"));
+  const TextTreeNode& a = t.nodes[0];
+  ASSERT_EQ(a.nodes.elms(), 3);
+  EXPECT_FALSE(a.nodes[2].name.is());
+  ASSERT_EQ(a.nodes[2].nodes.elms(), 2);
+  EXPECT_EQ(S(a.nodes[2].nodes[1].value), u"4");
+
+  // Escapes, CR dropped inside quotes, TAB and LF kept, unknown escapes dropped.
+  ASSERT_TRUE(Parse(t, "a=`x~ny\r\nz\t~q~t~0`"));
+  EXPECT_EQ(S(t.nodes[0].value), std::u16string(u"x\ny\nz\t\t\0", 8));
+
+  // The empty text is no value: written as the name alone.
+  ASSERT_TRUE(Parse(t, "a=``"));
+  EXPECT_FALSE(t.nodes[0].value.is());
+  EXPECT_EQ(Write(t), "a\r\n");
+
+  // The end of the file closes open groups and quotes.
+  ASSERT_TRUE(Parse(t, "a={b=[1 `x"));
+  ASSERT_EQ(t.nodes[0].nodes.elms(), 1);
+  EXPECT_EQ(S(t.nodes[0].nodes[0].nodes[1].value), u"x");
+
+  // Unexpected characters are skipped inside groups and stop the top level.
+  ASSERT_TRUE(Parse(t, "a={,b=1;}"));
+  EXPECT_EQ(t.nodes[0].nodes.elms(), 1);
+  EXPECT_FALSE(Parse(t, "a=1 } b=2"));
+  ASSERT_EQ(t.nodes.elms(), 1);
+  EXPECT_EQ(S(t.nodes[0].value), u"1");
+  // A control character ends a quoted token and is handed on.
+  EXPECT_FALSE(Parse(t, "a=`x\x01y`"));
+  EXPECT_EQ(S(t.nodes[0].value), u"x");
+}
+
+TEST(TextTree, TokenForms) {
+  struct Case {
+    const char16_t* text;
+    Bool plain;
+  } cases[] = {{u"-1.5", true}, {u"a_b.c-d", true}, {u"\u00E9t\u00E9", true}, {u"", false},
+               {u"a b", false}, {u"1,5", false}, {u"x=", false}, {u"`", false}};
+  for (const Case& c : cases) EXPECT_EQ(IsPlainToken(Str(c.text)), c.plain) << Int(c.text[0]);
+}
+
+TEST(TextTree, FindAndGetNodes) {
+  TextTree t;
+  ASSERT_TRUE(Parse(t, "A=1 b=2 a=3"));
+  ASSERT_NE(FindNode(t.nodes, u"a"), nullptr);
+  EXPECT_EQ(S(FindNode(t.nodes, u"a")->value), u"1");  // without case
+  EXPECT_EQ(S(FindNode(t.nodes, u"a", 1)->value), u"3");
+  EXPECT_EQ(FindNode(t.nodes, u"a", 2), nullptr);
+  EXPECT_EQ(FindNode(t.nodes, u"a", -1), nullptr);
+  EXPECT_EQ(FindNode(t.nodes, u"c"), nullptr);
+
+  EXPECT_EQ(&GetNode(t.nodes, u"B"), &t.nodes[1]);
+  TextTreeNode& c = GetNode(t.nodes, u"c");
+  EXPECT_EQ(t.nodes.elms(), 4);
+  EXPECT_EQ(&c, &t.nodes.last());
+  EXPECT_EQ(S(c.name), u"c");
+}
+
+TEST(TextTree, SavedFilesInEveryEncoding) {
+  char tmpl[] = "/tmp/zr_text_tree_XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  std::string dir = tmpl;
+  std::string path8 = dir + "/configfile";
+  std::u16string path(path8.begin(), path8.end());
+
+  TextTree t;
+  GetNode(t.nodes, u"name").value = u"\u00C9ric \u0141\u00F3d\u017A";
+  TextTreeNode& size = GetNode(t.nodes, u"size");
+  size.nodes.New().value = u"1920";
+  size.nodes.New().value = u"1080";
+  TextTreeNode& pos = GetNode(t.nodes, u"pos");
+  GetNode(pos.nodes, u"x").value = u"-10";
+
+  for (TextEncoding e : {TextEncoding::Utf8, TextEncoding::Utf16, TextEncoding::Ansi}) {
+    for (Int indent : {0, 1, 3}) {
+      SCOPED_TRACE(Int(e) * 10 + indent);
+      ASSERT_TRUE(t.save(path.c_str(), e, indent));
+      TextTree back;
+      ASSERT_TRUE(back.load(path.c_str()));
+      ASSERT_EQ(back.nodes.elms(), 3);
+      // 8-bit text keeps only what the code page has.
+      EXPECT_EQ(S(back.nodes[0].value), e == TextEncoding::Ansi ? u"\u00C9ric ?\u00F3d?" : u"\u00C9ric \u0141\u00F3d\u017A");
+      EXPECT_EQ(S(back.nodes[1].nodes[1].value), u"1080");
+      EXPECT_EQ(S(back.nodes[2].nodes[0].value), u"-10");
+    }
+  }
+  // The settings form: UTF-8 with its mark, one TAB per level.
+  ASSERT_TRUE(t.save(path.c_str(), TextEncoding::Utf8, 1));
+  FILE* f = std::fopen(path8.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  std::string bytes;
+  for (int c; (c = std::fgetc(f)) != EOF;) bytes += char(c);
+  std::fclose(f);
+  EXPECT_EQ(bytes,
+            "\xEF\xBB\xBFname=`\xC3\x89ric \xC5\x81\xC3\xB3""d\xC5\xBA`\r\nsize=[1920 1080]\r\npos=\r\n{\r\n\tx=-10\r\n}\r\n");
+
+  TextTree missing;
+  GetNode(missing.nodes, u"x");
+  EXPECT_FALSE(missing.load((path + u".none").c_str()));
+  EXPECT_EQ(missing.nodes.elms(), 0);
+  EXPECT_FALSE(t.save((path + u"/no/folder").c_str()));
+  std::system(("rm -rf '" + dir + "'").c_str());
+}
+
+} // namespace
+} // namespace ZR

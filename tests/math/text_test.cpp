@@ -1,0 +1,60 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "math/color.h"
+
+using namespace ZR;
+
+static std::u16string U(const Str& s) { return std::u16string(s()); }
+
+TEST(VecText, RealComponents) {
+  EXPECT_EQ(U(Vec(1, 2.5f, -3).asText()), u"1.000, 2.500, -3.000");
+  EXPECT_EQ(U(Vec(1, 2.5f, -3).asText(-3)), u"1, 2.5, -3");
+  EXPECT_EQ(U(Vec(1, 2.5f, -3).asText(1)), u"1.0, 2.5, -3.0");
+  EXPECT_EQ(U(Vec2(0.125f, 0).asText(2)), u"0.13, 0.00");
+  EXPECT_EQ(U(Vec4(1, 2, 3, 4).asText(0)), u"1, 2, 3, 4");
+  EXPECT_EQ(U(DblVec2(0.5, 1).asText()), u"0.500000000, 1.000000000");
+  EXPECT_EQ(U(DblVec(1, 2, 3).asText(-9)), u"1, 2, 3");
+  EXPECT_EQ(U(DblVec4(1, 2, 3, 0.25).asText(-3)), u"1, 2, 3, 0.25");
+}
+
+TEST(VecText, IntegerVectorsAssigned) {
+  Str s = u"old text";
+  s = IntVec2(10, -3);
+  EXPECT_EQ(U(s), u"10, -3");
+  s = IntVec(1, 2, 3);
+  EXPECT_EQ(U(s), u"1, 2, 3");
+  s = IntVec4(-1, 0, 1, INT32_MIN);
+  EXPECT_EQ(U(s), u"-1, 0, 1, -2147483648");
+  s = ByteVec(255, 0, 7);
+  EXPECT_EQ(U(s), u"255, 0, 7");
+  s = ByteVec4(1, 2, 3, 200);
+  EXPECT_EQ(U(s), u"1, 2, 3, 200");
+}
+
+TEST(VecText, AppendAndConcatenate) {
+  Str s = u"p ";
+  s += Vec(1, -0.25f, 0);
+  EXPECT_EQ(U(s), u"p 1.000, -0.250, 0.000");
+  Str t = u"size ";
+  t += IntVec2(640, -480);
+  EXPECT_EQ(U(t), u"size 640, -480");
+
+  const Str c = u"at ";
+  Str r = c + IntVec2(1, 2);
+  EXPECT_EQ(U(r), u"at 1, 2");
+  EXPECT_EQ(r.max(), r.length() + 1);
+  EXPECT_EQ(U(c), u"at ");
+  Str v = Str(u"v ") + Vec(1, 2, 3);
+  EXPECT_EQ(U(v), u"v 1.000, 2.000, 3.000");
+  EXPECT_EQ(v.max(), v.length() + 1);
+  Str w = Str(u"w ") + IntVec2(5, 6);
+  EXPECT_EQ(U(w), u"w 5, 6");
+}
+
+TEST(ColorText, DecimalAndHex) {
+  EXPECT_EQ(U(Color(255, 128, 0, 255).asText()), u"255, 128, 0, 255");
+  EXPECT_EQ(U(Color(255, 128, 0, 255).asTextHex()), u"FF8000FF");
+  EXPECT_EQ(U(Color(0, 1, 2, 3).asTextHex()), u"00010203");
+}
