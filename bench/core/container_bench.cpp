@@ -4,9 +4,12 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <map>
+#include <mutex>
 #include <random>
 #include <vector>
 
+#include "core/map.h"
 #include "core/mem_c.h"
 #include "core/sort.h"
 
@@ -226,3 +229,73 @@ static void StdSortSortedInts(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(StdSortSortedInts)->Arg(100000);
+
+// Map ---------------------------------------------------------------------------------
+
+namespace {
+struct Value {
+  Int a = 0, b = 0;
+};
+Bool CreateValue(Value& v, const Int& key, Ptr) {
+  v.a = key;
+  return true;
+}
+} // namespace
+
+// Look-ups of keys that exist, in random order.
+static void MapFind(benchmark::State& state) {
+  const Int n = Int(state.range(0));
+  Map<Int, Value> map(CompareInt, CreateValue);
+  for (Int i = 0; i < n; ++i) map.get(i * 3);
+  const std::vector<Int> keys = RandomInts(4096, 3);
+  Int sum = 0;
+  for (auto _ : state)
+    for (Int k : keys) sum += map.find(UInt(k) % UInt(n) * 3)->a;
+  benchmark::DoNotOptimize(sum);
+  state.SetItemsProcessed(state.iterations() * Int(keys.size()));
+}
+BENCHMARK(MapFind)->Arg(64)->Arg(16384);
+
+static void StdMapFind(benchmark::State& state) {
+  const Int n = Int(state.range(0));
+  std::map<Int, Value> map;
+  std::mutex lock;
+  for (Int i = 0; i < n; ++i) map[i * 3].a = i * 3;
+  const std::vector<Int> keys = RandomInts(4096, 3);
+  Int sum = 0;
+  for (auto _ : state)
+    for (Int k : keys) {
+      std::lock_guard<std::mutex> guard(lock);
+      sum += map.find(Int(UInt(k) % UInt(n) * 3))->second.a;
+    }
+  benchmark::DoNotOptimize(sum);
+  state.SetItemsProcessed(state.iterations() * Int(keys.size()));
+}
+BENCHMARK(StdMapFind)->Arg(64)->Arg(16384);
+
+// Creating n elements from random keys, then releasing them.
+static void MapCreate(benchmark::State& state) {
+  const std::vector<Int> keys = RandomInts(Int(state.range(0)), 4);
+  for (auto _ : state) {
+    Map<Int, Value> map(CompareInt, CreateValue);
+    for (Int k : keys) map.get(k);
+    benchmark::DoNotOptimize(map.elms());
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(MapCreate)->Arg(1024)->Arg(16384);
+
+static void StdMapCreate(benchmark::State& state) {
+  const std::vector<Int> keys = RandomInts(Int(state.range(0)), 4);
+  for (auto _ : state) {
+    std::map<Int, Value> map;
+    std::mutex lock;
+    for (Int k : keys) {
+      std::lock_guard<std::mutex> guard(lock);
+      map[k].a = k;
+    }
+    benchmark::DoNotOptimize(map.size());
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(StdMapCreate)->Arg(1024)->Arg(16384);

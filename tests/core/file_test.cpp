@@ -11,6 +11,7 @@
 #include "core/cipher.h"
 #include "core/file.h"
 #include "core/file_path.h"
+#include "core/mem_c.h"
 #include "core/uid.h"
 
 namespace ZR {
@@ -19,7 +20,7 @@ namespace {
 std::u16string U16(const std::string& s) { return std::u16string(s.begin(), s.end()); }
 
 // A fresh folder for the disk tests, removed afterwards.
-struct TempDir : ::testing::Test {
+struct FileDisk : ::testing::Test {
   std::string dir;
   void SetUp() override {
     char tmpl[] = "/tmp/zr_file_test_XXXXXX";
@@ -141,6 +142,12 @@ TEST(File, BlockMemoryGrowsAcrossBlocksAndGaps) {
   Byte b = 0;
   EXPECT_TRUE(g.getByte(b));
   EXPECT_EQ(b, 7);
+  g.pos(0);
+  Byte gap[100];
+  std::memset(gap, 0xAA, sizeof(gap));
+  EXPECT_TRUE(g.get(gap, 100));
+  EXPECT_EQ(gap[0], 0);
+  EXPECT_EQ(gap[99], 0);
 
   // reset keeps the File usable for the next message.
   g.clearOk();
@@ -179,7 +186,7 @@ TEST(File, CipherIsAppliedByPositionWhateverTheSplit) {
   EXPECT_EQ(b, data[1234]);
 }
 
-TEST_F(TempDir, DiskRoundTripWithAndWithoutCipher) {
+TEST_F(FileDisk, DiskRoundTripWithAndWithoutCipher) {
   Cipher1 c = Keyed();
   for (Cipher* cipher : {static_cast<Cipher*>(nullptr), static_cast<Cipher*>(&c)}) {
     auto data = Pattern(300000, cipher ? 2 : 3);
@@ -213,7 +220,7 @@ TEST_F(TempDir, DiskRoundTripWithAndWithoutCipher) {
   }
 }
 
-TEST_F(TempDir, SeekInsideBufferDoesNotTouchTheDisk) {
+TEST_F(FileDisk, SeekInsideBufferDoesNotTouchTheDisk) {
   auto data = Pattern(1000);
   writeRaw("s.bin", data);
   File r;
@@ -239,7 +246,7 @@ TEST_F(TempDir, SeekInsideBufferDoesNotTouchTheDisk) {
   EXPECT_EQ(b[0], 0xEE);
 }
 
-TEST_F(TempDir, SeekWhileWritingFlushesAndPatches) {
+TEST_F(FileDisk, SeekWhileWritingFlushesAndPatches) {
   File w;
   ASSERT_TRUE(w.writeTry(name("p.bin").c_str()));
   UInt zero = 0, value = 0x11223344;
@@ -259,7 +266,7 @@ TEST_F(TempDir, SeekWhileWritingFlushesAndPatches) {
   EXPECT_EQ(raw[4], data[0]);
 }
 
-TEST_F(TempDir, SecondWriterIsRefusedAndTruncatesNothing) {
+TEST_F(FileDisk, SecondWriterIsRefusedAndTruncatesNothing) {
   File a, b;
   ASSERT_TRUE(a.writeTry(name("w.bin").c_str()));
   a.put("abcd", 4);
@@ -273,7 +280,47 @@ TEST_F(TempDir, SecondWriterIsRefusedAndTruncatesNothing) {
   EXPECT_TRUE(b.writeTry(name("w.bin").c_str()));
 }
 
-TEST_F(TempDir, AppendOpensAtTheEnd) {
+TEST_F(FileDisk, LargeUncipheredWritesBypassTheBuffer) {
+  auto data = Pattern(100000);
+  File plain;
+  ASSERT_TRUE(plain.writeTry(name("plain.bin").c_str()));
+  plain.put(data.data(), 100000);
+  EXPECT_EQ(readRaw("plain.bin").size(), 100000u);  // on disk before any flush
+  Cipher1 c = Keyed();
+  File ciphered;
+  ASSERT_TRUE(ciphered.writeTry(name("ciphered.bin").c_str(), &c));
+  ciphered.put(data.data(), 100000);
+  EXPECT_EQ(readRaw("ciphered.bin").size(), 65536u);  // one full buffer out, the rest waiting
+  EXPECT_TRUE(ciphered.flush());
+  EXPECT_EQ(readRaw("ciphered.bin").size(), 100000u);
+  // A null source writes zeros, through the cipher when there is one.
+  File zeros;
+  ASSERT_TRUE(zeros.writeTry(name("zeros.bin").c_str()));
+  zeros.put(nullptr, 10);
+  zeros.del();
+  EXPECT_EQ(readRaw("zeros.bin"), std::vector<Byte>(10, 0));
+}
+
+// Positions past 4 GB reach the disk (a sparse file: no space is used).
+TEST_F(FileDisk, PositionsBeyond32Bits) {
+  const Long far = (Long(5) << 30) + 3;
+  File w;
+  ASSERT_TRUE(w.writeTry(name("sparse.bin").c_str()));
+  ASSERT_TRUE(w.pos(far));
+  EXPECT_TRUE(w.put("tail", 4));
+  EXPECT_EQ(w.size(), far + 4);
+  w.del();
+  File r;
+  ASSERT_TRUE(r.readStdTry(name("sparse.bin").c_str()));
+  EXPECT_EQ(r.size(), far + 4);
+  ASSERT_TRUE(r.pos(far));
+  char text[4] = {};
+  EXPECT_TRUE(r.get(text, 4));
+  EXPECT_EQ(std::memcmp(text, "tail", 4), 0);
+  EXPECT_TRUE(r.end());
+}
+
+TEST_F(FileDisk, AppendOpensAtTheEnd) {
   writeRaw("l.txt", {'a', 'b'});
   File f;
   ASSERT_TRUE(f.appendTry(name("l.txt").c_str()));
@@ -284,7 +331,7 @@ TEST_F(TempDir, AppendOpensAtTheEnd) {
   EXPECT_EQ(readRaw("l.txt"), (std::vector<Byte>{'a', 'b', 'c', 'd'}));
 }
 
-TEST_F(TempDir, PathBoundaryMapsSeparatorsCaseAndUtf16) {
+TEST_F(FileDisk, PathBoundaryMapsSeparatorsCaseAndUtf16) {
   mkdir(path("Bin").c_str(), 0700);
   writeRaw("Bin/Engine.pak", {1, 2, 3});
   // Backslashes, and a name that differs only in letter case.
@@ -330,7 +377,7 @@ TEST(FilePath, Utf8Conversion) {
 static std::u16string DataFolder;
 static CChar* TestDataPath() { return DataFolder.c_str(); }
 
-TEST_F(TempDir, DataFolderFallback) {
+TEST_F(FileDisk, DataFolderFallback) {
   mkdir(path("data").c_str(), 0700);
   writeRaw("data/only_here.bin", {5, 6});
   DataFolder = U16(path("data"));
@@ -357,7 +404,7 @@ static Bool TestPakReadID(File& f, const UID& id, Cipher* cipher, Bool& processe
   return f.readMem(PakBytes, 2, cipher);
 }
 
-TEST_F(TempDir, ReadTryAsksThePakSetFirst) {
+TEST_F(FileDisk, ReadTryAsksThePakSetFirst) {
   FileHook.pakRead = TestPakRead;
   FileHook.pakReadID = TestPakReadID;
   File f;
@@ -422,6 +469,39 @@ TEST(File, CopyAndWindows) {
   EXPECT_EQ(w.size(), 10);
   w.unlimit(total, applied);
   EXPECT_EQ(w.pos(), 990);
+}
+
+TEST(File, GetCharsReadsUtf16Units) {
+  const Byte bytes[5] = {'h', 0, 'i', 0, 'x'};
+  File f(bytes, 5);
+  Char text[3] = {9, 9, 9};
+  EXPECT_TRUE(f.getChars(text, 2));
+  EXPECT_EQ(text[0], u'h');
+  EXPECT_EQ(text[1], u'i');
+  EXPECT_FALSE(f.getChars(text, 2));  // one byte left: zero-filled, ok cleared
+  EXPECT_EQ(text[0], u'x');
+  EXPECT_EQ(text[1], 0);
+  EXPECT_FALSE(f.ok());
+}
+
+// Containers store their elements through File; a damaged count fails the
+// load before anything is allocated for it.
+TEST(File, ContainerRawElementsRoundTrip) {
+  Memc<Int> a;
+  a.setNum(1000);
+  for (Int i = 0; i < 1000; i++) a[i] = i * i;
+  File f;
+  f.writeMem();
+  EXPECT_TRUE(a.saveRaw(f));
+  f.pos(0);
+  Memc<Int> b;
+  EXPECT_TRUE(b.loadRaw(f));
+  ASSERT_EQ(b.elms(), 1000);
+  EXPECT_EQ(b[999], 999 * 999);
+  Byte damaged[] = {0xFF, 0xFF, 0xFF, 0xFF, 0x0F, 1, 2, 3, 4};
+  File d(damaged, Int(sizeof(damaged)));
+  EXPECT_FALSE(b.loadRaw(d));
+  EXPECT_EQ(b.elms(), 0);
 }
 
 TEST(File, SwapExchangesEverything) {

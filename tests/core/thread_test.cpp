@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <xmmintrin.h>
 
 #include <atomic>
@@ -212,6 +213,18 @@ TEST(Thread, NullFunctionGivesNoThreadAndPriorityIsClamped) {
   EXPECT_EQ(t.priority(), -2);
   EXPECT_TRUE(t.del());
   EXPECT_EQ(calls.load(), 1);
+}
+
+TEST(Thread, LowPrioritiesLowerTheThread) {
+  static std::atomic<Int> nice{0};
+  Int base = getpriority(PRIO_PROCESS, id_t(GetThreadId()));
+  for (Int priority : {-2, -1, 0}) {
+    Thread t;
+    ASSERT_TRUE(t.create([](Thread&) { nice = getpriority(PRIO_PROCESS, id_t(GetThreadId())); return false; }, nullptr,
+                         priority));
+    EXPECT_TRUE(t.wait(5000));
+    EXPECT_EQ(nice.load(), Min(base - 5 * priority, 19)) << priority;
+  }
 }
 
 static Bool Tick(Thread& t) {

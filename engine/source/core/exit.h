@@ -36,6 +36,7 @@ struct ApplicationCore {
 extern constinit ApplicationCore AppCore;
 
 // Seams filled by later layers. Each is set once at start-up; null = absent.
+// The call stack starts as CallStackText.
 struct FatalHooks {
   void (*log)(CChar* text) = nullptr;                   // write the text to the log and flush it
   void (*error_box)(CChar* text, CChar* caption) = nullptr;  // modal error box (the window layer)

@@ -137,6 +137,7 @@ Bool ThreadEvent::wait(Int ms) {
 // Thread
 
 static constexpr size_t ThreadStackSize = 1048576;
+static_assert(sizeof(pthread_t) == sizeof(unsigned long), "the thread handle is kept as an unsigned long");
 
 static Int NiceOffset(Int priority) { return -5 * priority; }  // -2..2 -> +10..-10
 
@@ -149,8 +150,7 @@ struct ThreadEntry {
     Thread& t = *static_cast<Thread*>(param);
     SetFPUMode();
     UInt id = GetThreadId();
-    t.base_nice_ = getpriority(PRIO_PROCESS, id_t(id));
-    if (t.priority_) SetNice(id, t.base_nice_ + NiceOffset(t.priority_));
+    if (t.start_nice_ != t.base_nice_) SetNice(id, t.start_nice_);
     t.id_.store(id, std::memory_order_release);
     for (;;) {
       // Created paused, or paused on request: wait here until resumed. The
@@ -180,6 +180,7 @@ void Thread::clear() {
   id_ = 0;
   priority_ = 0;
   base_nice_ = 0;
+  start_nice_ = 0;
   has_handle_ = false;
   handle_ = 0;
   func_ = nullptr;
@@ -195,6 +196,10 @@ Bool Thread::create(Func func, Ptr user, Int priority, Bool paused) {
   func_ = func;
   this->user = user;
   priority_ = Mid(priority, -2, 2);
+  errno = 0;
+  base_nice_ = getpriority(PRIO_PROCESS, id_t(GetThreadId()));  // the new thread starts with the creator's
+  if (errno) base_nice_ = 0;
+  start_nice_ = base_nice_ + NiceOffset(priority_);
   active_ = 1;
   suspended_ = 1;
 

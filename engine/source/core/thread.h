@@ -178,7 +178,8 @@ class Thread {
   std::atomic<Int> suspended_{0};  // 1 while the thread waits for a resume (also waited on)
   std::atomic<UInt> id_{0};        // kernel id, known once the thread runs
   Int priority_ = 0;
-  Int base_nice_ = 0;
+  Int base_nice_ = 0;   // nice value of the creator, which the thread starts with
+  Int start_nice_ = 0;  // nice value for the priority, set by the thread itself
   Bool has_handle_ = false;
   unsigned long handle_ = 0;       // pthread_t
   Func func_ = nullptr;
