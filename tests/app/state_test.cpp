@@ -16,6 +16,9 @@
 #include "core/text.h"
 
 namespace ZR {
+// An external name, so that the call stack can show it.
+__attribute__((noinline)) void FailWithStack() { Exit(u"boom"); }
+
 namespace {
 
 // Everything the frame does, in order, from every thread.
@@ -298,8 +301,6 @@ TEST(StateDefaults, BuiltInFirstStateAndFatalConnections) {
   EXPECT_NE(FatalHook.call_stack, nullptr);
 }
 
-__attribute__((noinline)) void FailWithStack() { Exit(u"boom"); }
-
 TEST(StateDeathTest, FatalErrorsReachTheLogWithTheirCallStack) {
   char tmpl[] = "/tmp/zr_state_XXXXXX";
   ASSERT_NE(mkdtemp(tmpl), nullptr);
@@ -312,7 +313,7 @@ TEST(StateDeathTest, FatalErrorsReachTheLogWithTheirCallStack) {
         AppCore.flags |= APPF_STACK_IN_ERRORS;
         FailWithStack();
       },
-      testing::ExitedWithCode(255), "boom\nCurrent Call Stack:\n(.*\n)*.*FailWithStack");
+      testing::ExitedWithCode(255), "boom\nCurrent Call Stack:\n(.*\n)*ZR::FailWithStack\\(\\)\n(.*\n)*main\n$");
   Set(LogFileName, saved);
   // The log got the whole message, call stack included (UTF-16).
   std::string bytes;
