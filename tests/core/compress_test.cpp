@@ -334,5 +334,33 @@ TEST(Compress, DamagedInputsFail) {
   EXPECT_TRUE(back.empty());
 }
 
+// Random damage anywhere in a container: decoding either fails or gives
+// exactly the stated number of bytes; never a crash or a sanitizer report.
+TEST(Compress, RandomDamageNeverCrashes) {
+  Bytes raw = Sample(4000, 5);
+  UInt x = 99;
+  for (Byte type : Coders) {
+    Bytes good = Pack(raw, type);
+    for (Int round = 0; round < 150; round++) {
+      Bytes bad = good;
+      Int flips = 1 + round % 4;
+      for (Int k = 0; k < flips; k++) {
+        x = x * 1103515245u + 12345u;
+        bad[(x >> 8) % bad.size()] ^= Byte(1 + (x >> 24) % 255);
+      }
+      x = x * 1103515245u + 12345u;
+      if (round % 5 == 0) bad.resize((x >> 8) % bad.size());
+      Bytes back;
+      File src(bad.data(), Int(bad.size())), dst;
+      if (Decompress(src, dst, true)) {
+        File h(bad.data(), Int(bad.size()));
+        h.getVarUInt();
+        h.getByte();
+        EXPECT_EQ(dst.size(), Long(h.getVarUInt()));
+      }
+    }
+  }
+}
+
 } // namespace
 } // namespace ZR

@@ -159,6 +159,13 @@ TEST(ExitDeathTest, CallStackIsAppendedOnlyWhenAskedFor) {
       testing::ExitedWithCode(255), "^Error: boom\n$");
 }
 
+[[gnu::noinline]] void FailDeepInside() { Exit(u"deep"); }
+
+TEST(ExitDeathTest, TheRealCallStackNamesTheFailingFunction) {
+  EXPECT_EXIT({ AppCore.flags |= APPF_STACK_IN_ERRORS; FailDeepInside(); }, testing::ExitedWithCode(255),
+              "^Error: deep\nCurrent Call Stack:\n.*FailDeepInside");
+}
+
 TEST(ExitDeathTest, DebugBreakWithoutADebuggerJustEnds) {
   EXPECT_EXIT({ AppCore.flags |= APPF_DEBUG_BREAK; Exit(u"x"); }, testing::ExitedWithCode(255), "^Error: x\n$");
 }

@@ -11,6 +11,7 @@
 #include "core/cipher.h"
 #include "core/file.h"
 #include "core/file_path.h"
+#include "core/mem_c.h"
 #include "core/uid.h"
 
 namespace ZR {
@@ -141,6 +142,12 @@ TEST(File, BlockMemoryGrowsAcrossBlocksAndGaps) {
   Byte b = 0;
   EXPECT_TRUE(g.getByte(b));
   EXPECT_EQ(b, 7);
+  g.pos(0);
+  Byte gap[100];
+  std::memset(gap, 0xAA, sizeof(gap));
+  EXPECT_TRUE(g.get(gap, 100));
+  EXPECT_EQ(gap[0], 0);
+  EXPECT_EQ(gap[99], 0);
 
   // reset keeps the File usable for the next message.
   g.clearOk();
@@ -292,6 +299,25 @@ TEST_F(FileDisk, LargeUncipheredWritesBypassTheBuffer) {
   zeros.put(nullptr, 10);
   zeros.del();
   EXPECT_EQ(readRaw("zeros.bin"), std::vector<Byte>(10, 0));
+}
+
+// Positions past 4 GB reach the disk (a sparse file: no space is used).
+TEST_F(FileDisk, PositionsBeyond32Bits) {
+  const Long far = (Long(5) << 30) + 3;
+  File w;
+  ASSERT_TRUE(w.writeTry(name("sparse.bin").c_str()));
+  ASSERT_TRUE(w.pos(far));
+  EXPECT_TRUE(w.put("tail", 4));
+  EXPECT_EQ(w.size(), far + 4);
+  w.del();
+  File r;
+  ASSERT_TRUE(r.readStdTry(name("sparse.bin").c_str()));
+  EXPECT_EQ(r.size(), far + 4);
+  ASSERT_TRUE(r.pos(far));
+  char text[4] = {};
+  EXPECT_TRUE(r.get(text, 4));
+  EXPECT_EQ(std::memcmp(text, "tail", 4), 0);
+  EXPECT_TRUE(r.end());
 }
 
 TEST_F(FileDisk, AppendOpensAtTheEnd) {
@@ -456,6 +482,26 @@ TEST(File, GetCharsReadsUtf16Units) {
   EXPECT_EQ(text[0], u'x');
   EXPECT_EQ(text[1], 0);
   EXPECT_FALSE(f.ok());
+}
+
+// Containers store their elements through File; a damaged count fails the
+// load before anything is allocated for it.
+TEST(File, ContainerRawElementsRoundTrip) {
+  Memc<Int> a;
+  a.setNum(1000);
+  for (Int i = 0; i < 1000; i++) a[i] = i * i;
+  File f;
+  f.writeMem();
+  EXPECT_TRUE(a.saveRaw(f));
+  f.pos(0);
+  Memc<Int> b;
+  EXPECT_TRUE(b.loadRaw(f));
+  ASSERT_EQ(b.elms(), 1000);
+  EXPECT_EQ(b[999], 999 * 999);
+  Byte damaged[] = {0xFF, 0xFF, 0xFF, 0xFF, 0x0F, 1, 2, 3, 4};
+  File d(damaged, Int(sizeof(damaged)));
+  EXPECT_FALSE(b.loadRaw(d));
+  EXPECT_EQ(b.elms(), 0);
 }
 
 TEST(File, SwapExchangesEverything) {

@@ -7,13 +7,16 @@
 #include <atomic>
 #include <cerrno>
 
+#include "core/call_stack.h"
 #include "core/str.h"
 #include "core/thread.h"
 
 namespace ZR {
 
 constinit ApplicationCore AppCore;
-constinit FatalHooks FatalHook;
+constinit FatalHooks FatalHook{
+    .call_stack = static_cast<Int (*)(Char*, Int)>(CallStackText),
+};
 
 /******************************************************************************/
 // Output that allocates nothing and takes no lock, so it works from any

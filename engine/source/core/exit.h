@@ -36,9 +36,12 @@ struct ApplicationCore {
 extern constinit ApplicationCore AppCore;
 
 // Seams filled by later layers. Each is set once at start-up; null = absent.
+// The call stack starts as CallStackText.
 struct FatalHooks {
-  void (*log)(CChar* text) = nullptr;                   // write the text to the log and flush it
-  void (*error_box)(CChar* text, CChar* caption) = nullptr;  // modal error box (the window layer)
+  void (*log)(CChar* text) = nullptr;                     // write the text to the log and flush it
+  // Modal error box of the window layer. It leaves full screen first; off
+  // the main thread it only asks the loop to end instead of touching the display.
+  void (*error_box)(CChar* text, CChar* caption) = nullptr;
   Int (*call_stack)(Char* text, Int text_elms) = nullptr;    // current call stack as text; its length, 0 on failure
 };
 extern constinit FatalHooks FatalHook;

@@ -425,7 +425,17 @@ Int File::putUpTo(CPtr data, Int size) {
       break;
     }
     case FileKind::MemBlocks: {
-      if (!growBlocks(_offset + _pos + size)) return 0;
+      Long start = _offset + _pos, old = _blocks.elms();
+      if (!growBlocks(start + size)) return 0;
+      // A write after a seek past the content leaves a gap; zero it so that
+      // no stale heap bytes end up in a message.
+      for (Long at = old; at < start;) {
+        Int room;
+        Byte* d = blockAt(at, room);
+        Int take = Int(Min<Long>(room, start - at));
+        std::memset(d, 0, size_t(take));
+        at += take;
+      }
       Int done = 0;
       while (done < size) {
         Int room;

@@ -84,6 +84,9 @@ struct Meml : _Meml {
   void sort(Int (*compare)(const T& a, const T& b)) { _Meml::sort(AsCompare(compare)); }
 };
 
+// No node points back at the list object.
+template <typename T> struct IsRelocatable<Meml<T>> : std::true_type {};
+
 template <typename F> Bool _Meml::saveRaw(F& f) const {
   f.putVarUInt(UInt(_elms));
   for (MemlNode* n = _first; n; n = n->next()) f.put(n->data(), Int(_elm_size));

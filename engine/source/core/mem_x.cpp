@@ -1,8 +1,14 @@
 #include "core/mem_x.h"
 
+#include <cstddef>
+
 #include "core/memory.h"
 
 namespace ZR {
+
+// Slots start 16-byte aligned in their blocks (heap blocks are), and every
+// slot is a multiple of 16 bytes, so every body is 16-byte aligned.
+static_assert(alignof(std::max_align_t) >= 16, "heap blocks must be 16-byte aligned");
 
 static Int SlotSize(Int elm_size) {
   return MemBytes(ULong((ULong(Max(elm_size, 0)) + 15) & ~15ull) + _Memx::HeaderSize, 1);

@@ -84,6 +84,9 @@ struct Memx : _Memx {
   }
 };
 
+// Its elements stay where they are; the pool itself holds only heap pointers.
+template <typename T> struct IsRelocatable<Memx<T>> : std::true_type {};
+
 template <typename F> Bool _Memx::saveRaw(F& f) const {
   f.putVarUInt(UInt(elms()));
   for (Int i = 0; i < elms(); ++i) f.put((*this)[i], Int(_elm_size));

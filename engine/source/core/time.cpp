@@ -1,0 +1,93 @@
+#include "core/time.h"
+
+#include <cmath>
+#include <ctime>
+#include <cerrno>
+
+namespace ZR {
+
+TimeClass Time;
+
+Long TimeClass::SystemClock() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return Long(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+TimeClass::TimeClass() {}
+
+void TimeClass::create() {
+  // The monotonic clock always exists here, at nanosecond resolution.
+  _precise = true;
+  _start_ns = _clock();
+  _start_ms = UInt(ULong(_start_ns / 1000000));
+}
+
+Dbl TimeClass::curTimeD() const { return Dbl(_clock() - _start_ns) * 1e-9; }
+
+UInt TimeClass::curTimeMs() const { return UInt(ULong(_clock() / 1000000)) - _start_ms; }
+
+void TimeClass::wait(Int ms) {
+  if (ms <= 0) return;
+  timespec ts{ms / 1000, Long(ms % 1000) * 1000000};
+  while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {}
+}
+
+void TimeClass::skipUpdate(Byte frames) { _skip = Max(_skip, frames); }
+
+void TimeClass::update() {
+  Dbl now = curTimeD();
+  Flt delta = Flt(now - _real_time);
+
+  if (!_skip && delta > 3 * _raw_delta) {
+    Bool spike = true;
+    if (vsyncHook && vsyncHook())
+      spike = delta > 5 * (std::fabs(_raw_delta1 - _raw_delta2) + std::fabs(_raw_delta - _raw_delta1) +
+                           std::fabs(_raw_delta - _raw_delta2));
+    if (spike) _skip = 1;
+  }
+
+  _raw_delta2 = _raw_delta1;
+  _raw_delta1 = _raw_delta;
+  _real_time = now;
+  _raw_delta = delta;
+
+  if (_skip) _skip--;  // a spike repeats the previous frame delta
+  else _frame_delta = _filter.update(delta);
+
+  _app_time += _frame_delta;
+  _state_time += _frame_delta;
+  _frame++;
+  _fps_frames++;
+  _game_delta = _speed * _frame_delta;
+  _game_time += _game_delta;
+
+  _fps_time += _raw_delta;
+  if (_fps_time >= 1) {
+    _fps = Flt(_fps_frames / _fps_time);
+    _fps_time = 0;
+    _fps_frames = 0;
+  }
+}
+
+void IntervalEstimator::reset() {
+  frac = average = 0;
+  last = 0;
+  first = true;
+}
+
+void IntervalEstimator::sample(const TimeClass& clock) {
+  Dbl now = clock.realTimeD();
+  Flt elapsed = Flt(now - last);
+  if (last == 0) average = clock.realD();
+  else average += (elapsed - average) * ((elapsed > average) ? 0.9f : 0.1f);
+  last = now;
+  frac = 0;
+  first = false;
+}
+
+void IntervalEstimator::update(const TimeClass& clock) {
+  if (average != 0) frac = Min(Flt((clock.realTimeD() - last) / average), 1.25f);
+}
+
+} // namespace ZR

@@ -1,0 +1,337 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "core/cipher.h"
+#include "core/compress.h"
+#include "core/file.h"
+#include "core/fs.h"
+#include "core/pak.h"
+#include "core/uid.h"
+#include "tools/pak/pak_writer.h"
+
+namespace ZR {
+namespace {
+
+std::u16string U16(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+
+std::string ReadAll(File& f) {
+  std::string s(size_t(f.left()), '\0');
+  if (!s.empty()) {
+    EXPECT_TRUE(f.get(s.data(), Int(s.size())));
+  }
+  return s;
+}
+
+std::vector<Byte> Bytes(const Memc<Byte>& m) { return std::vector<Byte>(m.data(), m.data() + m.elms()); }
+
+std::vector<Byte> Save(const PakWriter& w, Int version, Cipher* cipher = nullptr) {
+  Memc<Byte> m;
+  EXPECT_TRUE(w.save(m, version, cipher));
+  return Bytes(m);
+}
+
+// Reads the entry at path of a set, through the node.
+std::string Entry(PakSet& set, const char16_t* path, Cipher* cipher = nullptr) {
+  const PakNode* node = set.find(path);
+  if (!node) return "<missing>";
+  File f;
+  Bool processed;
+  if (!PakRead(f, *node, cipher, processed)) return "<unreadable>";
+  return ReadAll(f);
+}
+
+std::string Text(Int n, char seed) {
+  std::string s;
+  for (Int i = 0; i < n; i++) s += char(seed + (i * 7 + i / 13) % 23);
+  return s;
+}
+
+// Every global pak is dropped after each test.
+struct PakTest : ::testing::Test {
+  std::string dir;
+  void SetUp() override {
+    char tmpl[] = "/tmp/zr_pak_test_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir = tmpl;
+  }
+  void TearDown() override {
+    Paks.del();
+    std::system(("rm -rf '" + dir + "'").c_str());
+  }
+  std::u16string name(const std::string& leaf) { return U16(dir + "/" + leaf); }
+};
+
+TEST_F(PakTest, EveryVersionReadsItsTreeAndData) {
+  PakWriter w;
+  std::string big = Text(100000, 'a');
+  w.addFile(u"Gui/a.img", "alpha", 5);
+  w.addFile(u"Gui/Sub/deep.txt", big.data(), Int(big.size()));
+  w.addFile(u"root.bin", "", 0);
+  w.addFolder(u"Empty");
+  for (Int version = 0; version <= 3; version++) {
+    SCOPED_TRACE(version);
+    std::vector<Byte> data = Save(w, version);
+    PakSet set;
+    ASSERT_TRUE(set.addMemTry(data.data(), Int(data.size())));
+    EXPECT_EQ(set.rootCount(), 3);  // Empty, Gui, root.bin
+    EXPECT_EQ(Entry(set, u"Gui/a.img"), "alpha");
+    EXPECT_EQ(Entry(set, u"gui\\A.IMG"), "alpha");
+    EXPECT_EQ(Entry(set, u"Gui/Sub/deep.txt"), big);
+    EXPECT_EQ(Entry(set, u"root.bin"), "");
+    EXPECT_EQ(Entry(set, u"Gui"), "<unreadable>");  // a folder has no content
+    for (const char16_t* bad : {u"Gui//a.img", u"/Gui", u"Gui/", u"Gui/a.img/x", u"Gui/b.img"}) EXPECT_EQ(set.find(bad), nullptr);
+
+    // Version 0 stores absolute data positions less a base.
+    Pak pak;
+    ASSERT_TRUE(pak.loadMem(data.data(), Int(data.size())));
+    EXPECT_EQ(pak.dataStart(), w.dataStart());
+    for (Int i = 0; i < pak.entries(); i++) EXPECT_EQ(pak.entry(i).flags, 0);
+  }
+}
+
+TEST_F(PakTest, LaterPaksReplaceMergeAndRemove) {
+  PakWriter a, b, c;
+  a.addFile(u"Gui/a.img", "from a", 6);
+  a.addFile(u"Gui/keep.img", "keep", 4);
+  a.addFile(u"Sound/wind.ogg", "wind", 4);
+  a.addFile(u"Sound/zeta.ogg", "zeta", 4);
+  b.addFile(u"GUI/A.img", "from b", 6);
+  b.addFile(u"sound/Rain.ogg", "rain", 4);
+  c.addRemoval(u"gui/a.IMG");
+  std::vector<Byte> da = Save(a, 2), db = Save(b, 3), dc = Save(c, 1);
+
+  PakSet set;
+  ASSERT_TRUE(set.addMemTry(da.data(), Int(da.size()), nullptr, false));
+  ASSERT_TRUE(set.addMemTry(db.data(), Int(db.size()), nullptr, true));
+  EXPECT_EQ(Entry(set, u"Gui/a.img"), "from b");
+  EXPECT_EQ(Entry(set, u"Gui/keep.img"), "keep");
+
+  // Folders of the same name merge their children, sorted without case.
+  const PakNode* sound = set.find(u"Sound");
+  ASSERT_NE(sound, nullptr);
+  ASSERT_EQ(sound->children, 3);
+  std::vector<std::u16string> names;
+  for (Int i = 0; i < sound->children; i++) names.push_back(set.nodes()[sound->first_child + i].file->name);
+  EXPECT_EQ(names, (std::vector<std::u16string>{u"Rain.ogg", u"wind.ogg", u"zeta.ogg"}));
+
+  ASSERT_TRUE(set.addMemTry(dc.data(), Int(dc.size())));
+  EXPECT_EQ(set.find(u"Gui/a.img"), nullptr);
+  const PakNode* gui = set.find(u"Gui");
+  ASSERT_NE(gui, nullptr);
+  ASSERT_EQ(gui->children, 1);
+  EXPECT_EQ(std::u16string(set.nodes()[gui->first_child].file->name), u"keep.img");
+}
+
+TEST_F(PakTest, RemovalMarkerDeletesAFolderWithEverythingUnderIt) {
+  PakWriter a, b;
+  a.addFile(u"Old/x.txt", "x", 1);
+  a.addFile(u"Old/y/z.txt", "z", 1);
+  a.addFile(u"other.txt", "o", 1);
+  b.addRemoval(u"old");
+  std::vector<Byte> da = Save(a, 3), db = Save(b, 3);
+  PakSet set;
+  set.addMem(da.data(), Int(da.size()));
+  set.addMem(db.data(), Int(db.size()));
+  EXPECT_EQ(set.find(u"Old"), nullptr);
+  EXPECT_EQ(set.find(u"Old/y/z.txt"), nullptr);
+  EXPECT_EQ(set.rootCount(), 1);
+  EXPECT_EQ(Entry(set, u"other.txt"), "o");
+}
+
+TEST_F(PakTest, CompressedAndCipheredEntries) {
+  std::string text = Text(70000, 'A');
+  Cipher1 key, caller;
+  key.randomize();
+  caller.randomize();
+  for (Int version = 2; version <= 3; version++) {
+    for (Byte type : {COMPRESS_ZLIB, COMPRESS_LZMA, COMPRESS_SNAPPY, COMPRESS_RLE, COMPRESS_LZ4_HC, COMPRESS_LZ4}) {
+      SCOPED_TRACE(testing::Message() << "version " << version << " type " << Int(type));
+      PakWriter w;
+      w.addFile(u"packed.txt", text.data(), Int(text.size()), type);
+      w.addFile(u"plain.txt", "plain text", 10);
+      // An entry whose content is itself enciphered by the caller's key.
+      std::string secret = "caller's own bytes";
+      std::string enc = secret;
+      caller.encrypt(enc.data(), enc.data(), Int(enc.size()), 0);
+      w.addFile(u"secret.bin", enc.data(), Int(enc.size()));
+      std::vector<Byte> data = Save(w, version, &key);
+
+      PakSet wrong;  // without the key nothing useful comes out
+      EXPECT_FALSE(wrong.addMemTry(data.data(), Int(data.size())));
+
+      PakSet set;
+      ASSERT_TRUE(set.addMemTry(data.data(), Int(data.size()), &key));
+      EXPECT_EQ(Entry(set, u"packed.txt"), text);
+      EXPECT_EQ(Entry(set, u"plain.txt"), "plain text");
+      EXPECT_EQ(Entry(set, u"secret.bin", &caller), secret);
+
+      File f;
+      Bool processed = false;
+      ASSERT_TRUE(PakRead(f, *set.find(u"packed.txt"), nullptr, processed));
+      EXPECT_TRUE(processed);
+      ASSERT_TRUE(PakRead(f, *set.find(u"plain.txt"), nullptr, processed));
+      EXPECT_FALSE(processed);
+      ASSERT_TRUE(PakRead(f, *set.find(u"secret.bin"), &caller, processed));
+      EXPECT_TRUE(processed);  // the pak's cipher had to come off first
+    }
+  }
+}
+
+TEST_F(PakTest, DiskPaksOpenEntriesByNameAndFallBackToTheDisk) {
+  PakWriter w;
+  w.addFile(u"Data/config.txt", "from pak", 8);
+  w.addFile(u"Data/other.txt", "other", 5);
+  ASSERT_TRUE(w.save(name("Engine.pak").c_str(), 3));
+  {
+    File f;
+    ASSERT_TRUE(f.writeTry(name("loose.txt").c_str()));
+    f.put("from disk", 9);
+  }
+  Paks.add(name("engine.PAK").c_str());  // found by the case-insensitive disk boundary
+  File f;
+  ASSERT_TRUE(f.readTry(u"data/CONFIG.txt"));
+  EXPECT_EQ(ReadAll(f), "from pak");
+  EXPECT_EQ(f.kind(), FileKind::Std);
+  ASSERT_TRUE(f.readTry(u"Data/other.txt"));  // the next entry of the same archive
+  EXPECT_EQ(ReadAll(f), "other");
+  ASSERT_TRUE(f.readTry(name("loose.txt").c_str()));
+  EXPECT_EQ(ReadAll(f), "from disk");
+  EXPECT_FALSE(f.readTry(u"Data/missing.txt"));
+
+  EXPECT_TRUE(FileExists(Str(u"Data/config.txt")));
+  EXPECT_FALSE(FileExistsStd(Str(u"Data/config.txt")));
+}
+
+TEST_F(PakTest, APakInsideAPak) {
+  PakWriter inner;
+  std::string text = Text(5000, 'k');
+  inner.addFile(u"Inner/file.txt", text.data(), Int(text.size()));
+  std::vector<Byte> inner_data = Save(inner, 3);
+
+  for (Byte type : {Byte(COMPRESS_NONE), Byte(COMPRESS_ZLIB)}) {
+    SCOPED_TRACE(Int(type));
+    PakWriter outer;
+    outer.addFile(u"Paks/inner.pak", inner_data.data(), Int(inner_data.size()), type);
+    ASSERT_TRUE(outer.save(name("outer.pak").c_str(), 3));
+    Paks.add(name("outer.pak").c_str());
+    Paks.add(u"Paks/inner.pak");
+
+    Pak check;
+    ASSERT_TRUE(check.load(u"paks/INNER.pak"));
+    if (type == COMPRESS_NONE) {
+      EXPECT_EQ(check.sourceKind(), FileKind::Std);  // a window on the outer archive's file
+      EXPECT_EQ(std::u16string(check.path()()), name("outer.pak"));
+    } else {
+      EXPECT_EQ(check.sourceKind(), FileKind::Mem);  // its own decompressed copy
+    }
+    File f;
+    ASSERT_TRUE(f.readTry(u"Inner/file.txt"));
+    EXPECT_EQ(ReadAll(f), text);
+    Paks.del();
+  }
+}
+
+TEST_F(PakTest, UIDNamesAndFailures) {
+  UID id(1, 2, 3, 4);
+  Char file_name[25];
+  EncodeFileName(id, file_name);
+  PakWriter w;
+  w.addFile(file_name, "by id", 5);
+  std::vector<Byte> data = Save(w, 3);
+  Paks.addMem(data.data(), Int(data.size()));
+  File f;
+  ASSERT_TRUE(f.readTry(id));
+  EXPECT_EQ(ReadAll(f), "by id");
+  EXPECT_EQ(Paks.find(UIDZero), nullptr);
+  EXPECT_EQ(Paks.find(UID(4, 3, 2, 1)), nullptr);
+
+  EXPECT_FALSE(Paks.addTry(u"no such archive.pak"));
+  EXPECT_EQ(Paks.paks(), 1);
+  EXPECT_EXIT(Paks.add(u"missing.pak"), testing::ExitedWithCode(255), "Can't load pak \"missing.pak\"");
+  Byte junk[8] = {};
+  EXPECT_EXIT(Paks.addMem(junk, 8), testing::ExitedWithCode(255), "Can't load pak from memory");
+}
+
+// Damaged archives are refused as a whole, never read out of bounds.
+TEST_F(PakTest, DamagedIndexesAreRefused) {
+  PakWriter w;
+  w.addFile(u"A/x.txt", "x", 1);
+  w.addFile(u"A/y.txt", "y", 1);
+  w.addFile(u"b.txt", "b", 1);
+  std::vector<Byte> good = Save(w, 3);
+  Long table = w.entryTableOffset();
+  Int rec = w.recordSize(3);
+  {
+    Pak pak;
+    ASSERT_TRUE(pak.loadMem(good.data(), Int(good.size())));
+    ASSERT_EQ(pak.entries(), 4);
+    ASSERT_TRUE(pak.entry(0).folder());  // A, with x and y at 2 and 3
+  }
+  auto put32 = [](std::vector<Byte>& d, Long at, UInt v) { std::memcpy(d.data() + at, &v, 4); };
+  struct Damage {
+    const char* what;
+    void (*apply)(std::vector<Byte>&, Long table, Int rec, void (*put)(std::vector<Byte>&, Long, UInt));
+  };
+  const Damage damages[] = {
+      {"magic byte 2", [](std::vector<Byte>& d, Long, Int, auto) { d[3] = 2; }},
+      {"version 4", [](std::vector<Byte>& d, Long, Int, auto) { d[4] = 4; }},
+      {"entry count beyond the file", [](std::vector<Byte>& d, Long t, Int, auto put) { put(d, t - 4, 0x7FFFFFF); }},
+      {"entry count wrapping", [](std::vector<Byte>& d, Long t, Int, auto put) { put(d, t - 4, 0xFFFFFFFF); }},
+      {"root count above the entry count", [](std::vector<Byte>& d, Long, Int, auto put) { put(d, 5, 9); }},
+      {"name offset past the name block", [](std::vector<Byte>& d, Long t, Int r, auto put) { put(d, t + r + 1, 5000); }},
+      {"child range past the table", [](std::vector<Byte>& d, Long t, Int, auto put) { put(d, t + 13, 3); }},
+      {"child range wrapping", [](std::vector<Byte>& d, Long t, Int, auto put) { put(d, t + 9, 0xFFFFFFFF); }},
+      {"folder containing itself",
+       [](std::vector<Byte>& d, Long t, Int r, auto put) {
+         // y (entry 3) becomes a folder whose children are 2..3: itself among them.
+         put(d, t + 3 * r + 9, 2);
+         put(d, t + 3 * r + 13, 2);
+       }},
+      {"child inside the top folder", [](std::vector<Byte>& d, Long t, Int, auto put) { put(d, t + 9, 1); }},
+      {"negative name block", [](std::vector<Byte>& d, Long, Int, auto put) { put(d, 9, 0x80000000); }},
+      {"huge name block", [](std::vector<Byte>& d, Long, Int, auto put) { put(d, 9, 0x10000000); }},
+      {"truncated table", [](std::vector<Byte>& d, Long t, Int r, auto) { d.resize(size_t(t + 2 * r + 5)); }},
+  };
+  for (const Damage& damage : damages) {
+    SCOPED_TRACE(damage.what);
+    std::vector<Byte> bad = good;
+    damage.apply(bad, table, rec, put32);
+    Pak pak;
+    EXPECT_FALSE(pak.loadMem(bad.data(), Int(bad.size())));
+    EXPECT_EQ(pak.entries(), 0);
+    PakSet set;
+    EXPECT_FALSE(set.addMemTry(bad.data(), Int(bad.size())));
+    EXPECT_EQ(set.paks(), 0);
+  }
+
+  // An entry whose data lies past the archive fails to open; the rest reads.
+  std::vector<Byte> bad = good;
+  put32(bad, table + 2 * rec + 17, 1000000);  // x's data offset
+  PakSet set;
+  ASSERT_TRUE(set.addMemTry(bad.data(), Int(bad.size())));
+  EXPECT_EQ(Entry(set, u"A/x.txt"), "<unreadable>");
+  EXPECT_EQ(Entry(set, u"A/y.txt"), "y");
+}
+
+TEST_F(PakTest, WriterRefusesWhatAVersionCanNotHold) {
+  PakWriter w;
+  w.addFile(u"a", "abcabcabc", 9, COMPRESS_ZLIB);
+  Memc<Byte> out;
+  EXPECT_FALSE(w.save(out, 0));
+  EXPECT_FALSE(w.save(out, 1));
+  EXPECT_TRUE(w.save(out, 2));
+  PakWriter r;
+  r.addRemoval(u"gone");
+  EXPECT_FALSE(r.save(out, 0));
+  EXPECT_TRUE(r.save(out, 1));
+  EXPECT_FALSE(r.addFile(u"gone/x", "x", 1));  // a path through a file
+  EXPECT_FALSE(r.addFile(u"", "x", 1));
+}
+
+} // namespace
+} // namespace ZR
