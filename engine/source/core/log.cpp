@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "core/date_time.h"
-#include "core/file_path.h"
+#include "core/fs.h"
 #include "core/text_file.h"
 #include "core/text_number.h"
 #include "core/thread.h"
@@ -116,8 +116,7 @@ void LogLine(const Str& text) {
 
 void LogDelete() {
   MutexLocker locker(LogLock);
-  Char8 path[4096];
-  if (LogFileName[0] && DiskPath(LogFileName, path, Elms(path))) ::unlink(path);
+  if (LogFileName[0]) DelFile(Str(LogFileName));
 }
 
 void LogFatal(CChar* text) {
