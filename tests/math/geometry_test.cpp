@@ -5,6 +5,7 @@
 
 #include "core/mem_c.h"
 #include "core/mem_t.h"
+#include "core/memory.h"
 #include "math/geometry.h"
 
 using namespace ZR;
@@ -228,6 +229,19 @@ TEST(Geometry, ConvexHull) {
   hull.New() = Vec(1, 1, 1);
   ConvexHull2D(hull, nullptr, 0);
   EXPECT_EQ(hull.elms(), 0);
+
+  // Up to 4096 points the sort records live inside the temporary array: no
+  // heap block is taken when the output stays in its own inline buffer.
+  {
+    TestRng r;
+    std::vector<Vec> pts;
+    for (Int i = 0; i < 4096; i++) pts.push_back(Vec(r(-10, 10), r(-10, 10), 0));
+    Memt<Vec> h;
+    Int live = MemoryLiveCount();
+    ConvexHull2D(h, pts.data(), 4096);
+    EXPECT_EQ(MemoryLiveCount(), live);
+    EXPECT_GE(h.elms(), 3);
+  }
 
   // Random clouds, also beyond the inline records of the temporary array:
   // clockwise, convex, and no point outside.
