@@ -438,6 +438,15 @@ TEST(Shape, IntersectDispatch) {
     EXPECT_EQ(Intersect(L, K), Intersect(L.ball, K.capsule));
     EXPECT_EQ(Intersect(K, K), true);
     for (Int b = 0; b < Int(SHAPE_NUM); b++) EXPECT_FALSE(Intersect(shapes[10], shapes[b]));  // torus
+    // Pairs without a test, even where the shapes plainly meet.
+    EXPECT_FALSE(Intersect(E, E));
+    EXPECT_FALSE(Intersect(T, T));
+    EXPECT_FALSE(Intersect(N, N));
+    EXPECT_FALSE(Intersect(Y, Y));
+    EXPECT_FALSE(Intersect(Q, Q));
+    EXPECT_FALSE(Intersect(Shape(Ball(100, N.cone.pos)), N));
+    EXPECT_FALSE(Intersect(Shape(Box(Vec(-100, -100, -100), Vec(100, 100, 100))), Y));
+    EXPECT_FALSE(Intersect(Shape(Box(Vec(-100, -100, -100), Vec(100, 100, 100))), Q));
     for (Int b = 2; b < Int(SHAPE_NUM); b++)
       if (b != SHAPE_RECT && b != SHAPE_CIRCLE) { EXPECT_FALSE(Intersect(C, shapes[b])) << b; }
   }
