@@ -51,10 +51,8 @@ TEST(CallStack, NamesTheCallersInnermostFirst) {
   Str text(u"old");
   ASSERT_TRUE(StackProbeOuter(text));
   ExpectWalk(text);
-  EXPECT_NE(Lines(text).back(), "main");  // main is the program's, and it stays
-  Bool has_main = false;
-  for (const std::string& l : Lines(text)) has_main |= l == "main";
-  EXPECT_TRUE(has_main);
+  // main is the program's own and stays; the C library's start-up frames go.
+  EXPECT_EQ(Lines(text).back(), "main");
 }
 
 TEST(CallStack, OtherThreadsWithoutStartUpFrames) {

@@ -25,30 +25,35 @@ static Bool StartUpFrame(CChar8* name) {
   return false;
 }
 
-static void AppendFrame(Str& text, void* address) {
+// Appends one frame, or nothing for a start-up frame known by name; false for
+// start-up frames and for the C library's frames without a name (its
+// start-up frames are such), which are cut off when nothing follows them.
+static Bool AppendFrame(Str& text, void* address) {
   // A return address points after its call; the call itself lies one byte
   // earlier, which matters when the call is a function's last instruction.
   void* call = static_cast<Byte*>(address) - 1;
   Dl_info info;
   if (!dladdr(call, &info)) info = Dl_info{};
   if (info.dli_sname) {
-    if (StartUpFrame(info.dli_sname)) return;
+    if (StartUpFrame(info.dli_sname)) return false;
     text.line();
     int status = -1;
     char* demangled = abi::__cxa_demangle(info.dli_sname, nullptr, nullptr, &status);
     text += (status == 0 && demangled) ? demangled : info.dli_sname;
     std::free(demangled);
-    return;
+    return true;
   }
   text.line();
   if (info.dli_fname && info.dli_fname[0]) {
     CChar8* module = std::strrchr(info.dli_fname, '/');
-    text += module ? module + 1 : info.dli_fname;
+    module = module ? module + 1 : info.dli_fname;
+    text += module;
     text += "+0x";
     text += TextHex(UInt(static_cast<Byte*>(call) - static_cast<Byte*>(info.dli_fbase)));
-  } else {
-    text += CPtr(call);
+    return std::strncmp(module, "libc.so", 7) != 0;
   }
+  text += CPtr(call);
+  return true;
 }
 
 // The walk's own frames are left out: this function, the public one that
@@ -64,7 +69,12 @@ __attribute__((noinline)) static Bool Walk(Str& text) {
   Int first = Min(2, n);
   for (Int i = 0; i < n && i < 8; i++)
     if (frames[i] == caller) { first = i + 1; break; }
-  for (Int i = first; i < n; i++) AppendFrame(text, frames[i]);
+  // The outermost unnamed frames of the C library start the program or the
+  // thread: they are cut off again.
+  Int keep = 0;
+  for (Int i = first; i < n; i++)
+    if (AppendFrame(text, frames[i])) keep = text.length();
+  text.clip(keep);
   return true;
 }
 
