@@ -135,7 +135,7 @@ TEST_F(StateTest, SwitchesWithAndWithoutFade) {
   EXPECT_TRUE(UpdateState());
   EXPECT_EQ(Take(), (Seq{"A.shut", "B.init", "clearTargets", "caches", "physics", "B.update", "sound"}));
 
-  B.set(1);  // the current one, but not the requested one any more?  It is: no fade
+  B.set(1);  // already the requested state: no fade
   EXPECT_EQ(Take(), Seq{});
   A.set(0.2f);
   C.set(1.0f);  // the last request wins; each request fades

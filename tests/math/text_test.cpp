@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <type_traits>
 
 #include "math/color.h"
 
@@ -31,6 +32,27 @@ TEST(VecText, IntegerVectorsAssigned) {
   EXPECT_EQ(U(s), u"255, 0, 7");
   s = ByteVec4(1, 2, 3, 200);
   EXPECT_EQ(U(s), u"1, 2, 3, 200");
+}
+
+// Integer vectors become text only through assignment: a vector never
+// stands in for a string argument.
+static_assert(!std::is_convertible_v<IntVec2, Str> && !std::is_convertible_v<IntVec, Str> &&
+                  !std::is_convertible_v<IntVec4, Str> && !std::is_convertible_v<ByteVec, Str> &&
+                  !std::is_convertible_v<ByteVec4, Str>,
+              "a vector converts to a string by itself");
+static_assert(!std::is_constructible_v<Str, IntVec2> && std::is_assignable_v<Str&, IntVec2> &&
+                  std::is_assignable_v<Str&, ByteVec4>,
+              "vector texts are assigned");
+
+TEST(VecText, AssignedKeepsAFittingBuffer) {
+  Str s = u"old text";
+  ASSERT_EQ(s.max(), 9);
+  s = IntVec2(10, -3);
+  EXPECT_EQ(s.max(), 9);
+  s = ByteVec(1, 2, 3);
+  EXPECT_EQ(s.max(), 9);
+  s = IntVec4(-1, 0, 1, INT32_MIN);
+  EXPECT_EQ(s.max(), s.length() + 1);
 }
 
 TEST(VecText, AppendAndConcatenate) {

@@ -41,7 +41,10 @@ static inline void Rotated(const Byte* table, UInt offset, Byte* out) {
   for (Int k = 0; k < 16; k++) out[k] = table[(offset + UInt(k)) & 15];
 }
 
-void Cipher1::encrypt(Ptr dest, CPtr src, Int size, Int offset) {
+// Runs op(byte, add, xor) over size bytes at the stream offset. A null
+// source stands for zeros, so every byte is the same op of the tables alone.
+template <typename Op>
+static void Apply(const Byte* add, const Byte* xor_, Ptr dest, CPtr src, Int size, Int offset, Op op) {
   if (!dest || size <= 0) return;
   Byte* d = static_cast<Byte*>(dest);
   const Byte* s = static_cast<const Byte*>(src);
@@ -52,37 +55,23 @@ void Cipher1::encrypt(Ptr dest, CPtr src, Int size, Int offset) {
   if (s) {
     for (; i + 16 <= size; i += 16) {
       std::memcpy(t, s + i, 16);  // read the whole block first: dest may equal src
-      for (Int k = 0; k < 16; k++) t[k] = Byte((t[k] + a[k]) ^ x[k]);
+      for (Int k = 0; k < 16; k++) t[k] = op(t[k], a[k], x[k]);
       std::memcpy(d + i, t, 16);
     }
-    for (Int k = 0; i < size; i++, k++) d[i] = Byte((s[i] + a[k]) ^ x[k]);
+    for (Int k = 0; i < size; i++, k++) d[i] = op(s[i], a[k], x[k]);
   } else {
-    for (Int k = 0; k < 16; k++) t[k] = Byte(a[k] ^ x[k]);
+    for (Int k = 0; k < 16; k++) t[k] = op(0, a[k], x[k]);
     for (; i + 16 <= size; i += 16) std::memcpy(d + i, t, 16);
     for (Int k = 0; i < size; i++, k++) d[i] = t[k];
   }
 }
 
+void Cipher1::encrypt(Ptr dest, CPtr src, Int size, Int offset) {
+  Apply(add, xor_, dest, src, size, offset, [](Byte b, Byte a, Byte x) { return Byte((b + a) ^ x); });
+}
+
 void Cipher1::decrypt(Ptr dest, CPtr src, Int size, Int offset) {
-  if (!dest || size <= 0) return;
-  Byte* d = static_cast<Byte*>(dest);
-  const Byte* s = static_cast<const Byte*>(src);
-  Byte a[16], x[16], t[16];
-  Rotated(add, UInt(offset), a);
-  Rotated(xor_, UInt(offset), x);
-  Int i = 0;
-  if (s) {
-    for (; i + 16 <= size; i += 16) {
-      std::memcpy(t, s + i, 16);
-      for (Int k = 0; k < 16; k++) t[k] = Byte((t[k] ^ x[k]) - a[k]);
-      std::memcpy(d + i, t, 16);
-    }
-    for (Int k = 0; i < size; i++, k++) d[i] = Byte((s[i] ^ x[k]) - a[k]);
-  } else {
-    for (Int k = 0; k < 16; k++) t[k] = Byte(x[k] - a[k]);
-    for (; i + 16 <= size; i += 16) std::memcpy(d + i, t, 16);
-    for (Int k = 0; i < size; i++, k++) d[i] = t[k];
-  }
+  Apply(add, xor_, dest, src, size, offset, [](Byte b, Byte a, Byte x) { return Byte((b ^ x) - a); });
 }
 
 } // namespace ZR

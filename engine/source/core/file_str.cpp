@@ -54,6 +54,13 @@ static void ReadChars(File& f, Str8& text, Long n, Bool wide) {
   }
 }
 
+// Fails the File for a count the data cannot hold: ok cleared, position at
+// the end. Nothing is allocated for such a count.
+static void FailCount(File& f) {
+  f.clearOk();
+  f.pos(Max(f.pos(), f.size()));
+}
+
 // Reads the signed count and returns the byte count, or -1 after failing
 // the File when the data cannot hold it.
 static Long StrBytes(File& f, Bool& wide) {
@@ -62,11 +69,48 @@ static Long StrBytes(File& f, Bool& wide) {
   wide = n < 0;
   Long bytes = wide ? -Long(n) * 2 : Long(n);
   if (bytes > f.left() || bytes > MaxStrBytes) {
-    f.clearOk();
-    f.pos(Max(f.pos(), f.size()));
+    FailCount(f);
     return -1;
   }
   return bytes;
+}
+
+// n characters stored wide or narrow into a buffer of elms (> 0) units: the
+// first elms - 1 are kept and the rest skipped.
+static void ReadCut(File& f, Char8* text, Int elms, Long n, Bool wide) {
+  Int keep = Int(Mid<Long>(n, 0, elms - 1));
+  if (n > 0) {
+    if (wide) {
+      CharTablesCheck();
+      for (Int i = 0; i < keep; i++) {
+        Char c;
+        f.get(&c, 2);
+        text[i] = Char16To8Fast(c);
+      }
+      f.get(nullptr, Int((n - keep) * 2));
+    } else {
+      f.get(text, keep);
+      f.get(nullptr, Int(n - keep));
+    }
+  }
+  text[keep] = 0;
+  if (!f.ok()) text[0] = 0;
+}
+
+static void ReadCut(File& f, Char* text, Int elms, Long n, Bool wide) {
+  Int keep = Int(Mid<Long>(n, 0, elms - 1));
+  if (n > 0) {
+    if (wide) {
+      f.get(text, keep * 2);
+      f.get(nullptr, Int((n - keep) * 2));
+    } else {
+      CharTablesCheck();
+      for (Int i = 0; i < keep; i++) text[i] = Char8To16Fast(Char8(f.getByte()));
+      f.get(nullptr, Int(n - keep));
+    }
+  }
+  text[keep] = 0;
+  if (!f.ok()) text[0] = 0;
 }
 
 File& File::putStr(CChar* text) {
@@ -87,21 +131,21 @@ File& File::putStr(CChar* text) {
 
 File& File::putStr(const Str& text) { return putStr(text()); }
 
-File& File::getStr(Str& text) {
+template <typename S> static void GetStr(File& f, S& text) {
   Bool wide;
-  Long bytes = StrBytes(*this, wide);
-  if (bytes > 0) ReadChars(*this, text, wide ? bytes / 2 : bytes, wide);
+  Long bytes = StrBytes(f, wide);
+  if (bytes > 0) ReadChars(f, text, wide ? bytes / 2 : bytes, wide);
   else text.clear();
-  if (!_ok) text.clear();
+  if (!f.ok()) text.clear();
+}
+
+File& File::getStr(Str& text) {
+  GetStr(*this, text);
   return *this;
 }
 
 File& File::getStr(Str8& text) {
-  Bool wide;
-  Long bytes = StrBytes(*this, wide);
-  if (bytes > 0) ReadChars(*this, text, wide ? bytes / 2 : bytes, wide);
-  else text.clear();
-  if (!_ok) text.clear();
+  GetStr(*this, text);
   return *this;
 }
 
@@ -109,24 +153,7 @@ File& File::getStr(Char8* text, Int elms) {
   if (!text || elms <= 0) return skipStr();
   Bool wide;
   Long bytes = StrBytes(*this, wide);
-  Long n = wide ? bytes / 2 : bytes;
-  Int keep = Int(Mid<Long>(n, 0, elms - 1));
-  if (bytes > 0) {
-    if (wide) {
-      CharTablesCheck();
-      for (Int i = 0; i < keep; i++) {
-        Char c;
-        get(&c, 2);
-        text[i] = Char16To8Fast(c);
-      }
-      get(nullptr, Int((n - keep) * 2));
-    } else {
-      get(text, keep);
-      get(nullptr, Int(n - keep));
-    }
-  }
-  text[keep] = 0;
-  if (!_ok) text[0] = 0;
+  ReadCut(*this, text, elms, wide ? bytes / 2 : bytes, wide);
   return *this;
 }
 
@@ -134,20 +161,7 @@ File& File::getStr(Char* text, Int elms) {
   if (!text || elms <= 0) return skipStr();
   Bool wide;
   Long bytes = StrBytes(*this, wide);
-  Long n = wide ? bytes / 2 : bytes;
-  Int keep = Int(Mid<Long>(n, 0, elms - 1));
-  if (bytes > 0) {
-    if (wide) {
-      get(text, keep * 2);
-      get(nullptr, Int((n - keep) * 2));
-    } else {
-      CharTablesCheck();
-      for (Int i = 0; i < keep; i++) text[i] = Char8To16Fast(Char8(getByte()));
-      get(nullptr, Int(n - keep));
-    }
-  }
-  text[keep] = 0;
-  if (!_ok) text[0] = 0;
+  ReadCut(*this, text, elms, wide ? bytes / 2 : bytes, wide);
   return *this;
 }
 
@@ -166,31 +180,27 @@ File& File::putStr32(const Str& text) {
   return *this;
 }
 
-// The 32-bit count and its character count, cut to what the File holds.
-static Long Str32Count(File& f, Bool& wide) {
+// The 32-bit count form into a Str or Str8; the count is cut to what the
+// File holds.
+template <typename S> static void GetStr32(File& f, S& text) {
   UInt count;
   f.get(&count, 4);
-  wide = (count & 0x80000000u) != 0;
+  Bool wide = (count & 0x80000000u) != 0;
   Long n = count & 0x7FFFFFFF;
   Long most = Max<Long>(0, Min(f.left(), MaxStrBytes) / (wide ? 2 : 1));
-  return Min(n, most);
+  n = Min(n, most);
+  if (n > 0 && f.ok()) ReadChars(f, text, n, wide);
+  else text.clear();
+  if (!f.ok()) text.clear();
 }
 
 File& File::getStr32(Str& text) {
-  Bool wide;
-  Long n = Str32Count(*this, wide);
-  if (n > 0 && _ok) ReadChars(*this, text, n, wide);
-  else text.clear();
-  if (!_ok) text.clear();
+  GetStr32(*this, text);
   return *this;
 }
 
 File& File::getStr32(Str8& text) {
-  Bool wide;
-  Long n = Str32Count(*this, wide);
-  if (n > 0 && _ok) ReadChars(*this, text, n, wide);
-  else text.clear();
-  if (!_ok) text.clear();
+  GetStr32(*this, text);
   return *this;
 }
 
@@ -201,8 +211,7 @@ File& File::getStr32(Char* text, Int elms) {
   Long n = count & 0x7FFFFFFF;
   Long bytes = wide ? n * 2 : n;
   if (bytes > left() || bytes > MaxStrBytes) {
-    _ok = false;
-    pos(Max(_pos, _size));
+    FailCount(*this);
     if (text && elms > 0) text[0] = 0;
     return *this;
   }
@@ -210,54 +219,34 @@ File& File::getStr32(Char* text, Int elms) {
     get(nullptr, Int(bytes));
     return *this;
   }
-  Int keep = Int(Mid<Long>(n, 0, elms - 1));
-  if (wide) {
-    get(text, keep * 2);
-    get(nullptr, Int((n - keep) * 2));
-  } else {
-    CharTablesCheck();
-    for (Int i = 0; i < keep; i++) text[i] = Char8To16Fast(Char8(getByte()));
-    get(nullptr, Int(n - keep));
-  }
-  text[keep] = 0;
-  if (!_ok) text[0] = 0;
+  ReadCut(*this, text, elms, n, wide);
   return *this;
 }
 
-File& File::getStrZ16(Str& text) {
+// The zero-terminated forms: Int32 length n, then n + 1 units of T.
+template <typename T, typename S> static void GetStrZ(File& f, S& text) {
   Int n;
-  get(&n, 4);
-  Long bytes = (Long(n) + 1) * 2;
-  if (n < 0 || bytes > left() || bytes > MaxStrBytes) {
-    // A length the data cannot hold: fail instead of allocating it.
-    _ok = false;
-    pos(Max(_pos, _size));
+  f.get(&n, 4);
+  Long bytes = (Long(n) + 1) * Long(sizeof(T));
+  if (n < 0 || bytes > f.left() || bytes > MaxStrBytes) {
+    FailCount(f);
     text.clear();
-    return *this;
+    return;
   }
-  Scratch<Char> buf(n);
-  get(buf.data, Int(bytes));
+  Scratch<T> buf(n);
+  f.get(buf.data, Int(bytes));
   buf.data[n] = 0;
   text = buf.data;
-  if (!_ok) text.clear();
+  if (!f.ok()) text.clear();
+}
+
+File& File::getStrZ16(Str& text) {
+  GetStrZ<Char>(*this, text);
   return *this;
 }
 
 File& File::getStrZ8(Str8& text) {
-  Int n;
-  get(&n, 4);
-  Long bytes = Long(n) + 1;
-  if (n < 0 || bytes > left() || bytes > MaxStrBytes) {
-    _ok = false;
-    pos(Max(_pos, _size));
-    text.clear();
-    return *this;
-  }
-  Scratch<Char8> buf(n);
-  get(buf.data, Int(bytes));
-  buf.data[n] = 0;
-  text = buf.data;
-  if (!_ok) text.clear();
+  GetStrZ<Char8>(*this, text);
   return *this;
 }
 

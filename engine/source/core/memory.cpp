@@ -363,24 +363,24 @@ void CopySelected(Ptr dest, CPtr src, const Bool* is, Int is_elms, Int elm_size)
     }
 }
 
-void Copy8To32(Ptr dest, CPtr src, Int count) {
-  if (!dest || !src || count <= 0) return;
-  const Byte* s = static_cast<const Byte*>(src);
-  Byte* d = static_cast<Byte*>(dest);
-  for (Int i = 0; i < count; i++) { UInt v = s[i]; std::memcpy(d + Long(i) * 4, &v, 4); }
-}
-
-void Copy16To32(Ptr dest, CPtr src, Int count) {
+// Each unsigned element of From bytes widened or narrowed to To bytes; both
+// sides may be unaligned.
+template <typename From, typename To> static void CopyConverted(Ptr dest, CPtr src, Int count) {
   if (!dest || !src || count <= 0) return;
   const Byte* s = static_cast<const Byte*>(src);
   Byte* d = static_cast<Byte*>(dest);
   for (Int i = 0; i < count; i++) {
-    UShort h;
-    std::memcpy(&h, s + Long(i) * 2, 2);
-    UInt v = h;
-    std::memcpy(d + Long(i) * 4, &v, 4);
+    From v;
+    std::memcpy(&v, s + Long(i) * Long(sizeof(From)), sizeof(From));
+    To w = To(v);
+    std::memcpy(d + Long(i) * Long(sizeof(To)), &w, sizeof(To));
   }
 }
+
+void Copy8To32(Ptr dest, CPtr src, Int count) { CopyConverted<Byte, UInt>(dest, src, count); }
+void Copy16To32(Ptr dest, CPtr src, Int count) { CopyConverted<UShort, UInt>(dest, src, count); }
+void Copy32To8(Ptr dest, CPtr src, Int count) { CopyConverted<UInt, Byte>(dest, src, count); }
+void Copy32To16(Ptr dest, CPtr src, Int count) { CopyConverted<UInt, UShort>(dest, src, count); }
 
 // All but the last element are read four bytes at a time (the extra byte
 // belongs to the next element); the last one is read as two bytes and one,
@@ -401,25 +401,6 @@ void Copy24To32(Ptr dest, CPtr src, Int count) {
   std::memcpy(&low, p, 2);
   UInt v = UInt(low) | (UInt(p[2]) << 16);
   std::memcpy(d + Long(last) * 4, &v, 4);
-}
-
-void Copy32To8(Ptr dest, CPtr src, Int count) {
-  if (!dest || !src || count <= 0) return;
-  const Byte* s = static_cast<const Byte*>(src);
-  Byte* d = static_cast<Byte*>(dest);
-  for (Int i = 0; i < count; i++) { UInt v; std::memcpy(&v, s + Long(i) * 4, 4); d[i] = Byte(v); }
-}
-
-void Copy32To16(Ptr dest, CPtr src, Int count) {
-  if (!dest || !src || count <= 0) return;
-  const Byte* s = static_cast<const Byte*>(src);
-  Byte* d = static_cast<Byte*>(dest);
-  for (Int i = 0; i < count; i++) {
-    UInt v;
-    std::memcpy(&v, s + Long(i) * 4, 4);
-    UShort h = UShort(v);
-    std::memcpy(d + Long(i) * 2, &h, 2);
-  }
 }
 
 // All but the last element are written four bytes at a time (the extra byte

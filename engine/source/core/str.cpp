@@ -166,16 +166,8 @@ Str& Str::operator=(Char c) {
 Str& Str::appendText(CChar* text, Int k) { AppendText(STR, text, k); return *this; }
 Str& Str::appendText8(CChar8* text, Int k) { CharTablesCheck(); AppendConv(STR, text, k, Widen); return *this; }
 
-Str& Str::operator+=(const Str& s) {
-  Int k = s._length;
-  if (k <= 0) return *this;
-  Grow(STR, k);
-  // Read the source after growing: appending a string to itself doubles it.
-  std::memcpy(_data + _length, s._data, size_t(k) * sizeof(Char));
-  _length += k;
-  _data[_length] = 0;
-  return *this;
-}
+// A string appended to itself doubles: AppendText follows its own buffer.
+Str& Str::operator+=(const Str& s) { return appendText(s._data, s._length); }
 Str& Str::operator+=(const Str8& s) { return appendText8(s._data, s._length); }
 Str& Str::operator+=(CChar* text) { return appendText(text, Len(text)); }
 Str& Str::operator+=(CChar8* text) { return appendText8(text, Len(text)); }
@@ -278,15 +270,7 @@ Str8& Str8::operator=(CChar* text) { CharTablesCheck(); AssignConv(STR8, text, N
 
 Str8& Str8::appendText(CChar8* text, Int k) { AppendText(STR8, text, k); return *this; }
 
-Str8& Str8::operator+=(const Str8& s) {
-  Int k = s._length;
-  if (k <= 0) return *this;
-  Grow(STR8, k);
-  std::memcpy(_data + _length, s._data, size_t(k));
-  _length += k;
-  _data[_length] = 0;
-  return *this;
-}
+Str8& Str8::operator+=(const Str8& s) { return appendText(s._data, s._length); }
 Str8& Str8::operator+=(CChar8* text) { return appendText(text, Len(text)); }
 Str8& Str8::operator+=(Char8 c) { if (c) AppendChar(STR8, c); return *this; }
 Str8& Str8::operator+=(Char c) { if (c) AppendChar(STR8, Char16To8Safe(c)); return *this; }
@@ -305,16 +289,8 @@ Str8& Str8::setMax(Int n) { SetMax(STR8, n); return *this; }
 // Concatenation.
 
 // The result of a constant left operand: exactly the joined length + 1.
-static Str Join(const Str& a, CChar* b, Int k) {
-  Str r;
-  if (a.length() + k == 0) return r;
-  r.reserve(a.length() + k);
-  r += a;
-  r += b;
-  return r;
-}
-static Str Join8(const Str& a, CChar8* b, Int k) {
-  Str r;
+template <typename S, typename T> static S Join(const S& a, const T* b, Int k) {
+  S r;
   if (a.length() + k == 0) return r;
   r.reserve(a.length() + k);
   r += a;
@@ -324,14 +300,14 @@ static Str Join8(const Str& a, CChar8* b, Int k) {
 
 Str operator+(const Str& a, const Str& b) { return Join(a, b(), b.length()); }
 Str operator+(const Str& a, CChar* b) { return Join(a, b, Len(b)); }
-Str operator+(const Str& a, CChar8* b) { return Join8(a, b, Len(b)); }
+Str operator+(const Str& a, CChar8* b) { return Join(a, b, Len(b)); }
 Str operator+(const Str& a, Char b) { CChar t[2] = {b, 0}; return Join(a, t, b ? 1 : 0); }
-Str operator+(const Str& a, Char8 b) { CChar8 t[2] = {b, 0}; return Join8(a, t, b ? 1 : 0); }
-Str operator+(const Str& a, Bool b) { return Join8(a, b ? "1" : "0", 1); }
-Str operator+(const Str& a, Byte b) { TextBuffer temp; CChar8* t = TextDec(UInt(b), temp); return Join8(a, t, Len(t)); }
-Str operator+(const Str& a, Int b) { TextBuffer temp; CChar8* t = TextDec(b, temp); return Join8(a, t, Len(t)); }
-Str operator+(const Str& a, UInt b) { TextBuffer temp; CChar8* t = TextDec(b, temp); return Join8(a, t, Len(t)); }
-Str operator+(const Str& a, Flt b) { TextBuffer temp; CChar8* t = TextReal(b, temp, 3); return Join8(a, t, Len(t)); }
+Str operator+(const Str& a, Char8 b) { CChar8 t[2] = {b, 0}; return Join(a, t, b ? 1 : 0); }
+Str operator+(const Str& a, Bool b) { return Join(a, b ? "1" : "0", 1); }
+Str operator+(const Str& a, Byte b) { TextBuffer temp; CChar8* t = TextDec(UInt(b), temp); return Join(a, t, Len(t)); }
+Str operator+(const Str& a, Int b) { TextBuffer temp; CChar8* t = TextDec(b, temp); return Join(a, t, Len(t)); }
+Str operator+(const Str& a, UInt b) { TextBuffer temp; CChar8* t = TextDec(b, temp); return Join(a, t, Len(t)); }
+Str operator+(const Str& a, Flt b) { TextBuffer temp; CChar8* t = TextReal(b, temp, 3); return Join(a, t, Len(t)); }
 
 Str operator+(Str&& a, const Str& b) { a += b; return Str(a); }
 Str operator+(Str&& a, const Str8& b) { a += b; return Str(a); }
@@ -345,15 +321,7 @@ Str operator+(Str&& a, UInt b) { a += b; return Str(a); }
 Str operator+(Str&& a, Int b) { a += b; return Str(a); }
 Str operator+(Str&& a, Flt b) { a += b; return Str(a); }
 
-Str8 operator+(const Str8& a, CChar8* b) {
-  Str8 r;
-  Int k = Len(b);
-  if (a.length() + k == 0) return r;
-  r.reserve(a.length() + k);
-  r += a;
-  r += b;
-  return r;
-}
+Str8 operator+(const Str8& a, CChar8* b) { return Join(a, b, Len(b)); }
 
 /******************************************************************************/
 // Whole-text conversions.

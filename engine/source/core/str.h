@@ -7,7 +7,8 @@
 // An empty string may own no buffer at all. Every function taking a plain
 // text pointer treats null as empty text. Elements move as raw bytes.
 //
-// Vector texts (`Str += Vec`, `Str = IntVec2`, ...) belong with the math types.
+// Vector texts (`Str += Vec`, `Str = IntVec2`, ...) are defined with the math
+// types; a vector never turns into a string by itself.
 
 #include "core/char.h"
 #include "core/mem_base.h"
@@ -16,6 +17,11 @@
 namespace ZR {
 
 struct Str8;
+struct IntVec2;
+struct IntVec;
+struct IntVec4;
+struct ByteVec;
+struct ByteVec4;
 
 struct Str {
   Str() {}
@@ -44,6 +50,12 @@ struct Str {
   Str& operator=(CChar* text);
   Str& operator=(CChar8* text);
   Str& operator=(Char c);
+  // The components in decimal joined by ", " (list columns of the GUI).
+  Str& operator=(const IntVec2& v);
+  Str& operator=(const IntVec& v);
+  Str& operator=(const IntVec4& v);
+  Str& operator=(const ByteVec& v);
+  Str& operator=(const ByteVec4& v);
 
   // Appending the text form of the operand.
   Str& operator+=(const Str& s);  // also a string to itself

@@ -6,37 +6,21 @@ namespace ZR {
 
 const Vec VecZero(0, 0, 0);
 
-Flt Vec2::normalize() {
-  Flt s = length2();
+// Scales v to the given length and returns the length it had; a zero vector
+// stays as it is. Normalizing is the length 1 (1 / old, then one multiply a
+// component).
+template <typename V, typename T> static T ScaleTo(V& v, T length) {
+  T s = v.length2();
   if (s == 0) return 0;
-  Flt l = std::sqrt(s), i = 1 / l;
-  x *= i; y *= i;
-  return l;
+  T old = std::sqrt(s);
+  v *= length / old;
+  return old;
 }
 
-Flt Vec::normalize() {
-  Flt s = length2();
-  if (s == 0) return 0;
-  Flt l = std::sqrt(s), i = 1 / l;
-  x *= i; y *= i; z *= i;
-  return l;
-}
-
-Dbl DblVec2::normalize() {
-  Dbl s = length2();
-  if (s == 0) return 0;
-  Dbl l = std::sqrt(s), i = 1 / l;
-  x *= i; y *= i;
-  return l;
-}
-
-Dbl DblVec::normalize() {
-  Dbl s = length2();
-  if (s == 0) return 0;
-  Dbl l = std::sqrt(s), i = 1 / l;
-  x *= i; y *= i; z *= i;
-  return l;
-}
+Flt Vec2::normalize() { return ScaleTo(*this, Flt(1)); }
+Flt Vec::normalize() { return ScaleTo(*this, Flt(1)); }
+Dbl DblVec2::normalize() { return ScaleTo(*this, Dbl(1)); }
+Dbl DblVec::normalize() { return ScaleTo(*this, Dbl(1)); }
 
 Dbl DblVec4::normalize() {
   Dbl s = length2();
@@ -46,21 +30,8 @@ Dbl DblVec4::normalize() {
   return l;
 }
 
-Flt Vec2::setLength(Flt l) {
-  Flt s = length2();
-  if (s == 0) return 0;
-  Flt len = std::sqrt(s), f = l / len;
-  x *= f; y *= f;
-  return len;
-}
-
-Flt Vec::setLength(Flt l) {
-  Flt s = length2();
-  if (s == 0) return 0;
-  Flt len = std::sqrt(s), f = l / len;
-  x *= f; y *= f; z *= f;
-  return len;
-}
+Flt Vec2::setLength(Flt l) { return ScaleTo(*this, l); }
+Flt Vec::setLength(Flt l) { return ScaleTo(*this, l); }
 
 Vec& Vec::clampLength(Flt max) {
   Flt s = length2();

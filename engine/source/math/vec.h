@@ -124,9 +124,6 @@ struct IntVec2 {
 
   IntVec2() = default;
   constexpr IntVec2(Int x, Int y) : x(x), y(y) {}
-  // The components in decimal joined by ", " (list columns of the GUI: Str = IntVec2).
-  operator Str() const;
-
   constexpr explicit IntVec2(Int r) : x(r), y(r) {}
 
   IntVec2& set(Int x, Int y) { this->x = x; this->y = y; return *this; }
@@ -151,9 +148,6 @@ struct IntVec {
 
   IntVec() = default;
   constexpr IntVec(Int x, Int y, Int z) : x(x), y(y), z(z) {}
-  // The components in decimal joined by ", " (list columns of the GUI: Str = IntVec2).
-  operator Str() const;
-
   constexpr explicit IntVec(Int r) : x(r), y(r), z(r) {}
 
   IntVec& set(Int x, Int y, Int z) { this->x = x; this->y = y; this->z = z; return *this; }
@@ -171,9 +165,6 @@ struct IntVec4 {
 
   IntVec4() = default;
   constexpr IntVec4(Int x, Int y, Int z, Int w) : x(x), y(y), z(z), w(w) {}
-  // The components in decimal joined by ", " (list columns of the GUI: Str = IntVec2).
-  operator Str() const;
-
   constexpr explicit IntVec4(Int r) : x(r), y(r), z(r), w(r) {}
 
   IntVec4& set(Int x, Int y, Int z, Int w) { this->x = x; this->y = y; this->z = z; this->w = w; return *this; }
@@ -273,14 +264,12 @@ struct ByteVec {
   Byte x, y, z;
   ByteVec() = default;
   constexpr ByteVec(Byte x, Byte y, Byte z) : x(x), y(y), z(z) {}
-  operator Str() const;  // unsigned decimals joined by ", "
 };
 
 struct ByteVec4 {
   Byte x, y, z, w;
   ByteVec4() = default;
   constexpr ByteVec4(Byte x, Byte y, Byte z, Byte w) : x(x), y(y), z(z), w(w) {}
-  operator Str() const;  // unsigned decimals joined by ", "
 };
 
 static_assert(sizeof(Vec2) == 8 && sizeof(Vec) == 12 && sizeof(Vec4) == 16, "vector sizes");

@@ -32,7 +32,7 @@ Str DblVec2::asText(Int digits) const { return DblsText(&x, 2, digits); }
 Str DblVec::asText(Int digits) const { return DblsText(&x, 3, digits); }
 Str DblVec4::asText(Int digits) const { return DblsText(&x, 4, digits); }
 
-// The first component replaces the contents, the others are appended.
+// The components in decimal joined by ", "; bytes unsigned.
 template <typename T> static Str IntsText(const T* c, Int n) {
   Str s;
   for (Int i = 0; i < n; i++) {
@@ -43,11 +43,12 @@ template <typename T> static Str IntsText(const T* c, Int n) {
   return s;
 }
 
-IntVec2::operator Str() const { return IntsText(&x, 2); }
-IntVec::operator Str() const { return IntsText(&x, 3); }
-IntVec4::operator Str() const { return IntsText(&x, 4); }
-ByteVec::operator Str() const { return IntsText(&x, 3); }
-ByteVec4::operator Str() const { return IntsText(&x, 4); }
+// Assigned like any other string: the buffer is kept when the text fits.
+Str& Str::operator=(const IntVec2& v) { return *this = IntsText(&v.x, 2); }
+Str& Str::operator=(const IntVec& v) { return *this = IntsText(&v.x, 3); }
+Str& Str::operator=(const IntVec4& v) { return *this = IntsText(&v.x, 4); }
+Str& Str::operator=(const ByteVec& v) { return *this = IntsText(&v.x, 3); }
+Str& Str::operator=(const ByteVec4& v) { return *this = IntsText(&v.x, 4); }
 
 Str& operator+=(Str& s, const Vec& v) {
   s += v.x;
@@ -69,7 +70,7 @@ Str& operator+=(Str& s, const IntVec2& v) {
 // result holds exactly its text.
 Str operator+(Str&& s, const Vec& v) { s += v; return Str(static_cast<const Str&>(s)); }
 Str operator+(Str&& s, const IntVec2& v) { s += v; return Str(static_cast<const Str&>(s)); }
-Str operator+(const Str& s, const IntVec2& v) { return s + Str(v); }
+Str operator+(const Str& s, const IntVec2& v) { return s + IntsText(&v.x, 2); }
 
 Str Color::asText() const {
   Str s;
