@@ -83,18 +83,22 @@ BENCHMARK(VectorInsertFront)->Arg(64)->Arg(4096);
 
 // Ordered removal from the middle ---------------------------------------------------
 
-static void MemcRemoveMiddle(benchmark::State& state) {
+// Removes the middle element until none is left; keep_order closes the gap by
+// moving the tail, else the last element fills it.
+static void MemcRemoveFromMiddle(benchmark::State& state, Bool keep_order) {
   const Int n = Int(state.range(0));
   for (auto _ : state) {
     state.PauseTiming();
     Memc<Elm> c;
     c.setNum(n);
     state.ResumeTiming();
-    while (c.elms()) c.remove(c.elms() / 2, true);
+    while (c.elms()) c.remove(c.elms() / 2, keep_order);
     benchmark::DoNotOptimize(c.data());
   }
   state.SetItemsProcessed(state.iterations() * n);
 }
+
+static void MemcRemoveMiddle(benchmark::State& state) { MemcRemoveFromMiddle(state, true); }
 BENCHMARK(MemcRemoveMiddle)->Arg(4096);
 
 static void VectorRemoveMiddle(benchmark::State& state) {
@@ -112,18 +116,7 @@ BENCHMARK(VectorRemoveMiddle)->Arg(4096);
 
 // Unordered removal (the last element fills the gap) ---------------------------------
 
-static void MemcRemoveUnordered(benchmark::State& state) {
-  const Int n = Int(state.range(0));
-  for (auto _ : state) {
-    state.PauseTiming();
-    Memc<Elm> c;
-    c.setNum(n);
-    state.ResumeTiming();
-    while (c.elms()) c.remove(c.elms() / 2);
-    benchmark::DoNotOptimize(c.data());
-  }
-  state.SetItemsProcessed(state.iterations() * n);
-}
+static void MemcRemoveUnordered(benchmark::State& state) { MemcRemoveFromMiddle(state, false); }
 BENCHMARK(MemcRemoveUnordered)->Arg(65536);
 
 static void VectorRemoveUnordered(benchmark::State& state) {
@@ -144,67 +137,49 @@ BENCHMARK(VectorRemoveUnordered)->Arg(65536);
 
 // Sort ------------------------------------------------------------------------------
 
-static void SortInts(benchmark::State& state) {
-  const std::vector<Int> input = RandomInts(Int(state.range(0)), 1);
-  std::vector<Int> v;
+// Each iteration sorts a fresh copy of input.
+template <typename T, typename SortFn>
+static void SortCopies(benchmark::State& state, const std::vector<T>& input, SortFn sort) {
+  std::vector<T> v;
   for (auto _ : state) {
     v = input;
-    Sort(v.data(), Int(v.size()), CompareInt);
+    sort(v);
     benchmark::DoNotOptimize(v.data());
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
+
+static std::vector<Flt> RandomFloats(Int n, UInt seed) {
+  const std::vector<Int> ints = RandomInts(n, seed);
+  return std::vector<Flt>(ints.begin(), ints.end());
+}
+
+static void SortInts(benchmark::State& state) {
+  SortCopies(state, RandomInts(Int(state.range(0)), 1), [](std::vector<Int>& v) { Sort(v.data(), Int(v.size()), CompareInt); });
+}
 BENCHMARK(SortInts)->Arg(1000)->Arg(100000);
 
 static void StdSortInts(benchmark::State& state) {
-  const std::vector<Int> input = RandomInts(Int(state.range(0)), 1);
-  std::vector<Int> v;
-  for (auto _ : state) {
-    v = input;
-    std::sort(v.begin(), v.end());
-    benchmark::DoNotOptimize(v.data());
-  }
-  state.SetItemsProcessed(state.iterations() * state.range(0));
+  SortCopies(state, RandomInts(Int(state.range(0)), 1), [](std::vector<Int>& v) { std::sort(v.begin(), v.end()); });
 }
 BENCHMARK(StdSortInts)->Arg(1000)->Arg(100000);
 
 // std::sort through the same kind of callback, which isolates the algorithm.
 static void StdSortIntsCallback(benchmark::State& state) {
-  const std::vector<Int> input = RandomInts(Int(state.range(0)), 1);
-  std::vector<Int> v;
   Int (*volatile compare)(const Int&, const Int&) = CompareInt;
-  for (auto _ : state) {
-    v = input;
+  SortCopies(state, RandomInts(Int(state.range(0)), 1), [&](std::vector<Int>& v) {
     std::sort(v.begin(), v.end(), [&](const Int& a, const Int& b) { return compare(a, b) < 0; });
-    benchmark::DoNotOptimize(v.data());
-  }
-  state.SetItemsProcessed(state.iterations() * state.range(0));
+  });
 }
 BENCHMARK(StdSortIntsCallback)->Arg(1000)->Arg(100000);
 
 static void SortFloats(benchmark::State& state) {
-  const std::vector<Int> ints = RandomInts(Int(state.range(0)), 2);
-  const std::vector<Flt> input(ints.begin(), ints.end());
-  std::vector<Flt> v;
-  for (auto _ : state) {
-    v = input;
-    Sort(v.data(), Int(v.size()));
-    benchmark::DoNotOptimize(v.data());
-  }
-  state.SetItemsProcessed(state.iterations() * state.range(0));
+  SortCopies(state, RandomFloats(Int(state.range(0)), 2), [](std::vector<Flt>& v) { Sort(v.data(), Int(v.size())); });
 }
 BENCHMARK(SortFloats)->Arg(100000);
 
 static void StdSortFloats(benchmark::State& state) {
-  const std::vector<Int> ints = RandomInts(Int(state.range(0)), 2);
-  const std::vector<Flt> input(ints.begin(), ints.end());
-  std::vector<Flt> v;
-  for (auto _ : state) {
-    v = input;
-    std::sort(v.begin(), v.end());
-    benchmark::DoNotOptimize(v.data());
-  }
-  state.SetItemsProcessed(state.iterations() * state.range(0));
+  SortCopies(state, RandomFloats(Int(state.range(0)), 2), [](std::vector<Flt>& v) { std::sort(v.begin(), v.end()); });
 }
 BENCHMARK(StdSortFloats)->Arg(100000);
 

@@ -99,9 +99,27 @@ TEST(Char, OrderTable) {
   EXPECT_EQ(CharOrder8[0x80], CharOrder[u'€']);
 }
 
+namespace {
+struct CompareCase {
+  CChar* a;
+  CChar* b;
+  Bool cs;
+  Int expect;
+};
+
+// Each case both ways round: swapping the texts negates the result.
+template <size_t N>
+void ExpectBothWays(Int (*compare)(CChar*, CChar*, Bool), const CompareCase (&cases)[N]) {
+  for (size_t i = 0; i < N; i++) {
+    const CompareCase& c = cases[i];
+    EXPECT_EQ(compare(c.a, c.b, c.cs), c.expect) << "case " << i;
+    EXPECT_EQ(compare(c.b, c.a, c.cs), -c.expect) << "case " << i << " reversed";
+  }
+}
+}  // namespace
+
 TEST(Char, Compare) {
-  struct Case { CChar* a; CChar* b; Bool cs; Int expect; };
-  Case cases[] = {
+  const CompareCase cases[] = {
     {nullptr, u"", false, 0}, {nullptr, nullptr, false, 0}, {nullptr, u"a", false, -1},
     {u"a", nullptr, false, 1}, {u"", nullptr, false, 0},
     {u"abc", u"abd", true, -1}, {u"abc", u"abd", false, -1},
@@ -115,12 +133,7 @@ TEST(Char, Compare) {
     {u"_", u"0", false, -1}, {u"/", u"\\", false, -1}, {u" ", u"_", false, -1},
     {u"Ą", u"B", false, -1}, {u"A", u"Ą", false, -1},
   };
-  Int i = 0;
-  for (const Case& c : cases) {
-    EXPECT_EQ(Compare(c.a, c.b, c.cs), c.expect) << "case " << i;
-    EXPECT_EQ(Compare(c.b, c.a, c.cs), -c.expect) << "case " << i << " reversed";
-    i++;
-  }
+  ExpectBothWays(Compare, cases);
 }
 
 TEST(Char, CompareMixedWidths) {
@@ -142,37 +155,25 @@ TEST(Char, CompareMixedWidths) {
 }
 
 TEST(Char, CompareNatural) {
-  struct Case { CChar* a; CChar* b; Bool cs; Int expect; };
-  Case cases[] = {
+  const CompareCase cases[] = {
     {u"a2", u"a10", false, -1}, {u"x01", u"x1", false, 1}, {u"12a", u"123", false, -1},
     {u"1.5", u"1.10", false, -1}, {u"File", u"file", false, 0}, {u"File", u"file", true, -1},
     {u"a9b", u"a10a", false, -1}, {u"a10", u"a10", false, 0}, {u"a10b", u"a10c", false, -1},
     {u"a", u"a1", false, -1}, {nullptr, u"", false, 0}, {u"b", u"a", false, 1},
     {u"item20", u"item3", false, 1}, {u"v007", u"v7", false, 1},
   };
-  Int i = 0;
-  for (const Case& c : cases) {
-    EXPECT_EQ(CompareNatural(c.a, c.b, c.cs), c.expect) << "case " << i;
-    EXPECT_EQ(CompareNatural(c.b, c.a, c.cs), -c.expect) << "case " << i << " reversed";
-    i++;
-  }
+  ExpectBothWays(CompareNatural, cases);
   EXPECT_EQ(CompareNatural("a2", "a10", false), -1);
   EXPECT_EQ(CompareNatural("FILE2", "file10", false), -1);
 }
 
 TEST(Char, ComparePath) {
-  struct Case { CChar* a; CChar* b; Bool cs; Int expect; };
-  Case cases[] = {
+  const CompareCase cases[] = {
     {u"Data/Mesh", u"data\\mesh", false, 0}, {u"Data/Mesh", u"data\\mesh", true, -1},
     {u"dir/", u"dir", false, 0}, {u"dir", u"dir\\", false, 0}, {u"dir//", u"dir", false, 1},
     {u"a/b", u"a/c", false, -1}, {u"a", u"a/b", false, -1}, {nullptr, u"", false, 0},
   };
-  Int i = 0;
-  for (const Case& c : cases) {
-    EXPECT_EQ(ComparePath(c.a, c.b, c.cs), c.expect) << "case " << i;
-    EXPECT_EQ(ComparePath(c.b, c.a, c.cs), -c.expect) << "case " << i << " reversed";
-    i++;
-  }
+  ExpectBothWays(ComparePath, cases);
 }
 
 TEST(Char, Starts) {

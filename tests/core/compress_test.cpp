@@ -65,6 +65,20 @@ Header Parse(const Bytes& c) {
   return h;
 }
 
+// Runs a set-up liblzma stream over all of in with room bytes of output,
+// then ends it: what came out, and the last result code.
+lzma_ret LzmaRun(lzma_stream& s, const Bytes& in, size_t room, Bytes& out) {
+  out.resize(room);
+  s.next_in = in.data();
+  s.avail_in = in.size();
+  s.next_out = out.data();
+  s.avail_out = out.size();
+  lzma_ret result = lzma_code(&s, LZMA_FINISH);
+  out.resize(out.size() - s.avail_out);
+  lzma_end(&s);
+  return result;
+}
+
 const Byte Coders[] = {COMPRESS_NONE, COMPRESS_ZLIB, COMPRESS_LZMA, COMPRESS_SNAPPY, COMPRESS_RLE, COMPRESS_LZ4_HC, COMPRESS_LZ4};
 
 TEST(Compress, EveryCoderRoundTrips) {
@@ -194,14 +208,8 @@ TEST(Compress, LzmaInterop) {
   {
     lzma_stream s = LZMA_STREAM_INIT;
     ASSERT_EQ(lzma_alone_decoder(&s, UINT64_MAX), LZMA_OK);
-    Bytes out(raw.size() + 16);
-    s.next_in = alone.data();
-    s.avail_in = alone.size();
-    s.next_out = out.data();
-    s.avail_out = out.size();
-    EXPECT_EQ(lzma_code(&s, LZMA_FINISH), LZMA_STREAM_END);
-    out.resize(out.size() - s.avail_out);
-    lzma_end(&s);
+    Bytes out;
+    EXPECT_EQ(LzmaRun(s, alone, raw.size() + 16, out), LZMA_STREAM_END);
     EXPECT_EQ(out, raw);
   }
   // liblzma's ".lzma" writer (size unknown, so it ends with the marker) read
@@ -211,14 +219,8 @@ TEST(Compress, LzmaInterop) {
     lzma_lzma_preset(&opt, 3);
     lzma_stream s = LZMA_STREAM_INIT;
     ASSERT_EQ(lzma_alone_encoder(&s, &opt), LZMA_OK);
-    Bytes out(raw.size() + 1024);
-    s.next_in = raw.data();
-    s.avail_in = raw.size();
-    s.next_out = out.data();
-    s.avail_out = out.size();
-    ASSERT_EQ(lzma_code(&s, LZMA_FINISH), LZMA_STREAM_END);
-    out.resize(out.size() - s.avail_out);
-    lzma_end(&s);
+    Bytes out;
+    ASSERT_EQ(LzmaRun(s, raw, raw.size() + 1024, out), LZMA_STREAM_END);
     Bytes payload(out.begin(), out.begin() + 5);
     payload.insert(payload.end(), out.begin() + 13, out.end());
     File c;

@@ -162,24 +162,23 @@ TEST(TextNumber, Readers) {
                   {u"yes", false}, {u"", false}, {nullptr, false}, {u"true ", false}, {u"-1", true}};
   for (const Case& c : bools) EXPECT_EQ(TextBool(c.text), c.expect) << (c.text ? "" : "null");
 
+  // One array read into again and again: entries a text leaves empty are reset.
+  constexpr Int Empty = INT32_MIN;
+  struct ValuesCase { CChar* text; Int expect[3]; };
+  const ValuesCase values[] = {{u"1, 2, 3", {1, 2, 3}}, {u"1;;2", {1, Empty, 2}}, {u"255,128,0", {255, 128, 0}},
+                               {u"7", {7, Empty, Empty}}};
   CalcValue v[3];
-  TextValues(u"1, 2, 3", v, 3);
-  EXPECT_EQ(v[0].asInt(), 1);
-  EXPECT_EQ(v[1].asInt(), 2);
-  EXPECT_EQ(v[2].asInt(), 3);
-  TextValues(u"1;;2", v, 3);
-  EXPECT_EQ(v[0].asInt(), 1);
-  EXPECT_EQ(v[1].type, CalcType::None);
-  EXPECT_EQ(v[1].asInt(), 0);
-  EXPECT_EQ(v[2].asInt(), 2);
-  TextValues(u"255,128,0", v, 3);
-  EXPECT_EQ(v[0].asInt(), 255);
-  EXPECT_EQ(v[1].asInt(), 128);
-  EXPECT_EQ(v[2].asInt(), 0);
-  TextValues(u"7", v, 3);
-  EXPECT_EQ(v[0].asInt(), 7);
-  EXPECT_EQ(v[1].type, CalcType::None);
-  EXPECT_EQ(v[2].type, CalcType::None);
+  for (const ValuesCase& c : values) {
+    TextValues(c.text, v, 3);
+    for (Int i = 0; i < 3; i++) {
+      if (c.expect[i] == Empty) {
+        EXPECT_EQ(v[i].type, CalcType::None) << Str8(c.text)() << " [" << i << "]";
+        EXPECT_EQ(v[i].asInt(), 0) << Str8(c.text)() << " [" << i << "]";
+      } else {
+        EXPECT_EQ(v[i].asInt(), c.expect[i]) << Str8(c.text)() << " [" << i << "]";
+      }
+    }
+  }
 }
 
 TEST(CalcValue, Conversions) {
