@@ -249,3 +249,27 @@ TEST(Misc, OSVersionAndEqual) {
 
 } // namespace
 } // namespace ZR
+
+#include "core/util_vec.h"
+
+namespace ZR {
+namespace {
+
+TEST(VecInterpolator, StartsAtTheFirstTargetThenBlendsFromWhereItStands) {
+  IntervalEstimator est;
+  VecInterpolator v;
+  v.add(Vec(1, 2, 3), est);  // no sample yet
+  EXPECT_EQ(v.value, Vec(1, 2, 3));
+  EXPECT_EQ(v.to, Vec(1, 2, 3));
+  est.first = false;
+  est.frac = 0.5f;
+  v.add(Vec(3, 2, 1), est);
+  EXPECT_EQ(v.value, Vec(1, 2, 3));  // from == to: nothing to blend yet
+  v.add(Vec(5, 2, 1), est);
+  EXPECT_EQ(v.value, Vec(2, 2, 2));  // halfway from (1,2,3) to (3,2,1)
+  EXPECT_EQ(v.from, Vec(2, 2, 2));
+  EXPECT_EQ(v.to, Vec(5, 2, 1));
+}
+
+} // namespace
+} // namespace ZR
