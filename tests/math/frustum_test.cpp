@@ -74,6 +74,12 @@ TEST_F(FrustumTest, PerspectiveLimits) {
   EXPECT_TRUE(f.test(Ball(1, Vec(5 + SqrtS(2.0f) - 0.001f, 0, 5))));
   EXPECT_FALSE(f.test(Ball(1, Vec(5 + SqrtS(2.0f) + 0.01f, 0, 5))));
 
+  // Capsules: both ends outside on opposite sides still cross the view.
+  EXPECT_TRUE(f.test(Capsule(0.5f, 40, Vec(0, 0, 5), Vec(1, 0, 0))));
+  EXPECT_FALSE(f.test(Capsule(0.5f, 4, Vec(9, 0, 5), Vec(1, 0, 0))));   // wholly beyond the right side
+  EXPECT_FALSE(f.test(Capsule(0.5f, 4, Vec(0, 0, -3), Vec(1, 0, 0))));  // wholly behind the eye
+  EXPECT_TRUE(f.test(Capsule(0.5f, 4, Vec(0, 0, -1), Vec(0, 0, 1))));   // reaches past the eye
+
   EXPECT_TRUE(f.test(Box(Vec(-1, -1, 9), Vec(1, 1, 12))));
   EXPECT_FALSE(f.test(Box(Vec(-1, -1, 10.5f), Vec(1, 1, 12))));
   EXPECT_FALSE(f.test(Box(Vec(-1, -1, -3), Vec(1, 1, -0.5f))));
@@ -150,6 +156,8 @@ TEST_F(FrustumTest, Orthographic) {
   EXPECT_FALSE(f.test(Vec(5, 0, 2.01f)));
   EXPECT_TRUE(f.test(Ball(0.5f, Vec(10.5f, 0, 0))));
   EXPECT_FALSE(f.test(Ball(0.5f, Vec(10.51f, 0, 0))));
+  EXPECT_TRUE(f.test(Capsule(0.5f, 30, Vec(5, 0, 0), Vec(0, 1, 0))));   // through the view, ends outside
+  EXPECT_FALSE(f.test(Capsule(0.5f, 3, Vec(5, 3, 0), Vec(0, 1, 0))));   // above the view
   Bool full = false;
   EXPECT_TRUE(f.test(Box(Vec(4, -0.5f, -0.5f), Vec(6, 0.5f, 0.5f)), full));
   EXPECT_TRUE(full);
@@ -251,6 +259,17 @@ TEST_F(FrustumTest, NeverRejectsVisible) {
         seen = f.test(centre + d);
       }
       if (seen) { EXPECT_TRUE(f.test(ball)) << setup << " " << k; }
+
+      Capsule caps(rng(0.1f, 1), rng(0.2f, 6), centre, rng.dir());
+      Edge inner = caps.inner();
+      Bool seen_caps = false;
+      for (Int i = 0; i < 600 && !seen_caps; i++) {
+        Vec d = rng.dir() * (caps.r * Cbrt(rng(0, 1)));
+        seen_caps = f.test(inner.p[0] + (inner.p[1] - inner.p[0]) * rng(0, 1) + d);
+      }
+      if (seen_caps) { EXPECT_TRUE(f.test(caps)) << setup << " " << k; }
+      // A capsule is never less visible than its end balls.
+      if (f.test(Ball(caps.r, inner.p[0])) || f.test(Ball(caps.r, inner.p[1]))) { EXPECT_TRUE(f.test(caps)); }
 
       Box box(centre - rng.vec(0.1f, 2), centre + rng.vec(0.1f, 2));
       Matrix bm;

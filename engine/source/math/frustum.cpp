@@ -201,6 +201,38 @@ Bool FrustumClass::test(const Ball& ball) const {
   return true;
 }
 
+// A capsule is the union of the balls along its inner segment. Each side of
+// the ball test cuts off a convex region (the view-cone sides are concave in
+// the depth clamp, so their outside is convex): when both end balls lie
+// beyond the same side, every ball between them does too.
+Bool FrustumClass::test(const Capsule& capsule) const {
+  Edge e = capsule.inner();
+  Flt r = capsule.r;
+  Vec a = e.p[0] - matrix.pos, b = e.p[1] - matrix.pos;
+  auto beyond = [](Flt ea, Flt eb) { return ea > 0 && eb > 0; };
+  if (persp) {
+    Flt da = Dot(a, matrix.z), db = Dot(b, matrix.z);
+    if (beyond(-da - r, -db - r) || beyond(da - range - r, db - range - r)) return false;
+    Flt ca = Max(da, 0.0f), cb = Max(db, 0.0f);
+    Flt rx = r / fov_cos.x + eye_offset, ry = r / fov_cos.y;
+    Flt xa = Dot(a, matrix.x), xb = Dot(b, matrix.x), ya = Dot(a, matrix.y), yb = Dot(b, matrix.y);
+    if (beyond(xa - fov_tan.x * ca - rx, xb - fov_tan.x * cb - rx)) return false;
+    if (beyond(-xa - fov_tan.x * ca - rx, -xb - fov_tan.x * cb - rx)) return false;
+    if (beyond(ya - fov_tan.y * ca - ry, yb - fov_tan.y * cb - ry)) return false;
+    if (beyond(-ya - fov_tan.y * ca - ry, -yb - fov_tan.y * cb - ry)) return false;
+    if (use_extra_plane && beyond(DistPointPlane(e.p[0], extra_plane) - r, DistPointPlane(e.p[1], extra_plane) - r))
+      return false;
+  } else {
+    const Vec* axis[3] = {&matrix.x, &matrix.y, &matrix.z};
+    Flt half[3] = {size.x, size.y, size.z};
+    for (Int i = 0; i < 3; i++) {
+      Flt pa = Dot(a, *axis[i]), pb = Dot(b, *axis[i]), lim = half[i] + r;
+      if (beyond(pa - lim, pb - lim) || beyond(-pa - lim, -pb - lim)) return false;
+    }
+  }
+  return true;
+}
+
 // The box's projected radius along a plane normal: from the absolute normals
 // for a box on the world axes, from its placed half axes otherwise.
 namespace {

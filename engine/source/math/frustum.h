@@ -62,6 +62,7 @@ struct FrustumClass {
 
   Bool test(const Vec& point) const;
   Bool test(const Ball& ball) const;
+  Bool test(const Capsule& capsule) const;  // rejected only when one ball-test side has the whole capsule
   Bool test(const Box& box) const;
   Bool test(const Box& box, Bool& fully_inside) const;  // fully_inside: no plane cuts it (valid when visible)
   Bool test(const Box& box, const Matrix& matrix) const;  // the box in the matrix's local space
