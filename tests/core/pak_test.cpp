@@ -212,6 +212,197 @@ TEST_F(PakTest, DiskPaksOpenEntriesByNameAndFallBackToTheDisk) {
   EXPECT_FALSE(FileExistsStd(Str(u"Data/config.txt")));
 }
 
+// The record layouts written out by hand, field by field, so that the reader
+// is checked against the format rather than against our own writer.
+struct RecordLayout {
+  Int version, size;
+  Int flags, name, third, first, count, offset, offset_bytes, data_size, stored, ninth, f64, f32;  // -1: absent
+};
+constexpr RecordLayout Layouts[] = {
+    {0, 36, -1, 0, 4, 8, 12, 16, 4, 20, -1, -1, 24, 32},
+    {1, 48, 0, 4, 8, 12, 16, 20, 8, 28, -1, -1, 36, 44},
+    {2, 52, 0, 4, 8, 12, 16, 20, 8, 28, 32, -1, 40, 48},
+    {3, 49, 0, 1, 5, 9, 13, 17, 8, 25, 29, 33, 37, 45},
+};
+
+template <typename T> void Poke(std::vector<Byte>& out, size_t at, T v) {
+  if (out.size() < at + sizeof(T)) out.resize(at + sizeof(T));
+  std::memcpy(out.data() + at, &v, sizeof(T));
+}
+template <typename T> void Append(std::vector<Byte>& out, T v) { Poke(out, out.size(), v); }
+
+TEST_F(PakTest, HandMadeRecordsOfEveryVersionReadFieldByField) {
+  // Entries: 0 folder "D" holding entry 2, 1 file "f", 2 file "g" (in D).
+  struct Want {
+    Byte flags;
+    UInt name, third, first, count;
+    Long offset;
+    UInt data_size, stored, ninth;
+    ULong f64;
+    UInt f32;
+  };
+  const UInt base = 1000;  // version 0 stores absolute data positions less this
+  for (const RecordLayout& l : Layouts) {
+    for (Byte magic4 : {Byte(0), Byte(1)}) {
+      SCOPED_TRACE(testing::Message() << "version " << l.version << " magic " << Int(magic4));
+      const Bool v0 = l.version == 0;
+      // "f" says 7 bytes after decompression but stores 3 (read as stored in version 2 and 3).
+      const Want want[3] = {
+          {0, 0, 0x11111111, 2, 1, 0, 0, 0, 0x21212121, 0x3131313131313131ull, 0x41414141},
+          {0, 2, 0x12121212, 0, 0, 0, 3, 3, 0x22222222, 0x3232323232323232ull, 0x42424242},
+          {0, 4, 0x13131313, 0, 0, 3, 2, 2, 0x23232323, 0x3333333333333333ull, 0x43434343},
+      };
+      std::vector<Byte> table;
+      for (Int i = 0; i < 3; i++) {
+        const Want& w = want[i];
+        size_t at = table.size();
+        table.resize(at + size_t(l.size), 0xEE);  // unused bytes must not matter
+        if (l.flags >= 0) Poke<Byte>(table, at + l.flags, 0);
+        Poke<UInt>(table, at + l.name, w.name);
+        Poke<UInt>(table, at + l.third, w.third);
+        Poke<UInt>(table, at + l.first, w.first);
+        Poke<UInt>(table, at + l.count, w.count);
+        if (l.offset_bytes == 4) Poke<UInt>(table, at + l.offset, UInt(w.offset) + base);
+        else Poke<Long>(table, at + l.offset, w.offset);
+        UInt data_size = (i == 1 && l.stored >= 0) ? 7 : w.data_size;
+        Poke<UInt>(table, at + l.data_size, data_size);
+        if (l.stored >= 0) Poke<UInt>(table, at + l.stored, w.stored);
+        if (l.ninth >= 0) Poke<UInt>(table, at + l.ninth, w.ninth);
+        Poke<ULong>(table, at + l.f64, w.f64);
+        Poke<UInt>(table, at + l.f32, w.f32);
+        ASSERT_EQ(table.size(), at + size_t(l.size));
+      }
+      std::vector<Byte> names;
+      Append<Int>(names, 6);
+      for (char16_t c : std::u16string(u"D\0f\0g\0", 6)) Append<char16_t>(names, c);
+
+      std::vector<Byte> pak = {'P', 'A', 'K', magic4, Byte(l.version)};
+      Append<UInt>(pak, 2);  // root count
+      if (l.version <= 1) {
+        Append<UInt>(pak, 3);
+        if (v0) {
+          Append<UInt>(pak, base);
+          Append<UInt>(pak, 0xDDDDDDDD);  // skipped
+        }
+        pak.insert(pak.end(), names.begin(), names.end());
+      } else {
+        pak.insert(pak.end(), names.begin(), names.end());
+        Append<UInt>(pak, 3);
+      }
+      pak.insert(pak.end(), table.begin(), table.end());
+      const Long data_start = Long(pak.size());
+      for (char c : std::string("FFFGG")) pak.push_back(Byte(c));
+
+      Pak p;
+      ASSERT_TRUE(p.loadMem(pak.data(), Int(pak.size())));
+      EXPECT_EQ(p.rootCount(), 2);
+      ASSERT_EQ(p.entries(), 3);
+      EXPECT_EQ(p.dataStart(), data_start);
+      for (Int i = 0; i < 3; i++) {
+        SCOPED_TRACE(i);
+        const PakFile& e = p.entry(i);
+        const Want& w = want[i];
+        EXPECT_EQ(e.flags, 0);
+        EXPECT_EQ(e.name, p.entry(0).name + w.name);
+        EXPECT_EQ(e.third, w.third);
+        EXPECT_EQ(e.first_child, w.first);
+        EXPECT_EQ(e.children, w.count);
+        EXPECT_EQ(e.data_offset, w.offset);
+        EXPECT_EQ(e.data_size, (i == 1 && l.stored >= 0) ? 7u : w.data_size);
+        EXPECT_EQ(e.stored_size, w.stored);
+        EXPECT_EQ(e.ninth, l.ninth >= 0 ? w.ninth : 0u);
+        EXPECT_EQ(e.field64, w.f64);
+        EXPECT_EQ(e.field32, w.f32);
+      }
+      PakSet set;
+      ASSERT_TRUE(set.addMemTry(pak.data(), Int(pak.size())));
+      EXPECT_EQ(Entry(set, u"f"), "FFF");
+      EXPECT_EQ(Entry(set, u"d/G"), "GG");
+
+      // A fourth magic byte of 2, a version of 4 or a table cut short is refused.
+      std::vector<Byte> bad = pak;
+      bad[3] = 2;
+      EXPECT_FALSE(set.addMemTry(bad.data(), Int(bad.size())));
+      bad = pak;
+      bad[4] = 4;
+      EXPECT_FALSE(set.addMemTry(bad.data(), Int(bad.size())));
+      EXPECT_FALSE(set.addMemTry(pak.data(), Int(data_start - 1)));
+      EXPECT_EQ(set.paks(), 1);
+    }
+  }
+}
+
+// Entry after entry of one disk pak goes through the File's open descriptor:
+// it still reads once the archive's name is gone from the disk.
+TEST_F(PakTest, OneFileReadsEntryAfterEntryThroughItsDescriptor) {
+  Cipher1 key;
+  key.randomize();
+  std::string big = Text(90000, 'k');
+  for (Int version : {2, 3}) {
+    SCOPED_TRACE(version);
+    PakWriter w;
+    w.addFile(u"a.txt", "alpha", 5);
+    w.addFile(u"Dir/b.txt", big.data(), Int(big.size()));
+    w.addFile(u"Dir/c.txt", "gamma", 5);
+    w.addFile(u"z.gz", big.data(), Int(big.size()), COMPRESS_ZLIB);
+    std::string file = dir + "/reuse" + std::to_string(version) + ".pak";
+    ASSERT_TRUE(w.save(U16(file).c_str(), version, &key));
+    Paks.add(U16(file).c_str(), &key);
+
+    File f;
+    ASSERT_TRUE(f.readTry(u"Dir/b.txt"));
+    char head[10];
+    ASSERT_TRUE(f.get(head, 10));  // part of one entry only: the buffer holds more of it
+    ASSERT_EQ(unlink(file.c_str()), 0);
+
+    File fresh;
+    EXPECT_FALSE(fresh.readTry(u"a.txt"));  // a new File can not open the archive any more
+    ASSERT_TRUE(f.readTry(u"a.txt"));
+    EXPECT_EQ(f.kind(), FileKind::Std);
+    EXPECT_EQ(f.size(), 5);
+    EXPECT_EQ(ReadAll(f), "alpha");
+    ASSERT_TRUE(f.readTry(u"Dir/b.txt"));
+    EXPECT_EQ(ReadAll(f), big);
+    ASSERT_TRUE(f.readTry(u"Dir/c.txt"));
+    EXPECT_EQ(ReadAll(f), "gamma");
+    EXPECT_FALSE(f.get(head, 1));  // the window ends with the entry
+    EXPECT_FALSE(f.ok());
+    ASSERT_TRUE(f.readTry(u"a.txt"));  // ok again for the next entry
+    EXPECT_TRUE(f.ok());
+    EXPECT_EQ(ReadAll(f), "alpha");
+    Bool processed = false;
+    ASSERT_TRUE(f.readTry(u"z.gz", nullptr, processed));  // decompressed from the same descriptor
+    EXPECT_TRUE(processed);
+    EXPECT_EQ(ReadAll(f), big);
+    Paks.del();
+  }
+}
+
+TEST_F(PakTest, EntriesOpenRawOrProcessedByPakAndRecord) {
+  std::string big = Text(50000, 'r');
+  PakWriter w;
+  w.addFile(u"z.gz", big.data(), Int(big.size()), COMPRESS_ZLIB);
+  w.addRemoval(u"gone.txt");
+  std::vector<Byte> data = Save(w, 3);
+  Pak pak;
+  ASSERT_TRUE(pak.loadMem(data.data(), Int(data.size())));
+  const PakFile* z = nullptr;
+  const PakFile* gone = nullptr;
+  for (Int i = 0; i < pak.entries(); i++) (pak.entry(i).removed() ? gone : z) = &pak.entry(i);
+  ASSERT_TRUE(z && gone);
+  File f;
+  ASSERT_TRUE(f.readTryRaw(*z, pak));  // the stored, compressed bytes
+  EXPECT_EQ(f.size(), Long(z->stored_size));
+  EXPECT_LT(f.size(), Long(big.size()));
+  Bool processed = false;
+  ASSERT_TRUE(f.readTry(*z, pak, nullptr, processed));
+  EXPECT_TRUE(processed);
+  EXPECT_EQ(ReadAll(f), big);
+  EXPECT_FALSE(f.readTryRaw(*gone, pak));  // a removal marker has no content
+  EXPECT_FALSE(f.is());
+  EXPECT_FALSE(f.readTry(*gone, pak, nullptr, processed));
+}
+
 TEST_F(PakTest, APakInsideAPak) {
   PakWriter inner;
   std::string text = Text(5000, 'k');

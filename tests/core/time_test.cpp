@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "core/log.h"
+#include "core/text.h"
 #include "core/time.h"
 
 namespace ZR {
@@ -148,6 +152,23 @@ TEST(Time, RealClockAndRanges) {
   EXPECT_TRUE(TimeInRange(1, 1, 0.5f));
   EXPECT_FALSE(TimeInRange(1.5f, 1, 0.5f));
   EXPECT_FALSE(TimeInRange(0.99f, 1, 0.5f));
+}
+
+TEST(Time, CreateLogsItsNameOnlyWhenStartUpIsLogged) {
+  Char saved[1024];
+  Set(saved, LogFileName);
+  LogFileName[0] = 0;  // stderr only
+  TimeClass t;
+  testing::internal::CaptureStderr();
+  t.create();
+  LogInit = true;
+  t.create();
+  LogInit = false;
+  std::string err = testing::internal::GetCapturedStderr();
+  Set(LogFileName, saved);
+  size_t first = err.find("TimeClass.create");
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_EQ(err.find("TimeClass.create", first + 1), std::string::npos);
 }
 
 } // namespace

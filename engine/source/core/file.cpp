@@ -523,6 +523,28 @@ void File::unlimit(Long total_size, Long& applied_offset) {
   applied_offset = 0;
 }
 
+Bool File::rewindow(Long offset, Long size, Int buffer_size) {
+  if (_kind != FileKind::Std || _mode || offset < 0 || size < 0) return false;
+  struct stat st;
+  if (fstat(_handle, &st) != 0 || offset > st.st_size || size > st.st_size - offset) return false;
+  allocBuffer(Int(Min<Long>(Long(UInt(buffer_size)), StdBufferSize)));
+  _buf_pos = _buf_len = 0;
+  _offset = offset;
+  _size = size;
+  _pos = 0;
+  _cipher_offset = 0;
+  _ok = true;
+  return true;
+}
+
+Bool File::diskId(ULong& device, ULong& inode) const {
+  struct stat st;
+  if (_kind != FileKind::Std || fstat(_handle, &st) != 0) return false;
+  device = ULong(st.st_dev);
+  inode = ULong(st.st_ino);
+  return true;
+}
+
 Ptr File::memFast() { return (_kind == FileKind::Mem) ? _mem + _offset + _pos : nullptr; }
 
 } // namespace ZR

@@ -14,6 +14,7 @@ namespace ZR {
 
 class Cipher;
 struct Pak;
+struct PakFile;
 struct UID;
 
 enum class FileKind : Byte {
@@ -37,6 +38,11 @@ public:
   Bool readTry(CChar* name, Cipher* cipher = nullptr);  // pak set entry, else disk
   Bool readTry(CChar* name, Cipher* cipher, Bool& processed);
   Bool readTry(const UID& id, Cipher* cipher = nullptr);
+  // One entry of a pak (core/pak.cpp): deciphered, decompressed when flagged,
+  // the caller's cipher applied from its start; processed: the content now
+  // lies in memory. readTryRaw only opens the entry's bytes as they are stored.
+  Bool readTry(const PakFile& file, const Pak& pak, Cipher* cipher, Bool& processed);
+  Bool readTryRaw(const PakFile& file, const Pak& pak);
   Bool readMem(CPtr data, Int size, Cipher* cipher = nullptr);  // external memory; size < 0 fails
   Bool writeTry(CChar* name, Cipher* cipher = nullptr);          // create or truncate
   Bool appendTry(CChar* name, Cipher* cipher = nullptr);         // create or open at its end
@@ -100,6 +106,14 @@ public:
   // bytes (cut to what the File holds); unlimit undoes it exactly.
   void limit(Long& total_size, Long& applied_offset, Long new_size);
   void unlimit(Long total_size, Long& applied_offset);
+  // A disk file open for reading: the window becomes [offset, offset + size)
+  // of the same file, keeping the descriptor (the next entry of one pak). The
+  // buffer is emptied and grown to buffer_size (at most 64 KB) when smaller;
+  // ok is set, the position is 0 and the cipher offset 0. False, with the
+  // File unchanged, for any other File or a range outside the file.
+  Bool rewindow(Long offset, Long size, Int buffer_size);
+  // A disk file: the identity of the open file (device and inode); false for other Files.
+  Bool diskId(ULong& device, ULong& inode) const;
 
   Ptr memFast();  // FileKind::Mem: address of the current position; else null
   Bool allocBuffer(Int size);

@@ -39,6 +39,7 @@ void Pak::del() {
   _cipher_offset = 0;
   _cipher = nullptr;
   _path.del();
+  _disk_device = _disk_inode = 0;
   _mem = nullptr;
   _mem_size = 0;
 }
@@ -233,7 +234,10 @@ Bool Pak::load(CChar* name, Cipher* cipher, Long offset) {
     _mem_size = parent->_mem_size;
   } else if (parent && parent->_source_kind == FileKind::Std) {
     _path = parent->_path;  // data start is already absolute in that file
+    _disk_device = parent->_disk_device;
+    _disk_inode = parent->_disk_inode;
   } else {
+    if (!f.diskId(_disk_device, _disk_inode)) _disk_device = _disk_inode = 0;
     _path = SimplifyPath(MakeFullPath(Str(name), f.underDataFolder() ? 1 : 0, false));
     // Keep the disk's own spelling, so that opening each entry finds the file
     // at once instead of matching names without case again.
@@ -255,6 +259,19 @@ Bool Pak::openRaw(File& f, const PakFile& e) const {
   if (_source_kind == FileKind::Mem) {
     if (!f.readMem(_mem, Int(_mem_size), _cipher)) return false;
   } else if (_source_kind == FileKind::Std) {
+    // A File already reading this archive's file keeps its descriptor and
+    // buffer: only its window moves to the entry.
+    ULong device, inode;
+    if (_disk_inode && f.diskId(device, inode) && device == _disk_device && inode == _disk_inode) {
+      if (!f.rewindow(window, e.stored_size, Int(Min<UInt>(e.stored_size, 65536)))) {
+        f.del();
+        return false;
+      }
+      f.cipher(_cipher);
+      f.cipherOffset(_cipher_per_entry ? 0 : _cipher_offset);
+      f.pak(const_cast<Pak*>(this));
+      return true;
+    }
     if (!f.readStdTry(_path(), _cipher, Int(Min<UInt>(e.stored_size, 0x7FFFFFFF)))) return false;
   } else {
     f.del();
@@ -303,6 +320,12 @@ Bool Pak::open(File& f, const PakFile& e, Cipher* cipher, Bool& processed) const
     f.cipher(cipher);
   }
   return true;
+}
+
+Bool File::readTryRaw(const PakFile& file, const Pak& pak) { return pak.openRaw(*this, file); }
+
+Bool File::readTry(const PakFile& file, const Pak& pak, Cipher* cipher, Bool& processed) {
+  return pak.open(*this, file, cipher, processed);
 }
 
 Bool PakRead(File& f, const PakNode& node, Cipher* cipher, Bool& processed) {

@@ -73,6 +73,7 @@ struct Pak {
 
  private:
   friend struct PakSet;
+  friend class File;
   Int _root_count = 0;
   Long _data_start = 0;
   Byte* _owned = nullptr;        // the archive copied into memory (compressed or deciphered entry)
@@ -83,6 +84,7 @@ struct Pak {
   Int _cipher_offset = 0;
   Cipher* _cipher = nullptr;
   Str _path;                     // engine form of the absolute disk path
+  ULong _disk_device = 0, _disk_inode = 0;  // identity of that file, to reuse a File's descriptor
   const Byte* _mem = nullptr;    // memory archives
   Long _mem_size = 0;
 

@@ -1,5 +1,7 @@
 #include "core/time.h"
 
+#include "core/log.h"
+
 #include <cmath>
 #include <ctime>
 #include <cerrno>
@@ -17,6 +19,7 @@ Long TimeClass::SystemClock() {
 TimeClass::TimeClass() {}
 
 void TimeClass::create() {
+  if (LogInit) LogLine(Str("TimeClass.create"));
   // The monotonic clock always exists here, at nanosecond resolution.
   _precise = true;
   _start_ns = _clock();
