@@ -103,6 +103,46 @@ TEST(TextTree, ParsedStructure) {
   EXPECT_EQ(S(t.nodes[0].value), u"x");
 }
 
+// Groups nest by recursion: a text nesting them without end stops the parse
+// at a fixed depth instead of exhausting the stack.
+TEST(TextTree, DeepNestingStopsTheParse) {
+  struct Case {
+    Int depth;
+    Bool curly;
+    Bool ok;
+  } cases[] = {{256, false, true}, {256, true, true}, {257, false, false}, {257, true, false},
+               {200000, false, false}, {200000, true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.depth * 10 + c.curly);
+    std::string text = "first=1 a=";
+    for (Int i = 1; i < c.depth; i++) text += c.curly ? "{b=" : "[";
+    text += c.curly ? "{b=x" : "[x";
+    text += std::string(size_t(c.depth), c.curly ? '}' : ']');
+    text += " last=2";
+    TextTree t;
+    EXPECT_EQ(Parse(t, text), c.ok);
+    ASSERT_GE(t.nodes.elms(), 2);
+    EXPECT_EQ(S(t.nodes[0].value), u"1");
+    // The deepest value is there when the parse went through; a parse that
+    // stopped keeps what it read and goes no further.
+    Int levels = 0;
+    const TextTreeNode* n = &t.nodes[1];
+    while (n->nodes.elms()) {
+      n = &n->nodes[0];
+      levels++;
+    }
+    if (c.ok) {
+      EXPECT_EQ(levels, c.depth);
+      EXPECT_EQ(S(n->value), u"x");
+      ASSERT_EQ(t.nodes.elms(), 3);
+      EXPECT_EQ(S(t.nodes[2].name), u"last");
+    } else {
+      EXPECT_EQ(levels, 256);
+      EXPECT_EQ(t.nodes.elms(), 2);
+    }
+  }
+}
+
 TEST(TextTree, TokenForms) {
   struct Case {
     const char16_t* text;

@@ -93,28 +93,42 @@ static Char SkipWhite(TextFile& f, Char c) {
   return c;
 }
 
+// Groups nest by recursion, so a text could nest them deep enough to exhaust
+// the stack. Real trees are a few levels deep; a group beyond this limit
+// stops the parse as if the text ended there, and the file's depth keeps the
+// overflow mark so that TextTree::load reports the failure.
+static constexpr Int MaxGroupDepth = 256;
+static constexpr Int DepthOverflow = 1 << 24;
+
+// Reads the children of a group up to close; the TextFile's depth counts the
+// open groups while reading.
+static Char LoadGroup(TextFile& f, Memc<TextTreeNode>& nodes, Bool unnamed, Char close) {
+  if (f.depth >= MaxGroupDepth) {
+    f.depth += DepthOverflow;
+    return 0;
+  }
+  f.depth++;
+  for (Char c = f.getChar();;) {
+    if (c == close) {
+      f.depth--;
+      return ' ';
+    }
+    if (!c) break;  // the end of the file ends the group
+    if (TokenStart(c) || (unnamed && (c == '[' || c == '{'))) c = nodes.New().load(f, unnamed, c);
+    else c = f.getChar();
+  }
+  f.depth--;
+  return 0;
+}
+
 Char TextTreeNode::load(TextFile& f, Bool unnamed, Char c) {
   if (!unnamed) {
     c = SkipWhite(f, TextReadToken(f, name, c));
     if (c != '=') return c;  // a name without a value
     c = SkipWhite(f, f.getChar());
   }
-  if (c == '{') {
-    for (c = f.getChar();;) {
-      if (c == '}') return ' ';
-      if (!c) return 0;  // the end of the file ends the group
-      if (TokenStart(c)) c = nodes.New().load(f, false, c);
-      else c = f.getChar();
-    }
-  }
-  if (c == '[') {
-    for (c = f.getChar();;) {
-      if (c == ']') return ' ';
-      if (!c) return 0;
-      if (TokenStart(c) || c == '[' || c == '{') c = nodes.New().load(f, true, c);
-      else c = f.getChar();
-    }
-  }
+  if (c == '{') return LoadGroup(f, nodes, false, '}');
+  if (c == '[') return LoadGroup(f, nodes, true, ']');
   if (TokenStart(c)) return TextReadToken(f, value, c);
   return c;
 }
@@ -188,12 +202,15 @@ Bool TextTreeNode::save(TextFile& f, Bool unnamed) const {
 
 Bool TextTree::load(TextFile& f) {
   nodes.clear();
+  f.depth = 0;
   for (Char c = f.getChar(); c;) {
     if (TokenStart(c)) c = nodes.New().load(f, false, c);
     else if (IsWhite(c)) c = f.getChar();
     else return false;
   }
-  return true;
+  Bool too_deep = f.depth != 0;
+  f.depth = 0;
+  return !too_deep;
 }
 
 Bool TextTree::load(CChar* name, Cipher* cipher) {
