@@ -143,6 +143,34 @@ TEST(TextTree, DeepNestingStopsTheParse) {
   }
 }
 
+// Long values with many escapes read and write back whole (and in linear
+// time: a value grows by doubling its room).
+TEST(TextTree, LongValuesRoundTrip) {
+  std::string text = "a=`";
+  std::u16string value;
+  for (Int i = 0; i < 300000; i++) {
+    if (i % 50 == 49) {
+      text += "~n";
+      value += u'\n';
+    } else if (i % 77 == 0) {
+      text += "~~";
+      value += u'~';
+    } else {
+      text += char('a' + i % 26);
+      value += char16_t('a' + i % 26);
+    }
+  }
+  text += "`\r\nb=";
+  text += std::string(200000, 'z');
+  text += "\r\n";
+  TextTree t;
+  ASSERT_TRUE(Parse(t, text));
+  ASSERT_EQ(t.nodes.elms(), 2);
+  EXPECT_EQ(S(t.nodes[0].value), value);
+  EXPECT_EQ(t.nodes[1].value.length(), 200000);
+  EXPECT_EQ(Write(t), text);
+}
+
 TEST(TextTree, TokenForms) {
   struct Case {
     const char16_t* text;

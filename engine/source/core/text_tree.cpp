@@ -7,9 +7,14 @@ namespace ZR {
 static inline Bool TokenChar(Char c) { return c == '-' || c == '.' || CharType(c) == CharType::Word; }
 static inline Bool TokenStart(Char c) { return c == '`' || TokenChar(c); }
 
-// Appends one character, the character 0 included (the plain operators skip it).
-static void AppendKeep(Str& s, Char c) {
-  if (c) { s += c; return; }
+// Appends one character, the character 0 included (the plain operators skip
+// it). The room doubles as a token grows, so a long value reads in linear time.
+static void Append(Str& s, Char c) {
+  if (s.length() + 1 >= s.max()) s.reserve(Max(32, s.length() * 2));
+  if (c) {
+    s += c;
+    return;
+  }
   s += Char(1);
   s.data()[s.length() - 1] = 0;
 }
@@ -32,7 +37,7 @@ Char TextReadToken(TextFile& f, Str& out, Char first) {
   if (first != '`') {
     Char c = first;
     do {
-      out += c;
+      Append(out, c);
       c = f.getChar();
     } while (TokenChar(c));
     return c;
@@ -44,20 +49,20 @@ Char TextReadToken(TextFile& f, Str& out, Char first) {
       case '`': return f.getChar();
       case '\r': break;
       case '\t':
-      case '\n': out += c; break;
+      case '\n': Append(out, c); break;
       case '~':
         switch (c = f.getChar()) {
-          case 'n': out += Char('\n'); break;
-          case 't': out += Char('\t'); break;
-          case '`': out += Char('`'); break;
-          case '~': out += Char('~'); break;
-          case '0': AppendKeep(out, 0); break;
+          case 'n': Append(out, '\n'); break;
+          case 't': Append(out, '\t'); break;
+          case '`': Append(out, '`'); break;
+          case '~': Append(out, '~'); break;
+          case '0': Append(out, 0); break;
           default: break;  // an unknown escape drops both characters
         }
         break;
       default:
         if (c < 32) return c;  // any other control character ends the token
-        out += c;
+        Append(out, c);
         break;
     }
   }
@@ -69,7 +74,7 @@ void TextWriteToken(TextFile& f, const Str& text) {
     return;
   }
   Str s;
-  s.reserve(text.length() + 2 + 8);
+  s.reserve(text.length() * 2 + 2);  // room for every character escaped
   s += Char('`');
   for (Int i = 0; i < text.length(); i++) {
     Char c = text()[i];
