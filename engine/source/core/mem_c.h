@@ -153,14 +153,7 @@ template <typename F> Bool _Memc::saveRaw32(F& f) const {
 }
 
 template <typename F> Bool _Memc::loadRawBytes(F& f, UInt count) {
-  // A damaged count fails the load before anything is allocated.
-  if (MemFile::CountFits(f, count, _elm_size)) {
-    setNum(Int(count));
-    f.getNoFill(_data, MemBytes(UInt(_elms), _elm_size));
-    if (MemFile::Ok(f)) return true;
-  }
-  clear();
-  return false;
+  return MemFile::LoadRaw(*this, f, count, _elm_size, [&] { f.getNoFill(_data, MemBytes(UInt(_elms), _elm_size)); });
 }
 
 template <typename F> Bool _Memc::loadRaw(F& f) { return loadRawBytes(f, MemFile::GetVarUInt(f)); }
