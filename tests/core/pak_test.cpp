@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
+#include <atomic>
 #include <unistd.h>
 #include <vector>
 
@@ -193,6 +195,9 @@ TEST_F(PakTest, DiskPaksOpenEntriesByNameAndFallBackToTheDisk) {
     f.put("from disk", 9);
   }
   Paks.add(name("engine.PAK").c_str());  // found by the case-insensitive disk boundary
+  Pak check;
+  ASSERT_TRUE(check.load(name("ENGINE.pak").c_str()));
+  EXPECT_EQ(std::u16string(check.path()()), name("Engine.pak"));  // the disk's own spelling
   File f;
   ASSERT_TRUE(f.readTry(u"data/CONFIG.txt"));
   EXPECT_EQ(ReadAll(f), "from pak");
@@ -234,6 +239,20 @@ TEST_F(PakTest, APakInsideAPak) {
     EXPECT_EQ(ReadAll(f), text);
     Paks.del();
   }
+
+  // A stored archive inside a memory archive reads the same memory.
+  PakWriter outer;
+  outer.addFile(u"inner.pak", inner_data.data(), Int(inner_data.size()));
+  std::vector<Byte> outer_data = Save(outer, 2);
+  Paks.addMem(outer_data.data(), Int(outer_data.size()));
+  Paks.add(u"INNER.pak");
+  Pak check;
+  ASSERT_TRUE(check.load(u"inner.pak"));
+  EXPECT_EQ(check.sourceKind(), FileKind::Mem);
+  EXPECT_EQ(check.memory(), outer_data.data());
+  File f;
+  ASSERT_TRUE(f.readTry(u"inner/FILE.txt"));
+  EXPECT_EQ(ReadAll(f), text);
 }
 
 TEST_F(PakTest, UIDNamesAndFailures) {
@@ -316,6 +335,36 @@ TEST_F(PakTest, DamagedIndexesAreRefused) {
   ASSERT_TRUE(set.addMemTry(bad.data(), Int(bad.size())));
   EXPECT_EQ(Entry(set, u"A/x.txt"), "<unreadable>");
   EXPECT_EQ(Entry(set, u"A/y.txt"), "y");
+}
+
+// Opening by name copies what it needs under the set's lock, so rebuilds on
+// another thread never pull the node array from under a reader.
+TEST_F(PakTest, ReadersRunWhilePaksAreAdded) {
+  PakWriter base;
+  base.addFile(u"Shared/file.txt", "shared", 6);
+  std::vector<Byte> data = Save(base, 3);
+  Paks.addMem(data.data(), Int(data.size()));
+  std::vector<std::vector<Byte>> more;
+  for (Int i = 0; i < 20; i++) {
+    PakWriter w;
+    std::u16string n = u"Extra/f" + std::u16string(1, char16_t('a' + i)) + u".txt";
+    w.addFile(n.c_str(), "x", 1);
+    w.addFile(u"Shared/file.txt", "shared", 6);
+    more.push_back(Save(w, 2));
+  }
+  std::atomic<Bool> stop{false};
+  std::atomic<Int> bad{0};
+  std::thread reader([&] {
+    File f;
+    while (!stop) {
+      if (!f.readTry(u"shared/FILE.txt") || ReadAll(f) != "shared") bad++;
+    }
+  });
+  for (auto& m : more) Paks.addMem(m.data(), Int(m.size()));
+  stop = true;
+  reader.join();
+  EXPECT_EQ(bad, 0);
+  EXPECT_EQ(Paks.find(u"Extra")->children, 20);
 }
 
 TEST_F(PakTest, WriterRefusesWhatAVersionCanNotHold) {

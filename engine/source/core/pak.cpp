@@ -5,6 +5,7 @@
 #include "core/char.h"
 #include "core/compress.h"
 #include "core/exit.h"
+#include "core/file_path.h"
 #include "core/fs.h"
 #include "core/memory.h"
 #include "core/uid.h"
@@ -234,6 +235,13 @@ Bool Pak::load(CChar* name, Cipher* cipher, Long offset) {
     _path = parent->_path;  // data start is already absolute in that file
   } else {
     _path = SimplifyPath(MakeFullPath(Str(name), f.underDataFolder() ? 1 : 0, false));
+    // Keep the disk's own spelling, so that opening each entry finds the file
+    // at once instead of matching names without case again.
+    Char8 disk[4096], again[4096];
+    if (DiskPath(_path(), disk, Elms(disk))) {
+      Str exact = FromUtf8(disk);
+      if (PathToUtf8(exact(), again, Elms(again)) && !std::strcmp(disk, again)) _path = exact;
+    }
   }
   return true;
 }
