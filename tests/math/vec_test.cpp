@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "math/matrix.h"
+#include "math/rect.h"
 
 using namespace ZR;
 
@@ -124,6 +125,12 @@ TEST(Vec, ClampRotateMirror) {
   IntVec2 iv(3, -1);
   iv.clamp(ri);
   EXPECT_EQ(iv, IntVec2(2, 0));
+  // The engine's rectangles, per axis: below min becomes min, else above max becomes max.
+  struct { Vec2 in, out; } flt[] = {
+      {Vec2(-1, 5), Vec2(0, 2)}, {Vec2(1, 1), Vec2(1, 1)}, {Vec2(3, -0.5f), Vec2(2, 0)}, {Vec2(2, 0), Vec2(2, 0)},
+  };
+  for (auto& c : flt) EXPECT_EQ(Vec2(c.in).clamp(Rect(0, 0, 2, 2)), c.out);
+  EXPECT_EQ(IntVec2(-7, 9).clamp(RectI(-2, 0, 4, 3)), IntVec2(-2, 3));
   Vec2 r(1, 0);
   r.rotate(PI_2);
   EXPECT_TRUE(Equal(r, Vec2(0, 1)));
