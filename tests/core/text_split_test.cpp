@@ -29,7 +29,20 @@ TEST(TextSplit, Split) {
     Memc<Str> out;
     Split(out, Str(c.text), c.separator);
     EXPECT_EQ(V(out), c.expect) << std::u16string(c.text).size();
+    Memc<Str> returned = Split(Str(c.text), c.separator);
+    EXPECT_EQ(V(returned), c.expect) << std::u16string(c.text).size();
   }
+}
+
+TEST(TextSplit, ReturnedArrayTakesThePieces) {
+  Memc<Str> pieces = Split(Str(u"left|right"), u'|');
+  ASSERT_EQ(pieces.elms(), 2);
+  Memc<Str> moved(static_cast<Memc<Str>&&>(pieces));
+  EXPECT_EQ(pieces.elms(), 0);
+  EXPECT_EQ(pieces.data(), nullptr);
+  EXPECT_EQ(V(moved), (List{u"left", u"right"}));
+  pieces.New() = u"again";  // the emptied array is still usable
+  EXPECT_EQ(V(pieces), (List{u"again"}));
 }
 
 TEST(TextSplit, SplitEmptiesEveryKindOfOutput) {

@@ -14,6 +14,14 @@ struct _Memc {
   ~_Memc() { del(); }
   _Memc(const _Memc&) = delete;
   _Memc& operator=(const _Memc&) = delete;
+  // Takes the source's block and elements; the source ends empty (its
+  // element size and callbacks stay), so a function can return a new array.
+  _Memc(_Memc&& m)
+      : _elms(m._elms), _elm_size(m._elm_size), _max_elms(m._max_elms), _data(m._data), _new(m._new), _del(m._del) {
+    m._elms = 0;
+    m._max_elms = 0;
+    m._data = nullptr;
+  }
 
   Int elms() const { return _elms; }
   UInt elmSize() const { return _elm_size; }
@@ -75,6 +83,7 @@ struct Memc : _Memc {
   static_assert(Relocatable<T>, "Memc moves its elements as raw bytes: T must be trivially relocatable");
 
   Memc() : _Memc(sizeof(T), ClassNew<T>, ClassDel<T>) {}
+  Memc(Memc&& m) : _Memc(static_cast<_Memc&&>(m)) {}
 
   T* data() const { return reinterpret_cast<T*>(_data); }
   T& operator[](Int i) const { return data()[i]; }
