@@ -29,12 +29,18 @@ TEST(TextSplit, Split) {
     Memc<Str> out;
     Split(out, Str(c.text), c.separator);
     EXPECT_EQ(V(out), c.expect) << std::u16string(c.text).size();
-    Memc<Str> returned = Split(Str(c.text), c.separator);
+    Memc<Str> returned = Split(Str(c.text), c.separator);  // the same pieces in a new array
     EXPECT_EQ(V(returned), c.expect) << std::u16string(c.text).size();
   }
 }
 
-TEST(TextSplit, ReturnedArrayTakesThePieces) {
+TEST(TextSplit, ReturnedArrayReplacesAnOldOne) {
+  Memc<Str> pieces = Split(Str(u"a b"), u' ');
+  pieces = Split(Str(u"x,y,z"), u',');
+  EXPECT_EQ(V(pieces), (List{u"x", u"y", u"z"}));
+}
+
+TEST(TextSplit, ReturnedArrayLeavesItsSourceEmpty) {
   Memc<Str> pieces = Split(Str(u"left|right"), u'|');
   ASSERT_EQ(pieces.elms(), 2);
   Memc<Str> moved(static_cast<Memc<Str>&&>(pieces));
