@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "core/mem_c.h"
@@ -207,6 +209,40 @@ TEST(Memc, ReplaceClassDestructsAndReinitialises) {
   EXPECT_EQ(c.elmSize(), 4u);
   c.replaceClass(0, nullptr, nullptr);
   c.setNum(0);  // nothing to grow, nothing to report
+}
+
+static_assert(std::is_nothrow_move_constructible_v<Memc<Rec>> && std::is_nothrow_move_assignable_v<Memc<Rec>> &&
+              !std::is_copy_constructible_v<Memc<Rec>> && !std::is_copy_assignable_v<Memc<Rec>>);
+
+TEST(Memc, MovingHandsOverTheBlock) {
+  Rec::news.clear();
+  Rec::dels.clear();
+  Memc<Rec> a;
+  a.setNum(3);
+  for (Int i = 0; i < 3; i++) a[i].id = i;
+  Rec* block = a.data();
+
+  Memc<Rec> b(std::move(a));
+  EXPECT_EQ(b.data(), block);
+  EXPECT_EQ(b.elms(), 3);
+  EXPECT_EQ(b.maxElms(), 4u);
+  EXPECT_EQ(a.elms(), 0);
+  EXPECT_EQ(a.maxElms(), 0u);
+  EXPECT_EQ(a.data(), nullptr);
+  EXPECT_EQ(a.elmSize(), 12u);  // still initialised: usable again
+  a.New().id = 9;
+  EXPECT_EQ(Rec::news.size(), 4u);
+  EXPECT_TRUE(Rec::dels.empty());  // nothing destructed by the move
+
+  // Assignment first destructs what the target held (last first).
+  b = std::move(a);
+  EXPECT_EQ(Rec::dels, (std::vector<Int>{2, 1, 0}));
+  ASSERT_EQ(b.elms(), 1);
+  EXPECT_EQ(b[0].id, 9);
+  EXPECT_EQ(a.data(), nullptr);
+  b = std::move(b);  // to itself: nothing happens
+  ASSERT_EQ(b.elms(), 1);
+  EXPECT_EQ(b[0].id, 9);
 }
 
 TEST(Memc, RawFilesRoundTrip) {

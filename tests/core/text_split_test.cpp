@@ -29,7 +29,15 @@ TEST(TextSplit, Split) {
     Memc<Str> out;
     Split(out, Str(c.text), c.separator);
     EXPECT_EQ(V(out), c.expect) << std::u16string(c.text).size();
+    Memc<Str> returned = Split(Str(c.text), c.separator);  // the same pieces in a new array
+    EXPECT_EQ(V(returned), c.expect) << std::u16string(c.text).size();
   }
+}
+
+TEST(TextSplit, ReturnedArrayReplacesAnOldOne) {
+  Memc<Str> pieces = Split(Str(u"a b"), u' ');
+  pieces = Split(Str(u"x,y,z"), u',');
+  EXPECT_EQ(V(pieces), (List{u"x", u"y", u"z"}));
 }
 
 TEST(TextSplit, SplitEmptiesEveryKindOfOutput) {

@@ -152,6 +152,7 @@ TEST(UID, BytesPackIntoText) {
   EXPECT_EQ(s()[0], 0x0001);
   EXPECT_EQ(s()[1], 0x0000);  // a zero character stays inside the text
   EXPECT_EQ(s()[2], 0x00FF);
+  EXPECT_EQ(s.max(), 4);  // exactly the text and its terminator
   Byte back[5] = {};
   EXPECT_TRUE(StrToBytes(s, back, 5));
   EXPECT_EQ(std::memcmp(back, data, 5), 0);
@@ -159,6 +160,19 @@ TEST(UID, BytesPackIntoText) {
   EXPECT_FALSE(StrToBytes(s, back, 4));
   EXPECT_EQ(BytesToStr(data, 0).length(), 0);
   EXPECT_EQ(BytesToStr(nullptr, 4).length(), 0);
+}
+
+TEST(UID, LongBytesWithZerosPackIntoText) {
+  Byte data[301];
+  for (Int i = 0; i < 301; i++) data[i] = (i % 5 < 2) ? 0 : Byte(i * 7 + 1);
+  Str s = BytesToStr(data, 301);
+  ASSERT_EQ(s.length(), 151);
+  EXPECT_EQ(s.max(), 152);
+  EXPECT_EQ(s()[0], 0);
+  EXPECT_EQ(s()[151], 0);  // terminator
+  Byte back[301] = {};
+  EXPECT_TRUE(StrToBytes(s, back, 301));
+  EXPECT_EQ(std::memcmp(back, data, 301), 0);
 }
 
 } // namespace

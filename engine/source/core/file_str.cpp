@@ -149,19 +149,24 @@ File& File::getStr(Str8& text) {
   return *this;
 }
 
-File& File::getStr(Char8* text, Int elms) {
-  if (!text || elms <= 0) return skipStr();
+// Into a fixed buffer: at most elms - 1 characters, the rest skipped.
+template <typename T> static void GetStrCut(File& f, T* text, Int elms) {
+  if (!text || elms <= 0) {
+    f.skipStr();
+    return;
+  }
   Bool wide;
-  Long bytes = StrBytes(*this, wide);
-  ReadCut(*this, text, elms, wide ? bytes / 2 : bytes, wide);
+  Long bytes = StrBytes(f, wide);
+  ReadCut(f, text, elms, wide ? bytes / 2 : bytes, wide);
+}
+
+File& File::getStr(Char8* text, Int elms) {
+  GetStrCut(*this, text, elms);
   return *this;
 }
 
 File& File::getStr(Char* text, Int elms) {
-  if (!text || elms <= 0) return skipStr();
-  Bool wide;
-  Long bytes = StrBytes(*this, wide);
-  ReadCut(*this, text, elms, wide ? bytes / 2 : bytes, wide);
+  GetStrCut(*this, text, elms);
   return *this;
 }
 

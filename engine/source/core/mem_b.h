@@ -91,14 +91,8 @@ template <typename F> Bool _Memb::saveRaw(F& f) const {
 
 template <typename F> Bool _Memb::loadRaw(F& f) {
   UInt count = MemFile::GetVarUInt(f);
-  // A damaged count fails the load before anything is allocated.
-  if (MemFile::CountFits(f, count, _elm_size)) {
-    setNum(Int(count));
-    eachRun([&](Byte* bytes, size_t size) { f.getNoFill(bytes, Int(size)); });
-    if (MemFile::Ok(f)) return true;
-  }
-  clear();
-  return false;
+  return MemFile::LoadRaw(*this, f, count, _elm_size,
+                          [&] { eachRun([&](Byte* bytes, size_t size) { f.getNoFill(bytes, Int(size)); }); });
 }
 
 } // namespace ZR

@@ -100,6 +100,19 @@ template <typename F> Bool CountFits(const F& f, UInt count, ULong elm_size) {
   return left >= 0 && ULong(count) * elm_size <= ULong(left) && count <= 0x7FFFFFFFu;
 }
 
+// What every raw element load shares: a damaged count fails before anything
+// is allocated, read fills the count elements, and on any failure the
+// container ends empty (its elements destructed).
+template <typename C, typename F, typename Read> Bool LoadRaw(C& c, F& f, UInt count, ULong elm_size, Read read) {
+  if (CountFits(f, count, elm_size)) {
+    c.setNum(Int(count));
+    read();
+    if (Ok(f)) return true;
+  }
+  c.clear();
+  return false;
+}
+
 } // namespace MemFile
 
 } // namespace ZR

@@ -11,6 +11,28 @@ namespace ZR {
 _Memc::_Memc(Int elm_size, ElmFunc new_, ElmFunc del)
     : _elm_size(UInt(Max(elm_size, 0))), _new(new_), _del(del) {}
 
+_Memc::_Memc(_Memc&& src) noexcept { take(src); }
+
+_Memc& _Memc::operator=(_Memc&& src) noexcept {
+  if (this != &src) {
+    del();
+    take(src);
+  }
+  return *this;
+}
+
+void _Memc::take(_Memc& src) {
+  _elms = src._elms;
+  _elm_size = src._elm_size;
+  _max_elms = src._max_elms;
+  _data = src._data;
+  _new = src._new;
+  _del = src._del;
+  src._elms = 0;
+  src._max_elms = 0;
+  src._data = nullptr;
+}
+
 void _Memc::replaceClass(Int elm_size, ElmFunc new_, ElmFunc del) {
   this->del();
   _elm_size = UInt(Max(elm_size, 0));

@@ -14,6 +14,10 @@ struct _Memc {
   ~_Memc() { del(); }
   _Memc(const _Memc&) = delete;
   _Memc& operator=(const _Memc&) = delete;
+  // Moving hands over the block (so a function can return a new array); the
+  // source keeps its element type and ends empty, without a block.
+  _Memc(_Memc&& src) noexcept;
+  _Memc& operator=(_Memc&& src) noexcept;  // destructs and frees what this held first
 
   Int elms() const { return _elms; }
   UInt elmSize() const { return _elm_size; }
@@ -58,6 +62,7 @@ struct _Memc {
 
  protected:
   void setNumCore(Int n, Bool zero);
+  void take(_Memc& src);  // src's block and element type; src ends empty
   Ptr newGrow();
   void grow(Int n);
   template <typename F> Bool loadRawBytes(F& f, UInt count);
@@ -75,6 +80,8 @@ struct Memc : _Memc {
   static_assert(Relocatable<T>, "Memc moves its elements as raw bytes: T must be trivially relocatable");
 
   Memc() : _Memc(sizeof(T), ClassNew<T>, ClassDel<T>) {}
+  Memc(Memc&&) = default;
+  Memc& operator=(Memc&&) = default;
 
   T* data() const { return reinterpret_cast<T*>(_data); }
   T& operator[](Int i) const { return data()[i]; }
@@ -146,14 +153,7 @@ template <typename F> Bool _Memc::saveRaw32(F& f) const {
 }
 
 template <typename F> Bool _Memc::loadRawBytes(F& f, UInt count) {
-  // A damaged count fails the load before anything is allocated.
-  if (MemFile::CountFits(f, count, _elm_size)) {
-    setNum(Int(count));
-    f.getNoFill(_data, MemBytes(UInt(_elms), _elm_size));
-    if (MemFile::Ok(f)) return true;
-  }
-  clear();
-  return false;
+  return MemFile::LoadRaw(*this, f, count, _elm_size, [&] { f.getNoFill(_data, MemBytes(UInt(_elms), _elm_size)); });
 }
 
 template <typename F> Bool _Memc::loadRaw(F& f) { return loadRawBytes(f, MemFile::GetVarUInt(f)); }

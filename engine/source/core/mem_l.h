@@ -95,14 +95,9 @@ template <typename F> Bool _Meml::saveRaw(F& f) const {
 
 template <typename F> Bool _Meml::loadRaw(F& f) {
   UInt count = MemFile::GetVarUInt(f);
-  // A damaged count fails the load before anything is allocated.
-  if (MemFile::CountFits(f, count, _elm_size)) {
-    setNum(Int(count));
+  return MemFile::LoadRaw(*this, f, count, _elm_size, [&] {
     for (MemlNode* n = _first; n; n = n->next()) f.getNoFill(n->data(), Int(_elm_size));
-    if (MemFile::Ok(f)) return true;
-  }
-  del();
-  return false;
+  });
 }
 
 } // namespace ZR

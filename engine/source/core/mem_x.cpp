@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "core/memory.h"
+#include "core/sort.h"
 
 namespace ZR {
 
@@ -118,16 +119,7 @@ void _Memx::copyFrom(CPtr src) {
 }
 
 Bool _Memx::binarySearch(CPtr value, Int& index, CompareFunc compare) const {
-  UInt lo = 0, hi = UInt(elms());
-  while (lo < hi) {
-    UInt mid = (lo + hi) / 2;
-    Int r = compare((*this)[Int(mid)], value);
-    if (r < 0) lo = mid + 1;
-    else if (r > 0) hi = mid;
-    else { index = Int(mid); return true; }
-  }
-  index = Int(lo);
-  return false;
+  return BinarySearchAt(elms(), [this](Int i) { return (*this)[i]; }, value, index, compare);
 }
 
 } // namespace ZR

@@ -95,14 +95,9 @@ template <typename F> Bool _Memx::saveRaw(F& f) const {
 
 template <typename F> Bool _Memx::loadRaw(F& f) {
   UInt count = MemFile::GetVarUInt(f);
-  // A damaged count fails the load before anything is allocated.
-  if (MemFile::CountFits(f, count, _elm_size)) {
-    setNum(Int(count));
+  return MemFile::LoadRaw(*this, f, count, _elm_size, [&] {
     for (Int i = 0; i < elms(); ++i) f.getNoFill((*this)[i], Int(_elm_size));
-    if (MemFile::Ok(f)) return true;
-  }
-  clear();
-  return false;
+  });
 }
 
 } // namespace ZR

@@ -113,8 +113,10 @@ struct PakSet {
   void rebuild();
   void del();
 
-  // Paths split at '/' and '\', compared without case. The node and what it
-  // points at stay valid until `del`, since archives are never removed alone.
+  // Paths split at '/' and '\', compared without case. The node lives in the
+  // node array until the next rebuild: hold `lock` while using it when other
+  // threads may add paks. The Pak and PakFile it points at stay valid until
+  // `del`, since archives are never removed alone.
   const PakNode* find(CChar* path);
   const PakNode* find(const UID& id);  // top-level node named by the id's file-name form
 

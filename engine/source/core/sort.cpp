@@ -164,16 +164,7 @@ void Sort(Flt* data, Int elms) {
 
 Bool BinarySearch(CPtr data, Int elms, Int elm_size, CPtr value, Int& index, CompareFunc compare) {
   const Byte* d = static_cast<const Byte*>(data);
-  UInt lo = 0, hi = UInt(Max(elms, 0));
-  while (lo < hi) {
-    UInt mid = (lo + hi) / 2;
-    Int r = compare(d + size_t(mid) * UInt(elm_size), value);
-    if (r < 0) lo = mid + 1;
-    else if (r > 0) hi = mid;
-    else { index = Int(mid); return true; }
-  }
-  index = Int(lo);
-  return false;
+  return BinarySearchAt(elms, [&](Int i) { return d + size_t(UInt(i)) * UInt(elm_size); }, value, index, compare);
 }
 
 // Memb: elements exchanged as bytes, shifted one by one across blocks ----------

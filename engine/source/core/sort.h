@@ -17,6 +17,22 @@ void Sort(Flt* data, Int elms);  // ascending by <
 // match. Not found: index is where value would be inserted to keep the order.
 Bool BinarySearch(CPtr data, Int elms, Int elm_size, CPtr value, Int& index, CompareFunc compare);
 
+// The same search over elements that need not lie in one block: elm(i)
+// gives the address of element i.
+template <typename ElmAt>
+Bool BinarySearchAt(Int elms, ElmAt elm, CPtr value, Int& index, CompareFunc compare) {
+  UInt lo = 0, hi = UInt(Max(elms, 0));
+  while (lo < hi) {
+    UInt mid = (lo + hi) / 2;
+    Int r = compare(elm(Int(mid)), value);
+    if (r < 0) lo = mid + 1;
+    else if (r > 0) hi = mid;
+    else { index = Int(mid); return true; }
+  }
+  index = Int(lo);
+  return false;
+}
+
 template <typename T>
 void Sort(T* data, Int elms, Int (*compare)(const T& a, const T& b)) {
   static_assert(Relocatable<T>, "Sort moves elements as raw bytes: T must be trivially relocatable");

@@ -12,6 +12,12 @@ void Split(Memp<Str> out, const Str& text, Char separator) {
   }
 }
 
+Memc<Str> Split(const Str& text, Char separator) {
+  Memc<Str> pieces;
+  Split(pieces, text, separator);
+  return pieces;
+}
+
 void Tokenize(Memp<Str> out, const Str& text) {
   out.clear();
   enum CharType state = CharType::Other;

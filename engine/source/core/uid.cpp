@@ -260,20 +260,14 @@ Str BytesToStr(CPtr data, Int size) {
   if (!data || size <= 0) return s;
   const Byte* d = static_cast<const Byte*>(data);
   Int n = (size + 1) / 2;
-  Char local[128];
-  Char* text = (n + 1 <= Elms(local)) ? local : static_cast<Char*>(Alloc((n + 1) * Int(sizeof(Char))));
-  // A Str takes no embedded zero through its text functions: build it with
-  // a stand-in for 0 and put the zeros in afterwards, keeping the length.
+  s.reserve(n);
   for (Int k = 0; k < n; k++) {
     Char c = Char(d[k * 2] | ((k * 2 + 1 < size) ? d[k * 2 + 1] << 8 : 0));
-    text[k] = c ? c : Char(1);
+    // Appending skips the character 0: append a stand-in, then put the zero
+    // in its place inside the text.
+    s += c ? c : Char(1);
+    if (!c) s.data()[k] = 0;
   }
-  text[n] = 0;
-  s = text;
-  Char* out = s.data();
-  for (Int k = 0; k < n; k++)
-    if (!(d[k * 2] | ((k * 2 + 1 < size) ? d[k * 2 + 1] : 0))) out[k] = 0;
-  if (text != local) Free(text);
   return s;
 }
 
