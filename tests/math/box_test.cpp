@@ -270,6 +270,14 @@ TEST(Box, Grid) {
   EXPECT_EQ(g.cells, IntVec(255, 255, 255));
   g.set(Box(Vec(0, 0, 0), Vec(10, 10, 10)), 0);
   EXPECT_EQ(g.cells, IntVec(1, 1, 1));
+  // Microscopic boxes: the volume (or area) underflows to 0 and the scale
+  // becomes infinite; the counts still stop at 255 (a flat box's thin axis,
+  // infinity times 0, gets its single cell).
+  g.set(Box(Vec(0, 0, 0), Vec(1e-16f, 1e-16f, 1e-16f)), 1000);
+  EXPECT_EQ(g.cells, IntVec(255, 255, 255));
+  g.set(Box(Vec(0, 0, 0), Vec(1e-30f, 1e-30f, 0)), 1000);
+  EXPECT_EQ(g.cells, IntVec(255, 255, 1));
+  EXPECT_EQ(g.cell(Vec(1, 1, 1)), IntVec(254, 254, 0));
 
   g.set(Box(Vec(0, 0, 0), Vec(10, 10, 10)), 1000);
   EXPECT_EQ(g.cell(Vec(3.5f, 0.2f, 9.9f)), IntVec(3, 0, 9));
