@@ -33,51 +33,38 @@ Int CompareInt(const Int& a, const Int& b) { return (a > b) - (a < b); }
 
 } // namespace
 
-// Append ----------------------------------------------------------------------
-
-static void MemcAppend(benchmark::State& state) {
+// Each iteration fills a fresh container with n elements through add(c, i).
+template <typename C, typename Add> static void FillFresh(benchmark::State& state, Add add) {
   const Int n = Int(state.range(0));
   for (auto _ : state) {
-    Memc<Elm> c;
-    for (Int i = 0; i < n; ++i) c.New().key = i;
+    C c;
+    for (Int i = 0; i < n; ++i) add(c, i);
     benchmark::DoNotOptimize(c.data());
   }
   state.SetItemsProcessed(state.iterations() * n);
 }
+
+// Append ----------------------------------------------------------------------
+
+static void MemcAppend(benchmark::State& state) {
+  FillFresh<Memc<Elm>>(state, [](Memc<Elm>& c, Int i) { c.New().key = i; });
+}
 BENCHMARK(MemcAppend)->Arg(64)->Arg(65536);
 
 static void VectorAppend(benchmark::State& state) {
-  const Int n = Int(state.range(0));
-  for (auto _ : state) {
-    std::vector<Elm> c;
-    for (Int i = 0; i < n; ++i) c.emplace_back().key = i;
-    benchmark::DoNotOptimize(c.data());
-  }
-  state.SetItemsProcessed(state.iterations() * n);
+  FillFresh<std::vector<Elm>>(state, [](std::vector<Elm>& c, Int i) { c.emplace_back().key = i; });
 }
 BENCHMARK(VectorAppend)->Arg(64)->Arg(65536);
 
 // Insert at the front -----------------------------------------------------------
 
 static void MemcInsertFront(benchmark::State& state) {
-  const Int n = Int(state.range(0));
-  for (auto _ : state) {
-    Memc<Elm> c;
-    for (Int i = 0; i < n; ++i) c.NewAt(0).key = i;
-    benchmark::DoNotOptimize(c.data());
-  }
-  state.SetItemsProcessed(state.iterations() * n);
+  FillFresh<Memc<Elm>>(state, [](Memc<Elm>& c, Int i) { c.NewAt(0).key = i; });
 }
 BENCHMARK(MemcInsertFront)->Arg(64)->Arg(4096);
 
 static void VectorInsertFront(benchmark::State& state) {
-  const Int n = Int(state.range(0));
-  for (auto _ : state) {
-    std::vector<Elm> c;
-    for (Int i = 0; i < n; ++i) c.insert(c.begin(), Elm{i, {}});
-    benchmark::DoNotOptimize(c.data());
-  }
-  state.SetItemsProcessed(state.iterations() * n);
+  FillFresh<std::vector<Elm>>(state, [](std::vector<Elm>& c, Int i) { c.insert(c.begin(), Elm{i, {}}); });
 }
 BENCHMARK(VectorInsertFront)->Arg(64)->Arg(4096);
 

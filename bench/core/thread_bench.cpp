@@ -38,19 +38,24 @@ static void BM_WorkerPoolLoop(benchmark::State& state) {
 }
 BENCHMARK(BM_WorkerPoolLoop)->UseRealTime();
 
+// Runs body(t) for t = 0 .. threads - 1 on freshly started std::threads and
+// joins them.
+template <typename Body> static void StdTeam(Int threads, Body body) {
+  std::vector<std::thread> team;
+  team.reserve(size_t(threads));
+  for (Int t = 0; t < threads; t++) team.emplace_back(body, t);
+  for (auto& th : team) th.join();
+}
+
 // The same loop split into equal ranges over freshly started std::threads.
 static void BM_StdThreadSplit(benchmark::State& state) {
   static Work work;
   Int threads = Threads();
   for (auto _ : state) {
-    std::vector<std::thread> team;
-    team.reserve(size_t(threads));
-    for (Int t = 0; t < threads; t++)
-      team.emplace_back([t, threads] {
-        Int from = Items * t / threads, to = Items * (t + 1) / threads;
-        for (Int i = from; i < to; i++) work.out[i] = ItemWork(i);
-      });
-    for (auto& th : team) th.join();
+    StdTeam(threads, [threads](Int t) {
+      Int from = Items * t / threads, to = Items * (t + 1) / threads;
+      for (Int i = from; i < to; i++) work.out[i] = ItemWork(i);
+    });
     benchmark::DoNotOptimize(static_cast<const Flt&>(work.out[Items - 1]));
   }
   state.SetItemsProcessed(state.iterations() * Items);
@@ -69,15 +74,10 @@ BENCHMARK(BM_WorkerPoolSmallJob)->UseRealTime();
 static void BM_StdThreadSmallJob(benchmark::State& state) {
   std::atomic<Int> sink{0};
   Int threads = Threads();
-  for (auto _ : state) {
-    std::vector<std::thread> team;
-    team.reserve(size_t(threads));
-    for (Int t = 0; t < threads; t++)
-      team.emplace_back([&, t] {
-        for (Int i = 64 * t / threads; i < 64 * (t + 1) / threads; i++) sink.fetch_add(i, std::memory_order_relaxed);
-      });
-    for (auto& th : team) th.join();
-  }
+  for (auto _ : state)
+    StdTeam(threads, [&](Int t) {
+      for (Int i = 64 * t / threads; i < 64 * (t + 1) / threads; i++) sink.fetch_add(i, std::memory_order_relaxed);
+    });
 }
 BENCHMARK(BM_StdThreadSmallJob)->UseRealTime();
 

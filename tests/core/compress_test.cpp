@@ -282,29 +282,20 @@ TEST(Compress, DamagedInputsFail) {
     Header h = Parse(good);
     Bytes cut(good.begin(), good.end() - 10);
     cases.push_back({"truncated payload", cut});
-    Bytes big = good;  // raw size claims one byte more than the coder produces
-    File f;
-    f.writeMem();
-    f.putVarUInt(0);
-    f.put(type);
-    f.putVarUInt(h.raw + 1);
-    f.put(h.packed);
-    f.put(good.data() + h.data_at, Int(h.packed));
-    cases.push_back({"raw size one too large", Contents(f)});
-    f.reset();
-    f.putVarUInt(0);
-    f.put(type);
-    f.putVarUInt(h.raw - 1);
-    f.put(h.packed);
-    f.put(good.data() + h.data_at, Int(h.packed));
-    cases.push_back({"raw size one too small", Contents(f)});
-    f.reset();
-    f.putVarUInt(0);
-    f.put(type);
-    f.putVarUInt(0xFFFFFFF0u);
-    f.put(h.packed);
-    f.put(good.data() + h.data_at, Int(h.packed));
-    cases.push_back({"huge raw size", Contents(f)});
+    // The same payload under another raw size.
+    auto with_raw_size = [&](UInt raw_size) {
+      File f;
+      f.writeMem();
+      f.putVarUInt(0);
+      f.put(type);
+      f.putVarUInt(raw_size);
+      f.put(h.packed);
+      f.put(good.data() + h.data_at, Int(h.packed));
+      return Contents(f);
+    };
+    cases.push_back({"raw size one too large", with_raw_size(h.raw + 1)});  // more than the coder produces
+    cases.push_back({"raw size one too small", with_raw_size(h.raw - 1)});
+    cases.push_back({"huge raw size", with_raw_size(0xFFFFFFF0u)});
     Bytes packed_big = good;
     std::memcpy(&packed_big[size_t(h.data_at - 4)], "\xFF\xFF\xFF\x7F", 4);
     cases.push_back({"packed size beyond the data", packed_big});

@@ -129,20 +129,15 @@ TEST(ExitDeathTest, CallStackIsAppendedOnlyWhenAskedFor) {
     return n;
   };
   EXPECT_EXIT({ FatalHook.call_stack = stack; Exit(u"boom"); }, testing::ExitedWithCode(255), "^Error: boom\n$");
-  EXPECT_EXIT(
-      {
-        FatalHook.call_stack = stack;
-        AppCore.flags |= APPF_STACK_IN_ERRORS;
-        Exit(u"boom");
-      },
-      testing::ExitedWithCode(255), "^Error: boom\nCurrent Call Stack:\nframe one\nframe two\n$");
-  EXPECT_EXIT(
-      {
-        FatalHook.call_stack = stack;
-        AppCore.flags |= APPF_STACK_IN_ERRORS;
-        Exit(u"ends in a break\n");
-      },
-      testing::ExitedWithCode(255), "^Error: ends in a break\nCurrent Call Stack:\nframe one\nframe two\n$");
+  static auto exit_asking_for_stack = [](CChar* message) {
+    FatalHook.call_stack = stack;
+    AppCore.flags |= APPF_STACK_IN_ERRORS;
+    Exit(message);
+  };
+  EXPECT_EXIT(exit_asking_for_stack(u"boom"), testing::ExitedWithCode(255),
+              "^Error: boom\nCurrent Call Stack:\nframe one\nframe two\n$");
+  EXPECT_EXIT(exit_asking_for_stack(u"ends in a break\n"), testing::ExitedWithCode(255),
+              "^Error: ends in a break\nCurrent Call Stack:\nframe one\nframe two\n$");
   EXPECT_EXIT(
       {
         FatalHook.call_stack = [](Char*, Int) { return 0; };  // no stack to be had

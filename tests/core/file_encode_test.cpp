@@ -191,6 +191,42 @@ TEST(FileEncode, StringsRoundTripInEveryForm) {
   EXPECT_TRUE(f.end());
 }
 
+// Raw bytes packed into a text hold zero characters; they travel whole, in
+// the wide and in the 8-bit form.
+TEST(FileEncode, StringsKeepZeroCharacters) {
+  const Byte wide_bytes[5] = {0x01, 0x00, 0x00, 0x00, 0xFF};  // characters 0x0001, 0x0000, 0x00FF
+  const Byte narrow_bytes[6] = {'a', 0, 0, 0, 'b', 0};         // characters 'a', 0, 'b'
+  Str packs[2] = {BytesToStr(wide_bytes, 5), BytesToStr(narrow_bytes, 6)};
+  for (const Str& packed : packs) {
+    File f;
+    f.writeMem();
+    f.putStr(packed);
+    f.pos(0);
+    Str back;
+    f.getStr(back);
+    EXPECT_TRUE(f.ok());
+    EXPECT_TRUE(f.end());
+    ASSERT_EQ(back.length(), packed.length());
+    EXPECT_EQ(std::memcmp(back(), packed(), size_t(packed.length()) * 2), 0);
+  }
+  // An 8-bit string with a zero byte.
+  Bytes b = {0x42, 'a', 0, 'c'};  // +3
+  File f(b.data(), Int(b.size()));
+  Str s;
+  f.getStr(s);
+  ASSERT_EQ(s.length(), 3);
+  EXPECT_EQ(s[0], u'a');
+  EXPECT_EQ(s[1], 0);
+  EXPECT_EQ(s[2], u'c');
+  // The compact id has a form that returns the value.
+  File g;
+  g.writeMem();
+  g.putUID(UID(1, 2, 0, 0));
+  g.pos(0);
+  EXPECT_EQ(g.getUID(), UID(1, 2, 0, 0));
+  EXPECT_TRUE(g.end());
+}
+
 TEST(FileEncode, StringCountsBeyondTheDataFail) {
   // Current form: claims 10 bytes, 4 remain: nothing is read, the File ends.
   Bytes cur = {0x49, 'a', 'b', 'c', 'd'};  // +10
@@ -266,6 +302,21 @@ TEST(FileEncode, AssetReferences) {
   EXPECT_EQ(by_name[0], 1);
   EXPECT_EQ(by_name.size(), 2u + 12u);
   EXPECT_EQ(Written([](File& f) { f.putAsset(u""); }), Bytes{0});
+  // Names of 24 file-name characters that are not exactly an id's form
+  // (capitals; a word beyond 32 bits) stay names and come back unchanged.
+  Str lettered = UID(1000, 0xFFFFFFFF, 12345678, 999).asFileName();
+  std::u16string caps(lettered(), 24);
+  for (auto& ch : caps)
+    if (ch >= u'a' && ch <= u'z') ch = Char(ch - 32);
+  for (std::u16string other : {caps, std::u16string(u"zzzzzz") + std::u16string(18, u'!'), std::u16string(u"MyVeryLongTextureName123")}) {
+    ASSERT_EQ(other.size(), 24u);
+    File o;
+    o.writeMem();
+    o.putAsset(other.c_str());
+    EXPECT_EQ(o.size(), 2 + 24) << "written as a name";
+    o.pos(0);
+    EXPECT_EQ(Std(o.getAsset()), other);
+  }
   File f;
   f.writeMem();
   f.putAsset(name);

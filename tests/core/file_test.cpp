@@ -246,6 +246,34 @@ TEST_F(FileDisk, SeekInsideBufferDoesNotTouchTheDisk) {
   EXPECT_EQ(b[0], 0xEE);
 }
 
+// After a large read that bypasses the buffer, the buffer holds bytes from
+// an earlier stretch: a short seek back must read the disk, not those bytes.
+TEST_F(FileDisk, SeekBackAfterLargeReadReadsTheRightBytes) {
+  Cipher1 c = Keyed();
+  for (Cipher* cipher : {static_cast<Cipher*>(nullptr), static_cast<Cipher*>(&c)}) {
+    auto plain = Pattern(200000, 5);
+    std::vector<Byte> stored(plain.size());
+    if (cipher) c.encrypt(stored.data(), plain.data(), Int(plain.size()), 0);
+    else stored = plain;
+    writeRaw("b.bin", stored);
+    File r;
+    ASSERT_TRUE(r.readStdTry(name("b.bin").c_str(), cipher));
+    std::vector<Byte> got(65536 + 40000);
+    ASSERT_TRUE(r.get(got.data(), 100));          // fills the buffer
+    ASSERT_TRUE(r.get(got.data() + 100, 65436));  // empties it
+    ASSERT_TRUE(r.get(got.data() + 65536, 40000));  // straight from the disk
+    EXPECT_EQ(std::memcmp(got.data(), plain.data(), got.size()), 0);
+    for (Long back : {Long(1), Long(10), Long(40000), Long(65536)}) {
+      Long at = 105536 - back;
+      ASSERT_TRUE(r.pos(at));
+      Byte b[8];
+      ASSERT_TRUE(r.get(b, 8));
+      EXPECT_EQ(std::memcmp(b, plain.data() + at, 8), 0) << "seek back by " << back;
+      r.pos(105536);
+    }
+  }
+}
+
 TEST_F(FileDisk, SeekWhileWritingFlushesAndPatches) {
   File w;
   ASSERT_TRUE(w.writeTry(name("p.bin").c_str()));

@@ -262,7 +262,9 @@ Int File::readStd(Byte* data, Int size) {
     }
     Int rest = size - done;
     if (rest >= _buf_size / 2) {
-      // 2. Large reads go straight to the destination.
+      // 2. Large reads go straight to the destination. The buffer's bytes
+      // no longer lie just before pos, so none may be found by a seek back.
+      _buf_pos = 0;
       ssize_t got = pread(_handle, data + done, size_t(rest), _offset + _pos);
       if (got <= 0) break;
       decipher(data + done, Int(got), _pos);

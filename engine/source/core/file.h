@@ -128,6 +128,7 @@ public:
   Flt getSat16() { Flt v; getSat16(v); return v; }
   File& putUID(const UID& id);
   File& getUID(UID& id);
+  UID getUID();
 
   // Strings, current form: signed varint count (negative: UTF-16 units,
   // positive: 8-bit characters), then the characters, no terminator. A

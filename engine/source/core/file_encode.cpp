@@ -194,4 +194,10 @@ File& File::getUID(UID& id) {
   return *this;
 }
 
+UID File::getUID() {
+  UID id;
+  getUID(id);
+  return id;
+}
+
 } // namespace ZR

@@ -34,7 +34,21 @@ static void ReadChars(File& f, Str& text, Long n, Bool wide) {
     for (Long i = 0; i < n; i++) buf.data[i] = Char8To16Fast(Char8(bytes[i]));
   }
   buf.data[n] = 0;
-  text = buf.data;
+  Long zero = 0;
+  while (zero < n && buf.data[zero]) zero++;
+  if (zero == n) {
+    text = buf.data;
+    return;
+  }
+  // Assignment would stop at the zero character (raw bytes packed into a
+  // text hold some): append stand-ins and put the zeros in their places.
+  text.clear();
+  text.reserve(Int(n));
+  for (Long i = 0; i < n; i++) {
+    Char c = buf.data[i];
+    text += c ? c : Char(1);
+    if (!c) text.data()[i] = 0;
+  }
 }
 
 static void ReadChars(File& f, Str8& text, Long n, Bool wide) {
@@ -113,23 +127,34 @@ static void ReadCut(File& f, Char* text, Int elms, Long n, Bool wide) {
   if (!f.ok()) text[0] = 0;
 }
 
+// length characters of text, which may hold zero characters (raw bytes
+// packed into a Str travel whole).
+static void PutStr(File& f, CChar* text, Int length) {
+  Bool wide = false;
+  for (Int i = 0; i < length; i++)
+    if (text[i] > 127) { wide = true; break; }
+  f.putVarInt(wide ? -length : length);
+  if (wide) {
+    f.put(text, length * 2);
+  } else {
+    Scratch<Char8> buf(length);
+    for (Int i = 0; i < length; i++) buf.data[i] = Char8(text[i]);  // all below 128
+    f.put(buf.data, length);
+  }
+}
+
 File& File::putStr(CChar* text) {
   Int length = 0;
   if (text)
     while (text[length]) length++;
-  Bool wide = HasNonAscii(text);
-  putVarInt(wide ? -length : length);
-  if (wide) {
-    put(text, length * 2);
-  } else {
-    Scratch<Char8> buf(length);
-    for (Int i = 0; i < length; i++) buf.data[i] = Char8(text[i]);  // all below 128
-    put(buf.data, length);
-  }
+  PutStr(*this, text, length);
   return *this;
 }
 
-File& File::putStr(const Str& text) { return putStr(text()); }
+File& File::putStr(const Str& text) {
+  PutStr(*this, text(), text.length());
+  return *this;
+}
 
 template <typename S> static void GetStr(File& f, S& text) {
   Bool wide;
@@ -194,7 +219,9 @@ template <typename S> static void GetStr32(File& f, S& text) {
   Long n = count & 0x7FFFFFFF;
   Long most = Max<Long>(0, Min(f.left(), MaxStrBytes) / (wide ? 2 : 1));
   n = Min(n, most);
-  if (n > 0 && f.ok()) ReadChars(f, text, n, wide);
+  // The characters are read even after an earlier failure, so the position
+  // lands after the string either way.
+  if (n > 0) ReadChars(f, text, n, wide);
   else text.clear();
   if (!f.ok()) text.clear();
 }
@@ -255,11 +282,23 @@ File& File::getStrZ8(Str8& text) {
   return *this;
 }
 
+// True when name is exactly the file-name form of an id: other names of 24
+// such characters (capitals, or digits beyond what a word holds) decode too,
+// but would come back as another text.
+static Bool IsFileNameForm(CChar* name, UID& id) {
+  if (!DecodeFileName(name, id)) return false;
+  Char text[25];
+  EncodeFileName(id, text);
+  for (Int i = 0; i < 24; i++)
+    if (text[i] != name[i]) return false;
+  return true;
+}
+
 File& File::putAsset(CChar* name) {
   UID id;
   if (!name || !name[0]) {
     putByte(0);
-  } else if (DecodeFileName(name, id)) {
+  } else if (IsFileNameForm(name, id)) {
     putByte(2);
     put(id.b, 16);
   } else {

@@ -347,48 +347,26 @@ inline Bool Equal(const Vec& a, const Vec& b, Flt eps = EPS) {
 // equal and passes to the next one.
 namespace Private {
 template <typename T> constexpr Int CompareValue(T a, T b) { return (a < b) ? -1 : (b < a) ? 1 : 0; }
+template <typename V> constexpr Int CompareComponents(const V& a, const V& b) {
+  if (Int c = CompareValue(a.x, b.x)) return c;
+  if (Int c = CompareValue(a.y, b.y)) return c;
+  if constexpr (requires { a.z; }) {
+    if (Int c = CompareValue(a.z, b.z)) return c;
+    if constexpr (requires { a.w; }) return CompareValue(a.w, b.w);
+  }
+  return 0;
 }
-inline Int Compare(const Vec2& a, const Vec2& b) { if (Int c = Private::CompareValue(a.x, b.x)) return c; return Private::CompareValue(a.y, b.y); }
-inline Int Compare(const Vec& a, const Vec& b) {
-  if (Int c = Private::CompareValue(a.x, b.x)) return c;
-  if (Int c = Private::CompareValue(a.y, b.y)) return c;
-  return Private::CompareValue(a.z, b.z);
 }
-inline Int Compare(const Vec4& a, const Vec4& b) {
-  if (Int c = Private::CompareValue(a.x, b.x)) return c;
-  if (Int c = Private::CompareValue(a.y, b.y)) return c;
-  if (Int c = Private::CompareValue(a.z, b.z)) return c;
-  return Private::CompareValue(a.w, b.w);
-}
-inline Int Compare(const IntVec2& a, const IntVec2& b) { if (Int c = Private::CompareValue(a.x, b.x)) return c; return Private::CompareValue(a.y, b.y); }
-inline Int Compare(const IntVec& a, const IntVec& b) {
-  if (Int c = Private::CompareValue(a.x, b.x)) return c;
-  if (Int c = Private::CompareValue(a.y, b.y)) return c;
-  return Private::CompareValue(a.z, b.z);
-}
-inline Int Compare(const IntVec4& a, const IntVec4& b) {
-  if (Int c = Private::CompareValue(a.x, b.x)) return c;
-  if (Int c = Private::CompareValue(a.y, b.y)) return c;
-  if (Int c = Private::CompareValue(a.z, b.z)) return c;
-  return Private::CompareValue(a.w, b.w);
-}
-inline Int Compare(const DblVec2& a, const DblVec2& b) { if (Int c = Private::CompareValue(a.x, b.x)) return c; return Private::CompareValue(a.y, b.y); }
-inline Int Compare(const DblVec& a, const DblVec& b) {
-  if (Int c = Private::CompareValue(a.x, b.x)) return c;
-  if (Int c = Private::CompareValue(a.y, b.y)) return c;
-  return Private::CompareValue(a.z, b.z);
-}
-inline Int Compare(const DblVec4& a, const DblVec4& b) {
-  if (Int c = Private::CompareValue(a.x, b.x)) return c;
-  if (Int c = Private::CompareValue(a.y, b.y)) return c;
-  if (Int c = Private::CompareValue(a.z, b.z)) return c;
-  return Private::CompareValue(a.w, b.w);
-}
-inline Int Compare(const ByteVec& a, const ByteVec& b) {
-  if (Int c = Private::CompareValue(a.x, b.x)) return c;
-  if (Int c = Private::CompareValue(a.y, b.y)) return c;
-  return Private::CompareValue(a.z, b.z);
-}
+inline Int Compare(const Vec2& a, const Vec2& b) { return Private::CompareComponents(a, b); }
+inline Int Compare(const Vec& a, const Vec& b) { return Private::CompareComponents(a, b); }
+inline Int Compare(const Vec4& a, const Vec4& b) { return Private::CompareComponents(a, b); }
+inline Int Compare(const IntVec2& a, const IntVec2& b) { return Private::CompareComponents(a, b); }
+inline Int Compare(const IntVec& a, const IntVec& b) { return Private::CompareComponents(a, b); }
+inline Int Compare(const IntVec4& a, const IntVec4& b) { return Private::CompareComponents(a, b); }
+inline Int Compare(const DblVec2& a, const DblVec2& b) { return Private::CompareComponents(a, b); }
+inline Int Compare(const DblVec& a, const DblVec& b) { return Private::CompareComponents(a, b); }
+inline Int Compare(const DblVec4& a, const DblVec4& b) { return Private::CompareComponents(a, b); }
+inline Int Compare(const ByteVec& a, const ByteVec& b) { return Private::CompareComponents(a, b); }
 
 // Products.
 inline Flt Dot(const Vec2& a, const Vec2& b) { return a.x * b.x + a.y * b.y; }
