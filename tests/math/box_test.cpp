@@ -61,7 +61,8 @@ TEST(Box, FromPointsAndShapes) {
     Vec u = PerpN(axis), w = Cross(axis, u);
     Tube t(rng(0.1f, 2), rng(0.1f, 3), pos, axis);
     Torus tor(rng(1, 3), rng(0.1f, 0.9f), pos, axis);
-    Box bt(t), btor(tor), seen_t(pos, pos), seen_tor(pos, pos);
+    Cone cone(rng(0, 2), rng(0, 2), rng(0.1f, 3), pos, axis);
+    Box bt(t), btor(tor), bcone(cone), seen_t(pos, pos), seen_tor(pos, pos), seen_cone(pos, pos);
     for (Int i = 0; i < 720; i++) {
       Flt a = i * (PI2 / 720);
       Vec radial = w * Cos(a) + u * Sin(a);
@@ -70,6 +71,10 @@ TEST(Box, FromPointsAndShapes) {
         EXPECT_TRUE(Intersect(p, Box(bt).extendX(1e-4f).extendY(1e-4f).extendZ(1e-4f))) << k;
         seen_t.include(p);
       }
+      for (Vec p : {pos + radial * cone.r_low, pos + radial * cone.r_high + axis * cone.h}) {
+        EXPECT_TRUE(Intersect(p, Box(bcone).extendX(1e-4f).extendY(1e-4f).extendZ(1e-4f))) << k;
+        seen_cone.include(p);
+      }
       for (Int j = 0; j < 8; j++) {
         Flt b = j * (PI2 / 8);
         Vec p = pos + radial * (tor.R + tor.r * Cos(b)) + axis * (tor.r * Sin(b));
@@ -77,6 +82,7 @@ TEST(Box, FromPointsAndShapes) {
       }
     }
     ExpectBox(seen_t, bt.min, bt.max, 0.01f);
+    ExpectBox(seen_cone, bcone.min, bcone.max, 0.01f);
   }
 }
 
@@ -270,6 +276,14 @@ TEST(Box, Grid) {
   EXPECT_EQ(g.cells, IntVec(255, 255, 255));
   g.set(Box(Vec(0, 0, 0), Vec(10, 10, 10)), 0);
   EXPECT_EQ(g.cells, IntVec(1, 1, 1));
+  // Microscopic boxes: the volume (or area) underflows to 0 and the scale
+  // becomes infinite; the counts still stop at 255 (a flat box's thin axis,
+  // infinity times 0, gets its single cell).
+  g.set(Box(Vec(0, 0, 0), Vec(1e-16f, 1e-16f, 1e-16f)), 1000);
+  EXPECT_EQ(g.cells, IntVec(255, 255, 255));
+  g.set(Box(Vec(0, 0, 0), Vec(1e-30f, 1e-30f, 0)), 1000);
+  EXPECT_EQ(g.cells, IntVec(255, 255, 1));
+  EXPECT_EQ(g.cell(Vec(1, 1, 1)), IntVec(254, 254, 0));
 
   g.set(Box(Vec(0, 0, 0), Vec(10, 10, 10)), 1000);
   EXPECT_EQ(g.cell(Vec(3.5f, 0.2f, 9.9f)), IntVec(3, 0, 9));

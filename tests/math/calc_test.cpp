@@ -262,6 +262,11 @@ TEST(Calc, Evaluator) {
   ExpectCalc(u"Max(Min(1, 2), Abs(-7))", I(7));
   ExpectCalc(u"LerpSmoothPow(0, 8, 0.25, 2)", R(1));
   ExpectCalc(u"  0x10 | 0b1  ", I(17));
+  ExpectCalc(u"Min(1,2)+Vec2(1,2)", V2(2, 3));
+  ExpectCalc(u"2*-3", I(-6));
+  ExpectCalc(u"1-2", I(-1));
+  ExpectCalc(u"2**-1", R(0.5));
+  ExpectCalc(u"!!Vec4(0,0,0,2)", V4(0, 0, 0, 1));
 
   CalcValue v;
   EXPECT_FALSE(Calculate(v, u"Vec(Vec2(1, 2), 1, 2)"));
@@ -279,4 +284,14 @@ TEST(Calc, Evaluator) {
   deep += u"1";
   deep += std::u16string(1000, u')');
   EXPECT_FALSE(Calculate(v, deep.c_str()));
+}
+
+TEST(Calc, DotKeepsTheSignOfZero) {
+  // The products summed as they are, without a leading +0 that would turn a -0 sum into +0.
+  CalcValue out;
+  ASSERT_TRUE(RunCalc("Dot", {V2(-1, 0), V2(0, -1)}, out));
+  EXPECT_EQ(out.type, CalcType::Real);
+  EXPECT_TRUE(std::signbit(out.r));
+  ASSERT_TRUE(RunCalc("Dot", {V4(1, 2, 3, 4), V4(1, 1, 1, 0.5)}, out));
+  EXPECT_EQ(out.r, 8);
 }

@@ -188,6 +188,24 @@ TEST_F(FrustumTest, FromBoxAndPyramid) {
   EXPECT_TRUE(f.test(Box(Vec(0.5f, 0.5f, 0.5f), Vec(1, 1, 1)), full));
   EXPECT_TRUE(full);
 
+  // A box whose centre lies exactly at size + R from the middle touches the
+  // limit and is visible, however (m - size) rounds.
+  Int rounding_cases = 0;
+  for (Int i = 1; i <= 40; i++)
+    for (Int j = 1; j <= 40; j++) {
+      Flt s = i * 0.1f, hb = j * 0.01f;
+      FrustumClass o;
+      o.set(Box(Vec(-s, -s, -s), Vec(s, s, s)));
+      ASSERT_EQ(o.size.x, s);
+      Box b(Vec(s, -hb, -hb), Vec(s + 2 * hb, hb, hb));
+      Flt m = b.center().x, r = b.size().x * 0.5f;
+      if (!(m <= o.size.x + r)) continue;  // not on the limit after rounding
+      rounding_cases += (m - o.size.x > r);
+      EXPECT_TRUE(o.test(b)) << s << " " << hb;
+      EXPECT_TRUE(o.test(b, MatrixIdentity)) << s << " " << hb;
+    }
+  EXPECT_GT(rounding_cases, 0);  // the table reaches the cases where the difference rounds up
+
   Pyramid p(OrientPos(Vec(0, 0, 1), Vec(0, 1, 0), Vec(1, 1, 1)), 0.5f, 4);
   f.set(p);
   EXPECT_TRUE(f.persp);
@@ -196,6 +214,15 @@ TEST_F(FrustumTest, FromBoxAndPyramid) {
   Vec pc[5];
   p.toCorners(pc);
   for (Int i = 0; i < 5; i++) EXPECT_TRUE(Equal(f.points[i], pc[i])) << i;
+  // Corners: pos + (z + (+-x +- y)*scale)*h, to the bit.
+  Pyramid q(OrientPos(Vec(0.6f, 0, 0.8f), Vec(0, 1, 0), Vec(0.3f, 1.7f, -2.9f)), 0.37f, 3.3f);
+  f.set(q);
+  const Vec &qx = f.matrix.x, &qy = f.matrix.y, &qz = f.matrix.z;
+  EXPECT_EQ(f.points[1], q.orn.pos + (qz + (-qx + qy) * q.scale) * q.h);
+  EXPECT_EQ(f.points[2], q.orn.pos + (qz + (qx + qy) * q.scale) * q.h);
+  EXPECT_EQ(f.points[3], q.orn.pos + (qz + (qx - qy) * q.scale) * q.h);
+  EXPECT_EQ(f.points[4], q.orn.pos + (qz + (-qx - qy) * q.scale) * q.h);
+  f.set(p);
   Rng rng;
   for (Int k = 0; k < 2000; k++) {
     Vec q = rng.vec(-2, 6);

@@ -72,8 +72,18 @@ TEST(Geometry, SegmentDistances) {
   // Nearest points of the lines outside a segment.
   EXPECT_FLOAT_EQ(Dist(Edge(Vec(0, 0, 0), Vec(1, 0, 0)), Edge(Vec(3, -1, 0), Vec(3, 1, 0))), 2);
 
-  // Against a dense search along both segments.
+  // Segments of length 0 (the inner segment of a capsule with h = 2r) measure
+  // as points, either way round.
   TestRng rng;
+  for (Int k = 0; k < 50; k++) {
+    Vec p = rng.vec(-2, 2), q = rng.vec(-2, 2);
+    Edge b(rng.vec(-2, 2), rng.vec(-2, 2)), pp(p, p), qq(q, q);
+    EXPECT_FLOAT_EQ(Dist(pp, b), DistPointEdge(p, b)) << k;
+    EXPECT_FLOAT_EQ(Dist(b, pp), DistPointEdge(p, b)) << k;
+    EXPECT_FLOAT_EQ(Dist(pp, qq), Dist(p, q)) << k;
+  }
+
+  // Against a dense search along both segments.
   for (Int k = 0; k < 200; k++) {
     Edge a(rng.vec(-2, 2), rng.vec(-2, 2)), b(rng.vec(-2, 2), rng.vec(-2, 2));
     Flt best = FLT_MAX;

@@ -344,3 +344,114 @@ TEST(Quaternion, RoundTripOfManyRotations) {
     ASSERT_TRUE(Near(Matrix3(q), m, 2e-5f)) << n;
   }
 }
+
+TEST(Matrix, LessUsedSettersAndModifiers) {
+  Matrix3 up;
+  up.setUp(Vec(0, 1, 0));
+  EXPECT_TRUE(SameBits(up, Matrix3(Vec(-1, 0, 0), Vec(0, 1, 0), Vec(0, 0, -1))));
+  Matrix3 right;
+  right.setRight(Vec(1, 0, 0));
+  EXPECT_EQ(right.y, Vec(0, 1, 0));
+  EXPECT_EQ(right.z, Vec(0, 0, 1));
+  Matrix pd;
+  pd.setPosDir(Vec(1, 2, 3), Vec(0, 0, 2), Vec(0, 3, 0));  // no normalization
+  EXPECT_EQ(pd.x, Vec(6, 0, 0));
+  EXPECT_EQ(pd.pos, Vec(1, 2, 3));
+  Matrix pu;
+  pu.setPosUp(Vec(4, 5, 6), Vec(0, 1, 0));
+  EXPECT_TRUE(SameBits(pu, up));
+  EXPECT_EQ(pu.pos, Vec(4, 5, 6));
+  Matrix sp;
+  sp.setScalePos(Vec(1, 2, 3), Vec(7, 8, 9));
+  EXPECT_TRUE(SameBits(sp, Matrix3(Vec(1, 0, 0), Vec(0, 2, 0), Vec(0, 0, 3))));
+
+  Matrix3 inv(Vec(2, 0, 0), Vec(0, 0, 0), Vec(0, 0, 4));
+  inv.inverseScale();  // the zero row is skipped
+  EXPECT_TRUE(SameBits(inv, Matrix3(Vec(0.5f, 0, 0), Vec(0, 0, 0), Vec(0, 0, 0.25f))));
+  Matrix3 q(Vec(4, 8, 0), Vec(0, 4, 0), Vec(0, 0, 2));
+  q /= 4;
+  EXPECT_TRUE(SameBits(q, Matrix3(Vec(1, 2, 0), Vec(0, 1, 0), Vec(0, 0, 0.5f))));
+  Matrix s = Sample(), t = s;
+  s.scale(2.0f);
+  EXPECT_EQ(s.y, t.y * 2.0f);
+  EXPECT_EQ(s.pos, t.pos * 2.0f);
+  s += t;
+  EXPECT_EQ(s.z, t.z * 2.0f + t.z);
+  EXPECT_EQ(s.pos, t.pos * 2.0f + t.pos);
+  Matrix3 ax = Ident();
+  ax.scaleAxes(Vec(2, 3, 4));
+  EXPECT_TRUE(SameBits(ax, Matrix3().setScale(1).scale(Vec(2, 3, 4))));
+
+  // Rotations of a Matrix turn its position too.
+  Matrix r = MatrixIdentity;
+  r.pos.set(0, 1, 0);
+  r.rotateX(PI_2);
+  EXPECT_TRUE(Equal(r.pos, Vec(0, 0, 1)));
+  r.rotateXY(0.3f, -0.2f);
+  Matrix chk = MatrixIdentity;
+  chk.pos.set(0, 1, 0);
+  chk.rotateX(PI_2).rotateX(0.3f).rotateY(-0.2f);
+  EXPECT_TRUE(Near(r, chk, 1e-6f));
+  EXPECT_TRUE(Equal(r.pos, chk.pos, 1e-6f));
+
+  // transformAt: a point goes through the matrix, then through m about the pivot.
+  Matrix a = Sample(), m;
+  m.setPosDir(Vec(0.5f, 0, -1), Vec(0, 0.6f, 0.8f));
+  Vec pivot(2, -1, 0.5f), p(0.3f, 0.7f, -2);
+  Vec want = (p * a - pivot) * m + pivot;
+  a.transformAt(pivot, m);
+  EXPECT_TRUE(Equal(p * a, want, 1e-4f));
+
+  // div with the destination being m goes through the inverse and agrees.
+  Matrix3 n = Sample(), d = Matrix3().setRotate(Vec(0, 0.6f, 0.8f), 0.7f), sep, alias = d;
+  n.div(d, sep, true);
+  n.div(alias, alias, true);
+  EXPECT_TRUE(Near(sep, alias, 1e-6f));
+}
+
+TEST(Matrix, LodDistance) {
+  LodView keep = LodCurrent;
+  LodCurrent.factor = 2;
+  LodCurrent.pos.set(0, 4, 0);
+  LodCurrent.orthographic = false;
+  Matrix m;
+  m.setScalePos(2, Vec(3, 0, 0));
+  EXPECT_EQ(LodDist2(Vec(0, 0, 0), m), 0.5f * 25);  // factor / scale², times the squared distance
+  LodCurrent.orthographic = true;
+  EXPECT_EQ(LodDist2(Vec(0, 0, 0), m), 0.5f);
+  LodCurrent = keep;
+}
+
+TEST(Orient, ProductsAndSums) {
+  Matrix3 s = Matrix3().setScale(2);
+  Orient o(Vec(0, 0, 1), Vec(0, 1, 0));
+  Orient kept = o;
+  kept.mul(s, true);  // normalized: left as multiplied
+  EXPECT_EQ(kept.dir, Vec(0, 0, 2));
+  o.mul(s);
+  EXPECT_EQ(o.dir, Vec(0, 0, 1));
+  EXPECT_EQ(o.perp, Vec(0, 1, 0));
+
+  Matrix m;
+  m.setScalePos(2, Vec(1, 2, 3));
+  OrientPos op(Vec(0, 0, 1), Vec(0, 1, 0), Vec(1, 1, 1));
+  op.mul(m);
+  EXPECT_EQ(op.dir, Vec(0, 0, 1));
+  EXPECT_EQ(op.pos, Vec(3, 4, 5));  // point form, not normalized
+  OrientPos made(Vec(9, 8, 7), Vec(0, 0, 3));
+  EXPECT_EQ(made.dir, Vec(0, 0, 3));  // kept as given
+  EXPECT_EQ(made.perp, PerpN(Vec(0, 0, 3)));
+  EXPECT_EQ(made.pos, Vec(9, 8, 7));
+  Matrix back(made);
+  EXPECT_EQ(back.pos, Vec(9, 8, 7));
+  EXPECT_EQ(back.z, Vec(0, 0, 3));
+
+  Orient sum = Orient(Vec(0, 0, 1), Vec(0, 1, 0)) * 0.5f;
+  sum += Orient(Vec(1, 0, 0), Vec(0, 1, 0)) * 0.5f;
+  EXPECT_EQ(sum.dir, Vec(0.5f, 0, 0.5f));
+  EXPECT_EQ(sum.perp, Vec(0, 1, 0));
+  sum *= 2;
+  EXPECT_EQ(sum.dir, Vec(1, 0, 1));
+  sum.zero();
+  EXPECT_EQ(sum.perp, Vec(0, 0, 0));
+}

@@ -217,6 +217,50 @@ TEST(Randomizer, Distribution) {
   EXPECT_NEAR(capsule_caps / Dbl(N), 0.4, 0.01);
 }
 
+// Truncated cones either way up: the share of points below half height
+// follows the volume (inside) or the side's area (surface, end discs left
+// out), which is what the height fractions and their flip for a cone
+// narrowing upwards are for. Also the share of a pyramid's surface points on
+// its base.
+TEST(Randomizer, ConeHeightsAndPyramidFaces) {
+  struct Case { Flt r_low, r_high; Bool inside; Dbl below_half; };
+  const Case cases[] = {
+      {2, 1, true, 4.625 / 7},      // integral of (2 - t)^2 over [0, 0.5] and [0, 1]
+      {1, 2, true, 2.375 / 7},      // (1 + t)^2
+      {2, 1, false, 0.875 / 1.5},   // side area grows with the radius 2 - t
+      {1, 2, false, 0.625 / 1.5},
+      {0.5f, 0, true, 7.0 / 8},     // pointed upwards
+      {0, 0.5f, false, 1.0 / 4},    // pointed downwards, side only
+  };
+  Randomizer r(Seed(21, 22));
+  const Int N = 40000;
+  for (const Case& c : cases) {
+    Cone cone(c.r_low, c.r_high, 1, Vec(1, 2, 3), Vec(0.6f, 0, 0.8f));
+    Int below = 0, counted = 0;
+    for (Int i = 0; i < N; i++) {
+      Flt h = DistPointPlane(r.point(cone, c.inside), cone.pos, cone.up);
+      if (!c.inside && (h < 1e-4f || h > cone.h - 1e-4f)) continue;  // an end disc
+      counted++;
+      below += (h <= 0.5f);
+    }
+    ASSERT_GT(counted, N / 4);
+    EXPECT_NEAR(below / Dbl(counted), c.below_half, 0.01) << c.r_low << " " << c.r_high << " " << c.inside;
+  }
+
+  Pyramid pyr(OrientPos(Vec(0, 0, 1), Vec(0, 1, 0), Vec(0, 0, 0)), 0.5f, 2);
+  Int on_base = 0;
+  Int sides[4] = {};
+  for (Int i = 0; i < N; i++) {
+    Vec p = r.point(pyr, false);
+    if (std::fabs(p.z - pyr.h) < 1e-4f) { on_base++; continue; }
+    // Which side: the coordinate that reaches scale times the depth.
+    Flt w = p.z * pyr.scale;
+    sides[(std::fabs(p.y - w) < 1e-4f) ? 0 : (std::fabs(p.x + w) < 1e-4f) ? 1 : (std::fabs(p.y + w) < 1e-4f) ? 2 : 3]++;
+  }
+  EXPECT_NEAR(on_base / Dbl(N), 4 / pyr.area(), 0.01);
+  for (Int s : sides) EXPECT_NEAR(s / Dbl(N - on_base), 0.25, 0.015);
+}
+
 TEST(Randomizer, ConeAndShapeDraws) {
   // Equal radii: the height fraction is one plain draw, taken first.
   Randomizer a(Seed(3, 4)), b(Seed(3, 4));

@@ -161,3 +161,13 @@ TEST(Scalar, Solve) {
   EXPECT_EQ(x, 0.5f);
   EXPECT_EQ(y, 0.25f);
 }
+
+TEST(Scalar, RoundBeyondTheIntRange) {
+  // The hardware truncation's answer for what does not fit: the smallest Int.
+  struct { Flt x; Int r; } cases[] = {
+      {1e20f, INT32_MIN}, {-1e20f, INT32_MIN}, {std::nanf(""), INT32_MIN}, {INFINITY, INT32_MIN},
+      {2147483520.0f, 2147483520}, {-2147483520.0f, -2147483520}, {-1.5f, -2},
+      {0.49999997f, 1},  // the sum x + 0.5 rounds to 1 in Flt before the truncation
+  };
+  for (auto& c : cases) EXPECT_EQ(Round(c.x), c.r) << c.x;
+}

@@ -437,6 +437,13 @@ TEST(Shape, IntersectDispatch) {
     EXPECT_EQ(Intersect(O, K), Intersect(O.obox, K.capsule));
     EXPECT_EQ(Intersect(L, K), Intersect(L.ball, K.capsule));
     EXPECT_EQ(Intersect(K, K), true);
+    // Two shapes of one kind reach the test in the order given.
+    const Shape &O2 = Shape(OrientedBox(Box(rng.vec(-1, 0), rng.vec(0, 1)), om * Matrix3().setRotateX(rng(0, 3)))),
+                &K2 = Shape(Capsule(rng(0.1f, 1), rng(0.5f, 3), rng.vec(-1.5f, 1.5f), rng.dir()));
+    EXPECT_EQ(Intersect(O, O2), Intersect(O.obox, O2.obox));
+    EXPECT_EQ(Intersect(O2, O), Intersect(O2.obox, O.obox));
+    EXPECT_EQ(Intersect(K, K2), Intersect(K.capsule, K2.capsule));
+    EXPECT_EQ(Intersect(K2, K), Intersect(K2.capsule, K.capsule));
     for (Int b = 0; b < Int(SHAPE_NUM); b++) EXPECT_FALSE(Intersect(shapes[10], shapes[b]));  // torus
     // Pairs without a test, even where the shapes plainly meet.
     EXPECT_FALSE(Intersect(E, E));

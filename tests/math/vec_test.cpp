@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "math/matrix.h"
+#include "math/rect.h"
 
 using namespace ZR;
 
@@ -124,9 +125,49 @@ TEST(Vec, ClampRotateMirror) {
   IntVec2 iv(3, -1);
   iv.clamp(ri);
   EXPECT_EQ(iv, IntVec2(2, 0));
+  // The engine's rectangles, per axis: below min becomes min, else above max becomes max.
+  struct { Vec2 in, out; } flt[] = {
+      {Vec2(-1, 5), Vec2(0, 2)}, {Vec2(1, 1), Vec2(1, 1)}, {Vec2(3, -0.5f), Vec2(2, 0)}, {Vec2(2, 0), Vec2(2, 0)},
+  };
+  for (auto& c : flt) EXPECT_EQ(Vec2(c.in).clamp(Rect(0, 0, 2, 2)), c.out);
+  EXPECT_EQ(IntVec2(-7, 9).clamp(RectI(-2, 0, 4, 3)), IntVec2(-2, 3));
   Vec2 r(1, 0);
   r.rotate(PI_2);
   EXPECT_TRUE(Equal(r, Vec2(0, 1)));
   EXPECT_EQ(Mirror(Vec(1, -1, 0), Vec(0, 1, 0)), Vec(1, 1, 0));
   EXPECT_EQ(Mirror(Vec(1, 3, 0), Vec(0, 1, 0), Vec(0, 1, 0)), Vec(1, -1, 0));
+}
+
+TEST(Vec, IntegerDistanceWraps) {
+  // Far-apart grid cells overflow the Int square: the result wraps instead of
+  // being undefined.
+  EXPECT_EQ(Dist2(IntVec2(INT32_MIN, 0), IntVec2(INT32_MAX, 0)), 1);
+  EXPECT_EQ(Dist2(IntVec2(0, 65536), IntVec2(0, 0)), 0);
+  EXPECT_EQ(Dist2(IntVec2(-3, 4), IntVec2(0, 0)), 25);
+}
+
+TEST(Vec, DoubleVectorsInPlace) {
+  DblVec4 s(1.5, -0.5, 0.25, std::nan(""));
+  s.sat();
+  EXPECT_EQ(s.x, 1);
+  EXPECT_EQ(s.y, 0);
+  EXPECT_EQ(s.z, 0.25);
+  EXPECT_TRUE(std::isnan(s.w));  // a NaN stays
+  DblVec a(-0.0, -2, 3);
+  a.abs();
+  EXPECT_FALSE(std::signbit(a.x));
+  EXPECT_EQ(a, DblVec(0, 2, 3));
+  DblVec2 n(0, 0);
+  EXPECT_EQ(n.normalize(), 0);
+  EXPECT_EQ(n, DblVec2(0, 0));
+  DblVec m(0, 3, 4);
+  EXPECT_EQ(m.normalize(), 5);
+  EXPECT_EQ(m, DblVec(0, 3 * (1 / 5.0), 4 * (1 / 5.0)));  // one reciprocal, then products
+  EXPECT_EQ(Cross(DblVec(1, 0, 0), DblVec(0, 1, 0)), DblVec(0, 0, 1));
+  Vec2 v(3, 4);
+  EXPECT_EQ(v.setLength(10), 5);
+  EXPECT_EQ(v, Vec2(6, 8));
+  Vec c(0, 3, 4);
+  c.clampLength(-2);  // a negative limit acts through its square
+  EXPECT_EQ(c, Vec(0, 3 * (-2 / 5.0f), 4 * (-2 / 5.0f)));
 }

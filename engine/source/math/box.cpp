@@ -146,7 +146,9 @@ BoxGrid& BoxGrid::set(const Box& b, Int cells_wanted) {
   if (s1 > s2) Swap(s1, s2);
   if (s2 > s3) Swap(s2, s3);
   if (s1 > s2) Swap(s1, s2);
-  auto count = [](Flt v) { return Min(Round(v), 255); };
+  // Clamped before rounding: a microscopic box makes k infinite (and k times a
+  // zero size NaN), which no Int can hold.
+  auto count = [](Flt v) { return (v > 0) ? Round(Min(v, 255.0f)) : 0; };
   if (s3 < 25 * s1) {  // three-dimensional
     Flt k = Cbrt(Flt(cells_wanted) / (s.x * s.y * s.z));
     cells.set(count(k * s.x), count(k * s.y), count(k * s.z));

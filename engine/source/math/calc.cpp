@@ -516,8 +516,9 @@ Bool CalcLength2(CalcValue& a) {
 
 Bool CalcDot(CalcValue& a, const CalcValue& b) {
   if (!IsVec(a) || a.type != b.type) return Fail("Dot", a, b);
-  Dbl d = 0;
-  for (Int i = 0; i < Dims(a.type); i++) d += a.c[i] * b.c[i];
+  Dbl d = (a.type == TVec2) ? Dot(CalcVec2(a), CalcVec2(b))
+        : (a.type == TVec)  ? Dot(CalcVec(a), CalcVec(b))
+                            : Dot(CalcVec4(a), CalcVec4(b));
   a.setReal(d);
   return true;
 }

@@ -62,6 +62,9 @@ const CalcFunc* CalcFindFunc(CChar8* name);
 inline DblVec2& CalcVec2(CalcValue& v) { return *reinterpret_cast<DblVec2*>(v.c); }
 inline DblVec& CalcVec(CalcValue& v) { return *reinterpret_cast<DblVec*>(v.c); }
 inline DblVec4& CalcVec4(CalcValue& v) { return *reinterpret_cast<DblVec4*>(v.c); }
+inline const DblVec2& CalcVec2(const CalcValue& v) { return *reinterpret_cast<const DblVec2*>(v.c); }
+inline const DblVec& CalcVec(const CalcValue& v) { return *reinterpret_cast<const DblVec*>(v.c); }
+inline const DblVec4& CalcVec4(const CalcValue& v) { return *reinterpret_cast<const DblVec4*>(v.c); }
 
 // Evaluates an expression: numbers, the operators of CalcOps (longest symbol
 // first, equal priorities from left to right), function calls Name(a, b, ...)

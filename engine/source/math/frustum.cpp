@@ -155,12 +155,13 @@ void FrustumClass::set(const Pyramid& pyramid) {
   extra_plane = Plane(Vec(0, 0, 0), Vec(0, 0, 0));
   extra_plane_n_abs.zero();
 
-  Vec x = matrix.x * pyramid.scale, y = matrix.y * pyramid.scale, z = matrix.z;
+  const Vec &x = matrix.x, &y = matrix.y, &z = matrix.z;
+  Flt s = pyramid.scale, h = pyramid.h;
   points[0] = pos;
-  points[1] = pos + (z + (-x + y)) * pyramid.h;
-  points[2] = pos + (z + (x + y)) * pyramid.h;
-  points[3] = pos + (z + (x - y)) * pyramid.h;
-  points[4] = pos + (z + (-x - y)) * pyramid.h;
+  points[1] = pos + (z + (-x + y) * s) * h;
+  points[2] = pos + (z + (x + y) * s) * h;
+  points[3] = pos + (z + (x - y) * s) * h;
+  points[4] = pos + (z + (-x - y) * s) * h;
   points_num = 5;
   for (Int i = 0; i < 8; i++) edges[i] = PerspEdges[i];
   edges_num = 8;
@@ -296,9 +297,14 @@ Bool FrustumClass::testBox(const Vec& center, const RADIUS& R, Bool* fully_insid
     const Vec* axis[3] = {&matrix.y, &matrix.x, &matrix.z};
     const Flt half[3] = {size.y, size.x, size.z};
     for (Int a = 0; a < 3; a++) {
-      Flt m = std::fabs(Dot(v, *axis[a])) - half[a], r = R(plane_of_axis[a]);
-      if (m > r) return false;
-      if (m > -r) full = false;
+      Flt m = std::fabs(Dot(v, *axis[a])), r = R(plane_of_axis[a]);
+      if (fully_inside) {
+        Flt e = m - half[a];
+        if (e > r) return false;
+        if (e > -r) full = false;
+      } else if (m > half[a] + r) {
+        return false;
+      }
     }
   }
   if (fully_inside) *fully_inside = full;

@@ -62,7 +62,12 @@ Long FloorI(Dbl x);
 Long CeilI(Dbl x);
 inline Dbl Frac(Dbl x) { return x - Floor(x); }
 Dbl Trunc(Dbl x);
-inline Int Round(Flt x) { return (x >= 0) ? Int(x + 0.5f) : Int(x - 0.5f); }
+// Halves away from zero. NaN and values beyond the Int range give the smallest
+// Int, as the hardware truncation does, rather than an undefined conversion.
+inline Int Round(Flt x) {
+  Flt r = (x >= 0) ? x + 0.5f : x - 0.5f;
+  return (r > -2147483648.0f && r < 2147483648.0f) ? Int(r) : INT32_MIN;
+}
 inline Flt Sat(Flt x) { return (x >= 1) ? 1.0f : (x <= 0) ? 0.0f : x; }
 inline Dbl Sat(Dbl x) { return (x >= 1) ? 1.0 : (x <= 0) ? 0.0 : x; }
 inline Int Clamp(Int x, Int min, Int max) { return (x >= max) ? max : (x > min) ? x : min; }

@@ -168,9 +168,15 @@ Bool RectRect(const Shape& a, const Shape& b) { return Overlaps(a.rect, b.rect);
 struct PairTable {
   PairTest cell[SHAPE_NUM][SHAPE_NUM] = {};
 
+  // Two kinds: both cells, so either order reaches the test. One kind: the
+  // operands go in as given.
   template <ShapeKind A, ShapeKind B> constexpr void add() {
-    cell[A][B] = TestPair<A, B>;
-    cell[B][A] = TestSwapped<A, B>;
+    if constexpr (A == B) {
+      cell[A][A] = TestPair<A, A>;
+    } else {
+      cell[A][B] = TestPair<A, B>;
+      cell[B][A] = TestSwapped<A, B>;
+    }
   }
 
   constexpr PairTable() {

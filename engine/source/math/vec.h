@@ -387,7 +387,11 @@ Vec CrossN(const Vec& a, const Vec& b);
 // Distances.
 inline Flt Dist2(const Vec2& a, const Vec2& b) { return (a - b).length2(); }
 inline Flt Dist2(const Vec& a, const Vec& b) { return (a - b).length2(); }
-inline Int Dist2(const IntVec2& a, const IntVec2& b) { Int x = a.x - b.x, y = a.y - b.y; return x * x + y * y; }
+// Wraps on overflow (two's complement) instead of being undefined.
+inline Int Dist2(const IntVec2& a, const IntVec2& b) {
+  UInt x = UInt(a.x) - UInt(b.x), y = UInt(a.y) - UInt(b.y);
+  return Int(x * x + y * y);
+}
 inline Flt Dist(const Vec2& a, const Vec2& b) { return SqrtS(Dist2(a, b)); }
 inline Flt Dist(const Vec& a, const Vec& b) { return SqrtS(Dist2(a, b)); }
 
