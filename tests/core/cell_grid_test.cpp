@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <utility>
 #include <vector>
 
@@ -135,6 +136,30 @@ TEST_F(CellGridTest, CellsBeyondTheLimitAreRefused) {
   EXPECT_EQ(grid.get(IntVec2(300000, 0)), nullptr);
   EXPECT_EQ(grid.get(IntVec2(-2000000000, 5)), nullptr);
   EXPECT_EQ(Side(grid.root()), 531441);  // later requests do not grow it past the limit
+}
+
+// Cells at the ends of the Int range: the root grows while its range still
+// fits, and a growth that would leave the range is refused like any other.
+TEST_F(CellGridTest, CellsAtTheEndsOfTheIntRange) {
+  struct Case {
+    IntVec2 first, second;
+    Bool second_made;
+  } cases[] = {
+      {{INT_MAX, INT_MAX}, {INT_MAX - 1, INT_MAX - 2}, true},  // the grown root ends at INT_MAX
+      {{INT_MAX, 0}, {0, 0}, false},
+      {{INT_MIN, INT_MIN}, {INT_MIN + 1, INT_MIN}, false},     // its first growth would pass INT_MIN
+      {{INT_MIN, 0}, {INT_MIN, 1}, false},
+      {{0, INT_MIN + 1}, {1, INT_MIN + 1}, true},
+  };
+  for (const Case& c : cases) {
+    Grid g(Create, Delete, &log);
+    ASSERT_NE(g.get(c.first), nullptr);
+    EXPECT_EQ(g.get(c.second) != nullptr, c.second_made) << c.second.x << ", " << c.second.y;
+    EXPECT_NE(g.find(c.first), nullptr);
+    EXPECT_EQ(g.find(c.second) != nullptr, c.second_made);
+    Area bounds;
+    EXPECT_TRUE(g.bounds(bounds));
+  }
 }
 
 TEST_F(CellGridTest, GetCellsCreatesTheRectangleColumnByColumn) {

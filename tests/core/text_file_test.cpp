@@ -152,6 +152,22 @@ TEST_F(TextFileTest, GetLine) {
   EXPECT_TRUE(t.end());
 }
 
+TEST_F(TextFileTest, LongLines) {
+  // Lines far longer than any buffer come back whole, in both string kinds.
+  std::string text = "  " + std::string(500000, 'q') + "\r\n" + std::string(300000, 'r');
+  TextFile t;
+  ASSERT_TRUE(t.readMem(text.data(), Int(text.size())));
+  Str line;
+  t.getLine(line);
+  EXPECT_EQ(line.length(), 500000);
+  EXPECT_EQ(line[0], u'q');
+  EXPECT_EQ(line.last(), u'q');
+  Str8 last;
+  t.getLine(last);
+  EXPECT_EQ(std::string(last(), size_t(last.length())), std::string(300000, 'r'));
+  EXPECT_TRUE(t.end());
+}
+
 TEST_F(TextFileTest, LineEndsAndIndentation) {
   struct Case {
     TextEncoding encoding;

@@ -103,6 +103,74 @@ TEST(TextTree, ParsedStructure) {
   EXPECT_EQ(S(t.nodes[0].value), u"x");
 }
 
+// Groups nest by recursion: a text nesting them without end stops the parse
+// at a fixed depth instead of exhausting the stack.
+TEST(TextTree, DeepNestingStopsTheParse) {
+  struct Case {
+    Int depth;
+    Bool curly;
+    Bool ok;
+  } cases[] = {{256, false, true}, {256, true, true}, {257, false, false}, {257, true, false},
+               {200000, false, false}, {200000, true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.depth * 10 + c.curly);
+    std::string text = "first=1 a=";
+    for (Int i = 1; i < c.depth; i++) text += c.curly ? "{b=" : "[";
+    text += c.curly ? "{b=x" : "[x";
+    text += std::string(size_t(c.depth), c.curly ? '}' : ']');
+    text += " last=2";
+    TextTree t;
+    EXPECT_EQ(Parse(t, text), c.ok);
+    ASSERT_GE(t.nodes.elms(), 2);
+    EXPECT_EQ(S(t.nodes[0].value), u"1");
+    // The deepest value is there when the parse went through; a parse that
+    // stopped keeps what it read and goes no further.
+    Int levels = 0;
+    const TextTreeNode* n = &t.nodes[1];
+    while (n->nodes.elms()) {
+      n = &n->nodes[0];
+      levels++;
+    }
+    if (c.ok) {
+      EXPECT_EQ(levels, c.depth);
+      EXPECT_EQ(S(n->value), u"x");
+      ASSERT_EQ(t.nodes.elms(), 3);
+      EXPECT_EQ(S(t.nodes[2].name), u"last");
+    } else {
+      EXPECT_EQ(levels, 256);
+      EXPECT_EQ(t.nodes.elms(), 2);
+    }
+  }
+}
+
+// Long values with many escapes read and write back whole (and in linear
+// time: a value grows by doubling its room).
+TEST(TextTree, LongValuesRoundTrip) {
+  std::string text = "a=`";
+  std::u16string value;
+  for (Int i = 0; i < 300000; i++) {
+    if (i % 50 == 49) {
+      text += "~n";
+      value += u'\n';
+    } else if (i % 77 == 0) {
+      text += "~~";
+      value += u'~';
+    } else {
+      text += char('a' + i % 26);
+      value += char16_t('a' + i % 26);
+    }
+  }
+  text += "`\r\nb=";
+  text += std::string(200000, 'z');
+  text += "\r\n";
+  TextTree t;
+  ASSERT_TRUE(Parse(t, text));
+  ASSERT_EQ(t.nodes.elms(), 2);
+  EXPECT_EQ(S(t.nodes[0].value), value);
+  EXPECT_EQ(t.nodes[1].value.length(), 200000);
+  EXPECT_EQ(Write(t), text);
+}
+
 TEST(TextTree, TokenForms) {
   struct Case {
     const char16_t* text;

@@ -119,6 +119,8 @@ static void GetLine(TextFile& t, S& s, Narrow narrow) {
     if (c == '\n') break;
     if (c < 32 && c != '\t') continue;
     if ((c == ' ' || c == '\t') && !s.is()) continue;
+    // The room doubles as the line grows, so a long line reads in linear time.
+    if (s.length() + 1 >= s.max()) s.reserve(Max(32, s.length() * 2));
     s += narrow(c);
   }
 }

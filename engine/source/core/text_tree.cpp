@@ -7,9 +7,14 @@ namespace ZR {
 static inline Bool TokenChar(Char c) { return c == '-' || c == '.' || CharType(c) == CharType::Word; }
 static inline Bool TokenStart(Char c) { return c == '`' || TokenChar(c); }
 
-// Appends one character, the character 0 included (the plain operators skip it).
-static void AppendKeep(Str& s, Char c) {
-  if (c) { s += c; return; }
+// Appends one character, the character 0 included (the plain operators skip
+// it). The room doubles as a token grows, so a long value reads in linear time.
+static void Append(Str& s, Char c) {
+  if (s.length() + 1 >= s.max()) s.reserve(Max(32, s.length() * 2));
+  if (c) {
+    s += c;
+    return;
+  }
   s += Char(1);
   s.data()[s.length() - 1] = 0;
 }
@@ -32,7 +37,7 @@ Char TextReadToken(TextFile& f, Str& out, Char first) {
   if (first != '`') {
     Char c = first;
     do {
-      out += c;
+      Append(out, c);
       c = f.getChar();
     } while (TokenChar(c));
     return c;
@@ -44,20 +49,20 @@ Char TextReadToken(TextFile& f, Str& out, Char first) {
       case '`': return f.getChar();
       case '\r': break;
       case '\t':
-      case '\n': out += c; break;
+      case '\n': Append(out, c); break;
       case '~':
         switch (c = f.getChar()) {
-          case 'n': out += Char('\n'); break;
-          case 't': out += Char('\t'); break;
-          case '`': out += Char('`'); break;
-          case '~': out += Char('~'); break;
-          case '0': AppendKeep(out, 0); break;
+          case 'n': Append(out, '\n'); break;
+          case 't': Append(out, '\t'); break;
+          case '`': Append(out, '`'); break;
+          case '~': Append(out, '~'); break;
+          case '0': Append(out, 0); break;
           default: break;  // an unknown escape drops both characters
         }
         break;
       default:
         if (c < 32) return c;  // any other control character ends the token
-        out += c;
+        Append(out, c);
         break;
     }
   }
@@ -69,7 +74,7 @@ void TextWriteToken(TextFile& f, const Str& text) {
     return;
   }
   Str s;
-  s.reserve(text.length() + 2 + 8);
+  s.reserve(text.length() * 2 + 2);  // room for every character escaped
   s += Char('`');
   for (Int i = 0; i < text.length(); i++) {
     Char c = text()[i];
@@ -93,28 +98,42 @@ static Char SkipWhite(TextFile& f, Char c) {
   return c;
 }
 
+// Groups nest by recursion, so a text could nest them deep enough to exhaust
+// the stack. Real trees are a few levels deep; a group beyond this limit
+// stops the parse as if the text ended there, and the file's depth keeps the
+// overflow mark so that TextTree::load reports the failure.
+static constexpr Int MaxGroupDepth = 256;
+static constexpr Int DepthOverflow = 1 << 24;
+
+// Reads the children of a group up to close; the TextFile's depth counts the
+// open groups while reading.
+static Char LoadGroup(TextFile& f, Memc<TextTreeNode>& nodes, Bool unnamed, Char close) {
+  if (f.depth >= MaxGroupDepth) {
+    f.depth += DepthOverflow;
+    return 0;
+  }
+  f.depth++;
+  for (Char c = f.getChar();;) {
+    if (c == close) {
+      f.depth--;
+      return ' ';
+    }
+    if (!c) break;  // the end of the file ends the group
+    if (TokenStart(c) || (unnamed && (c == '[' || c == '{'))) c = nodes.New().load(f, unnamed, c);
+    else c = f.getChar();
+  }
+  f.depth--;
+  return 0;
+}
+
 Char TextTreeNode::load(TextFile& f, Bool unnamed, Char c) {
   if (!unnamed) {
     c = SkipWhite(f, TextReadToken(f, name, c));
     if (c != '=') return c;  // a name without a value
     c = SkipWhite(f, f.getChar());
   }
-  if (c == '{') {
-    for (c = f.getChar();;) {
-      if (c == '}') return ' ';
-      if (!c) return 0;  // the end of the file ends the group
-      if (TokenStart(c)) c = nodes.New().load(f, false, c);
-      else c = f.getChar();
-    }
-  }
-  if (c == '[') {
-    for (c = f.getChar();;) {
-      if (c == ']') return ' ';
-      if (!c) return 0;
-      if (TokenStart(c) || c == '[' || c == '{') c = nodes.New().load(f, true, c);
-      else c = f.getChar();
-    }
-  }
+  if (c == '{') return LoadGroup(f, nodes, false, '}');
+  if (c == '[') return LoadGroup(f, nodes, true, ']');
   if (TokenStart(c)) return TextReadToken(f, value, c);
   return c;
 }
@@ -188,12 +207,15 @@ Bool TextTreeNode::save(TextFile& f, Bool unnamed) const {
 
 Bool TextTree::load(TextFile& f) {
   nodes.clear();
+  f.depth = 0;
   for (Char c = f.getChar(); c;) {
     if (TokenStart(c)) c = nodes.New().load(f, false, c);
     else if (IsWhite(c)) c = f.getChar();
     else return false;
   }
-  return true;
+  Bool too_deep = f.depth != 0;
+  f.depth = 0;
+  return !too_deep;
 }
 
 Bool TextTree::load(CChar* name, Cipher* cipher) {

@@ -38,9 +38,9 @@ struct TextTree {
 
   TextTree& del() { nodes.del(); return *this; }
 
-  // false when a character that can start nothing is met at the top level
-  // (the nodes read so far are kept), or when the file does not open (the
-  // tree is then empty).
+  // false when a character that can start nothing is met at the top level,
+  // or when groups nest deeper than 256 levels (the nodes read so far are
+  // kept), or when the file does not open (the tree is then empty).
   Bool load(TextFile& f);
   Bool load(CChar* name, Cipher* cipher = nullptr);
   Bool load(const UID& id, Cipher* cipher = nullptr);
