@@ -239,6 +239,26 @@ TEST(CellGrid, DeletingFreesEveryNode) {
   EXPECT_EQ(MemoryLiveCount(), live);
 }
 
+// A fast rectangle larger than any block is an exhausted heap, whatever its
+// sides multiply to in 64 bits (the whole Int plane wraps to 0 slots).
+TEST(CellGridDeath, FastRectangleLargerThanAnyBlock) {
+  struct Case { IntVec2 min, max; } cases[] = {
+      {{INT_MIN, INT_MIN}, {INT_MAX, INT_MAX}},
+      {{0, 0}, {65535, 65535}},
+      {{-5, 0}, {INT_MAX, 0}},
+  };
+  for (const Case& c : cases)
+    EXPECT_DEATH(
+        {
+          CellGrid<Int> grid;
+          Area area;
+          area.min = c.min;
+          area.max = c.max;
+          grid.setFastRect(&area);
+        },
+        "Can't allocate");
+}
+
 TEST(CellGridDeath, DataWithoutDestructor) {
   EXPECT_DEATH(
       {

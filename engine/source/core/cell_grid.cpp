@@ -186,7 +186,8 @@ void _CellGrid::setFastRect(const IntVec2* min, const IntVec2* max) {
   }
   if (lo.x == _fast_min.x && lo.y == _fast_min.y && hi.x == _fast_max.x && hi.y == _fast_max.y) return;
   Long width = Long(hi.x) - lo.x + 1, height = Long(hi.y) - lo.y + 1;
-  Int slots = MemBytes(ULong(width * height), sizeof(_Cell*)) / Int(sizeof(_Cell*));
+  // Each side fits 32 bits, so only the product with the slot size can wrap: MemBytes tests it.
+  Int slots = MemBytes(ULong(width), ULong(height) * sizeof(_Cell*)) / Int(sizeof(_Cell*));
   _fast_width = Int(width);
   _fast_min = lo;
   _fast_max = hi;
