@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <utility>
 #include <vector>
 
@@ -137,6 +138,30 @@ TEST_F(CellGridTest, CellsBeyondTheLimitAreRefused) {
   EXPECT_EQ(Side(grid.root()), 531441);  // later requests do not grow it past the limit
 }
 
+// Cells at the ends of the Int range: the root grows while its range still
+// fits, and a growth that would leave the range is refused like any other.
+TEST_F(CellGridTest, CellsAtTheEndsOfTheIntRange) {
+  struct Case {
+    IntVec2 first, second;
+    Bool second_made;
+  } cases[] = {
+      {{INT_MAX, INT_MAX}, {INT_MAX - 1, INT_MAX - 2}, true},  // the grown root ends at INT_MAX
+      {{INT_MAX, 0}, {0, 0}, false},
+      {{INT_MIN, INT_MIN}, {INT_MIN + 1, INT_MIN}, false},     // its first growth would pass INT_MIN
+      {{INT_MIN, 0}, {INT_MIN, 1}, false},
+      {{0, INT_MIN + 1}, {1, INT_MIN + 1}, true},
+  };
+  for (const Case& c : cases) {
+    Grid g(Create, Delete, &log);
+    ASSERT_NE(g.get(c.first), nullptr);
+    EXPECT_EQ(g.get(c.second) != nullptr, c.second_made) << c.second.x << ", " << c.second.y;
+    EXPECT_NE(g.find(c.first), nullptr);
+    EXPECT_EQ(g.find(c.second) != nullptr, c.second_made);
+    Area bounds;
+    EXPECT_TRUE(g.bounds(bounds));
+  }
+}
+
 TEST_F(CellGridTest, GetCellsCreatesTheRectangleColumnByColumn) {
   std::vector<std::pair<Int, Int>> visited;
   Area area{{1, 1}, {3, 2}};
@@ -212,6 +237,26 @@ TEST(CellGrid, DeletingFreesEveryNode) {
     grid.getCells(a, nullptr);
   }
   EXPECT_EQ(MemoryLiveCount(), live);
+}
+
+// A fast rectangle larger than any block is an exhausted heap, whatever its
+// sides multiply to in 64 bits (the whole Int plane wraps to 0 slots).
+TEST(CellGridDeath, FastRectangleLargerThanAnyBlock) {
+  struct Case { IntVec2 min, max; } cases[] = {
+      {{INT_MIN, INT_MIN}, {INT_MAX, INT_MAX}},
+      {{0, 0}, {65535, 65535}},
+      {{-5, 0}, {INT_MAX, 0}},
+  };
+  for (const Case& c : cases)
+    EXPECT_DEATH(
+        {
+          CellGrid<Int> grid;
+          Area area;
+          area.min = c.min;
+          area.max = c.max;
+          grid.setFastRect(&area);
+        },
+        "Can't allocate");
 }
 
 TEST(CellGridDeath, DataWithoutDestructor) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <unistd.h>
 
 #include <cstring>
@@ -104,9 +106,10 @@ TEST(ExitDeathTest, FromASideThread) {
 
 TEST(ExitDeathTest, OnlyTheFirstOfSeveralFailingThreadsReports) {
   auto fail = [] {
-    AppCore.exit = [](CChar*) { usleep(100000); };  // let the others arrive meanwhile
+    static std::atomic<bool> reporting{false};
+    AppCore.exit = [](CChar*) { reporting = true; usleep(100000); };  // let the others arrive meanwhile
     std::thread a([] { Exit(u"first"); });
-    usleep(20000);
+    while (!reporting) usleep(1000);  // "first" is already being reported, however slow the machine
     std::thread b([] { Exit(u"second"); });
     Exit(u"third");
   };

@@ -151,6 +151,47 @@ TEST(Map, CreateCallbackMayUseTheMapAgain) {
   EXPECT_EQ(Keys(map), (std::vector<Int>{1, 2}));
 }
 
+// A create callback that removes its own element, or empties the whole map,
+// leaves the key absent: get returns null and touches nothing that is gone
+// (the Str keys make a use of a released key visible to the sanitizer).
+TEST(Map, CreateCallbackMayRemoveItsOwnElement) {
+  enum Action { RemoveKey, RemoveData, Clear, Del };
+  struct Case {
+    Action action;
+    Bool result;
+  } cases[] = {{RemoveKey, false}, {RemoveKey, true}, {RemoveData, false}, {RemoveData, true},
+               {Clear, false},     {Clear, true},     {Del, false},        {Del, true}};
+  using StrMap = Map<Str, Int>;
+  struct Ctx {
+    StrMap* map;
+    Case c;
+  };
+  for (const Case& c : cases) {
+    Ctx ctx{nullptr, c};
+    StrMap map([](const Str& a, const Str& b) { return Compare(a, b); },
+               [](Int& data, const Str& key, Ptr user) {
+                 Ctx& ctx = *static_cast<Ctx*>(user);
+                 data = 1;
+                 if (Compare(key, u"gone") != 0) return true;
+                 switch (ctx.c.action) {
+                   case RemoveKey: ctx.map->removeKey(key); break;
+                   case RemoveData: ctx.map->removeData(&data); break;
+                   case Clear: ctx.map->clear(); break;
+                   case Del: ctx.map->del(); break;
+                 }
+                 return ctx.c.result;
+               },
+               &ctx);
+    ctx.map = &map;
+    ASSERT_NE(map.get(Str(u"made")), nullptr);
+    EXPECT_EQ(map.get(Str(u"gone")), nullptr) << Int(c.action) << c.result;
+    EXPECT_EQ(map.find(Str(u"gone")), nullptr);
+    EXPECT_EQ(map.elms(), (c.action == RemoveKey || c.action == RemoveData) ? 1 : 0);
+    ASSERT_NE(map.get(Str(u"again")), nullptr);  // still in working order
+    EXPECT_NE(map.find(Str(u"again")), nullptr);
+  }
+}
+
 TEST(Map, RemoveByIndexDataAndKey) {
   IntMap map(CompareInt, CreateObj);
   for (Int k : {5, 1, 4, 2, 3}) map.get(k);

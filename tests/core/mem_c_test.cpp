@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "core/mem_c.h"
+#include "core/mem_s.h"
+#include "core/mem_t.h"
 #include "core/memory.h"
 #include "mem_test_stream.h"
 
@@ -329,4 +331,28 @@ TEST(MemcDeath, MisuseEndsTheProcessWithItsText) {
       },
       "Attempting to create an object of zero size in Memc container\\.\n"
       "The container is not initialized or it is abstract and 'replaceClass' hasn't been called\\.");
+}
+
+// The largest index asks for 2^31 elements, more than any block holds: the
+// out-of-memory end, never a wrapped count and a write past the block.
+TEST(MemcDeath, LargestIndexIsMoreThanAnyBlockHolds) {
+  using SmallBytes = Memt<Byte, 64>;
+  EXPECT_DEATH(
+      {
+        Memc<Byte> c;
+        c(0x7FFFFFFF) = 1;
+      },
+      "Can't allocate");
+  EXPECT_DEATH(
+      {
+        Mems<Byte> s;
+        s(0x7FFFFFFF) = 1;
+      },
+      "Can't allocate");
+  EXPECT_DEATH(
+      {
+        SmallBytes t;
+        t(0x7FFFFFFF) = 1;
+      },
+      "Can't allocate");
 }

@@ -62,6 +62,17 @@ TEST(Meml, InsertAndRemove) {
   EXPECT_EQ(l.elms(), 3);
 }
 
+TEST(Meml, InsertingBeforeTheFrontOfAnEmptyListAppends) {
+  for (Int i : {-5, -1, 0, 3}) {
+    Meml<Int> l;
+    l.NewAt(i) = 7;
+    EXPECT_EQ(Values(l), (std::vector<Int>{7})) << i;
+    EXPECT_EQ(l.first(), l.last());
+    l.NewAt(i) = 8;  // at the front, or appended past the end
+    EXPECT_EQ(Values(l), (i <= 0 ? std::vector<Int>{8, 7} : std::vector<Int>{7, 8})) << i;
+  }
+}
+
 TEST(Meml, SwapOrderRelinksAnyPair) {
   struct Case {
     Int a, b;

@@ -40,6 +40,17 @@ TEST(TextSplit, ReturnedArrayReplacesAnOldOne) {
   EXPECT_EQ(V(pieces), (List{u"x", u"y", u"z"}));
 }
 
+TEST(TextSplit, ReturnedArrayLeavesItsSourceEmpty) {
+  Memc<Str> pieces = Split(Str(u"left|right"), u'|');
+  ASSERT_EQ(pieces.elms(), 2);
+  Memc<Str> moved(static_cast<Memc<Str>&&>(pieces));
+  EXPECT_EQ(pieces.elms(), 0);
+  EXPECT_EQ(pieces.data(), nullptr);
+  EXPECT_EQ(V(moved), (List{u"left", u"right"}));
+  pieces.New() = u"again";  // the emptied array is still usable
+  EXPECT_EQ(V(pieces), (List{u"again"}));
+}
+
 TEST(TextSplit, SplitEmptiesEveryKindOfOutput) {
   Memc<Str> c;
   c.New() = u"old";

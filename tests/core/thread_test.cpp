@@ -373,6 +373,48 @@ TEST(WorkerPool, ThreadIndexesFollowTheChosenThreadCount) {
   }
 }
 
+// A job function that starts a job of its own pool gets it run on its own
+// thread with its own index: no deadlock (the outer caller holds the pool and
+// waits for this item), no second job written over the running one, and
+// per-thread scratch stays private.
+TEST(WorkerPool, JobsStartedFromInsideAJobRunOnTheirThread) {
+  WorkerPool pool(4);
+  struct Outer {
+    WorkerPool* pool;
+    std::atomic<Int> inner{0}, elements{0}, bad{0};
+    std::atomic<Int> in_use[8] = {};
+  } o{&pool};
+  pool.process(64, [](Int, Ptr user, Int thread_index) {
+    Outer& o = *static_cast<Outer*>(user);
+    if (o.in_use[thread_index].exchange(1)) o.bad++;
+    struct Inner {
+      Outer* o;
+      Int index;
+      std::thread::id thread;
+    } in{&o, thread_index, std::this_thread::get_id()};
+    o.pool->process(10, [](Int, Ptr user, Int index) {
+      Inner& in = *static_cast<Inner*>(user);
+      if (index != in.index || std::this_thread::get_id() != in.thread) in.o->bad++;
+      in.o->inner++;
+    }, &in);
+    Int values[5] = {1, 2, 3, 4, 5};
+    o.pool->processData(values, 5, sizeof(Int), [](Ptr elm, Ptr user, Int index) {
+      Inner& in = *static_cast<Inner*>(user);
+      if (index != in.index) in.o->bad++;
+      in.o->elements += *static_cast<Int*>(elm);
+    }, &in);
+    o.in_use[thread_index] = 0;
+  }, &o);
+  EXPECT_EQ(o.inner.load(), 64 * 10);
+  EXPECT_EQ(o.elements.load(), 64 * 15);
+  EXPECT_EQ(o.bad.load(), 0);
+
+  // The pool works normally afterwards.
+  Record r(100);
+  pool.process(100, RecordItem, &r);
+  for (Int i = 0; i < 100; i++) EXPECT_EQ(r.runs[size_t(i)], 1);
+}
+
 // Back-to-back jobs of different widths: a worker woken for one job must not
 // take items of the next, so indexes stay in range and per-thread scratch
 // (one slot per index, never shared) stays private.

@@ -51,8 +51,15 @@ TEST(VecText, AssignedKeepsAFittingBuffer) {
   EXPECT_EQ(s.max(), 9);
   s = ByteVec(1, 2, 3);
   EXPECT_EQ(s.max(), 9);
+  // The first component is assigned, the rest appended: a buffer that runs
+  // short grows by the append rule (length + text + 1 + 16).
   s = IntVec4(-1, 0, 1, INT32_MIN);
-  EXPECT_EQ(s.max(), s.length() + 1);
+  EXPECT_EQ(U(s), u"-1, 0, 1, -2147483648");
+  EXPECT_EQ(s.max(), 8 + 2 + 1 + 16);
+  Str none;
+  none = IntVec2(10, -3);
+  EXPECT_EQ(none.max(), 3 + 2 + 16);  // "10" exactly, then ", " grows
+  EXPECT_EQ(U(none), u"10, -3");
 }
 
 TEST(VecText, AppendAndConcatenate) {
@@ -79,4 +86,31 @@ TEST(ColorText, DecimalAndHex) {
   EXPECT_EQ(U(Color(255, 128, 0, 255).asText()), u"255, 128, 0, 255");
   EXPECT_EQ(U(Color(255, 128, 0, 255).asTextHex()), u"FF8000FF");
   EXPECT_EQ(U(Color(0, 1, 2, 3).asTextHex()), u"00010203");
+}
+
+TEST(VecText, Readers) {
+  struct Case { CChar* text; Vec vec; IntVec2 ints; Color color; };
+  const Case cases[] = {
+    {u"1, 2, 3", Vec(1, 2, 3), IntVec2(1, 2), Color(1, 2, 3, 0)},
+    {u"1;;2", Vec(1, 0, 2), IntVec2(1, 0), Color(1, 0, 2, 0)},      // an empty field reads as 0
+    {u"255,128,0", Vec(255, 128, 0), IntVec2(255, 128), Color(255, 128, 0, 0)},
+    // One character is skipped whatever it is: the space, then "x" reads as no number.
+    {u"0.5 x -2.5", Vec(0.5f, 0, -2.5f), IntVec2(1, 0), Color(1, 0, 253, 0)},
+    {u"-2.5,2.5,1.25,256", Vec(-2.5f, 2.5f, 1.25f), IntVec2(-3, 3), Color(253, 3, 1, 0)},
+    {u"7", Vec(7, 0, 0), IntVec2(7, 0), Color(7, 0, 0, 0)},
+    {u"", Vec(0, 0, 0), IntVec2(0, 0), Color(0, 0, 0, 0)},
+    {nullptr, Vec(0, 0, 0), IntVec2(0, 0), Color(0, 0, 0, 0)},
+    {u"0x10,0b11,12,13", Vec(16, 3, 12), IntVec2(16, 3), Color(16, 3, 12, 13)},
+  };
+  for (const Case& c : cases) {
+    const Str8 name = c.text ? Str8(c.text) : Str8("null");
+    Vec v = TextVec(c.text);
+    EXPECT_EQ(v.x, c.vec.x) << name();
+    EXPECT_EQ(v.y, c.vec.y) << name();
+    EXPECT_EQ(v.z, c.vec.z) << name();
+    IntVec2 i = TextIntVec2(c.text);
+    EXPECT_EQ(i.x, c.ints.x) << name();
+    EXPECT_EQ(i.y, c.ints.y) << name();
+    EXPECT_EQ(TextColor(c.text), c.color) << name();
+  }
 }

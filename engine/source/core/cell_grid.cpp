@@ -117,11 +117,13 @@ _Cell* _CellGrid::child(_Cell& node, Int col, Int row) {
 Bool _CellGrid::grow() {
   Int n = _root->x[3] - _root->x[0] + 1;
   if (n >= 531441) return false;  // 3^12: a larger side would soon leave the Int range
-  Int s = 3 * n, h = s / 2;
-  auto centre = [&](Int v0) { return (v0 <= 0) ? s * ((v0 - h) / s) : s * ((v0 + h) / s); };
-  Int cx = centre(_root->x[0]), cy = centre(_root->y[0]);
+  Long s = 3 * Long(n), h = s / 2;
+  auto centre = [&](Long v0) { return (v0 <= 0) ? s * ((v0 - h) / s) : s * ((v0 + h) / s); };
+  Long cx = centre(_root->x[0]), cy = centre(_root->y[0]);
+  // A root near the ends of the Int range can not grow past them.
+  if (Min(cx, cy) - h < INT_MIN || Max(cx, cy) + h > INT_MAX) return false;
   _Cell* old = _root;
-  _root = make(nullptr, cx - h, cy - h, cx + h, cy + h);
+  _root = make(nullptr, Int(cx - h), Int(cy - h), Int(cx + h), Int(cy + h));
   _root->children[Third(_root->y, old->y[0]) * 3 + Third(_root->x, old->x[0])] = old;
   old->parent = _root;
   return true;
@@ -184,7 +186,8 @@ void _CellGrid::setFastRect(const IntVec2* min, const IntVec2* max) {
   }
   if (lo.x == _fast_min.x && lo.y == _fast_min.y && hi.x == _fast_max.x && hi.y == _fast_max.y) return;
   Long width = Long(hi.x) - lo.x + 1, height = Long(hi.y) - lo.y + 1;
-  Int slots = MemBytes(ULong(width * height), sizeof(_Cell*)) / Int(sizeof(_Cell*));
+  // Each side fits 32 bits, so only the product with the slot size can wrap: MemBytes tests it.
+  Int slots = MemBytes(ULong(width), ULong(height) * sizeof(_Cell*)) / Int(sizeof(_Cell*));
   _fast_width = Int(width);
   _fast_min = lo;
   _fast_max = hi;

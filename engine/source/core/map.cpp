@@ -92,7 +92,11 @@ Ptr _Map::get(CPtr key) {
     ++_elms;
 
     // Runs under the lock: a nested request for this key finds it loading.
-    if (!_create || _create(elm, keyOf(elm), _user)) {
+    Bool made = !_create || _create(elm, keyOf(elm), _user);
+    if (_elements.validIndex(elm) < 0 || !(flags(elm) & Loading)) {
+      // The callback removed its own element (or cleared the map): nothing is
+      // left to finish or undo, and the key stays absent.
+    } else if (made) {
       flags(elm) &= ~Loading;
       result = elm;
     } else {

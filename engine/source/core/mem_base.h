@@ -64,6 +64,13 @@ constexpr UInt BitHi(UInt n) {
 // that does not fit an allocation ends the process as an exhausted heap would.
 Int MemBytes(ULong elms, ULong elm_size);
 
+// The count that holds index i, i + 1. No block holds 2^31 elements, so the
+// index 0x7FFFFFFF ends the process as an exhausted heap would, instead of
+// wrapping to a negative count.
+inline Int CountFor(Int i, UInt elm_size) {
+  return (i < 0x7FFFFFFF) ? i + 1 : MemBytes(0x80000000ull, Max(elm_size, 1u));
+}
+
 [[noreturn]] void MemZeroSizeFatal(CChar8* container);  // the "zero size" misuse text of a container
 
 // Raw element files are written and read through the engine's File. The

@@ -78,7 +78,7 @@ Ptr _Memc::newGrow() { return (*this)[addNum(1)]; }
 
 Ptr _Memc::operator()(Int i) {
   if (i < 0) Exit("i<0 inside _Memc.operator()(Int i)");
-  if (i >= _elms) setNumZero(i + 1);
+  if (i >= _elms) setNumZero(CountFor(i, _elm_size));
   return (*this)[i];
 }
 

@@ -42,8 +42,9 @@ MemlNode* _Meml::NewNode() {
 }
 
 Ptr _Meml::NewAt(Int i) {
+  i = Max(i, 0);  // an empty list has no front node to insert before: appending is the same
   if (i >= _elms) return New();
-  return NewBefore(i <= 0 ? _first : node(i))->data();
+  return NewBefore(node(i))->data();
 }
 
 MemlNode* _Meml::NewBefore(MemlNode* before) {

@@ -25,7 +25,7 @@ struct Mems {
   T& operator[](Int i) const { return _data[i]; }  // no check
   T& operator()(Int i) {
     if (i < 0) Exit("i<0 inside 'Mems.operator()(Int i)'");
-    if (i >= _elms) setNum(i + 1);
+    if (i >= _elms) setNum(CountFor(i, sizeof(T)));
     return _data[i];
   }
   T& first() const { return _data[0]; }

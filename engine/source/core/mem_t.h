@@ -25,7 +25,7 @@ struct _Memt {
   T& operator[](Int i) const { return data()[i]; }         // no check
   T& operator()(Int i) {
     if (i < 0) Exit("i<0 inside 'Memt.operator()(Int i)'");
-    if (i >= _elms) setNum(i + 1);
+    if (i >= _elms) setNum(CountFor(i, sizeof(T)));
     return data()[i];
   }
   T& first() const { return data()[0]; }

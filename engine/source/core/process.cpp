@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/log.h"
 #include "core/mem_p.h"
 #include "core/memory.h"
 #include "core/str.h"
@@ -36,6 +37,7 @@ CPUClass CPU;
 void SetFPUMode() { _mm_setcsr(_mm_getcsr() | _MM_FLUSH_ZERO_ON); }
 
 void CPUClass::create() {
+  if (LogInit) LogLine("CPU.create");
   flags_ = 0;
   cpu_set_t set;
   CPU_ZERO(&set);

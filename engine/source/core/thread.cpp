@@ -338,10 +338,31 @@ void WorkerPool::item(Int i, Int thread_index) {
   elm_func_(elm, user_, thread_index);
 }
 
+// The pool whose job items the calling thread is running, with its thread
+// index there. A job function that starts a job of the same pool runs it on
+// its own thread: the pool's lock is held by the outer caller, which waits for
+// this item, and its workers are busy with the outer job.
+static thread_local const WorkerPool* JobPool = nullptr;
+static thread_local Int JobThreadIndex = 0;
+
+struct JobScope {
+  const WorkerPool* pool;
+  Int index;
+  JobScope(const WorkerPool* p, Int i) : pool(JobPool), index(JobThreadIndex) { JobPool = p; JobThreadIndex = i; }
+  ~JobScope() { JobPool = pool; JobThreadIndex = index; }
+};
+
+Bool WorkerPool::nested(Int& thread_index) const {
+  if (JobPool != this) return false;
+  thread_index = JobThreadIndex;
+  return true;
+}
+
 // Claims items of job `serial` one at a time and runs them. A thread that
 // arrives after its job has ended finds another job number (or nothing left)
 // and takes nothing. Returns the number of items run.
 Int WorkerPool::work(UInt serial, Int thread_index) {
+  JobScope scope(this, thread_index);
   Int processed = 0;
   ULong v = left_.load(std::memory_order_acquire);
   for (;;) {
@@ -381,10 +402,12 @@ void WorkerPool::run(Int elms, Int threads) {
 
 void WorkerPool::process(Int elms, IndexFunc func, Ptr user, Int max_threads) {
   if (!func) return;
-  MutexLocker guard(process_lock_);
-  Int threads = threadsFor(elms, max_threads);
+  Int index = 0;
+  Bool inner = nested(index);
+  MutexLockerOpt guard(process_lock_, !inner);
+  Int threads = inner ? 1 : threadsFor(elms, max_threads);
   if (threads < 2) {
-    for (Int i = 0; i < elms; i++) func(i, user, 0);
+    for (Int i = 0; i < elms; i++) func(i, user, index);
     return;
   }
   func_ = func;
@@ -395,12 +418,14 @@ void WorkerPool::process(Int elms, IndexFunc func, Ptr user, Int max_threads) {
 void WorkerPool::processData(Ptr data, Int elms, Int elm_size, ElmFunc func, Ptr user, Int max_threads,
                              Bool pointers) {
   if (!func || !data) return;
-  MutexLocker guard(process_lock_);
-  Int threads = threadsFor(elms, max_threads);
+  Int index = 0;
+  Bool inner = nested(index);
+  MutexLockerOpt guard(process_lock_, !inner);
+  Int threads = inner ? 1 : threadsFor(elms, max_threads);
   if (threads < 2) {
     for (Int i = 0; i < elms; i++) {
       Ptr elm = static_cast<Byte*>(data) + Long(i) * elm_size;
-      func(pointers ? *static_cast<Ptr*>(elm) : elm, user, 0);
+      func(pointers ? *static_cast<Ptr*>(elm) : elm, user, index);
     }
     return;
   }
@@ -415,12 +440,14 @@ void WorkerPool::processData(Ptr data, Int elms, Int elm_size, ElmFunc func, Ptr
 void WorkerPool::processData(Ptr container, ElmSource source, Int elms, ElmFunc func, Ptr user, Int max_threads,
                              Bool pointers) {
   if (!func || !source) return;
-  MutexLocker guard(process_lock_);
-  Int threads = threadsFor(elms, max_threads);
+  Int index = 0;
+  Bool inner = nested(index);
+  MutexLockerOpt guard(process_lock_, !inner);
+  Int threads = inner ? 1 : threadsFor(elms, max_threads);
   if (threads < 2) {
     for (Int i = 0; i < elms; i++) {
       Ptr elm = source(container, i);
-      func(pointers ? *static_cast<Ptr*>(elm) : elm, user, 0);
+      func(pointers ? *static_cast<Ptr*>(elm) : elm, user, index);
     }
     return;
   }

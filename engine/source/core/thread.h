@@ -194,7 +194,8 @@ class Thread {
 // The job function gets the index of the thread that runs it: the caller
 // uses threads-1, the woken workers 0..threads-2 (threads as chosen from
 // max_threads below), so per-thread scratch data can be indexed by it. Only
-// the workers woken for a job take its items.
+// the workers woken for a job take its items. A job function that starts a
+// job of the same pool gets it run on its own thread, with its own index.
 class WorkerPool {
  public:
   using IndexFunc = void (*)(Int i, Ptr user, Int thread_index);
@@ -231,6 +232,7 @@ class WorkerPool {
   friend struct Worker;
 
   Int threadsFor(Int elms, Int max_threads) const;
+  Bool nested(Int& thread_index) const;  // the calling thread runs an item of this pool's job
   void run(Int elms, Int threads);  // the job fields are set
   Int work(UInt serial, Int thread_index);
   void item(Int i, Int thread_index);

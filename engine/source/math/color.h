@@ -30,6 +30,10 @@ static_assert(sizeof(Color) == 4, "Color is copied as one 32-bit value");
 inline Bool operator==(const Color& x, const Color& y) { return x.bits() == y.bits(); }
 inline Bool operator!=(const Color& x, const Color& y) { return x.bits() != y.bits(); }
 
+// r, g, b, a read from text as TextVec reads its numbers: the low byte of
+// each rounded number; missing ones 0 (alpha too).
+Color TextColor(CChar* text);
+
 // Byte from a float channel: v*255 + 0.5 truncated, clamped to 0..255 (NaN gives 0).
 Byte FltToByte(Flt v);
 

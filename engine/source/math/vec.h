@@ -447,4 +447,9 @@ Str operator+(Str&& s, const Vec& v);
 Str operator+(Str&& s, const IntVec2& v);
 Str operator+(const Str& s, const IntVec2& v);
 
+// Vectors read from text: numbers separated by one character each, whatever
+// it is ("1, 2, 3" or "1;2;3"); missing numbers read as 0.
+Vec TextVec(CChar* text);
+IntVec2 TextIntVec2(CChar* text);
+
 } // namespace ZR

@@ -43,12 +43,25 @@ template <typename T> static Str IntsText(const T* c, Int n) {
   return s;
 }
 
-// Assigned like any other string: the buffer is kept when the text fits.
-Str& Str::operator=(const IntVec2& v) { return *this = IntsText(&v.x, 2); }
-Str& Str::operator=(const IntVec& v) { return *this = IntsText(&v.x, 3); }
-Str& Str::operator=(const IntVec4& v) { return *this = IntsText(&v.x, 4); }
-Str& Str::operator=(const ByteVec& v) { return *this = IntsText(&v.x, 3); }
-Str& Str::operator=(const ByteVec4& v) { return *this = IntsText(&v.x, 4); }
+// The first component replaces the contents and the others are appended, so
+// a fitting buffer is kept and a short one grows as every append does.
+template <typename T> static Str& AssignInts(Str& s, const T* c, Int n) {
+  TextBuffer temp;
+  for (Int i = 0; i < n; i++) {
+    CChar8* t;
+    if constexpr (sizeof(T) == 1) t = TextDec(UInt(c[i]), temp);
+    else t = TextDec(Int(c[i]), temp);
+    if (!i) s = t;
+    else { s += ", "; s += t; }
+  }
+  return s;
+}
+
+Str& Str::operator=(const IntVec2& v) { return AssignInts(*this, &v.x, 2); }
+Str& Str::operator=(const IntVec& v) { return AssignInts(*this, &v.x, 3); }
+Str& Str::operator=(const IntVec4& v) { return AssignInts(*this, &v.x, 4); }
+Str& Str::operator=(const ByteVec& v) { return AssignInts(*this, &v.x, 3); }
+Str& Str::operator=(const ByteVec4& v) { return AssignInts(*this, &v.x, 4); }
 
 Str& operator+=(Str& s, const Vec& v) {
   s += v.x;
@@ -83,5 +96,26 @@ Str Color::asText() const {
 }
 
 Str Color::asTextHex() const { return TextHexMem(this, 4); }
+
+/******************************************************************************/
+// Reading: numbers separated by one character each, missing ones 0.
+
+Vec TextVec(CChar* text) {
+  CalcValue v[3];
+  TextValues(text, v, 3);
+  return Vec(v[0].asFlt(), v[1].asFlt(), v[2].asFlt());
+}
+
+IntVec2 TextIntVec2(CChar* text) {
+  CalcValue v[2];
+  TextValues(text, v, 2);
+  return IntVec2(v[0].asInt(), v[1].asInt());
+}
+
+Color TextColor(CChar* text) {
+  CalcValue v[4];
+  TextValues(text, v, 4);
+  return Color(Byte(v[0].asInt()), Byte(v[1].asInt()), Byte(v[2].asInt()), Byte(v[3].asInt()));
+}
 
 } // namespace ZR
