@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+// GCC 12 warns falsely inside libstdc++'s regex automaton under the sanitizers.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <regex>
 #include <string>
 #include <thread>
