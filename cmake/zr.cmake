@@ -1,8 +1,14 @@
 # Build conventions shared by every target of the project.
 
 set(ZR_COMPILE_OPTIONS
-  -Wall -Wextra -Wno-unused-parameter -Wno-class-memaccess
+  -Wall -Wextra -Wno-unused-parameter
   -ffp-contract=off -fno-fast-math -fno-strict-aliasing)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  list(APPEND ZR_COMPILE_OPTIONS -Wno-class-memaccess)
+elseif(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  # The engine defines the sized deletes and its tests call them; GCC has them on by default.
+  list(APPEND ZR_COMPILE_OPTIONS -fsized-deallocation)
+endif()
 
 set(ZR_SANITIZE_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
 

@@ -283,19 +283,26 @@ TEST(MemoryNew, ZeroBytesGiveAUniqueCountedBlock) {
   EXPECT_EQ(MemoryLiveCount(), start);
 }
 
+// A new-expression whose block never escapes may be left out by the
+// compiler (clang does so); handing the address to the unknown keeps it.
+template <typename T> T* Escape(T* p) {
+  asm volatile("" : : "r"(p) : "memory");
+  return p;
+}
+
 TEST(MemoryNew, EveryFormIsCounted) {
   struct alignas(64) Wide { Byte bytes[64]; };
   Int start = MemoryLiveCount();
-  Wide* w = new Wide;
+  Wide* w = Escape(new Wide);
   EXPECT_EQ(UIntPtr(w) % 64, 0u);
-  Wide* ws = new Wide[3];
+  Wide* ws = Escape(new Wide[3]);
   EXPECT_EQ(UIntPtr(ws) % 64, 0u);
-  Wide* wn = new (std::nothrow) Wide;
+  Wide* wn = Escape(new (std::nothrow) Wide);
   EXPECT_EQ(UIntPtr(wn) % 64, 0u);
   void* raw = ::operator new(100, std::align_val_t(256));
   EXPECT_EQ(UIntPtr(raw) % 256, 0u);
-  Int* i = new Int(5);
-  std::string* s = new std::string(100, 'x');  // the string's buffer is a block too
+  Int* i = Escape(new Int(5));
+  std::string* s = Escape(new std::string(100, 'x'));  // the string's buffer is a block too
   EXPECT_EQ(MemoryLiveCount(), start + 7);
   delete w;
   delete[] ws;
@@ -392,8 +399,12 @@ TEST(OutOfMemoryDeathTest, ReportEndsTheProcess) {
               "Physical Available: [0-9 ]+ / [0-9 ]+\nVirtual Available: [0-9 ]+ / [0-9 ]+");
 }
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__)  // GCC
 #define ZR_ADDRESS_CHECKER 1
+#elif defined(__has_feature)       // clang
+#if __has_feature(address_sanitizer)
+#define ZR_ADDRESS_CHECKER 1
+#endif
 #endif
 
 // A heap that really refuses: the address space of the dying child is capped.
@@ -412,7 +423,7 @@ TEST(OutOfMemoryDeathTest, RefusedAllocationReports) {
   auto refuse_new = [] {
     rlimit limit{size_t(1) << 30, size_t(1) << 30};
     setrlimit(RLIMIT_AS, &limit);
-    static void* volatile kept;
+    [[maybe_unused]] static void* volatile kept;
     kept = ::operator new(size_t(3) << 30);  // kept, so the call cannot be left out
   };
   EXPECT_EXIT(refuse_new(), testing::ExitedWithCode(255), "^Error: Can't allocate 3 221 225 472 bytes of memory.");
