@@ -121,6 +121,27 @@ TEST(File, FixedMemoryNeverGrows) {
   EXPECT_EQ(r.putUpTo(six, 1), 0);
 }
 
+TEST(File, FixedMemoryResizesOnlyWhenAsked) {
+  File f;
+  ASSERT_TRUE(f.writeMemFixedTry(4));
+  EXPECT_TRUE(f.put("abcd", 4));
+  ASSERT_TRUE(f.resizeMemFixed(6));
+  EXPECT_EQ(f.size(), 6);
+  EXPECT_EQ(f.pos(), 4);  // bytes and position kept
+  EXPECT_TRUE(f.put("ef", 2));
+  f.pos(0);
+  EXPECT_EQ(std::memcmp(f.memFast(), "abcdef", 6), 0);
+  f.pos(6);
+  ASSERT_TRUE(f.resizeMemFixed(2));
+  EXPECT_EQ(f.pos(), 2);
+  // Only owned fixed memory resizes.
+  File blocks, read("xy", 2);
+  blocks.writeMem();
+  EXPECT_FALSE(blocks.resizeMemFixed(8));
+  EXPECT_FALSE(read.resizeMemFixed(8));
+  EXPECT_EQ(read.size(), 2);
+}
+
 TEST(File, BlockMemoryGrowsAcrossBlocksAndGaps) {
   File f;
   f.writeMem(16);

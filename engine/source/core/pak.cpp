@@ -219,8 +219,8 @@ Bool Pak::load(CChar* name, Cipher* cipher, Long offset) {
     // Pak keeps its own copy and reads it as a memory archive.
     Long size = f.left();
     if (size < 0 || size > 0x7FFFFFFF) return false;
-    Byte* copy = static_cast<Byte*>(Alloc(Int(size)));
-    if (!f.get(copy, Int(size)) || !loadMem(copy, Int(size), nullptr)) {
+    Byte* copy = static_cast<Byte*>(AllocTry(Int(size)));
+    if ((size && !copy) || !f.get(copy, Int(size)) || !loadMem(copy, Int(size), nullptr)) {
       Free(copy);
       del();
       return false;
@@ -310,8 +310,7 @@ Bool Pak::open(File& f, const PakFile& e, Cipher* cipher, Bool& processed) const
       // The archive's own cipher comes off first; the caller's then applies
       // from the start of the content.
       File plain;
-      plain.writeMemFixed(Int(Min<Long>(f.size(), 0x7FFFFFFF)));
-      if (!f.copy(plain)) {
+      if (!plain.writeMemFixedTry(Int(Min<Long>(f.size(), 0x7FFFFFFF))) || !f.copy(plain)) {
         f.del();
         return false;
       }
