@@ -53,6 +53,10 @@ function(zr_tests name folder)
   zr_apply_options(${name}_tests)
   gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "SDL_AUDIODRIVER=dummy")
+  # Once more as a whole, in a random order (the seed is in the output): a test
+  # that depends on what an earlier one left behind fails here.
+  add_test(NAME ${name}_tests_shuffled COMMAND ${name}_tests --gtest_shuffle)
+  set_tests_properties(${name}_tests_shuffled PROPERTIES ENVIRONMENT "SDL_AUDIODRIVER=dummy")
 endfunction()
 
 # zr_bench(name folder libs...): one Google Benchmark executable per folder,

@@ -85,8 +85,15 @@ State Bare(nullptr, nullptr);
 
 Bool Minimized = false, Active = true;
 
+// Each test starts from no state and its own hooks, and gives the program's
+// start-up states and hooks back at its end.
 struct StateTest : ::testing::Test {
   DisplayDouble display;
+  State* current = CurrentState;
+  State* requested = RequestedState;
+  FrameDisplay* app_display = AppDisplay;
+  StateHooks hooks = StateHook;
+  Bool present_ok = PresentOk;
   void SetUp() override {
     Display = &display;
     AppDisplay = &display;
@@ -111,9 +118,13 @@ struct StateTest : ::testing::Test {
     display.gate_open = true;
     ShutRequests = nullptr;
     ShutState();
-    AppDisplay = nullptr;
-    StateHook = StateHooks{};
     Take();
+    CurrentState = current;
+    RequestedState = requested;
+    AppDisplay = app_display;
+    StateHook = hooks;
+    PresentOk = present_ok;
+    Display = nullptr;
   }
 };
 

@@ -20,14 +20,20 @@ namespace {
 std::u16string U16(const std::string& s) { return std::u16string(s.begin(), s.end()); }
 
 // A fresh folder for the disk tests, removed afterwards.
+// The tests of the seams replace the pak-set and data-folder hooks; every
+// test gets the process's own hooks back.
 struct FileDisk : ::testing::Test {
   std::string dir;
+  FileHooks hooks = FileHook;
   void SetUp() override {
     char tmpl[] = "/tmp/zr_file_test_XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     dir = tmpl;
   }
-  void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
+  void TearDown() override {
+    FileHook = hooks;
+    std::system(("rm -rf '" + dir + "'").c_str());
+  }
   std::u16string name(const std::string& leaf) { return U16(dir + "/" + leaf); }
   std::string path(const std::string& leaf) { return dir + "/" + leaf; }
   void writeRaw(const std::string& leaf, const std::vector<Byte>& data) {
