@@ -29,6 +29,22 @@ void Seeds::add(const char* name, File& f) {
   _seeds.push_back(Seed{name, std::move(bytes)});
 }
 
+Str Text(const Byte* data, size_t size) {
+  Str text;
+  if (!size) return text;
+  Bool wide = data[0] & 1;
+  size_t n = wide ? (size - 1) / 2 : size - 1;
+  text.reserve(Int(n));
+  for (size_t i = 0; i < n; i++) {
+    Char c = wide ? Char(data[1 + 2 * i] | data[2 + 2 * i] << 8) : Char(data[1 + i]);
+    if (!c) break;
+    text += c;
+  }
+  return text;
+}
+
+std::string TextSeed(std::string_view text) { return std::string(1, '\0') + std::string(text); }
+
 // The fuzzer only sees a crash: a quiet exit with an error text would pass
 // for a clean run, so the text is shown and the process aborts.
 static void AbortOnFatal(CChar* text) {
