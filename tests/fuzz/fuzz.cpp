@@ -2,6 +2,7 @@
 // out, and turning the engine's fatal exit into an abort.
 #include "fuzz/fuzz_support.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -62,7 +63,11 @@ static Bool WriteSeeds(const char* folder) {
   Seeds seeds;
   ZrFuzzSeeds(seeds);
   for (const Seeds::Seed& s : seeds.all()) {
-    std::ofstream out(fs::path(folder) / ("seed-" + s.name), std::ios::binary | std::ios::trunc);
+    // A seed named by its text may hold characters that no file name can.
+    std::string file = "seed-" + s.name;
+    for (char& c : file)
+      if (!std::isalnum(Byte(c)) && c != '-' && c != '_' && c != '.') c = '_';
+    std::ofstream out(fs::path(folder) / file, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(s.bytes.data()), std::streamsize(s.bytes.size()));
     if (!out) {
       std::fprintf(stderr, "can't write seed \"%s\" into %s\n", s.name.c_str(), folder);
