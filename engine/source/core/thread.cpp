@@ -71,30 +71,38 @@ Bool AtomicCAS(Int& x, Int expected, Int value) {
 
 constinit Mutex DisplayLock;
 
+void Mutex::taken() {
+  owner_.store(GetThreadId(), std::memory_order_relaxed);
+  count_ = 1;
+  if (OuterHook hook = outer_hook_.load(std::memory_order_acquire)) hook(true);
+}
+
+void Mutex::release() {
+  if (OuterHook hook = outer_hook_.load(std::memory_order_acquire)) hook(false);
+  count_ = 0;
+  owner_.store(0, std::memory_order_relaxed);
+  section_.unlock();
+}
+
 void Mutex::lock() {
   if (!created_) return;
-  UInt self = GetThreadId();
-  if (owner_.load(std::memory_order_relaxed) == self) { ++count_; return; }
+  if (owned()) { ++count_; return; }
   section_.lock();
-  owner_.store(self, std::memory_order_relaxed);
-  count_ = 1;
+  taken();
 }
 
 Bool Mutex::tryLock() {
   if (!created_) return true;
-  UInt self = GetThreadId();
-  if (owner_.load(std::memory_order_relaxed) == self) { ++count_; return true; }
+  if (owned()) { ++count_; return true; }
   if (!section_.try_lock()) return false;
-  owner_.store(self, std::memory_order_relaxed);
-  count_ = 1;
+  taken();
   return true;
 }
 
 void Mutex::unlock() {
   if (!created_ || !owned()) return;
-  if (--count_ > 0) return;
-  owner_.store(0, std::memory_order_relaxed);
-  section_.unlock();
+  if (count_ > 1) { --count_; return; }
+  release();
 }
 
 Bool Mutex::owned() const { return owner_.load(std::memory_order_relaxed) == GetThreadId(); }
@@ -104,9 +112,7 @@ Int Mutex::lockCount() const { return owned() ? count_ : 0; }
 Int Mutex::unlockAll() {
   if (!created_ || !owned()) return 0;
   Int levels = count_;
-  count_ = 0;
-  owner_.store(0, std::memory_order_relaxed);
-  section_.unlock();
+  release();
   return levels;
 }
 

@@ -48,8 +48,16 @@ Bool AtomicCAS(Int& x, Int expected, Int value);
 //   DisplayLock.relock(levels);             // nothing when levels is 0
 //
 // `owned` and `lockCount` answer for the calling thread only.
+//
+// Outermost-level hook: the thread that takes the first level calls it with
+// true once it holds the lock, the thread that gives up the last level
+// (unlock, unlockAll) calls it with false just before releasing. The display
+// lock carries the GPU context this way: whoever holds it has the context
+// current. Inner levels never call it.
 class Mutex {
  public:
+  using OuterHook = void (*)(Bool taken);
+
   constexpr Mutex() : created_(true) {}
   ~Mutex() { *static_cast<volatile Bool*>(&created_) = false; }  // a store the compiler may not drop
   Mutex(const Mutex&) = delete;
@@ -65,8 +73,15 @@ class Mutex {
   Int unlockAll();          // releases every level held by the calling thread; returns their number
   void relock(Int levels);  // takes the lock back with that many levels (levels <= 0: nothing)
 
+  void outerHook(OuterHook hook) { outer_hook_.store(hook, std::memory_order_release); }  // null: none
+  OuterHook outerHook() const { return outer_hook_.load(std::memory_order_acquire); }
+
  private:
+  void taken();    // first level taken by this thread
+  void release();  // last level given up by this thread
+
   std::mutex section_;
+  std::atomic<OuterHook> outer_hook_{nullptr};
   std::atomic<UInt> owner_{0};  // thread id of the owner, 0 when free
   Int count_ = 0;               // recursion levels, touched only by the owner
   Bool created_ = false;
