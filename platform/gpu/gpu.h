@@ -198,10 +198,15 @@ struct Texture;
 Texture* backBuffer();  // the current back buffer with a reference added (release it), null without a chain
 Bool present(Int sync_interval);  // 0 immediate, 1 vertical sync; false when the window refused
 
-// Monitors (the windowing library's displays by index).
+// Monitors (the windowing library's displays by index; none before its
+// video part has started).
+Int outputs();
 Int outputModes(Int output, IntVec2* sizes, Int max);  // every mode's size; a 0x0 mode gives the desktop size; -1: none
 IntVec2 desktopSize(Int output);  // 0x0 when unknown
-Bool setFullScreen(Bool full);    // exclusive full screen of the window; false without a window or when refused
+// Exclusive full screen of the window in the display mode nearest to size
+// (0x0: the window's size); false without a window or when refused.
+Bool setFullScreen(Bool full, IntVec2 size = IntVec2(0, 0));
+IntVec2 fullScreenSize();  // the window's full-screen mode (a 0x0 mode: the desktop size); 0x0 without a window
 Bool desktopModeSet(IntVec2 size);  // change the desktop resolution for a full-screen window
 Bool desktopModeRestore();
 // The window's gamma ramp, 256 entries per channel (red, green, blue);

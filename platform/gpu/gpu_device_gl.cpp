@@ -374,6 +374,12 @@ Bool present(Int sync_interval) {
 
 static Bool VideoStarted() { return SDL_WasInit(SDL_INIT_VIDEO) != 0; }
 
+Int outputs() {
+  if (!VideoStarted()) return 0;
+  Count(Call::Window);
+  return Max(0, SDL_GetNumVideoDisplays());
+}
+
 IntVec2 desktopSize(Int output) {
   if (!VideoStarted()) return IntVec2(0, 0);
   SDL_DisplayMode mode;
@@ -398,11 +404,29 @@ Int outputModes(Int output, IntVec2* sizes, Int max) {
   return k;
 }
 
-Bool setFullScreen(Bool full) {
+Bool setFullScreen(Bool full, IntVec2 size) {
   MutexLocker lock(DisplayLock);
   if (!Dev.window) return false;
+  if (full && size.x > 0 && size.y > 0) {
+    SDL_DisplayMode want{}, got{};
+    want.w = size.x;
+    want.h = size.y;
+    Count(Call::Window, 3);
+    Int display = SDL_GetWindowDisplayIndex(Dev.window);
+    if (display >= 0 && SDL_GetClosestDisplayMode(display, &want, &got)) SDL_SetWindowDisplayMode(Dev.window, &got);
+  }
   Count(Call::Window);
   return SDL_SetWindowFullscreen(Dev.window, full ? SDL_WINDOW_FULLSCREEN : 0) == 0;
+}
+
+IntVec2 fullScreenSize() {
+  MutexLocker lock(DisplayLock);
+  if (!Dev.window) return IntVec2(0, 0);
+  SDL_DisplayMode mode;
+  Count(Call::Window);
+  if (SDL_GetWindowDisplayMode(Dev.window, &mode)) return IntVec2(0, 0);
+  if (mode.w > 0 && mode.h > 0) return IntVec2(mode.w, mode.h);
+  return desktopSize(Max(0, SDL_GetWindowDisplayIndex(Dev.window)));
 }
 
 Bool desktopModeSet(IntVec2 size) {
