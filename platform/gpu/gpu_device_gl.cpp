@@ -19,6 +19,7 @@ namespace ZR::Gpu {
 GlApi gl;
 Counters CallCounts;
 UInt Generation = 1;
+Bool DeviceCreated = false;
 StateCache Cache;
 
 namespace {
@@ -257,7 +258,7 @@ DeviceResult create(const DeviceDesc& desc) {
     return result;
   }
   Count(Call::Context);
-  Dev.created = true;
+  Dev.created = DeviceCreated = true;
   Generation++;
   ReadCaps();
   InitFormats();
@@ -277,7 +278,7 @@ void del() {
   Cache = StateCache();
   DisplayLock.outerHook(nullptr);
   DestroyContext();
-  Dev.created = false;
+  Dev.created = DeviceCreated = false;
   Generation++;
 }
 

@@ -178,6 +178,7 @@ UInt RefusedUses(Format format);  // FormatUse bits `refuse` took away
 // a record of an older generation is inert.
 
 extern UInt Generation;  // changes at every create and del
+extern Bool DeviceCreated;  // created(), for the layer's own hot paths
 inline Bool Live(UInt gen) { return gen == Generation; }
 
 struct Buffer {
@@ -228,7 +229,17 @@ struct Sampler {
   SamplerDesc desc;
 };
 
-struct BlendState { BlendDesc desc; };
+// Blend states keep their GL values, so that a change costs only compares.
+struct GlBlend {
+  Bool enable, alpha_to_coverage;
+  Byte mask;
+  ULong funcs;  // source, destination, alpha source, alpha destination: 16 bits each
+  UInt ops;     // colour and alpha equations: 16 bits each
+};
+struct BlendState {
+  BlendDesc desc;
+  GlBlend gl;
+};
 struct DepthState { DepthStencilDesc desc; };
 struct RasterState { RasterDesc desc; };
 
@@ -278,8 +289,8 @@ struct FramebufferEntry {
 struct StateCache {
   // Fixed-function state as GL holds it.
   Bool blend = false, alpha_to_coverage = false;
-  GLenum blend_src = GL_ONE, blend_dest = GL_ZERO, blend_src_a = GL_ONE, blend_dest_a = GL_ZERO;
-  GLenum blend_op = GL_FUNC_ADD, blend_op_a = GL_FUNC_ADD;
+  ULong blend_funcs = ULong(GL_ONE) | ULong(GL_ZERO) << 16 | ULong(GL_ONE) << 32 | ULong(GL_ZERO) << 48;
+  UInt blend_ops = GL_FUNC_ADD | GL_FUNC_ADD << 16;
   Byte color_mask = 0xF;
   Vec4 blend_factor{0, 0, 0, 0};
   UInt sample_mask = 0xFFFFFFFF;

@@ -16,7 +16,7 @@ namespace ZR::Gpu {
 
 static GLenum GlCompare(Byte cmp) { return GL_NEVER + (InRange(cmp - 1, 8) ? cmp - 1 : 7); }
 
-static GLenum GlBlend(Byte b) {
+static constexpr GLenum GlFactor(Byte b) {
   switch (b) {
     case BLEND_ZERO: return GL_ZERO;
     case BLEND_SRC_COLOR: return GL_SRC_COLOR;
@@ -34,7 +34,7 @@ static GLenum GlBlend(Byte b) {
   }
 }
 
-static GLenum GlBlendOp(Byte op) {
+static constexpr GLenum GlBlendOp(Byte op) {
   switch (op) {
     case BLEND_OP_SUBTRACT: return GL_FUNC_SUBTRACT;
     case BLEND_OP_REV_SUBTRACT: return GL_FUNC_REVERSE_SUBTRACT;
@@ -128,7 +128,17 @@ void release(Sampler*& sampler) {
 /******************************************************************************/
 // State objects: descriptions kept by the layer, applied field by field.
 
-BlendState* createBlendState(const BlendDesc& desc) { return new BlendState{desc}; }
+// GL's blend factors and equations all fit in 16 bits.
+static constexpr GlBlend ToGl(const BlendDesc& d) {
+  ULong funcs = ULong(GlFactor(d.src)) | ULong(GlFactor(d.dest)) << 16 | ULong(GlFactor(d.src_alpha)) << 32 |
+                ULong(GlFactor(d.dest_alpha)) << 48;
+  UInt ops = GlBlendOp(d.op) | GlBlendOp(d.op_alpha) << 16;
+  return GlBlend{d.enable, d.alpha_to_coverage, Byte(d.write_mask & 0xF), funcs, ops};
+}
+
+constexpr GlBlend DefaultBlend = ToGl(BlendDesc());
+
+BlendState* createBlendState(const BlendDesc& desc) { return new BlendState{desc, ToGl(desc)}; }
 DepthState* createDepthState(const DepthStencilDesc& desc) { return new DepthState{desc}; }
 RasterState* createRasterState(const RasterDesc& desc) { return new RasterState{desc}; }
 
@@ -150,33 +160,40 @@ const RasterDesc* stateDesc(const RasterState* state) { return state ? &state->d
 /******************************************************************************/
 // Applying state. Null objects stand for Direct3D's default descriptions.
 
-static void ApplyBlend(const BlendDesc& d, const Vec4& factor, UInt sample_mask) {
+// The blend state's own fields; the factor and the sample mask apart, since
+// most changes leave them alone.
+static inline void ApplyBlendState(const GlBlend& d) {
   StateCache& c = Cache;
   Toggle(c.blend, d.enable, GL_BLEND);
   if (d.enable) {  // the functions of a disabled blend do not matter: leave them
-    GLenum src = GlBlend(d.src), dest = GlBlend(d.dest), src_a = GlBlend(d.src_alpha), dest_a = GlBlend(d.dest_alpha);
-    if (src != c.blend_src || dest != c.blend_dest || src_a != c.blend_src_a || dest_a != c.blend_dest_a) {
-      gl.BlendFuncSeparate(c.blend_src = src, c.blend_dest = dest, c.blend_src_a = src_a, c.blend_dest_a = dest_a);
+    if (d.funcs != c.blend_funcs) {
+      c.blend_funcs = d.funcs;
+      gl.BlendFuncSeparate(GLenum(d.funcs & 0xFFFF), GLenum(d.funcs >> 16 & 0xFFFF), GLenum(d.funcs >> 32 & 0xFFFF),
+                           GLenum(d.funcs >> 48));
     }
-    GLenum op = GlBlendOp(d.op), op_a = GlBlendOp(d.op_alpha);
-    if (op != c.blend_op || op_a != c.blend_op_a) gl.BlendEquationSeparate(c.blend_op = op, c.blend_op_a = op_a);
+    if (d.ops != c.blend_ops) {
+      c.blend_ops = d.ops;
+      gl.BlendEquationSeparate(d.ops & 0xFFFF, d.ops >> 16);
+    }
   }
-  Byte mask = d.write_mask & 0xF;
-  if (mask != c.color_mask) {
-    c.color_mask = mask;
-    gl.ColorMask(mask & 1, (mask >> 1) & 1, (mask >> 2) & 1, (mask >> 3) & 1);
+  if (d.mask != c.color_mask) {
+    c.color_mask = d.mask;
+    gl.ColorMask(d.mask & 1, (d.mask >> 1) & 1, (d.mask >> 2) & 1, (d.mask >> 3) & 1);
   }
   Toggle(c.alpha_to_coverage, d.alpha_to_coverage, GL_SAMPLE_ALPHA_TO_COVERAGE);
-  if (std::memcmp(&factor, &c.blend_factor, sizeof(Vec4))) {
-    c.blend_factor = factor;
-    gl.BlendColor(factor.x, factor.y, factor.z, factor.w);
-  }
-  if (sample_mask != c.sample_mask) {
-    Bool was_all = c.sample_mask == 0xFFFFFFFF, all = sample_mask == 0xFFFFFFFF;
-    c.sample_mask = sample_mask;
-    if (was_all != all) all ? gl.Disable(GL_SAMPLE_MASK) : gl.Enable(GL_SAMPLE_MASK);
-    if (!all) gl.SampleMaski(0, sample_mask);
-  }
+}
+
+static void ApplyBlendFactor(const Vec4& factor) {
+  Cache.blend_factor = factor;
+  gl.BlendColor(factor.x, factor.y, factor.z, factor.w);
+}
+
+static void ApplySampleMask(UInt sample_mask) {
+  StateCache& c = Cache;
+  Bool was_all = c.sample_mask == 0xFFFFFFFF, all = sample_mask == 0xFFFFFFFF;
+  c.sample_mask = sample_mask;
+  if (was_all != all) all ? gl.Disable(GL_SAMPLE_MASK) : gl.Enable(GL_SAMPLE_MASK);
+  if (!all) gl.SampleMaski(0, sample_mask);
 }
 
 void ApplyDepthState() {
@@ -237,19 +254,21 @@ static void ApplyRaster(const RasterDesc& d) {
 void setBlend(BlendState* state, const Vec4& factor, UInt sample_mask) {
   MutexLocker lock(DisplayLock);
   StateCache& c = Cache;
-  if (!created()) return;
-  if (state == c.blend_state && !std::memcmp(&factor, &c.blend_factor, sizeof(Vec4)) && sample_mask == c.sample_mask) {
-    Skip();
-    return;
+  if (!DeviceCreated) return;
+  Bool same_factor = !std::memcmp(&factor, &c.blend_factor, sizeof(Vec4)), same_mask = sample_mask == c.sample_mask;
+  if (state == c.blend_state && same_factor && same_mask) return Skip();
+  if (state != c.blend_state) {
+    c.blend_state = state;
+    ApplyBlendState(state ? state->gl : DefaultBlend);
   }
-  c.blend_state = state;
-  ApplyBlend(state ? state->desc : BlendDesc(), factor, sample_mask);
+  if (!same_factor) ApplyBlendFactor(factor);
+  if (!same_mask) ApplySampleMask(sample_mask);
 }
 
 void setDepthStencil(DepthState* state, UInt stencil_ref) {
   MutexLocker lock(DisplayLock);
   StateCache& c = Cache;
-  if (!created()) return;
+  if (!DeviceCreated) return;
   if (state == c.depth_state && GLint(stencil_ref) == c.stencil_ref_wanted) {
     Skip();
     return;
@@ -261,7 +280,7 @@ void setDepthStencil(DepthState* state, UInt stencil_ref) {
 
 void setRaster(RasterState* state) {
   MutexLocker lock(DisplayLock);
-  if (!created()) return;
+  if (!DeviceCreated) return;
   if (state == Cache.raster_state) {
     Skip();
     return;
@@ -438,7 +457,7 @@ void ResetCache() {
   gl.CreateFramebuffers(2, c.blit_fbo);
   // GL starts from its own defaults, which the cache mirrors; the engine's
   // null states mean Direct3D's defaults, so those are applied once now.
-  ApplyBlend(BlendDesc(), c.blend_factor, c.sample_mask);
+  ApplyBlendState(DefaultBlend);
   ApplyDepthState();
   ApplyRaster(RasterDesc());
   CheckGl("Context set-up");

@@ -21,11 +21,9 @@ namespace ZR {
 /******************************************************************************/
 // Thread ids and futex waits.
 
-UInt GetThreadId() {
-  static thread_local UInt id = 0;
-  if (!id) id = UInt(::gettid());
-  return id;
-}
+constinit thread_local UInt ThreadIdCached = 0;
+
+UInt ThreadIdFill() { return ThreadIdCached = UInt(::gettid()); }
 
 static Long NowNs() {
   timespec t;
@@ -84,7 +82,7 @@ void Mutex::release() {
   section_.unlock();
 }
 
-void Mutex::lock() {
+void Mutex::lockFirst() {
   if (!created_) return;
   if (owned()) { ++count_; return; }
   section_.lock();
@@ -99,13 +97,11 @@ Bool Mutex::tryLock() {
   return true;
 }
 
-void Mutex::unlock() {
+void Mutex::unlockLast() {
   if (!created_ || !owned()) return;
   if (count_ > 1) { --count_; return; }
   release();
 }
-
-Bool Mutex::owned() const { return owner_.load(std::memory_order_relaxed) == GetThreadId(); }
 
 Int Mutex::lockCount() const { return owned() ? count_ : 0; }
 

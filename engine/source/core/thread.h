@@ -14,8 +14,14 @@ namespace ZR {
 struct _Memb;
 struct _Memx;
 
-// Kernel id of the calling thread (never 0). Cached per thread, so it is cheap.
-UInt GetThreadId();
+// Kernel id of the calling thread (never 0). Cached per thread, so it is
+// cheap: the lock's nested levels ask for it on every call.
+extern constinit thread_local UInt ThreadIdCached;  // 0 until the thread first asks
+UInt ThreadIdFill();
+inline UInt GetThreadId() {
+  UInt id = ThreadIdCached;
+  return id ? id : ThreadIdFill();
+}
 
 /******************************************************************************/
 // Atomics. Each returns the value before the change.
@@ -63,11 +69,18 @@ class Mutex {
   Mutex(const Mutex&) = delete;
   Mutex& operator=(const Mutex&) = delete;
 
-  void lock();
-  void unlock();
+  // A level inside one this thread already holds costs a compare and a count.
+  void lock() {
+    if (created_ && owned()) ++count_;
+    else lockFirst();
+  }
+  void unlock() {
+    if (created_ && owned() && count_ > 1) --count_;
+    else unlockLast();
+  }
   Bool tryLock();
 
-  Bool owned() const;     // the calling thread holds the lock
+  Bool owned() const { return owner_.load(std::memory_order_relaxed) == GetThreadId(); }  // the calling thread holds the lock
   Int lockCount() const;  // recursion levels held by the calling thread (0 when not owned)
 
   Int unlockAll();          // releases every level held by the calling thread; returns their number
@@ -77,6 +90,8 @@ class Mutex {
   OuterHook outerHook() const { return outer_hook_.load(std::memory_order_acquire); }
 
  private:
+  void lockFirst();
+  void unlockLast();
   void taken();    // first level taken by this thread
   void release();  // last level given up by this thread
 

@@ -160,20 +160,17 @@ DisplayState::DisplayState()
       _clip_plane_dist(0),
       _input_layout(nullptr) {}
 
-// The state objects the cache selects, sent only while the device exists.
-void DisplayState::setBlend() {
-  if (Display.created()) Gpu::setBlend(Blends[Int(_alpha)], _alpha_factor_vec, _sample_mask);
-}
+// The state objects the cache selects; the GPU layer ignores them while no
+// device exists.
+void DisplayState::setBlend() { Gpu::setBlend(Blends[Int(_alpha)], _alpha_factor_vec, _sample_mask); }
 
 void DisplayState::setDepthStencil() {
-  if (Display.created())
-    Gpu::setDepthStencil(Depths[Int(_stencil)][_depth_on][_depth_write_on][_depth_func - 1], _stencil_ref);
+  Gpu::setDepthStencil(Depths[Int(_stencil)][_depth_on][_depth_write_on][_depth_func - 1], _stencil_ref);
 }
 
 void DisplayState::setRaster() {
   Int cull = RendererSeam.cull_table[_cull_on];
-  if (Display.created() && InRange(cull, 3))
-    Gpu::setRaster(Rasters[cull][Int(_bias)][_line_smooth][_wire_on][_scissor_on]);
+  if (InRange(cull, 3)) Gpu::setRaster(Rasters[cull][Int(_bias)][_line_smooth][_wire_on][_scissor_on]);
 }
 
 void DisplayState::setScissor() {
@@ -183,9 +180,9 @@ void DisplayState::setScissor() {
   setRaster();
 }
 
-AlphaMode DisplayState::alpha(AlphaMode mode) {
+AlphaMode DisplayState::alphaChange(AlphaMode mode) {
   AlphaMode old = _alpha;
-  if (mode == old || !InRange(Int(mode), Int(AlphaMode::Num))) return old;
+  if (!InRange(Int(mode), Int(AlphaMode::Num))) return old;
   _alpha = mode;
   setBlend();
   return old;
@@ -198,15 +195,14 @@ void DisplayState::alphaFactor(const Color& color) {
   setBlend();
 }
 
-void DisplayState::depth(Bool on) {
-  if (_depth_locked || on == _depth_on) return;
+void DisplayState::depthChange(Bool on) {
+  if (_depth_locked) return;
   _depth_on = on;
   setDepthStencil();
 }
 
-Bool DisplayState::depthWrite(Bool on) {
+Bool DisplayState::depthWriteChange(Bool on) {
   Bool old = _depth_write_on;
-  if (on == old) return old;
   _depth_write_on = on;
   setDepthStencil();
   return old;
@@ -238,9 +234,9 @@ void DisplayState::depthOnLock(Bool on) {
 
 void DisplayState::depthUnlockOnly() { _depth_locked = false; }
 
-StencilMode DisplayState::stencil(StencilMode mode) {
+StencilMode DisplayState::stencilChange(StencilMode mode) {
   StencilMode old = _stencil;
-  if (mode == old || !InRange(Int(mode), Int(StencilMode::Num))) return old;
+  if (!InRange(Int(mode), Int(StencilMode::Num))) return old;
   _stencil = mode;
   setDepthStencil();
   return old;
@@ -260,8 +256,7 @@ BiasMode DisplayState::depthBias(BiasMode mode) {
   return old;
 }
 
-void DisplayState::cull(Bool on) {
-  if (on == _cull_on) return;
+void DisplayState::cullChange(Bool on) {
   _cull_on = on;
   setRaster();
 }

@@ -77,10 +77,12 @@ class DisplayState {
   void restore();
   void del();
 
-  AlphaMode alpha(AlphaMode mode);  // returns the previous mode
+  // The setters' unchanged case is one compare, inline; a change goes to the
+  // out-of-line half.
+  AlphaMode alpha(AlphaMode mode) { return mode == _alpha ? mode : alphaChange(mode); }  // returns the previous mode
   void alphaFactor(const Color& color);
-  void depth(Bool on);              // ignored while the depth is locked
-  Bool depthWrite(Bool on);         // returns the previous value
+  void depth(Bool on) { if (on != _depth_on) depthChange(on); }  // ignored while the depth is locked
+  Bool depthWrite(Bool on) { return on == _depth_write_on ? on : depthWriteChange(on); }  // returns the previous value
   void depthFunc(UInt func);        // comparison function 1..8 (4 less-or-equal, 5 greater)
   // The depth lock: depthLock(on) turns the test on, locks it, turns writes
   // off and compares less-or-equal (on) or greater (off); depthUnlock writes
@@ -89,10 +91,10 @@ class DisplayState {
   void depthUnlock();
   void depthOnLock(Bool on);  // depth(on), then locks
   void depthUnlockOnly();
-  StencilMode stencil(StencilMode mode);  // returns the previous mode
+  StencilMode stencil(StencilMode mode) { return mode == _stencil ? mode : stencilChange(mode); }  // returns the previous mode
   void stencilRef(Byte ref);
-  BiasMode depthBias(BiasMode mode);      // returns the previous mode
-  void cull(Bool on);
+  BiasMode depthBias(BiasMode mode);  // returns the previous mode
+  void cull(Bool on) { if (on != _cull_on) cullChange(on); }
   void wire(Bool on);
   void lineSmooth(Bool on);
   // Scissor rectangle in screen units; null, or one covering the whole
@@ -127,6 +129,11 @@ class DisplayState {
   Gpu::InputLayout* _input_layout;
 
  private:
+  AlphaMode alphaChange(AlphaMode mode);
+  void depthChange(Bool on);
+  Bool depthWriteChange(Bool on);
+  StencilMode stencilChange(StencilMode mode);
+  void cullChange(Bool on);
   void setBlend();
   void setDepthStencil();
   void setRaster();

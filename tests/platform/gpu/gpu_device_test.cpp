@@ -35,7 +35,7 @@ TEST(GpuDevice, LoaderThreadWorksWhileTheMainThreadDraws) {
   std::atomic<Int> loader_errors{0}, loaded{0};
   std::atomic<Bool> stop{false};
   std::thread loader([&] {
-    for (Int i = 0; !stop && i < 200; i++) {
+    for (Int i = 0; !stop && i < 2000; i++) {
       Byte pixels[16 * 16 * 4];
       for (Int k = 0; k < Int(sizeof(pixels)); k++) pixels[k] = Byte(k * 7 + i);
       Gpu::TextureDesc d;
@@ -71,7 +71,7 @@ TEST(GpuDevice, LoaderThreadWorksWhileTheMainThreadDraws) {
     flat = new FlatDraw;
   }
   Int frames = 0, frame_errors = 0;
-  while (loaded < 50 && frames < 2000) {
+  while ((loaded < 50 || frames < 20) && frames < 5000) {
     MutexLocker lock(DisplayLock);  // a frame: draw, read back, give the lock up
     Target t(4, 4);
     t.bind();
@@ -89,7 +89,7 @@ TEST(GpuDevice, LoaderThreadWorksWhileTheMainThreadDraws) {
     delete flat;
   }
   EXPECT_GE(loaded.load(), 50);
-  EXPECT_GT(frames, 0);
+  EXPECT_GE(frames, 20);
   EXPECT_EQ(loader_errors.load(), 0);
   EXPECT_EQ(frame_errors, 0);
 }
