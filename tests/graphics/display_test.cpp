@@ -281,7 +281,8 @@ TEST_F(Display_, WindowFromTheApplicationPresents) {
   ASSERT_TRUE(start());
   EXPECT_EQ(Gpu::window(), window);
   EXPECT_EQ(Gpu::swapChain().size, IntVec2(160, 120));
-  EXPECT_GE(Display.modes.elms(), 1);  // the offscreen driver's one mode, as the desktop size
+  ASSERT_EQ(Display.modes.elms(), 1);  // the offscreen driver's one 0x0 mode, as the desktop size
+  EXPECT_EQ(Display.modes[0], Gpu::desktopSize(0));
   EXPECT_TRUE(Display.present());
   EXPECT_TRUE(AppDisplay->present());
 
@@ -309,4 +310,20 @@ TEST_F(Display_, GpuSyncAndTheFrameSeam) {
   AppDisplay->gpuSync();
   EXPECT_GE((Gpu::counters() - before)[Gpu::Call::Sync], 1u);
   EXPECT_TRUE(AppDisplay->present());
+}
+
+TEST_F(Display_, DesktopModeChangesOnlyForAnActiveFullScreen) {
+  ASSERT_TRUE(start());
+  static Bool active = false;
+  DisplayHost.active = [] { return active; };
+  EXPECT_TRUE(SetDisplayMode(1));  // windowed and nothing changed: nothing to do
+  EXPECT_FALSE(Display.displaySettingsChanged);
+  const IntVec2 size[] = {{640, 480}};
+  DisplayModesAdd(Display.modes, size, 1);
+  Display.modeTry(640, 480, 1);
+  EXPECT_TRUE(SetDisplayMode(1));   // inactive: the desktop stays
+  active = true;
+  EXPECT_FALSE(SetDisplayMode(1));  // no window whose mode could change
+  EXPECT_FALSE(SetDisplayMode(2));
+  EXPECT_FALSE(Display.displaySettingsChanged);
 }
