@@ -395,7 +395,7 @@ void release(ShaderView*& view) {
   view = nullptr;
 }
 
-void release(TargetView*& view) {
+template <typename View> static void ReleaseAttachment(View*& view) {
   if (!view) return;
   MutexLocker lock(DisplayLock);
   if (Live(view->gen)) Unbind(view);
@@ -403,15 +403,8 @@ void release(TargetView*& view) {
   delete view;
   view = nullptr;
 }
-
-void release(DepthView*& view) {
-  if (!view) return;
-  MutexLocker lock(DisplayLock);
-  if (Live(view->gen)) Unbind(view);
-  ReleaseTexture(view->texture);
-  delete view;
-  view = nullptr;
-}
+void release(TargetView*& view) { ReleaseAttachment(view); }
+void release(DepthView*& view) { ReleaseAttachment(view); }
 
 Texture* viewTexture(const ShaderView* view) { return view ? view->texture : nullptr; }
 Texture* viewTexture(const TargetView* view) { return view ? view->texture : nullptr; }

@@ -327,3 +327,35 @@ TEST_F(Display_, DesktopModeChangesOnlyForAnActiveFullScreen) {
   EXPECT_FALSE(SetDisplayMode(2));
   EXPECT_FALSE(Display.displaySettingsChanged);
 }
+
+TEST_F(Display_, ToggleSwitchesBetweenTheStoredWindowAndTheMonitor) {
+  Display.toggle();  // before the device only the flag flips
+  EXPECT_TRUE(Display.full());
+  Display.full(false);
+  EXPECT_FALSE(Display.full());
+
+  static DisplayWindowData data;
+  data = DisplayWindowData();
+  DisplayHost.getMonitor = TestMonitor;
+  DisplayHost.data = &data;
+  static RectI placed;
+  static WindowStyle style;
+  DisplayHost.place = [](WindowStyle s, const RectI& r, Bool) { style = s; placed = r; };
+  Display.res.set(800, 600);
+  ASSERT_TRUE(start());
+  EXPECT_EQ(data.size, IntVec2(800, 600));  // after() stores the window's size
+  const IntVec2 monitor_mode[] = {{1920, 1080}};
+  DisplayModesAdd(Display.modes, monitor_mode, 1);
+
+  Display.toggle();
+  EXPECT_TRUE(Display.full());
+  EXPECT_EQ(Display.res, IntVec2(1920, 1080));
+  EXPECT_EQ(style, WindowStyle::FullScreen);
+  Display.toggle();
+  EXPECT_FALSE(Display.full());
+  EXPECT_EQ(Display.res, IntVec2(800, 600));
+  EXPECT_EQ(style, WindowStyle::Normal);
+  // Never placed before: the default alignment puts it at the work area's top left.
+  EXPECT_EQ(placed.min, IntVec2(0, 0));
+  EXPECT_EQ(placed.max, IntVec2(800, 600));
+}

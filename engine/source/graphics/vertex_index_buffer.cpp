@@ -123,6 +123,37 @@ void GpuBufferLock::release() {
   _dynamic = false;
 }
 
+Bool GpuBufferLock::copyData(GpuBufferLock& src, Int bytes) {
+  if (!bytes) return true;
+  Byte* dest = lock(LockMode::Write, bytes);
+  const Byte* from = dest ? src.lock(LockMode::Read, bytes) : nullptr;
+  if (from) {
+    std::memcpy(dest, from, bytes);
+    src.unlock();
+  }
+  if (dest) unlock();
+  return from != nullptr;
+}
+
+Bool GpuBufferLock::saveData(File& f, Int bytes) {
+  if (!bytes) return true;
+  const Byte* data = lock(LockMode::Read, bytes);
+  if (!data) return false;
+  f.put(data, bytes);
+  unlock();
+  return true;
+}
+
+// Read straight into the locked memory; a short read ends the lock without
+// uploading.
+Bool GpuBufferLock::loadData(File& f, Int bytes) {
+  if (!bytes) return true;
+  Byte* data = lock(LockMode::Write, bytes);
+  if (!data || !f.get(data, bytes)) return false;
+  unlock();
+  return true;
+}
+
 // Sizes of a record: both non-negative and the product within an Int.
 static Bool SizeOk(Long a, Long b) { return a >= 0 && b >= 0 && a * b <= INT_MAX; }
 
@@ -150,18 +181,9 @@ Bool VertexBuffer::create(const VertexBuffer& src, Int dynamic) {
   if (&src == this) return true;
   auto& s = const_cast<VertexBuffer&>(src);  // locking for reading changes only the lock state
   if (!create(s._vtx_size, s._vtxs, dynamic < 0 ? s._dynamic : dynamic != 0)) return false;
-  if (_vtx_size && _vtxs) {
-    Byte* dest = lock(LockMode::Write);
-    const Byte* from = dest ? s.lock(LockMode::Read) : nullptr;
-    if (from) {
-      std::memcpy(dest, from, bytes());
-      s.unlock();
-    }
-    if (dest) unlock();
-    if (!from) {
-      del();
-      return false;
-    }
+  if (!copyData(s, bytes())) {
+    del();
+    return false;
   }
   return true;
 }
@@ -177,13 +199,7 @@ Bool VertexBuffer::save(File& f) {
   f.putByte(0);
   f.put(UInt(_vtx_size));
   f.put(UInt(_vtxs));
-  if (_vtx_size && _vtxs) {
-    const Byte* data = lockRead();
-    if (!data) return false;
-    f.put(data, bytes());
-    unlock();
-  }
-  return f.ok();
+  return saveData(f, bytes()) && f.ok();
 }
 
 Bool VertexBuffer::load(File& f) {
@@ -208,13 +224,9 @@ Bool VertexBuffer::load(File& f) {
     _vtx_size = Int(size);
     _vtxs = Int(count);
   }
-  if (bytes) {
-    Byte* data = lock(LockMode::Write);
-    if (!data || !f.get(data, Int(bytes))) {
-      del();
-      return false;
-    }
-    unlock();
+  if (!loadData(f, Int(bytes))) {
+    del();
+    return false;
   }
   return true;
 }
@@ -241,18 +253,9 @@ Bool IndexBuffer::create(const IndexBuffer& src, Int dynamic) {
   if (&src == this) return true;
   auto& s = const_cast<IndexBuffer&>(src);
   if (!create(s._indexes, s._bit16, dynamic < 0 ? s._dynamic : dynamic != 0)) return false;
-  if (_indexes) {
-    Byte* dest = lock(LockMode::Write);
-    const Byte* from = dest ? s.lock(LockMode::Read) : nullptr;
-    if (from) {
-      std::memcpy(dest, from, bytes());
-      s.unlock();
-    }
-    if (dest) unlock();
-    if (!from) {
-      del();
-      return false;
-    }
+  if (!copyData(s, bytes())) {
+    del();
+    return false;
   }
   return true;
 }
@@ -269,13 +272,7 @@ Bool IndexBuffer::save(File& f) {
   f.putByte(0);
   f.putByte(_bit16 ? 1 : 0);
   f.put(UInt(_indexes));
-  if (_indexes) {
-    const Byte* data = lockRead();
-    if (!data) return false;
-    f.put(data, bytes());
-    unlock();
-  }
-  return f.ok();
+  return saveData(f, bytes()) && f.ok();
 }
 
 Bool IndexBuffer::load(File& f) {
@@ -292,13 +289,9 @@ Bool IndexBuffer::load(File& f) {
     del();
     return false;
   }
-  if (bytes) {
-    Byte* data = lock(LockMode::Write);
-    if (!data || !f.get(data, Int(bytes))) {
-      del();
-      return false;
-    }
-    unlock();
+  if (!loadData(f, Int(bytes))) {
+    del();
+    return false;
   }
   return true;
 }

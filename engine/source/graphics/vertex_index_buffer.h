@@ -55,6 +55,11 @@ class GpuBufferLock {
   void endLocks();  // every level, without uploading
   Bool make(Int bytes, Bool dynamic, UInt bind);
   void release();   // endLocks, then the buffer; the record is zeroed by the owner
+  // The data halves of copies and records, bytes long; false when a lock
+  // failed or the file was short (the owner then empties the record).
+  Bool copyData(GpuBufferLock& src, Int bytes);
+  Bool saveData(File& f, Int bytes);
+  Bool loadData(File& f, Int bytes);
 
   Bool _dynamic = false;
   LockMode _lock_mode = LockMode::None;
