@@ -61,7 +61,7 @@ void InputSlotsUpdate() {
   }
 }
 
-static Short Up(Sint16 down_positive) { return Short(Max(-32767, -Int(down_positive))); }
+static Short Up(Sint16 down_positive) { return Short(Min(32767, -Int(down_positive))); }
 static Byte TriggerByte(Sint16 v) { return Byte(Max<Int>(v, 0) * 255 / 32767); }
 
 Bool InputSlotRead(Int slot, PadSlotState& state) {

@@ -7,6 +7,7 @@
 #include "app/input_devices.h"
 #include "app/present.h"
 #include "app/state.h"
+#include "app/window.h"
 #include "core/enum.h"
 #include "core/fs.h"
 #include "core/log.h"
@@ -100,8 +101,6 @@ Int AppMain(Int argc, Char8** argv) {
   Application.shut();
   return 0;
 }
-
-void MonitorsList();  // window.cpp
 
 Bool ApplicationClass::create() {
   // The window system stands where the Windows original started COM: a

@@ -24,6 +24,7 @@ struct MonitorInfo {
 // later and not yet known is added from the window system (nothing is added
 // when it does not know it either).
 extern Map<Int, MonitorInfo> Monitors;
+void MonitorsList();  // Monitors anew from the window system
 
 // The default size of a window on a monitor of that size: 60% of the width
 // (at most 800) and 70% of the height (at most 600).
