@@ -14,7 +14,10 @@ namespace ZR {
 InputDevicesClass InputDevices;
 
 Bool InputDevicesClass::create() {
-  if (LogInit) LogLine(Str("InputDevicesClass.create"));
+  if (LogInit) {
+    LogLine(Str("InputDevicesClass.create"));
+    LogLine(Str("DirectInput8Create"));
+  }
   if (!InputPadsStart()) return false;
   _created = true;
   Keyboard.create();

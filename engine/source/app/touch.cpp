@@ -55,9 +55,10 @@ Touch* TouchFindPointer(Long pointer) {
   return nullptr;
 }
 
+// A contact starts (again) here: its start, where it is, and what it is on.
 static void Restart(Touch& t, const IntVec2& pixel, const Vec2& pos) {
   t.start_time = Time.appTime();
-  t.start_pos = t.prev_pos = t.pos = t.smooth_pos = pos;
+  t.start_pos = t.pos = pos;
   t.pixel = pixel;
   t.gui_obj = GuiHook.objectAt ? GuiHook.objectAt(pos) : nullptr;
 }
@@ -70,6 +71,7 @@ void TouchBegin(Long pointer, const IntVec2& pixel) {
     t->id = ++TouchIds;
     t->pointer = pointer;
     for (Int a = 0; a < 2; a++) t->pos_filter[a].fill(a ? pos.y : pos.x);
+    t->prev_pos = t->smooth_pos = pos;
     Restart(*t, pixel, pos);
   } else {
     t->removed = false;
