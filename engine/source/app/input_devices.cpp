@@ -99,7 +99,7 @@ static enum CharType TypeOf(Char c) { return CharType(c); }
 
 Bool TextEditKeys(Str& text, TextEditState& edit) {
   KeyboardClass& kb = Keyboard;
-  Byte key = Mouse.pushed(4) ? KB_BACK : kb.key;
+  Byte key = Mouse.pushed(4) ? Byte(KB_BACK) : kb.key;
   if (!key && !kb.character) return false;
 
   Int length = text.length();
