@@ -240,6 +240,10 @@ static Bool TranslateWindow(const SDL_WindowEvent& we, OsEvent& e) {
 }
 
 static Bool TranslateTouch(const SDL_TouchFingerEvent& tf, OsEventType type, OsEvent& e) {
+  // Only screens touched where they show: a touch pad's fingers move the
+  // mouse instead.
+  SDL_TouchDeviceType device = SDL_GetTouchDeviceType(tf.touchId);
+  if (device == SDL_TOUCH_DEVICE_INDIRECT_ABSOLUTE || device == SDL_TOUCH_DEVICE_INDIRECT_RELATIVE) return false;
   // Finger positions come normalised to the window; a contact without a
   // window belongs to the newest one.
   OsWindow* window = tf.windowID ? OsWindowFromId(tf.windowID) : Windows;
@@ -247,7 +251,7 @@ static Bool TranslateTouch(const SDL_TouchFingerEvent& tf, OsEventType type, OsE
   IntVec2 size = OsWindowSize(window);
   e.type = type;
   e.window = window->id;
-  e.pointer = Long(tf.fingerId);
+  e.pointer = Long(tf.fingerId) ^ (Long(tf.touchId) << 32);  // finger ids are per device
   e.pixel.set(Int(tf.x * Flt(size.x)), Int(tf.y * Flt(size.y)));
   return true;
 }
