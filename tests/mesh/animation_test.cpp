@@ -15,30 +15,6 @@ namespace {
 const Orient Forward(Vec(0, 0, 1), Vec(0, 1, 0));
 const Orient Right(Vec(1, 0, 0), Vec(0, 1, 0));
 
-// Every kind of content: root keys of all three kinds, typed bones, events.
-void Rich(Animation& a) {
-  a.flags = ANIM_LOOP;
-  a.length = 2;
-  AddKey(a.root.orns, 0, Forward);
-  AddKey(a.root.orns, 1, Right);
-  AddKey(a.root.poss, 0.5f, Vec(1, 2, 3));
-  AddKey(a.root.scales, 0.5f, Vec(2, 3, 4));
-  {
-    AnimBone& b = AddAnimBone(a, "UpperArm_L");
-    b.type = BONE_UPPER_ARM;
-    b.type_index = -1;
-    b.type_sub = 2;
-    AddKey(b.keys.orns, 0.25f, Right);
-    AddKey(b.keys.poss, 0.75f, Vec(4, 5, 6));
-    AddKey(b.keys.scales, 1, Vec(0.5f, 0.6f, 0.7f));
-  }
-  AnimBone& c = AddAnimBone(a, "Hand_L");
-  AddKey(c.keys.orns, 0, Forward);
-  AddKey(c.keys.orns, 1.5f, Right);
-  AddEvent(a, "step", 0.3f);
-  AddEvent(a, "Swing", 1.2f);
-}
-
 template <typename KEY> void ExpectKeys(const Mems<KEY>& got, const Mems<KEY>& want, Bool stored) {
   ASSERT_EQ(got.elms(), stored ? want.elms() : 0);
   for (Int i = 0; i < got.elms(); i++) EXPECT_EQ(std::memcmp(&got[i], &want[i], sizeof(KEY)), 0) << i;
@@ -79,7 +55,7 @@ struct Track : AnimKeys {
 
 TEST(AnimationFile, EveryVersionLoadsWhatItStores) {
   Animation src;
-  Rich(src);
+  SampleAnimation(src);
   for (Int version = 0; version <= AnimVersionLast; version++) {
     SCOPED_TRACE(version);
     Animation a;
@@ -135,7 +111,7 @@ TEST(AnimationFile, NamesFillingTheirFieldAreTerminatedInTheLastByte) {
 
 TEST(AnimationFile, DamagedFilesFailCleanly) {
   Animation rich, quiet;  // quiet: no events after the last unused records
-  Rich(rich);
+  SampleAnimation(rich);
   AddKey(AddAnimBone(quiet, "Bone").keys.orns, 0, Forward);
 
   auto bytes = [](std::initializer_list<Byte> list) {
@@ -157,7 +133,7 @@ TEST(AnimationFile, DamagedFilesFailCleanly) {
   cases.push_back({"16-bit counts beyond the bytes", bytes({'A', 'N', 'I', 'M', 2, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0})});
   for (const Case& c : cases) {
     Animation a;
-    Rich(a);
+    SampleAnimation(a);
     EXPECT_FALSE(Load(a, c.bytes)) << c.what;
     EXPECT_EQ(a.bones.elms() + a.events.elms() + a.root.orns.elms(), 0) << c.what;
     EXPECT_EQ(a.length, 0) << c.what;

@@ -11,18 +11,6 @@ using namespace ZR::test;
 
 namespace {
 
-// Hips with an arm chain on each side and a point on each hand, listed so
-// that sorting moves the hands behind both arms.
-void Body(Skeleton& s) {
-  AddBone(s, "Hips", BoneNone, Vec(0, 1, 0), Vec(0, 1, 0), 0.2f, BONE_RAGDOLL);
-  AddBone(s, "UpperArm_L", 0, Vec(0.2f, 1.5f, 0), Vec(1, 0, 0), 0.3f, BONE_RAGDOLL);
-  AddBone(s, "Hand_L", 1, Vec(0.5f, 1.5f, 0), Vec(1, 0, 0), 0.1f);
-  AddBone(s, "UpperArm_R", 0, Vec(-0.2f, 1.5f, 0), Vec(-1, 0, 0), 0.3f, BONE_RAGDOLL);
-  AddBone(s, "Hand_R", 3, Vec(-0.5f, 1.5f, 0), Vec(-1, 0, 0), 0.1f);
-  AddPoint(s, "Grip_L", 2, Vec(0.55f, 1.5f, 0));
-  AddPoint(s, "Grip_R", 4, Vec(-0.55f, 1.5f, 0));
-}
-
 Bool SameCapsule(const Capsule& a, const Capsule& b) {
   return a.r == b.r && a.h == b.h && Equal(a.pos, b.pos, 0) && Equal(a.up, b.up, 0);
 }
@@ -51,15 +39,15 @@ void ExpectEmpty(const Skeleton& s) {
 
 TEST(SkeletonFile, EveryVersionLoadsWhatItStoresAndCompletesTheRest) {
   Skeleton sorted;  // what every load must end with, but for types and capsules
-  Body(sorted);
+  SampleBody(sorted);
   sorted.sortBones();
   Skeleton shaped;  // the capsules older versions rebuild (they store no offset)
-  Body(shaped);
+  SampleBody(shaped);
   shaped.sortBones().setBoneShapes();
 
   // Types and capsules that no rule would give: they survive only where stored.
   Skeleton src;
-  Body(src);
+  SampleBody(src);
   src.sortBones();
   for (SkelBone& b : src.bones) {
     b.type = BONE_TAIL;
@@ -183,7 +171,7 @@ TEST(SkeletonSort, BonesPastTheByteRangeAreDropped) {
 
 TEST(SkeletonFile, DamagedFilesFailCleanly) {
   Skeleton body;
-  Body(body);
+  SampleBody(body);
   body.sortBones();
   const Memc<Byte> v5 = SkelFile(body, 5), v4 = SkelFile(body, 4);
   // Byte k of bone i's record, after "SKEL", the version and both counts:
@@ -211,7 +199,7 @@ TEST(SkeletonFile, DamagedFilesFailCleanly) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Skeleton s;
-    Body(s);
+    SampleBody(s);
     EXPECT_FALSE(Load(s, c.bytes));
     ExpectEmpty(s);
   }
@@ -290,7 +278,7 @@ TEST(SkeletonShapes, RagdollCapsulesRunThroughTheChildThatContinuesThem) {
 TEST(SkeletonCache, LoadsByNameAndShutEmptiesIt) {
   MemoryFiles files;
   Skeleton body;
-  Body(body);
+  SampleBody(body);
   files.add(u"Obj/body.skel", SkelFile(body));
 
   Skeleton* s = Skeletons.get(u"Obj/body.skel");

@@ -279,4 +279,42 @@ void AddKey(Mems<AnimKeys::Orn>& keys, Flt time, const Orient& orn) { keys.New()
 void AddKey(Mems<AnimKeys::Pos>& keys, Flt time, const Vec& pos) { keys.New() = AnimKeys::Pos{time, pos}; }
 void AddKey(Mems<AnimKeys::Scale>& keys, Flt time, const Vec& scale) { keys.New() = AnimKeys::Scale{time, scale}; }
 
+
+/******************************************************************************/
+// Samples
+
+void SampleBody(Skeleton& s) {
+  AddBone(s, "Hips", BoneNone, Vec(0, 1, 0), Vec(0, 1, 0), 0.2f, BONE_RAGDOLL);
+  AddBone(s, "UpperArm_L", 0, Vec(0.2f, 1.5f, 0), Vec(1, 0, 0), 0.3f, BONE_RAGDOLL);
+  AddBone(s, "Hand_L", 1, Vec(0.5f, 1.5f, 0), Vec(1, 0, 0), 0.1f);
+  AddBone(s, "UpperArm_R", 0, Vec(-0.2f, 1.5f, 0), Vec(-1, 0, 0), 0.3f, BONE_RAGDOLL);
+  AddBone(s, "Hand_R", 3, Vec(-0.5f, 1.5f, 0), Vec(-1, 0, 0), 0.1f);
+  AddPoint(s, "Grip_L", 2, Vec(0.55f, 1.5f, 0));
+  AddPoint(s, "Grip_R", 4, Vec(-0.55f, 1.5f, 0));
+}
+
+void SampleAnimation(Animation& a) {
+  const Orient forward(Vec(0, 0, 1), Vec(0, 1, 0)), right(Vec(1, 0, 0), Vec(0, 1, 0));
+  a.flags = ANIM_LOOP;
+  a.length = 2;
+  AddKey(a.root.orns, 0, forward);
+  AddKey(a.root.orns, 1, right);
+  AddKey(a.root.poss, 0.5f, Vec(1, 2, 3));
+  AddKey(a.root.scales, 0.5f, Vec(2, 3, 4));
+  {
+    AnimBone& b = AddAnimBone(a, "UpperArm_L");
+    b.type = BONE_UPPER_ARM;
+    b.type_index = -1;
+    b.type_sub = 2;
+    AddKey(b.keys.orns, 0.25f, right);
+    AddKey(b.keys.poss, 0.75f, Vec(4, 5, 6));
+    AddKey(b.keys.scales, 1, Vec(0.5f, 0.6f, 0.7f));
+  }
+  AnimBone& c = AddAnimBone(a, "Hand_L");
+  AddKey(c.keys.orns, 0, forward);
+  AddKey(c.keys.orns, 1.5f, right);
+  AddEvent(a, "step", 0.3f);
+  AddEvent(a, "Swing", 1.2f);
+}
+
 } // namespace ZR

@@ -36,4 +36,15 @@ void AddKey(Mems<AnimKeys::Orn>& keys, Flt time, const Orient& orn);
 void AddKey(Mems<AnimKeys::Pos>& keys, Flt time, const Vec& pos);
 void AddKey(Mems<AnimKeys::Scale>& keys, Flt time, const Vec& scale);
 
+// Small complete samples, for tests and fuzz seeds:
+// a body: "Hips" (a ragdoll bone) with "UpperArm_L" and "UpperArm_R" (both
+// ragdoll bones), each with a hand ("Hand_L", "Hand_R"), listed so that
+// sorting moves the hands behind both arms, and a point on each hand
+// ("Grip_L", "Grip_R");
+void SampleBody(Skeleton& skel);
+// an animation of length 2 that loops, with root keys of all three kinds,
+// the bones "UpperArm_L" (typed, one key of each kind) and "Hand_L" (two
+// orientation keys), and the events "step" at 0.3 and "Swing" at 1.2.
+void SampleAnimation(Animation& anim);
+
 } // namespace ZR

@@ -18,9 +18,10 @@ static Bool LoadSkeleton(Skeleton& skel, const Str& file) { return skel.load(fil
 
 Cache<Skeleton> Skeletons("Skeleton", 16, LoadSkeleton);
 
+// The skeletons first: their bindings point into the animations.
 void ShutAnimation() {
-  Animations.del();
   Skeletons.del();
+  Animations.del();
 }
 
 // The creation step of a skeleton's bindings: the animation of that name,
