@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "core/char.h"
-#include "core/file.h"
+#include "mesh/asset_file.h"
 #include "mesh/skeleton.h"
 
 // Sections: cache · loading · events · bindings
@@ -165,10 +165,8 @@ Bool GetEvents(File& f, Mems<AnimEvent>& events, UInt version, UInt count) {
 
 Bool Animation::load(File& f) {
   del();
-  Byte magic[4];
-  f.get(magic, 4);
-  UInt version = f.getVarUInt();
-  if (!f.ok() || std::memcmp(magic, "ANIM", 4) || version > 8) return false;
+  UInt version;
+  if (!GetHeader(f, "ANIM", 8, version)) return false;
 
   UInt bone_count = 0, event_count = 0;
   Bool ok;
@@ -198,20 +196,12 @@ Bool Animation::load(File& f) {
     del();
     return false;
   }
-  // Name fields are searched as zero-terminated texts.
-  for (AnimBone& b : bones) b.name[Elms(b.name) - 1] = 0;
-  for (AnimEvent& e : events) e.name[Elms(e.name) - 1] = 0;
+  TerminateNames(bones);
+  TerminateNames(events);
   return true;
 }
 
-Bool Animation::load(const Str& name) {
-  File f;
-  if (!f.readTry(name())) {
-    del();
-    return false;
-  }
-  return load(f);
-}
+Bool Animation::load(const Str& name) { return LoadNamed(*this, name); }
 
 /******************************************************************************/
 // Events

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "core/char.h"
-#include "core/file.h"
+#include "mesh/asset_file.h"
 #include "core/mem_t.h"
 #include "math/geometry.h"
 
@@ -91,10 +91,8 @@ Bool StoredOrderValid(const Mems<SkelBone>& bones) {
 
 Bool Skeleton::load(File& f) {
   del();
-  Byte magic[4];
-  f.get(magic, 4);
-  UInt version = f.getVarUInt();
-  if (!f.ok() || std::memcmp(magic, "SKEL", 4) || version > 5) return false;
+  UInt version;
+  if (!GetHeader(f, "SKEL", 5, version)) return false;
 
   UInt bone_count, point_count;
   switch (version) {
@@ -152,9 +150,8 @@ Bool Skeleton::load(File& f) {
     del();
     return false;
   }
-  // Name fields are searched as zero-terminated texts.
-  for (SkelBone& b : bones) b.name[Elms(b.name) - 1] = 0;
-  for (SkelPoint& p : points) p.name[Elms(p.name) - 1] = 0;
+  TerminateNames(bones);
+  TerminateNames(points);
 
   if (version >= 4 && !StoredOrderValid(bones)) {
     del();
@@ -166,14 +163,7 @@ Bool Skeleton::load(File& f) {
   return true;
 }
 
-Bool Skeleton::load(const Str& name) {
-  File f;
-  if (!f.readTry(name())) {
-    del();
-    return false;
-  }
-  return load(f);
-}
+Bool Skeleton::load(const Str& name) { return LoadNamed(*this, name); }
 
 /******************************************************************************/
 // Lookups
