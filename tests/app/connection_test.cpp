@@ -2,7 +2,9 @@
 
 #include <sys/socket.h>
 
+#include <chrono>
 #include <climits>
+#include <thread>
 
 #include "app/connection.h"
 #include "core/file.h"
@@ -201,6 +203,39 @@ TEST_P(ConnectionTest, LargeMessageLeavesInPartialSendsAndArrivesWhole) {
   Bytes plain = p.decipher(wire);
   EXPECT_EQ(Bytes(plain.begin(), plain.begin() + 3), Prefix(100000));
   EXPECT_EQ(Bytes(plain.begin() + 3, plain.end()), payload);
+}
+
+// A send that flushes goes out at once while nothing is queued; what the
+// socket does not take is queued plain, and the send waits for the reader.
+TEST_P(ConnectionTest, FlushingSendsWaitForASlowReaderAndArriveWhole) {
+  Peer p(v6(), 4096);
+  Connection c;
+  Handshake(c, p);
+  int small = 4096;
+  setsockopt(c.socket().handle, SOL_SOCKET, SO_SNDBUF, &small, sizeof(small));
+
+  const size_t total = 2 * 100003;
+  Bytes wire;
+  std::thread reader([&] {
+    while (wire.size() < total) {
+      Bytes piece = p.read(Min<size_t>(1000, total - wire.size()));
+      if (piece.empty()) break;
+      wire.insert(wire.end(), piece.begin(), piece.end());
+      std::this_thread::sleep_for(std::chrono::microseconds(50));
+    }
+  });
+  Bytes first = Pattern(100000, 6), second = Pattern(100000, 7);
+  File f;
+  f.writeMem();
+  f.put(second.data(), 100000);
+  f.pos(0);
+  EXPECT_TRUE(c.send(first.data(), 100000));
+  EXPECT_TRUE(c.send(f));
+  reader.join();
+  EXPECT_EQ(c.sendPosition(), UInt(total));
+  ASSERT_EQ(wire.size(), total);
+  Bytes plain = p.decipher(wire);
+  EXPECT_EQ(plain, Cat(Cat(Prefix(100000), first), Cat(Prefix(100000), second)));
 }
 
 TEST_P(ConnectionTest, PrefixBeyondLimitsEndsTheLinkBeforeAnyPayload) {

@@ -100,6 +100,10 @@ class Connection {
   SockAddr _address;
   Cipher1 _cipher;         // own half key, then the shared key
 
+  struct Source;
+
+  Bool post(Source src, Int size, Bool flush);  // one message, sent at once when nothing is queued
+  void queue(Source& src, Int n, Byte* buffer);
   Bool greet();   // TCP is up: send the greeting
   void close();   // state None, socket closed, Files released; positions kept
   Bool fail();    // a failed link: close, false
