@@ -9,39 +9,26 @@
 
 #include <benchmark/benchmark.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <string>
 #include <vector>
 
 #include "app/connection.h"
+#include "app/net_peer.h"
 
 namespace {
 
 using namespace ZR;
+using namespace ZR::Test;
 using Clock = std::chrono::steady_clock;
-using Bytes = std::vector<Byte>;
 
 void NoDelay(int fd) {
   int on = 1;
   setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
 }
 
-void WriteAll(int fd, const Byte* data, size_t size) {
-  while (size) {
-    ssize_t n = ::send(fd, data, size, MSG_NOSIGNAL);
-    if (n <= 0) return;
-    data += n;
-    size -= size_t(n);
-  }
-}
-
+// A blocking read of exactly size bytes.
 void ReadAll(int fd, Byte* data, size_t size) {
   while (size) {
     ssize_t n = ::recv(fd, data, size, 0);
@@ -51,62 +38,35 @@ void ReadAll(int fd, Byte* data, size_t size) {
   }
 }
 
-Bytes Framed(Int n) {
-  Bytes b;
-  for (UInt v = UInt(n); ; v >>= 7) {
-    b.push_back(Byte(v >= 0x80 ? (v | 0x80) : v));
-    if (v < 0x80) break;
-  }
-  for (Int i = 0; i < n; i++) b.push_back(Byte(i * 13));
-  return b;
-}
-
-// A listener on 127.0.0.1 with one engine connection and one raw pair
-// through it; the far ends are blocking raw sockets.
+// One engine connection and one raw socket pair over 127.0.0.1; the far
+// ends are raw sockets of test peers.
 struct Links {
-  int listener = -1;
+  Peer engine_peer{false}, raw_peer{false};
   Connection engine;
-  int engine_peer = -1;  // far end of the engine's connection
-  int raw_near = -1, raw_far = -1;
-  Cipher1 peer;  // the shared key, as the far end holds it
-  UInt peer_send = 0, peer_recv = 0;
+  int raw = -1;  // near end of the raw pair
   Bool ok = false;
 
   Links() {
-    listener = socket(AF_INET, SOCK_STREAM, 0);
+    engine.connect(engine_peer.address());
+    engine_peer.accept();
+    for (Int i = 0; i < 100 && engine.state() == ConnectionState::Connecting; i++) engine.receive(50);
+    engine_peer.greet();
+    while (engine.state() == ConnectionState::Greeting && engine.socket().waitRead(2000)) engine.receive(0);
+    engine.socket().tcpNoDelay(true);
+    NoDelay(engine_peer.fd());
+
+    raw = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof(a);
-    bind(listener, reinterpret_cast<sockaddr*>(&a), len);
-    listen(listener, 2);
-    getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
-
-    SockAddr to;
-    to.fromText(("127.0.0.1:" + std::to_string(ntohs(a.sin_port))).c_str());
-    engine.connect(to);
-    engine_peer = accept(listener, nullptr, nullptr);
-    for (Int i = 0; i < 100 && engine.state() == ConnectionState::Connecting; i++) engine.receive(50);
-    Byte greeting[38];
-    ReadAll(engine_peer, greeting, 38);
-    Byte reply[38] = {37, 'Z', 'R', 'N', 'C', 0};  // a zero half key: the client's half is the key
-    WriteAll(engine_peer, reply, 38);
-    for (Int i = 0; i < 32; i++) peer.key()[i] = greeting[6 + i];
-    while (engine.state() == ConnectionState::Greeting && engine.socket().waitRead(2000)) engine.receive(0);
-    engine.socket().tcpNoDelay(true);
-    NoDelay(engine_peer);
-
-    raw_near = socket(AF_INET, SOCK_STREAM, 0);
-    connect(raw_near, reinterpret_cast<sockaddr*>(&a), sizeof(a));
-    raw_far = accept(listener, nullptr, nullptr);
-    NoDelay(raw_near);
-    NoDelay(raw_far);
-    ok = engine.state() == ConnectionState::Connected && raw_far >= 0;
+    a.sin_port = htons(UShort(raw_peer.port()));
+    connect(raw, reinterpret_cast<sockaddr*>(&a), sizeof(a));
+    raw_peer.accept();
+    NoDelay(raw);
+    NoDelay(raw_peer.fd());
+    ok = engine.state() == ConnectionState::Connected && raw_peer.fd() >= 0;
   }
-  ~Links() {
-    engine.disconnect();
-    for (int fd : {engine_peer, raw_near, raw_far, listener}) close(fd);
-  }
+  ~Links() { close(raw); }
 };
 
 Dbl Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<Dbl>(b - a).count(); }
@@ -124,15 +84,15 @@ void BM_ConnectionSend(benchmark::State& state) {
     state.SkipWithError("no loopback link");
     return;
   }
-  Bytes framed = Framed(n), payload(framed.end() - n, framed.end()), sink(framed.size());
+  Bytes payload = Pattern(n), framed = Cat(Prefix(UInt(n)), payload), sink(framed.size());
   Dbl engine = 0, raw = 0;
   for (auto _ : state) {
     Clock::time_point t0 = Clock::now();
     links.engine.send(payload.data(), n);
-    ReadAll(links.engine_peer, sink.data(), sink.size());
+    ReadAll(links.engine_peer.fd(), sink.data(), sink.size());
     Clock::time_point t1 = Clock::now();
-    WriteAll(links.raw_near, framed.data(), framed.size());
-    ReadAll(links.raw_far, sink.data(), sink.size());
+    links.raw_peer.write(framed);  // the same bytes, in the raw pair's other direction
+    ReadAll(links.raw, sink.data(), sink.size());
     Clock::time_point t2 = Clock::now();
     engine += Seconds(t0, t1);
     raw += Seconds(t1, t2);
@@ -149,21 +109,25 @@ void BM_ConnectionReceive(benchmark::State& state) {
     state.SkipWithError("no loopback link");
     return;
   }
-  Bytes framed = Framed(n), sink(framed.size());
+  Bytes framed = Cat(Prefix(UInt(n)), Pattern(n)), sink(framed.size());
   // The far end enciphers at its stream position; the message looks the same
   // at equal positions mod 16, so each form is made once.
-  std::vector<Bytes> enciphered(16, framed);
-  for (Int k = 0; k < 16; k++) links.peer.encrypt(enciphered[size_t(k)].data(), framed.data(), Int(framed.size()), k);
+  std::vector<Bytes> enciphered;
+  for (Int k = 0; k < 16; k++) {
+    links.engine_peer.send_pos = UInt(k);
+    enciphered.push_back(links.engine_peer.encipher(framed));
+  }
+  UInt position = 0;
   Dbl engine = 0, raw = 0;
   for (auto _ : state) {
     Clock::time_point t0 = Clock::now();
-    const Bytes& wire = enciphered[links.peer_send & 15];
-    WriteAll(links.engine_peer, wire.data(), wire.size());
-    links.peer_send += UInt(wire.size());
+    const Bytes& wire = enciphered[position & 15];
+    links.engine_peer.write(wire);
+    position += UInt(wire.size());
     while (!links.engine.receive(2000) && links.engine.state() == ConnectionState::Connected) {}
     Clock::time_point t1 = Clock::now();
-    WriteAll(links.raw_far, wire.data(), wire.size());
-    ReadAll(links.raw_near, sink.data(), sink.size());
+    links.raw_peer.write(wire);
+    ReadAll(links.raw, sink.data(), sink.size());
     Clock::time_point t2 = Clock::now();
     engine += Seconds(t0, t1);
     raw += Seconds(t1, t2);

@@ -1,10 +1,10 @@
 #pragma once
-// The far end of the engine's links in tests: a listening TCP socket on
-// loopback (127.0.0.1 or ::1, a port the system picks) that accepts one
-// client and speaks the link's wire format with plain POSIX calls, so that
-// the engine's side is checked against an independent implementation.
-// Every blocking call has a time limit, so a broken client fails the test
-// instead of hanging it.
+// The far end of the engine's links in tests, benchmarks and fuzz targets:
+// a listening TCP socket on loopback (127.0.0.1 or ::1, a port the system
+// picks) that accepts one client at a time and speaks the link's wire format
+// with plain POSIX calls, so that the engine's side is checked against an
+// independent implementation. Every blocking call has a time limit, so a
+// broken client fails the test instead of hanging it.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -93,7 +93,6 @@ class Peer {
     listen(_listen, 4);
     getsockname(_listen, reinterpret_cast<sockaddr*>(&s), &len);
     _port = ntohs(v6 ? reinterpret_cast<sockaddr_in6&>(s).sin6_port : reinterpret_cast<sockaddr_in&>(s).sin_port);
-    cipher.randomize();
   }
   ~Peer() {
     closeClient();
@@ -107,17 +106,29 @@ class Peer {
     return a;
   }
 
+  // The next client, with a new half key and the positions from 0.
   Bool accept() {
+    closeClient();
+    cipher.randomize();
+    send_pos = recv_pos = 0;
     pollfd p{_listen, POLLIN, 0};
     if (poll(&p, 1, TimeoutMs) != 1) return false;
     _fd = ::accept(_listen, nullptr, nullptr);
     return _fd >= 0;
   }
-  void closeClient() {
-    if (_fd >= 0) close(_fd);
+  // reset: closed with a reset, so that no closed connection lingers in
+  // the kernel (a fuzzer opens millions).
+  void closeClient(Bool reset = false) {
+    if (_fd < 0) return;
+    if (reset) {
+      linger now{1, 0};
+      setsockopt(_fd, SOL_SOCKET, SO_LINGER, &now, sizeof(now));
+    }
+    close(_fd);
     _fd = -1;
   }
   int fd() const { return _fd; }
+  Int port() const { return _port; }
 
   Bool write(const Bytes& b) {
     size_t done = 0;
@@ -161,9 +172,11 @@ class Peer {
   // The greeting as this peer sends it; the defaults make a proper one.
   Bytes greeting(Byte reject = 0, Int key_bytes = 32, const char* magic = "ZRNC") const {
     Bytes b = Prefix(UInt(5 + key_bytes));
-    b.insert(b.end(), magic, magic + 4);
-    b.push_back(reject);
-    for (Int i = 0; i < key_bytes; i++) b.push_back(i < 32 ? cipher.key()[i] : Byte(i));
+    size_t at = b.size();
+    b.resize(at + 5 + size_t(key_bytes));
+    std::memcpy(&b[at], magic, 4);
+    b[at + 4] = reject;
+    for (Int i = 0; i < key_bytes; i++) b[at + 5 + size_t(i)] = i < 32 ? cipher.key()[i] : Byte(i);
     return b;
   }
   // Reads the client's greeting, sends a proper one and combines the keys.
