@@ -1,7 +1,7 @@
 // The saved form of network addresses: a kind byte, then 0, 6 or 18 bytes.
 #include "fuzz/fuzz.h"
 
-#include <cstring>
+#include <vector>
 
 #include "app/sock_addr.h"
 #include "core/exit.h"
@@ -9,9 +9,24 @@
 
 using namespace ZR;
 
+// The saved bytes of a file's address, loaded and saved again.
+static std::vector<Byte> Resaved(File& saved) {
+  saved.pos(0);
+  SockAddr a;
+  if (!a.load(saved)) Exit(u"a saved address does not load");
+  File again;
+  again.writeMem();
+  a.save(again);
+  std::vector<Byte> bytes(size_t(again.size()));
+  again.pos(0);
+  again.get(bytes.data(), Int(bytes.size()));
+  return bytes;
+}
+
 ZR_FUZZ_TARGET(data, size) {
-  // Addresses one after another, as records holding several keep them; what
-  // loads must save and load back to the same bytes.
+  // Addresses one after another, as records holding several keep them. What
+  // loads saves in the form of its kind (an IPv6 record holding an address
+  // with an IPv4 equivalent saves as IPv4), and that form then stays.
   File f(data, Int(size));
   for (Int i = 0; i < 64 && !f.end(); i++) {
     SockAddr a;
@@ -19,15 +34,13 @@ ZR_FUZZ_TARGET(data, size) {
       if (a.valid()) Exit(u"a failed load left an address");
       break;
     }
-    File once, twice;
+    File once;
     once.writeMem();
-    twice.writeMem();
     a.save(once);
+    std::vector<Byte> first(size_t(once.size()));
     once.pos(0);
-    SockAddr b;
-    if (!b.load(once)) Exit(u"a saved address does not load");
-    b.save(twice);
-    if (Compare(a, b) != 0 || once.size() != twice.size()) Exit(u"a saved address loads differently");
+    once.get(first.data(), Int(first.size()));
+    if (Resaved(once) != first) Exit(u"a saved address changes when loaded and saved again");
   }
 }
 
