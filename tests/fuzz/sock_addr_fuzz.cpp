@@ -9,17 +9,13 @@
 
 using namespace ZR;
 
-// The saved bytes of a file's address, loaded and saved again.
-static std::vector<Byte> Resaved(File& saved) {
-  saved.pos(0);
-  SockAddr a;
-  if (!a.load(saved)) Exit(u"a saved address does not load");
-  File again;
-  again.writeMem();
-  a.save(again);
-  std::vector<Byte> bytes(size_t(again.size()));
-  again.pos(0);
-  again.get(bytes.data(), Int(bytes.size()));
+static std::vector<Byte> Saved(const SockAddr& a) {
+  File f;
+  f.writeMem();
+  a.save(f);
+  std::vector<Byte> bytes(size_t(f.size()));
+  f.pos(0);
+  f.get(bytes.data(), Int(bytes.size()));
   return bytes;
 }
 
@@ -34,13 +30,11 @@ ZR_FUZZ_TARGET(data, size) {
       if (a.valid()) Exit(u"a failed load left an address");
       break;
     }
-    File once;
-    once.writeMem();
-    a.save(once);
-    std::vector<Byte> first(size_t(once.size()));
-    once.pos(0);
-    once.get(first.data(), Int(first.size()));
-    if (Resaved(once) != first) Exit(u"a saved address changes when loaded and saved again");
+    std::vector<Byte> saved = Saved(a);
+    File again(saved.data(), Int(saved.size()));
+    SockAddr b;
+    if (!b.load(again)) Exit(u"a saved address does not load");
+    if (Saved(b) != saved) Exit(u"a saved address changes when loaded and saved again");
   }
 }
 
