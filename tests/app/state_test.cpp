@@ -87,6 +87,8 @@ Bool Minimized = false, Active = true;
 
 struct StateTest : ::testing::Test {
   DisplayDouble display;
+  State* saved_current = CurrentState;  // the program's states, given back afterwards
+  State* saved_requested = RequestedState;
   void SetUp() override {
     Display = &display;
     AppDisplay = &display;
@@ -113,6 +115,8 @@ struct StateTest : ::testing::Test {
     ShutState();
     AppDisplay = nullptr;
     StateHook = StateHooks{};
+    CurrentState = saved_current;
+    RequestedState = saved_requested;
     Take();
   }
 };
