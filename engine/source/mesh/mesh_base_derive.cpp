@@ -248,7 +248,7 @@ MeshBase& MeshBase::setAdjacencies(Bool faces, Bool edges) {
   auto side = [&](Int face, Int s, auto record) {
     Int n = fc.count(face), a = fc.at(face, s), b = fc.at(face, (s + 1) % n);
     Int own_opposite = fc.raw(face)[(s + 2) % n];
-    Int best = -1, best_side = -1;
+    Int best = -1, best_side = -1;  // a face reference: quads are negative
     Flt best_angle = 0, own_angle = 0;
     Vec axis, x, y;
     Bool measure = false;
@@ -258,7 +258,7 @@ MeshBase& MeshBase::setAdjacencies(Bool faces, Bool edges) {
       Int gn = fc.count(g);
       for (Int e = 0; e < gn; ++e) {
         if (fc.at(g, e) != b || fc.at(g, (e + 1) % gn) != a) continue;
-        if (best < 0) {
+        if (best == -1) {
           best = g; best_side = e;
           break;
         }
@@ -282,7 +282,7 @@ MeshBase& MeshBase::setAdjacencies(Bool faces, Bool edges) {
         break;
       }
     }
-    if (best < 0 || !record(best)) return;
+    if (best == -1 || !record(best)) return;
     if (faces) {
       *faceEntry(face, s, false) = best;
       *faceEntry(best, best_side, false) = face;
