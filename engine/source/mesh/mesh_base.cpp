@@ -4,6 +4,8 @@
 
 #include "mesh/mesh_base.h"
 
+#include <cstring>
+
 #include "core/exit.h"
 #include "core/memory.h"
 #include "mesh/mesh_index.h"
@@ -151,18 +153,37 @@ void CopyGroup(MeshBase& dest, const MeshBase& src, MeshComponent group) {
 }
 
 // Selected elements of src packed to the front, as many as dest holds.
+template <Int SIZE, typename FLAGS> Int CopySelectedElms(Byte* to, const Byte* from, const FLAGS& is, Int n, Int room) {
+  for (Int i = 0; i < n && room > 0; ++i)
+    if (is[i]) {
+      std::memcpy(to, from + size_t(i) * SIZE, SIZE);  // a fixed size: one move, no call
+      to += SIZE;
+      --room;
+    }
+  return room;
+}
+
 void CopyGroup(MeshBase& dest, const MeshBase& src, MeshComponent group, const Memp<Bool>& is) {
   ForBits(dest.flag() & group, [&](MeshComponent bit) {
     const Byte* from = static_cast<const Byte*>(src.array(bit));
     if (!from) return;
     Byte* to = static_cast<Byte*>(dest.array(bit));
-    Int size = MeshComponentSize(bit), room = dest.elms(bit);
-    for (Int i = 0, n = Min(is.elms(), src.elms(bit)); i < n && room > 0; ++i)
-      if (is[i]) {
-        Copy(to, from + size_t(i) * size, size);
-        to += size;
-        --room;
+    Int n = Min(is.elms(), src.elms(bit)), room = dest.elms(bit);
+    auto copy = [&](const auto& flags) {
+      switch (MeshComponentSize(bit)) {
+        case 1: CopySelectedElms<1>(to, from, flags, n, room); break;
+        case 4: CopySelectedElms<4>(to, from, flags, n, room); break;
+        case 8: CopySelectedElms<8>(to, from, flags, n, room); break;
+        case 12: CopySelectedElms<12>(to, from, flags, n, room); break;
+        default: CopySelectedElms<16>(to, from, flags, n, room); break;
       }
+    };
+    switch (is.kind()) {  // flags in one block: read them directly
+      case MempKind::Ptr: case MempKind::Mems: case MempKind::Memc: case MempKind::Memt:
+        if (n > 0) copy(is.addr(0));
+        break;
+      default: copy(is); break;
+    }
   });
 }
 

@@ -3,6 +3,7 @@
 
 #include "mesh/mesh_base.h"
 
+#include "core/mem_t.h"
 #include "core/memory.h"
 #include "mesh/mesh_buckets.h"
 #include "mesh/mesh_index.h"
@@ -55,11 +56,28 @@ MeshBase& MeshBase::setVtxDup(MeshComponent flags, Flt pos_eps, Flt nrm_cos) {
   BoxGrid grid;
   grid.set(box, n);
   IntVec cells = grid.cells;
+  // Each vertex's cell, and which walked neighbours it lies near enough to
+  // share a match with: within the tolerance of its cell's lower border on
+  // an axis (bits 0-2), of the upper border in x and y (bits 3, 4). Cells passed over
+  // can hold no match, so no result changes; the distance is measured in
+  // cell units as the cell itself is found, with a margin far above the
+  // rounding of that product.
   Buckets b;
   b.create(cells.x * cells.y * cells.z, n);
+  Memt<Byte> near;
+  near.setNum(n);
+  Vec inv(1 / grid.cell_size.x, 1 / grid.cell_size.y, 1 / grid.cell_size.z);
+  Vec reach = inv * pos_eps + 1e-3f;
+  auto axis = [](Flt f, Int cells, Flt reach, Int& c) {
+    c = (f >= Flt(cells)) ? cells - 1 : (f > 0) ? Min(Int(f), cells - 1) : 0;  // outside: the border cell
+    return Byte((c > 0 && !(f - Flt(c) > reach)) | (c + 1 < cells && !(Flt(c + 1) - f > reach)) << 3);
+  };
   for (Int i = 0; i < n; ++i) {
-    IntVec c = grid.cell(pos[i]);
-    Int cell = c.x + cells.x * (c.y + cells.y * c.z);
+    Vec f = (pos[i] - box.min) * inv;
+    Int cx, cy, cz;
+    Byte x = axis(f.x, cells.x, reach.x, cx), y = axis(f.y, cells.y, reach.y, cy), z = axis(f.z, cells.z, reach.z, cz);
+    near[i] = Byte((x & 1) | (y & 1) << 1 | (z & 1) << 2 | (x & 8) | (y & 8) << 1);
+    Int cell = cx + cells.x * (cy + cells.y * cz);
     b.item_bucket[i] = cell;
     b.bucket[cell].elms++;
   }
@@ -86,16 +104,19 @@ MeshBase& MeshBase::setVtxDup(MeshComponent flags, Flt pos_eps, Flt nrm_cos) {
         const Buckets::Bucket& own = b.bucket[cell];
         for (Int k = 0; k < own.elms; ++k) {
           Int i = own.items[k], found = -1;
-          for (Int o = 0; o < 13 && found < 0; ++o) {
-            Int nx = x + Before[o].x, ny = y + Before[o].y, nz = z + Before[o].z;
-            if (!InRange(nx, cells.x) || !InRange(ny, cells.y) || !InRange(nz, cells.z)) continue;
-            const Buckets::Bucket& nb = b.bucket[nx + cells.x * (ny + cells.y * nz)];
-            for (Int l = nb.elms - 1; l >= 0; --l)
-              if (match(i, nb.items[l])) {
-                found = nb.items[l];
-                break;
-              }
-          }
+          if (Byte at = near[i])
+            for (Int o = 0; o < 13 && found < 0; ++o) {
+              const Offset& d = Before[o];
+              if ((d.x < 0 && !(at & 1)) || (d.x > 0 && !(at & 8)) || (d.y < 0 && !(at & 2)) ||
+                  (d.y > 0 && !(at & 16)) || (d.z < 0 && !(at & 4)))
+                continue;
+              const Buckets::Bucket& nb = b.bucket[(x + d.x) + cells.x * ((y + d.y) + cells.y * (z + d.z))];
+              for (Int l = nb.elms - 1; l >= 0; --l)
+                if (match(i, nb.items[l])) {
+                  found = nb.items[l];
+                  break;
+                }
+            }
           for (Int l = k - 1; l >= 0 && found < 0; --l)
             if (match(i, own.items[l])) found = own.items[l];
           dup[i] = (found >= 0) ? found : i;

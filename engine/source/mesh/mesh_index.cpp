@@ -71,7 +71,16 @@ Bool ReadPackedIndexes(File& f, Int* indexes, Int count) {
 
 void RemapIndexes(const Memp<Int>& remap, Int* values, Int count) {
   Int n = remap.elms();
-  for (Int i = 0; i < count; ++i) values[i] = InRange(values[i], n) ? remap[values[i]] : -1;
+  auto apply = [&](const auto& table) {
+    for (Int i = 0; i < count; ++i) values[i] = InRange(values[i], n) ? table[values[i]] : -1;
+  };
+  switch (remap.kind()) {  // a table in one block is read directly
+    case MempKind::Ptr: case MempKind::Mems: case MempKind::Memc: case MempKind::Memt:
+      if (n > 0) apply(remap.addr(0));
+      else apply(remap);
+      break;
+    default: apply(remap); break;
+  }
 }
 
 void SetRemap(Memp<Int> remap, const Memp<Bool>& keep, Int count) {
