@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/socket.h"
 #include "app/state.h"
 #include "app/window.h"
 #include "core/fs.h"
@@ -105,7 +106,6 @@ struct PhasesTest : ::testing::Test {
     };
     GameHook.Shut = [] { Record(Application.window ? "Shut, window still there" : "Shut, no window"); };
     AppHook.initSRGB = [] { Record("sRGB"); };
-    AppHook.initSocket = [] { Record("socket"); };
     AppHook.initSoundDecoders = [] { Record("decoders"); };
     AppHook.initSQLite = [] { Record("sqlite"); };
     AppHook.initSound = [] { Record("sound"); };
@@ -114,7 +114,6 @@ struct PhasesTest : ::testing::Test {
     AppHook.delPhysics = [] { Record("physics"); };
     AppHook.shutSound = [] { Record("shutSound"); };
     AppHook.shutAnimation = [] { Record("animation"); };
-    AppHook.shutSocket = [] { Record("shutSocket"); };
   }
   void TearDown() override {
     GameHook = GameHooks{};
@@ -131,8 +130,8 @@ struct PhasesTest : ::testing::Test {
   }
 };
 
-const Seq CreateSteps = {"sRGB", "socket", "decoders", "sqlite", "InitPre"};
-const Seq ShutSteps = {"world", "objects", "physics", "display.del", "shutSound", "animation", "shutSocket"};
+const Seq CreateSteps = {"sRGB", "decoders", "sqlite", "InitPre"};
+const Seq ShutSteps = {"world", "objects", "physics", "display.del", "shutSound", "animation"};
 Seq Join(std::initializer_list<Seq> parts) {
   Seq all;
   for (const Seq& p : parts) all.insert(all.end(), p.begin(), p.end());
@@ -140,7 +139,9 @@ Seq Join(std::initializer_list<Seq> parts) {
 }
 
 TEST_F(PhasesTest, RunInTheirOrder) {
+  LocalHostName.clear();
   EXPECT_EQ(run(), 0);
+  EXPECT_TRUE(LocalHostName.is());  // the socket library started in create
   EXPECT_EQ(Calls, Join({CreateSteps,
                          {"sound", "display.create", "Init with window", "update", "state.shut", "Shut, window still there"},
                          ShutSteps}));

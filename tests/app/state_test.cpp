@@ -105,7 +105,9 @@ State* const BuiltInState = RequestedState;  // the built-in first state, as the
 
 struct StateTest : ::testing::Test {
   DisplayDouble display;
-  StateHooks Saved = StateHook;  // the connections the shell makes at start
+  StateHooks Saved = StateHook;         // the connections the shell makes at start
+  State* saved_current = CurrentState;  // the program's states, given back afterwards
+  State* saved_requested = RequestedState;
   void SetUp() override {
     Display = &display;
     AppDisplay = &display;
@@ -130,9 +132,10 @@ struct StateTest : ::testing::Test {
     display.gate_open = true;
     ShutRequests = nullptr;
     ShutState();
-    RequestedState = BuiltInState;
     AppDisplay = nullptr;
     StateHook = Saved;
+    CurrentState = saved_current;
+    RequestedState = saved_requested;
     Take();
   }
 };

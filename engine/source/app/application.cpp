@@ -6,6 +6,7 @@
 
 #include "app/input_devices.h"
 #include "app/present.h"
+#include "app/socket.h"
 #include "app/state.h"
 #include "app/window.h"
 #include "core/enum.h"
@@ -121,7 +122,7 @@ Bool ApplicationClass::create() {
   Time.create();
   Call(AppHook.initSRGB);
   SetCurDirToExe();
-  Call(AppHook.initSocket);
+  InitSocket();  // a failure leaves the network off; nothing else depends on it here
   // Executables here carry no embedded paks: the set holds what the game adds.
   Paks.rebuild();
   Call(AppHook.initSoundDecoders);
@@ -177,7 +178,7 @@ void ApplicationClass::shut() {
   Enums.del();
   Call(AppHook.shutAnimation);
   Paks.del();
-  Call(AppHook.shutSocket);
+  ShutSocket();
   windowDel();
   InputDevices.del();
   if (_os_started) {

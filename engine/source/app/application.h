@@ -138,7 +138,6 @@ extern GameHooks GameHook;
 // Steps of later subsystems in the phases, in their places. Null = absent.
 struct ApplicationHooks {
   void (*initSRGB)() = nullptr;           // create: the sRGB conversion tables
-  void (*initSocket)() = nullptr;         // create: the socket library
   void (*initSoundDecoders)() = nullptr;  // create: the MP3 decoder library
   void (*initSQLite)() = nullptr;         // create: the read-only SQLite file system is registered
   void (*initSound)() = nullptr;          // init, after the window; its result is not looked at
@@ -148,7 +147,6 @@ struct ApplicationHooks {
   void (*delPhysics)() = nullptr;         // shut
   void (*shutSound)() = nullptr;          // shut, after the display
   void (*shutAnimation)() = nullptr;      // shut: animations and skeletons
-  void (*shutSocket)() = nullptr;         // shut
 };
 extern ApplicationHooks AppHook;
 
