@@ -3,8 +3,8 @@
 // Direct3D 11 device the engine was written against, on OpenGL 4.5 core.
 //
 // Two ways to a context: without a window, EGL on Mesa's surfaceless
-// platform (tests, tools, servers); with one, the context of the SDL window
-// the application shell made with its OpenGL flag. Either way the engine
+// platform (tests, tools, servers); with one, a context on the application's
+// window (the window layer's, which SDL makes ready for OpenGL). Either way the engine
 // renders into textures: the back buffer is an offscreen texture that
 // `present` blits, upside down, into the window. `glClipControl(upper left,
 // zero to one)` gives Direct3D's conventions: row 0 of every texture is the
@@ -46,6 +46,10 @@
 #include "core/types.h"
 #include "math/rect.h"
 #include "math/vec.h"
+
+namespace ZR {
+struct OsWindow;
+}
 
 namespace ZR::Gpu {
 
@@ -112,7 +116,7 @@ void refuse(Format format, UInt uses);
 // 2. Device and counters
 
 struct DeviceDesc {
-  Ptr window = nullptr;  // SDL_Window made with SDL_WINDOW_OPENGL; null: no window (EGL surfaceless)
+  OsWindow* window = nullptr;  // the window layer's window (it takes OpenGL contexts); null: EGL surfaceless
 };
 
 enum class DeviceResult : Byte {
@@ -142,7 +146,7 @@ DeviceResult create(const DeviceDesc& desc);  // the device; Ok also when it is 
 void del();                                   // ends the context; the GL library stays loaded
 Bool created();
 const Caps& caps();
-Ptr window();            // the window the device presents to, null without one
+OsWindow* window();      // the window the device presents to, null without one
 CChar8* lastError();     // text of the last failure of this layer ("" when none)
 void flush();            // sends queued work to the GPU
 

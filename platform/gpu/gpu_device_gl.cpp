@@ -13,6 +13,7 @@
 
 #include "core/log.h"
 #include "platform/gpu/gpu_gl.h"
+#include "platform/os/os_sdl.h"
 
 namespace ZR::Gpu {
 
@@ -30,7 +31,9 @@ struct DeviceRecord {
   EGLDisplay egl_display = EGL_NO_DISPLAY;
   EGLContext egl_context = EGL_NO_CONTEXT;
   // The application's window and our context on it.
+  OsWindow* os_window = nullptr;
   SDL_Window* window = nullptr;
+  UInt creator = 0;  // the thread that made the context
   SDL_GLContext sdl_context = nullptr;
   Caps caps;
   Char8 error[512] = {};
@@ -100,8 +103,20 @@ Counters counters() {
 // gives the lock up. Release is eager: EGL refuses a context that is current
 // on another thread, so a thread may not keep it once the lock is gone.
 
+// SDL keeps the current window and context in thread storage of its own,
+// which it frees only for threads it started itself: any other thread that
+// made our context current gives that storage back when it ends.
+struct SdlThreadStorage {
+  Bool used = false;
+  ~SdlThreadStorage() {
+    if (used) SDL_TLSCleanup();
+  }
+};
+static thread_local SdlThreadStorage SdlThread;
+
 static void MakeCurrent(Bool current) {
   if (Dev.window) {
+    if (GetThreadId() != Dev.creator) SdlThread.used = true;
     SDL_GL_MakeCurrent(Dev.window, current ? Dev.sdl_context : nullptr);
   } else if (Dev.egl_context != EGL_NO_CONTEXT) {
     eglMakeCurrent(Dev.egl_display, EGL_NO_SURFACE, EGL_NO_SURFACE, current ? Dev.egl_context : EGL_NO_CONTEXT);
@@ -219,12 +234,18 @@ static void DestroyContext() {
   Dev.sdl_context = nullptr;
   Dev.egl_context = EGL_NO_CONTEXT;
   Dev.window = nullptr;
+  Dev.os_window = nullptr;
 }
 
 // Tries a 4.5 core context, then any context to tell an old driver from none.
-static DeviceResult MakeContext(Ptr window) {
-  Dev.window = static_cast<SDL_Window*>(window);
+static DeviceResult MakeContext(OsWindow* window) {
+  Dev.creator = GetThreadId();
+  Dev.os_window = window;
+  Dev.window = OsSdlWindow(window);
   if (Dev.window) {
+    // The GL library, and SDL's video part that records it, stay for the
+    // process: unloading them leaves the driver's blocks to the leak checker.
+    OsKeepVideo();
     if (!SdlLibrary()) return DeviceResult::NoDevice;
     Dev.sdl_context = SdlContext(true);
     if (Dev.sdl_context) return LoadGl(SdlLookup) ? DeviceResult::Ok : DeviceResult::TooOld;
@@ -284,7 +305,7 @@ void del() {
 
 Bool created() { return Dev.created; }
 const Caps& caps() { return Dev.caps; }
-Ptr window() { return Dev.window; }
+OsWindow* window() { return Dev.os_window; }
 
 void flush() {
   MutexLocker lock(DisplayLock);

@@ -1,11 +1,12 @@
 #pragma once
 // The global Display on the headless device (EGL on llvmpipe), with every
 // hook and seam emptied for the test and everything restored afterwards:
-// the display's settings, its state cache, the hooks and the application
-// flags.
+// the display's settings, its state cache, the hooks and the application's
+// flags and window fields.
 
 #include <gtest/gtest.h>
 
+#include "app/application.h"
 #include "core/exit.h"
 #include "graphics/display.h"
 #include "graphics/renderer_hook.h"
@@ -20,11 +21,15 @@ class Fixture : public ::testing::Test {
     language_ = AppCore.language;
     AppCore.flags |= APPF_SOFTWARE_DEVICE;  // the tests' device is llvmpipe
     hook_ = DisplayHook;
-    host_ = DisplayHost;
     renderer_ = RendererSeam;
     DisplayHook = DisplayHooks();
-    DisplayHost = DisplayHostHooks();
     RendererSeam = RendererHook();
+    window_pos_ = Application.window_pos;
+    window_size_ = Application.window_size;
+    desktop_size_ = Application.desktop_size;
+    work_area_ = Application.work_area;
+    maximized_ = Application.maximized;
+    active_ = Application.active;
   }
   void TearDown() override {
     Display.del();
@@ -41,8 +46,13 @@ class Fixture : public ::testing::Test {
     Display.lostCallback = Display.resetCallback = nullptr;
     Display.adapterName.clear();
     DisplayHook = hook_;
-    DisplayHost = host_;
     RendererSeam = renderer_;
+    Application.window_pos = window_pos_;
+    Application.window_size = window_size_;
+    Application.desktop_size = desktop_size_;
+    Application.work_area = work_area_;
+    Application.maximized = maximized_;
+    Application.active = active_;
     AppCore.flags = flags_;
     AppCore.language = language_;
   }
@@ -56,8 +66,10 @@ class Fixture : public ::testing::Test {
   UInt flags_ = 0;
   Int language_ = 0;
   DisplayHooks hook_;
-  DisplayHostHooks host_;
   RendererHook renderer_;
+  IntVec2 window_pos_, window_size_, desktop_size_;
+  RectI work_area_;
+  Bool maximized_ = false, active_ = false;
 };
 
 } // namespace ZR::DisplayTest

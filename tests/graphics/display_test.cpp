@@ -2,14 +2,13 @@
 // texts, modes, resets, buffering, render resolution, gamma, and the frame
 // seam.
 
-#include <SDL2/SDL.h>
-
 #include <string>
 #include <vector>
 
 #include "display_fixture.h"
 
 #include "core/thread.h"
+#include "platform/os/os.h"
 #include "core/time.h"
 
 using namespace ZR;
@@ -20,14 +19,11 @@ namespace {
 std::vector<std::string> Steps;
 #define STEP(name) [] { Steps.push_back(name); }
 
-// A monitor of 1920x1080 with a task bar; a normal window's client area can
-// reach 1000x700, a maximized one 1200x800.
-Bool TestMonitor(RectI& full, RectI& work, IntVec2& max_normal, IntVec2& maximized) {
-  full = RectI(0, 0, 1920, 1080);
-  work = RectI(0, 0, 1920, 1040);
-  max_normal = IntVec2(1000, 700);
-  maximized = IntVec2(1200, 800);
-  return true;
+// The application's monitor before its window exists: 1920x1080 with a
+// task bar, so a maximized client is 1920x1040.
+void TestMonitor() {
+  Application.desktop_size = IntVec2(1920, 1080);
+  Application.work_area = RectI(0, 0, 1920, 1040);
 }
 
 }  // namespace
@@ -60,7 +56,6 @@ TEST_F(Display_, StartAndShutRunEveryStepInOrder) {
   EXPECT_EQ(Steps, (std::vector<std::string>{"samplers", "bind caches", "restore samplers", "restore images",
                                              "main shader", "render targets", "vertex formats", "renderer", "palette",
                                              "aspect", "gui", "settings", "object matrix"}));
-  EXPECT_EQ(AppDisplay, &Display);
   EXPECT_TRUE(Time.vsyncHook && Time.vsyncHook());
   EXPECT_TRUE(Display.canDraw);
   EXPECT_TRUE(Display.softwareDevice);
@@ -76,7 +71,6 @@ TEST_F(Display_, StartAndShutRunEveryStepInOrder) {
   EXPECT_EQ(Steps, (std::vector<std::string>{"gui release", "fonts", "vertex formats shut", "main shader shut",
                                              "renderer shut", "images"}));
   EXPECT_FALSE(Display.created());
-  EXPECT_EQ(AppDisplay, nullptr);
   EXPECT_EQ(Time.vsyncHook, nullptr);
   EXPECT_FALSE(DisplayBlendState(AlphaMode::Add));
 }
@@ -126,16 +120,16 @@ TEST_F(Display_, FullScreenTakesTheModeNearestInArea) {
 }
 
 TEST_F(Display_, WindowSizesFollowTheMonitor) {
-  DisplayHost.getMonitor = TestMonitor;
+  TestMonitor();
   ASSERT_TRUE(start());
   struct Case {
     IntVec2 asked, got;
     Bool full;
   } cases[] = {
-      {{640, 480}, {640, 480}, false},       // fits a normal window
-      {{1100, 600}, {1000, 600}, false},     // wider than a normal window, below the maximized one: clamped
-      {{1300, 900}, {1200, 800}, false},     // at least the maximized size: maximized
-      {{1920, 1080}, {1920, 1080}, true},    // the monitor's size: full screen
+      {{640, 480}, {640, 480}, false},      // fits a normal window
+      {{1000, 2000}, {1000, 1080}, false},  // taller than the monitor: clamped to a normal window
+      {{1920, 1050}, {1920, 1040}, false},  // at least the maximized client: maximized
+      {{1920, 1080}, {1920, 1080}, true},   // the monitor's size: full screen
   };
   const IntVec2 monitor_mode[] = {{1920, 1080}};
   DisplayModesAdd(Display.modes, monitor_mode, 1);
@@ -269,22 +263,19 @@ TEST_F(Display_, GammaIsStoredAndZeroCostsNothing) {
   EXPECT_EQ(Display.gammaRampDesktop[1][128], (128 * 65535 + 127) / 255);
 }
 
-// With a window from the application: the back buffer takes the window's
-// size, presents, and the offscreen driver refuses gamma ramps (stored only).
+// With the application's window: the back buffer takes the window's size,
+// presents, and the offscreen driver refuses gamma ramps (stored only).
 TEST_F(Display_, WindowFromTheApplicationPresents) {
-  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-  static SDL_Window* window;
-  window = SDL_CreateWindow("display", 0, 0, 160, 120, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-  ASSERT_TRUE(window) << SDL_GetError();
-  DisplayHost.window = [] { return Ptr(window); };
-  Display.res.set(160, 120);  // the shell writes the window's size
+  ASSERT_TRUE(OsStart()) << Str8(OsError())();
+  Application.window = OsWindowCreate(u"display", RectI(0, 0, 160, 120), OS_WINDOW_HIDDEN);
+  ASSERT_TRUE(Application.window) << Str8(OsError())();
+  Display.res.set(160, 120);  // window creation writes the window's size
   ASSERT_TRUE(start());
-  EXPECT_EQ(Gpu::window(), window);
+  EXPECT_EQ(Gpu::window(), Application.window);
   EXPECT_EQ(Gpu::swapChain().size, IntVec2(160, 120));
   ASSERT_EQ(Display.modes.elms(), 1);  // the offscreen driver's one 0x0 mode, as the desktop size
   EXPECT_EQ(Display.modes[0], Gpu::desktopSize(0));
   EXPECT_TRUE(Display.present());
-  EXPECT_TRUE(AppDisplay->present());
 
   Gpu::Counters before = Gpu::counters();
   Display.gamma(0.5f);
@@ -292,7 +283,8 @@ TEST_F(Display_, WindowFromTheApplicationPresents) {
   EXPECT_FALSE(Display.gammaRampChanged);
   EXPECT_FLOAT_EQ(Display.gamma(), 0.5f);
   Display.del();
-  SDL_DestroyWindow(window);
+  OsWindowDestroy(Application.window);
+  OsStop();
 }
 
 TEST_F(Display_, GpuSyncAndTheFrameSeam) {
@@ -301,28 +293,36 @@ TEST_F(Display_, GpuSyncAndTheFrameSeam) {
   static Int fades = 0;
   DisplayHook.setFade = [](Flt) { fades++; };
   RendererSeam.measuresStages = [] { return true; };
-  AppDisplay->setFade(1);
+  FrameDisplay* frame = &Display;  // as the application sees it
+  frame->setFade(1);
   EXPECT_EQ(fades, 1);
-  EXPECT_TRUE(AppDisplay->measuresStages());
-  EXPECT_TRUE(AppDisplay->created());
-  EXPECT_FALSE(AppDisplay->fullScreen());
+  EXPECT_TRUE(frame->measuresStages());
+  EXPECT_TRUE(frame->created());
+  EXPECT_FALSE(frame->fullScreen());
+  EXPECT_FALSE(frame->exclusiveFullScreen());
   Gpu::Counters before = Gpu::counters();
-  AppDisplay->gpuSync();
+  frame->gpuSync();
   EXPECT_GE((Gpu::counters() - before)[Gpu::Call::Sync], 1u);
-  EXPECT_TRUE(AppDisplay->present());
+  EXPECT_TRUE(frame->present());
+  // Without the screen coordinates of the display settings: positions 0,
+  // the drawn area the back buffer.
+  EXPECT_EQ(frame->windowPixelToScreen(IntVec2(5, 5)).x, 0);
+  EXPECT_EQ(frame->scale(), 1);
+  frame->resolution(IntVec2(40, 30));
+  EXPECT_EQ(frame->resolution(), IntVec2(40, 30));
+  EXPECT_EQ(frame->windowArea().max, IntVec2(40, 30));
 }
 
 TEST_F(Display_, DesktopModeChangesOnlyForAnActiveFullScreen) {
   ASSERT_TRUE(start());
-  static Bool active = false;
-  DisplayHost.active = [] { return active; };
+  Application.active = false;
   EXPECT_TRUE(SetDisplayMode(1));  // windowed and nothing changed: nothing to do
   EXPECT_FALSE(Display.displaySettingsChanged);
   const IntVec2 size[] = {{640, 480}};
   DisplayModesAdd(Display.modes, size, 1);
   Display.modeTry(640, 480, 1);
   EXPECT_TRUE(SetDisplayMode(1));   // inactive: the desktop stays
-  active = true;
+  Application.active = true;
   EXPECT_FALSE(SetDisplayMode(1));  // no window whose mode could change
   EXPECT_FALSE(SetDisplayMode(2));
   EXPECT_FALSE(Display.displaySettingsChanged);
@@ -334,28 +334,18 @@ TEST_F(Display_, ToggleSwitchesBetweenTheStoredWindowAndTheMonitor) {
   Display.full(false);
   EXPECT_FALSE(Display.full());
 
-  static DisplayWindowData data;
-  data = DisplayWindowData();
-  DisplayHost.getMonitor = TestMonitor;
-  DisplayHost.data = &data;
-  static RectI placed;
-  static WindowStyle style;
-  DisplayHost.place = [](WindowStyle s, const RectI& r, Bool) { style = s; placed = r; };
+  TestMonitor();
   Display.res.set(800, 600);
   ASSERT_TRUE(start());
-  EXPECT_EQ(data.size, IntVec2(800, 600));  // after() stores the window's size
+  EXPECT_EQ(Application.window_size, IntVec2(800, 600));  // after() stores the window's size
   const IntVec2 monitor_mode[] = {{1920, 1080}};
   DisplayModesAdd(Display.modes, monitor_mode, 1);
 
   Display.toggle();
   EXPECT_TRUE(Display.full());
   EXPECT_EQ(Display.res, IntVec2(1920, 1080));
-  EXPECT_EQ(style, WindowStyle::FullScreen);
+  EXPECT_EQ(Application.window_size, IntVec2(800, 600));  // full screen keeps the window's
   Display.toggle();
   EXPECT_FALSE(Display.full());
   EXPECT_EQ(Display.res, IntVec2(800, 600));
-  EXPECT_EQ(style, WindowStyle::Normal);
-  // Never placed before: the default alignment puts it at the work area's top left.
-  EXPECT_EQ(placed.min, IntVec2(0, 0));
-  EXPECT_EQ(placed.max, IntVec2(800, 600));
 }

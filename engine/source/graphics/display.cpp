@@ -9,17 +9,17 @@
 #include "core/log.h"
 #include "core/sort.h"
 #include "core/time.h"
+#include "app/mouse.h"
 #include "graphics/renderer_hook.h"
 #include "graphics/vr.h"
+#include "platform/os/os.h"
 
 namespace ZR {
 
 /******************************************************************************/
 // Globals
 
-DisplayHostHooks DisplayHost;
 DisplayHooks DisplayHook;
-RendererHook RendererSeam;
 DisplayClass Display;
 
 static inline void Call(void (*step)()) {
@@ -72,7 +72,6 @@ Bool DisplayClass::create() {
   Call(DisplayHook.guiCreate);
   Call(DisplayHook.applySettings);
   Call(DisplayHook.objectMatrix);
-  AppDisplay = this;
   Time.vsyncHook = VsyncHook;
   return true;
 }
@@ -84,7 +83,7 @@ void DisplayClass::createDevice() {
   if (LogInit) LogLine(u"Display.createDevice");
   MutexLocker lock(DisplayLock);
   Gpu::DeviceDesc desc;
-  desc.window = DisplayHost.window ? DisplayHost.window() : nullptr;
+  desc.window = Application.window;
   Gpu::DeviceResult r = Gpu::create(desc);
   if (r == Gpu::DeviceResult::TooOld) Exit("Minimum D3D Feature Level 9.3 required.\nA better GPU is required.");
   if (r == Gpu::DeviceResult::Ok && !Gpu::caps().software) {
@@ -161,15 +160,12 @@ void DisplayClass::getCaps() {
   }
 }
 
-// The monitor of the window, from the application; without one, the desktop
-// of the first output where the window library knows it.
+// The monitor of the window, from the application; false when it knows none
+// (before its start-up: tools, tests).
 Bool DisplayClass::getMonitor(RectI& full, RectI& work, IntVec2& max_normal, IntVec2& maximized) {
-  if (DisplayHost.getMonitor) return DisplayHost.getMonitor(full, work, max_normal, maximized);
-  IntVec2 d = Gpu::desktopSize(0);
-  if (d.x <= 0 || d.y <= 0) return false;
-  full = work = RectI(0, 0, d.x, d.y);
-  max_normal = maximized = d;
-  return true;
+  Application.getMonitor(full, work, max_normal, maximized);
+  IntVec2 s = Size(full);
+  return s.x > 0 && s.y > 0;
 }
 
 Bool DisplayClass::findMode() {
@@ -218,32 +214,39 @@ IntVec2 DisplayClass::desktopSize() { return Gpu::desktopSize(0); }
 /******************************************************************************/
 // Reset and mode changes
 
+// The window follows the mode. Sizes are client sizes (the window manager's
+// frame lies outside them).
 void DisplayClass::placeWindow() {
-  if (!DisplayHost.place) return;
+  OsWindow* window = Application.window;
+  if (!window) return;
   RectI full, work;
   IntVec2 max_normal, maximized;
   if (!getMonitor(full, work, max_normal, maximized)) return;
-  DisplayWindowData none;
-  DisplayWindowData& w = DisplayHost.data ? *DisplayHost.data : none;
+  UInt state = OsWindowState(window);
   if (_full) {
-    DisplayHost.place(WindowStyle::FullScreen, RectI(full.min, Plus(full.min, res)), true);
-  } else if (res.x >= maximized.x && res.y >= maximized.y) {
-    // At the work area's origin, the frame around the client area.
-    const RectI& f = w.maximized_frame;
-    DisplayHost.place(WindowStyle::Maximized, RectI(Plus(work.min, f.min), Plus(Plus(work.min, res), f.max)), false);
-  } else {
-    IntVec2 size = Plus(res, Size(w.normal_frame));
-    IntVec2& pos = w.position;
-    // Placement in the work area: below 0 the low edge, above 0 the high
-    // edge, 0 the centre (the halves rounded away from zero).
-    auto place = [](Int align, Int lo, Int hi, Int extent) {
-      if (align == 0) return Int(std::lround((Dbl(lo) + hi) / 2)) - extent / 2;
-      return align < 0 ? lo : hi - extent;
-    };
-    if (pos.x == 0x7FFFFFFF) pos.x = place(w.align_x, work.min.x, work.max.x, size.x);
-    if (pos.y == 0x7FFFFFFF) pos.y = place(-w.align_y, work.min.y, work.max.y, size.y);  // 1 is the top
-    DisplayHost.place(WindowStyle::Normal, RectI(pos, Plus(pos, size)), false);
+    // Exclusive full screen is the GPU layer's; shown as a window, it is a
+    // borderless window over the monitor.
+    if (!swapDesc.windowed) return;
+    OsWindowSetFullScreen(window, true);
+    OsWindowSetRect(window, RectI(full.min, Plus(full.min, res)));
+    return;
   }
+  if (state & OS_STATE_FULL_SCREEN) OsWindowSetFullScreen(window, false);
+  if (res.x >= maximized.x && res.y >= maximized.y) {
+    OsWindowShow(window, OsShow::Maximize);
+    return;
+  }
+  if (state & OS_STATE_MAXIMIZED) OsWindowShow(window, OsShow::Restore);
+  IntVec2& pos = Application.window_pos;
+  // Placement in the work area: below 0 the low edge, above 0 the high edge,
+  // 0 the centre (the halves rounded away from zero).
+  auto place = [](Int align, Int lo, Int hi, Int extent) {
+    if (align == 0) return Int(std::lround((Dbl(lo) + hi) / 2)) - extent / 2;
+    return align < 0 ? lo : hi - extent;
+  };
+  if (pos.x == WindowPosNotSet) pos.x = place(Application.window_align_x, work.min.x, work.max.x, res.x);
+  if (pos.y == WindowPosNotSet) pos.y = place(-Application.window_align_y, work.min.y, work.max.y, res.y);  // 1 is the top
+  OsWindowSetRect(window, RectI(pos, Plus(pos, res)));
 }
 
 ResetResult DisplayClass::reset() {
@@ -300,7 +303,7 @@ ResetResult DisplayClass::modeTry(Int w, Int h, Int full) {
   if (!findMode()) return RESET_DEVICE_NOT_CREATED;
   if (res.x == old_res.x && res.y == old_res.y && _full == old_full) return RESET_OK;
   ResetResult r = reset();
-  if (r == RESET_OK) Call(DisplayHost.mouseClip);
+  if (r == RESET_OK) Mouse.applyConfinement();
   return r;
 }
 
@@ -330,12 +333,12 @@ DisplayClass& DisplayClass::full(Bool full, Bool window_size) {
   return *this;
 }
 
-DisplayClass& DisplayClass::toggle(Bool window_size) {
+void DisplayClass::toggle(Bool window_size) {
   if (!created()) {
     _full = !_full;
-    return *this;
+    return;
   }
-  IntVec2 stored = DisplayHost.data ? DisplayHost.data->size : res;
+  IntVec2 stored = Application.window_size;
   if (_full) {
     mode(stored.x, stored.y, 0);
   } else if (window_size) {
@@ -346,7 +349,6 @@ DisplayClass& DisplayClass::toggle(Bool window_size) {
     IntVec2 size = getMonitor(full, work, max_normal, maximized) ? Size(full) : res;
     mode(size.x, size.y, 1);
   }
-  return *this;
 }
 
 DisplayClass& DisplayClass::sync(Bool on) {
@@ -362,7 +364,7 @@ DisplayClass& DisplayClass::sync(Bool on) {
 
 void DisplayClass::after(Bool changed) {
   if (LogInit) LogLine(u"Display.after");
-  if (!_full && !(DisplayHost.maximized && DisplayHost.maximized()) && DisplayHost.data) DisplayHost.data->size = res;
+  if (!_full && !Application.maximized) Application.window_size = res;
   if (_gamma != 0) {
     Flt g = _gamma;
     _gamma = 0;
@@ -373,7 +375,7 @@ void DisplayClass::after(Bool changed) {
 
 Bool SetDisplayMode(Int reason) {
   DisplayClass& d = Display;
-  Bool active = !DisplayHost.active || DisplayHost.active();
+  Bool active = Application.active;
   if (d.full() && (reason == 2 || (reason == 1 && active))) {
     IntVec2 desktop = d.desktopSize();
     if (d.res.x != desktop.x || d.res.y != desktop.y) {
@@ -440,7 +442,6 @@ DisplayClass& DisplayClass::gamma(Flt g) {
 // Shut
 
 void DisplayClass::del() {
-  if (AppDisplay == this) AppDisplay = nullptr;
   if (Time.vsyncHook == VsyncHook) Time.vsyncHook = nullptr;
   Call(DisplayHook.guiRelease);
   MutexLocker lock(DisplayLock);
@@ -481,9 +482,13 @@ void DisplayClass::shaderCallbacks(DefaultShaderHook a, ForwardShaderHook b, Ble
   _blend_light_shaders = c;
 }
 
+void DisplayClass::setDesktopMode(Int type) { SetDisplayMode(type); }
+void DisplayClass::swapChainFullScreen(Bool on) { Gpu::setFullScreen(on, res); }
+
 void DisplayClass::setFade(Flt seconds) {
   if (DisplayHook.setFade) DisplayHook.setFade(seconds);
 }
+void DisplayClass::fadeUpdate() { Call(DisplayHook.fadeUpdate); }
 void DisplayClass::drawFade() { Call(DisplayHook.drawFade); }
 void DisplayClass::clearTargets() { Call(DisplayHook.clearTargets); }
 void DisplayClass::resetViewport() { Call(DisplayHook.resetViewport); }
@@ -491,5 +496,17 @@ Bool DisplayClass::measuresStages() { return RendererSeam.measuresStages && Rend
 void DisplayClass::countPresent(Dbl seconds) {
   if (RendererSeam.countPresent) RendererSeam.countPresent(seconds);
 }
+
+Vec2 DisplayClass::windowPixelToScreen(const IntVec2& pixel) {
+  return DisplayHook.windowPixelToScreen ? DisplayHook.windowPixelToScreen(pixel) : Vec2(0, 0);
+}
+Vec2 DisplayClass::screenToWindowPixel(const Vec2& screen) {
+  return DisplayHook.screenToWindowPixel ? DisplayHook.screenToWindowPixel(screen) : Vec2(0, 0);
+}
+Vec2 DisplayClass::pixelToScreenSize(const IntVec2& pixel) {
+  return DisplayHook.pixelToScreenSize ? DisplayHook.pixelToScreenSize(pixel) : Vec2(0, 0);
+}
+Flt DisplayClass::scale() { return DisplayHook.scale ? DisplayHook.scale() : 1.0f; }
+RectI DisplayClass::windowArea() { return DisplayHook.windowArea ? DisplayHook.windowArea() : RectI(0, 0, res.x, res.y); }
 
 } // namespace ZR

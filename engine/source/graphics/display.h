@@ -9,16 +9,19 @@
 // (core) guards every use of the device; whoever holds it has the GPU
 // context current.
 //
-// The device is the GPU layer's: OpenGL 4.5 through EGL when there is no
-// window, through the SDL window's context when the application shell hands
-// one over (`DisplayHost`). The back buffer is a texture that `present`
-// shows upside down in the window; without a window presenting only flushes.
+// The device is the GPU layer's: OpenGL 4.5 on the application's window
+// (`Application.window`), or through EGL without a window (tests, tools).
+// The back buffer is a texture that `present` shows upside down in the
+// window; without a window presenting only flushes. The window's monitor,
+// placement and stored size are the application's.
 //
-// Later subsystems hook into start-up and shut through `DisplayHook`, the
-// renderer through `RendererSeam`; a null hook is skipped.
+// The display is the application's `AppDisplay` once the program registers
+// it. Later subsystems hook into start-up and shut through `DisplayHook`,
+// the renderer through `RendererSeam`; a null hook is skipped.
 //
 // Sections: hooks | modes and results | DisplayClass | free functions
 
+#include "app/application.h"
 #include "app/present.h"
 #include "core/mem_c.h"
 #include "core/str.h"
@@ -37,35 +40,6 @@ struct BlendLightShaderSet;
 
 /******************************************************************************/
 // Hooks
-
-// What the display needs of the application's window; the application shell
-// fills it. Without it there is no window: the device is headless and no
-// monitor is known.
-enum class WindowStyle : Byte { Normal, Maximized, FullScreen };
-
-struct DisplayWindowData {  // the application's window fields that the display reads and writes
-  IntVec2 position{0x7FFFFFFF, 0x7FFFFFFF};  // stored window position; 0x7FFFFFFF: not set
-  IntVec2 size{0, 0};                        // stored window size (client pixels)
-  Int align_x = -1;                          // placement in the work area: -1 left, 0 centre, 1 right
-  Int align_y = 1;                           // 1 top, 0 centre, -1 bottom
-  RectI normal_frame{0, 0, 0, 0};            // border offsets of a normal window (left, top negative)
-  RectI maximized_frame{0, 0, 0, 0};         // and of a maximized one
-};
-
-struct DisplayHostHooks {
-  Ptr (*window)() = nullptr;  // the main window (SDL, made with its OpenGL flag); null: none
-  // The monitor that holds the window: its rectangle and work area, and the
-  // largest client sizes of a normal and of a maximized window. False: none known.
-  Bool (*getMonitor)(RectI& full, RectI& work, IntVec2& max_normal_client, IntVec2& maximized_client) = nullptr;
-  Bool (*active)() = nullptr;     // the application is active (null: it is)
-  Bool (*maximized)() = nullptr;  // the window is maximized (null: it is not)
-  DisplayWindowData* data = nullptr;
-  // Places the window: style, then the window rectangle (frames included);
-  // topmost for full screen, activating only then.
-  void (*place)(WindowStyle style, const RectI& rect, Bool topmost) = nullptr;
-  void (*mouseClip)() = nullptr;  // the mouse refreshes its confinement after a mode change
-};
-extern DisplayHostHooks DisplayHost;
 
 // The steps of later subsystems inside the display's start-up and shut, in
 // the order they run (the display's own steps are noted between them), and
@@ -107,9 +81,18 @@ struct DisplayHooks {
   void (*aspect)(Bool changed) = nullptr;
   void (*resetEyeAdaptation)() = nullptr;
   void (*setFade)(Flt seconds) = nullptr;
+  void (*fadeUpdate)() = nullptr;
   void (*drawFade)() = nullptr;
   void (*clearTargets)() = nullptr;
   void (*resetViewport)() = nullptr;
+  // Screen coordinates (window pixels, y down, and the 2D screen space).
+  // Null: every screen position is 0, the scale 1, and the drawn area the
+  // whole back buffer.
+  Vec2 (*windowPixelToScreen)(const IntVec2& pixel) = nullptr;
+  Vec2 (*screenToWindowPixel)(const Vec2& screen) = nullptr;
+  Vec2 (*pixelToScreenSize)(const IntVec2& pixel) = nullptr;
+  Flt (*scale)() = nullptr;
+  RectI (*windowArea)() = nullptr;
 
   // Physics steps at the refresh rate when its own rate is automatic.
   void (*refreshRate)(Int hz) = nullptr;
@@ -129,12 +112,6 @@ enum ResetResult : Byte {
 };
 CChar8* ResetResultName(ResetResult result);
 
-enum : UInt {  // application flags the display reads
-  APPF_DESKTOP_MODE = 0x2000,         // full screen as a topmost borderless window over a changed desktop mode
-  APPF_MULTI_THREADED_DEVICE = 0x8000,
-  APPF_SOFTWARE_DEVICE = 0x100000,    // the CPU rasteriser is allowed (machines without a GPU)
-};
-
 using DefaultShaderHook = ShaderTech* (*)(Int pass, const ShaderMaterials* materials, UInt flags, Int lod, Bool allow);
 using ForwardShaderHook = ForwardShaderSet* (*)(const ShaderMaterials* materials, UInt flags, Int lod, Bool allow);
 using BlendLightShaderHook = BlendLightShaderSet* (*)(const ShaderMaterials* materials, UInt flags, Int lod, Bool allow);
@@ -147,9 +124,9 @@ class DisplayClass : public DisplayState, public FrameDisplay {
   DisplayClass();
   ~DisplayClass() override;
 
-  Bool create();        // start-up; every failure is fatal
-  void createDevice();  // device, modes, swap chain; fatal on failure
-  void del();
+  Bool create() override;  // start-up; every failure is fatal
+  void createDevice();     // device, modes, swap chain; fatal on failure
+  void del() override;
   Bool created() override;
   Bool factoryCreated() { return created(); }  // the device and its outputs come as one
   void getCaps();
@@ -161,7 +138,7 @@ class DisplayClass : public DisplayState, public FrameDisplay {
   void mode(Int w = -1, Int h = -1, Int full = -1);     // falls back to the old mode; fatal when that fails too
   void resized(Int w = -1, Int h = -1, Int full = -1);  // a size the window reported; fatal on failure
   DisplayClass& full(Bool full, Bool window_size = false);
-  DisplayClass& toggle(Bool window_size = false);
+  void toggle(Bool window_size = false) override;  // full screen <-> window
   DisplayClass& sync(Bool on);
   DisplayClass& gamma(Flt g);
   Bool present() override;
@@ -177,14 +154,27 @@ class DisplayClass : public DisplayState, public FrameDisplay {
   BlendLightShaderHook shaderCallback2();
   void shaderCallbacks(DefaultShaderHook a, ForwardShaderHook b, BlendLightShaderHook c);
 
-  // FrameDisplay, for the application's frame.
+  // The rest of the application's frame seam.
   Bool fullScreen() override { return _full; }
+  void fullScreen(Bool on) override { full(on); }
+  IntVec2 resolution() override { return res; }
+  void resolution(const IntVec2& size) override { modeTry(size.x, size.y, -1); }
+  void resize(Int width, Int height, Int full) override { resized(width, height, full); }
+  void setDesktopMode(Int type) override;
+  Bool exclusiveFullScreen() override { return created() && !swapDesc.windowed; }
+  void swapChainFullScreen(Bool on) override;
   void setFade(Flt seconds) override;
+  void fadeUpdate() override;
   void drawFade() override;
   void clearTargets() override;
   void resetViewport() override;
   Bool measuresStages() override;
   void countPresent(Dbl seconds) override;
+  Vec2 windowPixelToScreen(const IntVec2& pixel) override;
+  Vec2 screenToWindowPixel(const Vec2& screen) override;
+  Vec2 pixelToScreenSize(const IntVec2& pixel) override;
+  Flt scale() override;
+  RectI windowArea() override;
 
   IntVec2 res{0, 0};        // window client size: the back buffer's size
   IntVec2 renderRes{1, 1};  // size of the 3D render targets: res scaled by density

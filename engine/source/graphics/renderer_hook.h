@@ -1,8 +1,8 @@
 #pragma once
-// What the graphics layer asks of the renderer, which sits above it: one
-// record the renderer owns and fills when it starts. Null callbacks and
-// zero values mean that no renderer exists; each caller says what it does
-// then. Subsystems add their members in groups of their own.
+// What the libraries below the renderer ask of it: one record the renderer
+// owns and fills in when it starts. Null callbacks and zero values mean that
+// no renderer exists; each caller says what it does then. Subsystems add
+// their members in groups of their own.
 
 #include "core/types.h"
 #include "math/matrix.h"
@@ -11,6 +11,21 @@
 namespace ZR {
 
 struct RendererHook {
+  // Skinned drawing of a posed skeleton: matrix 0 is the root, matrix i + 1
+  // bone i. The count is clamped to 256 by the renderer; skinning is on for
+  // counts above 1.
+  void (*setMatrixIndex)(Int index, const Matrix& matrix) = nullptr;
+  void (*setMatrixVel)(Int index, const Matrix& matrix, const Vec& vel) = nullptr;
+  void (*setMatrixCount)(Int count) = nullptr;
+  void (*setObjectAngVel)(const Vec& ang_vel) = nullptr;
+  void (*setFurVel)(Int index, const Vec& fur_vel, const Matrix& matrix) = nullptr;
+  void (*setObjectMatrixCurrent)(const Matrix& matrix) = nullptr;  // the current object matrix
+  Bool (*motionBlur)() = nullptr;  // the frame draws velocities for motion blur
+  Int (*renderMode)() = nullptr;   // the current render mode
+
+  Bool motionBlurOn() const { return motionBlur && motionBlur(); }
+  Int mode() const { return renderMode ? renderMode() : 0; }
+
   // Display start-up, resets and shut: the renderer's own start-up after the
   // device exists, its size-dependent render targets around every reset
   // (false from rtCreate is fatal at start-up and a failed reset later), and
@@ -49,7 +64,6 @@ struct RendererHook {
   Bool (*measuresStages)() = nullptr;
   void (*countPresent)(Dbl seconds) = nullptr;
 };
-
 extern RendererHook RendererSeam;
 
 } // namespace ZR

@@ -2,7 +2,7 @@
 // threads, fences, presentation through an SDL window, and records that
 // outlive their device.
 
-#include <SDL2/SDL.h>
+#include <EGL/egl.h>
 
 #include <atomic>
 #include <thread>
@@ -10,6 +10,7 @@
 #include "gpu_test.h"
 
 #include "core/thread.h"
+#include "platform/os/os.h"
 
 using namespace ZR;
 using namespace ZR::GpuTest;
@@ -124,9 +125,9 @@ TEST(GpuDevice, FenceSignalsOnceQueuedWorkIsDone) {
 TEST(GpuDevice, PresentThroughAWindowIsUpright) {
   ASSERT_TRUE(Ready());
   Target* old_target = new Target(2, 2);
-  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-  SDL_Window* window = SDL_CreateWindow("gpu", 0, 0, 8, 6, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-  ASSERT_TRUE(window) << SDL_GetError();
+  ASSERT_TRUE(OsStart()) << Str8(OsError())();
+  OsWindow* window = OsWindowCreate(u"gpu", RectI(0, 0, 8, 6), OS_WINDOW_HIDDEN);
+  ASSERT_TRUE(window) << Str8(OsError())();
   Gpu::DeviceDesc desc;
   desc.window = window;
   ASSERT_EQ(Gpu::create(desc), Gpu::DeviceResult::Ok) << Gpu::lastError();
@@ -154,7 +155,7 @@ TEST(GpuDevice, PresentThroughAWindowIsUpright) {
     Gpu::setTargets(nullptr, 0, nullptr);
     EXPECT_TRUE(Gpu::present(0));
     // What the window shows: its default framebuffer read bottom row first.
-    auto read = reinterpret_cast<void (*)(Int, Int, Int, Int, UInt, UInt, void*)>(SDL_GL_GetProcAddress("glReadPixels"));
+    auto read = reinterpret_cast<void (*)(Int, Int, Int, Int, UInt, UInt, void*)>(eglGetProcAddress("glReadPixels"));
     ASSERT_TRUE(read);
     Byte shown[8 * 6 * 4];
     read(0, 0, 8, 6, 0x1908 /* GL_RGBA */, 0x1401 /* GL_UNSIGNED_BYTE */, shown);
@@ -164,12 +165,13 @@ TEST(GpuDevice, PresentThroughAWindowIsUpright) {
     EXPECT_EQ(at(7, 5)[0], 0);    // bottom row blue
     EXPECT_EQ(at(7, 5)[2], 255);
   }
+  // Another thread presents too, as the present thread does; what SDL keeps
+  // for that thread goes with it (the leak checker would see it otherwise).
+  std::thread([] { EXPECT_TRUE(Gpu::present(1)); }).join();
   Gpu::release(view);
   Gpu::release(back);
   Gpu::del();
   EXPECT_FALSE(Gpu::created());
-  SDL_DestroyWindow(window);
-  // SDL's video subsystem stays up, as in the program: quitting it while the
-  // GL library is held (which the layer does for the whole process) would
-  // drop SDL's GL data unreleased.
+  OsWindowDestroy(window);
+  OsStop();
 }
