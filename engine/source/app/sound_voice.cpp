@@ -365,6 +365,15 @@ void SoundPass() {
   SoundDevice.commitListener();
 }
 
+Int SoundVoiceCount(Int* sounding) {
+  MutexLocker lock(VoiceLock);
+  if (sounding) {
+    *sounding = 0;
+    for (Int i = 0; i < Voices.elms(); ++i) *sounding += Voices[i].sounding;
+  }
+  return Voices.elms();
+}
+
 /******************************************************************************/
 // HANDLES
 

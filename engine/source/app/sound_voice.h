@@ -114,6 +114,8 @@ void ShutSound();
 void SoundWake();  // the once-per-frame wake-up of the sound thread
 void SoundThreadStart();
 void SoundThreadStop();  // also deletes every voice
+// Voices alive and, of them, those holding a buffer now.
+Int SoundVoiceCount(Int* sounding = nullptr);
 // One pass of the sound thread, without its wait. Tests stop the thread and
 // step the passes themselves with Time's driven clock.
 void SoundPass();
