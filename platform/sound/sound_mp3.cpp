@@ -39,12 +39,10 @@ struct Mp3Decoder final : SoundDecoder {
     if (mpg123_param(mh, MPG123_ADD_FLAGS, MPG123_QUIET, 0) != MPG123_OK) return false;
     if (mpg123_replace_reader_handle(mh, Read, Seek, Cleanup) != MPG123_OK) return false;
     if (mpg123_open_handle(mh, this) != MPG123_OK) return false;
-    // The format first: data that is no MPEG audio fails there, before the
-    // full scan (for an exact length) would read all of it.
+    if (mpg123_scan(mh) != MPG123_OK) return false;  // an exact length
     long rate;
     int channels, encoding;
     if (mpg123_getformat(mh, &rate, &channels, &encoding) != MPG123_OK) return false;
-    if (mpg123_scan(mh) != MPG123_OK) return false;
     if (channels != 1 && channels != 2) return false;
     if (encoding != MPG123_ENC_SIGNED_16 && encoding != MPG123_ENC_UNSIGNED_8) {
       encoding = MPG123_ENC_SIGNED_16;

@@ -118,8 +118,8 @@ PlainDecoder::PlainDecoder(PlainCodec codec, const std::vector<Byte>& file) : _s
       int channels, encoding;
       _ok = s.mh && mpg123_param(s.mh, MPG123_ADD_FLAGS, MPG123_QUIET, 0) == MPG123_OK &&
             mpg123_replace_reader_handle(s.mh, Mp3Read, Mp3Seek, nullptr) == MPG123_OK &&
-            mpg123_open_handle(s.mh, &s.m) == MPG123_OK &&
-            mpg123_getformat(s.mh, &rate, &channels, &encoding) == MPG123_OK && mpg123_scan(s.mh) == MPG123_OK;
+            mpg123_open_handle(s.mh, &s.m) == MPG123_OK && mpg123_scan(s.mh) == MPG123_OK &&
+            mpg123_getformat(s.mh, &rate, &channels, &encoding) == MPG123_OK;
       if (_ok && encoding != MPG123_ENC_SIGNED_16 && encoding != MPG123_ENC_UNSIGNED_8) {
         mpg123_format_none(s.mh);
         mpg123_format(s.mh, rate, channels, MPG123_ENC_SIGNED_16);
