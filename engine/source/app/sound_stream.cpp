@@ -108,6 +108,9 @@ Bool SoundStream::setPos(Int raw) {
 }
 
 Int SoundStream::read(Ptr data, Int size) {
+  // Positions are Ints: a sound ends at 2 GB of PCM (over three hours).
+  if (_pos >= 0) size = Min(size, INT_MAX - _pos);
+  if (size <= 0) return 0;
   Int n;
   switch (_codec) {
     // The data chunk may be followed by other chunks: they are not sound.

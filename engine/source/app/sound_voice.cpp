@@ -15,6 +15,7 @@
 #include "math/random.h"
 #include "math/scalar.h"
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -129,11 +130,11 @@ Flt CursorTime(SoundVoice& v) {
 // count), wrapping when looping.
 void StreamFill(SoundVoice& v, Byte* out, Int n) {
   SoundStream& s = v.stream;
-  Int size = s.size();
+  Long size = s.size();
   Byte silence = (s.bytes() == 1) ? 0x80 : 0;
-  Int& p = v.write_pos;
+  Long p = v.write_pos;  // wide: silence may run on past the end of the largest sound
   auto wrap = [&] {
-    if (size >= 0 && v.loop) p = size ? Mod(p, size) : 0;
+    if (size >= 0 && v.loop) p = size ? ((p % size) + size) % size : 0;
   };
   while (n > 0) {
     wrap();
@@ -141,7 +142,7 @@ void StreamFill(SoundVoice& v, Byte* out, Int n) {
     if (v.end_count) {
       quiet = n;
     } else if (p < 0) {
-      quiet = Min(-Long(p), Long(n));
+      quiet = Int(Min(-p, Long(n)));
     } else if (size >= 0 && p >= size) {
       v.end_count = 2;
       quiet = n;
@@ -153,8 +154,8 @@ void StreamFill(SoundVoice& v, Byte* out, Int n) {
       p += quiet;
       continue;
     }
-    Int want = (size >= 0) ? Min(size - p, n) : n;
-    Int got = s.setPos(p) ? s.read(out, want) : 0;
+    Int want = (size >= 0) ? Int(Min(size - p, Long(n))) : n;
+    Int got = (p <= INT_MAX && s.setPos(Int(p))) ? s.read(out, want) : 0;
     if (got <= 0) {
       v.end_count = 2;  // the next turn writes silence
       continue;
@@ -165,6 +166,7 @@ void StreamFill(SoundVoice& v, Byte* out, Int n) {
     p += got;
   }
   wrap();
+  v.write_pos = Int(Mid<Long>(p, INT_MIN, INT_MAX));
 }
 
 // Fills half h; fails once the end count runs out, after the silence played.
