@@ -228,20 +228,17 @@ class SoundBuffer {
   Int level() const;          // the volume level in hundredths of a decibel
   Int playFrequency() const;  // the frequency after speed
 
-  Byte bytes() const { return _bytes; }
-  Byte channels() const { return _channels; }
-  Byte block() const { return _block; }
-  Int frequency() const { return _frequency; }
-  Int size() const { return _size; }
-  Int bitRate() const { return _bit_rate; }
+  // The buffer's format: size in bytes, bit rate = frequency x bits x channels.
+  const SoundFormat& format() const { return _format; }
+  Byte bytes() const { return _format.bytes; }
+  Byte channels() const { return _format.channels; }
+  Byte block() const { return _format.block; }
+  Int frequency() const { return _format.frequency; }
+  Int size() const { return _format.size; }
+  Int bitRate() const { return _format.bit_rate; }
 
  private:
-  Byte _bytes = 0;
-  Byte _channels = 0;
-  Byte _block = 0;
-  Int _frequency = 0;
-  Int _size = 0;
-  Int _bit_rate = 0;
+  SoundFormat _format;
   Byte* _lock_data = nullptr;
   Int _lock_size = 0;
   SoundRing* _buffer = nullptr;

@@ -202,12 +202,12 @@ Bool SoundBuffer::create(Int frequency, Int bits, Int channels, Int size, Bool i
   r->is3D = is3D;
   r->global_focus = (AppCore.flags & APPF_RUN_INACTIVE) != 0;
   r->freq = frequency;
-  _bytes = Byte(bits / 8);
-  _channels = Byte(channels);
-  _block = Byte(block);
-  _frequency = frequency;
-  _size = size;
-  _bit_rate = frequency * bits * channels;
+  _format.bytes = Byte(bits / 8);
+  _format.channels = Byte(channels);
+  _format.block = Byte(block);
+  _format.frequency = frequency;
+  _format.size = size;
+  _format.bit_rate = frequency * bits * channels;
   _buffer = r;
   MutexLocker lock(SoundOutput.lock());
   Buffers.link(r);
@@ -223,8 +223,7 @@ void SoundBuffer::del() {
     std::free(r->data);
     delete r;
   }
-  _bytes = _channels = _block = 0;
-  _frequency = _size = _bit_rate = 0;
+  _format = SoundFormat();
   _lock_data = nullptr;
   _lock_size = 0;
   _buffer = nullptr;
@@ -232,8 +231,9 @@ void SoundBuffer::del() {
 
 Bool SoundBuffer::lock(Int offset, Int size) {
   if (!_buffer || _lock_data) return false;
-  if (!InRange(offset, _size)) return false;
-  if (size < 0 || size > _size - offset) size = _size - offset;
+  Int total = _format.size;
+  if (!InRange(offset, total)) return false;
+  if (size < 0 || size > total - offset) size = total - offset;
   if (size <= 0) return false;
   _lock_data = _buffer->data + offset;
   _lock_size = size;
@@ -267,7 +267,7 @@ Bool SoundBuffer::playing() const {
 Int SoundBuffer::playCursor() const {
   if (!_buffer) return 0;
   MutexLocker lock(SoundOutput.lock());
-  return Int(_buffer->pos >> 32) * _block;
+  return Int(_buffer->pos >> 32) * _format.block;
 }
 
 void SoundBuffer::volume(Flt volume) {
@@ -281,7 +281,7 @@ void SoundBuffer::volume(Flt volume) {
 
 void SoundBuffer::speed(Flt speed) {
   if (!_buffer) return;
-  Int freq = SoundSpeedFrequency(_frequency, speed);
+  Int freq = SoundSpeedFrequency(_format.frequency, speed);
   MutexLocker lock(SoundOutput.lock());
   _buffer->freq = freq;
 }

@@ -26,15 +26,6 @@ void SoundDecodersInit() { SoundCodecsInit(); }
 
 SoundStream::SoundStream() {}
 
-void SoundStream::takeFormat(const SoundFormat& f) {
-  _bytes = f.bytes;
-  _channels = f.channels;
-  _block = f.block;
-  _frequency = f.frequency;
-  _size = f.size;
-  _bit_rate = f.bit_rate;
-}
-
 Bool SoundStream::open(const Str& name) {
   del();
   if (!name.is()) return false;
@@ -45,15 +36,13 @@ Bool SoundStream::open(const Str& name) {
   } else if (!_file.readTry(name())) {
     return false;
   }
-  SoundFormat f;
   Long offset;
-  _codec = SoundOpen(_source, f, offset, _decoder);
+  _codec = SoundOpen(_source, _format, offset, _decoder);
   if (_codec == SoundCodec::None) {
     del();
     return false;
   }
   _data_offset = Int(Min<Long>(offset, INT_MAX));
-  takeFormat(f);
   return true;
 }
 
@@ -67,12 +56,12 @@ Bool SoundStream::open(SoundCallback* callback) {
     callback->del();
     return false;
   }
-  _bytes = Byte(bits / 8);
-  _channels = channels;
-  _block = Byte(channels * _bytes);
-  _frequency = frequency;
-  _size = size;
-  _bit_rate = bit_rate;
+  _format.bytes = Byte(bits / 8);
+  _format.channels = channels;
+  _format.block = Byte(channels * _format.bytes);
+  _format.frequency = frequency;
+  _format.size = size;
+  _format.bit_rate = bit_rate;
   _callback = callback;
   _codec = SoundCodec::Callback;
   return true;
@@ -93,7 +82,7 @@ void SoundStream::del() {
     Sounds.decRef(_data);
     _data = nullptr;
   }
-  takeFormat(SoundFormat());
+  _format = SoundFormat();
 }
 
 Bool SoundStream::setPos(Int raw) {
@@ -103,7 +92,7 @@ Bool SoundStream::setPos(Int raw) {
     case SoundCodec::Wav: return raw >= 0 && _file.pos(Long(_data_offset) + raw);
     case SoundCodec::Callback: return _callback->setPos(raw);
     case SoundCodec::None: return false;
-    default: return raw >= 0 && _block && _decoder->seek(raw / _block);
+    default: return raw >= 0 && _format.block && _decoder->seek(raw / _format.block);
   }
 }
 
@@ -114,7 +103,7 @@ Int SoundStream::read(Ptr data, Int size) {
   Int n;
   switch (_codec) {
     // The data chunk may be followed by other chunks: they are not sound.
-    case SoundCodec::Wav: n = _file.getUpTo(data, (_size >= 0) ? Min(size, _size - _pos) : size); break;
+    case SoundCodec::Wav: n = _file.getUpTo(data, (_format.size >= 0) ? Min(size, _format.size - _pos) : size); break;
     case SoundCodec::Callback: n = _callback->read(data, size); break;
     case SoundCodec::None: return 0;
     default: n = _decoder->read(data, size); break;
@@ -124,8 +113,8 @@ Int SoundStream::read(Ptr data, Int size) {
 }
 
 Flt SoundStream::length() const {
-  Dbl rate = Dbl(_block) * _frequency;
-  return rate ? Flt(_size / rate) : 0;
+  Dbl rate = Dbl(_format.block) * _format.frequency;
+  return rate ? Flt(_format.size / rate) : 0;
 }
 
 void Swap(SoundStream& a, SoundStream& b) {
@@ -134,12 +123,7 @@ void Swap(SoundStream& a, SoundStream& b) {
   Swap(a._data_offset, b._data_offset);
   Swap(a._decoder, b._decoder);
   Swap(a._file, b._file);
-  Swap(a._bytes, b._bytes);
-  Swap(a._channels, b._channels);
-  Swap(a._block, b._block);
-  Swap(a._frequency, b._frequency);
-  Swap(a._size, b._size);
-  Swap(a._bit_rate, b._bit_rate);
+  Swap(a._format, b._format);
   Swap(a._callback, b._callback);
   Swap(a._data, b._data);
   // Each File stayed with its stream object: the decoders follow their File.

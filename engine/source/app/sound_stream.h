@@ -60,12 +60,13 @@ class SoundStream {
   SoundCodec codec() const { return _codec; }
   Bool is() const { return _codec != SoundCodec::None; }
   Int pos() const { return _pos; }
-  Byte bytes() const { return _bytes; }  // per sample
-  Byte channels() const { return _channels; }
-  Byte block() const { return _block; }
-  Int frequency() const { return _frequency; }
-  Int size() const { return _size; }  // PCM bytes; -1 when unknown
-  Int bitRate() const { return _bit_rate; }
+  const SoundFormat& format() const { return _format; }
+  Byte bytes() const { return _format.bytes; }  // per sample
+  Byte channels() const { return _format.channels; }
+  Byte block() const { return _format.block; }
+  Int frequency() const { return _format.frequency; }
+  Int size() const { return _format.size; }  // PCM bytes; -1 when unknown
+  Int bitRate() const { return _format.bit_rate; }
 
   friend void Swap(SoundStream& a, SoundStream& b);
 
@@ -85,17 +86,10 @@ class SoundStream {
   Int _data_offset = 0;  // WAV: file position of the first PCM byte
   SoundDecoder* _decoder = nullptr;
   File _file;
-  Byte _bytes = 0;
-  Byte _channels = 0;
-  Byte _block = 0;
-  Int _frequency = 0;
-  Int _size = 0;
-  Int _bit_rate = 0;
+  SoundFormat _format;
   SoundCallback* _callback = nullptr;
   SoundData* _data = nullptr;  // a counted reference to the cached copy being read
   FileSource _source{&_file};
-
-  void takeFormat(const SoundFormat& f);
 };
 
 // At application create: the decoders' global set-up (once per process).
