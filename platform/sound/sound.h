@@ -162,9 +162,11 @@ struct SoundDeviceClass {
   std::atomic<Bool> available{false};    // the output is open: buffers can be made
   Mutex lock;                            // the device lock
 
-  // Whether the application has the focus; null counts as active. Buffers made
-  // without the application's run-inactive flag are silent while it has not.
+  // The application's focus, filled by its owner. A buffer made while
+  // globalFocus() says no (null: no) is silent whenever active() says the
+  // application has not the focus (null: it has).
   Bool (*active)() = nullptr;
+  Bool (*globalFocus)() = nullptr;
 
   Bool create();  // opens the output and the listener; true when sound is available
   void del();     // closes them; buffers still alive go silent

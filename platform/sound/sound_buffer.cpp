@@ -7,8 +7,6 @@
 
 #include "platform/sound/sound.h"
 
-#include "core/exit.h"
-
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -200,7 +198,7 @@ Bool SoundBuffer::create(Int frequency, Int bits, Int channels, Int size, Bool i
   r->bytes = Byte(bits / 8);
   r->channels = Byte(channels);
   r->is3D = is3D;
-  r->global_focus = (AppCore.flags & APPF_RUN_INACTIVE) != 0;
+  r->global_focus = SoundDevice.globalFocus && SoundDevice.globalFocus();
   r->freq = frequency;
   _format.bytes = Byte(bits / 8);
   _format.channels = Byte(channels);

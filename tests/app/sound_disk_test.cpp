@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/application.h"
 #include "app/sound_voice.h"
 #include "core/time.h"
 #include "tests/app/sound_fixtures.h"
@@ -65,12 +66,15 @@ TEST(SoundDisk, SoundsReachTheDeviceExactlyAndInOrder) {
   pak.mount();
 
   Time.create();
+  UInt flags = Application.flags;
+  Application.flags |= APPF_RUN_INACTIVE;  // no window has the focus here
   InitSound();
   ASSERT_TRUE(SoundDevice.available);
   ASSERT_EQ(SoundOutput.rate(), 44100);  // the sounds' own rate: nothing is resampled
   PlayToTheEnd(u"a.wav");
   PlayToTheEnd(u"b.ogg");
   ShutSound();
+  Application.flags = flags;
 
   std::ifstream in(file, std::ios::binary);
   std::vector<Byte> raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

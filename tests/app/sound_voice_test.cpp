@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/application.h"
 #include "app/sound_voice.h"
 #include "core/time.h"
 #include "core/uid.h"
@@ -20,10 +21,12 @@ Long DrivenClock() { return ClockNs.load(); }
 
 // The engine's sound started on SDL's dummy driver (or on no driver at all),
 // its thread stopped and the output held: each step moves Time's driven
-// clock, pulls that much of the mix and runs one pass.
+// clock, pulls that much of the mix and runs one pass. There is no window to
+// have the focus: the application runs (and sounds) while inactive.
 struct SoundVoiceTest : ::testing::Test {
   PakFixture pak;
   std::string driver;
+  UInt flags = Application.flags;
   std::vector<Flt> heard;  // every frame pulled from the output, left channel
 
   static constexpr Int Rate = 44100;
@@ -49,6 +52,7 @@ struct SoundVoiceTest : ::testing::Test {
     ClockNs = 1000000000;
     Time.clock(DrivenClock);
     Time.create();
+    Application.flags |= APPF_RUN_INACTIVE;
     InitSound();
     SoundThreadStop();
     SoundOutput.hold(true);
@@ -58,6 +62,7 @@ struct SoundVoiceTest : ::testing::Test {
   }
   void TearDown() override {
     ShutSound();
+    Application.flags = flags;
     setenv("SDL_AUDIODRIVER", driver.c_str(), 1);
     Time.clock(nullptr);
     Time.create();

@@ -7,6 +7,7 @@
 
 #include "app/sound_voice.h"
 
+#include "app/application.h"
 #include "app/playlist.h"
 #include "app/state.h"
 #include "core/log.h"
@@ -521,7 +522,10 @@ void SoundPlay(const UID& id, Flt volume, Int volume_group, Flt speed) {
 
 namespace {
 
+// The output reads these from its own thread: plain reads of the
+// application's flags.
 Bool ApplicationActive() { return !StateHook.active || StateHook.active(); }
+Bool ApplicationRunsInactive() { return (Application.flags & APPF_RUN_INACTIVE) != 0; }
 
 Bool SoundThreadFunc(Thread& thread) {
   SoundEvent.wait(26);
@@ -559,6 +563,7 @@ void InitSound() {
   MutexLocker lock(SoundDevice.lock);
   SoundDevice.initialised = true;
   SoundDevice.active = ApplicationActive;
+  SoundDevice.globalFocus = ApplicationRunsInactive;
   SoundDevice.create();
   SoundThreadStart();
 }

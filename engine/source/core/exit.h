@@ -10,10 +10,8 @@ namespace ZR {
 
 struct Str;
 
-// Application flags read below the application object (the fatal path, the
-// sound output).
+// Application flags read by the fatal path.
 enum : UInt {
-  APPF_RUN_INACTIVE = 0x80,         // the program runs on, and its sound plays, without the focus
   APPF_DEBUG_BREAK = 0x400000,      // a fatal exit first stops in an attached debugger
   APPF_STACK_IN_ERRORS = 0x800000,  // fatal messages get the call stack appended
 };

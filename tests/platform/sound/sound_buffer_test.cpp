@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "core/exit.h"
 #include "platform/sound/sound.h"
 
 namespace ZR {
@@ -23,6 +22,7 @@ struct SoundBufferTest : ::testing::Test {
   void TearDown() override {
     SoundDevice.del();
     SoundDevice.active = nullptr;
+    SoundDevice.globalFocus = nullptr;
   }
 
   static std::vector<Flt> Render(Int frames) {
@@ -184,14 +184,13 @@ TEST_F(SoundBufferTest, ThreeDBuffersFallOffBeyondTheirRangeAndPanInTheListeners
 }
 
 TEST_F(SoundBufferTest, WithoutTheFocusOnlyRunInactiveBuffersAreHeard) {
-  static Bool active = true;
+  static Bool active = true, run_inactive = false;
   SoundDevice.active = [] { return active; };
-  UInt flags = AppCore.flags;
+  SoundDevice.globalFocus = [] { return run_inactive; };
   SoundBuffer plain, global;
   Ramp(plain, 100);
-  AppCore.flags |= APPF_RUN_INACTIVE;
+  run_inactive = true;
   Ramp(global, 100);
-  AppCore.flags = flags;
   plain.play(true);
   global.play(true);
   active = false;
