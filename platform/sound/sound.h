@@ -111,8 +111,8 @@ class SoundOutputClass {
   Bool opened() const { return _device != 0; }
   Int rate() const { return _rate; }  // frames per second of the device; 0 while closed
 
-  // Clients mix while registered; remove returns only when no mix of that
-  // client runs, and none starts afterwards.
+  // Clients mix while registered (up to 8; the process has two); remove
+  // returns only when no mix of that client runs, and none starts afterwards.
   void add(SoundMixer& mixer);
   void remove(SoundMixer& mixer);
 
