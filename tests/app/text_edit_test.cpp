@@ -58,30 +58,30 @@ TEST_F(TextEditTest, KeysEditTheText) {
   const Case cases[] = {
       {u"Shift+Left twice selects the last two letters", u"abc", 3, -1, false, false,
        {{KB_LEFT, u"", SHIFT}, {KB_LEFT, u"", SHIFT}}, u"abc", 1, 3, false},
-      {u"then Left drops the selection at its start", u"abc", 1, 3, false, false, {{KB_LEFT}}, u"abc", 1, -1, false},
-      {u"Right with a selection goes to its end", u"abc", 1, 3, false, false, {{KB_RIGHT}}, u"abc", 3, -1, false},
+      {u"then Left drops the selection at its start", u"abc", 1, 3, false, false, {{KB_LEFT, u""}}, u"abc", 1, -1, false},
+      {u"Right with a selection goes to its end", u"abc", 1, 3, false, false, {{KB_RIGHT, u""}}, u"abc", 3, -1, false},
       {u"Ctrl+Backspace removes the last word, not the space", u"ab cd", 5, -1, false, false,
        {{KB_BACK, u"", CTRL}}, u"ab ", 3, -1, true},
-      {u"Backspace removes the character before the cursor", u"abc", 2, -1, false, false, {{KB_BACK}}, u"ac", 1, -1,
+      {u"Backspace removes the character before the cursor", u"abc", 2, -1, false, false, {{KB_BACK, u""}}, u"ac", 1, -1,
        true},
-      {u"Backspace at the start changes nothing", u"abc", 0, -1, false, false, {{KB_BACK}}, u"abc", 0, -1, false},
+      {u"Backspace at the start changes nothing", u"abc", 0, -1, false, false, {{KB_BACK, u""}}, u"abc", 0, -1, false},
       {u"the fifth mouse button is Backspace", u"abc", 3, -1, false, false, {{0, u"", MOUSE5}}, u"ab", 2, -1, true},
       {u"Ctrl+Right stops before the next word", u"ab  cd", 0, -1, false, false, {{KB_RIGHT, u"", CTRL}}, u"ab  cd", 4,
        -1, false},
       {u"Ctrl+Left goes back over the word and the space before it", u"hello world", 11, -1, false, false,
        {{KB_LEFT, u"", CTRL}}, u"hello world", 5, -1, false},
-      {u"Delete removes the character at the cursor", u"abc", 0, -1, false, false, {{KB_DEL}}, u"bc", 0, -1, true},
+      {u"Delete removes the character at the cursor", u"abc", 0, -1, false, false, {{KB_DEL, u""}}, u"bc", 0, -1, true},
       {u"Ctrl+Delete removes spaces, a word and the spaces after it", u"ab  cd ef", 2, -1, false, false,
        {{KB_DEL, u"", CTRL}}, u"abef", 2, -1, true},
-      {u"Delete removes the selection", u"abcd", 1, 3, false, false, {{KB_DEL}}, u"ad", 1, -1, true},
+      {u"Delete removes the selection", u"abcd", 1, 3, false, false, {{KB_DEL, u""}}, u"ad", 1, -1, true},
       {u"Shift+Home selects to the start, End without Shift drops it", u"abc", 2, -1, false, false,
-       {{KB_HOME, u"", SHIFT}, {KB_END}}, u"abc", 3, -1, false},
+       {{KB_HOME, u"", SHIFT}, {KB_END, u""}}, u"abc", 3, -1, false},
       {u"Shift+End selects to the end", u"abc", 1, -1, false, false, {{KB_END, u"", SHIFT}}, u"abc", 3, 1, false},
       {u"a cursor past the end is put at the end", u"abc", 9, -1, false, false, {{0, u"x"}}, u"abcx", 4, -1, true},
       {u"several characters of one frame are all typed, in order", u"ab", 1, -1, false, false, {{0, u"XYZ"}},
        u"aXYZb", 4, -1, true},
       {u"typing replaces the selection", u"abcd", 3, 1, false, false, {{0, u"x"}}, u"axd", 2, -1, true},
-      {u"Insert switches to overwriting", u"abcd", 1, -1, false, false, {{KB_INS}, {0, u"XY"}}, u"aXYd", 3, -1, true},
+      {u"Insert switches to overwriting", u"abcd", 1, -1, false, false, {{KB_INS, u""}, {0, u"XY"}}, u"aXYd", 3, -1, true},
       {u"overwriting at the end appends", u"ab", 2, -1, false, true, {{0, u"c"}}, u"abc", 3, -1, true},
       {u"with Left Alt nothing is typed", u"ab", 2, -1, false, false, {{0, u"c", LALT}}, u"ab", 2, -1, false},
       {u"with Right Alt characters are typed", u"ab", 2, -1, false, false, {{0, u"ę", RALT}}, u"abę", 3, -1, true},
@@ -115,7 +115,9 @@ TEST_F(TextEditTest, KeysEditTheText) {
     EXPECT_EQ(edit.cursor, c.result_cursor);
     EXPECT_EQ(edit.sel, c.result_sel);
     EXPECT_EQ(changed, c.changed);
-    if (c.clipboard) EXPECT_EQ(U(ClipGet()), c.clipboard);
+    if (c.clipboard) {
+      EXPECT_EQ(U(ClipGet()), c.clipboard);
+    }
   }
   Keyboard = KeyboardClass();
   Mouse = MouseClass();
