@@ -18,7 +18,14 @@ struct TestStream {
   Bool put(CPtr data, Int size) {
     if (size <= 0) return true;
     const Byte* b = static_cast<const Byte*>(data);
+    // GCC 12 at -O2 misreads the growth inside vector::insert for one-byte
+    // puts and warns of a copy outside the blocks; the range is exact.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#pragma GCC diagnostic ignored "-Wstringop-overread"
     bytes.insert(bytes.end(), b, b + size);
+#pragma GCC diagnostic pop
     position = Long(bytes.size());
     return true;
   }

@@ -95,7 +95,14 @@ Bool PakWriter::addRemoval(CChar* p) {
 template <typename T> static void Put(std::vector<Byte>& out, T v) {
   Byte b[sizeof(T)];
   std::memcpy(b, &v, sizeof(T));
+  // GCC 12 at -O2 misreads the growth inside vector::insert and warns that
+  // the copy runs outside the blocks; the range is exactly sizeof(T) bytes.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#pragma GCC diagnostic ignored "-Wstringop-overread"
   out.insert(out.end(), b, b + sizeof(T));
+#pragma GCC diagnostic pop
 }
 
 template <typename T> static void PutAt(Byte* rec, Int at, T v) { std::memcpy(rec + at, &v, sizeof(T)); }
