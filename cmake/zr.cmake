@@ -1,4 +1,12 @@
 # Build conventions shared by every target of the project.
+#
+# Every target of ours goes through zr_apply_options (the helpers below call
+# it): our warning set, -Werror when ZR_WERROR is on (the test build), and the
+# sanitizers when ZR_SANITIZE is on. Test executables made by zr_tests also
+# share one precompiled header (zr_test_pch).
+
+option(ZR_WERROR "Treat compiler warnings in our own targets as errors" OFF)
+option(ZR_PCH "Give the test executables their shared precompiled header" ON)
 
 set(ZR_COMPILE_OPTIONS
   -Wall -Wextra -Wno-unused-parameter -Wno-class-memaccess
@@ -6,8 +14,26 @@ set(ZR_COMPILE_OPTIONS
 
 set(ZR_SANITIZE_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
 
+# The sanitizer build is the one every test run compiles. At -O1 with line
+# tables only (-g1) its test files compile about four times faster than at
+# -O2 -g, and every report still names file and line.
+if(ZR_SANITIZE)
+  set(CMAKE_C_FLAGS_RELWITHDEBINFO "-O1 -g1 -DNDEBUG")
+  set(CMAKE_CXX_FLAGS_RELWITHDEBINFO "-O1 -g1 -DNDEBUG")
+endif()
+
+# mold links the sanitized test executables about three times faster than ld.
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=mold ZR_HAVE_MOLD)
+if(ZR_HAVE_MOLD)
+  add_link_options(-fuse-ld=mold)
+endif()
+
 function(zr_apply_options target)
   target_compile_options(${target} PRIVATE ${ZR_COMPILE_OPTIONS})
+  if(ZR_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
   if(ZR_SANITIZE)
     target_compile_options(${target} PRIVATE ${ZR_SANITIZE_FLAGS})
     target_link_options(${target} PRIVATE ${ZR_SANITIZE_FLAGS})
@@ -30,6 +56,28 @@ function(zr_library name folder)
   endif()
 endfunction()
 
+# zr_use_test_pch(target): the target's files see GoogleTest and the common
+# standard headers through one precompiled header, built once for all test
+# executables. Its flags must match the target's (zr_apply_options and the
+# GoogleTest definitions); a mismatch shows as an invalid-PCH warning, which
+# is an error in the test build. Only system headers go into it: a header of
+# ours would put an absolute path into it and cost every cache hit in another
+# checkout.
+function(zr_use_test_pch target)
+  if(NOT TARGET zr_test_pch)
+    set(source ${CMAKE_BINARY_DIR}/zr_test_pch.cpp)
+    if(NOT EXISTS ${source})
+      file(WRITE ${source} "// Holds the test executables' shared precompiled header.\n")
+    endif()
+    add_library(zr_test_pch OBJECT ${source})
+    target_link_libraries(zr_test_pch PRIVATE GTest::gtest)
+    zr_apply_options(zr_test_pch)
+    target_precompile_headers(zr_test_pch PRIVATE
+      <gtest/gtest.h> <algorithm> <atomic> <chrono> <cmath> <cstring> <string> <thread> <vector>)
+  endif()
+  target_precompile_headers(${target} REUSE_FROM zr_test_pch)
+endfunction()
+
 # zr_tests(name folder libs...): one GoogleTest executable per source folder.
 function(zr_tests name folder)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.cpp)
@@ -45,6 +93,9 @@ function(zr_tests name folder)
   target_link_libraries(${name}_tests PRIVATE ${ARGN} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${name}_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   zr_apply_options(${name}_tests)
+  if(ZR_PCH)
+    zr_use_test_pch(${name}_tests)
+  endif()
   gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "SDL_AUDIODRIVER=dummy")
 endfunction()
