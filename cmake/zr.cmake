@@ -9,7 +9,7 @@ option(ZR_WERROR "Treat compiler warnings in our own targets as errors" OFF)
 option(ZR_PCH "Give the test executables their shared precompiled header" ON)
 
 set(ZR_COMPILE_OPTIONS
-  -Wall -Wextra -Wno-unused-parameter -Wno-class-memaccess
+  -Wall -Wextra -Wno-unused-parameter $<$<CXX_COMPILER_ID:GNU>:-Wno-class-memaccess>
   -ffp-contract=off -fno-fast-math -fno-strict-aliasing)
 
 set(ZR_SANITIZE_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)

@@ -20,12 +20,16 @@ struct TestStream {
     const Byte* b = static_cast<const Byte*>(data);
     // GCC 12 at -O2 misreads the growth inside vector::insert for one-byte
     // puts and warns of a copy outside the blocks; the range is exact.
+#if !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Warray-bounds"
 #pragma GCC diagnostic ignored "-Wstringop-overflow"
 #pragma GCC diagnostic ignored "-Wstringop-overread"
+#endif
     bytes.insert(bytes.end(), b, b + size);
+#if !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
     position = Long(bytes.size());
     return true;
   }
