@@ -3,10 +3,10 @@
 # Every target of ours goes through zr_apply_options (the helpers below call
 # it): our warning set, -Werror when ZR_WERROR is on (the test build), and the
 # sanitizers when ZR_SANITIZE is on. Test executables made by zr_tests also
-# share one precompiled header (zr_test_pch).
+# get a precompiled header (zr_use_test_pch).
 
 option(ZR_WERROR "Treat compiler warnings in our own targets as errors" OFF)
-option(ZR_PCH "Give the test executables their shared precompiled header" ON)
+option(ZR_PCH "Give the test executables a precompiled header" ON)
 
 set(ZR_COMPILE_OPTIONS
   -Wall -Wextra -Wno-unused-parameter $<$<CXX_COMPILER_ID:GNU>:-Wno-class-memaccess>
@@ -57,25 +57,17 @@ function(zr_library name folder)
 endfunction()
 
 # zr_use_test_pch(target): the target's files see GoogleTest and the common
-# standard headers through one precompiled header, built once for all test
-# executables. Its flags must match the target's (zr_apply_options and the
-# GoogleTest definitions); a mismatch shows as an invalid-PCH warning, which
-# is an error in the test build. Only system headers go into it: a header of
-# ours would put an absolute path into it and cost every cache hit in another
-# checkout.
+# standard headers through a precompiled header. It costs about 3 CPU-seconds
+# to build and saves 0.6 to 0.9 s on each file, so zr_tests gives it to
+# executables of five files or more. Each executable builds its own: one
+# shared between them would have to match every executable's flags exactly,
+# and a library that adds, say, -D_REENTRANT to its users would make GCC
+# refuse it. Only system headers go into it: a header of ours would be named
+# by its absolute path, which differs in every checkout and so would miss the
+# compiler cache in a fresh clone.
 function(zr_use_test_pch target)
-  if(NOT TARGET zr_test_pch)
-    set(source ${CMAKE_BINARY_DIR}/zr_test_pch.cpp)
-    if(NOT EXISTS ${source})
-      file(WRITE ${source} "// Holds the test executables' shared precompiled header.\n")
-    endif()
-    add_library(zr_test_pch OBJECT ${source})
-    target_link_libraries(zr_test_pch PRIVATE GTest::gtest)
-    zr_apply_options(zr_test_pch)
-    target_precompile_headers(zr_test_pch PRIVATE
-      <gtest/gtest.h> <algorithm> <atomic> <chrono> <cmath> <cstring> <string> <thread> <vector>)
-  endif()
-  target_precompile_headers(${target} REUSE_FROM zr_test_pch)
+  target_precompile_headers(${target} PRIVATE
+    <gtest/gtest.h> <algorithm> <atomic> <chrono> <cmath> <cstring> <string> <thread> <vector>)
 endfunction()
 
 # zr_tests(name folder libs...): one GoogleTest executable per source folder.
@@ -93,7 +85,8 @@ function(zr_tests name folder)
   target_link_libraries(${name}_tests PRIVATE ${ARGN} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${name}_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   zr_apply_options(${name}_tests)
-  if(ZR_PCH)
+  list(LENGTH sources files)
+  if(ZR_PCH AND files GREATER_EQUAL 5)
     zr_use_test_pch(${name}_tests)
   endif()
   gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST
