@@ -258,7 +258,7 @@ static Vec Skinned(const RandomMeshSource::Corner& c, const SkinPose& pose) {
   for (Int i = 1; i < 4; i++)
     if ((&c.weight.x)[i] > (&c.weight.x)[best]) best = i;
   Int b = Int((&c.bone.x)[best]) - 1;
-  const Matrix& m = (InRange(b, pose.bones) && pose.bone) ? pose.bone[b] : pose.root;
+  const Matrix& m = (InRange(b, pose.bones) && pose.bone) ? pose.boneMatrix(b) : pose.root;
   return c.pos * m;
 }
 

@@ -14,11 +14,17 @@
 namespace ZR {
 
 // The matrices a posed skeleton gives to skinning: bone b (1 based in vertex
-// data) takes bone[b - 1]; an index outside the array takes root.
+// data) takes bone b - 1; an index outside the array takes root. The bone
+// matrices are read where the pose keeps them: one every stride bytes.
 struct SkinPose {
   const Matrix* bone = nullptr;
   Int bones = 0;
+  Int stride = Int(sizeof(Matrix));
   Matrix root = MatrixIdentity;
+
+  const Matrix& boneMatrix(Int i) const {
+    return *reinterpret_cast<const Matrix*>(reinterpret_cast<const Byte*>(bone) + ptrdiff_t(i) * stride);
+  }
 };
 
 // What a random point on a mesh reads from it; the mesh code implements it

@@ -1,0 +1,7 @@
+#include "graphics/renderer_hook.h"
+
+namespace ZR {
+
+RendererHook RendererSeam;
+
+} // namespace ZR
