@@ -628,17 +628,39 @@ Bool Actor::posLocked() const { return lock.joint && (lock.lockLinear() & 7); }
 /******************************************************************************/
 // Record
 
-#pragma pack(push, 1)
+// The record's values; written at the offsets drawn in actor.h.
 struct ActorRecord {
-  Byte group, dominance, zero;
-  UInt user;
-  UInt flags;
-  Flt mass, damping_linear, damping_angular, sleep_threshold;
-  Vec vel, ang_vel;
-  Matrix pose;
+  Byte group = 0, dominance = 0;
+  UInt user = 0, flags = 0;
+  Flt values[4] = {};  // mass, linear damping, angular damping, sleep threshold
+  Vec vel = Vec(0), ang_vel = Vec(0);
+  Matrix pose = MatrixIdentity;
 };
-#pragma pack(pop)
-static_assert(sizeof(ActorRecord) == 99, "the actor record is 99 bytes");
+static constexpr Int ActorRecordSize = 99;
+static_assert(3 + 4 + 4 + 4 * 4 + 2 * sizeof(Vec) + sizeof(Matrix) == ActorRecordSize, "the actor record is 99 bytes");
+
+static void Pack(const ActorRecord& r, Byte out[ActorRecordSize]) {
+  out[0] = r.group;
+  out[1] = r.dominance;
+  out[2] = 0;
+  std::memcpy(out + 3, &r.user, 4);
+  std::memcpy(out + 7, &r.flags, 4);
+  std::memcpy(out + 11, r.values, 16);
+  std::memcpy(out + 27, &r.vel, 12);
+  std::memcpy(out + 39, &r.ang_vel, 12);
+  std::memcpy(out + 51, &r.pose, 48);
+}
+
+static void Unpack(const Byte in[ActorRecordSize], ActorRecord& r) {
+  r.group = in[0];
+  r.dominance = in[1];
+  std::memcpy(&r.user, in + 3, 4);
+  std::memcpy(&r.flags, in + 7, 4);
+  std::memcpy(r.values, in + 11, 16);
+  std::memcpy(&r.vel, in + 27, 12);
+  std::memcpy(&r.ang_vel, in + 39, 12);
+  std::memcpy(&r.pose, in + 51, 48);
+}
 
 enum : UInt {
   ACTOR_LOCK_X = 0x1, ACTOR_LOCK_Y = 0x2, ACTOR_LOCK_Z = 0x4, ACTOR_LOCK_ROT = 0x8,
@@ -649,8 +671,6 @@ enum : UInt {
 Bool Actor::save(File& f) const {
   f.putVarUInt(0);
   ActorRecord r;
-  std::memset(&r, 0, sizeof(r));
-  r.pose = MatrixIdentity;
   r.flags = gravity() ? UInt(ACTOR_GRAVITY) : 0u;
   if (actor) {
     r.group = group();
@@ -666,10 +686,10 @@ Bool Actor::save(File& f) const {
     if (trigger()) r.flags |= ACTOR_TRIGGER;
     if (sleep()) r.flags |= ACTOR_SLEEP;
     if (ccd()) r.flags |= ACTOR_CCD;
-    r.mass = mass();
-    r.damping_linear = dampingLinear();
-    r.damping_angular = dampingAngular();
-    r.sleep_threshold = sleepThreshold();
+    r.values[0] = mass();
+    r.values[1] = dampingLinear();
+    r.values[2] = dampingAngular();
+    r.values[3] = sleepThreshold();
     r.vel = vel();
     r.ang_vel = angVel();
     Matrix pose = matrix();
@@ -682,18 +702,22 @@ Bool Actor::save(File& f) const {
     }
     r.pose = pose;
   }
-  f.put(&r, Int(sizeof(r)));
+  Byte raw[ActorRecordSize];
+  Pack(r, raw);
+  f.put(raw, ActorRecordSize);
   return f.ok();
 }
 
 Bool Actor::load(File& f) {
   UInt version = f.getVarUInt();
   if (!f.ok() || version != 0) return false;
+  Byte raw[ActorRecordSize];
+  if (!f.getNoFill(raw, ActorRecordSize)) return false;
   ActorRecord r;
-  if (!f.getNoFill(&r, Int(sizeof(r)))) return false;
+  Unpack(raw, r);
   group(r.group);
   dominance(r.dominance);
-  sleepThreshold(r.sleep_threshold);
+  sleepThreshold(r.values[3]);  // mass and dampings come from the body and its material
   matrix(r.pose);
   vel(r.vel);
   angVel(r.ang_vel);
