@@ -103,9 +103,11 @@ static Bool BuildHull(const btScalar* coords, Int stride, Int count, BtConvex& o
   if (hull.vertices.size() < 4 || hull.faces.size() < 4) return false;
   out.points.resize(0);
   out.packed.resize(0);
-  for (Int i = 0; i < hull.vertices.size(); ++i) {
-    out.points.push_back(hull.vertices[i]);
-    out.packed.push_back(V(hull.vertices[i]));
+  for (Int i = 0; i < hull.vertices.size(); ++i) {  // the given points exactly, not the hull's rounded ones
+    const btScalar* p = reinterpret_cast<const btScalar*>(reinterpret_cast<const Byte*>(coords) +
+                                                          ptrdiff_t(hull.original_vertex_index[i]) * stride);
+    out.points.push_back(btVector3(p[0], p[1], p[2]));
+    out.packed.push_back(Vec(p[0], p[1], p[2]));
   }
   out.tris.resize(0);
   for (Int f = 0; f < hull.faces.size(); ++f) {
