@@ -4,7 +4,9 @@
 #include <cmath>
 #include <vector>
 
+#include "app/application.h"
 #include "app/state.h"
+#include "graphics/display.h"
 #include "mesh/physics_step.h"
 #include "physics_fixture.h"
 
@@ -49,6 +51,8 @@ TEST_F(PhysicsTest, CreationSetsTheWorldUp) {
   EXPECT_FLOAT_EQ(Physics.material_ctrl_stand.frictionStatic(), 12);
   EXPECT_EQ(Physics.material_ctrl_stand.frictionMode(), PHYS_COMBINE_MAXIMUM);
   EXPECT_NE(StateHook.stepPhysics, nullptr);
+  EXPECT_NE(AppHook.delPhysics, nullptr);
+  EXPECT_NE(DisplayHook.refreshRate, nullptr);
   EXPECT_TRUE(PhysicsStepSeam.worldExists());
 
   Physics.del();  // the character controller's mode 1 slides without friction
@@ -58,9 +62,12 @@ TEST_F(PhysicsTest, CreationSetsTheWorldUp) {
 }
 
 TEST_F(PhysicsTest, ShutLeavesNoLayerObjects) {
-  Physics.del();
+  AppHook.delPhysics();  // as the application's shut does
+  EXPECT_FALSE(Physics.created());
   EXPECT_EQ(Physics.material_default.material(), nullptr);
   EXPECT_EQ(StateHook.stepPhysics, nullptr);
+  EXPECT_EQ(AppHook.delPhysics, nullptr);
+  EXPECT_EQ(DisplayHook.refreshRate, nullptr);
   EXPECT_FALSE(PhysicsStepSeam.worldExists());
   EXPECT_EQ(Physics.gravity_value.y, 0);
   Int before = SysPhys::LiveAllocations();
@@ -87,19 +94,23 @@ TEST_F(PhysicsTest, PrecisionFollowsTheDisplayWhenAutomatic) {
   struct Case {
     Int asked, display, rate, requested;
   };
-  static Int display;
   const Case cases[] = {{0, 75, 75, 0}, {0, 0, 60, 0}, {30, 75, 30, 30}, {-5, 50, 50, 0}};
+  Int kept = Display.refreshRate;
   for (const Case& c : cases) {
-    display = c.display;
-    PhysicsDisplayHook.refreshRate = [] { return display; };
+    Display.refreshRate = c.display;
     Physics.precision(c.asked);
     EXPECT_EQ(Physics.steps_per_second, c.rate) << c.asked << " " << c.display;
     EXPECT_FLOAT_EQ(Physics.step, 1.0f / c.rate);
     EXPECT_EQ(Physics.steps_requested, c.requested);
   }
-  PhysicsDisplayHook.refreshRate = nullptr;
-  Physics.precision(0);
-  EXPECT_EQ(Physics.steps_per_second, 60);
+  // The display tells of a new rate: an automatic step rate follows, an asked one stays.
+  Display.refreshRate = 144;
+  DisplayHook.refreshRate(144);
+  EXPECT_EQ(Physics.steps_per_second, 144);
+  Physics.precision(30);
+  DisplayHook.refreshRate(144);
+  EXPECT_EQ(Physics.steps_per_second, 30);
+  Display.refreshRate = kept;
 }
 
 TEST_F(PhysicsTest, SteppingSchedulesFixedSubSteps) {
@@ -127,7 +138,9 @@ TEST_F(PhysicsTest, SteppingSchedulesFixedSubSteps) {
     EXPECT_EQ(Physics.stepped, c.steps > 0) << c.dt;
     EXPECT_NEAR(Physics.stepped_time, c.stepped_time, 1e-6f) << c.dt;
     EXPECT_NEAR(Physics.accumulator, c.left, 1e-6f) << c.dt;
-    if (c.steps) EXPECT_FLOAT_EQ(Physics.sub_step, c.sub_step) << c.dt;
+    if (c.steps) {
+      EXPECT_FLOAT_EQ(Physics.sub_step, c.sub_step) << c.dt;
+    }
     EXPECT_EQ(Physics.step_state, 0);
   }
 }

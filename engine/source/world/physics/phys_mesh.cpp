@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "app/application.h"
 #include "core/exit.h"
 #include "core/file.h"
 #include "mesh/mesh_base.h"
@@ -13,11 +14,6 @@
 #include "world/physics/physics.h"
 
 namespace ZR {
-
-// The application flag that lets meshes drop their sources once the layer's
-// object exists (saves memory where bodies are never saved; the game leaves
-// it off).
-static constexpr UInt AppFlagDropMeshSources = 0x40000;
 
 /******************************************************************************/
 // References
@@ -107,7 +103,10 @@ void PhysMesh::createPhysX() {
       if (src) (type == PHYS_CONVEX) ? cookConvex(src, true) : cookMesh(src, 0);
     }
   }
-  if (AppCore.flags & AppFlagDropMeshSources) {
+  // The application may let meshes drop their sources once the layer's
+  // object exists (it saves memory where bodies are never saved; the game
+  // leaves the flag off).
+  if (AppCore.flags & APPF_PHYSICS_STREAM) {
     FreeAlign(bullet_data);
     bullet_size = 0;
     if (px_convex || px_mesh) {

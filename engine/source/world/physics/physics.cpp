@@ -3,8 +3,10 @@
 
 #include "world/physics/physics.h"
 
+#include "app/application.h"
 #include "app/state.h"
 #include "core/exit.h"
+#include "graphics/display.h"
 #include "mesh/mesh_base.h"
 #include "mesh/physics_step.h"
 
@@ -115,8 +117,6 @@ void PhysxClass::clearIndex(Int a) {
 /******************************************************************************/
 // Start-up and shut
 
-PhysicsDisplayHooks PhysicsDisplayHook;
-
 static Flt DefaultTireFriction(const PhysicsMaterial&, const PhysicsMaterial&, const PhysHit&, Int) { return 1; }
 
 static const Char8* CreateCause = "";
@@ -152,12 +152,29 @@ Bool PhysicsClass::createTry(const Str& dll_path, Int mode) {
     del();
     return false;
   }
-  // The frame runs pending sub-steps, poses measure velocities per step.
+  connectSeams();
+  return true;
+}
+
+// While the world exists: the frame runs pending sub-steps, the shell's shut
+// deletes it, the display's rate reaches an automatic step rate, and poses
+// measure velocities per step.
+void PhysicsClass::connectSeams() {
   StateHook.stepPhysics = [] { Physics.subStep(); };
+  AppHook.delPhysics = [] { Physics.del(); };
+  DisplayHook.refreshRate = [](Int) {
+    if (!Physics.steps_requested) Physics.precision(0);
+  };
   PhysicsStepSeam.created = [] { return Physics.created(); };
   PhysicsStepSeam.stepped = [] { return Physics.stepped; };
   PhysicsStepSeam.stepTime = [] { return Physics.stepped_time; };
-  return true;
+}
+
+void PhysicsClass::disconnectSeams() {
+  StateHook.stepPhysics = nullptr;
+  AppHook.delPhysics = nullptr;
+  DisplayHook.refreshRate = nullptr;
+  PhysicsStepSeam = PhysicsStepHook();
 }
 
 Bool PhysicsClass::created() const { return Physx.created(); }
@@ -181,8 +198,7 @@ void PhysicsClass::del() {
   WriteLockGuard guard(lock);
   Bool was = created();
   stopSimulation();
-  if (StateHook.stepPhysics && was) StateHook.stepPhysics = nullptr;
-  if (was) PhysicsStepSeam = PhysicsStepHook();
+  if (was) disconnectSeams();
   Physx.del();
   if (was && !delayed_caches_) {  // what is released from now on waits in the caches' queues
     PhysBodies.delayRemoveInc();
@@ -237,10 +253,7 @@ UInt PhysicsClass::collisionMask(Int group) const {
 PhysicsClass& PhysicsClass::precision(Int rate) {
   if (!created()) return *this;
   steps_requested = Max(rate, 0);
-  if (rate <= 0) {
-    rate = PhysicsDisplayHook.refreshRate ? PhysicsDisplayHook.refreshRate() : 0;
-    if (rate <= 0) rate = 60;
-  }
+  if (rate <= 0) rate = (Display.refreshRate > 0) ? Display.refreshRate : 60;
   if (rate != steps_per_second) {
     steps_per_second = rate;
     step = 1.0f / rate;

@@ -15,7 +15,8 @@
 // world's update calls `stopSimulation` (finishing the frame before), then
 // `startSimulation`(frame time), which schedules up to 16 sub-steps and runs
 // the first; the application's update and draw run one pending sub-step each
-// through `StateHook.stepPhysics`. Each sub-step is one synchronous step of
+// through `StateHook.stepPhysics`. The application's shut deletes the world
+// (`AppHook.delPhysics`). Each sub-step is one synchronous step of
 // the layer; its contact and trigger reports reach the hooks before it ends.
 //
 // The physics lock: a reader/writer lock whose write side is re-entrant.
@@ -60,13 +61,6 @@ struct PhysContact {
   Vec pos, normal;  // normal from the second actor to the first
   Vec force;        // the contact impulse over the sub-step
 };
-
-// What the physics world asks of the display, which fills it in: its refresh
-// rate in whole Hz (0 when unknown). Unset: unknown.
-struct PhysicsDisplayHooks {
-  Int (*refreshRate)() = nullptr;
-};
-extern PhysicsDisplayHooks PhysicsDisplayHook;
 
 class PhysicsClass {
  public:
@@ -120,7 +114,9 @@ class PhysicsClass {
   // Groups 0..31: ignore clears each group's bit in the other's mask, else sets them.
   PhysicsClass& ignore(Int group_a, Int group_b, Bool ignore = true);
   UInt collisionMask(Int group) const;  // 0 above 31
-  // Steps per second: positive as given, else the display's refresh rate, else 60.
+  // Steps per second: positive as given, else the display's refresh rate,
+  // else 60. The display asks for it (with 0) whenever it reads its
+  // capabilities while the rate is automatic.
   PhysicsClass& precision(Int steps_per_second);
 
   void startSimulation(Flt dt);
@@ -136,6 +132,8 @@ class PhysicsClass {
 
  private:
   void setDefaultMaterials();
+  void connectSeams();
+  void disconnectSeams();
   void simulate();
   void updateVehicles();
   Bool delayed_caches_ = false;
