@@ -29,6 +29,22 @@ struct QueryState {
     return !report || report->accept(*a);
   }
 
+  // Each shape of a candidate body in turn, at its world pose (shape_pose),
+  // while the query goes on.
+  template <typename TEST> void eachShape(btCollisionObject* o, TEST test) {
+    actor = ActorOf(o);
+    btTransform to_body = actor->mass_local.inverse();
+    for (Int i = 0; i < actor->shape_list.size() && !stopped; ++i) {
+      shape = i;
+      shape_pose = o->getWorldTransform() * to_body * actor->shape_list[i].local;
+      test(actor->shape_list[i].shape);
+    }
+  }
+
+  // What Bullet keeps as the closest fraction after a hit whose handling
+  // answered f: every hit of a report counts until it stops the query.
+  btScalar closestAfter(btScalar f) const { return (report && !stopped) ? btScalar(1) : f; }
+
   // A hit at fraction f of the motion; returns the fraction that later hits
   // must stay below.
   btScalar hit(btScalar f, const btVector3& normal, const btVector3& pos, const btCollisionWorld::LocalShapeInfo* info,
@@ -61,8 +77,7 @@ struct RayQuery : btCollisionWorld::RayResultCallback, QueryState {
       btVector3 n = world_normal ? r.m_hitNormalLocal : q->shape_pose.getBasis() * r.m_hitNormalLocal;
       btScalar f = q->hit(r.m_hitFraction, n, q->from.lerp(q->to, r.m_hitFraction), r.m_localShapeInfo,
                           q->m_closestHitFraction);
-      m_closestHitFraction = q->m_closestHitFraction = (q->report && !q->stopped) ? btScalar(1) : f;
-      return m_closestHitFraction;
+      return m_closestHitFraction = q->m_closestHitFraction = q->closestAfter(f);
     }
   };
 
@@ -70,22 +85,17 @@ struct RayQuery : btCollisionWorld::RayResultCallback, QueryState {
     RayQuery* self = const_cast<RayQuery*>(this);
     if (!self->candidate(proxy)) return false;
     btCollisionObject* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
-    self->actor = ActorOf(o);
     btTransform tf, tt;
     tf.setIdentity();
     tt.setIdentity();
     tf.setOrigin(from);
     tt.setOrigin(to);
-    btTransform to_body = self->actor->mass_local.inverse();
-    for (Int i = 0; i < self->actor->shape_list.size() && !stopped; ++i) {
-      const BtShape& s = self->actor->shape_list[i];
-      self->shape = i;
-      self->shape_pose = o->getWorldTransform() * to_body * s.local;
+    self->eachShape(o, [&](const btCollisionShape* shape) {
       Shape inner;
       inner.q = self;
       inner.m_closestHitFraction = m_closestHitFraction;
-      btCollisionWorld::rayTestSingle(tf, tt, o, s.shape, shape_pose, inner);
-    }
+      btCollisionWorld::rayTestSingle(tf, tt, o, shape, shape_pose, inner);
+    });
     return false;  // tested here, nothing left for Bullet
   }
 
@@ -101,8 +111,7 @@ struct SweepQuery : btCollisionWorld::ConvexResultCallback, QueryState {
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool world_normal) override {
       btVector3 n = world_normal ? r.m_hitNormalLocal : q->shape_pose.getBasis() * r.m_hitNormalLocal;
       btScalar f = q->hit(r.m_hitFraction, n, r.m_hitPointLocal, r.m_localShapeInfo, q->m_closestHitFraction);
-      m_closestHitFraction = q->m_closestHitFraction = (q->report && !q->stopped) ? btScalar(1) : f;
-      return m_closestHitFraction;
+      return m_closestHitFraction = q->m_closestHitFraction = q->closestAfter(f);
     }
   };
 
@@ -110,17 +119,12 @@ struct SweepQuery : btCollisionWorld::ConvexResultCallback, QueryState {
     SweepQuery* self = const_cast<SweepQuery*>(this);
     if (!self->candidate(proxy)) return false;
     btCollisionObject* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
-    self->actor = ActorOf(o);
-    btTransform to_body = self->actor->mass_local.inverse();
-    for (Int i = 0; i < self->actor->shape_list.size() && !stopped; ++i) {
-      const BtShape& s = self->actor->shape_list[i];
-      self->shape = i;
-      self->shape_pose = o->getWorldTransform() * to_body * s.local;
+    self->eachShape(o, [&](const btCollisionShape* shape) {
       Shape inner;
       inner.q = self;
       inner.m_closestHitFraction = m_closestHitFraction;
-      btCollisionWorld::objectQuerySingle(cast, from, to, o, s.shape, shape_pose, inner, 0);
-    }
+      btCollisionWorld::objectQuerySingle(cast, from, to, o, shape, shape_pose, inner, 0);
+    });
     return false;
   }
 

@@ -113,17 +113,22 @@ void WriteCookedMesh(File& f, UInt version, const MeshBase& mesh, Int index_size
   }
 }
 
-void WriteCookedConvex3(File& f, const MeshBase& mesh) {
+// The convex header up to the vertex count.
+static void ConvexHeader(File& f, UInt version, UInt hull_version, UInt polygons_version) {
   NXS(f);
   Tag(f, "CVXM");
-  f.put<UInt>(3);
+  f.put<UInt>(version);
   f.put<UInt>(0);
   ICE(f);
   Tag(f, "CLHL");
-  f.put<UInt>(0);
+  f.put<UInt>(hull_version);
   ICE(f);
   Tag(f, "CVHL");
-  f.put<UInt>(5);
+  f.put<UInt>(polygons_version);
+}
+
+void WriteCookedConvex3(File& f, const MeshBase& mesh) {
+  ConvexHeader(f, 3, 0, 5);
   Int tris = mesh.tri.elms() + 2 * mesh.quad.elms();
   std::vector<Int> ind(size_t(tris) * 3);
   SetFaceIndexes(ind.data(), mesh.tri.ind, mesh.tri.elms(), mesh.quad.ind, mesh.quad.elms(), false);
@@ -139,16 +144,7 @@ void WriteCookedConvex13(File& f, UInt hull_version, const Vec* points, Int coun
                          const std::vector<std::vector<Byte>>& polygons) {
   Int index_bytes = 0;
   for (const auto& p : polygons) index_bytes += Int(p.size());
-  NXS(f);
-  Tag(f, "CVXM");
-  f.put<UInt>(13);
-  f.put<UInt>(0);
-  ICE(f);
-  Tag(f, "CLHL");
-  f.put<UInt>(hull_version);
-  ICE(f);
-  Tag(f, "CVHL");
-  f.put<UInt>(hull_version);
+  ConvexHeader(f, 13, hull_version, hull_version);
   f.put<UInt>(UInt(count));
   f.put<UInt>(0);
   f.put<UInt>(UInt(polygons.size()));

@@ -321,11 +321,19 @@ std::vector<Cooked> CookedForms(const MeshBase& box) {
     forms.push_back({"CVXM 13", Written([&](File& f) { WriteCookedConvex13(f, hull, cube.data(), 8, faces); }), 8, 12});
   return forms;
 }
+// A box of triangles, and a cube as corners and faces, for the streams.
+struct CookedStreams : ::testing::Test {
+  MeshBase box;
+  std::vector<Vec> cube;
+  std::vector<std::vector<Byte>> faces;
+  void SetUp() override {
+    BoxMesh(box);
+    CubeHull(cube, faces);
+  }
+};
 } // namespace
 
-TEST(CookedStreams, EveryFormGivesItsGeometry) {
-  MeshBase box;
-  BoxMesh(box);
+TEST_F(CookedStreams, EveryFormGivesItsGeometry) {
   for (const Cooked& c : CookedForms(box)) {
     File f(c.bytes.data(), Int(c.bytes.size()));
     MeshBase m;
@@ -342,7 +350,7 @@ TEST(CookedStreams, EveryFormGivesItsGeometry) {
   }
 }
 
-TEST(CookedStreams, PolygonsBecomeFans) {
+TEST_F(CookedStreams, PolygonsBecomeFans) {
   std::vector<Vec> points = {Vec(0, 0, 0), Vec(1, 0, 0), Vec(1, 1, 0), Vec(0, 1, 0), Vec(-1, 0.5f, 0), Vec(0, 0, 1)};
   struct Case {
     std::vector<std::vector<Byte>> polygons;
@@ -364,12 +372,7 @@ TEST(CookedStreams, PolygonsBecomeFans) {
   }
 }
 
-TEST(CookedStreams, DamagedStreamsFailWithoutReadingOutside) {
-  MeshBase box;
-  BoxMesh(box);
-  std::vector<Vec> cube;
-  std::vector<std::vector<Byte>> faces;
-  CubeHull(cube, faces);
+TEST_F(CookedStreams, DamagedStreamsFailWithoutReadingOutside) {
   std::vector<std::vector<Byte>> bad;
   for (const Cooked& c : CookedForms(box))
     for (size_t cut = 0; cut < c.bytes.size(); ++cut) bad.emplace_back(c.bytes.begin(), c.bytes.begin() + cut);
@@ -402,12 +405,7 @@ TEST(CookedStreams, DamagedStreamsFailWithoutReadingOutside) {
   }
 }
 
-TEST(CookedStreams, OnlyTheNewestFormsAreCurrent) {
-  MeshBase box;
-  BoxMesh(box);
-  std::vector<Vec> cube;
-  std::vector<std::vector<Byte>> faces;
-  CubeHull(cube, faces);
+TEST_F(CookedStreams, OnlyTheNewestFormsAreCurrent) {
   struct Case {
     std::vector<Byte> bytes;
     Bool current;
