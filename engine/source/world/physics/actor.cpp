@@ -245,7 +245,7 @@ Bool Actor::createTry(const PhysPart& part, Flt density, const Vec& scale, Bool 
     case PHYS_MESH: {
       WriteLockGuard guard(Physics.lock);
       del();
-      const_cast<PhysPart&>(part).createPhysX();
+      part.createPhysX();
       PhysMesh* mesh = part.mesh;
       Bool convex = part.type == PHYS_CONVEX;
       if (Physx.created() && mesh && (convex ? mesh->px_convex != nullptr : mesh->px_mesh != nullptr) &&

@@ -41,7 +41,7 @@ Bool PhysPart::createConvex(const MeshBase& base, Flt part_density, Bool use_tri
   return true;
 }
 
-void PhysPart::createPhysX() {
+void PhysPart::createPhysX() const {
   if (mesh) mesh->createPhysX();
 }
 

@@ -49,7 +49,7 @@ struct PhysPart {
   // positions and faces as the mesh's source. Geometry without vertices
   // leaves a PHYS_NONE part and true.
   Bool createConvex(const MeshBase& base, Flt density, Bool use_triangles);
-  void createPhysX();
+  void createPhysX() const;  // of the shared mesh
   Bool getBox(Box& box) const;  // false (and zero) for a part without one
 
   Bool load(File& f);  // a failed record leaves the part cleared
