@@ -14,6 +14,7 @@
 // adds its share into one stereo float mix, which the output converts to the
 // device's 16-bit samples.
 
+#include <atomic>
 #include <cmath>
 
 #include "core/str.h"
@@ -160,9 +161,10 @@ class SoundOutputClass {
   Mutex _lock;
   Mutex _open_lock;
   Int _users = 0;
-  UInt _device = 0;
-  Int _rate = 0;
-  Int _device_channels = 0;
+  // Read without a lock by the clients' threads.
+  std::atomic<UInt> _device{0};
+  std::atomic<Int> _rate{0};
+  std::atomic<Int> _device_channels{0};
   SoundMixer* _mixers[8] = {};
   Int _mixer_count = 0;
   Flt* _scratch = nullptr;  // the SDL callback's float mix

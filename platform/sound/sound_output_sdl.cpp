@@ -30,7 +30,7 @@ struct SoundOutputThread {
     auto& out = *static_cast<SoundOutputClass*>(user);
     auto* samples = reinterpret_cast<Short*>(stream);
     MutexLocker lock(out._lock);
-    Int channels = Max(out._device_channels, 1);
+    Int channels = Max(out._device_channels.load(), 1);
     Int frames = len / Int(sizeof(Short) * channels);
     while (frames > 0) {
       Int n = Min(frames, out._scratch_frames);
@@ -210,7 +210,7 @@ void SoundOutputClass::render(Flt* out, Int frames) {
 
 void SoundOutputClass::mixLocked(Flt* out, Int frames) {
   std::memset(out, 0, sizeof(Flt) * size_t(frames) * Channels);
-  Int rate = _rate ? _rate : WantedRate;
+  Int rate = _rate ? _rate.load() : WantedRate;
   for (Int i = 0; i < _mixer_count; ++i) _mixers[i]->mix(out, frames, rate);
 }
 
