@@ -56,6 +56,7 @@ class FileSource final : public ZR::SoundSource {
   Bool seek(Long pos) override;
   Long pos() override;
   Long size() override { return _size; }
+  Long length() const { return _size; }
 
  private:
   IoTable _io;

@@ -103,7 +103,12 @@ Bool Stream::open(const IoTable& io, CChar8* name) {
   return true;
 }
 
-Long Stream::frames() const { return (_format.size >= 0 && _format.block) ? _format.size / _format.block : -1; }
+Long Stream::frames() const {
+  if (_format.size < 0 || !_format.block) return -1;
+  Long bytes = _format.size;
+  if (!_decoder) bytes = Min(bytes, Max<Long>(_file.length() - _data_offset, 0));  // a WAV header may promise more than the file holds
+  return bytes / _format.block;
+}
 
 Int Stream::read(Short* out, Int frames) {
   if (_eof || frames <= 0) return 0;
