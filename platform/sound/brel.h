@@ -142,8 +142,10 @@ struct Biquad {
   Flt z1[2] = {}, z2[2] = {};
 
   enum Kind : Byte { LowPass, HighPass, BandPass };  // the band pass peaks at 0 dB
-  // The frequency is kept between 10 Hz and 0.49 of the rate, Q at 0.1 or more.
+  // The frequency is kept between 10 Hz and 0.49 of the rate, Q within 0.1..100.
   void set(Kind kind, Flt frequency, Flt q, Int rate);
+  // set, only when a setting differs from the last follow's.
+  void follow(Kind kind, Flt frequency, Flt q, Int rate);
   void clear() { z1[0] = z1[1] = z2[0] = z2[1] = 0; }
   Flt run(Flt x, Int c) {
     Flt y = b0 * x + z1[c];
@@ -151,6 +153,12 @@ struct Biquad {
     z2[c] = b2 * x - a2 * y;
     return y;
   }
+  void run(Flt* data, Int frames, Int channels);  // interleaved, in place
+
+ private:
+  Flt _frequency = -1, _q = -1;
+  Int _rate = 0;
+  Kind _kind = LowPass;
 };
 
 // Multiplies the sound by a sine of the frequency: the wet signal holds the
@@ -185,8 +193,6 @@ class filter : public module {
  private:
   Biquad _f;
   Biquad::Kind _kind;
-  Flt _set_frequency = -1, _set_q = -1;
-  Int _set_rate = 0;
 };
 
 class lowPassFilter : public filter {
@@ -330,8 +336,6 @@ class filteredDelay : public basicDelay {
   std::atomic<Flt> _frequency{1000};
   Biquad _f;
   Biquad::Kind _kind;
-  Flt _set_frequency = -1;
-  Int _set_rate = 0;
 };
 
 class highPassDelay : public filteredDelay {

@@ -113,6 +113,20 @@ void Biquad::set(Kind kind, Flt frequency, Flt q, Int rate) {
   a2 = Flt((1 - alpha) / a0);
 }
 
+void Biquad::follow(Kind kind, Flt frequency, Flt q, Int rate) {
+  if (kind == _kind && frequency == _frequency && q == _q && rate == _rate) return;
+  set(kind, frequency, q, rate);
+  _kind = kind;
+  _frequency = frequency;
+  _q = q;
+  _rate = rate;
+}
+
+void Biquad::run(Flt* data, Int frames, Int channels) {
+  for (Int i = 0; i < frames; ++i)
+    for (Int c = 0; c < channels; ++c) data[i * channels + c] = run(data[i * channels + c], c);
+}
+
 /******************************************************************************/
 // Ring modulator and filters
 
@@ -128,18 +142,8 @@ void ringModulator::effect(buffer& b) {
 namespace MODULES {
 
 void filter::effect(buffer& b) {
-  Flt f = _frequency.load(std::memory_order_relaxed), q = _q.load(std::memory_order_relaxed);
-  if (f != _set_frequency || q != _set_q || b.rate != _set_rate) {
-    _f.set(_kind, f, q, b.rate);
-    _set_frequency = f;
-    _set_q = q;
-    _set_rate = b.rate;
-  }
-  for (Int i = 0; i < b.frames; ++i)
-    for (Int c = 0; c < b.channels; ++c) {
-      Flt& x = b.data[i * b.channels + c];
-      x = _f.run(x, c);
-    }
+  _f.follow(_kind, _frequency.load(std::memory_order_relaxed), _q.load(std::memory_order_relaxed), b.rate);
+  _f.run(b.data, b.frames, b.channels);
 }
 
 /******************************************************************************/
@@ -163,11 +167,7 @@ void sweepFilter::effect(buffer& b) {
     Int n = Min(SweepStep, b.frames - i);
     Dbl f = centre * std::pow(2.0, octaves * LfoValue(_shape, _phase, _hold));
     _f.set(Biquad::LowPass, Flt(f), 3, b.rate);
-    for (Int j = i; j < i + n; ++j)
-      for (Int c = 0; c < b.channels; ++c) {
-        Flt& x = b.data[j * b.channels + c];
-        x = _f.run(x, c);
-      }
+    _f.run(b.data + i * b.channels, n, b.channels);
     Advance(_phase, speed * n / b.rate, _hold, _seed);
   }
 }
@@ -319,14 +319,8 @@ void filteredDelay::clear() {
 }
 
 void filteredDelay::echoes(Flt* sum, Int frames, Int channels, Int rate) {
-  Flt f = _frequency.load(std::memory_order_relaxed);
-  if (f != _set_frequency || rate != _set_rate) {
-    _f.set(_kind, f, 0.70710678f, rate);
-    _set_frequency = f;
-    _set_rate = rate;
-  }
-  for (Int i = 0; i < frames; ++i)
-    for (Int c = 0; c < channels; ++c) sum[i * channels + c] = _f.run(sum[i * channels + c], c);
+  _f.follow(_kind, _frequency.load(std::memory_order_relaxed), 0.70710678f, rate);
+  _f.run(sum, frames, channels);
 }
 
 } // namespace MODULES

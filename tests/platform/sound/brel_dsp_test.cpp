@@ -16,16 +16,21 @@ using namespace Brel::DSP::MODULES;
 
 constexpr Int Rate = 44100;
 
+buffer Of(Flt* data, Int frames, Int channels = 1) {
+  buffer b;
+  b.data = data;
+  b.frames = frames;
+  b.channels = channels;
+  b.rate = Rate;
+  return b;
+}
+
 // A mono buffer of a tone, processed by the module; the amplitude of that
 // tone afterwards, over its last half (the first lets the filter settle).
 Dbl Through(dspObject& m, Dbl hz, Int frames = 8820) {
   std::vector<Flt> x(static_cast<size_t>(frames));
   for (Int i = 0; i < frames; ++i) x[size_t(i)] = Flt(0.5 * std::sin(2 * 3.14159265358979 * hz * i / Rate));
-  buffer b;
-  b.data = x.data();
-  b.frames = frames;
-  b.channels = 1;
-  b.rate = Rate;
+  buffer b = Of(x.data(), frames);
   m.process(b);
   return Tone(x.data(), 1, 0, frames / 2, frames / 2, hz, Rate) / 0.5;
 }
@@ -73,11 +78,7 @@ TEST(BrelDsp, BypassAndZeroImpactGiveTheInputExactlyAndFullImpactChangesIt) {
     auto run = [&](Int block) {
       std::vector<Flt> x = input;
       for (Int at = 0; at < Int(x.size()) / 2; at += block) {
-        buffer b;
-        b.data = x.data() + at * 2;
-        b.frames = Min(block, Int(x.size()) / 2 - at);
-        b.channels = 2;
-        b.rate = Rate;
+        buffer b = Of(x.data() + at * 2, Min(block, Int(x.size()) / 2 - at), 2);
         m->process(b);
       }
       return x;
@@ -134,11 +135,7 @@ TEST(BrelDsp, DelayTapsEchoAnImpulseAtTheirTimesAndGains) {
   std::vector<Flt> x(size_t(Rate / 2));
   x[0] = 1;
   for (Int at = 0; at < Int(x.size()); at += 512) {  // as the mix hands it over, block by block
-    buffer b;
-    b.data = x.data() + at;
-    b.frames = Min(512, Int(x.size()) - at);
-    b.channels = 1;
-    b.rate = Rate;
+    buffer b = Of(x.data() + at, Min(512, Int(x.size()) - at));
     d.process(b);
   }
   std::map<Int, Flt> expected = {{0, 1}, {4410, 0.5f}, {11025, -0.25f}, {17640, 0.125f}};
@@ -153,11 +150,7 @@ TEST(BrelDsp, RingModulatorGivesSumAndDifferenceTones) {
   r.frequency(300);
   std::vector<Flt> x(8820);
   for (size_t i = 0; i < x.size(); ++i) x[i] = Flt(0.5 * std::sin(2 * 3.14159265358979 * 1000 * Dbl(i) / Rate));
-  buffer b;
-  b.data = x.data();
-  b.frames = Int(x.size());
-  b.channels = 1;
-  b.rate = Rate;
+  buffer b = Of(x.data(), Int(x.size()));
   r.process(b);
   EXPECT_NEAR(Tone(x.data(), 1, 0, 0, 8820, 700, Rate), 0.25, 0.01);
   EXPECT_NEAR(Tone(x.data(), 1, 0, 0, 8820, 1300, Rate), 0.25, 0.01);
@@ -172,11 +165,7 @@ TEST(BrelDsp, LfoSwingsTheImpactInItsShape) {
   r.lfoType = lfoSquare;
   r.lfoFrequency.exchange(10);
   std::vector<Flt> x(size_t(Rate / 5), 0.5f);
-  buffer b;
-  b.data = x.data();
-  b.frames = Int(x.size());
-  b.channels = 1;
-  b.rate = Rate;
+  buffer b = Of(x.data(), Int(x.size()));
   r.process(b);
   // Square: the first half period (50 ms) at full impact, the next dry.
   EXPECT_EQ(x[100], 0);
