@@ -13,7 +13,7 @@ enum : Byte { CTRL = 1, SHIFT = 2, LALT = 4, RALT = 8, MOUSE5 = 16 };
 // characters queued behind it), and the modifiers held.
 struct Step {
   Byte key = 0;
-  std::u16string chars;
+  std::u16string chars = {};
   Byte mods = 0;
 };
 
