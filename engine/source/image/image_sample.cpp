@@ -1,0 +1,473 @@
+// Image sampling: reconstruction kernels, alpha-weighted accumulation, the
+// point samplers (2D and 3D, colour and scalar) and the area samplers that
+// average a source footprint under a stretched kernel.
+//
+// Positions are in source pixels of the locked level, pixel i centred on i.
+// Taps outside the level are brought inside by the edge rule (clamp, or wrap
+// by Mod); an empty level samples as zero. The point samplers fetch their
+// whole tap block with one gather; nothing here allocates.
+//
+// Sections: kernels | accumulation | taps | 2D colour | 2D scalar |
+//           3D | area
+
+#include <cmath>
+
+#include "image/image.h"
+#include "image/image_internal.h"
+
+namespace ZR {
+
+using namespace ImagePrivate;
+
+/******************************************************************************/
+// Kernels
+
+namespace {
+
+// Catmull-Rom and Mitchell-Netravali (B = C = 1/3) cubics of a distance x in 0..2.
+inline Flt CatmullRom(Flt x) {
+  return (x <= 1) ? 1.5f * x * x * x - 2.5f * x * x + 1 : 2.5f * x * x - 0.5f * x * x * x - 4 * x + 2;
+}
+inline Flt MitchellNetravali(Flt x) {
+  return (x <= 1) ? 1.1666666f * x * x * x - 2 * x * x + 0.8888889f
+                  : 2 * x * x - 0.3888889f * x * x * x - 3.3333335f * x + 1.7777778f;
+}
+inline Flt Tent(Flt x) { return 1 - x; }
+
+} // namespace
+
+Flt CatmullRomSquared(Flt d2) { return CatmullRom(std::sqrt(d2)); }
+Flt MitchellNetravaliSquared(Flt d2) { return MitchellNetravali(std::sqrt(d2)); }
+
+// A sinc windowed by a sine of rate 1/2.4, 1.25 at 0; past 1.5 pixels only
+// its negative lobes remain.
+Flt WindowedSinc(Flt x) {
+  x = std::fabs(x);
+  if (!(x < 3)) return 0;
+  Flt t = PI * x, t2 = t * t;
+  if (t2 == 0) return 1.25f;
+  Flt v = 3 * std::sin(t) * std::sin(t * 0.41666666f) / t2;
+  return (t >= 4.712389f && v > 0) ? 0 : v;
+}
+
+Flt WindowedSincSquared(Flt d2) {
+  if (!(d2 < 9)) return 0;
+  Flt t = PI * std::sqrt(d2), t2 = t * t;
+  if (t2 == 0) return 1.25f;
+  Flt v = Flt(3 * std::sin(Dbl(t)) * std::sin(Dbl(t * 0.41666666f))) / t2;
+  return (t >= 4.712389f && v > 0) ? 0 : v;
+}
+
+/******************************************************************************/
+// Accumulation
+
+void AccumulateColor(Vec4& sum, Vec& rgb_sum, const Vec4& c, Flt w, Bool alpha_weight) {
+  if (!alpha_weight) {
+    sum.x += c.x * w;
+    sum.y += c.y * w;
+    sum.z += c.z * w;
+    sum.w += c.w * w;
+    return;
+  }
+  rgb_sum.x += c.x * w;
+  rgb_sum.y += c.y * w;
+  rgb_sum.z += c.z * w;
+  Flt aw = c.w * w;
+  sum.x += c.x * aw;
+  sum.y += c.y * aw;
+  sum.z += c.z * aw;
+  sum.w += aw;
+}
+
+void NormalizeColor(Vec4& sum, const Vec& rgb_sum, Flt W, Bool alpha_weight, Flt min_alpha) {
+  Flt inv = 1 / W;
+  if (!alpha_weight) {
+    sum *= inv;
+  } else if (sum.w > 0) {
+    Flt k = 1 / Max(sum.w, W * min_alpha);
+    sum.x *= k;
+    sum.y *= k;
+    sum.z *= k;
+    sum.w *= inv;
+  } else {
+    sum.set(rgb_sum.x * inv, rgb_sum.y * inv, rgb_sum.z * inv, 0);
+  }
+}
+
+/******************************************************************************/
+// Taps
+
+namespace {
+
+// n tap coordinates from first on, by the edge rule.
+inline void Taps(Int* out, Int first, Int n, Int size, Bool clamp) {
+  for (Int i = 0; i < n; i++) out[i] = Edge(first + i, size, clamp);
+}
+
+inline Bool Empty2D(const Image& img) { return img.lock_size.x <= 0 || img.lock_size.y <= 0 || !img.data; }
+inline Bool Empty3D(const Image& img) { return Empty2D(img) || img.lock_size.z <= 0; }
+
+// Weights of the radial samplers for an N x N block with tap offsets from
+// first: d2 per tap, and whether the tap is inside the kernel.
+template <Int N>
+struct RadialBlock {
+  Flt w[N * N];
+  Bool in[N * N];
+  template <typename K>
+  RadialBlock(Flt fx, Flt fy, Int first, Flt limit2, K kernel) {
+    for (Int j = 0; j < N; j++)
+      for (Int i = 0; i < N; i++) {
+        Flt dx = fx - (first + i), dy = fy - (first + j), d2 = dx * dx + dy * dy;
+        in[j * N + i] = d2 < limit2;
+        w[j * N + i] = in[j * N + i] ? kernel(d2) : 0;
+      }
+  }
+};
+
+} // namespace
+
+/******************************************************************************/
+// 2D colour
+
+Vec4 Image::sampleLinear(Flt x, Flt y, Bool clamp, Bool alpha_weight) const {
+  if (Empty2D(*this)) return Vec4(0, 0, 0, 0);
+  Int ix = FloorInt(x), iy = FloorInt(y);
+  Flt fx = x - ix, fy = y - iy;
+  Int xs[2], ys[2];
+  Taps(xs, ix, 2, lock_size.x, clamp);
+  Taps(ys, iy, 2, lock_size.y, clamp);
+  Vec4 c[4];
+  gatherFloatColors(c, xs, 2, ys, 2);
+  Flt wx[2] = {1 - fx, fx}, wy[2] = {1 - fy, fy};
+  Vec4 sum(0, 0, 0, 0);
+  Vec rgb(0, 0, 0);
+  for (Int j = 0; j < 2; j++)
+    for (Int i = 0; i < 2; i++) AccumulateColor(sum, rgb, c[j * 2 + i], wx[i] * wy[j], alpha_weight);
+  if (alpha_weight) NormalizeColor(sum, rgb, 1, true, 0);
+  return sum;
+}
+
+Vec4 Image::sampleCatmullRom(Flt x, Flt y, Bool clamp, Bool alpha_weight) const {
+  if (Empty2D(*this)) return Vec4(0, 0, 0, 0);
+  Int ix = FloorInt(x), iy = FloorInt(y);
+  Vec4 wx = LerpCatmullRomWeights(x - ix), wy = LerpCatmullRomWeights(y - iy);
+  const Flt* px = &wx.x;
+  const Flt* py = &wy.x;
+  Int xs[4], ys[4];
+  Taps(xs, ix - 1, 4, lock_size.x, clamp);
+  Taps(ys, iy - 1, 4, lock_size.y, clamp);
+  Vec4 c[16];
+  gatherFloatColors(c, xs, 4, ys, 4);
+  Vec4 sum(0, 0, 0, 0);
+  Vec rgb(0, 0, 0);
+  for (Int j = 0; j < 4; j++)
+    for (Int i = 0; i < 4; i++) AccumulateColor(sum, rgb, c[j * 4 + i], px[i] * py[j], alpha_weight);
+  if (alpha_weight) NormalizeColor(sum, rgb, 1, true, 0.015f);
+  return sum;
+}
+
+namespace {
+
+// The radial samplers: taps inside the kernel's radius, normalised by W.
+template <Int N, typename K>
+Vec4 SampleRadial(const Image& img, Flt x, Flt y, Bool clamp, Bool alpha_weight, Flt limit2, Flt min_alpha,
+                  K kernel) {
+  if (Empty2D(img)) return Vec4(0, 0, 0, 0);
+  constexpr Int first = -(N / 2 - 1);
+  Int ix = FloorInt(x), iy = FloorInt(y);
+  RadialBlock<N> block(x - ix, y - iy, first, limit2, kernel);
+  Int xs[N], ys[N];
+  Taps(xs, ix + first, N, img.lock_size.x, clamp);
+  Taps(ys, iy + first, N, img.lock_size.y, clamp);
+  Vec4 c[N * N];
+  img.gatherFloatColors(c, xs, N, ys, N);
+  Vec4 sum(0, 0, 0, 0);
+  Vec rgb(0, 0, 0);
+  Flt W = 0;
+  for (Int t = 0; t < N * N; t++)
+    if (block.in[t]) {
+      AccumulateColor(sum, rgb, c[t], block.w[t], alpha_weight);
+      W += block.w[t];
+    }
+  NormalizeColor(sum, rgb, W, alpha_weight, min_alpha);
+  return sum;
+}
+
+template <Int N, typename K>
+Flt SampleScalarRadial(const Image& img, Flt x, Flt y, Bool clamp, Flt limit2, K kernel) {
+  if (Empty2D(img)) return 0;
+  constexpr Int first = -(N / 2 - 1);
+  Int ix = FloorInt(x), iy = FloorInt(y);
+  RadialBlock<N> block(x - ix, y - iy, first, limit2, kernel);
+  Int xs[N], ys[N];
+  Taps(xs, ix + first, N, img.lock_size.x, clamp);
+  Taps(ys, iy + first, N, img.lock_size.y, clamp);
+  Flt v[N * N];
+  img.gatherScalars(v, xs, N, ys, N);
+  Flt sum = 0, W = 0;
+  for (Int t = 0; t < N * N; t++)
+    if (block.in[t]) {
+      sum += v[t] * block.w[t];
+      W += block.w[t];
+    }
+  return sum / W;
+}
+
+// Per-axis sinc weights of the 6 taps from ix - 2, and their sum.
+inline Flt SincWeights(Flt* w, Flt f) {
+  Flt sum = 0;
+  for (Int i = 0; i < 6; i++) sum += (w[i] = WindowedSinc(f - (i - 2)));
+  return sum;
+}
+
+} // namespace
+
+Vec4 Image::sampleMitchellNetravali(Flt x, Flt y, Bool clamp, Bool alpha_weight) const {
+  return SampleRadial<4>(*this, x, y, clamp, alpha_weight, 4, 0.015f, MitchellNetravaliSquared);
+}
+Vec4 Image::sampleCatmullRomRadial(Flt x, Flt y, Bool clamp, Bool alpha_weight) const {
+  return SampleRadial<4>(*this, x, y, clamp, alpha_weight, 4, 0.08f, CatmullRomSquared);
+}
+Vec4 Image::sampleSincRadial(Flt x, Flt y, Bool clamp, Bool alpha_weight) const {
+  return SampleRadial<6>(*this, x, y, clamp, alpha_weight, 9, 0.04f, WindowedSincSquared);
+}
+
+Vec4 Image::sampleSinc(Flt x, Flt y, Bool clamp, Bool alpha_weight) const {
+  if (Empty2D(*this)) return Vec4(0, 0, 0, 0);
+  Int ix = FloorInt(x), iy = FloorInt(y);
+  Flt wx[6], wy[6];
+  Flt W = SincWeights(wx, x - ix) * SincWeights(wy, y - iy);
+  Int xs[6], ys[6];
+  Taps(xs, ix - 2, 6, lock_size.x, clamp);
+  Taps(ys, iy - 2, 6, lock_size.y, clamp);
+  Vec4 c[36];
+  gatherFloatColors(c, xs, 6, ys, 6);
+  Vec4 sum(0, 0, 0, 0);
+  Vec rgb(0, 0, 0);
+  for (Int j = 0; j < 6; j++)
+    for (Int i = 0; i < 6; i++) AccumulateColor(sum, rgb, c[j * 6 + i], wx[i] * wy[j], alpha_weight);
+  Flt inv = 1 / W;
+  if (!alpha_weight) return sum * inv;
+  if (sum.w > 0) {
+    Flt k = 1 / Max(sum.w, 0.04f);
+    return Vec4(sum.x * k, sum.y * k, sum.z * k, sum.w * inv);
+  }
+  return Vec4(rgb.x * inv, rgb.y * inv, rgb.z * inv, 0);
+}
+
+/******************************************************************************/
+// 2D scalar
+
+Flt Image::sampleScalarLinear(Flt x, Flt y, Bool clamp) const {
+  if (Empty2D(*this)) return 0;
+  Int ix = FloorInt(x), iy = FloorInt(y);
+  Flt fx = x - ix, fy = y - iy;
+  Int xs[2], ys[2];
+  Taps(xs, ix, 2, lock_size.x, clamp);
+  Taps(ys, iy, 2, lock_size.y, clamp);
+  Flt v[4];
+  gatherScalars(v, xs, 2, ys, 2);
+  return (v[0] * (1 - fx) + v[1] * fx) * (1 - fy) + (v[2] * (1 - fx) + v[3] * fx) * fy;
+}
+
+Flt Image::sampleScalarCatmullRom(Flt x, Flt y, Bool clamp) const {
+  if (Empty2D(*this)) return 0;
+  Int ix = FloorInt(x), iy = FloorInt(y);
+  Vec4 wx = LerpCatmullRomWeights(x - ix), wy = LerpCatmullRomWeights(y - iy);
+  const Flt* px = &wx.x;
+  const Flt* py = &wy.x;
+  Int xs[4], ys[4];
+  Taps(xs, ix - 1, 4, lock_size.x, clamp);
+  Taps(ys, iy - 1, 4, lock_size.y, clamp);
+  Flt v[16];
+  gatherScalars(v, xs, 4, ys, 4);
+  Flt sum = 0;
+  for (Int j = 0; j < 4; j++)
+    for (Int i = 0; i < 4; i++) sum += v[j * 4 + i] * (px[i] * py[j]);
+  return sum;
+}
+
+Flt Image::sampleScalarMitchellNetravali(Flt x, Flt y, Bool clamp) const {
+  return SampleScalarRadial<4>(*this, x, y, clamp, 4, MitchellNetravaliSquared);
+}
+Flt Image::sampleScalarCatmullRomRadial(Flt x, Flt y, Bool clamp) const {
+  return SampleScalarRadial<4>(*this, x, y, clamp, 4, CatmullRomSquared);
+}
+Flt Image::sampleScalarSincRadial(Flt x, Flt y, Bool clamp) const {
+  return SampleScalarRadial<6>(*this, x, y, clamp, 9, WindowedSincSquared);
+}
+
+Flt Image::sampleScalarSinc(Flt x, Flt y, Bool clamp) const {
+  if (Empty2D(*this)) return 0;
+  Int ix = FloorInt(x), iy = FloorInt(y);
+  Flt wx[6], wy[6];
+  Flt W = SincWeights(wx, x - ix) * SincWeights(wy, y - iy);
+  Int xs[6], ys[6];
+  Taps(xs, ix - 2, 6, lock_size.x, clamp);
+  Taps(ys, iy - 2, 6, lock_size.y, clamp);
+  Flt v[36];
+  gatherScalars(v, xs, 6, ys, 6);
+  Flt sum = 0;
+  for (Int j = 0; j < 6; j++)
+    for (Int i = 0; i < 6; i++) sum += v[j * 6 + i] * (wx[i] * wy[j]);
+  return sum / W;
+}
+
+/******************************************************************************/
+// 3D: separable weights on three axes, read slice by slice.
+
+namespace {
+
+// The N per-axis weights of a separable kernel, from the tap first on.
+struct AxisWeights {
+  Flt w[6];
+  Int taps[6];
+  Flt sum;
+};
+
+enum class Kind3D { Linear, CatmullRom, Sinc };
+
+inline AxisWeights Axis(Kind3D kind, Flt pos, Int size, Bool clamp) {
+  AxisWeights a;
+  Int i0 = FloorInt(pos);
+  Flt f = pos - i0;
+  switch (kind) {
+    case Kind3D::Linear:
+      a.w[0] = 1 - f;
+      a.w[1] = f;
+      Taps(a.taps, i0, 2, size, clamp);
+      a.sum = 1;
+      break;
+    case Kind3D::CatmullRom: {
+      Vec4 w = LerpCatmullRomWeights(f);
+      a.w[0] = w.x, a.w[1] = w.y, a.w[2] = w.z, a.w[3] = w.w;
+      Taps(a.taps, i0 - 1, 4, size, clamp);
+      a.sum = 1;
+    } break;
+    case Kind3D::Sinc:
+      a.sum = SincWeights(a.w, f);
+      Taps(a.taps, i0 - 2, 6, size, clamp);
+      break;
+  }
+  return a;
+}
+
+inline Int Taps3D(Kind3D kind) { return kind == Kind3D::Linear ? 2 : kind == Kind3D::CatmullRom ? 4 : 6; }
+
+template <typename T, typename Read>
+T Sample3D(const Image& img, Kind3D kind, Flt x, Flt y, Flt z, Bool clamp, T zero, Read read) {
+  if (Empty3D(img)) return zero;
+  AxisWeights ax = Axis(kind, x, img.lock_size.x, clamp), ay = Axis(kind, y, img.lock_size.y, clamp),
+              az = Axis(kind, z, img.lock_size.z, clamp);
+  Int n = Taps3D(kind);
+  T sum = zero;
+  for (Int k = 0; k < n; k++)
+    for (Int j = 0; j < n; j++)
+      for (Int i = 0; i < n; i++)
+        sum += read(ax.taps[i], ay.taps[j], az.taps[k]) * (ax.w[i] * ay.w[j] * az.w[k]);
+  if (kind == Kind3D::Sinc) sum = sum * (1 / (ax.sum * ay.sum * az.sum));
+  return sum;
+}
+
+} // namespace
+
+Vec4 Image::sampleLinear3D(Flt x, Flt y, Flt z, Bool clamp) const {
+  return Sample3D(*this, Kind3D::Linear, x, y, z, clamp, Vec4(0, 0, 0, 0),
+                  [this](Int i, Int j, Int k) { return floatColor3D(i, j, k); });
+}
+Vec4 Image::sampleCatmullRom3D(Flt x, Flt y, Flt z, Bool clamp) const {
+  return Sample3D(*this, Kind3D::CatmullRom, x, y, z, clamp, Vec4(0, 0, 0, 0),
+                  [this](Int i, Int j, Int k) { return floatColor3D(i, j, k); });
+}
+Vec4 Image::sampleSinc3D(Flt x, Flt y, Flt z, Bool clamp) const {
+  return Sample3D(*this, Kind3D::Sinc, x, y, z, clamp, Vec4(0, 0, 0, 0),
+                  [this](Int i, Int j, Int k) { return floatColor3D(i, j, k); });
+}
+Flt Image::sampleScalarLinear3D(Flt x, Flt y, Flt z, Bool clamp) const {
+  return Sample3D(*this, Kind3D::Linear, x, y, z, clamp, 0.0f,
+                  [this](Int i, Int j, Int k) { return scalar3D(i, j, k); });
+}
+Flt Image::sampleScalarCatmullRom3D(Flt x, Flt y, Flt z, Bool clamp) const {
+  return Sample3D(*this, Kind3D::CatmullRom, x, y, z, clamp, 0.0f,
+                  [this](Int i, Int j, Int k) { return scalar3D(i, j, k); });
+}
+Flt Image::sampleScalarSinc3D(Flt x, Flt y, Flt z, Bool clamp) const {
+  return Sample3D(*this, Kind3D::Sinc, x, y, z, clamp, 0.0f,
+                  [this](Int i, Int j, Int k) { return scalar3D(i, j, k); });
+}
+
+/******************************************************************************/
+// Area samplers. The footprint can be any size, so tap rows are gathered in
+// runs of at most Run columns.
+
+namespace {
+
+constexpr Int Run = 64;
+
+template <Bool Radial, typename K>
+Vec4 AreaColor(const Image& img, const Vec2& pos, const Vec2& size, Bool clamp, Bool alpha_weight, Flt scale,
+               Flt min_r, Flt s, Flt min_alpha, K kernel) {
+  if (Empty2D(img)) return Vec4(0, 0, 0, 0);
+  Vec2 r(Max(scale * size.x, min_r), Max(scale * size.y, min_r));
+  Int x0 = CeilInt(pos.x - r.x), x1 = FloorInt(pos.x + r.x);
+  Int y0 = CeilInt(pos.y - r.y), y1 = FloorInt(pos.y + r.y);
+  Flt kx = s / r.x, ky = s / r.y, s2 = s * s;
+  Vec4 sum(0, 0, 0, 0);
+  Vec rgb(0, 0, 0);
+  Flt W = 0;
+  Int xs[Run];
+  Flt wx[Run];
+  Vec4 c[Run];
+  for (Int y = y0; y <= y1; y++) {
+    Int ty = Edge(y, img.lock_size.y, clamp);
+    Flt dy = (y - pos.y) * ky;
+    Flt wy = Radial ? 0 : kernel(dy);
+    for (Int x = x0; x <= x1; x += Run) {
+      Int n = Min(Run, x1 - x + 1);
+      for (Int i = 0; i < n; i++) {
+        xs[i] = Edge(x + i, img.lock_size.x, clamp);
+        Flt dx = (x + i - pos.x) * kx;
+        if (Radial) {
+          Flt d2 = dx * dx + dy * dy;
+          wx[i] = (d2 < s2) ? kernel(d2) : NAN;  // NaN marks a skipped tap
+        } else {
+          wx[i] = kernel(dx) * wy;
+        }
+      }
+      img.gatherFloatColors(c, xs, n, &ty, 1);
+      for (Int i = 0; i < n; i++) {
+        if (Radial && std::isnan(wx[i])) continue;
+        AccumulateColor(sum, rgb, c[i], wx[i], alpha_weight);
+        W += wx[i];
+      }
+    }
+  }
+  NormalizeColor(sum, rgb, W, alpha_weight, min_alpha);
+  return sum;
+}
+
+inline Flt AreaTent(Flt d) { d = std::fabs(d); return d < 1 ? Tent(d) : 0; }
+inline Flt AreaCatmullRom(Flt d) { d = std::fabs(d); return d < 2 ? CatmullRom(d) : 0; }
+
+} // namespace
+
+Vec4 Image::areaColorLinear(const Vec2& pos, const Vec2& size, Bool clamp, Bool alpha_weight) const {
+  return AreaColor<false>(*this, pos, size, clamp, alpha_weight, 0.85f, 1, 1, 0, AreaTent);
+}
+Vec4 Image::areaColorCatmullRom(const Vec2& pos, const Vec2& size, Bool clamp, Bool alpha_weight) const {
+  return AreaColor<false>(*this, pos, size, clamp, alpha_weight, 2, 2, 2, 0.015f, AreaCatmullRom);
+}
+Vec4 Image::areaColorMitchellNetravali(const Vec2& pos, const Vec2& size, Bool clamp, Bool alpha_weight) const {
+  return AreaColor<true>(*this, pos, size, clamp, alpha_weight, 2, 2, 2, 0.015f, MitchellNetravaliSquared);
+}
+Vec4 Image::areaColorCatmullRomRadial(const Vec2& pos, const Vec2& size, Bool clamp, Bool alpha_weight) const {
+  return AreaColor<true>(*this, pos, size, clamp, alpha_weight, 2, 2, 2, 0.08f, CatmullRomSquared);
+}
+Vec4 Image::areaColorSinc(const Vec2& pos, const Vec2& size, Bool clamp, Bool alpha_weight) const {
+  return AreaColor<false>(*this, pos, size, clamp, alpha_weight, 3, 3, 3, 0.04f, WindowedSinc);
+}
+Vec4 Image::areaColorSincRadial(const Vec2& pos, const Vec2& size, Bool clamp, Bool alpha_weight) const {
+  return AreaColor<true>(*this, pos, size, clamp, alpha_weight, 3, 3, 3, 0.04f, WindowedSincSquared);
+}
+
+} // namespace ZR
