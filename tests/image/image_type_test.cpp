@@ -19,7 +19,8 @@ TEST(ImageTypeTable, RowsMatchTheirTypes) {
   EXPECT_EQ(ImageTypeTable[Int(ImageType::Null)].format, DxgiFormat::Unknown);
   // Every uncompressed type's bits per pixel are its bytes times 8.
   for (Int i = 0; i < ImageTypes; i++) {
-    if (!ImageTypeTable[i].compressed) EXPECT_EQ(ImageTypeTable[i].bit_pp, ImageTypeTable[i].byte_pp * 8) << i;
+    if (ImageTypeTable[i].compressed) continue;
+    EXPECT_EQ(ImageTypeTable[i].bit_pp, ImageTypeTable[i].byte_pp * 8) << i;
   }
 }
 

@@ -61,7 +61,7 @@ Bool Image::createTryEx(Int w, Int h, Int d, ImageType type, ImageMode mode, Int
   if (mode == ImageMode::Soft) {
     // Sizes come from files too: memory beyond an allocation's reach fails
     // instead of wrapping into a small block.
-    Long bytes = ImageFaceSizeLong(hw_size.x, hw_size.y, 0, type) * hw_size.z;
+    Long bytes = MulSat(ImageFaceSizeLong(hw_size.x, hw_size.y, 0, type), hw_size.z);
     if (bytes > INT32_MAX) {
       del();
       return false;

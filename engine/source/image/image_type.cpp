@@ -114,7 +114,7 @@ Long ImagePitchLong(Int w, Int h, Int mip, ImageType type) {
   return info.compressed ? x * info.bit_pp / 2 : x * info.byte_pp;
 }
 Long ImageFaceSizeLong(Int w, Int h, Int mip, ImageType type) {
-  return ImagePitchLong(w, h, mip, type) * ImageRowsLong(w, h, mip, type);
+  return MulSat(ImagePitchLong(w, h, mip, type), ImageRowsLong(w, h, mip, type));
 }
 Int ImagePitch(Int w, Int h, Int mip, ImageType type) { return Int(ImagePitchLong(w, h, mip, type)); }
 Int ImageFaceSize(Int w, Int h, Int mip, ImageType type) { return Int(ImageFaceSizeLong(w, h, mip, type)); }

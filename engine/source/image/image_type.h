@@ -112,10 +112,14 @@ Int PaddedHeight(Int w, Int h, Int mip, ImageType type);
 Int ImageRows(Int w, Int h, Int mip, ImageType type);
 Int ImagePitch(Int w, Int h, Int mip, ImageType type);
 Int ImageFaceSize(Int w, Int h, Int mip, ImageType type);  // pitch x rows
-// The same in 64 bits, for sizes read from files before anything is trusted.
+// The same in 64 bits, for sizes read from files before anything is trusted
+// (a face size too large for 64 bits saturates).
 Long ImageRowsLong(Int w, Int h, Int mip, ImageType type);
 Long ImagePitchLong(Int w, Int h, Int mip, ImageType type);
 Long ImageFaceSizeLong(Int w, Int h, Int mip, ImageType type);
+// a * b for a, b >= 0, held at the largest Long instead of overflowing.
+inline Long MulSat(Long a, Long b) { return (b && a > INT64_MAX / b) ? INT64_MAX : a * b; }
+
 // Levels of a full chain: floor(log2(max(w, h, d))) + 1, 0 when all are below 1.
 Int TotalMipMaps(Int w, Int h, Int d, ImageType type);
 
