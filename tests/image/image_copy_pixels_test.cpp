@@ -178,6 +178,46 @@ TEST(CopyPixels, KeepEdgesTakesTheAreaPathInsteadOfTheShortcut) {
                 Color(src.areaColorCatmullRomRadial(Vec2(x * sx, y * sy), Vec2(sx, sy), true, false)));
 }
 
+// Reducing goes through tables of taps per column and row; the values are the
+// area samplers' own, bit for bit, also for a footprint too large to gather at once.
+TEST(CopyPixels, AreaPathGivesTheAreaSamplerValues) {
+  Image src;
+  Soft(src, 23, 17, ImageType::R8G8B8A8);
+  FillRandomColors(src, 6);
+  using Sampler = Vec4 (Image::*)(const Vec2&, const Vec2&, Bool, Bool) const;
+  const struct {
+    Int filter;
+    Sampler sampler;
+  } cases[] = {{ImageFilter::Linear, &Image::areaColorLinear},
+               {ImageFilter::CatmullRom, &Image::areaColorCatmullRom},
+               {ImageFilter::MitchellNetravali, &Image::areaColorMitchellNetravali},
+               {ImageFilter::CatmullRomRadial, &Image::areaColorCatmullRomRadial},
+               {ImageFilter::Sinc, &Image::areaColorSinc},
+               {ImageFilter::SincRadial, &Image::areaColorSincRadial},
+               {ImageFilter::Adaptive, &Image::areaColorCatmullRomRadial}};
+  for (const auto& c : cases)
+    for (Bool clamp : {true, false})
+      for (IntVec2 size : {IntVec2(7, 9), IntVec2(1, 1), IntVec2(30, 4)}) {
+        SCOPED_TRACE(c.filter * 100 + clamp * 10 + size.x);
+        Image dst;
+        Soft(dst, size.x, size.y, ImageType::F32_4);
+        ASSERT_TRUE(src.copyPixels(dst, c.filter, clamp, true, false));
+        Vec2 scale(23.0f / size.x, 17.0f / size.y), offset(0.5f * scale.x - 0.5f, 0.5f * scale.y - 0.5f);
+        for (Int y = 0; y < size.y; y++)
+          for (Int x = 0; x < size.x; x++) {
+            Vec2 p(x * scale.x + offset.x, y * scale.y + offset.y);
+            ASSERT_TRUE(SameBits(dst.floatColor(x, y), (src.*c.sampler)(p, scale, clamp, true))) << x << "," << y;
+          }
+      }
+  // One pixel from a footprint of 300 x 300 source pixels.
+  Image big, one;
+  Soft(big, 300, 300, ImageType::R8G8B8);
+  FillRandom(big, 8);
+  Soft(one, 1, 1, ImageType::F32_4);
+  ASSERT_TRUE(big.copyPixels(one, ImageFilter::SincRadial, true, false, false));
+  EXPECT_TRUE(SameBits(one.floatColor(0, 0), big.areaColorSincRadial(Vec2(149.5f, 149.5f), Vec2(300, 300), true)));
+}
+
 TEST(CopyPixels, SamplePositionsWithAndWithoutKeepEdges) {
   // A ramp whose value is its column: the linear sample is the position.
   Image ramp, out;

@@ -105,7 +105,7 @@ Int Image::memUsage() const {
   Long total = 0;
   for (Int i = 0; i < mip_maps; i++) {
     Long level = ImageFaceSizeLong(hw_size.x, hw_size.y, i, hw_type);
-    if (mode == ImageMode::Tex3D) level *= Max(1, hw_size.z >> i);
+    if (mode == ImageMode::Tex3D) level *= MipSide(hw_size.z, i);
     total += level;
   }
   if (cube()) total *= 6;

@@ -36,7 +36,7 @@ void CopyRows(const Image& src, Int src_rows, Image& dst, Int dst_rows, Int slic
 }
 
 IntVec LevelSize(const Image& img, Int mip) {
-  return IntVec(Max(1, img.size.x >> mip), Max(1, img.size.y >> mip), Max(1, img.size.z >> mip));
+  return IntVec(MipSide(img.size.x, mip), MipSide(img.size.y, mip), MipSide(img.size.z, mip));
 }
 
 // Cube faces from left to right in a strip: -X, +Z, +X, -Z, -Y, +Y.

@@ -315,6 +315,117 @@ Axes ResampleAxes(const IntVec& s, const IntVec& d, Bool keep_edges, Flt kernel_
   return a;
 }
 
+// AccumulateColor and NormalizeColor in four lanes: every lane makes the same
+// multiplications and additions in the same order, so the sums are the same.
+class Accumulator {
+ public:
+  void add(const Vec4& c, Flt w) {
+    _sum += Load(c) * w;
+    _W += w;
+  }
+  void addWeighted(const Vec4& c, Flt w) {
+    V4 v = Load(c);
+    _rgb += v * w;
+    Flt aw = c.w * w;
+    v[3] = 1;  // the alpha lane adds aw itself
+    _sum += v * aw;
+    _W += w;
+  }
+  Vec4 result(Bool aw, Flt min_alpha) const {
+    Vec4 sum(_sum[0], _sum[1], _sum[2], _sum[3]);
+    NormalizeColor(sum, Vec(_rgb[0], _rgb[1], _rgb[2]), _W, aw, min_alpha);
+    return sum;
+  }
+
+ private:
+  typedef Flt V4 __attribute__((vector_size(16)));
+  static V4 Load(const Vec4& c) {
+    V4 v;
+    std::memcpy(&v, &c, 16);
+    return v;
+  }
+  V4 _sum = {0, 0, 0, 0}, _rgb = {0, 0, 0, 0};
+  Flt _W = 0;
+};
+
+// The area samplers over a whole destination. The footprint is the same for
+// every destination pixel, so each axis' taps, their offsets and (for the
+// separable kernels) their weights are computed once per column and once per
+// row, and each pixel gathers its whole tap block at once. Sums run in the
+// order of the area samplers and give their values exactly.
+struct AreaAxis {
+  Memc<Int> first, count;  // per destination index: where its taps start, how many
+  Memc<Int> taps;          // source indexes after the edge rule
+  Memc<Flt> offset, weight;  // normalised offsets; separable kernel values
+  Int most = 0;
+};
+
+template <typename K>
+void BuildAreaAxis(AreaAxis& axis, Int dst_n, Int src_n, Flt scale, Flt offset, Flt footprint, const AreaShape& shape,
+                   Bool clamp, Bool separable, K kernel) {
+  Flt r = Max(shape.factor * footprint, shape.min_r), k = shape.support / r;
+  axis.first.setNum(dst_n);
+  axis.count.setNum(dst_n);
+  for (Int i = 0; i < dst_n; i++) {
+    Flt pos = i * scale + offset;
+    Int lo = CeilInt(pos - r), hi = FloorInt(pos + r);
+    axis.first[i] = axis.taps.elms();
+    axis.count[i] = Max(0, hi - lo + 1);
+    axis.most = Max(axis.most, axis.count[i]);
+    for (Int t = lo; t <= hi; t++) {
+      Flt d = (t - pos) * k;
+      axis.taps.New() = Edge(t, src_n, clamp);
+      axis.offset.New() = d;
+      axis.weight.New() = separable ? kernel(d) : 0;
+    }
+  }
+}
+
+constexpr ULong AreaBlockMost = 1 << 16;  // taps of one pixel gathered at once
+
+template <Bool Radial, typename K, typename S>
+void AreaResample(const Image& src, Image& dst, const Axes& a, Bool clamp, Bool aw, const AreaShape& shape,
+                  K kernel, S sample) {
+  AreaAxis ax, ay;
+  BuildAreaAxis(ax, dst.size.x, src.size.x, a.scale.x, a.offset.x, a.footprint.x, shape, clamp, !Radial, kernel);
+  BuildAreaAxis(ay, dst.size.y, src.size.y, a.scale.y, a.offset.y, a.footprint.y, shape, clamp, !Radial, kernel);
+  if (ULong(ax.most) * ULong(ay.most) > AreaBlockMost) {
+    // Footprints this large are few pixels: the sampler gathers them row by row.
+    Vec2 size(a.footprint.x, a.footprint.y);
+    for (Int y = 0; y < dst.size.y; y++)
+      for (Int x = 0; x < dst.size.x; x++)
+        dst.floatColor(x, y, sample(Vec2(x * a.scale.x + a.offset.x, y * a.scale.y + a.offset.y), size));
+    return;
+  }
+  Memc<Vec4> block;
+  block.setNum(Max(1, Int(MemBytes(ULong(ax.most), ULong(ay.most)))));
+  Flt s2 = shape.support * shape.support;
+  for (Int y = 0; y < dst.size.y; y++) {
+    Int fy = ay.first[y], ny = ay.count[y];
+    for (Int x = 0; x < dst.size.x; x++) {
+      Int fx = ax.first[x], nx = ax.count[x];
+      src.gatherFloatColors(block.data(), &ax.taps[fx], nx, &ay.taps[fy], ny);
+      Accumulator acc;
+      const Vec4* c = block.data();
+      for (Int j = 0; j < ny; j++) {
+        Flt dy = ay.offset[fy + j], wy = ay.weight[fy + j];
+        for (Int i = 0; i < nx; i++, c++) {
+          Flt w;
+          if constexpr (Radial) {
+            Flt dx = ax.offset[fx + i], d2 = dx * dx + dy * dy;
+            if (!(d2 < s2)) continue;
+            w = kernel(d2);
+          } else {
+            w = ax.weight[fx + i] * wy;
+          }
+          aw ? acc.addWeighted(*c, w) : acc.add(*c, w);
+        }
+      }
+      dst.floatColor(x, y, acc.result(aw, shape.min_alpha));
+    }
+  }
+}
+
 // The radial sinc over a destination row, keeping the six source rows around
 // the row's position and a ring of six source columns: moving right by at
 // most one source pixel per destination pixel, only one new column is
@@ -406,21 +517,33 @@ void Resample(const Image& src, Image& dst, Int filter, Bool clamp, Bool aw, Boo
 
   // Reducing: average the footprint.
   if (filter != ImageFilter::Nearest && (a.footprint.x > 1 || a.footprint.y > 1) && s.z == 1 && d.z == 1) {
-    Vec2 size(a.footprint.x, a.footprint.y);
-    for (Int y = 0; y < d.y; y++)
-      for (Int x = 0; x < d.x; x++) {
-        Vec2 p(pos(x, 0), pos(y, 1));
-        Vec4 c;
-        switch (filter) {
-          case ImageFilter::Linear: c = src.areaColorLinear(p, size, clamp, aw); break;
-          case ImageFilter::CatmullRom: c = src.areaColorCatmullRom(p, size, clamp, aw); break;
-          case ImageFilter::MitchellNetravali: c = src.areaColorMitchellNetravali(p, size, clamp, aw); break;
-          case ImageFilter::Sinc: c = src.areaColorSinc(p, size, clamp, aw); break;
-          case ImageFilter::SincRadial: c = src.areaColorSincRadial(p, size, clamp, aw); break;
-          default: c = src.areaColorCatmullRomRadial(p, size, clamp, aw); break;
-        }
-        dst.floatColor(x, y, c);
-      }
+    const Image& i = src;
+    switch (filter) {
+      case ImageFilter::Linear:
+        AreaResample<false>(src, dst, a, clamp, aw, AreaLinearShape, [](Flt d) { return AreaTent(d); },
+                            [&](Vec2 p, Vec2 f) { return i.areaColorLinear(p, f, clamp, aw); });
+        break;
+      case ImageFilter::CatmullRom:
+        AreaResample<false>(src, dst, a, clamp, aw, AreaCubicShape, [](Flt d) { return AreaCatmullRom(d); },
+                            [&](Vec2 p, Vec2 f) { return i.areaColorCatmullRom(p, f, clamp, aw); });
+        break;
+      case ImageFilter::MitchellNetravali:
+        AreaResample<true>(src, dst, a, clamp, aw, AreaCubicShape, [](Flt d) { return MitchellNetravaliSq(d); },
+                           [&](Vec2 p, Vec2 f) { return i.areaColorMitchellNetravali(p, f, clamp, aw); });
+        break;
+      case ImageFilter::Sinc:
+        AreaResample<false>(src, dst, a, clamp, aw, AreaSincShape, [](Flt d) { return SincWindowed(d); },
+                            [&](Vec2 p, Vec2 f) { return i.areaColorSinc(p, f, clamp, aw); });
+        break;
+      case ImageFilter::SincRadial:
+        AreaResample<true>(src, dst, a, clamp, aw, AreaSincShape, [](Flt d) { return SincWindowedSq(d); },
+                           [&](Vec2 p, Vec2 f) { return i.areaColorSincRadial(p, f, clamp, aw); });
+        break;
+      default:
+        AreaResample<true>(src, dst, a, clamp, aw, AreaCubicRadialShape, [](Flt d) { return CatmullRomSq(d); },
+                           [&](Vec2 p, Vec2 f) { return i.areaColorCatmullRomRadial(p, f, clamp, aw); });
+        break;
+    }
     return;
   }
 

@@ -113,7 +113,7 @@ Bool LevelsFit(const Header& hd, Long left) {
   if (hd.w <= 0 || hd.h <= 0 || hd.d <= 0) return true;  // creation refuses these on its own
   Int faces = Faces(hd.mode);
   for (Int i = 0; i < hd.levels; i++) {
-    IntVec level(Max(1, hd.w >> i), Max(1, hd.h >> i), Max(1, hd.d >> i));
+    IntVec level(MipSide(hd.w, i), MipSide(hd.h, i), MipSide(hd.d, i));
     FileRows fr = RowsOf(hd, i, level);
     Long bytes = fr.pitch;
     for (Long factor : {fr.rows, Long(level.z), Long(faces)}) {
@@ -152,7 +152,7 @@ Int TargetRows(const Image& img, Int mip) {
 // converted (and resized) in.
 Bool ReadLevelFace(File& f, Image& img, const Header& hd, Int i, Int j, Int face, const IntVec& level) {
   FileRows fr = RowsOf(hd, i, level);
-  IntVec image_level(Max(1, img.size.x >> j), Max(1, img.size.y >> j), Max(1, img.size.z >> j));
+  IntVec image_level(MipSide(img.size.x, j), MipSide(img.size.y, j), MipSide(img.size.z, j));
   if (img.hw_type == hd.type && level == image_level) {
     if (!img.lock(LockMode::Write, j, face)) return false;
     ReadFace(f, img, TargetRows(img, j), fr.pitch, fr.rows);
@@ -193,7 +193,7 @@ Bool Image::loadData(File& f, ImageType alt_type) {
     ok = createTryEx(w, h, d, hd.type, ImageMode(hd.mode), levels, 1, alt_type);
     Int faces = Faces(hd.mode);
     for (Int i = 0, j = 0; ok && i < hd.levels; i++) {
-      IntVec level(Max(1, hd.w >> i), Max(1, hd.h >> i), Max(1, hd.d >> i));
+      IntVec level(MipSide(hd.w, i), MipSide(hd.h, i), MipSide(hd.d, i));
       Bool used = level.x <= size.x && level.y <= size.y && level.z <= size.z && j < mip_maps;
       if (!used && i != hd.levels - 1) {
         Skip(f, ImageFaceSizeLong(hd.w, hd.h, i, hd.type) * level.z * faces);
@@ -210,7 +210,7 @@ Bool Image::loadData(File& f, ImageType alt_type) {
       for (Int face = 0; ok && face < faces; face++) {
         Bool direct = (hw_type == hd.type);
         Image temp;
-        IntVec level(Max(1, size.x >> i), Max(1, size.y >> i), Max(1, size.z >> i));
+        IntVec level(MipSide(size.x, i), MipSide(size.y, i), MipSide(size.z, i));
         Image& target = direct ? *this : temp;
         ok = direct ? lock(LockMode::Write, i, face)
                     : temp.createTry(level.x, level.y, level.z, hd.type, ImageMode::Soft, 1, false);

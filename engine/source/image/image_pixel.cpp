@@ -53,6 +53,13 @@ inline void Store32(Byte* p, UInt v) { std::memcpy(p, &v, 4); }
 inline void StoreF(Byte* p, Int i, Flt v) { std::memcpy(p + 4 * i, &v, 4); }
 inline void StoreH(Byte* p, Int i, Flt v) { Store16(p + 2 * i, HalfBits(v)); }
 
+// Four lanes at once: each lane is the same conversion and multiplication as
+// the single reads make, so the values are identical.
+typedef Flt V4 __attribute__((vector_size(16)));
+typedef Byte Bytes4 __attribute__((vector_size(4)));
+constexpr V4 V4K8 = {K8, K8, K8, K8};
+inline void StoreV4(Vec4* out, V4 v) { std::memcpy(out, &v, 16); }
+
 inline UInt LoadRaw(const Byte* p, Int byte_pp) {
   switch (byte_pp) {
     case 1: return p[0];
@@ -391,14 +398,16 @@ void Image::gatherFloatColors3D(Vec4* out, const Int* xs, Int nx, const Int* ys,
       switch (hw_type) {
         case ImageType::B8G8R8A8:
           for (Int i = 0; i < nx; i++) {
-            const Byte* p = row + 4 * xs[i];
-            *out++ = Vec4(p[2] * K8, p[1] * K8, p[0] * K8, p[3] * K8);
+            Bytes4 b;
+            std::memcpy(&b, row + 4 * xs[i], 4);
+            StoreV4(out++, __builtin_convertvector(__builtin_shufflevector(b, b, 2, 1, 0, 3), V4) * V4K8);
           }
           break;
         case ImageType::R8G8B8A8:
           for (Int i = 0; i < nx; i++) {
-            const Byte* p = row + 4 * xs[i];
-            *out++ = Vec4(p[0] * K8, p[1] * K8, p[2] * K8, p[3] * K8);
+            Bytes4 b;
+            std::memcpy(&b, row + 4 * xs[i], 4);
+            StoreV4(out++, __builtin_convertvector(b, V4) * V4K8);
           }
           break;
         case ImageType::R8G8B8:

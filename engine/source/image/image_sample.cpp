@@ -22,61 +22,16 @@ using namespace ImagePrivate;
 /******************************************************************************/
 // Kernels
 
-namespace {
-
-// Catmull-Rom and Mitchell-Netravali (B = C = 1/3) cubics of a distance x in 0..2.
-inline Flt CatmullRom(Flt x) {
-  return (x <= 1) ? 1.5f * x * x * x - 2.5f * x * x + 1 : 2.5f * x * x - 0.5f * x * x * x - 4 * x + 2;
-}
-inline Flt MitchellNetravali(Flt x) {
-  return (x <= 1) ? 1.1666666f * x * x * x - 2 * x * x + 0.8888889f
-                  : 2 * x * x - 0.3888889f * x * x * x - 3.3333335f * x + 1.7777778f;
-}
-inline Flt Tent(Flt x) { return 1 - x; }
-
-} // namespace
-
-Flt CatmullRomSquared(Flt d2) { return CatmullRom(std::sqrt(d2)); }
-Flt MitchellNetravaliSquared(Flt d2) { return MitchellNetravali(std::sqrt(d2)); }
-
-// A sinc windowed by a sine of rate 1/2.4, 1.25 at 0; past 1.5 pixels only
-// its negative lobes remain.
-Flt WindowedSinc(Flt x) {
-  x = std::fabs(x);
-  if (!(x < 3)) return 0;
-  Flt t = PI * x, t2 = t * t;
-  if (t2 == 0) return 1.25f;
-  Flt v = 3 * std::sin(t) * std::sin(t * 0.41666666f) / t2;
-  return (t >= 4.712389f && v > 0) ? 0 : v;
-}
-
-Flt WindowedSincSquared(Flt d2) {
-  if (!(d2 < 9)) return 0;
-  Flt t = PI * std::sqrt(d2), t2 = t * t;
-  if (t2 == 0) return 1.25f;
-  Flt v = Flt(3 * std::sin(Dbl(t)) * std::sin(Dbl(t * 0.41666666f))) / t2;
-  return (t >= 4.712389f && v > 0) ? 0 : v;
-}
+Flt CatmullRomSquared(Flt d2) { return CatmullRomSq(d2); }
+Flt MitchellNetravaliSquared(Flt d2) { return MitchellNetravaliSq(d2); }
+Flt WindowedSinc(Flt x) { return SincWindowed(x); }
+Flt WindowedSincSquared(Flt d2) { return SincWindowedSq(d2); }
 
 /******************************************************************************/
 // Accumulation
 
 void AccumulateColor(Vec4& sum, Vec& rgb_sum, const Vec4& c, Flt w, Bool alpha_weight) {
-  if (!alpha_weight) {
-    sum.x += c.x * w;
-    sum.y += c.y * w;
-    sum.z += c.z * w;
-    sum.w += c.w * w;
-    return;
-  }
-  rgb_sum.x += c.x * w;
-  rgb_sum.y += c.y * w;
-  rgb_sum.z += c.z * w;
-  Flt aw = c.w * w;
-  sum.x += c.x * aw;
-  sum.y += c.y * aw;
-  sum.z += c.z * aw;
-  sum.w += aw;
+  AccumulateColorInline(sum, rgb_sum, c, w, alpha_weight);
 }
 
 void NormalizeColor(Vec4& sum, const Vec& rgb_sum, Flt W, Bool alpha_weight, Flt min_alpha) {
@@ -216,20 +171,20 @@ Flt SampleScalarRadial(const Image& img, Flt x, Flt y, Bool clamp, Flt limit2, K
 // Per-axis sinc weights of the 6 taps from ix - 2, and their sum.
 inline Flt SincWeights(Flt* w, Flt f) {
   Flt sum = 0;
-  for (Int i = 0; i < 6; i++) sum += (w[i] = WindowedSinc(f - (i - 2)));
+  for (Int i = 0; i < 6; i++) sum += (w[i] = SincWindowed(f - (i - 2)));
   return sum;
 }
 
 } // namespace
 
 Vec4 Image::sampleMitchellNetravali(Flt x, Flt y, Bool clamp, Bool alpha_weight) const {
-  return SampleRadial<4>(*this, x, y, clamp, alpha_weight, 4, 0.015f, MitchellNetravaliSquared);
+  return SampleRadial<4>(*this, x, y, clamp, alpha_weight, 4, 0.015f, MitchellNetravaliSq);
 }
 Vec4 Image::sampleCatmullRomRadial(Flt x, Flt y, Bool clamp, Bool alpha_weight) const {
-  return SampleRadial<4>(*this, x, y, clamp, alpha_weight, 4, 0.08f, CatmullRomSquared);
+  return SampleRadial<4>(*this, x, y, clamp, alpha_weight, 4, 0.08f, CatmullRomSq);
 }
 Vec4 Image::sampleSincRadial(Flt x, Flt y, Bool clamp, Bool alpha_weight) const {
-  return SampleRadial<6>(*this, x, y, clamp, alpha_weight, 9, 0.04f, WindowedSincSquared);
+  return SampleRadial<6>(*this, x, y, clamp, alpha_weight, 9, 0.04f, SincWindowedSq);
 }
 
 Vec4 Image::sampleSinc(Flt x, Flt y, Bool clamp, Bool alpha_weight) const {
@@ -288,13 +243,13 @@ Flt Image::sampleScalarCatmullRom(Flt x, Flt y, Bool clamp) const {
 }
 
 Flt Image::sampleScalarMitchellNetravali(Flt x, Flt y, Bool clamp) const {
-  return SampleScalarRadial<4>(*this, x, y, clamp, 4, MitchellNetravaliSquared);
+  return SampleScalarRadial<4>(*this, x, y, clamp, 4, MitchellNetravaliSq);
 }
 Flt Image::sampleScalarCatmullRomRadial(Flt x, Flt y, Bool clamp) const {
-  return SampleScalarRadial<4>(*this, x, y, clamp, 4, CatmullRomSquared);
+  return SampleScalarRadial<4>(*this, x, y, clamp, 4, CatmullRomSq);
 }
 Flt Image::sampleScalarSincRadial(Flt x, Flt y, Bool clamp) const {
-  return SampleScalarRadial<6>(*this, x, y, clamp, 9, WindowedSincSquared);
+  return SampleScalarRadial<6>(*this, x, y, clamp, 9, SincWindowedSq);
 }
 
 Flt Image::sampleScalarSinc(Flt x, Flt y, Bool clamp) const {
@@ -405,10 +360,11 @@ namespace {
 constexpr Int Run = 64;
 
 template <Bool Radial, typename K>
-Vec4 AreaColor(const Image& img, const Vec2& pos, const Vec2& size, Bool clamp, Bool alpha_weight, Flt scale,
-               Flt min_r, Flt s, Flt min_alpha, K kernel) {
+Vec4 AreaColor(const Image& img, const Vec2& pos, const Vec2& size, Bool clamp, Bool alpha_weight,
+               const AreaShape& shape, K kernel) {
   if (Empty2D(img)) return Vec4(0, 0, 0, 0);
-  Vec2 r(Max(scale * size.x, min_r), Max(scale * size.y, min_r));
+  Flt s = shape.support, min_alpha = shape.min_alpha;
+  Vec2 r(Max(shape.factor * size.x, shape.min_r), Max(shape.factor * size.y, shape.min_r));
   Int x0 = CeilInt(pos.x - r.x), x1 = FloorInt(pos.x + r.x);
   Int y0 = CeilInt(pos.y - r.y), y1 = FloorInt(pos.y + r.y);
   Flt kx = s / r.x, ky = s / r.y, s2 = s * s;
@@ -446,28 +402,26 @@ Vec4 AreaColor(const Image& img, const Vec2& pos, const Vec2& size, Bool clamp, 
   return sum;
 }
 
-inline Flt AreaTent(Flt d) { d = std::fabs(d); return d < 1 ? Tent(d) : 0; }
-inline Flt AreaCatmullRom(Flt d) { d = std::fabs(d); return d < 2 ? CatmullRom(d) : 0; }
 
 } // namespace
 
 Vec4 Image::areaColorLinear(const Vec2& pos, const Vec2& size, Bool clamp, Bool alpha_weight) const {
-  return AreaColor<false>(*this, pos, size, clamp, alpha_weight, 0.85f, 1, 1, 0, AreaTent);
+  return AreaColor<false>(*this, pos, size, clamp, alpha_weight, AreaLinearShape, AreaTent);
 }
 Vec4 Image::areaColorCatmullRom(const Vec2& pos, const Vec2& size, Bool clamp, Bool alpha_weight) const {
-  return AreaColor<false>(*this, pos, size, clamp, alpha_weight, 2, 2, 2, 0.015f, AreaCatmullRom);
+  return AreaColor<false>(*this, pos, size, clamp, alpha_weight, AreaCubicShape, AreaCatmullRom);
 }
 Vec4 Image::areaColorMitchellNetravali(const Vec2& pos, const Vec2& size, Bool clamp, Bool alpha_weight) const {
-  return AreaColor<true>(*this, pos, size, clamp, alpha_weight, 2, 2, 2, 0.015f, MitchellNetravaliSquared);
+  return AreaColor<true>(*this, pos, size, clamp, alpha_weight, AreaCubicShape, MitchellNetravaliSq);
 }
 Vec4 Image::areaColorCatmullRomRadial(const Vec2& pos, const Vec2& size, Bool clamp, Bool alpha_weight) const {
-  return AreaColor<true>(*this, pos, size, clamp, alpha_weight, 2, 2, 2, 0.08f, CatmullRomSquared);
+  return AreaColor<true>(*this, pos, size, clamp, alpha_weight, AreaCubicRadialShape, CatmullRomSq);
 }
 Vec4 Image::areaColorSinc(const Vec2& pos, const Vec2& size, Bool clamp, Bool alpha_weight) const {
-  return AreaColor<false>(*this, pos, size, clamp, alpha_weight, 3, 3, 3, 0.04f, WindowedSinc);
+  return AreaColor<false>(*this, pos, size, clamp, alpha_weight, AreaSincShape, SincWindowed);
 }
 Vec4 Image::areaColorSincRadial(const Vec2& pos, const Vec2& size, Bool clamp, Bool alpha_weight) const {
-  return AreaColor<true>(*this, pos, size, clamp, alpha_weight, 3, 3, 3, 0.04f, WindowedSincSquared);
+  return AreaColor<true>(*this, pos, size, clamp, alpha_weight, AreaSincShape, SincWindowedSq);
 }
 
 } // namespace ZR

@@ -117,6 +117,10 @@ Int ImageFaceSize(Int w, Int h, Int mip, ImageType type);  // pitch x rows
 Long ImageRowsLong(Int w, Int h, Int mip, ImageType type);
 Long ImagePitchLong(Int w, Int h, Int mip, ImageType type);
 Long ImageFaceSizeLong(Int w, Int h, Int mip, ImageType type);
+// Side of level mip of a side of x pixels: x >> mip, at least 1 (also for
+// levels past the 31st, which files may name).
+inline Int MipSide(Int x, Int mip) { return (mip < 31 && (x >> mip) > 1) ? x >> mip : 1; }
+
 // a * b for a, b >= 0, held at the largest Long instead of overflowing.
 inline Long MulSat(Long a, Long b) { return (b && a > INT64_MAX / b) ? INT64_MAX : a * b; }
 
