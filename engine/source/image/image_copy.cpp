@@ -71,7 +71,7 @@ Bool Image::copyTry(Image& dest, Int w, Int h, Int d, ImageType type, Int mode, 
     dest.del();
     return true;
   }
-  if (type == ImageType::None || Int(type) >= ImageTypes) type = this->type;
+  if (type == ImageType::None) type = this->type;
   ImageMode target_mode = (mode < 0) ? this->mode : ImageMode(mode);
   if (h <= 0) h = size.y;
   if (d <= 0) d = size.z;
