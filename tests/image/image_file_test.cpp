@@ -187,6 +187,10 @@ TEST(ImageFile, DamagedFilesFailEmpty) {
   }
   h.w = h.h = 0x7FFFFFFF, h.d = 0x7FFFFFFF, h.type = Byte(ImageType::F32_4), h.levels = 255;
   EXPECT_TRUE(fails(GfxFile(h, Bytes({1, 2, 3, 4}))));
+  // No levels: nothing to fill even a small image with, and no bytes to
+  // weigh a large one against.
+  h.w = h.h = 2, h.d = 0x04000002, h.type = Byte(ImageType::R8), h.levels = 0;
+  EXPECT_TRUE(fails(GfxFile(h, Bytes({1, 2, 3, 4}))));
 }
 
 /******************************************************************************/

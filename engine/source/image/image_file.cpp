@@ -109,8 +109,10 @@ FileRows RowsOf(const Header& hd, Int i, const IntVec& level) {
 
 // Whether every level the header names fits in the bytes left, counted in
 // 64 bits without overflow: a damaged header must fail before allocating.
+// A header without levels has no pixels to give, however large its image.
 Bool LevelsFit(const Header& hd, Long left) {
   if (hd.w <= 0 || hd.h <= 0 || hd.d <= 0) return true;  // creation refuses these on its own
+  if (hd.levels < 1) return false;
   Int faces = Faces(hd.mode);
   for (Int i = 0; i < hd.levels; i++) {
     IntVec level(MipSide(hd.w, i), MipSide(hd.h, i), MipSide(hd.d, i));
