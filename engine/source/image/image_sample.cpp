@@ -7,8 +7,8 @@
 // by Mod); an empty level samples as zero. The point samplers fetch their
 // whole tap block with one gather; nothing here allocates.
 //
-// Sections: kernels | accumulation | taps | 2D colour | 2D scalar |
-//           3D | area
+// Sections: kernels | accumulation | taps | separable samplers | radial
+//           samplers | the samplers | area
 
 #include <cmath>
 
@@ -82,51 +82,115 @@ struct RadialBlock {
 } // namespace
 
 /******************************************************************************/
-// 2D colour
-
-Vec4 Image::sampleLinear(Flt x, Flt y, Bool clamp, Bool alpha_weight) const {
-  if (Empty2D(*this)) return Vec4(0, 0, 0, 0);
-  Int ix = FloorInt(x), iy = FloorInt(y);
-  Flt fx = x - ix, fy = y - iy;
-  Int xs[2], ys[2];
-  Taps(xs, ix, 2, lock_size.x, clamp);
-  Taps(ys, iy, 2, lock_size.y, clamp);
-  Vec4 c[4];
-  gatherFloatColors(c, xs, 2, ys, 2);
-  Flt wx[2] = {1 - fx, fx}, wy[2] = {1 - fy, fy};
-  Vec4 sum(0, 0, 0, 0);
-  Vec rgb(0, 0, 0);
-  for (Int j = 0; j < 2; j++)
-    for (Int i = 0; i < 2; i++) AccumulateColor(sum, rgb, c[j * 2 + i], wx[i] * wy[j], alpha_weight);
-  if (alpha_weight) NormalizeColor(sum, rgb, 1, true, 0);
-  return sum;
-}
-
-Vec4 Image::sampleCatmullRom(Flt x, Flt y, Bool clamp, Bool alpha_weight) const {
-  if (Empty2D(*this)) return Vec4(0, 0, 0, 0);
-  Int ix = FloorInt(x), iy = FloorInt(y);
-  Vec4 wx = LerpCatmullRomWeights(x - ix), wy = LerpCatmullRomWeights(y - iy);
-  const Flt* px = &wx.x;
-  const Flt* py = &wy.x;
-  Int xs[4], ys[4];
-  Taps(xs, ix - 1, 4, lock_size.x, clamp);
-  Taps(ys, iy - 1, 4, lock_size.y, clamp);
-  Vec4 c[16];
-  gatherFloatColors(c, xs, 4, ys, 4);
-  Vec4 sum(0, 0, 0, 0);
-  Vec rgb(0, 0, 0);
-  for (Int j = 0; j < 4; j++)
-    for (Int i = 0; i < 4; i++) AccumulateColor(sum, rgb, c[j * 4 + i], px[i] * py[j], alpha_weight);
-  if (alpha_weight) NormalizeColor(sum, rgb, 1, true, 0.015f);
-  return sum;
-}
+// Separable samplers: per-axis weights and taps, in 2D and 3D
 
 namespace {
 
-// The radial samplers: taps inside the kernel's radius, normalised by W.
+enum class Separable { Linear, CatmullRom, Sinc };
+
+constexpr Int TapsOf(Separable kind) { return kind == Separable::Linear ? 2 : kind == Separable::CatmullRom ? 4 : 6; }
+
+// The per-axis weights of a separable kernel around pos, their taps after
+// the edge rule, and the sum of the weights (1 except for the sinc).
+struct AxisWeights {
+  Flt w[6];
+  Int taps[6];
+  Flt sum = 1;
+};
+
+inline AxisWeights Axis(Separable kind, Flt pos, Int size, Bool clamp) {
+  AxisWeights a;
+  Int i0 = FloorInt(pos);
+  Flt f = pos - i0;
+  switch (kind) {
+    case Separable::Linear:
+      a.w[0] = 1 - f;
+      a.w[1] = f;
+      Taps(a.taps, i0, 2, size, clamp);
+      break;
+    case Separable::CatmullRom: {
+      Vec4 w = LerpCatmullRomWeights(f);
+      a.w[0] = w.x, a.w[1] = w.y, a.w[2] = w.z, a.w[3] = w.w;
+      Taps(a.taps, i0 - 1, 4, size, clamp);
+    } break;
+    case Separable::Sinc:
+      a.sum = 0;
+      for (Int i = 0; i < 6; i++) a.sum += (a.w[i] = SincWindowed(f - (i - 2)));
+      Taps(a.taps, i0 - 2, 6, size, clamp);
+      break;
+  }
+  return a;
+}
+
+// Linear and Catmull-Rom are not normalised (their weights sum to 1); with
+// alpha weighting they normalise by W = 1. The sinc divides by the product of
+// its axis sums, and its alpha floor is not scaled by them.
+Vec4 SeparableColor(const Image& img, Separable kind, Flt x, Flt y, Bool clamp, Bool alpha_weight, Flt min_alpha) {
+  if (Empty2D(img)) return Vec4(0, 0, 0, 0);
+  AxisWeights ax = Axis(kind, x, img.lock_size.x, clamp), ay = Axis(kind, y, img.lock_size.y, clamp);
+  Int n = TapsOf(kind);
+  Vec4 c[36];
+  img.gatherFloatColors(c, ax.taps, n, ay.taps, n);
+  Vec4 sum(0, 0, 0, 0);
+  Vec rgb(0, 0, 0);
+  for (Int j = 0; j < n; j++)
+    for (Int i = 0; i < n; i++) AccumulateColor(sum, rgb, c[j * n + i], ax.w[i] * ay.w[j], alpha_weight);
+  if (kind != Separable::Sinc) {
+    if (alpha_weight) NormalizeColor(sum, rgb, 1, true, min_alpha);
+    return sum;
+  }
+  Flt inv = 1 / (ax.sum * ay.sum);
+  if (!alpha_weight) return sum * inv;
+  if (sum.w > 0) {
+    Flt k = 1 / Max(sum.w, min_alpha);
+    return Vec4(sum.x * k, sum.y * k, sum.z * k, sum.w * inv);
+  }
+  return Vec4(rgb.x * inv, rgb.y * inv, rgb.z * inv, 0);
+}
+
+Flt SeparableScalar(const Image& img, Separable kind, Flt x, Flt y, Bool clamp) {
+  if (Empty2D(img)) return 0;
+  AxisWeights ax = Axis(kind, x, img.lock_size.x, clamp), ay = Axis(kind, y, img.lock_size.y, clamp);
+  Int n = TapsOf(kind);
+  Flt v[36], sum = 0;
+  img.gatherScalars(v, ax.taps, n, ay.taps, n);
+  for (Int j = 0; j < n; j++)
+    for (Int i = 0; i < n; i++) sum += v[j * n + i] * (ax.w[i] * ay.w[j]);
+  return (kind == Separable::Sinc) ? sum / (ax.sum * ay.sum) : sum;
+}
+
+// 3D: the same weights on three axes, read pixel by pixel.
+template <typename T, typename Read>
+T Separable3D(const Image& img, Separable kind, Flt x, Flt y, Flt z, Bool clamp, T zero, Read read) {
+  if (Empty3D(img)) return zero;
+  AxisWeights ax = Axis(kind, x, img.lock_size.x, clamp), ay = Axis(kind, y, img.lock_size.y, clamp),
+              az = Axis(kind, z, img.lock_size.z, clamp);
+  Int n = TapsOf(kind);
+  T sum = zero;
+  for (Int k = 0; k < n; k++)
+    for (Int j = 0; j < n; j++)
+      for (Int i = 0; i < n; i++)
+        sum += read(ax.taps[i], ay.taps[j], az.taps[k]) * (ax.w[i] * ay.w[j] * az.w[k]);
+  if (kind == Separable::Sinc) sum = sum * (1 / (ax.sum * ay.sum * az.sum));
+  return sum;
+}
+
+template <Separable Kind>
+Vec4 Color3D(const Image& img, Flt x, Flt y, Flt z, Bool clamp) {
+  return Separable3D(img, Kind, x, y, z, clamp, Vec4(0, 0, 0, 0),
+                     [&img](Int i, Int j, Int k) { return img.floatColor3D(i, j, k); });
+}
+template <Separable Kind>
+Flt Scalar3D(const Image& img, Flt x, Flt y, Flt z, Bool clamp) {
+  return Separable3D(img, Kind, x, y, z, clamp, 0.0f, [&img](Int i, Int j, Int k) { return img.scalar3D(i, j, k); });
+}
+
+/******************************************************************************/
+// Radial samplers: taps inside the kernel's radius, normalised by W.
+
 template <Int N, typename K>
-Vec4 SampleRadial(const Image& img, Flt x, Flt y, Bool clamp, Bool alpha_weight, Flt limit2, Flt min_alpha,
-                  K kernel) {
+Vec4 RadialColor(const Image& img, Flt x, Flt y, Bool clamp, Bool alpha_weight, Flt limit2, Flt min_alpha,
+                 K kernel) {
   if (Empty2D(img)) return Vec4(0, 0, 0, 0);
   constexpr Int first = -(N / 2 - 1);
   Int ix = FloorInt(x), iy = FloorInt(y);
@@ -149,7 +213,7 @@ Vec4 SampleRadial(const Image& img, Flt x, Flt y, Bool clamp, Bool alpha_weight,
 }
 
 template <Int N, typename K>
-Flt SampleScalarRadial(const Image& img, Flt x, Flt y, Bool clamp, Flt limit2, K kernel) {
+Flt RadialScalar(const Image& img, Flt x, Flt y, Bool clamp, Flt limit2, K kernel) {
   if (Empty2D(img)) return 0;
   constexpr Int first = -(N / 2 - 1);
   Int ix = FloorInt(x), iy = FloorInt(y);
@@ -168,187 +232,62 @@ Flt SampleScalarRadial(const Image& img, Flt x, Flt y, Bool clamp, Flt limit2, K
   return sum / W;
 }
 
-// Per-axis sinc weights of the 6 taps from ix - 2, and their sum.
-inline Flt SincWeights(Flt* w, Flt f) {
-  Flt sum = 0;
-  for (Int i = 0; i < 6; i++) sum += (w[i] = SincWindowed(f - (i - 2)));
-  return sum;
-}
-
 } // namespace
 
+/******************************************************************************/
+// The samplers
+
+Vec4 Image::sampleLinear(Flt x, Flt y, Bool clamp, Bool alpha_weight) const {
+  return SeparableColor(*this, Separable::Linear, x, y, clamp, alpha_weight, 0);
+}
+Vec4 Image::sampleCatmullRom(Flt x, Flt y, Bool clamp, Bool alpha_weight) const {
+  return SeparableColor(*this, Separable::CatmullRom, x, y, clamp, alpha_weight, 0.015f);
+}
+Vec4 Image::sampleSinc(Flt x, Flt y, Bool clamp, Bool alpha_weight) const {
+  return SeparableColor(*this, Separable::Sinc, x, y, clamp, alpha_weight, 0.04f);
+}
 Vec4 Image::sampleMitchellNetravali(Flt x, Flt y, Bool clamp, Bool alpha_weight) const {
-  return SampleRadial<4>(*this, x, y, clamp, alpha_weight, 4, 0.015f, MitchellNetravaliSq);
+  return RadialColor<4>(*this, x, y, clamp, alpha_weight, 4, 0.015f, MitchellNetravaliSq);
 }
 Vec4 Image::sampleCatmullRomRadial(Flt x, Flt y, Bool clamp, Bool alpha_weight) const {
-  return SampleRadial<4>(*this, x, y, clamp, alpha_weight, 4, 0.08f, CatmullRomSq);
+  return RadialColor<4>(*this, x, y, clamp, alpha_weight, 4, 0.08f, CatmullRomSq);
 }
 Vec4 Image::sampleSincRadial(Flt x, Flt y, Bool clamp, Bool alpha_weight) const {
-  return SampleRadial<6>(*this, x, y, clamp, alpha_weight, 9, 0.04f, SincWindowedSq);
+  return RadialColor<6>(*this, x, y, clamp, alpha_weight, 9, 0.04f, SincWindowedSq);
 }
-
-Vec4 Image::sampleSinc(Flt x, Flt y, Bool clamp, Bool alpha_weight) const {
-  if (Empty2D(*this)) return Vec4(0, 0, 0, 0);
-  Int ix = FloorInt(x), iy = FloorInt(y);
-  Flt wx[6], wy[6];
-  Flt W = SincWeights(wx, x - ix) * SincWeights(wy, y - iy);
-  Int xs[6], ys[6];
-  Taps(xs, ix - 2, 6, lock_size.x, clamp);
-  Taps(ys, iy - 2, 6, lock_size.y, clamp);
-  Vec4 c[36];
-  gatherFloatColors(c, xs, 6, ys, 6);
-  Vec4 sum(0, 0, 0, 0);
-  Vec rgb(0, 0, 0);
-  for (Int j = 0; j < 6; j++)
-    for (Int i = 0; i < 6; i++) AccumulateColor(sum, rgb, c[j * 6 + i], wx[i] * wy[j], alpha_weight);
-  Flt inv = 1 / W;
-  if (!alpha_weight) return sum * inv;
-  if (sum.w > 0) {
-    Flt k = 1 / Max(sum.w, 0.04f);
-    return Vec4(sum.x * k, sum.y * k, sum.z * k, sum.w * inv);
-  }
-  return Vec4(rgb.x * inv, rgb.y * inv, rgb.z * inv, 0);
-}
-
-/******************************************************************************/
-// 2D scalar
 
 Flt Image::sampleScalarLinear(Flt x, Flt y, Bool clamp) const {
-  if (Empty2D(*this)) return 0;
-  Int ix = FloorInt(x), iy = FloorInt(y);
-  Flt fx = x - ix, fy = y - iy;
-  Int xs[2], ys[2];
-  Taps(xs, ix, 2, lock_size.x, clamp);
-  Taps(ys, iy, 2, lock_size.y, clamp);
-  Flt v[4];
-  gatherScalars(v, xs, 2, ys, 2);
-  return (v[0] * (1 - fx) + v[1] * fx) * (1 - fy) + (v[2] * (1 - fx) + v[3] * fx) * fy;
+  return SeparableScalar(*this, Separable::Linear, x, y, clamp);
 }
-
 Flt Image::sampleScalarCatmullRom(Flt x, Flt y, Bool clamp) const {
-  if (Empty2D(*this)) return 0;
-  Int ix = FloorInt(x), iy = FloorInt(y);
-  Vec4 wx = LerpCatmullRomWeights(x - ix), wy = LerpCatmullRomWeights(y - iy);
-  const Flt* px = &wx.x;
-  const Flt* py = &wy.x;
-  Int xs[4], ys[4];
-  Taps(xs, ix - 1, 4, lock_size.x, clamp);
-  Taps(ys, iy - 1, 4, lock_size.y, clamp);
-  Flt v[16];
-  gatherScalars(v, xs, 4, ys, 4);
-  Flt sum = 0;
-  for (Int j = 0; j < 4; j++)
-    for (Int i = 0; i < 4; i++) sum += v[j * 4 + i] * (px[i] * py[j]);
-  return sum;
+  return SeparableScalar(*this, Separable::CatmullRom, x, y, clamp);
 }
-
+Flt Image::sampleScalarSinc(Flt x, Flt y, Bool clamp) const { return SeparableScalar(*this, Separable::Sinc, x, y, clamp); }
 Flt Image::sampleScalarMitchellNetravali(Flt x, Flt y, Bool clamp) const {
-  return SampleScalarRadial<4>(*this, x, y, clamp, 4, MitchellNetravaliSq);
+  return RadialScalar<4>(*this, x, y, clamp, 4, MitchellNetravaliSq);
 }
 Flt Image::sampleScalarCatmullRomRadial(Flt x, Flt y, Bool clamp) const {
-  return SampleScalarRadial<4>(*this, x, y, clamp, 4, CatmullRomSq);
+  return RadialScalar<4>(*this, x, y, clamp, 4, CatmullRomSq);
 }
 Flt Image::sampleScalarSincRadial(Flt x, Flt y, Bool clamp) const {
-  return SampleScalarRadial<6>(*this, x, y, clamp, 9, SincWindowedSq);
+  return RadialScalar<6>(*this, x, y, clamp, 9, SincWindowedSq);
 }
-
-Flt Image::sampleScalarSinc(Flt x, Flt y, Bool clamp) const {
-  if (Empty2D(*this)) return 0;
-  Int ix = FloorInt(x), iy = FloorInt(y);
-  Flt wx[6], wy[6];
-  Flt W = SincWeights(wx, x - ix) * SincWeights(wy, y - iy);
-  Int xs[6], ys[6];
-  Taps(xs, ix - 2, 6, lock_size.x, clamp);
-  Taps(ys, iy - 2, 6, lock_size.y, clamp);
-  Flt v[36];
-  gatherScalars(v, xs, 6, ys, 6);
-  Flt sum = 0;
-  for (Int j = 0; j < 6; j++)
-    for (Int i = 0; i < 6; i++) sum += v[j * 6 + i] * (wx[i] * wy[j]);
-  return sum / W;
-}
-
-/******************************************************************************/
-// 3D: separable weights on three axes, read slice by slice.
-
-namespace {
-
-// The N per-axis weights of a separable kernel, from the tap first on.
-struct AxisWeights {
-  Flt w[6];
-  Int taps[6];
-  Flt sum;
-};
-
-enum class Kind3D { Linear, CatmullRom, Sinc };
-
-inline AxisWeights Axis(Kind3D kind, Flt pos, Int size, Bool clamp) {
-  AxisWeights a;
-  Int i0 = FloorInt(pos);
-  Flt f = pos - i0;
-  switch (kind) {
-    case Kind3D::Linear:
-      a.w[0] = 1 - f;
-      a.w[1] = f;
-      Taps(a.taps, i0, 2, size, clamp);
-      a.sum = 1;
-      break;
-    case Kind3D::CatmullRom: {
-      Vec4 w = LerpCatmullRomWeights(f);
-      a.w[0] = w.x, a.w[1] = w.y, a.w[2] = w.z, a.w[3] = w.w;
-      Taps(a.taps, i0 - 1, 4, size, clamp);
-      a.sum = 1;
-    } break;
-    case Kind3D::Sinc:
-      a.sum = SincWeights(a.w, f);
-      Taps(a.taps, i0 - 2, 6, size, clamp);
-      break;
-  }
-  return a;
-}
-
-inline Int Taps3D(Kind3D kind) { return kind == Kind3D::Linear ? 2 : kind == Kind3D::CatmullRom ? 4 : 6; }
-
-template <typename T, typename Read>
-T Sample3D(const Image& img, Kind3D kind, Flt x, Flt y, Flt z, Bool clamp, T zero, Read read) {
-  if (Empty3D(img)) return zero;
-  AxisWeights ax = Axis(kind, x, img.lock_size.x, clamp), ay = Axis(kind, y, img.lock_size.y, clamp),
-              az = Axis(kind, z, img.lock_size.z, clamp);
-  Int n = Taps3D(kind);
-  T sum = zero;
-  for (Int k = 0; k < n; k++)
-    for (Int j = 0; j < n; j++)
-      for (Int i = 0; i < n; i++)
-        sum += read(ax.taps[i], ay.taps[j], az.taps[k]) * (ax.w[i] * ay.w[j] * az.w[k]);
-  if (kind == Kind3D::Sinc) sum = sum * (1 / (ax.sum * ay.sum * az.sum));
-  return sum;
-}
-
-} // namespace
 
 Vec4 Image::sampleLinear3D(Flt x, Flt y, Flt z, Bool clamp) const {
-  return Sample3D(*this, Kind3D::Linear, x, y, z, clamp, Vec4(0, 0, 0, 0),
-                  [this](Int i, Int j, Int k) { return floatColor3D(i, j, k); });
+  return Color3D<Separable::Linear>(*this, x, y, z, clamp);
 }
 Vec4 Image::sampleCatmullRom3D(Flt x, Flt y, Flt z, Bool clamp) const {
-  return Sample3D(*this, Kind3D::CatmullRom, x, y, z, clamp, Vec4(0, 0, 0, 0),
-                  [this](Int i, Int j, Int k) { return floatColor3D(i, j, k); });
+  return Color3D<Separable::CatmullRom>(*this, x, y, z, clamp);
 }
-Vec4 Image::sampleSinc3D(Flt x, Flt y, Flt z, Bool clamp) const {
-  return Sample3D(*this, Kind3D::Sinc, x, y, z, clamp, Vec4(0, 0, 0, 0),
-                  [this](Int i, Int j, Int k) { return floatColor3D(i, j, k); });
-}
+Vec4 Image::sampleSinc3D(Flt x, Flt y, Flt z, Bool clamp) const { return Color3D<Separable::Sinc>(*this, x, y, z, clamp); }
 Flt Image::sampleScalarLinear3D(Flt x, Flt y, Flt z, Bool clamp) const {
-  return Sample3D(*this, Kind3D::Linear, x, y, z, clamp, 0.0f,
-                  [this](Int i, Int j, Int k) { return scalar3D(i, j, k); });
+  return Scalar3D<Separable::Linear>(*this, x, y, z, clamp);
 }
 Flt Image::sampleScalarCatmullRom3D(Flt x, Flt y, Flt z, Bool clamp) const {
-  return Sample3D(*this, Kind3D::CatmullRom, x, y, z, clamp, 0.0f,
-                  [this](Int i, Int j, Int k) { return scalar3D(i, j, k); });
+  return Scalar3D<Separable::CatmullRom>(*this, x, y, z, clamp);
 }
 Flt Image::sampleScalarSinc3D(Flt x, Flt y, Flt z, Bool clamp) const {
-  return Sample3D(*this, Kind3D::Sinc, x, y, z, clamp, 0.0f,
-                  [this](Int i, Int j, Int k) { return scalar3D(i, j, k); });
+  return Scalar3D<Separable::Sinc>(*this, x, y, z, clamp);
 }
 
 /******************************************************************************/
