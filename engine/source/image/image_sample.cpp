@@ -188,18 +188,28 @@ Flt Scalar3D(const Image& img, Flt x, Flt y, Flt z, Bool clamp) {
 /******************************************************************************/
 // Radial samplers: taps inside the kernel's radius, normalised by W.
 
+// The N x N taps around (x, y), from first = -(N/2 - 1) on, and the fractions.
+template <Int N>
+struct RadialTaps {
+  static constexpr Int first = -(N / 2 - 1);
+  Int xs[N], ys[N];
+  Flt fx, fy;
+  RadialTaps(const Image& img, Flt x, Flt y, Bool clamp) {
+    Int ix = FloorInt(x), iy = FloorInt(y);
+    fx = x - ix, fy = y - iy;
+    Taps(xs, ix + first, N, img.lock_size.x, clamp);
+    Taps(ys, iy + first, N, img.lock_size.y, clamp);
+  }
+};
+
 template <Int N, typename K>
 Vec4 RadialColor(const Image& img, Flt x, Flt y, Bool clamp, Bool alpha_weight, Flt limit2, Flt min_alpha,
                  K kernel) {
   if (Empty2D(img)) return Vec4(0, 0, 0, 0);
-  constexpr Int first = -(N / 2 - 1);
-  Int ix = FloorInt(x), iy = FloorInt(y);
-  RadialBlock<N> block(x - ix, y - iy, first, limit2, kernel);
-  Int xs[N], ys[N];
-  Taps(xs, ix + first, N, img.lock_size.x, clamp);
-  Taps(ys, iy + first, N, img.lock_size.y, clamp);
+  RadialTaps<N> t(img, x, y, clamp);
+  RadialBlock<N> block(t.fx, t.fy, t.first, limit2, kernel);
   Vec4 c[N * N];
-  img.gatherFloatColors(c, xs, N, ys, N);
+  img.gatherFloatColors(c, t.xs, N, t.ys, N);
   Vec4 sum(0, 0, 0, 0);
   Vec rgb(0, 0, 0);
   Flt W = 0;
@@ -215,14 +225,10 @@ Vec4 RadialColor(const Image& img, Flt x, Flt y, Bool clamp, Bool alpha_weight, 
 template <Int N, typename K>
 Flt RadialScalar(const Image& img, Flt x, Flt y, Bool clamp, Flt limit2, K kernel) {
   if (Empty2D(img)) return 0;
-  constexpr Int first = -(N / 2 - 1);
-  Int ix = FloorInt(x), iy = FloorInt(y);
-  RadialBlock<N> block(x - ix, y - iy, first, limit2, kernel);
-  Int xs[N], ys[N];
-  Taps(xs, ix + first, N, img.lock_size.x, clamp);
-  Taps(ys, iy + first, N, img.lock_size.y, clamp);
+  RadialTaps<N> t(img, x, y, clamp);
+  RadialBlock<N> block(t.fx, t.fy, t.first, limit2, kernel);
   Flt v[N * N];
-  img.gatherScalars(v, xs, N, ys, N);
+  img.gatherScalars(v, t.xs, N, t.ys, N);
   Flt sum = 0, W = 0;
   for (Int t = 0; t < N * N; t++)
     if (block.in[t]) {
