@@ -191,6 +191,8 @@ TEST(ImageFile, DamagedFilesFailEmpty) {
   // weigh a large one against.
   h.w = h.h = 2, h.d = 0x04000002, h.type = Byte(ImageType::R8), h.levels = 0;
   EXPECT_TRUE(fails(GfxFile(h, Bytes({1, 2, 3, 4}))));
+  h.levels = 1, h.type = Byte(ImageType::Null);
+  EXPECT_TRUE(fails(GfxFile(h, Bytes({1, 2, 3, 4}))));
 }
 
 /******************************************************************************/

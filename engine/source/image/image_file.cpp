@@ -109,10 +109,11 @@ FileRows RowsOf(const Header& hd, Int i, const IntVec& level) {
 
 // Whether every level the header names fits in the bytes left, counted in
 // 64 bits without overflow: a damaged header must fail before allocating.
-// A header without levels has no pixels to give, however large its image.
+// A header without levels, or of a type without bits (the separator row,
+// "NULL"), has no pixels to give, however large its image.
 Bool LevelsFit(const Header& hd, Long left) {
   if (hd.w <= 0 || hd.h <= 0 || hd.d <= 0) return true;  // creation refuses these on its own
-  if (hd.levels < 1) return false;
+  if (hd.levels < 1 || (ImageTypeValid(hd.type) && !TypeInfo(hd.type).bit_pp)) return false;
   Int faces = Faces(hd.mode);
   for (Int i = 0; i < hd.levels; i++) {
     IntVec level(MipSide(hd.w, i), MipSide(hd.h, i), MipSide(hd.d, i));
