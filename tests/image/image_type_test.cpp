@@ -11,12 +11,12 @@ TEST(ImageTypeTable, RowsMatchTheirTypes) {
   const ImageTypeInfo& rgba = ImageTypeTable[Int(ImageType::R8G8B8A8)];
   EXPECT_STREQ(reinterpret_cast<const char*>(u"R8G8B8A8"), reinterpret_cast<const char*>(rgba.name));
   EXPECT_EQ(rgba.byte_pp, 4);
-  EXPECT_EQ(rgba.format, DxgiFormat::R8G8B8A8_UNORM);
+  EXPECT_EQ(rgba.format, Gpu::Format::R8G8B8A8_UNORM);
   EXPECT_TRUE(ImageTypeTable[Int(ImageType::BC1)].compressed);
   EXPECT_TRUE(ImageTypeTable[Int(ImageType::R10G10B10A2)].high_precision);
   EXPECT_EQ(ImageTypeTable[Int(ImageType::Separator)].name[0], 0);
   EXPECT_EQ(ImageTypeTable[Int(ImageType::D24S8)].s, 8);
-  EXPECT_EQ(ImageTypeTable[Int(ImageType::Null)].format, DxgiFormat::Unknown);
+  EXPECT_EQ(ImageTypeTable[Int(ImageType::Null)].format, Gpu::Format::Unknown);
   // Every uncompressed type's bits per pixel are its bytes times 8.
   for (Int i = 0; i < ImageTypes; i++) {
     if (ImageTypeTable[i].compressed) continue;
@@ -66,13 +66,13 @@ TEST(ImageTypeTable, SizesOfHugeHeadersDoNotWrap) {
 }
 
 TEST(ImageTypeTable, TypesFromDeviceFormats) {
-  struct { DxgiFormat format; ImageType type; } cases[] = {
-      {DxgiFormat::D24_UNORM_S8_UINT, ImageType::D24S8}, {DxgiFormat::R24G8_TYPELESS, ImageType::D24S8},
-      {DxgiFormat::R8G8B8A8_UNORM, ImageType::R8G8B8A8}, {DxgiFormat::R11G11B10_FLOAT, ImageType::None},
-      {DxgiFormat::B5G5R5A1_UNORM, ImageType::B5G5R5A1}, {DxgiFormat::BC7_UNORM_SRGB, ImageType::BC7},
-      {DxgiFormat::BC2_TYPELESS, ImageType::BC2},         {DxgiFormat::R32_TYPELESS, ImageType::D32},
-      {DxgiFormat::R16_TYPELESS, ImageType::D16},         {DxgiFormat::B8G8R8X8_UNORM, ImageType::B8G8R8X8},
-      {DxgiFormat::Unknown, ImageType::None},             {DxgiFormat::R16_FLOAT, ImageType::F16},
+  struct { Gpu::Format format; ImageType type; } cases[] = {
+      {Gpu::Format::D24_UNORM_S8_UINT, ImageType::D24S8}, {Gpu::Format::R24G8_TYPELESS, ImageType::D24S8},
+      {Gpu::Format::R8G8B8A8_UNORM, ImageType::R8G8B8A8}, {Gpu::Format::R11G11B10_FLOAT, ImageType::None},
+      {Gpu::Format::B5G5R5A1_UNORM, ImageType::B5G5R5A1}, {Gpu::Format::BC7_UNORM_SRGB, ImageType::BC7},
+      {Gpu::Format::BC2_TYPELESS, ImageType::BC2},         {Gpu::Format::R32_TYPELESS, ImageType::D32},
+      {Gpu::Format::R16_TYPELESS, ImageType::D16},         {Gpu::Format::B8G8R8X8_UNORM, ImageType::B8G8R8X8},
+      {Gpu::Format::Unknown, ImageType::None},             {Gpu::Format::R16_FLOAT, ImageType::F16},
   };
   for (auto& c : cases) EXPECT_EQ(ImageTypeFromFormat(c.format), c.type) << UInt(c.format);
 }

@@ -5,7 +5,7 @@
 namespace ZR {
 
 namespace {
-using F = DxgiFormat;
+using F = Gpu::Format;
 constexpr Bool Y = true, N = false;
 } // namespace
 
@@ -61,15 +61,6 @@ const ImageTypeInfo ImageTypeTable[ImageTypes] = {
     {u"DF24", N, Y, 4, 32, 0, 0, 0, 0, 24, 0, 1, F::Unknown},
     {u"NULL", N, N, 0, 0, 0, 0, 0, 0, 0, 0, 0, F::Unknown},
 };
-
-Bool CompatibleLock(LockMode current, LockMode wanted) {
-  switch (current) {
-    case LockMode::Read: return wanted == LockMode::Read;
-    case LockMode::Write:
-    case LockMode::Append: return wanted == LockMode::Write || wanted == LockMode::Append;
-    default: return true;
-  }
-}
 
 /******************************************************************************/
 // Level sizes. Computed in 64 bits: the sizes may come from a file header, and
@@ -130,7 +121,7 @@ Int TotalMipMaps(Int w, Int h, Int d, ImageType type) {
   return levels;
 }
 
-ImageType ImageTypeFromFormat(DxgiFormat format) {
+ImageType ImageTypeFromFormat(Gpu::Format format) {
   switch (format) {
     case F::Unknown: return ImageType::None;
     case F::R8G8B8A8_UNORM: return ImageType::R8G8B8A8;

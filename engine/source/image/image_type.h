@@ -15,7 +15,8 @@
 // type requires. They are pure and take no lock.
 
 #include "core/types.h"
-#include "image/image_lock_mode.h"
+#include "graphics/vertex_index_buffer.h"  // LockMode, CompatibleLock
+#include "platform/gpu/gpu.h"
 
 namespace ZR {
 
@@ -64,23 +65,6 @@ struct ImageFilter {
   };
 };
 
-// Device formats by their DXGI numbers: the ones the table names and the
-// typeless and sRGB relatives that map back to a type.
-enum class DxgiFormat : UInt {
-  Unknown = 0,
-  R32G32B32A32_FLOAT = 2, R32G32B32_FLOAT = 6, R16G16B16A16_FLOAT = 10, R32G32_FLOAT = 16,
-  R10G10B10A2_UNORM = 24, R11G11B10_FLOAT = 26, R8G8B8A8_UNORM = 28,
-  R16G16_FLOAT = 34, R32_TYPELESS = 39, D32_FLOAT = 40, R32_FLOAT = 41,
-  R24G8_TYPELESS = 44, D24_UNORM_S8_UINT = 45, R24_UNORM_X8_TYPELESS = 46,
-  R8G8_UNORM = 49, R16_TYPELESS = 53, R16_FLOAT = 54, D16_UNORM = 55, R16_UNORM = 56,
-  R8_UNORM = 61, A8_UNORM = 65,
-  BC1_TYPELESS = 70, BC1_UNORM = 71, BC1_UNORM_SRGB = 72,
-  BC2_TYPELESS = 73, BC2_UNORM = 74, BC2_UNORM_SRGB = 75,
-  BC3_TYPELESS = 76, BC3_UNORM = 77, BC3_UNORM_SRGB = 78,
-  B5G6R5_UNORM = 85, B5G5R5A1_UNORM = 86, B8G8R8A8_UNORM = 87, B8G8R8X8_UNORM = 88,
-  BC7_TYPELESS = 97, BC7_UNORM = 98, BC7_UNORM_SRGB = 99,
-};
-
 // One row of the table.
 struct ImageTypeInfo {
   CChar* name;          // as printed in the texture-creation error
@@ -91,7 +75,7 @@ struct ImageTypeInfo {
   Byte r, g, b, a;      // channel bits (the one channel of the integer and float types counts as red)
   Byte d, s;            // depth and stencil bits
   Byte channels;
-  DxgiFormat format;    // Unknown where the device cannot hold the type
+  Gpu::Format format;   // DXGI number; Unknown where the device cannot hold the type
 };
 
 extern const ImageTypeInfo ImageTypeTable[ImageTypes];
@@ -128,6 +112,6 @@ inline Long MulSat(Long a, Long b) { return (b && a > INT64_MAX / b) ? INT64_MAX
 Int TotalMipMaps(Int w, Int h, Int d, ImageType type);
 
 // The type a device texture of that format has.
-ImageType ImageTypeFromFormat(DxgiFormat format);
+ImageType ImageTypeFromFormat(Gpu::Format format);
 
 } // namespace ZR
