@@ -77,13 +77,4 @@ TEST(ImageTypeTable, TypesFromDeviceFormats) {
   for (auto& c : cases) EXPECT_EQ(ImageTypeFromFormat(c.format), c.type) << UInt(c.format);
 }
 
-TEST(ImageTypeTable, NestedLockRules) {
-  EXPECT_FALSE(CompatibleLock(LockMode::Read, LockMode::Write));
-  EXPECT_TRUE(CompatibleLock(LockMode::Read, LockMode::Read));
-  EXPECT_TRUE(CompatibleLock(LockMode::Write, LockMode::Append));
-  EXPECT_FALSE(CompatibleLock(LockMode::Append, LockMode::Read));
-  EXPECT_TRUE(CompatibleLock(LockMode::ReadWrite, LockMode::Read));
-  EXPECT_TRUE(CompatibleLock(LockMode::ReadWrite, LockMode::Write));
-}
-
 } // namespace

@@ -113,10 +113,10 @@ Int Image::memUsage() const {
 }
 
 void Image::setInfo(Int w, Int h, Int d, ImageType type, ImageMode mode) {
+  this->mode = mode;  // the views depend on it
   if (tex2d || tex3d) deviceInfo();
   size.set(w > 0 ? w : hw_size.x, h > 0 ? h : hw_size.y, d > 0 ? d : hw_size.z);
   this->type = (type != ImageType::None) ? type : hw_type;
-  this->mode = mode;
   byte_pp = TypeInfo(hw_type).byte_pp;
   if (this->type != ImageType::None) {
     mip_maps = Max<Byte>(mip_maps, 1);

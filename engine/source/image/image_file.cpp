@@ -24,6 +24,7 @@
 // Sections: headers | reading levels | loadData | saveData | files | cache
 
 #include "core/fs.h"
+#include "graphics/display.h"
 #include "image/image.h"
 #include "image/image_internal.h"
 
@@ -312,5 +313,8 @@ Bool Image::save(const Str& name) const {
 static Bool LoadImage(Image& image, const Str& file) { return image.load(file); }
 
 Cache<Image> Images("Image", 64, LoadImage);
+
+// The display's shut deletes every cached image while the device still exists.
+static const Bool ImagesDelHooked = (DisplayHook.imagesDel = [] { Images.del(); }, true);
 
 } // namespace ZR
