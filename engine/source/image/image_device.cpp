@@ -174,8 +174,9 @@ void Image::deviceInfo() {
 }
 
 /******************************************************************************/
-// Locking. Owned memory holds the level at the hardware size; a staging
-// texture's memory is the layer's own.
+// Locking. Owned memory holds the level at the hardware size, read back in
+// one call unless the lock only writes; a staging texture's memory is the
+// layer's own, mapped.
 
 namespace {
 
@@ -216,35 +217,11 @@ Bool Image::deviceLock(LockMode lock, Int mip, Int face) {
     Long bytes = Long(row_pitch) * rows * depth;
     if (bytes > INT32_MAX) return false;
     Byte* level = static_cast<Byte*>(Alloc(Int(bytes)));
-    if (lock != LockMode::Write) {
-      // One read-back: the level into a staging copy, its rows into our memory.
-      Gpu::TextureDesc d;
-      d.kind = (mode == ImageMode::Tex3D) ? Gpu::TexKind::Tex3D : Gpu::TexKind::Tex2D;
-      d.width = PaddedWidth(hw_size.x, hw_size.y, mip, hw_type);
-      d.height = PaddedHeight(hw_size.x, hw_size.y, mip, hw_type);
-      d.depth = depth;
-      d.format = Gpu::textureDesc(tex)->format;
-      d.usage = Gpu::Usage::Staging;
-      d.bind = 0;
-      d.cpu = Gpu::CPU_READ | Gpu::CPU_WRITE;
-      Gpu::Texture* staging = Gpu::createTexture(d);
-      Gpu::Mapped m;
-      Bool read = staging && (Gpu::copy(staging, 0, 0, 0, 0, tex, Subresource(*this, mip, face), nullptr),
-                              Gpu::map(staging, 0, Gpu::MapMode::Read, m));
-      if (read) {
-        Int bytes_per_row = Min(row_pitch, m.pitch);
-        for (Int z = 0; z < depth; z++)
-          for (Int y = 0; y < rows; y++)
-            Copy(level + (IntPtr(z) * rows + y) * row_pitch, static_cast<Byte*>(m.data) + IntPtr(z) * m.slice_pitch +
-                                                                    IntPtr(y) * m.pitch,
-                 bytes_per_row);
-        Gpu::unmap(staging, 0);
-      }
-      Gpu::release(staging);
-      if (!read) {
-        Free(level);
-        return false;
-      }
+    // One read-back, straight into our memory.
+    if (lock != LockMode::Write &&
+        !Gpu::read(tex, Subresource(*this, mip, face), Gpu::Mapped{level, row_pitch, row_pitch * rows})) {
+      Free(level);
+      return false;
     }
     data = level;
     pitch = row_pitch;

@@ -151,6 +151,21 @@ Int TargetRows(const Image& img, Int mip) {
   return ImageRows(img.hw_size.x, img.hw_size.y, img.soft() ? 0 : mip, img.hw_type);
 }
 
+// A file in plain memory whose rows are the texture level's own goes up
+// straight from the file's bytes: the same as writing the level through a
+// lock, without copying it first.
+Bool UploadFromMemory(File& f, Image& img, Int j, Int face, const FileRows& fr) {
+  Gpu::Texture* tex = img.tex2d ? img.tex2d : img.tex3d;
+  if (!tex || img.lock_count || img.mode == ImageMode::Staging || !f.memFast() || f.cipher()) return false;
+  Int rows = TargetRows(img, j), slices = (img.mode == ImageMode::Tex3D) ? MipSide(img.size.z, j) : 1;
+  if (fr.pitch != ImagePitch(img.hw_size.x, img.hw_size.y, j, img.hw_type) || fr.rows != rows) return false;
+  Long bytes = fr.pitch * fr.rows * slices;
+  if (bytes > f.left()) return false;
+  Int sub = img.cube() ? face * img.mip_maps + j : j;
+  Gpu::update(tex, sub, nullptr, Gpu::SubresourceData{f.memFast(), Int(fr.pitch), Int(fr.pitch * fr.rows)});
+  return f.pos(f.pos() + bytes);
+}
+
 // Reads one face of file level i into image level j: directly when the
 // image holds the stored type at that size, else through a soft copy that is
 // converted (and resized) in.
@@ -158,6 +173,7 @@ Bool ReadLevelFace(File& f, Image& img, const Header& hd, Int i, Int j, Int face
   FileRows fr = RowsOf(hd, i, level);
   IntVec image_level(MipSide(img.size.x, j), MipSide(img.size.y, j), MipSide(img.size.z, j));
   if (img.hw_type == hd.type && level == image_level) {
+    if (UploadFromMemory(f, img, j, face, fr)) return true;
     if (!img.lock(LockMode::Write, j, face)) return false;
     ReadFace(f, img, TargetRows(img, j), fr.pitch, fr.rows);
     img.unlock();
