@@ -372,6 +372,31 @@ TEST_F(DeviceImage, MipMapsAreRebuiltFromTheFirstLevel) {
   ASSERT_TRUE(img.lockRead(4));
   EXPECT_EQ(img.color(0, 0), Color(10, 20, 30, 255));
   img.unlock();
+  // A volume halves its depth with every level.
+  Image volume;
+  ASSERT_TRUE(volume.createTry(4, 4, 8, ImageType::R8G8B8A8, ImageMode::Tex3D, 0));
+  ASSERT_TRUE(volume.lock(LockMode::Write));
+  FillColors(volume, [](Int, Int, Int z) { return Color(Byte(z < 4 ? 100 : 200), 0, 0, 255); });
+  volume.unlock();
+  volume.updateMipMaps();
+  ASSERT_TRUE(volume.lockRead(3));
+  EXPECT_EQ(volume.lock_size, IntVec(1, 1, 1));
+  EXPECT_EQ(volume.color3D(0, 0, 0), Color(150, 0, 0, 255));
+  volume.unlock();
+  // Cube faces keep their own pictures.
+  Image cube;
+  ASSERT_TRUE(cube.createTry(8, 8, 1, ImageType::R8G8B8A8, ImageMode::Cube, 0));
+  for (Int face = 0; face < 6; face++) {
+    ASSERT_TRUE(cube.lock(LockMode::Write, 0, face));
+    FillColors(cube, [&](Int, Int, Int) { return Color(Byte(face * 30), 1, 2, 255); });
+    cube.unlock();
+  }
+  cube.updateMipMaps();
+  for (Int face = 0; face < 6; face++) {
+    ASSERT_TRUE(cube.lockRead(3, face));
+    EXPECT_EQ(cube.color(0, 0), Color(Byte(face * 30), 1, 2, 255)) << face;
+    cube.unlock();
+  }
 }
 
 /******************************************************************************/
