@@ -9,13 +9,10 @@
 // LockRead: lock(Read) and unlock of a 1024 x 1024 R8G8B8A8 texture; the
 // peer reads the same level with glGetTextureImage into memory of its own.
 
-#include <EGL/egl.h>
-#include <GL/glcorearb.h>
-#include <benchmark/benchmark.h>
-
-#include <chrono>
 #include <cstdlib>
 #include <vector>
+
+#include "bench/gl_peer.h"
 
 #include "core/file.h"
 #include "core/thread.h"
@@ -25,7 +22,8 @@
 namespace {
 
 using namespace ZR;
-using Clock = std::chrono::steady_clock;
+using GlPeer::Gl;
+using GlPeer::Paired;
 
 Bool Ready() {
   static Bool ok = [] {
@@ -33,28 +31,6 @@ Bool Ready() {
     return Gpu::create(Gpu::DeviceDesc()) == Gpu::DeviceResult::Ok;
   }();
   return ok;
-}
-
-template <typename F> F Gl(CChar8* name) { return reinterpret_cast<F>(eglGetProcAddress(name)); }
-
-// Each iteration runs a batch of the peer, then a batch of ours.
-template <typename Ours, typename Peer> void Paired(benchmark::State& state, Int batch, Ours ours, Peer peer) {
-  Dbl ours_ns = 0, peer_ns = 0;
-  Long n = 0;
-  for (auto _ : state) {
-    auto t0 = Clock::now();
-    for (Int i = 0; i < batch; i++) peer();
-    auto t1 = Clock::now();
-    for (Int i = 0; i < batch; i++) ours();
-    auto t2 = Clock::now();
-    peer_ns += std::chrono::duration<Dbl, std::nano>(t1 - t0).count();
-    ours_ns += std::chrono::duration<Dbl, std::nano>(t2 - t1).count();
-    n += batch;
-  }
-  if (!n) return;
-  state.counters["ours_ms"] = ours_ns / Dbl(n) * 1e-6;
-  state.counters["peer_ms"] = peer_ns / Dbl(n) * 1e-6;
-  state.counters["ratio"] = peer_ns > 0 ? ours_ns / peer_ns : 0;
 }
 
 void BM_LoadFile(benchmark::State& state) {
@@ -76,7 +52,6 @@ void BM_LoadFile(benchmark::State& state) {
   auto storage = Gl<PFNGLTEXTURESTORAGE2DPROC>("glTextureStorage2D");
   auto upload = Gl<PFNGLTEXTURESUBIMAGE2DPROC>("glTextureSubImage2D");
   auto remove = Gl<PFNGLDELETETEXTURESPROC>("glDeleteTextures");
-  auto unpack = Gl<PFNGLPIXELSTOREIPROC>("glPixelStorei");
   Image img;
   Paired(
       state, 2,
@@ -89,7 +64,6 @@ void BM_LoadFile(benchmark::State& state) {
         GLuint name;
         create(GL_TEXTURE_2D, 1, &name);
         storage(name, levels, GL_RGBA8, side, side);
-        unpack(GL_UNPACK_ROW_LENGTH, 0);
         const Byte* level = file.data() + 20;
         for (Int i = 0; i < levels; i++) {
           Int s = Max(1, side >> i);
@@ -111,16 +85,9 @@ void BM_LockRead(benchmark::State& state) {
   img.unlock();
 
   MutexLocker lock(DisplayLock);
-  // The texture's GL name, through its shader view bound to a unit.
-  const Int unit = Gpu::TextureUnit(Gpu::Stage::Pixel, 19);
-  Gpu::setTexture(unit, img.srv);
-  GLint active = 0, name = 0;
-  Gl<PFNGLGETINTEGERVPROC>("glGetIntegerv")(GL_ACTIVE_TEXTURE, &active);
-  Gl<PFNGLACTIVETEXTUREPROC>("glActiveTexture")(GL_TEXTURE0 + unit);
-  Gl<PFNGLGETINTEGERVPROC>("glGetIntegerv")(GL_TEXTURE_BINDING_2D, &name);
-  Gl<PFNGLACTIVETEXTUREPROC>("glActiveTexture")(GLenum(active));
+  GLuint name = GlPeer::TextureName(img.srv);
   auto get = Gl<PFNGLGETTEXTUREIMAGEPROC>("glGetTextureImage");
-  auto pack = Gl<PFNGLPIXELSTOREIPROC>("glPixelStorei");
+  GlPeer::TightPacking packing;
   std::vector<Byte> peer(size_t(side) * side * 4);
   Paired(
       state, 4,
@@ -130,11 +97,9 @@ void BM_LockRead(benchmark::State& state) {
         img.unlock();
       },
       [&] {
-        pack(GL_PACK_ROW_LENGTH, 0);
-        get(GLuint(name), 0, GL_RGBA, GL_UNSIGNED_BYTE, GLsizei(peer.size()), peer.data());
+        get(name, 0, GL_RGBA, GL_UNSIGNED_BYTE, GLsizei(peer.size()), peer.data());
         benchmark::DoNotOptimize(peer[0]);
       });
-  Gpu::setTexture(unit, nullptr);
 }
 BENCHMARK(BM_LockRead)->Unit(benchmark::kMillisecond)->MinTime(1);
 

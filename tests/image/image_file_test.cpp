@@ -14,21 +14,6 @@ using namespace ZR::test;
 
 namespace {
 
-Memc<Byte> Saved(const Image& img, Bool body_only = false) {
-  File f;
-  f.writeMem();
-  EXPECT_TRUE(body_only ? img.saveData(f) : img.save(f));
-  Memc<Byte> out;
-  out.setNum(Int(f.size()));
-  f.pos(0);
-  f.get(out.data(), out.elms());
-  return out;
-}
-
-Bool Load(Image& img, const Memc<Byte>& bytes) {
-  File f(bytes.data(), bytes.elms());
-  return img.load(f);
-}
 
 Memc<Byte> Bytes(std::initializer_list<Int> values) {
   Memc<Byte> out;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <random>
 
+#include "core/file.h"
 #include "core/memory.h"
 #include "image/image.h"
 #include "image/image_codec_hook.h"
@@ -60,6 +61,60 @@ class CodecHooks {
 
  private:
   ImageCodecHooks _saved;
+};
+
+// A whole image file in memory, and an image loaded from one.
+inline Memc<Byte> Saved(const Image& img, Bool body_only = false) {
+  File f;
+  f.writeMem();
+  EXPECT_TRUE(body_only ? img.saveData(f) : img.save(f));
+  Memc<Byte> out;
+  out.setNum(Int(f.size()));
+  f.pos(0);
+  f.get(out.data(), out.elms());
+  return out;
+}
+inline Bool Load(Image& img, const Memc<Byte>& bytes) {
+  File f(bytes.data(), bytes.elms());
+  return img.load(f);
+}
+
+// Stand-in block codecs for BC3-sized blocks (16 bytes): a block keeps the
+// colour of its top-left pixel in its first four bytes, and every texel of
+// it decodes to that colour. Set for one test, restored afterwards.
+inline Color BlockOfOne(ImageType, const Byte* block, Int, Int) { return Color(block[0], block[1], block[2], block[3]); }
+
+inline Bool CompressOne(const Image& src, Image& dest, Bool) {
+  if (!src.lockRead()) return false;
+  if (!dest.lock(LockMode::Write)) return src.unlock(), false;
+  for (Int by = 0; by < dest.hw_size.y / 4; by++)
+    for (Int bx = 0; bx < dest.hw_size.x / 4; bx++) {
+      Color c = src.color(Min(bx * 4, src.size.x - 1), Min(by * 4, src.size.y - 1));
+      Byte* block = dest.data + by * dest.pitch + bx * 16;
+      Zero(block, 16);
+      block[0] = c.r, block[1] = c.g, block[2] = c.b, block[3] = c.a;
+    }
+  dest.unlock();
+  src.unlock();
+  return true;
+}
+
+inline Bool DecompressOne(const Image& src, Image& dest) {
+  if (!src.lockRead()) return false;
+  if (!dest.lock(LockMode::Write)) return src.unlock(), false;
+  for (Int y = 0; y < dest.size.y; y++)
+    for (Int x = 0; x < dest.size.x; x++) dest.color(x, y, src.blockColor(x, y));
+  dest.unlock();
+  src.unlock();
+  return true;
+}
+
+struct BlockCodec : CodecHooks {
+  BlockCodec() {
+    ImageCodecHook.blockTexel = BlockOfOne;
+    ImageCodecHook.compress = CompressOne;
+    ImageCodecHook.decompress = DecompressOne;
+  }
 };
 
 } // namespace ZR::test

@@ -3,15 +3,13 @@
 // test process, the raw GL read-back of a texture level, and a draw that
 // samples a texture, so that swizzles show.
 
-#include <EGL/egl.h>
-#include <GL/glcorearb.h>
-
 #include <vector>
 
 #include "core/thread.h"
 #include "graphics/display.h"
 #include "image_fixtures.h"
 #include "platform/gpu/gpu.h"
+#include "gl_raw.h"
 
 namespace ZR::test {
 
@@ -20,7 +18,7 @@ inline Bool DeviceReady() {
   return Gpu::create(Gpu::DeviceDesc()) == Gpu::DeviceResult::Ok;
 }
 
-template <typename F> F Gl(CChar8* name) { return reinterpret_cast<F>(eglGetProcAddress(name)); }
+using GlPeer::Gl;
 
 // The GL transfer of a format, for reading its texture raw.
 struct RawFormat {
@@ -50,30 +48,22 @@ inline RawFormat RawFormatOf(ImageType type) {
 
 // Level mip (every face of a cube, one after the other; every slice of a
 // volume) of the image's texture, as glGetTextureImage gives it tightly
-// packed. The texture is reached through its shader view bound to a unit.
+// packed.
 inline std::vector<Byte> RawLevel(const Image& img, Int mip) {
-  MutexLocker lock(DisplayLock);
-  const Int unit = Gpu::TextureUnit(Gpu::Stage::Pixel, 19);
-  Gpu::setTexture(unit, img.srv);
-  GLint active = 0, name = 0;
-  Gl<PFNGLGETINTEGERVPROC>("glGetIntegerv")(GL_ACTIVE_TEXTURE, &active);
-  Gl<PFNGLACTIVETEXTUREPROC>("glActiveTexture")(GL_TEXTURE0 + unit);
   GLenum binding = img.cube() ? GL_TEXTURE_BINDING_CUBE_MAP : img.mode == ImageMode::Tex3D ? GL_TEXTURE_BINDING_3D
                                                                                              : GL_TEXTURE_BINDING_2D;
-  Gl<PFNGLGETINTEGERVPROC>("glGetIntegerv")(binding, &name);
-  Gl<PFNGLACTIVETEXTUREPROC>("glActiveTexture")(GLenum(active));
+  GLuint name = GlPeer::TextureName(img.srv, binding);
+  MutexLocker lock(DisplayLock);
   Int slices = img.cube() ? 6 : img.mode == ImageMode::Tex3D ? MipSide(img.hw_size.z, mip) : 1;
   std::vector<Byte> out(size_t(ImageFaceSize(img.hw_size.x, img.hw_size.y, mip, img.hw_type)) * slices);
   RawFormat f = RawFormatOf(img.hw_type);
-  Gl<PFNGLPIXELSTOREIPROC>("glPixelStorei")(GL_PACK_ALIGNMENT, 1);
+  GlPeer::TightPacking packing;
   if (f.compressed)
-    Gl<PFNGLGETCOMPRESSEDTEXTUREIMAGEPROC>("glGetCompressedTextureImage")(GLuint(name), mip, GLsizei(out.size()),
+    Gl<PFNGLGETCOMPRESSEDTEXTUREIMAGEPROC>("glGetCompressedTextureImage")(name, mip, GLsizei(out.size()),
                                                                           out.data());
   else
-    Gl<PFNGLGETTEXTUREIMAGEPROC>("glGetTextureImage")(GLuint(name), mip, f.format, f.type, GLsizei(out.size()),
+    Gl<PFNGLGETTEXTUREIMAGEPROC>("glGetTextureImage")(name, mip, f.format, f.type, GLsizei(out.size()),
                                                       out.data());
-  Gl<PFNGLPIXELSTOREIPROC>("glPixelStorei")(GL_PACK_ALIGNMENT, 4);
-  Gpu::setTexture(unit, nullptr);
   return out;
 }
 

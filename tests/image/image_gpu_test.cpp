@@ -402,21 +402,6 @@ TEST_F(DeviceImage, MipMapsAreRebuiltFromTheFirstLevel) {
 /******************************************************************************/
 // Files
 
-Memc<Byte> Saved(const Image& img) {
-  File f;
-  f.writeMem();
-  EXPECT_TRUE(img.save(f));
-  Memc<Byte> out;
-  out.setNum(Int(f.size()));
-  f.pos(0);
-  f.get(out.data(), out.elms());
-  return out;
-}
-
-Bool Load(Image& img, const Memc<Byte>& bytes) {
-  File f(bytes.data(), bytes.elms());
-  return img.load(f);
-}
 
 TEST_F(DeviceImage, FilesOfTexturesAndCubes) {
   Image img, back;
@@ -475,37 +460,8 @@ TEST_F(DeviceImage, LargeFilesShrinkToTheDevice) {
   EXPECT_EQ(back.size, IntVec(64, 64, 1));
 }
 
-// Stand-in codecs: a block keeps the colour of its top-left pixel.
-Color BlockOfOne(ImageType, const Byte* block, Int, Int) { return Color(block[0], block[1], block[2], block[3]); }
-Bool CompressOne(const Image& src, Image& dest, Bool) {
-  if (!src.lockRead()) return false;
-  if (!dest.lock(LockMode::Write)) return src.unlock(), false;
-  for (Int by = 0; by < dest.hw_size.y / 4; by++)
-    for (Int bx = 0; bx < dest.hw_size.x / 4; bx++) {
-      Color c = src.color(Min(bx * 4, src.size.x - 1), Min(by * 4, src.size.y - 1));
-      Byte* block = dest.data + by * dest.pitch + bx * 16;
-      Zero(block, 16);
-      block[0] = c.r, block[1] = c.g, block[2] = c.b, block[3] = c.a;
-    }
-  dest.unlock();
-  src.unlock();
-  return true;
-}
-Bool DecompressOne(const Image& src, Image& dest) {
-  if (!src.lockRead()) return false;
-  if (!dest.lock(LockMode::Write)) return src.unlock(), false;
-  for (Int y = 0; y < dest.size.y; y++)
-    for (Int x = 0; x < dest.size.x; x++) dest.color(x, y, src.blockColor(x, y));
-  dest.unlock();
-  src.unlock();
-  return true;
-}
-
 TEST_F(DeviceImage, BlockTypeTheDeviceRefusesIsHeldDecodedAndSavedEncoded) {
-  CodecHooks restore;
-  ImageCodecHook.blockTexel = BlockOfOne;
-  ImageCodecHook.compress = CompressOne;
-  ImageCodecHook.decompress = DecompressOne;
+  BlockCodec codec;
   Image bc7;
   Soft(bc7, 8, 8, ImageType::BC7);
   Zero(bc7.data, bc7.memUsage());

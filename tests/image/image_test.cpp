@@ -89,43 +89,6 @@ TEST(ImageCreateDeathTest, FailedCreationEndsTheProgramInTheUserLanguage) {
 /******************************************************************************/
 // Conversions
 
-// Stand-in codecs for BC3-sized blocks: a block keeps the colour of its
-// top-left pixel in its first four bytes; every texel decodes to it.
-Color BlockOfOne(ImageType, const Byte* block, Int, Int) { return Color(block[0], block[1], block[2], block[3]); }
-
-Bool CompressOne(const Image& src, Image& dest, Bool) {
-  if (!src.lockRead()) return false;
-  if (!dest.lock(LockMode::Write)) return src.unlock(), false;
-  for (Int by = 0; by < dest.hw_size.y / 4; by++)
-    for (Int bx = 0; bx < dest.hw_size.x / 4; bx++) {
-      Color c = src.color(Min(bx * 4, src.size.x - 1), Min(by * 4, src.size.y - 1));
-      Byte* block = dest.data + by * dest.pitch + bx * 16;
-      Zero(block, 16);
-      block[0] = c.r, block[1] = c.g, block[2] = c.b, block[3] = c.a;
-    }
-  dest.unlock();
-  src.unlock();
-  return true;
-}
-
-Bool DecompressOne(const Image& src, Image& dest) {
-  if (!src.lockRead()) return false;
-  if (!dest.lock(LockMode::Write)) return src.unlock(), false;
-  for (Int y = 0; y < dest.size.y; y++)
-    for (Int x = 0; x < dest.size.x; x++) dest.color(x, y, src.blockColor(x, y));
-  dest.unlock();
-  src.unlock();
-  return true;
-}
-
-struct BlockCodec : CodecHooks {
-  BlockCodec() {
-    ImageCodecHook.blockTexel = BlockOfOne;
-    ImageCodecHook.compress = CompressOne;
-    ImageCodecHook.decompress = DecompressOne;
-  }
-};
-
 TEST(ImageConvert, EmptySourcesAndNothingToDo) {
   Image empty, dest;
   Soft(dest, 2, 2, ImageType::R8);
