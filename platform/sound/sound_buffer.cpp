@@ -265,7 +265,11 @@ Bool SoundBuffer::playing() const {
 Int SoundBuffer::playCursor() const {
   if (!_buffer) return 0;
   MutexLocker lock(SoundOutput.lock());
-  return Int(_buffer->pos >> 32) * _format.block;
+  // The mix leaves the position at the ring's end when its last frame was the
+  // ring's last: that is the start again (or, played once, the rewind).
+  Int frame = Int(_buffer->pos >> 32);
+  if (frame >= _buffer->frames) frame = _buffer->loop ? frame % _buffer->frames : 0;
+  return frame * _format.block;
 }
 
 void SoundBuffer::volume(Flt volume) {
