@@ -7,6 +7,7 @@
 
 #include "platform/sound/sound.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -205,7 +206,7 @@ Bool SoundBuffer::create(Int frequency, Int bits, Int channels, Int size, Bool i
   _format.block = Byte(block);
   _format.frequency = frequency;
   _format.size = size;
-  _format.bit_rate = frequency * bits * channels;
+  _format.bit_rate = Int(Min<Long>(Long(frequency) * bits * channels, INT_MAX));
   _buffer = r;
   MutexLocker lock(SoundOutput.lock());
   Buffers.link(r);

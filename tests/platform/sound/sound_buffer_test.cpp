@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -55,6 +56,9 @@ TEST_F(SoundBufferTest, VolumeAndSpeedMapToTheBufferLevels) {
     EXPECT_EQ(b.playFrequency(), s.frequency) << s.speed;
   }
   EXPECT_EQ(SoundSpeedFrequency(192000, 2), 200000);  // the upper limit
+  // A rate far above any device's: its bit rate saturates instead of overflowing.
+  ASSERT_TRUE(b.create(1 << 28, 16, 2, 4000, false));
+  EXPECT_EQ(b.bitRate(), INT_MAX);
 }
 
 TEST_F(SoundBufferTest, RefusedFormatsLeaveTheBufferZeroed) {
