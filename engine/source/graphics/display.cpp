@@ -225,8 +225,11 @@ void DisplayClass::placeWindow() {
   UInt state = OsWindowState(window);
   if (_full) {
     // Exclusive full screen is the GPU layer's; shown as a window, it is a
-    // borderless window over the monitor.
-    if (!swapDesc.windowed) return;
+    // borderless window over the monitor. A desktop mode changed for it lives
+    // only while the window stays in the window library's own full screen
+    // (SetDisplayMode put it there): the desktop-sized one would give the
+    // desktop its mode back.
+    if (!swapDesc.windowed || displaySettingsChanged) return;
     OsWindowSetFullScreen(window, true);
     OsWindowSetRect(window, RectI(full.min, Plus(full.min, res)));
     return;
@@ -259,8 +262,9 @@ ResetResult DisplayClass::reset() {
     Bool ok = true;
     if (AppCore.flags & APPF_DESKTOP_MODE) ok = SetDisplayMode(1);
     // The window's full-screen state and mode, where there is a window to
-    // hold them; in full screen the mode it got gives the size.
-    if (Gpu::window()) {
+    // hold them; in full screen the mode it got gives the size. Shown as a
+    // window, full screen is SetDisplayMode's and the placement's.
+    if (Gpu::window() && !(AppCore.flags & APPF_DESKTOP_MODE)) {
       ok &= Gpu::setFullScreen(!swapDesc.windowed, res);
       IntVec2 size = Gpu::fullScreenSize();
       if (!swapDesc.windowed && size.x > 0 && size.y > 0) {
