@@ -365,7 +365,7 @@ TEST_F(Display_, DesktopModeChangesOnlyForAnActiveFullScreen) {
 }
 
 TEST_F(Display_, ToggleSwitchesBetweenTheStoredWindowAndTheMonitor) {
-  Display.toggle();  // before the device only the flag flips
+  EXPECT_EQ(&Display.toggle(), &Display);  // before the device only the flag flips
   EXPECT_TRUE(Display.full());
   Display.full(false);
   EXPECT_FALSE(Display.full());

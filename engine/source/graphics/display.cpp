@@ -337,10 +337,10 @@ DisplayClass& DisplayClass::full(Bool full, Bool window_size) {
   return *this;
 }
 
-void DisplayClass::toggle(Bool window_size) {
+DisplayClass& DisplayClass::toggle(Bool window_size) {
   if (!created()) {
     _full = !_full;
-    return;
+    return *this;
   }
   IntVec2 stored = Application.window_size;
   if (_full) {
@@ -353,6 +353,7 @@ void DisplayClass::toggle(Bool window_size) {
     IntVec2 size = getMonitor(full, work, max_normal, maximized) ? Size(full) : res;
     mode(size.x, size.y, 1);
   }
+  return *this;
 }
 
 DisplayClass& DisplayClass::sync(Bool on) {
