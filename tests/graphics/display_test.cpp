@@ -242,6 +242,7 @@ TEST_F(Display_, RenderResolutionScalesByDensityWithinTheTextureLimit) {
       {{1920, 1080}, 255, 0, {3840, 2160}, 255},
       {{1, 1}, 0, 0, {1, 1}, 0},              // never below one pixel
       {{1920, 1080}, 255, 2048, {2040, 1148}, 135},  // lowered until it fits
+      {{5000000, 10}, 255, 16384, {39063, 1}, 0},    // far past the limit: the lowest density, and an end
   };
   for (const Case& c : cases) {
     Display.res = c.res;

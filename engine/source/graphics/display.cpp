@@ -134,7 +134,9 @@ void DisplayClass::renderResUpdate() {
     renderRes.set(Max(1, ((density + 1) * res.x + 64) / 128), Max(1, ((density + 1) * res.y + 64) / 128));
     Int larger = Max(res.x, res.y);
     if (!maxTexSize || density < 128 || Max(renderRes.x, renderRes.y) <= maxTexSize || larger <= 0) return;
-    density = Byte(Min<Int>(Int(std::lround(Flt(maxTexSize) / larger * 128 - 1)), density - 1));
+    // Never below 0: a side hundreds of times the limit would wrap the byte
+    // back to 255 and never end.
+    density = Byte(Max(0, Min<Int>(Int(std::lround(Flt(maxTexSize) / larger * 128 - 1)), density - 1)));
   }
 }
 
