@@ -282,6 +282,9 @@ TEST_F(Display_, WindowFromTheApplicationPresents) {
   EXPECT_TRUE(Display.present());
 
   Gpu::Counters before = Gpu::counters();
+  Display.gamma(0);
+  Display.gamma(1e-5f);  // equal as floats compare
+  EXPECT_EQ((Gpu::counters() - before)[Gpu::Call::Window], 0u);  // an unchanged gamma touches no ramp
   Display.gamma(0.5f);
   EXPECT_EQ((Gpu::counters() - before)[Gpu::Call::Window], 1u);  // one ramp, refused
   EXPECT_FALSE(Display.gammaRampChanged);

@@ -7,7 +7,6 @@
 
 #include "core/exit.h"
 #include "core/log.h"
-#include "core/sort.h"
 #include "core/time.h"
 #include "app/mouse.h"
 #include "graphics/renderer_hook.h"
@@ -420,7 +419,7 @@ void DisplayClass::gpuSync() {
 // full screen) are the window's one ramp here; a driver that refuses ramps
 // (the offscreen one) keeps only the stored value.
 DisplayClass& DisplayClass::gamma(Flt g) {
-  if (std::fabs(g - _gamma) <= 3.5e-5f) return *this;
+  if (Equal(g, _gamma)) return *this;
   _gamma = g;
   if (!created()) return *this;
   Flt x = g * -0.5f;
