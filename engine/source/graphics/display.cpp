@@ -404,14 +404,13 @@ Bool DisplayClass::present() {
   return Gpu::present(vsync ? 1 : 0);
 }
 
-// Waits in bounded steps: a device that never answers costs at most ten
-// seconds here instead of hanging the frame.
+// Waits until the GPU is done, or ten seconds: a device that stops answering
+// ends the wait instead of hanging the frame for good.
 void DisplayClass::gpuSync() {
   if (!created()) return;
   Gpu::Fence* fence = Gpu::createFence();
   if (!fence) return;
-  for (Int step = 0; step < 100; step++)
-    if (Gpu::wait(fence, 100000000) != Gpu::FenceStatus::Timeout) break;
+  Gpu::wait(fence, 10000000000LL);
   Gpu::release(fence);
 }
 
