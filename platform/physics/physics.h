@@ -196,6 +196,10 @@ class Actor {
   // hulls); it is kept for every shape.
   Int addShape(const Geometry& geometry, const Matrix& local_pose, Flt contact_offset);
   Int shapes() const;
+  // Another geometry and place for shape i. The mass, its centre and the
+  // inertia stay as they are (updateMass computes them again when wanted);
+  // false, with the shape unchanged, for a geometry that can not be made.
+  Bool setShape(Int i, const Geometry& geometry, const Matrix& local_pose);
   const Geometry& shape(Int i) const;
   Matrix shapeLocalPose(Int i) const;
   Flt shapeContactOffset(Int i) const;
