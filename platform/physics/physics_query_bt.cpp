@@ -74,7 +74,17 @@ struct RayQuery : btCollisionWorld::RayResultCallback, QueryState {
   struct Shape : btCollisionWorld::RayResultCallback {
     RayQuery* q;
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool world_normal) override {
-      btVector3 n = world_normal ? r.m_hitNormalLocal : q->shape_pose.getBasis() * r.m_hitNormalLocal;
+      const btMatrix3x3& basis = q->shape_pose.getBasis();
+      btVector3 n = r.m_hitNormalLocal;
+      const Geometry& g = q->actor->shape_list[q->shape].geometry;
+      if (g.type == GEOMETRY_TRIANGLES) {
+        // Bullet casts a ray through a scaled mesh at the mesh's own size and
+        // gives the normal there: at the mesh's scale it leans the other way.
+        if (world_normal) n = basis.transpose() * n;
+        n = basis * (n / Bt(g.scale));
+      } else if (!world_normal) {
+        n = basis * n;
+      }
       btScalar f = q->hit(r.m_hitFraction, n, q->from.lerp(q->to, r.m_hitFraction), r.m_localShapeInfo,
                           q->m_closestHitFraction);
       return m_closestHitFraction = q->m_closestHitFraction = q->closestAfter(f);
