@@ -9,12 +9,12 @@
 // runs each, alternating).
 
 #include <benchmark/benchmark.h>
-#include <btBulletDynamicsCommon.h>
 
 #include <chrono>
 #include <memory>
 #include <vector>
 
+#include "plain_world.h"
 #include "world/physics/actor.h"
 #include "world/physics/physics.h"
 
@@ -65,27 +65,14 @@ struct OurScene {
   }
 };
 
-struct PlainScene {
-  btDefaultCollisionConfiguration config;
-  btCollisionDispatcher dispatcher{&config};
-  btDbvtBroadphase broadphase;
-  btSequentialImpulseConstraintSolver solver;
-  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
-  btBoxShape box_shape{btVector3(0.5f, 0.5f, 0.5f)};
-  std::vector<std::unique_ptr<btRigidBody>> bodies;
+struct PlainScene : PlainWorld {
   PlainScene() {
-    box_shape.setMargin(0.005f);
+    btBoxShape& unit = box(btVector3(0.5f, 0.5f, 0.5f));
     for (Int i = 0; i < Boxes; ++i) {
       Vec p = BoxPlace(i);
-      btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, &box_shape);
-      info.m_startWorldTransform.setOrigin(btVector3(p.x, p.y, p.z));
-      bodies.push_back(std::make_unique<btRigidBody>(info));
-      world.addRigidBody(bodies.back().get());
+      add(0, unit, btVector3(p.x, p.y, p.z));
     }
     world.stepSimulation(1.0f / 60, 0, 1.0f / 60);
-  }
-  ~PlainScene() {
-    for (auto& b : bodies) world.removeRigidBody(b.get());
   }
 };
 

@@ -2,24 +2,18 @@
 // record) in a physics world: a record that loads runs a frame and saves.
 #include "core/file.h"
 #include "fuzz/fuzz.h"
+#include "fuzz/physics_fuzz.h"
 #include "world/physics/controller.h"
 
 using namespace ZR;
 
-namespace {
-void Step() {
-  Physics.startSimulation(1.0f / 60);
-  Physics.stopSimulation();
-}
-} // namespace
-
 ZR_FUZZ_TARGET(data, size) {
   if (size > 0x7FFFFFFF) return;
-  if (!Physics.created() && !Physics.createTry()) __builtin_trap();
+  Fuzz::NeedPhysics();
   File f(data, Int(size));
   Controller c;
   if (c.load(f)) {
-    Step();
+    Fuzz::StepPhysics();
     c.update(Vec(1, 0, 0.5f), !c.crouched, 3);
     File out;
     out.writeMem();
@@ -30,7 +24,7 @@ ZR_FUZZ_TARGET(data, size) {
 }
 
 ZR_FUZZ_SEEDS(seeds) {
-  if (!Physics.created()) Physics.createTry();
+  Fuzz::NeedPhysics();
   Actor floor;
   floor.createTry(Box(Vec(-10, -1, -10), Vec(10, 0, 10)), 0);
   auto add = [&](const char* name, Controller& c) {
@@ -44,7 +38,7 @@ ZR_FUZZ_SEEDS(seeds) {
   Vec anchor(2, 0, 0);
   crouched.create(0.3f, 1.5f, Vec(2, 0.76f, 0), &anchor);
   for (Int i = 0; i < 10; ++i) {
-    Step();
+    Fuzz::StepPhysics();
     standing.update(Vec(1, 0, 0), false, 0);
     crouched.update(Vec(0), true, 0);
   }

@@ -3,8 +3,8 @@
 // loaded runs a frame and saves.
 #include "core/file.h"
 #include "fuzz/fuzz.h"
+#include "fuzz/physics_fuzz.h"
 #include "tools/anim/anim_writer.h"
-#include "world/physics/physics.h"
 #include "world/physics/ragdoll.h"
 
 using namespace ZR;
@@ -23,20 +23,16 @@ Body& Sample() {
   static Body body;
   return body;
 }
-void Step() {
-  Physics.startSimulation(1.0f / 60);
-  Physics.stopSimulation();
-}
 } // namespace
 
 ZR_FUZZ_TARGET(data, size) {
   if (size > 0x7FFFFFFF) return;
-  if (!Physics.created() && !Physics.createTry()) __builtin_trap();
+  Fuzz::NeedPhysics();
   Ragdoll ragdoll;
   if (!ragdoll.createTry(Sample().pose)) __builtin_trap();
   File f(data, Int(size));
   if (ragdoll.load(f)) {
-    Step();
+    Fuzz::StepPhysics();
     ragdoll.toSkel(Sample().pose);
     File out;
     out.writeMem();
@@ -45,7 +41,7 @@ ZR_FUZZ_TARGET(data, size) {
 }
 
 ZR_FUZZ_SEEDS(seeds) {
-  if (!Physics.created()) Physics.createTry();
+  Fuzz::NeedPhysics();
   Ragdoll ragdoll;
   ragdoll.createTry(Sample().pose);
   ragdoll.fromSkel(Sample().pose, Vec(0, 1, 0), true);
@@ -58,7 +54,7 @@ ZR_FUZZ_SEEDS(seeds) {
   add("settings", false);
   add("bodies", true);
   ragdoll.group(3).kinematic(true).gravity(false);
-  Step();
+  Fuzz::StepPhysics();
   add("kinematic", true);
   Skeleton one;
   AddBone(one, "Spine", BoneNone, Vec(0, 1, 0), Vec(0, 1, 0), 0.3f, BONE_RAGDOLL);
