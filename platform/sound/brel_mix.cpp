@@ -237,7 +237,7 @@ void Mixer::snapshot(Int frames, Int rate) {
   lvel = Sys.listener_vel;
   Vec right = Cross(Sys.listener_up, Sys.listener_front);
   Flt len = Length(right);
-  has_right = len > 0;
+  has_right = len > 0 && std::isfinite(len);
   if (has_right) lright = Vec{right.x / len, right.y / len, right.z / len};
   voices.clear();
   for (SoundRec* r = Sys.sounds; r; r = r->next)
@@ -313,21 +313,29 @@ void Mixer::publish() {
 // out between FadeDistance and MaxDistance. Pan: the side of the listener,
 // which only lowers the far channel. Doppler: the usual ratio of the speeds
 // of sound relative to listener and source along the line between them.
+// A distance that is not a number, or too large to measure, is silent: its
+// gains would make the whole mix (and the reverb's memory) not a number, and
+// its Doppler step would leave the voice's position so for good.
 void Mixer::place(Voice& v, Flt& l, Flt& r, Dbl& doppler) const {
   Vec d = Sub(v.pos3, lpos);
   Flt dist = Length(d);
+  doppler = 1;
+  if (!std::isfinite(dist)) {
+    l = r = 0;
+    return;
+  }
   Flt att = (dist <= MinDistance) ? 1.0f
             : (dist >= MaxDistance) ? 0.0f
                                     : MinDistance / dist * Min(1.0f, (MaxDistance - dist) / (MaxDistance - FadeDistance));
   Flt side = (dist > 0 && has_right) ? Mid(Dot(d, lright) / dist, -1.0f, 1.0f) : 0.0f;
   l = v.chan_gain * att * Min(1.0f, 1 - side);
   r = v.chan_gain * att * Min(1.0f, 1 + side);
-  doppler = 1;
   if (v.doppler && dist > 0) {
     Vec u{-d.x / dist, -d.y / dist, -d.z / dist};  // source to listener
     Flt limit = SpeedOfSound * 0.5f;
     Flt vl = Mid(Dot(lvel, u), -limit, limit), vs = Mid(Dot(v.vel, u), -limit, limit);
-    doppler = Mid<Dbl>((SpeedOfSound - vl) / (SpeedOfSound - vs), 0.5, 2.0);
+    Dbl ratio = (SpeedOfSound - vl) / (SpeedOfSound - vs);
+    if (std::isfinite(ratio)) doppler = Mid(ratio, 0.5, 2.0);  // a speed measured from such a place is not
   }
 }
 

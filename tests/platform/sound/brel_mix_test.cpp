@@ -1,6 +1,9 @@
 // The sound engine's mix, rendered offline: loops, speed, channel volumes,
 // fades, times, 3D placement, occlusion, reverb and the Doppler effect.
 
+#include <algorithm>
+#include <limits>
+
 #include "tests/platform/sound/brel_fixture.h"
 
 namespace ZR::BrelTest {
@@ -274,6 +277,44 @@ TEST_F(BrelMix, DopplerRaisesAnApproachingSoundUnlessOff) {
     Dbl up = Tone(out.data(), 2, 0, 4400, 4400, 882, 44100), same = Tone(out.data(), 2, 0, 4400, 4400, 441, 44100);
     if (doppler) EXPECT_GT(up, same * 20);
     else EXPECT_GT(same, up * 20);
+  }
+}
+
+// Positions and volumes the game gets wrong (not a number, or too large to
+// measure a distance of) make the sound inaudible, never a crash of the
+// mix or a reverb that sounds of nothing but them from then on.
+TEST_F(BrelMix, PositionsAndVolumesOutOfRangeLeaveTheMixFinite) {
+  Files()["sine.wav"] = Wav(44100, 1, Sine(441, 44100, 44100));
+  const Flt nan = std::numeric_limits<Flt>::quiet_NaN(), inf = std::numeric_limits<Flt>::infinity();
+  Brel::ChannelFX().attachReverb();
+  Brel::System().getGlobalReverb().setActive(true);
+  struct Case { const char* label; Vec sound, listener; Flt volume; } cases[] = {
+      {"sound not a number", {nan, 0, 5}, {}, 1},
+      {"sound at infinity", {0, inf, 5}, {}, 1},
+      {"sound too far to measure", {3e38f, -3e38f, 5}, {}, 1},
+      {"listener not a number", {0, 0, 5}, {0, nan, 0}, 1},
+      {"volume not a number", {0, 0, 5}, {}, nan},
+  };
+  auto finite = [](const std::vector<Flt>& out) {
+    return std::all_of(out.begin(), out.end(), [](Flt v) { return std::isfinite(v); });
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Sound s;
+    s.create("sine.wav", &Brel::ChannelFX(), true, c.volume, false).setPosition(Vec{0, 0, 5}).play();
+    WaitLoaded(s);
+    // Measured moving to the bad place and back: its speed is not a number either.
+    for (Int step = 0; step < 3; ++step) {
+      s.setPosition(step == 1 ? c.sound : Vec{0, 0, 5});
+      Brel::Listener().setPosition(step == 1 ? c.listener : Vec());
+      Brel::System().update();
+      EXPECT_TRUE(finite(Render(1024)));
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    s.setVolume(1);
+    std::vector<Flt> out = Render(8820);
+    EXPECT_TRUE(finite(out));
+    EXPECT_NEAR(Tone(out.data(), 2, 0, 4410, 4410, 441, 44100), 0.5 / 5, 0.02);  // back to normal
   }
 }
 
