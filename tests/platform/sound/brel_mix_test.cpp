@@ -1,7 +1,10 @@
 // The sound engine's mix, rendered offline: loops, speed, channel volumes,
 // fades, times, 3D placement, occlusion, reverb and the Doppler effect.
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <limits>
 
 #include "tests/platform/sound/brel_fixture.h"
@@ -162,6 +165,33 @@ TEST_F(BrelMix, FilesThatDoNotLoadAreNeverReady) {
     EXPECT_FALSE(s.isPlaying());
     EXPECT_EQ(s.getLength(), 0u);
   }
+}
+
+// Until the game's callbacks are made active a name is a path on disk;
+// from then on the same path is only what the callbacks make of it.
+TEST_F(BrelMix, NamesArePathsOnDiskUntilTheCallbacksAreActive) {
+  char dir[] = "/tmp/zr_brel_path_XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  std::string path = std::string(dir) + "/tone.wav";
+  std::vector<Byte> wav = Wav(22050, 1, TestTone(3000, 1, 22050, 4));
+  FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fwrite(wav.data(), 1, wav.size(), f);
+  std::fclose(f);
+  for (Bool active : {false, true}) {
+    SCOPED_TRACE(active ? "callbacks active" : "inactive");
+    if (active) UseMemFiles();
+    else ResetIo();
+    for (Bool streaming : {false, true}) {
+      Sound s;
+      s.create(path.c_str(), nullptr, false, 1, streaming);
+      WaitLoaded(s);
+      EXPECT_EQ(s.isReady(), !active);
+      EXPECT_EQ(s.getLength(), active ? 0u : 6000u);
+    }
+  }
+  std::remove(path.c_str());
+  rmdir(dir);
 }
 
 TEST_F(BrelMix, PlacementFallsWithDistanceAndPansBySide) {
