@@ -490,7 +490,8 @@ class interfaceObject {
   interfaceObject& setOcclusion(Bool on);  // off from create
   // The DSP object that processes the sound (null: none); the object stays
   // the caller's. Returns only when no `process` of the previous object
-  // runs, and none starts later.
+  // runs, and none starts later: never call it (nor release) holding a lock
+  // that such a `process` takes.
   interfaceObject& setDSP(DSP::dspObject* dsp);
   interfaceObject& setTime(Flt samples);  // rounded to the sound's own frames, kept within its length
 
