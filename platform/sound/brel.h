@@ -451,10 +451,12 @@ namespace SOUND {
 // start; stop rewinds it; a sound played once stops at its end, rewound.
 // fadeAndStop fades to silence over ms and then stops, leaving the volume
 // at 0 (a later setVolume with a fade brings it back in); a setVolume in
-// the meantime takes over the fade and cancels the stop. The speed plays
-// the sound faster (higher) or slower by resampling; a 3D sound is further
-// shifted by the Doppler effect of its and the listener's motion, which
-// update measures. A 3D sound falls with distance (full up to 1, then as
+// the meantime takes over the fade and cancels the stop. A setVolume fade
+// runs on in time while the sound is stopped or paused (so one asked for
+// just before play fades the sound in); stop ends it at its target. The
+// speed plays the sound faster (higher) or slower by resampling; a 3D sound
+// is further shifted by the Doppler effect of its and the listener's
+// motion, which update measures. A 3D sound falls with distance (full up to 1, then as
 // 1 / distance, fading out to nothing at 100) and is panned to the side it
 // lies on; with occlusion on, the callback's answer (asked every 100 ms)
 // lowers it to 30% and muffles it. 2D sounds play as they are.

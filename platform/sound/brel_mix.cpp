@@ -250,10 +250,13 @@ void Mixer::snapshot(Int frames, Int rate) {
 void Mixer::apply(SoundRec& r, Int frames, Int rate) {
   Control& c = r.ctl;
   Voice& v = r.voice;
-  if (c.rewind) {
+  if (c.rewind) {  // a stop ends any fade at its target
     v.pos = 0;
     v.reseek = true;
     c.rewind = false;
+    v.volume = v.fade_to;
+    v.fade_left = 0;
+    v.fade_stop = false;
   }
   if (c.seek >= 0) {
     Dbl at = std::floor(Dbl(c.seek) * r.rate / TimeRate + 0.5);
@@ -263,23 +266,21 @@ void Mixer::apply(SoundRec& r, Int frames, Int rate) {
     c.seek = -1;
   }
   Bool playing = c.state == Play::Playing;
-  if (c.state == Play::Stopped) {  // a stop ends any fade
-    v.volume = v.fade_to = c.volume;
-    v.fade_left = 0;
-    v.fade_stop = false;
-  }
   if (c.fade_ms >= 0) {
-    if (!playing) {  // nothing sounds: no fade to hear
-      v.volume = v.fade_to = c.volume;
-      v.fade_left = 0;
-    } else {
-      // A change without a fade still takes a block, which keeps it from clicking.
-      v.fade_to = c.volume;
-      v.fade_stop = c.fade_stop;
-      v.fade_left = Int(Mid<Dbl>(Dbl(c.fade_ms) * rate / 1000, frames, INT_MAX));
-      v.fade_step = (v.fade_to - v.volume) / Flt(v.fade_left);
-    }
+    // A change without a fade still takes a block, which keeps it from clicking.
+    v.fade_to = c.volume;
+    v.fade_stop = c.fade_stop;
+    v.fade_left = Int(Mid<Dbl>(Dbl(c.fade_ms) * rate / 1000, frames, INT_MAX));
+    v.fade_step = (v.fade_to - v.volume) / Flt(v.fade_left);
     c.fade_ms = -1;
+  }
+  // A fade runs on in time while the sound is not heard: one asked for just
+  // before play then sounds the same whether or not a block starts between
+  // the two calls. A fade out to a stop waits until the sound plays on.
+  if (!playing && v.fade_left > 0 && !v.fade_stop) {
+    Int k = Min(v.fade_left, frames);
+    v.fade_left -= k;
+    v.volume = v.fade_left ? v.volume + v.fade_step * Flt(k) : v.fade_to;
   }
   if (playing && !v.playing) v.fresh = true;
   v.playing = playing;

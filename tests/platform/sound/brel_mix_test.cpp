@@ -123,6 +123,39 @@ TEST_F(BrelMix, FadeAndStopIsSilentFromItsEnd) {
   EXPECT_NEAR(Tone(out.data(), 2, 0, 4410, 4400, 441, 44100), 0.5, 0.01);
 }
 
+// A fade asked for just before play (the game's "volume to 0.8 over two
+// seconds, and play") fades in whether or not the mix thread starts a block
+// between the two calls; meanwhile the fade runs on in time.
+TEST_F(BrelMix, AFadeAskedBeforePlayFadesInWhereverTheBlocksFall) {
+  Files()["sine.wav"] = Wav(44100, 1, Sine(441, 44100, 44100));
+  struct Case { const char* label; Int between; Bool stopped; } cases[] = {
+      {"played at once", 0, false},
+      {"played a block later", 512, false},
+      {"played half a second later", 22050, false},
+      {"faded out and stopped before", 512, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Sound s;
+    s.create("sine.wav", nullptr, true, 0, false).set2D(true);
+    WaitLoaded(s);
+    if (c.stopped) {
+      s.setVolume(1).play();
+      Render(4410);
+      s.fadeAndStop(50);
+      Render(4410);
+      ASSERT_TRUE(s.isStopped());
+    }
+    s.setVolume(1, 1000);
+    if (c.between) Render(c.between);
+    s.play();
+    std::vector<Flt> out = Render(44100 + 4410);
+    Dbl at = Dbl(c.between) / 44100;  // how far the fade has come when the sound starts
+    EXPECT_NEAR(Tone(out.data(), 2, 0, 0, 4410, 441, 44100), 0.5 * (at + 0.05), 0.02);
+    EXPECT_NEAR(Tone(out.data(), 2, 0, 44100, 4410, 441, 44100), 0.5, 0.01);
+  }
+}
+
 TEST_F(BrelMix, PlayPauseStopAndTimeInSamplesOf44100) {
   Files()["half.wav"] = WavFile(22050, 16, 1, Sine(441, 11025, 22050).data(), 11025 * 2);  // half a second
   Sound s;
