@@ -4,6 +4,8 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "core/fs.h"
 #include "core/memory.h"
 #include "core/process.h"
+#include "core/util.h"
 #include "shell_fixture.h"
 
 namespace ZR::test {
@@ -313,6 +316,41 @@ TEST(EndDeathTest, LeakReportCountsWhatOutlivesTheStaticObjects) {
         Application.reportLeaks();
       },
       testing::ExitedWithCode(255), "Error: [0-9]+ Memory Leak\\(s\\)");
+}
+
+// The whole program, in a process of its own (a test process keeps blocks
+// of the test framework to its end): exit code and standard error.
+struct ProbeRun {
+  Int code;
+  std::string errors;
+};
+ProbeRun RunLeakProbe(CChar8* what) {
+  std::string probe = std::string(Str8(GetPath(GetExePath()))()) + "/leak_report_probe";
+  std::string out = TempDir() + "/errors";
+  ProbeRun run;
+  run.code = WEXITSTATUS(std::system(("'" + probe + "' " + what + " 2>'" + out + "'").c_str()));
+  std::ifstream in(out);
+  run.errors.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::system(("rm -rf '" + out.substr(0, out.rfind('/')) + "'").c_str());
+  return run;
+}
+
+TEST(EndTest, LeakReportCountsAfterTheExitProcessingAndEndsWithMinusOne) {
+  struct Case {
+    CChar8* what;
+    Int code;
+    CChar8* errors;
+  } cases[] = {
+      {"quiet", 0, ""},                            // no report: shut returns and the program ends with 0
+      {"", 255, ""},                               // blocks of static objects are freed by the exit processing
+      {"static", 255, ""},                         // so is one of the program's own
+      {"leak", 255, "Error: 1 Memory Leak(s)\n"},  // exactly the block that outlived everything
+  };
+  for (const Case& c : cases) {
+    ProbeRun run = RunLeakProbe(c.what);
+    EXPECT_EQ(run.code, c.code) << c.what;
+    EXPECT_EQ(run.errors, c.errors) << c.what;
+  }
 }
 
 /******************************************************************************/
