@@ -52,6 +52,11 @@ TEST(CommandLineTest, TextAfterTheProgramName) {
   EXPECT_EQ(U(CommandLineAfterProgram(line())), u"-name \"two words\" \"\" \"say \\\"hi\\\"\"");
   CChar8* plain[] = {"sorvk", "x"};
   EXPECT_EQ(U(CommandLineAfterProgram(CommandLineFromArgs(2, plain)())), u"x");
+  // A program path may hold a double quote here; the text after it stays whole.
+  CChar8* quoted[] = {"/opt/say \"hi\"/sorvk", "-x", "y z"};
+  EXPECT_EQ(U(CommandLineAfterProgram(CommandLineFromArgs(3, quoted)())), u"-x \"y z\"");
+  CChar8* quote_no_space[] = {"/opt/a\"b", "-x"};
+  EXPECT_EQ(U(CommandLineAfterProgram(CommandLineFromArgs(2, quote_no_space)())), u"-x");
 }
 
 /******************************************************************************/
