@@ -270,6 +270,9 @@ static Bool Translate(const SDL_Event& ev, OsEvent& e) {
       e.type = down ? OsEventType::KeyDown : OsEventType::KeyUp;
       e.window = ev.key.windowID;
       e.scan = scan;
+      // Keys without a character have codes of their own, marked apart.
+      SDL_Keycode sym = ev.key.keysym.sym;
+      e.key_char = (sym > 0 && !(sym & SDLK_SCANCODE_MASK)) ? UInt(sym) : 0;
       e.repeat = ev.key.repeat != 0;
       return true;
     }

@@ -105,15 +105,28 @@ TEST_F(KeyboardTest, TextEventsAndControlLetters) {
   frame();
 
   // With Control the letters and digits type their character themselves.
+  // A letter is the layout's (sym), digits keep their place.
   struct Case {
     Byte extra;
     Byte key;
+    SDL_Keycode sym;
     Char expect;
-  } cases[] = {{0, Byte('C'), u'c'}, {KB_LSHIFT, Byte('C'), u'C'}, {0, Byte(KB_0 + 5), u'5'}, {KB_RALT, Byte('C'), 0}};
+  } cases[] = {
+      {0, Byte('C'), 0, u'c'},
+      {KB_LSHIFT, Byte('C'), 0, u'C'},
+      {0, Byte(KB_0 + 5), 0, u'5'},
+      {KB_RALT, Byte('C'), 0, 0},
+      {0, Byte('Q'), SDLK_a, u'a'},               // the key marked A on a French keyboard
+      {KB_LSHIFT, Byte('Z'), SDLK_y, u'Y'},       // the key marked Y on a German one
+      {0, Byte('M'), SDLK_COMMA, 0},              // a French comma is no letter
+      {0, 0xBA, SDLK_m, u'm'},                    // and the French M is one
+      {0, Byte('C'), SDL_Keycode(0x441), u'c'},   // a Cyrillic layout keeps the place's letter
+      {0, Byte(KB_0 + 1), SDLK_AMPERSAND, u'1'},  // the French 1 key
+  };
   for (const Case& c : cases) {
     PushKey(KB_LCTRL, true);
     if (c.extra) PushKey(c.extra, true);
-    PushKey(c.key, true);
+    PushKey(c.key, true, c.sym);
     begin();
     EXPECT_EQ(Keyboard.character, c.expect) << Int(c.key);
     EXPECT_TRUE(Keyboard.ctrl);

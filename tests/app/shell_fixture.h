@@ -32,12 +32,14 @@ inline void Push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError(
 
 inline UInt WindowId() { return OsWindowId(Application.window); }
 
-inline void PushKey(Byte key, Bool down) {
+// sym: the layout's code of the key (SDL's keysym), 0 for none.
+inline void PushKey(Byte key, Bool down, SDL_Keycode sym = 0) {
   SDL_Event e{};
   e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
   e.key.windowID = WindowId();
   e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
   e.key.keysym.scancode = SDL_Scancode(InputScanOf(key));
+  e.key.keysym.sym = sym;
   Push(e);
 }
 
