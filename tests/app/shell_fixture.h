@@ -98,8 +98,9 @@ inline void PushFinger(Uint32 type, SDL_FingerID finger, Flt x, Flt y) {
 struct DisplayDouble : FrameDisplay {
   IntVec2 res{320, 240};
   Bool full = false;
-  Int resizes = 0;
+  Int resizes = 0, toggles = 0;
   IntVec2 resized{0, 0};
+  Bool toggled_to_window_size = false;
 
   Bool create() override { return true; }
   void del() override {}
@@ -112,7 +113,10 @@ struct DisplayDouble : FrameDisplay {
     resizes++;
     resized.set(w, h);
   }
-  void toggle(Bool) override {}
+  void toggle(Bool window_size) override {
+    toggles++;
+    toggled_to_window_size = window_size;
+  }
   void setDesktopMode(Int) override {}
   Bool exclusiveFullScreen() override { return false; }
   void swapChainFullScreen(Bool) override {}
