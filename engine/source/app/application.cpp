@@ -7,6 +7,7 @@
 #include "app/input_devices.h"
 #include "app/present.h"
 #include "app/socket.h"
+#include "app/sqlite_vfs.h"
 #include "app/state.h"
 #include "app/window.h"
 #include "core/enum.h"
@@ -126,7 +127,7 @@ Bool ApplicationClass::create() {
   // Executables here carry no embedded paks: the set holds what the game adds.
   Paks.rebuild();
   Call(AppHook.initSoundDecoders);
-  Call(AppHook.initSQLite);
+  SQLiteVfsRegister();
   StartPresentThread();
   return true;
 }

@@ -139,7 +139,6 @@ extern GameHooks GameHook;
 struct ApplicationHooks {
   void (*initSRGB)() = nullptr;           // create: the sRGB conversion tables
   void (*initSoundDecoders)() = nullptr;  // create: the MP3 decoder library
-  void (*initSQLite)() = nullptr;         // create: the read-only SQLite file system is registered
   void (*initSound)() = nullptr;          // init, after the window; its result is not looked at
   void (*timeMeasureUpdate)() = nullptr;  // loop: the renderer's per-stage time measurement
   void (*delWorld)() = nullptr;           // shut, after the game's Shut: the world is unloaded
