@@ -1,4 +1,3 @@
-#include <sqlite3.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,7 +8,6 @@
 #include <vector>
 
 #include "app/socket.h"
-#include "app/sqlite_vfs.h"
 #include "app/state.h"
 #include "app/window.h"
 #include "core/fs.h"
@@ -109,6 +107,7 @@ struct PhasesTest : ::testing::Test {
     GameHook.Shut = [] { Record(Application.window ? "Shut, window still there" : "Shut, no window"); };
     AppHook.initSRGB = [] { Record("sRGB"); };
     AppHook.initSoundDecoders = [] { Record("decoders"); };
+    AppHook.initSQLite = [] { Record("sqlite"); };
     AppHook.initSound = [] { Record("sound"); };
     AppHook.delWorld = [] { Record("world"); };
     AppHook.delObjects = [] { Record("objects"); };
@@ -131,7 +130,7 @@ struct PhasesTest : ::testing::Test {
   }
 };
 
-const Seq CreateSteps = {"sRGB", "decoders", "InitPre"};
+const Seq CreateSteps = {"sRGB", "decoders", "sqlite", "InitPre"};
 const Seq ShutSteps = {"world", "objects", "physics", "display.del", "shutSound", "animation"};
 Seq Join(std::initializer_list<Seq> parts) {
   Seq all;
@@ -141,13 +140,8 @@ Seq Join(std::initializer_list<Seq> parts) {
 
 TEST_F(PhasesTest, RunInTheirOrder) {
   LocalHostName.clear();
-  sqlite3_vfs* registered = sqlite3_vfs_find(SQLiteVfsName);
-  if (registered) sqlite3_vfs_unregister(registered);
   EXPECT_EQ(run(), 0);
   EXPECT_TRUE(LocalHostName.is());  // the socket library started in create
-  sqlite3_vfs* vfs = sqlite3_vfs_find(SQLiteVfsName);  // and the read-only SQLite file system was registered
-  EXPECT_NE(vfs, nullptr);
-  if (vfs && !registered) sqlite3_vfs_unregister(vfs);
   EXPECT_EQ(Calls, Join({CreateSteps,
                          {"sound", "display.create", "Init with window", "update", "state.shut", "Shut, window still there"},
                          ShutSteps}));

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/application.h"
 #include "app/sqlite_vfs.h"
 #include "core/cipher.h"
 #include "core/compress.h"
@@ -197,6 +198,10 @@ TEST_F(SQLiteVfsTest, AnInsertFailsAndChangesNothing) {
   }
   std::ifstream in(path, std::ios::binary);
   EXPECT_EQ(std::vector<Byte>(std::istreambuf_iterator<char>(in), {}), bytes);
+}
+
+TEST(SQLiteVfs, IsRegisteredByTheApplicationsCreate) {
+  EXPECT_EQ(ApplicationHooks{}.initSQLite, &SQLiteVfsRegister);
 }
 
 TEST_F(SQLiteVfsTest, IsNotTheDefaultFileSystem) {

@@ -7,7 +7,6 @@
 #include "app/input_devices.h"
 #include "app/present.h"
 #include "app/socket.h"
-#include "app/sqlite_vfs.h"
 #include "app/state.h"
 #include "app/window.h"
 #include "core/enum.h"
@@ -127,7 +126,7 @@ Bool ApplicationClass::create() {
   // Executables here carry no embedded paks: the set holds what the game adds.
   Paks.rebuild();
   Call(AppHook.initSoundDecoders);
-  SQLiteVfsRegister();
+  Call(AppHook.initSQLite);
   StartPresentThread();
   return true;
 }
