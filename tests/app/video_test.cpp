@@ -109,13 +109,18 @@ struct VideoTest : ::testing::Test {
     VideoDrawHook = VideoDrawHooks{};
     EXPECT_EQ(LivePlanes, 0);
   }
-  // Files into a pak of the pak set.
-  void pack(const std::vector<std::pair<const char16_t*, Bytes>>& files) {
+  // A file into a pak of the pak set.
+  void pack(const char16_t* name, const Bytes& bytes) {
     PakWriter w;
-    for (auto& [name, bytes] : files) ASSERT_TRUE(w.addFile(name, bytes.data(), Int(bytes.size())));
+    ASSERT_TRUE(w.addFile(name, bytes.data(), Int(bytes.size())));
     paks.push_back(std::make_unique<Memc<Byte>>());
     ASSERT_TRUE(w.save(*paks.back(), 3));
     Paks.addMem(paks.back()->data(), paks.back()->elms());
+  }
+  // The file packed as "video" and created from there.
+  Bool play(Video& v, const Bytes& file, Bool loop = false, Bool rgba = false) {
+    pack(u"video", file);
+    return v.create(Str(u"video"), loop, rgba);
   }
 };
 
@@ -142,7 +147,7 @@ void ExpectFrame(const Video& v, const YuvFrame& f, Int max_error = 0, Dbl mean_
 // starts, so a VP9 video's first frame is never due).
 TEST_F(VideoTest, VP9LosslessPlanesEqualTheSourceFrameByFrame) {
   std::vector<YuvFrame> frames = PatternFrames(64, 48, 10);
-  pack({{u"Video/logo.webm", EncodeWebm(frames, 10)}});
+  pack(u"Video/logo.webm", EncodeWebm(frames, 10));
   Video v;
   ASSERT_TRUE(v.create(Str(u"Video/logo.webm")));
   EXPECT_EQ(v.kind, VideoCodecKind::VP);
@@ -179,9 +184,8 @@ TEST_F(VideoTest, TheoraPlanesStayWithinTheStatedErrorOfTheSource) {
   std::vector<YuvFrame> frames = PatternFrames(40, 30, 6);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    pack({{u"intro.ogv", EncodeOggTheora(frames, 10, c.layout)}});
     Video v;
-    ASSERT_TRUE(v.create(Str(u"intro.ogv")));
+    ASSERT_TRUE(play(v, EncodeOggTheora(frames, 10, c.layout)));
     EXPECT_EQ(v.kind, VideoCodecKind::Theora);
     EXPECT_EQ(v.width, 40);
     EXPECT_EQ(v.height, 30);
@@ -200,9 +204,8 @@ TEST_F(VideoTest, TheoraPlanesStayWithinTheStatedErrorOfTheSource) {
 
 TEST_F(VideoTest, OddSizesGiveChromaPlanesRoundedUp) {
   std::vector<YuvFrame> frames = PatternFrames(641, 359, 2);
-  pack({{u"odd.webm", EncodeWebm(frames, 25)}});
   Video v;
-  ASSERT_TRUE(v.create(Str(u"odd.webm")));
+  ASSERT_TRUE(play(v, EncodeWebm(frames, 25)));
   ASSERT_TRUE(v.update(0.01f));
   EXPECT_EQ(P(*v.imageU()).w, 321);
   EXPECT_EQ(P(*v.imageU()).h, 180);
@@ -211,9 +214,8 @@ TEST_F(VideoTest, OddSizesGiveChromaPlanesRoundedUp) {
 }
 
 TEST_F(VideoTest, AVP8TrackIsNeitherVP9NorTheora) {
-  pack({{u"vp8.webm", EncodeWebm(PatternFrames(32, 32, 3), 10, false, false)}});
   Video v;
-  EXPECT_FALSE(v.create(Str(u"vp8.webm")));
+  EXPECT_FALSE(play(v, EncodeWebm(PatternFrames(32, 32, 3), 10, false, false)));
   EXPECT_FALSE(v.is());
   EXPECT_FALSE(v.file.is());
   EXPECT_EQ(v.kind, VideoCodecKind::None);
@@ -222,8 +224,7 @@ TEST_F(VideoTest, AVP8TrackIsNeitherVP9NorTheora) {
 
 TEST_F(VideoTest, EmptyNamesGiveNoCodecAndMissingFilesFail) {
   Video v;
-  pack({{u"a.webm", EncodeWebm(PatternFrames(16, 16, 2), 10)}});
-  ASSERT_TRUE(v.create(Str(u"a.webm")));
+  ASSERT_TRUE(play(v, EncodeWebm(PatternFrames(16, 16, 2), 10)));
   EXPECT_TRUE(v.create(Str()));  // deletes what was there
   EXPECT_FALSE(v.is());
   EXPECT_FALSE(v.update(0));
@@ -246,9 +247,8 @@ TEST_F(VideoTest, ALoopingVideoCarriesItsTimeIntoTheNextPass) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    pack({{u"loop", c.file}});
     Video v;
-    ASSERT_TRUE(v.create(Str(u"loop"), true));
+    ASSERT_TRUE(play(v, c.file, true));
     std::vector<Flt> times;
     for (Int step = 0; step < 40; step++) {
       ASSERT_TRUE(v.update(step * 0.1f));
@@ -262,9 +262,8 @@ TEST_F(VideoTest, ALoopingVideoCarriesItsTimeIntoTheNextPass) {
 
 TEST_F(VideoTest, AnUpdateFarAheadShowsOnlyTheLastFrame) {
   std::vector<YuvFrame> frames = PatternFrames(32, 24, 10);
-  pack({{u"v.webm", EncodeWebm(frames, 10)}});
   Video v;
-  ASSERT_TRUE(v.create(Str(u"v.webm")));
+  ASSERT_TRUE(play(v, EncodeWebm(frames, 10)));
   ASSERT_TRUE(v.update(0.55f));  // frames 0..6 decoded, 6 shown
   EXPECT_FLOAT_EQ(v.time, 0.6f);
   EXPECT_EQ(P(*v.imageY()).uploads, 1);
@@ -284,9 +283,8 @@ TEST_F(VideoTest, AnUpdateFarAheadShowsOnlyTheLastFrame) {
 // shows its frame when looping, instead of decoding it for ever.
 TEST_F(VideoTest, ALoopingVideoWithoutLengthDoesNotSpin) {
   std::vector<YuvFrame> frames = PatternFrames(16, 16, 1);
-  pack({{u"one.webm", EncodeWebm(frames, 10)}});
   Video v;
-  ASSERT_TRUE(v.create(Str(u"one.webm"), true));
+  ASSERT_TRUE(play(v, EncodeWebm(frames, 10), true));
   EXPECT_FLOAT_EQ(v.frame_rate, 0);
   for (Int i = 0; i < 3; i++) ASSERT_TRUE(v.update(5));
   ExpectFrame(v, frames[0]);
@@ -308,33 +306,38 @@ TEST_F(VideoTest, DamagedFilesFailOrEndCleanly) {
     for (size_t i = from; i < Min(b.size(), from + count); i++) b[i] = Byte(seed + i * 97);
     return b;
   };
+  // Played looping on a clock in 0.1 s steps: ends says whether the video
+  // must end (1), must keep playing (0) or may do either (-1).
   struct Case {
     const char* what;
     Bytes file;
     Bool opens;
+    Int ends;
   } cases[] = {
-      {"WebM cut in its header", Bytes(webm.begin(), webm.begin() + 60), false},
-      {"WebM cut in a frame", Bytes(webm.begin(), webm.begin() + second + 10), true},
-      {"WebM header bytes replaced", damaged(webm, 20, 40, 3), false},
+      {"WebM cut in its header", Bytes(webm.begin(), webm.begin() + 60), false, 1},
+      {"WebM cut in a frame", Bytes(webm.begin(), webm.begin() + second + 10), true, 1},
+      {"WebM header bytes replaced", damaged(webm, 20, 40, 3), false, 1},
       {"WebM block size past the end",
        [&] {
          Bytes b = webm;
          b[size_t(second - 11)] = 0x40;
          return b;
        }(),
-       true},
-      {"WebM frame bytes replaced", damaged(webm, size_t(second), 40, 5), true},
-      {"Ogg cut in its headers", Bytes(ogg.begin(), ogg.begin() + 200), false},
-      {"Ogg cut in a frame", Bytes(ogg.begin(), ogg.end() - 300), true},
-      {"Ogg header bytes replaced", damaged(ogg, 30, 30, 7), false},
-      {"Ogg frame bytes replaced", damaged(ogg, ogg.size() - 400, 200, 9), true},
+       true, 1},
+      {"WebM frame bytes replaced", damaged(webm, size_t(second), 40, 5), true, -1},
+      {"Ogg cut in its headers", Bytes(ogg.begin(), ogg.begin() + 200), false, 1},
+      {"Ogg cut in a frame", Bytes(ogg.begin(), ogg.end() - 50), true, 0},  // its whole pages loop
+      {"Ogg header bytes replaced", damaged(ogg, 30, 30, 7), false, 1},
+      {"Ogg frame bytes replaced", damaged(ogg, ogg.size() - 400, 200, 9), true, -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    pack({{u"bad", c.file}});
     Video v;
-    EXPECT_EQ(v.create(Str(u"bad"), true), c.opens);
-    for (Int i = 0; i < 20 && v.update(i * 0.1f); i++) {}
+    EXPECT_EQ(play(v, c.file, true), c.opens);
+    Int updates = 0;
+    while (updates < 20 && v.update(updates * 0.1f)) updates++;
+    if (c.ends >= 0) EXPECT_EQ(updates < 20, c.ends == 1);
+    if (c.opens) EXPECT_GT(updates, 0);  // what came before the damage was shown
     Paks.del();
   }
 }
@@ -401,10 +404,9 @@ const std::vector<std::string> DrawY = {"image Col1 U",  "image Col2 V",        
 TEST_F(VideoTest, DrawingBindsThePlanesToTheYUVTechnique) {
   Calls.clear();
   InstallDrawing(false);
-  pack({{u"v.webm", EncodeWebm(PatternFrames(16, 16, 3), 10)}});
   Video v;
   Drawn = &v;
-  ASSERT_TRUE(v.create(Str(u"v.webm"), false, true));
+  ASSERT_TRUE(play(v, EncodeWebm(PatternFrames(16, 16, 3), 10), false, true));
   v.draw(Rect(0, 0, 1, 1));  // no frame yet
   EXPECT_TRUE(Calls.empty());
 
@@ -433,10 +435,9 @@ TEST_F(VideoTest, DrawingBindsThePlanesToTheYUVTechnique) {
 TEST_F(VideoTest, TheRGBAConversionDrawsIntoItsTargetUnderTheDisplayLock) {
   Calls.clear();
   InstallDrawing(true);
-  pack({{u"v.webm", EncodeWebm(PatternFrames(24, 16, 3), 10)}});
   Video v;
   Drawn = &v;
-  ASSERT_TRUE(v.create(Str(u"v.webm"), false, true));
+  ASSERT_TRUE(play(v, EncodeWebm(PatternFrames(24, 16, 3), 10), false, true));
   ASSERT_TRUE(v.update(0));
   ASSERT_NE(v.imageRGBA(), nullptr);
   EXPECT_TRUE(P(*v.imageRGBA()).target);

@@ -8,10 +8,8 @@
 #include <vector>
 
 #include "app/sqlite_vfs.h"
-#include "core/mem_c.h"
-#include "core/pak.h"
 #include "fuzz/fuzz.h"
-#include "tools/pak/pak_writer.h"
+#include "fuzz/pak_input.h"
 
 using namespace ZR;
 
@@ -27,14 +25,11 @@ ZR_FUZZ_TARGET(data, size) {
   if (size > (1 << 20)) return;
   Bool registered = sqlite3_vfs_find(SQLiteVfsName) != nullptr;
   SQLiteVfsRegister();
-  PakWriter w;
-  w.addFile(u"fuzz.db", data, Int(size));
-  Memc<Byte> pak;
-  if (w.save(pak, 3)) {
-    Paks.addMem(pak.data(), pak.elms());
+  {
+    Fuzz::PakInput input(u"fuzz.db", data, size);
     sqlite3* db = nullptr;
     Int steps = 0;
-    if (sqlite3_open_v2("fuzz.db", &db, SQLITE_OPEN_READONLY, SQLiteVfsName) == SQLITE_OK) {
+    if (input.ok && sqlite3_open_v2("fuzz.db", &db, SQLITE_OPEN_READONLY, SQLiteVfsName) == SQLITE_OK) {
       // A damaged schema could ask for endless work: stop after a bounded number of steps.
       sqlite3_progress_handler(db, 1000, [](void* n) { return ++*static_cast<Int*>(n) > 1000 ? 1 : 0; }, &steps);
       std::vector<std::string> tables;
@@ -49,7 +44,6 @@ ZR_FUZZ_TARGET(data, size) {
       Run(db, "PRAGMA integrity_check");
     }
     sqlite3_close(db);
-    Paks.del();
   }
   if (!registered) sqlite3_vfs_unregister(sqlite3_vfs_find(SQLiteVfsName));
 }

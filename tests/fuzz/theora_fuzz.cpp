@@ -14,10 +14,7 @@ ZR_FUZZ_TARGET(data, size) {
 }
 
 ZR_FUZZ_SEEDS(seeds) {
-  auto add = [&](const char* name, Byte mode, std::vector<Byte> file) {
-    file.insert(file.begin(), mode);
-    seeds.add(name, file);
-  };
+  auto add = [&](const char* name, Byte mode, std::vector<Byte> file) { Fuzz::AddVideoSeed(seeds, name, mode, file); };
   add("theora", 0, EncodeOggTheora(PatternFrames(16, 16, 3), 10));
   add("picture_region_looping", 1, EncodeOggTheora(PatternFrames(20, 12, 2), 25, {4, 2, 8, 4, false}));
   add("other_stream_first", 0, EncodeOggTheora(PatternFrames(16, 16, 2), 10, {0, 0, 0, 0, true}));

@@ -6,9 +6,8 @@
 
 #include "app/video.h"
 #include "app/video_seam.h"
-#include "core/mem_c.h"
-#include "core/pak.h"
-#include "tools/pak/pak_writer.h"
+#include "fuzz/fuzz.h"
+#include "fuzz/pak_input.h"
 
 namespace ZR::Fuzz {
 
@@ -43,18 +42,19 @@ inline void InstallMemoryPlanes() {
 inline void PlayVideo(const Byte* data, size_t size, Bool loop) {
   if (size > (1 << 20)) return;
   InstallMemoryPlanes();
-  PakWriter w;
-  w.addFile(u"video", data, Int(size));
-  Memc<Byte> pak;
-  if (w.save(pak, 3)) {
-    Paks.addMem(pak.data(), pak.elms());
+  {
+    PakInput input(u"video", data, size);
     Video v;
-    if (v.create(Str(u"video"), loop))
+    if (input.ok && v.create(Str(u"video"), loop))
       for (Int i = 0; i < 30 && v.update(i * 0.1f); i++) {}
-    v.del();
-    Paks.del();
   }
   VideoImageHook = VideoImageHooks{};
+}
+
+// A seed: the mode byte (bit 0: loop), then the video file.
+inline void AddVideoSeed(Seeds& seeds, const char* name, Byte mode, std::vector<Byte> file) {
+  file.insert(file.begin(), mode);
+  seeds.add(name, file);
 }
 
 } // namespace ZR::Fuzz

@@ -24,10 +24,7 @@ ZR_FUZZ_TARGET(data, size) {
 }
 
 ZR_FUZZ_SEEDS(seeds) {
-  auto add = [&](const char* name, Byte mode, std::vector<Byte> file) {
-    file.insert(file.begin(), mode);
-    seeds.add(name, file);
-  };
+  auto add = [&](const char* name, Byte mode, std::vector<Byte> file) { Fuzz::AddVideoSeed(seeds, name, mode, file); };
   add("vp9_lossless", 0, EncodeWebm(PatternFrames(16, 16, 3), 10));
   add("vp9_odd_size_looping", 1, EncodeWebm(PatternFrames(17, 9, 2), 25, true, false));
   add("vp8", 0, EncodeWebm(PatternFrames(16, 16, 2), 10, false, false));

@@ -171,12 +171,10 @@ std::vector<Byte> EncodeOggTheora(const std::vector<YuvFrame>& frames, Int fps, 
     buf[1] = {cw, ch, cw, u.data()};
     buf[2] = {cw, ch, cw, v.data()};
     th_encode_ycbcr_in(enc, buf);
-    while (th_encode_packetout(enc, i + 1 == frames.size(), &op) > 0) {
-      ogg_stream_packetin(&os, &op);
-      while (ogg_stream_pageout(&os, &page)) Append(out, page);
-    }
+    // One page per frame, as a stream with larger frames would have.
+    while (th_encode_packetout(enc, i + 1 == frames.size(), &op) > 0) ogg_stream_packetin(&os, &op);
+    while (ogg_stream_flush(&os, &page)) Append(out, page);
   }
-  while (ogg_stream_flush(&os, &page)) Append(out, page);
   ogg_stream_clear(&os);
   th_comment_clear(&comment);
   th_encode_free(enc);
