@@ -336,8 +336,12 @@ TEST_F(VideoTest, DamagedFilesFailOrEndCleanly) {
     EXPECT_EQ(play(v, c.file, true), c.opens);
     Int updates = 0;
     while (updates < 20 && v.update(updates * 0.1f)) updates++;
-    if (c.ends >= 0) EXPECT_EQ(updates < 20, c.ends == 1);
-    if (c.opens) EXPECT_GT(updates, 0);  // what came before the damage was shown
+    if (c.ends >= 0) {
+      EXPECT_EQ(updates < 20, c.ends == 1);
+    }
+    if (c.opens) {
+      EXPECT_GT(updates, 0);  // what came before the damage was shown
+    }
     Paks.del();
   }
 }
