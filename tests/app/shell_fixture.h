@@ -113,9 +113,10 @@ struct DisplayDouble : FrameDisplay {
     resizes++;
     resized.set(w, h);
   }
-  void toggle(Bool window_size) override {
+  FrameDisplay& toggle(Bool window_size) override {
     toggles++;
     toggled_to_window_size = window_size;
+    return *this;
   }
   void setDesktopMode(Int) override {}
   Bool exclusiveFullScreen() override { return false; }
