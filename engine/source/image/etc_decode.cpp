@@ -48,20 +48,19 @@ static Bool HalfColors(ULong w, Bool differential, Int col[2][3]) {
 
 // With punch_through the small modifiers are 0 and code 2 is transparent.
 static void DecodeHalves(ULong w, const Int col[2][3], Bool punch_through, Color out[16]) {
-  Int tables[2] = {Field(w, 37, 3), Field(w, 34, 3)};
+  Color palette[2][4];
+  for (Int half = 0; half < 2; half++) {
+    Int table = Field(w, half ? 34 : 37, 3);
+    Int small = punch_through ? 0 : ETC1Modifiers[table][0], large = ETC1Modifiers[table][1];
+    const Int mods[4] = {small, large, -small, -large};
+    const Int* c = col[half];
+    for (Int code = 0; code < 4; code++)
+      palette[half][code] = Color(Clamp255(c[0] + mods[code]), Clamp255(c[1] + mods[code]), Clamp255(c[2] + mods[code]), 255);
+    if (punch_through) palette[half][2] = Color(0, 0, 0, 0);
+  }
   Bool flip = (w >> 32) & 1;
   for (Int y = 0; y < 4; y++)
-    for (Int x = 0; x < 4; x++) {
-      Int half = flip ? (y >= 2) : (x >= 2), code = PixelCode(w, 4 * x + y);
-      if (punch_through && code == 2) {
-        out[y * 4 + x] = Color(0, 0, 0, 0);
-        continue;
-      }
-      Int small = punch_through ? 0 : ETC1Modifiers[tables[half]][0], large = ETC1Modifiers[tables[half]][1];
-      Int mod = (code == 0) ? small : (code == 1) ? large : (code == 2) ? -small : -large;
-      const Int* c = col[half];
-      out[y * 4 + x] = Color(Clamp255(c[0] + mod), Clamp255(c[1] + mod), Clamp255(c[2] + mod), 255);
-    }
+    for (Int x = 0; x < 4; x++) out[y * 4 + x] = palette[flip ? (y >= 2) : (x >= 2)][PixelCode(w, 4 * x + y)];
 }
 
 Bool DecompressBlockETC1(const Byte* block, Color dest[16]) {
