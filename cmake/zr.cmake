@@ -45,8 +45,17 @@ function(zr_tests name folder)
   target_link_libraries(${name}_tests PRIVATE ${ARGN} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${name}_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   zr_apply_options(${name}_tests)
-  gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "SDL_AUDIODRIVER=dummy")
+  gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST)
+  # Window, GPU and sound tests run headless: SDL's offscreen video and dummy
+  # audio drivers, OpenGL on the software rasteriser. Set after discovery:
+  # a list value does not pass through gtest_discover_tests's PROPERTIES.
+  set(env_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_tests_env.cmake)
+  file(WRITE ${env_file}
+    "if(${name}_tests_TESTS)\n"
+    "  set_tests_properties(\${${name}_tests_TESTS} PROPERTIES ENVIRONMENT\n"
+    "    \"SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=offscreen;LIBGL_ALWAYS_SOFTWARE=1\")\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${env_file})
 endfunction()
 
 # zr_bench(name folder libs...): one Google Benchmark executable per folder,

@@ -62,6 +62,23 @@ struct DisplayDouble : FrameDisplay {
   }
   Bool measuresStages() override { return measure; }
   void countPresent(Dbl) override { Record("countPresent"); }
+  // What the frame does not use.
+  Bool create() override { return true; }
+  void del() override {}
+  void fullScreen(Bool) override {}
+  IntVec2 resolution() override { return IntVec2(0, 0); }
+  void resolution(const IntVec2&) override {}
+  void resize(Int, Int, Int) override {}
+  void toggle(Bool) override {}
+  void setDesktopMode(Int) override {}
+  Bool exclusiveFullScreen() override { return false; }
+  void swapChainFullScreen(Bool) override {}
+  void fadeUpdate() override {}
+  Vec2 windowPixelToScreen(const IntVec2&) override { return Vec2(0, 0); }
+  Vec2 screenToWindowPixel(const Vec2&) override { return Vec2(0, 0); }
+  Vec2 pixelToScreenSize(const IntVec2&) override { return Vec2(0, 0); }
+  Flt scale() override { return 1; }
+  RectI windowArea() override { return RectI(0, 0, 0, 0); }
 };
 
 DisplayDouble* Display = nullptr;
@@ -84,9 +101,11 @@ State A(UpdateA, DrawA, InitA, ShutA), B(UpdateB, DrawB, InitB, ShutB), C(Update
 State Bare(nullptr, nullptr);
 
 Bool Minimized = false, Active = true;
+State* const BuiltInState = RequestedState;  // the built-in first state, as the program starts
 
 struct StateTest : ::testing::Test {
   DisplayDouble display;
+  StateHooks Saved = StateHook;         // the connections the shell makes at start
   State* saved_current = CurrentState;  // the program's states, given back afterwards
   State* saved_requested = RequestedState;
   void SetUp() override {
@@ -114,7 +133,7 @@ struct StateTest : ::testing::Test {
     ShutRequests = nullptr;
     ShutState();
     AppDisplay = nullptr;
-    StateHook = StateHooks{};
+    StateHook = Saved;
     CurrentState = saved_current;
     RequestedState = saved_requested;
     Take();
@@ -292,8 +311,8 @@ TEST_F(StateTest, StoppedPresentThreadFallsBackToInline) {
 
 TEST(StateDefaults, BuiltInFirstStateAndFatalConnections) {
   // The default first state goes on and draws nothing.
-  ASSERT_NE(RequestedState, nullptr);
-  State* first = RequestedState;
+  State* first = BuiltInState;
+  ASSERT_NE(first, nullptr);
   EXPECT_NE(first->update, nullptr);
   EXPECT_NE(first->draw, nullptr);
   EXPECT_EQ(first->init, nullptr);

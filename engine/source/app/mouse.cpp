@@ -1,0 +1,259 @@
+#include "app/mouse.h"
+
+#include "app/application.h"
+#include "app/keyboard.h"
+#include "app/present.h"
+#include "app/state.h"
+#include "core/log.h"
+#include "core/time.h"
+#include "platform/input/input.h"
+#include "platform/os/os.h"
+
+namespace ZR {
+
+MouseClass Mouse;
+CursorImageHooks CursorImageHook;
+
+static const Bool MouseDrawConnected = (StateHook.drawMouse = [] { Mouse.draw(); }, true);
+
+Vec2 WindowPixelToScreen(const IntVec2& pixel) { return AppDisplay ? AppDisplay->windowPixelToScreen(pixel) : Vec2(0, 0); }
+Vec2 PixelToScreenSize(const IntVec2& pixel) { return AppDisplay ? AppDisplay->pixelToScreenSize(pixel) : Vec2(0, 0); }
+Flt DisplayScale() { return AppDisplay ? AppDisplay->scale() : 1.0f; }
+
+// The drawn part of the window in client pixels.
+static RectI WindowArea() {
+  if (AppDisplay) return AppDisplay->windowArea();
+  IntVec2 size = OsWindowSize(Application.window);
+  return RectI(0, 0, size.x, size.y);
+}
+
+CChar8* MouseClass::ButtonName(Int b) {
+  static CChar8* const Names[8] = {"Mouse1", "Mouse2", "Mouse3", "Mouse4", "Mouse5", "Mouse6", "Mouse7", "Mouse8"};
+  return InRange(b, 8) ? Names[b] : nullptr;
+}
+
+void MouseClass::create() {
+  if (LogInit) LogLine(Str("Mouse.create"));
+  // The relative motion comes with the window's motion events; nothing to open.
+  _motion.zero();
+  used = true;
+}
+
+void MouseClass::del() {
+  cursor(nullptr, IntVec2(0, 0), false);
+  OsCursorDestroy(_system);
+}
+
+/******************************************************************************/
+// Buttons.
+
+void MouseClass::push(Int b, Flt double_click_time) {
+  if (!InRange(b, 8) || (buttons[b] & KS_ON)) return;
+  // One frame never carries both a release and a new push of the left button.
+  if (b == 0 && (buttons[0] & KS_RELEASED)) {
+    _postponed_push = true;
+    return;
+  }
+  pushNow(b, double_click_time);
+}
+
+void MouseClass::pushNow(Int b, Flt double_click_time) {
+  buttons[b] |= KS_ON | KS_PUSHED;
+  used = true;
+  Flt now = Time.appTime();
+  if (b == last_button && _double_armed && now <= press_time + double_click_time + Time.frameTime()) {
+    buttons[b] |= KS_DOUBLE;
+    _double_armed = false;
+  } else {
+    _double_armed = true;
+  }
+  press_position = position;
+  last_button = b;
+  press_time = now;
+}
+
+void MouseClass::release(Int b) {
+  if (!InRange(b, 8) || !(buttons[b] & KS_ON)) return;
+  buttons[b] = Byte((buttons[b] & ~KS_ON) | KS_RELEASED);
+  if (!dragged && Time.appTime() - press_time <= Time.frameTime() + 0.25f) buttons[b] |= KS_TAPPED;
+}
+
+void MouseClass::move(const IntVec2& motion) { _motion += motion; }
+
+void MouseClass::eat(Int b) {
+  if (InRange(b, 8)) buttons[b] &= KS_KEEP;
+}
+
+void MouseClass::eatAll() {
+  for (Byte& s : buttons) s &= KS_KEEP;
+}
+
+void MouseClass::eatWheel() { wheel.y = 0; }
+
+void MouseClass::clear() {
+  wheel.zero();
+  counts.zero();
+  desktop_delta.zero();
+  for (Byte& s : buttons) s &= KS_KEEP;
+  if (_postponed_push) {
+    _postponed_push = false;
+    if (!(buttons[0] & KS_ON)) pushNow(0, 0.25f);
+  }
+}
+
+/******************************************************************************/
+// Per frame.
+
+Bool MouseUpdate() { return Mouse.update(); }
+
+Bool MouseClass::update() {
+  counts.set(Flt(_motion.x), -Flt(_motion.y));
+  _motion.zero();
+
+  // A release that happened where the window could not see it.
+  for (Int b = 4; b >= 0; b--)
+    if ((buttons[b] & KS_ON) && !OsMouseDown(b)) release(b);
+
+  if (freeze_requested) {
+    freeze_requested = false;
+    frozen = true;
+    applyConfinement();
+  } else if (frozen) {
+    frozen = false;
+    applyConfinement();
+  }
+
+  OsWindow* window = Application.window;
+  IntVec2 p;
+  if (OsCursorPixel(window, p)) {
+    IntVec2 pos = OsWindowPos(window);
+    IntVec2 d(pos.x + p.x, pos.y + p.y);
+    desktop_delta.set(d.x - desktop.x, d.y - desktop.y);
+    desktop = d;
+    pixel = p;
+  }
+
+  IntVec2 res = AppDisplay ? AppDisplay->resolution() : OsWindowSize(window);
+  in_client = window && pixel.x >= 0 && pixel.y >= 0 && pixel.x < res.x && pixel.y < res.y &&
+              OsWindowAtCursor() == window;
+
+  counts *= speed;
+  Vec2 old = position;
+  position = WindowPixelToScreen(pixel);
+  position_delta = position - old;
+
+  Flt dt = Time.frameTime();
+  delta.set(_delta_filter[0].update(counts.x), _delta_filter[1].update(counts.y));
+  velocity.set(_velocity_filter[0].update(position_delta.x, dt), _velocity_filter[1].update(position_delta.y, dt));
+
+  if (InRange(last_button, 8)) {
+    Byte s = buttons[last_button];
+    if (s & KS_ON) {
+      Flt scale = DisplayScale();
+      if (Dist2(press_position, position) * scale * scale >= 0.000169f) dragged = true;
+      if (dragged && Time.appTime() - press_time >= dt + 0.15f) drag_held = true;
+    } else if (!(s & KS_RELEASED)) {
+      dragged = drag_held = false;
+    }
+  } else {
+    dragged = drag_held = false;
+  }
+
+  moved = desktop_delta.x || desktop_delta.y || wheel.x || wheel.y;
+  if (moved) used = true;
+  return moved;
+}
+
+/******************************************************************************/
+// Cursor.
+
+void MouseClass::applyCursor() {
+  if (Application.active && in_client) {
+    if (!shown) OsCursorApply(nullptr, false);
+    else if (_system) OsCursorApply(_system, true);
+    else if (_image) OsCursorApply(nullptr, false);  // the engine draws it
+    else OsCursorApply(nullptr, true);
+  } else {
+    OsCursorApply(nullptr, true);
+  }
+}
+
+void MouseClass::rebuildCursor() {
+  OsCursorDestroy(_system);
+  if (system_cursor && _image && CursorImageHook.createCursor) _system = CursorImageHook.createCursor(_image, hot_spot);
+  applyCursor();
+}
+
+void MouseClass::cursor(Image* image, const IntVec2& hot, Bool system) {
+  if (image == _image && hot.x == hot_spot.x && hot.y == hot_spot.y && system == system_cursor) return;
+  if (image != _image && CursorImageHook.reference) {
+    if (_image) CursorImageHook.reference(_image, false);
+    if (image) CursorImageHook.reference(image, true);
+  }
+  _image = image;
+  hot_spot = hot;
+  system_cursor = system;
+  rebuildCursor();
+}
+
+void MouseClass::visible(Bool on) {
+  shown = on;
+  applyCursor();
+}
+
+void MouseClass::freeze() { freeze_requested = true; }
+
+void MouseClass::confine(const Rect* rect, Int window) {
+  clip_rect_on = rect != nullptr;
+  if (rect) clip_rect = *rect;
+  if (window >= 0) clip_window = window != 0;
+  applyConfinement();
+}
+
+// The rectangle in screen coordinates as client pixels; without a display
+// there is no screen to convert from, and the window area stands for it.
+static RectI ScreenRectToPixels(const Rect& r) {
+  if (!AppDisplay) return WindowArea();
+  Vec2 a = AppDisplay->screenToWindowPixel(r.min), b = AppDisplay->screenToWindowPixel(r.max);
+  return RectI(Int(Min(a.x, b.x)), Int(Min(a.y, b.y)), Int(Max(a.x, b.x)), Int(Max(a.y, b.y)));
+}
+
+void MouseClass::applyConfinement() {
+  OsWindow* window = Application.window;
+  if (!window) return;
+  if (!Application.active || !(frozen || clip_rect_on || clip_window)) {
+    InputMouseConfine(window, nullptr);
+    return;
+  }
+  // Rectangles here hold their corner pixels; the window area's max is one past.
+  RectI area = WindowArea(), r;
+  area.max -= 1;
+  if (frozen) {
+    IntVec2 p = pixel;
+    if (clip_rect_on) p.clamp(ScreenRectToPixels(clip_rect));
+    if (clip_window) p.clamp(area);
+    r = RectI(p, p);
+  } else if (clip_rect_on) {
+    r = ScreenRectToPixels(clip_rect);
+    if (clip_window) r &= area;
+  } else {
+    r = area;
+  }
+  r.max.x++;
+  r.max.y++;
+  InputMouseConfine(window, &r);
+}
+
+void MouseClass::reset() {
+  applyConfinement();
+  applyCursor();
+}
+
+void MouseClass::draw() {
+  if (!_image || !shown || _system || !in_client || !CursorImageHook.draw || !CursorImageHook.size) return;
+  Vec2 hot = PixelToScreenSize(hot_spot), size = PixelToScreenSize(CursorImageHook.size(_image));
+  Vec2 top_left(position.x - hot.x, position.y + hot.y);
+  CursorImageHook.draw(_image, Rect(top_left.x, top_left.y - size.y, top_left.x + size.x, top_left.y));
+}
+
+} // namespace ZR

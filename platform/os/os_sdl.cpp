@@ -1,0 +1,168 @@
+// Start and end of the window system, monitors, the desktop services and
+// the text conversions, over SDL2.
+
+#include "platform/os/os_sdl.h"
+
+#include "core/memory.h"
+
+namespace ZR {
+
+/******************************************************************************/
+// Text.
+
+static void AppendUtf16(Str& out, UInt c) {
+  if (c > 0xFFFF) {
+    c -= 0x10000;
+    out += Char(0xD800 + (c >> 10));
+    out += Char(0xDC00 + (c & 0x3FF));
+  } else {
+    out += Char(c);
+  }
+}
+
+Str OsFromUtf8(CChar8* text) {
+  Str out;
+  if (!text) return out;
+  const Byte* t = reinterpret_cast<const Byte*>(text);
+  while (*t) {
+    UInt c = *t++;
+    Int more = 0;
+    UInt min = 0;
+    if (c < 0x80) {
+    } else if ((c & 0xE0) == 0xC0) { more = 1; c &= 0x1F; min = 0x80; }
+    else if ((c & 0xF0) == 0xE0) { more = 2; c &= 0x0F; min = 0x800; }
+    else if ((c & 0xF8) == 0xF0) { more = 3; c &= 0x07; min = 0x10000; }
+    else { AppendUtf16(out, 0xFFFD); continue; }
+    Bool ok = true;
+    for (; more > 0; more--) {
+      if ((*t & 0xC0) != 0x80) { ok = false; break; }  // also stops at the terminator
+      c = (c << 6) | (*t++ & 0x3F);
+    }
+    if (!ok || c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
+    AppendUtf16(out, c);
+  }
+  return out;
+}
+
+Char8* OsToUtf8(const Str& text) {
+  Char8* out = static_cast<Char8*>(Alloc(text.length() * 3 + 1));  // a UTF-16 unit never takes more than 3 bytes
+  Int n = 0;
+  for (Int i = 0; i < text.length(); i++) {
+    UInt c = text[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.length() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      c = 0xFFFD;
+    }
+    if (c < 0x80) {
+      out[n++] = Char8(c);
+    } else if (c < 0x800) {
+      out[n++] = Char8(0xC0 | (c >> 6));
+      out[n++] = Char8(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out[n++] = Char8(0xE0 | (c >> 12));
+      out[n++] = Char8(0x80 | ((c >> 6) & 0x3F));
+      out[n++] = Char8(0x80 | (c & 0x3F));
+    } else {
+      out[n++] = Char8(0xF0 | (c >> 18));
+      out[n++] = Char8(0x80 | ((c >> 12) & 0x3F));
+      out[n++] = Char8(0x80 | ((c >> 6) & 0x3F));
+      out[n++] = Char8(0x80 | (c & 0x3F));
+    }
+  }
+  out[n] = 0;
+  return out;
+}
+
+/******************************************************************************/
+// Start and end.
+
+static Int OsStarts = 0;
+static Bool VideoKept = false;  // the video part stays up to the process's end
+
+void OsKeepVideo() { VideoKept = true; }
+
+Bool OsStart() {
+  if (OsStarts == 0 && !VideoKept) {
+    // A close button ends nothing by itself: the application decides. Touches
+    // and the mouse stay apart (each has its own rows). The screen saver runs
+    // unless the application asks to stay awake.
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return false;
+    // Characters arrive as text events while the application runs; the
+    // input method is attached or detached by the keyboard.
+    SDL_StartTextInput();
+  }
+  if (OsStarts == 0) OsEventsReset();
+  OsStarts++;
+  return true;
+}
+
+void OsStop() {
+  if (OsStarts <= 0) return;
+  if (--OsStarts == 0 && !VideoKept) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
+Bool OsStarted() { return OsStarts > 0; }
+
+Str OsError() { return OsFromUtf8(SDL_GetError()); }
+
+/******************************************************************************/
+// Monitors.
+
+Int OsMonitorCount() { return OsStarts ? Max(SDL_GetNumVideoDisplays(), 0) : 0; }
+
+static RectI ToRectI(const SDL_Rect& r) { return RectI(r.x, r.y, r.x + r.w, r.y + r.h); }
+
+Bool OsMonitorGet(Int monitor, OsMonitorInfo& info) {
+  SDL_Rect full, work;
+  if (!OsStarts || SDL_GetDisplayBounds(monitor, &full) != 0) return false;
+  if (SDL_GetDisplayUsableBounds(monitor, &work) != 0) work = full;
+  info.full = ToRectI(full);
+  info.work = ToRectI(work);
+  info.primary = (monitor == 0);
+  return true;
+}
+
+/******************************************************************************/
+// Desktop services.
+
+void OsStayAwake(Bool on) {
+  if (!OsStarts) return;
+  if (on) SDL_DisableScreenSaver();
+  else SDL_EnableScreenSaver();
+}
+
+Bool OsStayingAwake() { return OsStarts && !SDL_IsScreenSaverEnabled(); }
+
+Bool OsMessageBox(const Str& text, const Str& caption) {
+  Char8* t = OsToUtf8(text);
+  Char8* c = OsToUtf8(caption);
+  Bool shown = SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, c, t, nullptr) == 0;
+  Free(t);
+  Free(c);
+  return shown;
+}
+
+Bool OsClipboardGet(Str& text) {
+  text.clear();
+  if (!OsStarts || !SDL_HasClipboardText()) return false;
+  char* data = SDL_GetClipboardText();
+  if (!data) return false;
+  text = OsFromUtf8(data);
+  SDL_free(data);
+  return true;
+}
+
+Bool OsClipboardSet(const Str& text) {
+  if (!OsStarts) return false;
+  Char8* data = OsToUtf8(text);
+  Bool ok = SDL_SetClipboardText(data) == 0;
+  Free(data);
+  return ok;
+}
+
+} // namespace ZR

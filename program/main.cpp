@@ -1,0 +1,22 @@
+// The program: the engine's application shell with its own start-up until
+// the game supplies one through the game's steps.
+
+#include "app/application.h"
+
+namespace ZR {
+
+// An empty window titled after the program, resizable and running while in
+// the background; the built-in empty state runs, and the close button,
+// Left Alt+F4 or an interrupt signal end it.
+static void ShellInitPre() {
+  Application.name(u"Sorv-K engine shell");
+  Application.flags = APPF_MINIMIZE_BOX | APPF_MAXIMIZE_BOX | APPF_SIZING_BORDER | APPF_RUN_INACTIVE |
+                      APPF_SOFTWARE_DEVICE;
+}
+
+} // namespace ZR
+
+int main(int argc, char** argv) {
+  if (!ZR::GameHook.InitPre) ZR::GameHook.InitPre = ZR::ShellInitPre;
+  return ZR::AppMain(argc, argv);
+}

@@ -1,0 +1,294 @@
+#include "app/gui_seam.h"
+#include "shell_fixture.h"
+
+namespace ZR::test {
+namespace {
+
+struct KeyboardTest : ShellTest {};
+
+TEST_F(KeyboardTest, HeldKeyRepeatsAndEveryFrameEndKeepsOnlyOn) {
+  activate();
+  PushKey(KB_A, true);
+  begin();
+  EXPECT_EQ(Keyboard.states[KB_A], KS_ON | KS_PUSHED);
+  EXPECT_EQ(Keyboard.key, KB_A);
+  end();
+  EXPECT_EQ(Keyboard.states[KB_A], KS_ON);
+  EXPECT_EQ(Keyboard.key, 0);
+
+  // Auto-repeat: no new push, the repeated bit, and the key queued again.
+  PushKey(KB_A, true);
+  PushKey(KB_A, true);
+  begin();
+  EXPECT_EQ(Keyboard.states[KB_A], KS_ON | KS_REPEATED);
+  EXPECT_EQ(Keyboard.key, KB_A);
+  EXPECT_EQ(Keyboard.queuedKeys(), 1);
+  end();
+
+  PushKey(KB_A, false);
+  begin();
+  EXPECT_EQ(Keyboard.states[KB_A], KS_RELEASED);
+  EXPECT_EQ(Keyboard.key, KB_A);  // the second repeat, from the queue
+  end();
+  EXPECT_EQ(Keyboard.states[KB_A], 0);
+}
+
+TEST_F(KeyboardTest, SecondPressWithinTheDoublePressTimeIsDouble) {
+  activate();
+  auto press = [&](Int frames_before) {
+    for (Int i = 0; i < frames_before; i++) frame();
+    PushKey(KB_SPACE, true);
+    PushKey(KB_SPACE, false);
+    begin();
+    Byte state = Keyboard.states[KB_SPACE];
+    end();
+    return state;
+  };
+  EXPECT_EQ(press(0), KS_PUSHED | KS_RELEASED);
+  EXPECT_EQ(press(11), KS_PUSHED | KS_RELEASED | KS_DOUBLE);  // 0.2 s later
+  EXPECT_EQ(press(0), KS_PUSHED | KS_RELEASED);               // right after: a first press again
+  EXPECT_EQ(press(20), KS_PUSHED | KS_RELEASED);              // 0.35 s later: too late
+}
+
+TEST_F(KeyboardTest, LeftAltF4ClosesUnlessCloseIsIgnored) {
+  struct Case {
+    Byte alt;
+    UInt flags;
+    Bool closes;
+  } cases[] = {
+      {KB_LALT, 0, true},
+      {KB_RALT, 0, false},
+      {KB_LALT, APPF_IGNORE_CLOSE, false},
+  };
+  activate();
+  for (const Case& c : cases) {
+    Application.flags = c.flags;
+    Application.exit_requested = false;
+    PushKey(c.alt, true);
+    PushKey(KB_F4, true);
+    begin();
+    EXPECT_EQ(Application.exit_requested, c.closes) << Int(c.alt) << " " << c.flags;
+    // Closing eats both keys: nothing of them is left for the game.
+    if (c.closes) EXPECT_EQ(Keyboard.states[KB_F4], KS_ON);
+    end();
+    PushKey(KB_F4, false);
+    PushKey(c.alt, false);
+    frame();
+  }
+}
+
+TEST_F(KeyboardTest, CharactersQueueUpTo255AndComeOnePerFrame) {
+  for (Int i = 0; i < 256; i++) Keyboard.queueChar(Char(0x100 + i));
+  Keyboard.queueChar(u'\t');  // control characters are never queued
+  EXPECT_EQ(Keyboard.queuedChars(), 255);
+  for (Int i = 0; i < 255; i++) {
+    begin();
+    ASSERT_EQ(Keyboard.character, Char(0x100 + i));
+    end();
+  }
+  begin();
+  EXPECT_EQ(Keyboard.character, 0);
+  end();
+}
+
+TEST_F(KeyboardTest, TextEventsAndControlLetters) {
+  activate();
+  PushText("é😀");
+  begin();
+  EXPECT_EQ(Keyboard.character, u'é');
+  end();
+  begin();
+  EXPECT_EQ(Keyboard.character, 0xD83D);  // the emoji as its surrogate pair
+  end();
+  frame();
+
+  // With Control the letters and digits type their character themselves.
+  struct Case {
+    Byte extra;
+    Byte key;
+    Char expect;
+  } cases[] = {{0, Byte('C'), u'c'}, {KB_LSHIFT, Byte('C'), u'C'}, {0, Byte(KB_0 + 5), u'5'}, {KB_RALT, Byte('C'), 0}};
+  for (const Case& c : cases) {
+    PushKey(KB_LCTRL, true);
+    if (c.extra) PushKey(c.extra, true);
+    PushKey(c.key, true);
+    begin();
+    EXPECT_EQ(Keyboard.character, c.expect) << Int(c.key);
+    EXPECT_TRUE(Keyboard.ctrl);
+    end();
+    PushKey(c.key, false);
+    if (c.extra) PushKey(c.extra, false);
+    PushKey(KB_LCTRL, false);
+    frame();
+    EXPECT_FALSE(Keyboard.on(KB_LCTRL));
+  }
+}
+
+TEST_F(KeyboardTest, KeysHeldWhenTheApplicationLosesTheFocusAreReleased) {
+  activate();
+  PushKey(KB_LSHIFT, true);
+  frame();
+  EXPECT_TRUE(Keyboard.on(KB_LSHIFT));
+  PushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+  begin();
+  EXPECT_EQ(Keyboard.states[KB_LSHIFT], KS_RELEASED);
+  end();
+}
+
+Byte FocusType = 0;
+
+TEST_F(KeyboardTest, CompositionReachesTheKeyboardWhileATextFieldHasTheFocus) {
+  GuiHook.focusType = [] { return FocusType; };
+  auto compose = [&](CChar8* text, Int start, Int length) {
+    SDL_Event e{};
+    e.type = SDL_TEXTEDITING;
+    e.edit.windowID = WindowId();
+    std::strncpy(e.edit.text, text, sizeof(e.edit.text) - 1);
+    e.edit.start = start;
+    e.edit.length = length;
+    Push(e);
+    frame();
+  };
+  FocusType = 0;
+  frame();
+  compose("ni", 2, 0);
+  EXPECT_FALSE(Keyboard.ime_text.is());
+
+  FocusType = GO_TEXTLINE;
+  frame();
+  EXPECT_TRUE(Keyboard.ime_on);
+  compose("nihao", 2, 3);
+  EXPECT_EQ(U(Keyboard.ime_text), u"nihao");
+  EXPECT_EQ(Keyboard.ime_cursor, 2);
+  EXPECT_EQ(Keyboard.ime_clause_start, 2);
+  EXPECT_EQ(Keyboard.ime_clause_end, 5);
+
+  FocusType = 0;
+  frame();
+  EXPECT_FALSE(Keyboard.ime_text.is());
+  GuiHook.focusType = nullptr;
+}
+
+/******************************************************************************/
+// Shortcuts.
+
+void SetFrame(Byte key, Char character, Bool ctrl, Bool shift, Byte alt_key, Bool win) {
+  Keyboard = KeyboardClass();
+  Keyboard.key = key;
+  Keyboard.character = character;
+  if (key) Keyboard.states[key] = KS_ON | KS_PUSHED;
+  Keyboard.ctrl = ctrl;
+  Keyboard.shift = Keyboard.shift_text = shift;
+  if (alt_key) Keyboard.states[alt_key] = KS_ON;
+  Keyboard.alt = alt_key != 0;
+  Keyboard.win = win;
+}
+
+TEST(KeyShortcutTest, PushedMatchesTheModifiersExactly) {
+  using K = KeyShortcut;
+  struct Case {
+    KeyShortcut shortcut;
+    Byte key;
+    Char character;
+    Bool ctrl, shift;
+    Byte alt;
+    Bool win, pushed;
+  } cases[] = {
+      {{K::CTRL, K::KEY, KB_F4}, KB_F4, 0, true, false, 0, false, true},
+      {{K::CTRL2, K::KEY, KB_F4}, KB_F4, 0, true, false, 0, false, true},
+      {{K::CTRL, K::KEY, KB_F4}, KB_F4, 0, true, true, 0, false, false},  // Shift too
+      {{K::CTRL, K::KEY, KB_F4}, KB_F4, 0, false, false, 0, false, false},
+      {{K::SHIFT | K::ALT, K::KEY, KB_ENTER}, KB_ENTER, 0, false, true, KB_RALT, false, true},
+      {{K::WIN2, K::KEY, KB_A}, KB_A, 0, false, false, 0, true, true},
+      {{0, K::KEY, KB_A}, Byte('B'), 0, false, false, 0, false, false},
+      {{K::CTRL, K::CHARACTER, u'z'}, 0, u'z', true, true, 0, false, true},  // Shift is not looked at
+      {{K::ALT, K::CHARACTER, u'z'}, 0, u'z', false, false, KB_LALT, false, true},
+      {{K::ALT, K::CHARACTER, u'z'}, 0, u'z', false, false, KB_RALT, false, false},  // only Left Alt counts
+      {{0, K::CHARACTER, u'z'}, 0, u'z', false, false, KB_RALT, false, true},
+      {{0, 2, u'z'}, 0, u'z', false, false, 0, false, false},  // no such kind
+  };
+  for (const Case& c : cases) {
+    SetFrame(c.key, c.character, c.ctrl, c.shift, c.alt, c.win);
+    EXPECT_EQ(c.shortcut.pushed(), c.pushed) << Int(c.shortcut.flags) << " " << c.shortcut.kind << " " << c.shortcut.code;
+  }
+
+  // A held key counts only with the repeat flag.
+  SetFrame(KB_A, 0, false, false, 0, false);
+  Keyboard.states[KB_A] = KS_ON | KS_REPEATED;
+  EXPECT_FALSE((KeyShortcut{0, K::KEY, KB_A}.pushed()));
+  EXPECT_TRUE((KeyShortcut{K::REPEAT, K::KEY, KB_A}.pushed()));
+  Keyboard = KeyboardClass();
+}
+
+TEST(KeyShortcutTest, Texts) {
+  using K = KeyShortcut;
+  struct Case {
+    KeyShortcut shortcut;
+    CChar* text;
+  } cases[] = {
+      {{K::CTRL | K::SHIFT, K::KEY, 0x53}, u"Ctrl+Shift+S"},
+      {{K::ALT | K::WIN | K::CTRL2, K::KEY, KB_F4}, u"Ctrl+Win+Alt+F4"},
+      {{0, K::KEY, 0xDC}, u"\\"},
+      {{0, K::KEY, 0xFB}, u"ZoomIn"},
+      {{K::CTRL, K::KEY, 0x07}, u"Ctrl+"},  // a key without a name
+      {{0, K::KEY, 0x100}, u""},
+      {{K::CTRL, K::CHARACTER, u'a'}, u"Ctrl+A"},
+      {{K::CTRL, K::CHARACTER, u'A'}, u"Ctrl+Shift+A"},
+      {{K::ALT | K::SHIFT, K::CHARACTER, u'ż'}, u"Alt+Ż"},  // Shift comes from the character alone
+      {{0, K::CHARACTER, u' '}, u"Space"},
+      {{K::WIN2, K::CHARACTER, u'`'}, u"Win+Tilde"},
+      {{K::CTRL, K::CHARACTER, 0}, u""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(U(c.shortcut.asText()), c.text);
+}
+
+TEST(KeyShortcutTest, EatingTakesTheNextKeyOrCharacter) {
+  Keyboard = KeyboardClass();
+  Keyboard.push(KB_A);
+  Keyboard.push(Byte('B'));
+  Keyboard.queueChar(u'x');
+  Keyboard.queueChar(u'y');
+  Keyboard.nextKey();
+  Keyboard.nextChar();
+  KeyShortcut{0, KeyShortcut::KEY, KB_A}.eat();
+  EXPECT_EQ(Keyboard.key, Byte('B'));
+  EXPECT_EQ(Keyboard.character, u'y');
+  EXPECT_EQ(Keyboard.states[KB_A], KS_ON);
+
+  KeyShortcut{0, KeyShortcut::CHARACTER, u'y'}.eat();
+  EXPECT_EQ(Keyboard.character, 0);
+  EXPECT_EQ(Keyboard.key, 0);
+  Keyboard = KeyboardClass();
+}
+
+/******************************************************************************/
+// The scan-code table.
+
+TEST(KeyTableTest, EveryNamedKeyHasAScanCodeThatComesBack) {
+  Int named = 0;
+  for (Int k = 1; k < 256; k++) {
+    if (!KeyboardClass::Name(Byte(k))) continue;
+    named++;
+    if (k == 0xFB || k == 0xFC) {  // zoom keys: the window system has no scan code for them
+      EXPECT_EQ(InputScanOf(Byte(k)), 0);
+      continue;
+    }
+    Int scan = InputScanOf(Byte(k));
+    ASSERT_NE(scan, 0) << KeyboardClass::Name(Byte(k));
+    EXPECT_EQ(InputKeyOf(scan), k) << KeyboardClass::Name(Byte(k));
+  }
+  EXPECT_EQ(named, 115);
+
+  // Second scan codes of a key, and keys without a name.
+  struct Case {
+    SDL_Scancode scan;
+    Byte key;
+  } cases[] = {{SDL_SCANCODE_KP_ENTER, KB_ENTER}, {SDL_SCANCODE_NONUSHASH, 0xDC}, {SDL_SCANCODE_MENU, KB_MENU},
+               {SDL_SCANCODE_F24, 0x87},         {SDL_SCANCODE_UNKNOWN, 0},      {SDL_SCANCODE_KP_HEXADECIMAL, 0}};
+  for (const Case& c : cases) EXPECT_EQ(InputKeyOf(c.scan), c.key) << Int(c.scan);
+  EXPECT_EQ(InputKeyOf(-1), 0);
+  EXPECT_EQ(InputKeyOf(100000), 0);
+}
+
+} // namespace
+} // namespace ZR::test
