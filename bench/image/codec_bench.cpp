@@ -16,9 +16,9 @@
 #include <omp.h>
 #include <squish.h>
 
-#include <chrono>
 #include <vector>
 
+#include "bench/timing.h"
 #include "image/bc.h"
 #include "image/bc7.h"
 #include "image/codec_test.h"
@@ -26,23 +26,9 @@
 namespace {
 
 using namespace ZR;
-using Clock = std::chrono::steady_clock;
 
 // libsquish spreads an image over OpenMP threads; the pairs compare one thread with one.
 const Int SquishThreads = (omp_set_num_threads(1), 1);
-
-template <typename FN> Dbl SecondsPerRun(FN fn) {
-  fn();
-  Int runs = 0;
-  auto start = Clock::now();
-  Dbl elapsed = 0;
-  do {
-    fn();
-    ++runs;
-    elapsed = std::chrono::duration<Dbl>(Clock::now() - start).count();
-  } while (elapsed < 0.3);
-  return elapsed / runs;
-}
 
 const BCFormat Formats[3] = {BCFormat::BC1, BCFormat::BC2, BCFormat::BC3};
 const Int SquishFormats[3] = {squish::kDxt1, squish::kDxt3, squish::kDxt5};

@@ -86,12 +86,7 @@ TEST(BC7, Mode6BlockDecodesByItsLayout) {
 
 TEST(BC7, OpaquePictureBeatsOurBC1ByThreeDecibels) {
   const Int w = 128, h = 128;
-  std::vector<Byte> picture = TestPicture(w, h, false), bc1_blocks(size_t(w / 4) * (h / 4) * 8), bc1(size_t(w) * h * 4);
-  CompressBCData(BCFormat::BC1, picture.data(), w, h, w * 4, bc1_blocks.data(), w / 4 * 8, false);
-  for (Int by = 0; by < h / 4; by++)
-    for (Int bx = 0; bx < w / 4; bx++)
-      DecompressBlockBC1(&bc1_blocks[size_t(by * (w / 4) + bx) * 8],
-                         reinterpret_cast<Color*>(&bc1[(size_t(by) * 4 * w + bx * 4) * 4]), w * 4);
+  std::vector<Byte> picture = TestPicture(w, h, false), bc1 = BCRoundTrip(BCFormat::BC1, picture, w, h);
   std::vector<Byte> bc7 = DecodeBC7(EncodeBC7(picture, w, h), w, h);
   EXPECT_GE(PSNR(picture.data(), bc7.data(), w * h, 3), PSNR(picture.data(), bc1.data(), w * h, 3) + 3);
 }
@@ -101,12 +96,7 @@ TEST(BC7, OpaquePictureBeatsOurBC1ByThreeDecibels) {
 // not.
 TEST(BC7, AlphaSurvivesARoundTrip) {
   const Int w = 64, h = 64;
-  std::vector<Byte> picture = TestPicture(w, h, true), bc3_blocks(size_t(w / 4) * (h / 4) * 16), bc3(size_t(w) * h * 4);
-  CompressBCData(BCFormat::BC3, picture.data(), w, h, w * 4, bc3_blocks.data(), w / 4 * 16, false);
-  for (Int by = 0; by < h / 4; by++)
-    for (Int bx = 0; bx < w / 4; bx++)
-      DecompressBlockBC3(&bc3_blocks[size_t(by * (w / 4) + bx) * 16],
-                         reinterpret_cast<Color*>(&bc3[(size_t(by) * 4 * w + bx * 4) * 4]), w * 4);
+  std::vector<Byte> picture = TestPicture(w, h, true), bc3 = BCRoundTrip(BCFormat::BC3, picture, w, h);
   std::vector<Byte> bc7 = DecodeBC7(EncodeBC7(picture, w, h), w, h), alpha(picture.size()), bc7_alpha(picture.size());
   for (size_t i = 0; i < picture.size(); i += 4) {
     alpha[i] = picture[i + 3];

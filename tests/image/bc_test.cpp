@@ -21,21 +21,6 @@ std::vector<Byte> Encode(BCFormat format, const std::vector<Byte>& rgba, Int w, 
   return blocks;
 }
 
-// Decodes a picture whose sides are multiples of 4.
-std::vector<Byte> Decode(BCFormat format, const Blocks& blocks, Int w, Int h) {
-  std::vector<Byte> rgba(size_t(w) * h * 4);
-  Int size = BCBlockSize(format);
-  for (Int by = 0; by < h / 4; by++)
-    for (Int bx = 0; bx < w / 4; bx++) {
-      const Byte* block = &blocks[size_t(by * (w / 4) + bx) * size];
-      Color* out = reinterpret_cast<Color*>(&rgba[(size_t(by) * 4 * w + bx * 4) * 4]);
-      if (format == BCFormat::BC1) DecompressBlockBC1(block, out, w * 4);
-      if (format == BCFormat::BC2) DecompressBlockBC2(block, out, w * 4);
-      if (format == BCFormat::BC3) DecompressBlockBC3(block, out, w * 4);
-    }
-  return rgba;
-}
-
 void Fill(Vec4 colors[16], const Vec4& c) {
   for (Int i = 0; i < 16; i++) colors[i] = c;
 }
@@ -229,10 +214,10 @@ TEST(BC, PixelDecodersAgreeWithBlockDecoders) {
 TEST(BC1, PictureQualityIsNotBelowLibsquishRangeFit) {
   const Int w = 256, h = 256;
   std::vector<Byte> picture = TestPicture(w, h, false), squished(size_t(w) * h * 4);
-  Blocks ours = Encode(BCFormat::BC1, picture, w, h), theirs(ours.size());
+  Blocks theirs(size_t(w / 4) * (h / 4) * 8);
   squish::CompressImage(picture.data(), w, h, theirs.data(), squish::kDxt1 | squish::kColourRangeFit);
   squish::DecompressImage(squished.data(), w, h, theirs.data(), squish::kDxt1);
-  std::vector<Byte> decoded = Decode(BCFormat::BC1, ours, w, h);
+  std::vector<Byte> decoded = BCRoundTrip(BCFormat::BC1, picture, w, h);
   EXPECT_GE(PSNR(picture.data(), decoded.data(), w * h, 3), PSNR(picture.data(), squished.data(), w * h, 3));
 }
 
@@ -244,7 +229,7 @@ TEST(BC, AlphaSurvivesARoundTrip) {
     Int max_error;  // BC2 keeps 4 bits of alpha (within one step of 17), BC3 interpolates 8-bit endpoints
   } cases[] = {{BCFormat::BC2, 17}, {BCFormat::BC3, 6}};
   for (const Case& c : cases) {
-    std::vector<Byte> decoded = Decode(c.format, Encode(c.format, picture, w, h), w, h);
+    std::vector<Byte> decoded = BCRoundTrip(c.format, picture, w, h);
     Int worst = 0;
     for (Int i = 0; i < w * h; i++) worst = Max(worst, std::abs(decoded[i * 4 + 3] - picture[i * 4 + 3]));
     EXPECT_LE(worst, c.max_error) << "format " << Int(c.format);

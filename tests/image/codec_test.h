@@ -10,6 +10,7 @@
 #include <random>
 #include <vector>
 
+#include "image/bc.h"
 #include "math/color.h"
 
 namespace ZR {
@@ -47,6 +48,22 @@ inline Dbl PSNR(const Byte* a, const Byte* b, Int pixels, Int channels) {
     for (Int c = 0; c < channels; c++) sum += Dbl(a[i * 4 + c] - b[i * 4 + c]) * (a[i * 4 + c] - b[i * 4 + c]);
   if (sum == 0) return 999;
   return 10 * std::log10(255.0 * 255.0 * pixels * channels / sum);
+}
+
+// A picture (sides multiples of 4) through one of our BC encoders and back.
+inline std::vector<Byte> BCRoundTrip(BCFormat format, const std::vector<Byte>& rgba, Int w, Int h) {
+  Int size = BCBlockSize(format);
+  std::vector<Byte> blocks(size_t(w / 4) * (h / 4) * size), out(rgba.size());
+  CompressBCData(format, rgba.data(), w, h, w * 4, blocks.data(), w / 4 * size, false);
+  for (Int by = 0; by < h / 4; by++)
+    for (Int bx = 0; bx < w / 4; bx++) {
+      const Byte* block = &blocks[size_t(by * (w / 4) + bx) * size];
+      Color* dest = reinterpret_cast<Color*>(&out[(size_t(by) * 4 * w + bx * 4) * 4]);
+      if (format == BCFormat::BC1) DecompressBlockBC1(block, dest, w * 4);
+      if (format == BCFormat::BC2) DecompressBlockBC2(block, dest, w * 4);
+      if (format == BCFormat::BC3) DecompressBlockBC3(block, dest, w * 4);
+    }
+  return out;
 }
 
 } // namespace ZR
