@@ -48,42 +48,59 @@ struct Members {
   Int count;
 };
 
-// Nearest stored field for an 8-bit target value: q of `bits` bits with P-bit
-// p appended when p >= 0. Returns the expanded value.
-static Int Quantize(Flt x, Int bits, Int p, Int& q) {
-  Int n = bits + (p >= 0), top = (1 << bits) - 1;
-  Flt scaled = x * Flt((1 << n) - 1) / 255;
-  Int guess = (p >= 0) ? Int((scaled - Flt(p)) / 2 + 0.5f) : Int(scaled + 0.5f);
-  Int best = -1;
-  Flt best_err = FLT_MAX;
-  for (Int c = guess - 1; c <= guess + 1; c++) {
-    if (c < 0 || c > top) continue;
-    Flt e = std::fabs(Flt(Expand((p >= 0) ? (c << 1) | p : c, n)) - x);
-    if (e < best_err) {
-      best_err = e;
-      best = c;
-    }
+// For every field width (1 to 8 bits), P-bit (none, 0, 1) and 8-bit target:
+// the stored field whose widened value lies nearest.
+struct QuantTables {
+  Byte field[9][3][256] = {};
+  QuantTables() {
+    for (Int bits = 1; bits <= 8; bits++)
+      for (Int p = -1; p <= (bits < 8 ? 1 : -1); p++)  // with its P-bit a field has at most 8 bits
+        for (Int v = 0; v < 256; v++) {
+          Int best = 0, best_err = INT_MAX;
+          for (Int c = 0; c < (1 << bits); c++) {
+            Int e = std::abs(Expand((p >= 0) ? (c << 1) | p : c, bits + (p >= 0)) - v);
+            if (e < best_err) {
+              best_err = e;
+              best = c;
+            }
+          }
+          field[bits][p + 1][v] = Byte(best);
+        }
   }
-  if (best < 0) best = Mid(guess, 0, top);
-  q = best;
-  return Expand((p >= 0) ? (best << 1) | p : best, n);
+};
+
+// Nearest stored field for a target value in 0..255: q of `bits` bits with
+// P-bit p appended when p >= 0. Returns the widened value.
+static Int Quantize(Flt x, Int bits, Int p, Int& q) {
+  static const QuantTables tables;
+  q = tables.field[bits][p + 1][Mid(Int(x + 0.5f), 0, 255)];
+  return Expand((p >= 0) ? (q << 1) | p : q, bits + (p >= 0));
 }
 
 // Indexes the subset's pixels against the palette of the quantised endpoints;
-// the error over the fitted channels.
+// the error over the fitted channels. The palette lies on the line between
+// the endpoints, so a pixel's projection onto it finds its entry up to the
+// rounding of the entries: the neighbours on either side are measured too.
 static Long IndexSubset(const Members& s, const FitSpec& spec, const Int e0[4], const Int e1[4], Byte* index) {
-  Int entries = 1 << spec.index_bits;
+  Int entries = 1 << spec.index_bits, c0 = spec.first, c1 = spec.first + spec.count;
   const Byte* w = WeightsFor(spec.index_bits);
-  Int pal[16][4];
+  Int pal[16][4], dir[4] = {0, 0, 0, 0}, len2 = 0;
   for (Int k = 0; k < entries; k++)
-    for (Int c = spec.first; c < spec.first + spec.count; c++) pal[k][c] = Interpolate(e0[c], e1[c], w[k]);
+    for (Int c = c0; c < c1; c++) pal[k][c] = Interpolate(e0[c], e1[c], w[k]);
+  for (Int c = c0; c < c1; c++) {
+    dir[c] = e1[c] - e0[c];
+    len2 += dir[c] * dir[c];
+  }
+  Flt scale = len2 ? Flt(entries - 1) / Flt(len2) : 0;
   Long total = 0;
   for (Int m = 0; m < s.count; m++) {
     const Int* p = s.px[s.members[m]];
-    Int best = 0, best_err = INT_MAX;
-    for (Int k = 0; k < entries; k++) {
+    Int dot = 0;
+    for (Int c = c0; c < c1; c++) dot += (p[c] - e0[c]) * dir[c];
+    Int guess = Mid(Int(Flt(dot) * scale + 0.5f), 0, entries - 1), best = guess, best_err = INT_MAX;
+    for (Int k = Max(guess - 1, 0); k <= Min(guess + 1, entries - 1); k++) {
       Int e = 0;
-      for (Int c = spec.first; c < spec.first + spec.count; c++) e += (pal[k][c] - p[c]) * (pal[k][c] - p[c]);
+      for (Int c = c0; c < c1; c++) e += (pal[k][c] - p[c]) * (pal[k][c] - p[c]);
       if (e < best_err) {
         best_err = e;
         best = k;
@@ -249,7 +266,8 @@ static void RankPartitions2(const Int px[16][4], Int channels, Int best[], Int c
         }
         if (len < 1e-12f) break;
         len = std::sqrt(len);
-        for (Int a = 0; a < channels; a++) v[a] = next[a] / len;
+        Flt inv = 1 / len;
+        for (Int a = 0; a < channels; a++) v[a] = next[a] * inv;
         lambda = len;
       }
       total += trace - lambda;
