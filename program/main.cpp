@@ -2,6 +2,7 @@
 // the game supplies one through the game's steps.
 
 #include "app/application.h"
+#include "graphics/display.h"
 
 namespace ZR {
 
@@ -17,6 +18,7 @@ static void ShellInitPre() {
 } // namespace ZR
 
 int main(int argc, char** argv) {
+  ZR::AppDisplay = &ZR::Display;  // the display of the application's window
   if (!ZR::GameHook.InitPre) ZR::GameHook.InitPre = ZR::ShellInitPre;
   return ZR::AppMain(argc, argv);
 }

@@ -89,6 +89,44 @@ TEST(Mutex, DisplayLockIsAnOrdinaryRecursiveMutex) {
   EXPECT_EQ(DisplayLock.lockCount(), 2);
 }
 
+// The display lock carries the GPU context through this hook: only the
+// outermost level of each holder reports, from the holder's own thread, and
+// every way of giving the lock up (unlock, unlockAll) reports its release.
+static std::vector<std::pair<UInt, Bool>> HookCalls;  // (thread, taken)
+static void RecordOuter(Bool taken) { HookCalls.emplace_back(GetThreadId(), taken); }
+
+TEST(Mutex, OuterHookSeesOnlyTheOutermostLevelOfEachHolder) {
+  HookCalls.clear();
+  Mutex m;
+  m.outerHook(RecordOuter);
+  UInt self = GetThreadId(), other = 0;
+
+  m.lock();
+  m.lock();
+  EXPECT_TRUE(m.tryLock());
+  m.unlock();
+  m.unlock();
+  ASSERT_EQ(HookCalls.size(), 1u);  // inner levels are silent
+  Int levels = m.unlockAll();       // hand-over with one level left
+  EXPECT_EQ(levels, 1);
+  std::thread([&] {
+    other = GetThreadId();
+    EXPECT_TRUE(m.tryLock());
+    m.unlock();
+  }).join();
+  m.relock(3);
+  m.unlockAll();
+
+  using Call = std::pair<UInt, Bool>;
+  std::vector<Call> expected{{self, true}, {self, false}, {other, true}, {other, false}, {self, true}, {self, false}};
+  EXPECT_EQ(HookCalls, expected);
+
+  m.outerHook(nullptr);
+  m.lock();
+  m.unlock();
+  EXPECT_EQ(HookCalls.size(), expected.size());
+}
+
 TEST(Mutex, GuardsExcludeOtherThreads) {
   Mutex m;
   Int counter = 0;  // plain, guarded by m

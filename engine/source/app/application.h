@@ -135,18 +135,24 @@ struct GameHooks {
 };
 extern GameHooks GameHook;
 
-// Steps of later subsystems in the phases, in their places. Null = absent.
+void SoundDecodersInit();
+void InitSound();
+void ShutSound();
+
+// Steps of later subsystems in the phases, in their places. Null = absent;
+// the steps of subsystems already built start as the real ones (tests put
+// doubles in their place).
 struct ApplicationHooks {
-  void (*initSRGB)() = nullptr;           // create: the sRGB conversion tables
-  void (*initSoundDecoders)() = nullptr;  // create: the MP3 decoder library
-  void (*initSQLite)() = nullptr;         // create: the read-only SQLite file system is registered
-  void (*initSound)() = nullptr;          // init, after the window; its result is not looked at
-  void (*timeMeasureUpdate)() = nullptr;  // loop: the renderer's per-stage time measurement
-  void (*delWorld)() = nullptr;           // shut, after the game's Shut: the world is unloaded
-  void (*delObjects)() = nullptr;         // shut: the object-template cache
-  void (*delPhysics)() = nullptr;         // shut
-  void (*shutSound)() = nullptr;          // shut, after the display
-  void (*shutAnimation)() = nullptr;      // shut: animations and skeletons
+  void (*initSRGB)() = nullptr;                     // create: the sRGB conversion tables
+  void (*initSoundDecoders)() = SoundDecodersInit;  // create: the MP3 decoder library
+  void (*initSQLite)() = nullptr;                   // create: the read-only SQLite file system is registered
+  void (*initSound)() = InitSound;                  // init, after the window; its result is not looked at
+  void (*timeMeasureUpdate)() = nullptr;            // loop: the renderer's per-stage time measurement
+  void (*delWorld)() = nullptr;                     // shut, after the game's Shut: the world is unloaded
+  void (*delObjects)() = nullptr;                   // shut: the object-template cache
+  void (*delPhysics)() = nullptr;                   // shut
+  void (*shutSound)() = ShutSound;                  // shut, after the display
+  void (*shutAnimation)() = nullptr;                // shut: animations and skeletons
 };
 extern ApplicationHooks AppHook;
 

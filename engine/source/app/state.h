@@ -45,14 +45,17 @@ Bool DrawState();
 void StartPresentThread();
 void ShutState();  // the current state's shut, then the present thread ends
 
+void SoundWake();
+
 // What the frame asks of the application window and of the subsystems around
 // it; each is filled in by its owner. A null hook is an absent subsystem.
+// Built subsystems start as the default (tests put doubles in their place).
 struct StateHooks {
   Bool (*minimized)() = nullptr;     // the main window is minimized
   Bool (*active)() = nullptr;        // the application has the focus (null: active)
   void (*updateCaches)() = nullptr;  // resource caches, in their fixed order
   void (*stepPhysics)() = nullptr;   // one pending physics sub-step
-  void (*wakeSound)() = nullptr;     // the engine sound thread's once-per-frame wake-up
+  void (*wakeSound)() = SoundWake;   // the engine sound thread's once-per-frame wake-up
   void (*drawDrag)() = nullptr;      // the image that follows a pointer dragging in the GUI
   void (*drawMouse)() = nullptr;     // the software cursor
 };

@@ -21,11 +21,9 @@ namespace ZR {
 /******************************************************************************/
 // Thread ids and futex waits.
 
-UInt GetThreadId() {
-  static thread_local UInt id = 0;
-  if (!id) id = UInt(::gettid());
-  return id;
-}
+constinit thread_local UInt ThreadIdCached = 0;
+
+UInt ThreadIdFill() { return ThreadIdCached = UInt(::gettid()); }
 
 static Long NowNs() {
   timespec t;
@@ -71,42 +69,46 @@ Bool AtomicCAS(Int& x, Int expected, Int value) {
 
 constinit Mutex DisplayLock;
 
-void Mutex::lock() {
-  if (!created_) return;
-  UInt self = GetThreadId();
-  if (owner_.load(std::memory_order_relaxed) == self) { ++count_; return; }
-  section_.lock();
-  owner_.store(self, std::memory_order_relaxed);
+void Mutex::taken() {
+  owner_.store(GetThreadId(), std::memory_order_relaxed);
   count_ = 1;
+  if (OuterHook hook = outer_hook_.load(std::memory_order_acquire)) hook(true);
 }
 
-Bool Mutex::tryLock() {
-  if (!created_) return true;
-  UInt self = GetThreadId();
-  if (owner_.load(std::memory_order_relaxed) == self) { ++count_; return true; }
-  if (!section_.try_lock()) return false;
-  owner_.store(self, std::memory_order_relaxed);
-  count_ = 1;
-  return true;
-}
-
-void Mutex::unlock() {
-  if (!created_ || !owned()) return;
-  if (--count_ > 0) return;
+void Mutex::release() {
+  if (OuterHook hook = outer_hook_.load(std::memory_order_acquire)) hook(false);
+  count_ = 0;
   owner_.store(0, std::memory_order_relaxed);
   section_.unlock();
 }
 
-Bool Mutex::owned() const { return owner_.load(std::memory_order_relaxed) == GetThreadId(); }
+void Mutex::lockFirst() {
+  if (!created_) return;
+  if (owned()) { ++count_; return; }
+  section_.lock();
+  taken();
+}
+
+Bool Mutex::tryLock() {
+  if (!created_) return true;
+  if (owned()) { ++count_; return true; }
+  if (!section_.try_lock()) return false;
+  taken();
+  return true;
+}
+
+void Mutex::unlockLast() {
+  if (!created_ || !owned()) return;
+  if (count_ > 1) { --count_; return; }
+  release();
+}
 
 Int Mutex::lockCount() const { return owned() ? count_ : 0; }
 
 Int Mutex::unlockAll() {
   if (!created_ || !owned()) return 0;
   Int levels = count_;
-  count_ = 0;
-  owner_.store(0, std::memory_order_relaxed);
-  section_.unlock();
+  release();
   return levels;
 }
 

@@ -14,8 +14,14 @@ namespace ZR {
 struct _Memb;
 struct _Memx;
 
-// Kernel id of the calling thread (never 0). Cached per thread, so it is cheap.
-UInt GetThreadId();
+// Kernel id of the calling thread (never 0). Cached per thread, so it is
+// cheap: the lock's nested levels ask for it on every call.
+extern constinit thread_local UInt ThreadIdCached;  // 0 until the thread first asks
+UInt ThreadIdFill();
+inline UInt GetThreadId() {
+  UInt id = ThreadIdCached;
+  return id ? id : ThreadIdFill();
+}
 
 /******************************************************************************/
 // Atomics. Each returns the value before the change.
@@ -48,25 +54,49 @@ Bool AtomicCAS(Int& x, Int expected, Int value);
 //   DisplayLock.relock(levels);             // nothing when levels is 0
 //
 // `owned` and `lockCount` answer for the calling thread only.
+//
+// Outermost-level hook: the thread that takes the first level calls it with
+// true once it holds the lock, the thread that gives up the last level
+// (unlock, unlockAll) calls it with false just before releasing. The display
+// lock carries the GPU context this way: whoever holds it has the context
+// current. Inner levels never call it.
 class Mutex {
  public:
+  using OuterHook = void (*)(Bool taken);
+
   constexpr Mutex() : created_(true) {}
   ~Mutex() { *static_cast<volatile Bool*>(&created_) = false; }  // a store the compiler may not drop
   Mutex(const Mutex&) = delete;
   Mutex& operator=(const Mutex&) = delete;
 
-  void lock();
-  void unlock();
+  // A level inside one this thread already holds costs a compare and a count.
+  void lock() {
+    if (created_ && owned()) ++count_;
+    else lockFirst();
+  }
+  void unlock() {
+    if (created_ && owned() && count_ > 1) --count_;
+    else unlockLast();
+  }
   Bool tryLock();
 
-  Bool owned() const;     // the calling thread holds the lock
+  Bool owned() const { return owner_.load(std::memory_order_relaxed) == GetThreadId(); }  // the calling thread holds the lock
   Int lockCount() const;  // recursion levels held by the calling thread (0 when not owned)
 
   Int unlockAll();          // releases every level held by the calling thread; returns their number
   void relock(Int levels);  // takes the lock back with that many levels (levels <= 0: nothing)
 
+  void outerHook(OuterHook hook) { outer_hook_.store(hook, std::memory_order_release); }  // null: none
+  OuterHook outerHook() const { return outer_hook_.load(std::memory_order_acquire); }
+
  private:
+  void lockFirst();
+  void unlockLast();
+  void taken();    // first level taken by this thread
+  void release();  // last level given up by this thread
+
   std::mutex section_;
+  std::atomic<OuterHook> outer_hook_{nullptr};
   std::atomic<UInt> owner_{0};  // thread id of the owner, 0 when free
   Int count_ = 0;               // recursion levels, touched only by the owner
   Bool created_ = false;

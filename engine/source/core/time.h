@@ -6,6 +6,8 @@
 // handed out are computed from those, so a session of days still resolves
 // milliseconds.
 
+#include <atomic>
+
 #include "core/types.h"
 #include "core/util.h"
 
@@ -47,8 +49,9 @@ class TimeClass {
   Byte skip() const { return _skip; }
   Bool precise() const { return _precise; }
 
-  Flt speed() const { return _speed; }
-  void speed(Flt s) { _speed = s; }
+  // The speed is read by the sound thread while the main thread may set it.
+  Flt speed() const { return std::atomic_ref<Flt>(const_cast<Flt&>(_speed)).load(std::memory_order_relaxed); }
+  void speed(Flt s) { std::atomic_ref<Flt>(_speed).store(s, std::memory_order_relaxed); }
   void stateTimeReset() { _state_time = 0; }
 
   Flt updateDuration() const { return _update_duration; }

@@ -1,9 +1,12 @@
 #pragma once
-// The renderer as the libraries below it see it: the shader uploads and the
-// few renderer states they read. The renderer fills it in when it starts;
-// a null callback means there is no renderer, and the call does nothing.
+// What the libraries below the renderer ask of it: one record the renderer
+// owns and fills in when it starts. Null callbacks and zero values mean that
+// no renderer exists; each caller says what it does then. Subsystems add
+// their members in groups of their own.
 
+#include "core/types.h"
 #include "math/matrix.h"
+#include "math/rect.h"
 
 namespace ZR {
 
@@ -22,6 +25,44 @@ struct RendererHook {
 
   Bool motionBlurOn() const { return motionBlur && motionBlur(); }
   Int mode() const { return renderMode ? renderMode() : 0; }
+
+  // Display start-up, resets and shut: the renderer's own start-up after the
+  // device exists, its size-dependent render targets around every reset
+  // (false from rtCreate is fatal at start-up and a failed reset later), and
+  // its shut. Null: nothing to do, and rtCreate succeeds.
+  void (*create)() = nullptr;
+  Bool (*rtCreate)() = nullptr;
+  void (*rtDel)() = nullptr;
+  void (*del)() = nullptr;
+
+  // Render type (0 deferred, 1 forward, 2 simple) and the water's mode
+  // (0..2); the display's caps may switch them when the device has too few
+  // render targets. Null setters: the values are only read.
+  Byte type = 0;
+  Byte water_mode = 0;
+  void (*setType)(Int type) = nullptr;
+  void (*setWaterMode)(Int mode) = nullptr;
+
+  // The current render target, for scissor rectangles: its size in pixels,
+  // and screen rectangles turned into its pixels (rounding with a -0.0001
+  // bias). Null screenToPixel: no clip rectangle can be placed, so clipping
+  // draws everything.
+  IntVec2 target_size{0, 0};
+  RectI (*screenToPixel)(const Rect& screen) = nullptr;
+
+  // Culling: the rasterizer's cull index (0 none, 1 back, 2 front) for culling
+  // off and on. A mirrored view swaps front and back here. Without a renderer
+  // it is the plain, unmirrored table.
+  Byte cull_table[2] = {0, 1};
+
+  // The camera's inverse matrix, for clip planes given in world space. Null:
+  // the identity (the world is the view).
+  const Matrix* (*cameraInverse)() = nullptr;
+
+  // Stage timing of the frame: when it measures, the frame waits for the GPU
+  // around its stages and the present time is added to the totals.
+  Bool (*measuresStages)() = nullptr;
+  void (*countPresent)(Dbl seconds) = nullptr;
 };
 extern RendererHook RendererSeam;
 

@@ -1,0 +1,191 @@
+// The display's costs against the plain GL calls they stand for, on the
+// headless device. Each benchmark runs the engine's operation and its GL
+// peer in alternating batches, so that both meet the same machine load;
+// it reports both times per operation ("ours_ns", "peer_ns") and their
+// quotient ("ratio").
+//
+// Limits: an unchanged setter under 0.1x of one raw glEnable; a changed
+// blend setter within 1.2x of its GL call; a static 64 KB lock and unlock
+// within 1.2x of glNamedBufferSubData; a dynamic Append within 1.2x of
+// glMapNamedBufferRange; the DisplayLock hand-over (context made current and
+// released, nothing queued) under 10 us ("us").
+
+#include <benchmark/benchmark.h>
+
+#include <EGL/egl.h>
+#include <GL/glcorearb.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include "core/exit.h"
+#include "core/thread.h"
+#include "graphics/display.h"
+#include "graphics/vertex_index_buffer.h"
+
+using namespace ZR;
+
+namespace {
+
+Bool Ready() {
+  static Bool ok = [] {
+    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
+    AppCore.flags |= APPF_SOFTWARE_DEVICE;
+    Display.create();
+    return Display.created();
+  }();
+  return ok;
+}
+
+template <typename F> F Gl(CChar8* name) { return reinterpret_cast<F>(eglGetProcAddress(name)); }
+
+using Clock = std::chrono::steady_clock;
+
+// Each iteration runs a batch of the peer, then a batch of ours.
+template <typename Ours, typename Peer> void Paired(benchmark::State& state, Int batch, Ours ours, Peer peer) {
+  Dbl ours_ns = 0, peer_ns = 0;
+  Long n = 0;
+  for (auto _ : state) {
+    auto t0 = Clock::now();
+    for (Int i = 0; i < batch; i++) peer();
+    auto t1 = Clock::now();
+    for (Int i = 0; i < batch; i++) ours();
+    auto t2 = Clock::now();
+    peer_ns += std::chrono::duration<Dbl, std::nano>(t1 - t0).count();
+    ours_ns += std::chrono::duration<Dbl, std::nano>(t2 - t1).count();
+    n += batch;
+  }
+  if (!n) return;
+  state.counters["ours_ns"] = ours_ns / Dbl(n);
+  state.counters["peer_ns"] = peer_ns / Dbl(n);
+  state.counters["ratio"] = peer_ns > 0 ? ours_ns / peer_ns : 0;
+}
+
+}  // namespace
+
+// The unchanged setter against one raw glEnable.
+static void BM_UnchangedSetter(benchmark::State& state) {
+  if (!Ready()) return state.SkipWithError("no device");
+  MutexLocker lock(DisplayLock);
+  auto enable = Gl<PFNGLENABLEPROC>("glEnable");
+  Display.alpha(AlphaMode::Blend);
+  Paired(state, 1024, [&] { benchmark::DoNotOptimize(Display.alpha(AlphaMode::Blend)); },
+         [&] { enable(GL_BLEND); });
+}
+BENCHMARK(BM_UnchangedSetter);
+
+// Blend and Add differ only in their factors: one glBlendFuncSeparate per change.
+static void BM_ChangedBlendSetter(benchmark::State& state) {
+  if (!Ready()) return state.SkipWithError("no device");
+  MutexLocker lock(DisplayLock);
+  auto func = Gl<PFNGLBLENDFUNCSEPARATEPROC>("glBlendFuncSeparate");
+  Bool odd = false, raw_odd = false;
+  Paired(
+      state, 512,
+      [&] {
+        odd = !odd;
+        Display.alpha(odd ? AlphaMode::Add : AlphaMode::Blend);
+      },
+      [&] {
+        raw_odd = !raw_odd;
+        if (raw_odd) func(GL_ONE, GL_ONE, GL_ONE, GL_ONE);
+        else func(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE_MINUS_DST_ALPHA, GL_ONE);
+      });
+}
+BENCHMARK(BM_ChangedBlendSetter);
+
+// 64 KB written by the caller and uploaded: a static buffer's lock (one
+// allocation, one upload, one release) against glNamedBufferSubData from the
+// caller's own memory.
+static void BM_StaticLockUnlock(benchmark::State& state) {
+  if (!Ready()) return state.SkipWithError("no device");
+  constexpr Int bytes = 64 << 10;
+  MutexLocker lock(DisplayLock);
+  auto create = Gl<PFNGLCREATEBUFFERSPROC>("glCreateBuffers");
+  auto data = Gl<PFNGLNAMEDBUFFERDATAPROC>("glNamedBufferData");
+  auto sub = Gl<PFNGLNAMEDBUFFERSUBDATAPROC>("glNamedBufferSubData");
+  auto del = Gl<PFNGLDELETEBUFFERSPROC>("glDeleteBuffers");
+  GLuint name;
+  create(1, &name);
+  data(name, bytes, nullptr, GL_STATIC_DRAW);
+  static Byte cpu[bytes];
+  VertexBuffer vb;
+  vb.create(64, bytes / 64);
+  Byte v = 0;
+  Paired(
+      state, 16,
+      [&] {
+        Byte* p = vb.lock(LockMode::Write);
+        std::memset(p, v++, bytes);
+        vb.unlock();
+      },
+      [&] {
+        std::memset(cpu, v++, bytes);
+        sub(name, 0, bytes, cpu);
+      });
+  del(1, &name);
+}
+BENCHMARK(BM_StaticLockUnlock);
+
+// A dynamic buffer written without discarding: Append against the
+// unsynchronised map.
+static void BM_DynamicAppend(benchmark::State& state) {
+  if (!Ready()) return state.SkipWithError("no device");
+  constexpr Int bytes = 4096;
+  MutexLocker lock(DisplayLock);
+  auto create = Gl<PFNGLCREATEBUFFERSPROC>("glCreateBuffers");
+  auto data = Gl<PFNGLNAMEDBUFFERDATAPROC>("glNamedBufferData");
+  auto map = Gl<PFNGLMAPNAMEDBUFFERRANGEPROC>("glMapNamedBufferRange");
+  auto unmap = Gl<PFNGLUNMAPNAMEDBUFFERPROC>("glUnmapNamedBuffer");
+  auto del = Gl<PFNGLDELETEBUFFERSPROC>("glDeleteBuffers");
+  GLuint name;
+  create(1, &name);
+  data(name, bytes, nullptr, GL_STREAM_DRAW);
+  VertexBuffer vb;
+  vb.create(16, bytes / 16, true);
+  Byte v = 0;
+  Paired(
+      state, 256,
+      [&] {
+        Byte* p = vb.lock(LockMode::Append);
+        p[v & (bytes - 1)] = v;
+        v++;
+        vb.unlock();
+      },
+      [&] {
+        auto* p = static_cast<Byte*>(map(name, 0, bytes, GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT));
+        p[v & (bytes - 1)] = v;
+        v++;
+        unmap(name);
+      });
+  del(1, &name);
+}
+BENCHMARK(BM_DynamicAppend);
+
+// The hand-over as a thread meets it: nobody holds the lock, the thread
+// takes its outermost level (context current) and gives it up (released,
+// flushed), against EGL's own make-current pair.
+static void BM_LockHandOver(benchmark::State& state) {
+  if (!Ready()) return state.SkipWithError("no device");
+  EGLDisplay display;
+  EGLContext context;
+  {
+    MutexLocker lock(DisplayLock);
+    display = eglGetCurrentDisplay();
+    context = eglGetCurrentContext();
+  }
+  Paired(
+      state, 64,
+      [&] {
+        DisplayLock.lock();
+        DisplayLock.unlock();
+      },
+      [&] {
+        eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context);
+        eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+      });
+  state.counters["us"] = state.counters["ours_ns"] / 1000;
+}
+BENCHMARK(BM_LockHandOver);
