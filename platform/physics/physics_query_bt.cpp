@@ -18,7 +18,7 @@ struct QueryState {
   Bool found = false, stopped = false;
   BtActor* actor = nullptr;       // the body under test
   Int shape = -1;
-  btTransform shape_pose;
+  btTransform shape_pose = btTransform::getIdentity();  // copied with the state before any shape sets it
 
   Bool candidate(btBroadphaseProxy* proxy) {
     if (stopped) return false;
