@@ -4,6 +4,9 @@
 // Input: one byte choosing the format, then for the block formats any number
 // of blocks; for PVRTC (2 or 4 bpp) a byte holding log2 of the width and
 // height (4 bits each, up to 128), then the words (missing ones are zero).
+// With the top bit of the first byte set, the same formats as whole images:
+// a byte each for the width and height (1 to 64), then the image's memory
+// (missing bytes are zero), decoded as an image copy decodes it.
 #include "fuzz/fuzz.h"
 
 #include <cstring>
@@ -13,6 +16,7 @@
 #include "image/bc7.h"
 #include "image/codec_test.h"
 #include "image/etc.h"
+#include "image/image_codec_hook.h"
 #include "image/pvrtc.h"
 
 using namespace ZR;
@@ -45,10 +49,25 @@ std::vector<Byte> Input(Format format, const std::vector<Byte>& body) {
   return input;
 }
 
+const ImageType BlockTypes[FORMATS] = {ImageType::BC1,  ImageType::BC2,     ImageType::BC3,     ImageType::BC7,
+                                       ImageType::ETC1, ImageType::ETC2,    ImageType::ETC2_A1, ImageType::ETC2_A8,
+                                       ImageType::PVRTC2, ImageType::PVRTC4};
+
+void DecodeImage(ImageType type, const Byte* data, size_t size) {
+  if (size < 2) return;
+  Image src, dest;
+  if (!src.createTry(data[0] % 64 + 1, data[1] % 64 + 1, 1, type, ImageMode::Soft, 1, false)) return;
+  memset(src.data, 0, size_t(src.memUsage()));
+  memcpy(src.data, data + 2, Min(size - 2, size_t(src.memUsage())));
+  ImageDecompress(src, dest);
+  src.blockColor(src.w() - 1, src.h() - 1);
+}
+
 } // namespace
 
 ZR_FUZZ_TARGET(data, size) {
   if (size < 1) return;
+  if (data[0] & 0x80) return DecodeImage(BlockTypes[(data[0] & 0x7F) % FORMATS], data + 1, size - 1);
   Format format = Format(data[0] % FORMATS);
   data++;
   size--;
@@ -97,4 +116,15 @@ ZR_FUZZ_SEEDS(seeds) {
   seeds.add("pvrtc4", Input(PVRTC4, pvrtc));
   pvrtc[0] = 0x34;
   seeds.add("pvrtc2", Input(PVRTC2, pvrtc));
+
+  // Whole images: a 6x5 BC3 image (partial blocks) and a 5x3 PVRTC2 image
+  // (decoded at its padded 16x8).
+  std::vector<Byte> image{Byte(0x80 | BC3), 5, 4};
+  CompressBCData(BCFormat::BC3, picture.data(), w, h, w * 4, blocks.data(), 4 * 16, false);
+  image.insert(image.end(), blocks.begin(), blocks.begin() + 32);
+  image.insert(image.end(), blocks.begin(), blocks.begin() + 32);
+  seeds.add("bc3_image", image);
+  image = {Byte(0x80 | PVRTC2), 4, 2};
+  image.insert(image.end(), pvrtc.begin() + 1, pvrtc.end());
+  seeds.add("pvrtc2_image", image);
 }
