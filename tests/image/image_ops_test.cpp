@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "image/codec_test.h"
-#include "image/image_fixtures.h"
+#include "image/image_gpu_fixtures.h"
 #include "platform/os/os.h"
 
 namespace ZR {
@@ -71,20 +71,23 @@ TEST(ImageBlur, BC1ImageStaysBC1OfTheSameSizeModeAndLevels) {
   EXPECT_NE(before, Bytes(img));
 }
 
-// Render targets are cleared on the device, never through a lock. Device
-// images do not exist without a display, so a soft record plays one for the
-// length of the call.
 TEST(ImageClear, ZeroesMemoryImagesAndLeavesRenderTargets) {
   Image img;
   Soft(img, 4, 4, ImageType::R8G8B8A8);
   test::FillRandom(img, 2);
-  std::vector<Byte> before = Bytes(img);
-  img.mode = ImageMode::RenderTarget;
   img.clear();
-  img.mode = ImageMode::Soft;
-  EXPECT_EQ(before, Bytes(img));
-  img.clear();
-  EXPECT_EQ(std::vector<Byte>(before.size(), 0), Bytes(img));
+  EXPECT_EQ(std::vector<Byte>(size_t(img.memUsage()), 0), Bytes(img));
+
+  ASSERT_TRUE(test::DeviceReady());
+  Image target;
+  ASSERT_TRUE(target.createTry(4, 4, 1, ImageType::R8G8B8A8, ImageMode::RenderTarget, 1));
+  {
+    MutexLocker lock(DisplayLock);
+    Gpu::clear(target.rtv, Vec4(1, 0, 0, 1));
+  }
+  target.clear();
+  std::vector<Byte> level = test::RawLevel(target, 0);
+  for (size_t i = 0; i < level.size(); i += 4) ASSERT_EQ(Color(255, 0, 0, 255), Color(level[i], level[i + 1], level[i + 2], level[i + 3]));
 }
 
 /******************************************************************************/
@@ -144,14 +147,15 @@ TEST(ImageNormalize, ChosenChannelsStretchToTheFullRange) {
 // Used size.
 
 TEST(ImageUsedSize, OnlyImagesOfOneLevelChange) {
+  ASSERT_TRUE(test::DeviceReady());
   Image img;
-  Soft(img, 256, 256, ImageType::R8G8B8A8);
-  img.mip_maps = 2;  // as a device image with two levels
+  ASSERT_TRUE(img.createTry(256, 256, 1, ImageType::R8G8B8A8, ImageMode::Tex2D, 2));
   img.setUsedSize(100, 100, 1);
-  img.mip_maps = 1;
   EXPECT_EQ(IntVec(256, 256, 1), img.size);
-  img.setUsedSize(1000, 1, 1);
-  EXPECT_EQ(IntVec(256, 1, 1), img.size);
+  Image one;
+  ASSERT_TRUE(one.createTry(256, 256, 1, ImageType::R8G8B8A8, ImageMode::Tex2D, 1));
+  one.setUsedSize(1000, 1, 1);
+  EXPECT_EQ(IntVec(256, 1, 1), one.size);
 }
 
 TEST(ImageUsedSize, StaysWithinThePaddedSize) {
