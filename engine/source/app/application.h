@@ -12,6 +12,7 @@
 // Everything here runs on the main thread, except the fatal path, which any
 // thread may enter.
 
+#include "app/sqlite_vfs.h"
 #include "core/deferred.h"
 #include "core/exit.h"
 #include "core/str.h"
@@ -145,7 +146,7 @@ void ShutSound();
 struct ApplicationHooks {
   void (*initSRGB)() = nullptr;                     // create: the sRGB conversion tables
   void (*initSoundDecoders)() = SoundDecodersInit;  // create: the MP3 decoder library
-  void (*initSQLite)() = nullptr;                   // create: the read-only SQLite file system is registered
+  void (*initSQLite)() = SQLiteVfsRegister;         // create: the read-only SQLite file system is registered
   void (*initSound)() = InitSound;                  // init, after the window; its result is not looked at
   void (*timeMeasureUpdate)() = nullptr;            // loop: the renderer's per-stage time measurement
   void (*delWorld)() = nullptr;                     // shut, after the game's Shut: the world is unloaded
