@@ -138,7 +138,7 @@ static void Evaluate(const Members& s, const FitSpec& spec, const Flt f0[4], con
   }
 }
 
-// Principal axis of the subset's pixels over the spec's channels.
+// Principal axis of the subset's pixels over the channels the fit covers.
 static void PrincipalAxis(const Members& s, const FitSpec& spec, Flt mean[4], Flt axis[4]) {
   Int c0 = spec.first, c1 = spec.first + spec.count;
   for (Int c = c0; c < c1; c++) {
