@@ -201,12 +201,12 @@ TEST(SoundStart, OcclusionOfAPlayingSoundComesFromThePhysicsScene) {
   startSoundEngine();
   Brel::System().occlusionCallback(soundOcclusion);
   static SoundRayHook scene;  // the seam as it starts: the scene's ray
-  static std::atomic<Int> blocked, free;
-  blocked = free = 0;
+  static std::atomic<Int> blocked, clear;
+  blocked = clear = 0;
   scene = SoundRaySeam;
   SoundRaySeam.ray = [](const Vec& pos, const Vec& move, UInt groups) {
     Bool hit = scene.ray(pos, move, groups);
-    (hit ? blocked : free)++;
+    (hit ? blocked : clear)++;
     return hit;
   };
   {
@@ -214,7 +214,7 @@ TEST(SoundStart, OcclusionOfAPlayingSoundComesFromThePhysicsScene) {
     s.create(soundName(Asset)(), &Brel::ChannelFX(), true, 1, true).setPosition(Brel::Vec{10, 0, 0}).setOcclusion(true);
     s.play();
     auto start = std::chrono::steady_clock::now();
-    for (Int i = 0; (blocked < 2 || free < 2) && std::chrono::steady_clock::now() - start < std::chrono::seconds(10); ++i) {
+    for (Int i = 0; (blocked < 2 || clear < 2) && std::chrono::steady_clock::now() - start < std::chrono::seconds(10); ++i) {
       block.group((i / 20) % 2 ? 2 : 3);
       Physics.startSimulation(1.0f / 60);
       while (Physics.steps_pending) Physics.subStep();
@@ -229,7 +229,7 @@ TEST(SoundStart, OcclusionOfAPlayingSoundComesFromThePhysicsScene) {
   block.del();
   Physics.del();
   EXPECT_GE(blocked, 2);
-  EXPECT_GE(free, 2);
+  EXPECT_GE(clear, 2);
 }
 
 } // namespace
