@@ -339,7 +339,7 @@ void Actor::kinematic(Bool on) {
   BtActor& a = A(*this);
   if (!a.dynamic || a.is_kinematic == on) return;
   a.is_kinematic = on;
-  a.has_target = false;
+  if (a.owner) a.owner->dropTarget(&a);
   Bool was_in = a.in_bullet;
   a.leaveBullet();  // its place among the moving bodies and its pairs change
   a.applyMass();

@@ -153,6 +153,14 @@ struct TouchPair {
   Bool operator==(const TouchPair& p) const { return a == p.a && b == p.b; }
 };
 
+// A contact list of Bullet (one per pair of shapes) and the pair of actors it
+// belongs to; the reports gather them by that pair.
+struct TouchManifold {
+  TouchPair pair;
+  Int index;  // in the dispatcher, so that a pair's lists keep their order
+  Bool operator<(const TouchManifold& m) const { return pair < m.pair || (pair == m.pair && index < m.index); }
+};
+
 struct BtWorld final : World, Counted, btOverlapFilterCallback {
   WorldDesc desc;
   btDefaultCollisionConfiguration* config = nullptr;
@@ -165,6 +173,7 @@ struct BtWorld final : World, Counted, btOverlapFilterCallback {
   btAlignedObjectArray<BtAggregate*> aggregate_list;
   btAlignedObjectArray<BtActor*> targets;  // kinematic actors with a target for the next step
   btAlignedObjectArray<TouchPair> touching, touching_now, triggering, triggering_now;
+  btAlignedObjectArray<TouchManifold> contact_manifolds, trigger_manifolds;  // of the step being reported
   btAlignedObjectArray<ContactPoint> points;
   Bool report_contacts = false, report_triggers = false;
   Int step_count = 0, in_simulation = 0;
@@ -174,6 +183,7 @@ struct BtWorld final : World, Counted, btOverlapFilterCallback {
   Bool pairFlags(const BtActor& a, const BtActor& b, UInt& flags) const;
   void deliverReports();
   void forget(BtActor* actor);  // out of the touch lists and the targets
+  void dropTarget(BtActor* actor);  // its target, if any, is not reached
   void detach(BtActor* actor);  // out of the world for good: its joints let go, it belongs to no world
 };
 
