@@ -194,7 +194,10 @@ Bool Actor::inWorld() const { return A(*this).in_world; }
 
 void Actor::material(Material* m) {
   BtActor& a = A(*this);
+  BtMaterial* old = a.mat;
   a.mat = static_cast<BtMaterial*>(m);
+  HoldMaterial(a.mat);
+  DropMaterial(old);
   // Bullet's own values answer for pairs with a body from outside the layer.
   a.body->setFriction(m ? m->staticFriction() : 0.5f);
   a.body->setRestitution(m ? m->restitution() : 0);

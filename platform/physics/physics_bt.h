@@ -5,6 +5,8 @@
 // Engine matrices take row vectors (v' = v M, rows are the axes); Bullet's
 // take column vectors, so a basis converts as its transpose.
 
+#include <atomic>
+
 #include <btBulletDynamicsCommon.h>
 #include <BulletCollision/CollisionShapes/btScaledBvhTriangleMeshShape.h>
 
@@ -50,7 +52,10 @@ struct BtActor;
 struct BtJoint;
 struct BtAggregate;
 
+// Actors hold their material: one that its owner releases while actors
+// still use it lasts until the last of them lets go.
 struct BtMaterial final : Material, Counted {
+  std::atomic<Int> holders{1};  // its owner and the actors using it
   Flt static_friction = 0, dynamic_friction = 0, restitution = 0;
   Combine friction_mode = COMBINE_AVERAGE, restitution_mode = COMBINE_AVERAGE;
   Ptr user_data = nullptr;
@@ -188,6 +193,8 @@ struct BtWorld final : World, Counted, btOverlapFilterCallback {
 };
 
 void FreeActor(BtActor* actor);  // after detach
+void HoldMaterial(BtMaterial* m);
+void DropMaterial(BtMaterial* m);  // the last holder frees it
 
 inline BtActor& A(Actor& a) { return static_cast<BtActor&>(a); }
 inline const BtActor& A(const Actor& a) { return static_cast<const BtActor&>(a); }

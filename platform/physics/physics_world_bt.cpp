@@ -366,6 +366,7 @@ void FreeActor(BtActor* a) {
     if (a->shape_list[i].owned) delete a->shape_list[i].shape;
   delete a->compound;
   delete a->body;
+  DropMaterial(a->mat);
   delete a;
 }
 

@@ -576,3 +576,22 @@ TEST_F(Layer, AnActorOfSeveralShapesGetsOneReportPerStep) {
     }
   }
 }
+
+TEST_F(Layer, AnActorHoldsItsMaterialPastItsRelease) {
+  Actor* floor = StaticBox(Vec(0, -1, 0), Vec(10, 1, 10));
+  Actor* ball = Ball(Vec(0, 0.5f, 0), 0.5f);
+  Material* m = Material::Create(0.25f, 0.2f, 0.5f);
+  floor->material(m);
+  ball->material(m);
+  Int held = LiveAllocations();
+  m->release();  // its owner is done with it; both actors still use it
+  EXPECT_EQ(LiveAllocations(), held);
+  ASSERT_EQ(ball->material(), m);
+  EXPECT_EQ(m->staticFriction(), 0.25f);
+  Run(0.25f);  // every new contact combines it
+  held = LiveAllocations();
+  floor->material(nullptr);
+  EXPECT_EQ(LiveAllocations(), held);
+  ball->material(nullptr);  // the last one lets go
+  EXPECT_EQ(LiveAllocations(), held - 1);
+}
