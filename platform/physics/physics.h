@@ -185,7 +185,7 @@ enum ForceMode : Byte {
 // setters do nothing and getters answer zero (false).
 class Actor {
  public:
-  void release();  // leaves its world first; its joints stop acting
+  void release();  // leaves its world first, waking what touches it; its joints stop acting
 
   World* world() const;
   Bool isDynamic() const;

@@ -467,7 +467,7 @@ Flt Actor::sleepThreshold() const { return A(*this).dynamic ? A(*this).sleep_thr
 
 void Actor::release() {
   BtActor* a = &A(*this);
-  if (a->owner) a->owner->detach(a);
+  if (a->owner) a->owner->detach(a, true);  // what rested on it falls
   FreeActor(a);
 }
 

@@ -189,7 +189,9 @@ struct BtWorld final : World, Counted, btOverlapFilterCallback {
   void deliverReports();
   void forget(BtActor* actor);  // out of the touch lists and the targets
   void dropTarget(BtActor* actor);  // its target, if any, is not reached
-  void detach(BtActor* actor);  // out of the world for good: its joints let go, it belongs to no world
+  // Out of the world for good: its joints let go, it belongs to no world;
+  // wake_touching wakes what rests on it, as a released actor does.
+  void detach(BtActor* actor, Bool wake_touching);
 };
 
 void FreeActor(BtActor* actor);  // after detach

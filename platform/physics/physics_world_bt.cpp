@@ -136,7 +136,7 @@ void World::release() {
     g->members.resize(0);
     g->owner = nullptr;
   }
-  while (w->actor_list.size()) w->detach(w->actor_list[w->actor_list.size() - 1]);
+  while (w->actor_list.size()) w->detach(w->actor_list[w->actor_list.size() - 1], false);
   if (w->world) RemoveCombine();
   delete w->world;
   delete w->solver;
@@ -337,7 +337,7 @@ void World::remove(Actor& actor, Bool wake_touching) {
   w.forget(&a);
 }
 
-void BtWorld::detach(BtActor* a) {
+void BtWorld::detach(BtActor* a, Bool wake_touching) {
   for (Int i = 0; i < joint_list.size(); ++i) {  // a joint of a released actor holds nothing more
     BtJoint* j = joint_list[i];
     if (j->a == a || j->b == a) {
@@ -351,7 +351,7 @@ void BtWorld::detach(BtActor* a) {
     a->aggregate->members.remove(a);
     a->aggregate = nullptr;
   }
-  if (a->in_world) remove(*a, false);
+  if (a->in_world) remove(*a, wake_touching);
   forget(a);  // also an actor that never joined may have a target
   BtActor* last = actor_list[actor_list.size() - 1];
   actor_list[a->list_index] = last;
