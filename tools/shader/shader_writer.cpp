@@ -132,7 +132,11 @@ Bool Expand(const Str8& folder, const Str8& name, const Str8& text, Source& out,
         ((((error = name) += ":") += line) += ": a broken or too deep #include");
         return false;
       }
-      Str8 include;
+      // Relative to the including file.
+      Str8 include = name;
+      Int dir = include.length();
+      while (dir > 0 && include[dir - 1] != '/' && include[dir - 1] != '\\') dir--;
+      include.clip(dir);
       for (CChar8* c = q0 + 1; c < q1; c++) include += *c;
       Str8 body;
       if (!ReadText(folder + include(), body)) {

@@ -22,7 +22,7 @@
 //   BLENDINDICES, BLENDWEIGHT, PSIZE, COLOR0, COLOR1: attribute locations
 //               (vertex stage), as in "layout(location = TEXCOORD0) in vec2 uv;"
 //   STAGE_VERTEX, STAGE_HULL, STAGE_DOMAIN, STAGE_PIXEL: the stage compiled.
-// `#include "file"` inserts a file of the source folder.
+// `#include "file"` inserts a file named relative to the including one.
 //
 // The list file the build reads has one technique per line:
 //   Draw2DTexC  vs=draw2d.vs:TEX  ps=draw.ps:TEX,COLORED
