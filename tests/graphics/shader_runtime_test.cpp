@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "graphics/image_seam.h"
 #include "graphics/sampler.h"
 #include "platform/gpu/gpu_test.h"
 #include "shader_fixture.h"
@@ -193,6 +194,34 @@ TEST_F(ShaderRuntime, BindCachesSkipWhatIsBound) {
   before = Gpu::counters();
   SetTextureView(3, 5, view);
   EXPECT_EQ(binds(before), 1u);
+
+  // Another image in "Col", another sampler for its slot, a changed
+  // buffer: the next begin binds or uploads just that.
+  static Gpu::ShaderView* views[2];
+  views[0] = view;
+  views[1] = Gpu::createShaderView(texture);
+  ImageSeam.view = [](const Image& image) { return views[reinterpret_cast<UIntPtr>(&image) - 1]; };
+  const Image* first = reinterpret_cast<const Image*>(UIntPtr(1));
+  const Image* second = reinterpret_cast<const Image*>(UIntPtr(2));
+  MainShader.images.Col->set(first);
+  t->begin();
+  before = Gpu::counters();
+  MainShader.images.Col->set(second);
+  t->begin();
+  EXPECT_EQ(binds(before), 1u);  // the texture only
+  before = Gpu::counters();
+  SamplerPoint.setPS(0);  // the unit reading with slot 0 changes at once
+  EXPECT_EQ(binds(before), 1u);
+  t->begin();
+  SamplerLinearClamp.setPS(0);
+  before = Gpu::counters();
+  MainShader.params.Color[0]->set(Vec4(1, 1, 1, 1));
+  t->begin();
+  EXPECT_EQ((Gpu::counters() - before)[Gpu::Call::Upload], 1u);
+  EXPECT_EQ(binds(before), 0u);
+  MainShader.images.Col->set(nullptr);
+  ImageSeam = ImageSeamHooks();
+  Gpu::release(views[1]);
   Gpu::release(view);
   Gpu::release(texture);
   ResetBindCaches();

@@ -226,6 +226,10 @@ class DisplayClass : public DisplayState, public FrameDisplay {
 
 extern DisplayClass Display;
 
+// False once the global display is destroyed at exit: globals destroyed
+// after it leave it alone.
+Bool DisplayAlive();
+
 /******************************************************************************/
 // Free functions
 

@@ -47,6 +47,7 @@ void ConstantBuffer::create(Int size) {
     changed = true;
     bound_buffer = first.buffer;
     bound_size = first.size;
+    ShaderBindEpoch++;
   }
 }
 
@@ -64,6 +65,7 @@ Bool ConstantBuffer::setPart(Int index) {
   bound_buffer = p.buffer;
   bound_size = p.size;
   changed = true;
+  ShaderBindEpoch++;
   return true;
 }
 
@@ -76,14 +78,14 @@ void ConstantBuffer::setParts(Int count) {
       bound_buffer = count ? parts[0].buffer : nullptr;
       bound_size = count ? parts[0].size : 0;
       changed = true;
+      ShaderBindEpoch++;
     }
     Gpu::release(parts[i].buffer);
   }
   parts.setNum(count);
 }
 
-void ConstantBuffer::upload() {
-  if (!changed) return;
+void ConstantBuffer::send() {
   Gpu::update(bound_buffer, data, 0, bound_size);
   changed = false;
 }
@@ -296,7 +298,7 @@ ShaderImage* GetShaderImage(CChar8* name) {
 void UnbindShaderImages(const Image& image) {
   ShaderImages.lock();
   for (Int i = 0; i < ShaderImages.elms(); i++)
-    if (ShaderImages[i].image == &image) ShaderImages[i].image = nullptr;
+    if (ShaderImages[i].image == &image) ShaderImages[i].set(nullptr);
   ShaderImages.unlock();
 }
 

@@ -40,6 +40,8 @@
 //
 // Sections: records | maps and lookups | files and the "Shader" cache
 
+#include <xmmintrin.h>
+
 #include "core/cache.h"
 #include "core/map.h"
 #include "core/mem_s.h"
@@ -98,7 +100,12 @@ struct ConstantBuffer {
   void addPart(Int size);    // one more variant uploading size bytes
   Bool setPart(Int index);   // false: no such variant, or already bound
   void setParts(Int count);  // keeps the first count variants (at least one), releasing the rest
-  void upload();             // sends the bound variant's bytes when changed
+  void upload() {  // sends the bound variant's bytes when changed
+    if (changed) send();
+  }
+
+ private:
+  void send();
 };
 template <> struct IsRelocatable<ConstantBuffer> : std::true_type {};
 
@@ -145,12 +152,20 @@ struct ShaderParam {
   void setConditional(Flt f);
   void setConditional(const Vec& v);
 
-  // The three float4 rows of m transposed, at dest; marks the buffer changed.
+  // The three float4 rows of m transposed, at dest; marks the buffer
+  // changed. The 12 floats of m (x, y, z, pos) as three 4-wide loads a, b,
+  // c: row 0 is (a0, a3, b2, c1), row 1 (a1, b0, b3, c2), row 2 (a2, b1, c0, c3).
   void writeMatrix(Byte* dest, const Matrix& m) {
-    Flt* f = reinterpret_cast<Flt*>(dest);
-    f[0] = m.x.x, f[1] = m.y.x, f[2] = m.z.x, f[3] = m.pos.x;
-    f[4] = m.x.y, f[5] = m.y.y, f[6] = m.z.y, f[7] = m.pos.y;
-    f[8] = m.x.z, f[9] = m.y.z, f[10] = m.z.z, f[11] = m.pos.z;
+    const Flt* f = &m.x.x;
+    __m128 a = _mm_loadu_ps(f), b = _mm_loadu_ps(f + 4), c = _mm_loadu_ps(f + 8);
+    __m128 u = _mm_shuffle_ps(b, c, _MM_SHUFFLE(2, 1, 3, 2));  // b2 b3 c1 c2
+    __m128 r0 = _mm_shuffle_ps(a, u, _MM_SHUFFLE(2, 0, 3, 0));
+    __m128 r1 = _mm_shuffle_ps(_mm_shuffle_ps(a, b, _MM_SHUFFLE(0, 0, 1, 1)), u, _MM_SHUFFLE(3, 1, 2, 0));
+    __m128 r2 = _mm_shuffle_ps(_mm_shuffle_ps(a, b, _MM_SHUFFLE(1, 1, 2, 2)), c, _MM_SHUFFLE(3, 0, 2, 0));
+    Flt* d = reinterpret_cast<Flt*>(dest);
+    _mm_storeu_ps(d, r0);
+    _mm_storeu_ps(d + 4, r1);
+    _mm_storeu_ps(d + 8, r2);
     *changed = true;
   }
 
@@ -159,13 +174,20 @@ struct ShaderParam {
 };
 template <> struct IsRelocatable<ShaderParam> : std::true_type {};
 
+// Counts every change of what techniques bind: cache entries, images of
+// shader images, buffer variants, stage samplers. A technique bound at the
+// current count is bound still.
+extern UInt ShaderBindEpoch;
+
 // A named texture input: the image bound to it, null for none. `Image::del`
-// unbinds a deleted image from every one of them.
+// unbinds a deleted image from every one of them. Set it through `set`.
 struct ShaderImage {
   const Image* image = nullptr;
   Str8 name;
 
-  void set(const Image* img) { image = img; }
+  void set(const Image* img) {
+    if (img != image) image = img, ShaderBindEpoch++;
+  }
   const Image* get() const { return image; }
 };
 template <> struct IsRelocatable<ShaderImage> : std::true_type {};
@@ -213,6 +235,8 @@ struct ShaderTech {
   Gpu::Pipeline* pipeline = nullptr;        // vertex and pixel stages
   Gpu::Pipeline* pipeline_tess = nullptr;   // with hull and domain, when the technique has them
   Byte samplers[ShaderStages][ShaderImageSlots];
+  UInt bound_epoch = ~0u;  // ShaderBindEpoch when begin last bound everything
+  Bool bound_tess = false;
 
   ShaderTech();
   ~ShaderTech();

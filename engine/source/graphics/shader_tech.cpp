@@ -50,17 +50,27 @@ struct BindCaches {
 };
 BindCaches B;
 
+} // namespace
+
+UInt ShaderBindEpoch = 0;
+
+namespace {
+
 void UnitSampler(Int stage, Int slot, const SamplerState* s) {
   Gpu::Sampler* g = s ? s->state : nullptr;
   Gpu::Sampler*& cached = B.unit_samplers[stage][slot];
   if (cached == g) return;
   cached = g;
+  ShaderBindEpoch++;
   Gpu::setSampler(Gpu::TextureUnit(Gpu::Stage(stage), slot), g);
 }
 
 } // namespace
 
-void ResetBindCaches() { B.reset(); }
+void ResetBindCaches() {
+  B.reset();
+  ShaderBindEpoch++;
+}
 
 // Every stage's entries: the GPU layer unbinds a released view everywhere,
 // and a new view at the same address must not pass for bound.
@@ -69,17 +79,20 @@ void ForgetBoundView(Gpu::ShaderView* view) {
   for (Int s = ShaderStages - 1; s >= 0; s--)
     for (Int slot = ShaderImageSlots - 1; slot >= 0; slot--)
       if (B.views[s][slot] == view) B.views[s][slot] = nullptr;
+  ShaderBindEpoch++;
 }
 
 void SetTopology(Gpu::Topology topology) {
   if (B.topology == Int(topology)) return;
   B.topology = Int(topology);
+  ShaderBindEpoch++;
   Gpu::setTopology(topology);
 }
 
 void SetPipeline(Gpu::Pipeline* pipeline) {
   if (B.pipeline == pipeline) return;
   B.pipeline = pipeline;
+  ShaderBindEpoch++;
   Gpu::setPipeline(pipeline);
 }
 
@@ -87,6 +100,7 @@ void SetUniformBuffer(Int stage, Int slot, Gpu::Buffer* buffer) {
   Gpu::Buffer*& cached = B.buffers[stage][slot];
   if (cached == buffer) return;
   cached = buffer;
+  ShaderBindEpoch++;
   Gpu::setUniformBuffer(Gpu::UniformBinding(Gpu::Stage(stage), slot), buffer);
 }
 
@@ -94,11 +108,13 @@ void SetTextureView(Int stage, Int slot, Gpu::ShaderView* view) {
   Gpu::ShaderView*& cached = B.views[stage][slot];
   if (cached == view) return;
   cached = view;
+  ShaderBindEpoch++;
   Gpu::setTexture(Gpu::TextureUnit(Gpu::Stage(stage), slot), view);
 }
 
 void BindStageSampler(Int stage, Int slot, const SamplerState* sampler) {
   if (!InRange(stage, ShaderStages) || !InRange(slot, ShaderSamplerSlots)) return;
+  if (B.stage_samplers[stage][slot] != sampler) ShaderBindEpoch++;
   B.stage_samplers[stage][slot] = sampler;
   if (ShaderTech* t = B.current)
     for (const ShaderImageBind& b : t->image_binds[stage])
@@ -110,6 +126,7 @@ void ForgetSampler(const SamplerState* sampler) {
   for (auto& s : B.unit_samplers)
     for (auto& u : s)
       if (u == sampler->state) u = Unknown<Gpu::Sampler>();
+  ShaderBindEpoch++;
 }
 
 const SamplerState* StageSampler(Int stage, Int slot) {
@@ -232,8 +249,13 @@ void BindShaders(ShaderTech& t, Bool tess) {
 
 } // namespace
 
+// Nothing changed since this technique bound everything: only the uploads.
 void ShaderTech::begin() {
   Bool tess = Tessellate(*this);
+  if (B.current == this && bound_epoch == ShaderBindEpoch && bound_tess == tess) {
+    for (ConstantBuffer* b : buffers) b->upload();
+    return;
+  }
   BindShaders(*this, tess);
   if (tess) {
     BindBuffers(*this, 1);
@@ -245,6 +267,8 @@ void ShaderTech::begin() {
   BindBuffers(*this, 3);
   BindImages(*this, 0);
   BindImages(*this, 3);
+  bound_epoch = ShaderBindEpoch;
+  bound_tess = tess;
 }
 
 void ShaderTech::setShadersAndImages() {

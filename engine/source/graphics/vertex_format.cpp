@@ -119,7 +119,7 @@ Gpu::InputLayout* VertexLayoutBuild(MeshComponent flags, VertexCompress compress
 void VertexLayoutRelease(Gpu::InputLayout*& layout) {
   if (!layout) return;
   MutexLocker lock(DisplayLock);
-  if (Display._input_layout == layout) Display.setInputLayout(nullptr);
+  if (DisplayAlive() && Display._input_layout == layout) Display.setInputLayout(nullptr);
   Gpu::release(layout);
 }
 

@@ -1,0 +1,41 @@
+#pragma once
+// What the graphics benchmarks share: raw GL entry points for the peers, and
+// pairs run in alternating batches, so that ours and the peer meet the same
+// machine load. Each pair reports both times per operation ("ours_ns",
+// "peer_ns") and their quotient ("ratio").
+
+#include <benchmark/benchmark.h>
+
+#include <EGL/egl.h>
+#include <GL/glcorearb.h>
+
+#include <chrono>
+
+#include "core/types.h"
+
+namespace ZR::Bench {
+
+template <typename F> F Gl(CChar8* name) { return reinterpret_cast<F>(eglGetProcAddress(name)); }
+
+// Each iteration runs a batch of the peer, then a batch of ours.
+template <typename Ours, typename Peer> void Paired(benchmark::State& state, Int batch, Ours ours, Peer peer) {
+  using Clock = std::chrono::steady_clock;
+  Dbl ours_ns = 0, peer_ns = 0;
+  Long n = 0;
+  for (auto _ : state) {
+    auto t0 = Clock::now();
+    for (Int i = 0; i < batch; i++) peer();
+    auto t1 = Clock::now();
+    for (Int i = 0; i < batch; i++) ours();
+    auto t2 = Clock::now();
+    peer_ns += std::chrono::duration<Dbl, std::nano>(t1 - t0).count();
+    ours_ns += std::chrono::duration<Dbl, std::nano>(t2 - t1).count();
+    n += batch;
+  }
+  if (!n) return;
+  state.counters["ours_ns"] = ours_ns / Dbl(n);
+  state.counters["peer_ns"] = peer_ns / Dbl(n);
+  state.counters["ratio"] = peer_ns > 0 ? ours_ns / peer_ns : 0;
+}
+
+} // namespace ZR::Bench
