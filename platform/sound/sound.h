@@ -14,6 +14,10 @@
 // adds its share into one stereo float mix, which the output converts to the
 // device's 16-bit samples.
 
+#include <atomic>
+#include <cmath>
+
+#include "core/str.h"
 #include "core/thread.h"
 #include "core/types.h"
 #include "math/vec.h"
@@ -98,6 +102,14 @@ class SoundMixer {
   ~SoundMixer() = default;
 };
 
+// The output's conversion of the float mix to the device's samples: full
+// scale 1.0 to 32768, rounded to nearest, clamped.
+inline Short SoundSample(Flt v) {
+  Flt s = std::nearbyint(v * 32768.0f);
+  return Short(Mid(s, -32768.0f, 32767.0f));
+}
+void SoundToShorts(const Flt* in, Short* out, Int samples);
+
 class SoundOutputClass {
  public:
   static constexpr Int Channels = 2;
@@ -110,6 +122,25 @@ class SoundOutputClass {
   void close();
   Bool opened() const { return _device != 0; }
   Int rate() const { return _rate; }  // frames per second of the device; 0 while closed
+  Int deviceChannels() const { return _device_channels; }  // 0 while closed
+
+  // The output devices as SDL lists them on its current driver. While the
+  // output is not open, SDL's audio is started just for the question.
+  Int deviceCount();
+  Str8 deviceName(Int i);     // empty out of range
+  Int deviceChannels(Int i);  // 0 when SDL can not tell
+  Str8 driverName();          // empty when no driver starts
+  Str8 defaultDeviceName();   // empty when SDL can not tell
+
+  // Another device while the output is open (not after the last close):
+  // device index i of the list (-1: the default one) with 1..8 channels. The
+  // clients stay registered; the mix stays stereo and goes to the front pair
+  // (a mono device gets the mean of the two). When that device does not
+  // open, the default one is opened in its place and the result is false.
+  Bool openDevice(Int index, Int channels);
+  // Closes the device but keeps the users and the clients: nothing is mixed
+  // until openDevice.
+  void closeDevice();
 
   // Clients mix while registered (up to 8; the process has two); remove
   // returns only when no mix of that client runs, and none starts afterwards.
@@ -130,14 +161,18 @@ class SoundOutputClass {
   Mutex _lock;
   Mutex _open_lock;
   Int _users = 0;
-  UInt _device = 0;
-  Int _rate = 0;
+  // Read without a lock by the clients' threads.
+  std::atomic<UInt> _device{0};
+  std::atomic<Int> _rate{0};
+  std::atomic<Int> _device_channels{0};
   SoundMixer* _mixers[8] = {};
   Int _mixer_count = 0;
   Flt* _scratch = nullptr;  // the SDL callback's float mix
   Int _scratch_frames = 0;
 
   void mixLocked(Flt* out, Int frames);
+  Bool openLocked(CChar8* name, Int channels);  // under _open_lock
+  void closeLocked();
 };
 extern SoundOutputClass SoundOutput;
 

@@ -69,7 +69,9 @@ TEST_F(KeyboardTest, LeftAltF4ClosesUnlessCloseIsIgnored) {
     begin();
     EXPECT_EQ(Application.exit_requested, c.closes) << Int(c.alt) << " " << c.flags;
     // Closing eats both keys: nothing of them is left for the game.
-    if (c.closes) EXPECT_EQ(Keyboard.states[KB_F4], KS_ON);
+    if (c.closes) {
+      EXPECT_EQ(Keyboard.states[KB_F4], KS_ON);
+    }
     end();
     PushKey(KB_F4, false);
     PushKey(c.alt, false);

@@ -13,7 +13,7 @@ enum : Byte { CTRL = 1, SHIFT = 2, LALT = 4, RALT = 8, MOUSE5 = 16 };
 // characters queued behind it), and the modifiers held.
 struct Step {
   Byte key = 0;
-  std::u16string chars;
+  std::u16string chars = {};
   Byte mods = 0;
 };
 
@@ -115,7 +115,9 @@ TEST_F(TextEditTest, KeysEditTheText) {
     EXPECT_EQ(edit.cursor, c.result_cursor);
     EXPECT_EQ(edit.sel, c.result_sel);
     EXPECT_EQ(changed, c.changed);
-    if (c.clipboard) EXPECT_EQ(U(ClipGet()), c.clipboard);
+    if (c.clipboard) {
+      EXPECT_EQ(U(ClipGet()), c.clipboard);
+    }
   }
   Keyboard = KeyboardClass();
   Mouse = MouseClass();

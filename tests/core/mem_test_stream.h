@@ -17,8 +17,11 @@ struct TestStream {
   Long left() const { return Long(bytes.size()) - position; }
   Bool put(CPtr data, Int size) {
     if (size <= 0) return true;
-    const Byte* b = static_cast<const Byte*>(data);
-    bytes.insert(bytes.end(), b, b + size);
+    // Grown and copied into rather than vector::insert of the bytes, on
+    // which GCC 12 at -O2 warns falsely of a copy outside the blocks.
+    size_t at = bytes.size();
+    bytes.resize(at + size_t(size));
+    std::memcpy(bytes.data() + at, data, size_t(size));
     position = Long(bytes.size());
     return true;
   }

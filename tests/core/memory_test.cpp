@@ -412,7 +412,7 @@ TEST(OutOfMemoryDeathTest, RefusedAllocationReports) {
   auto refuse_new = [] {
     rlimit limit{size_t(1) << 30, size_t(1) << 30};
     setrlimit(RLIMIT_AS, &limit);
-    static void* volatile kept;
+    [[maybe_unused]] static void* volatile kept;
     kept = ::operator new(size_t(3) << 30);  // kept, so the call cannot be left out
   };
   EXPECT_EXIT(refuse_new(), testing::ExitedWithCode(255), "^Error: Can't allocate 3 221 225 472 bytes of memory.");

@@ -17,8 +17,17 @@ std::u16string FileName(const UID& id) {
 
 TEST(UID, FileNameFormExamples) {
   EXPECT_EQ(FileName(UIDZero), std::u16string(24, u'!'));
+  // GCC 12 at -O3 warns falsely inside libstdc++'s string concatenation.
+#if !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#endif
   EXPECT_EQ(FileName(UID(1, 0, 0, 0)), u"#" + std::u16string(23, u'!'));
   EXPECT_EQ(FileName(UID(1000, 41, 0, 0)), u"bj!!!!!#!!!!" + std::u16string(12, u'!'));
+#if !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
   EXPECT_EQ(S(UID(1000, 41, 0, 0).asFileName()), FileName(UID(1000, 41, 0, 0)));
 }
 

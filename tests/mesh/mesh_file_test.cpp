@@ -116,7 +116,9 @@ TEST(MeshFile, RoundTripsEveryComponent) {
     ASSERT_EQ(back.flag(), m.flag());
     for (Int k = 0; k < 32; ++k) {
       MeshComponent c = 1u << k;
-      if (m.array(c)) EXPECT_TRUE(EqualMem(back.array(c), m.array(c), m.elms(c) * MeshComponentSize(c))) << k;
+      if (m.array(c)) {
+        EXPECT_TRUE(EqualMem(back.array(c), m.array(c), m.elms(c) * MeshComponentSize(c))) << k;
+      }
     }
   }
   MeshBase empty, back;

@@ -92,10 +92,12 @@ Bool PakWriter::addRemoval(CChar* p) {
   return true;
 }
 
+// Grown and copied into rather than vector::insert of the bytes, on which
+// GCC 12 at -O2 warns falsely of a copy outside the blocks.
 template <typename T> static void Put(std::vector<Byte>& out, T v) {
-  Byte b[sizeof(T)];
-  std::memcpy(b, &v, sizeof(T));
-  out.insert(out.end(), b, b + sizeof(T));
+  size_t at = out.size();
+  out.resize(at + sizeof(T));
+  std::memcpy(out.data() + at, &v, sizeof(T));
 }
 
 template <typename T> static void PutAt(Byte* rec, Int at, T v) { std::memcpy(rec + at, &v, sizeof(T)); }

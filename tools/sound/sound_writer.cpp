@@ -15,9 +15,12 @@ namespace ZR {
 
 namespace {
 
+// Grown and copied into rather than vector::insert of the bytes, on which
+// GCC 12 at -O2 warns falsely of a copy outside the blocks.
 void Put(std::vector<Byte>& out, const void* data, size_t size) {
-  const Byte* b = static_cast<const Byte*>(data);
-  out.insert(out.end(), b, b + size);
+  size_t at = out.size();
+  out.resize(at + size);
+  if (size) std::memcpy(out.data() + at, data, size);
 }
 void Put32(std::vector<Byte>& out, UInt v) {
   Byte b[4] = {Byte(v), Byte(v >> 8), Byte(v >> 16), Byte(v >> 24)};

@@ -357,7 +357,14 @@ Bool File::getChars(Char* text, Int chars) {
 
 Bool File::flushBuffer() {
   if (_buf_len <= 0) return true;
+  // GCC 12 at -O2 follows close() into the memory-file constructor, where the
+  // buffer is still null, and cannot rule out the disk-file branch there (the
+  // out-of-line block-list constructor runs in between), so it warns. A memory
+  // file never gets here, and a filled buffer is never null.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wnonnull"
   ssize_t put = pwrite(_handle, _buf, size_t(_buf_len), _offset + _pos - _buf_len);
+#pragma GCC diagnostic pop
   if (put == _buf_len) {
     _buf_len = 0;
     return true;

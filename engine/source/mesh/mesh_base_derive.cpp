@@ -250,7 +250,9 @@ MeshBase& MeshBase::setAdjacencies(Bool faces, Bool edges) {
     Int own_opposite = fc.raw(face)[(s + 2) % n];
     Int best = -1, best_side = -1;  // a face reference: quads are negative
     Flt best_angle = 0, own_angle = 0;
-    Vec axis, x, y;
+    // Set on the first measure before any use; zeroed only because GCC at -O2
+    // cannot follow `measure` and warns that they may be used unset.
+    Vec axis(0, 0, 0), x(0, 0, 0), y(0, 0, 0);
     Bool measure = false;
     for (Int l = links.start[a], end = links.start[a + 1]; l < end; ++l) {
       Int g = links.faces[l];

@@ -184,7 +184,9 @@ TEST_F(SoundBufferTest, ThreeDBuffersFallOffBeyondTheirRangeAndPanInTheListeners
 }
 
 TEST_F(SoundBufferTest, WithoutTheFocusOnlyRunInactiveBuffersAreHeard) {
-  static Bool active = true, run_inactive = false;
+  static Bool active, run_inactive;
+  active = true;  // set here, not at the first run only: the test may be repeated
+  run_inactive = false;
   SoundDevice.active = [] { return active; };
   SoundDevice.globalFocus = [] { return run_inactive; };
   SoundBuffer plain, global;
