@@ -115,22 +115,8 @@ TEST_F(ShaderRuntime, FindAndGetTechniques) {
 TEST_F(ShaderRuntime, HullWithoutDomainRunsUntessellated) {
   static CChar8* const vs = "void main() { gl_Position = vec4(vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? -3.0 : 1.0), 0.0, 1.0); }\n";
   static CChar8* const ps = "layout(location = 0) out vec4 result;\nvoid main() { result = vec4(0.0, 1.0, 0.0, 1.0); }\n";
-  static CChar8* const hs = R"(layout(vertices = 3) out;
-in gl_PerVertex { vec4 gl_Position; } gl_in[];
-out gl_PerVertex { vec4 gl_Position; } gl_out[];
-void main() {
-  gl_out[gl_InvocationID].gl_Position = gl_in[gl_InvocationID].gl_Position;
-  gl_TessLevelOuter[0] = gl_TessLevelOuter[1] = gl_TessLevelOuter[2] = 1.0;
-  gl_TessLevelInner[0] = 1.0;
-}
-)";
-  static CChar8* const ds = R"(layout(triangles) in;
-in gl_PerVertex { vec4 gl_Position; } gl_in[];
-out gl_PerVertex { vec4 gl_Position; };
-void main() {
-  gl_Position = gl_TessCoord.x * gl_in[0].gl_Position + gl_TessCoord.y * gl_in[1].gl_Position + gl_TessCoord.z * gl_in[2].gl_Position;
-}
-)";
+  static CChar8* const hs = ZR_TEST_PASS_HULL;
+  static CChar8* const ds = ZR_TEST_PASS_DOMAIN;
   ShaderTool::Build b;
   b.pairs = false;
   AddTech(b, "HullOnly", vs, ps, hs);

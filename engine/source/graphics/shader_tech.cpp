@@ -371,21 +371,28 @@ QuadVertex* Begin(ShaderTech& t, const Image* image) {
 
 } // namespace
 
+// The quad's positions over rect's pixels (mirrored on an axis given
+// backwards) or over the whole viewport. Null when rect misses the viewport
+// (the batch is cleared) or nothing could be reserved.
+static QuadVertex* Quad(ShaderTech& t, const Image* image, const Rect* rect, const ActiveView& v, RectI& pixels) {
+  QuadVertex corners[4];
+  if (!rect) {
+    FullPositions(corners);
+  } else if (!RectPositions(*rect, v, corners, pixels)) {
+    Batcher.clear();
+    return nullptr;
+  }
+  QuadVertex* q = Begin(t, image);
+  if (q)
+    for (Int i = 0; i < 4; i++) q[i].pos = corners[i].pos;
+  return q;
+}
+
 Bool ShaderTech::draw(const Image* image, const Rect* rect) {
   ActiveView v = View();
-  QuadVertex corners[4];
   RectI p = v.rect;
-  if (rect) {
-    if (!RectPositions(*rect, v, corners, p)) {
-      Batcher.clear();
-      return false;
-    }
-  } else {
-    FullPositions(corners);
-  }
-  QuadVertex* q = Begin(*this, image);
+  QuadVertex* q = Quad(*this, image, rect, v, p);
   if (!q) return false;
-  for (Int i = 0; i < 4; i++) q[i].pos = corners[i].pos;
   if (!rect && v.full) {
     Texcoords(q, 0, 0, 1, 1);
   } else {
@@ -397,19 +404,9 @@ Bool ShaderTech::draw(const Image* image, const Rect* rect) {
 }
 
 Bool ShaderTech::draw(const Image* image, const Rect* rect, const Rect& tex) {
-  QuadVertex corners[4];
   RectI p;
-  if (rect) {
-    if (!RectPositions(*rect, View(), corners, p)) {
-      Batcher.clear();
-      return false;
-    }
-  } else {
-    FullPositions(corners);
-  }
-  QuadVertex* q = Begin(*this, image);
+  QuadVertex* q = Quad(*this, image, rect, View(), p);
   if (!q) return false;
-  for (Int i = 0; i < 4; i++) q[i].pos = corners[i].pos;
   Texcoords(q, tex.min.x, tex.min.y, tex.max.x, tex.max.y);
   Batcher.end();
   return true;
