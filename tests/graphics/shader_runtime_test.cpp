@@ -412,3 +412,77 @@ TEST_F(ShaderRuntime, Draw2DColDrawsVertexColours) {
   EXPECT_EQ(target.at(3, 3), Rgba(255, 0, 0));
   Gpu::setTargets(nullptr, 0, nullptr);
 }
+
+// Images through the image library's seam, here a double over plain GPU
+// textures: a quad of an image held in a larger texture reads only the
+// part it uses, and "Draw" over the whole viewport gives the image's pixels.
+TEST_F(ShaderRuntime, TexturedQuadsReadTheImage) {
+  ASSERT_TRUE(startWithMain());
+  MutexLocker lock(DisplayLock);
+  // 8x8: the top-left 4x4 red, the rest blue; and 4x4 of 16 colours.
+  std::vector<UInt> big(64), small(16);
+  for (Int y = 0; y < 8; y++)
+    for (Int x = 0; x < 8; x++) big[y * 8 + x] = x < 4 && y < 4 ? Rgba(255, 0, 0) : Rgba(0, 0, 255);
+  for (Int i = 0; i < 16; i++) small[i] = Rgba(Byte(i * 16), Byte(255 - i * 16), Byte(i * 5));
+  struct Tex {
+    Gpu::Texture* texture;
+    Gpu::ShaderView* view;
+  };
+  auto make = [](Int size, const std::vector<UInt>& pixels) {
+    Gpu::TextureDesc d;
+    d.width = d.height = size;
+    d.format = Gpu::Format::R8G8B8A8_UNORM;
+    Gpu::SubresourceData data{pixels.data(), size * 4, 0};
+    Tex t;
+    t.texture = Gpu::createTexture(d, &data);
+    t.view = Gpu::createShaderView(t.texture);
+    return t;
+  };
+  static Tex textures[2];
+  textures[0] = make(8, big);
+  textures[1] = make(4, small);
+  ImageSeam.view = [](const Image& i) { return textures[reinterpret_cast<UIntPtr>(&i) - 1].view; };
+  ImageSeam.info = [](const Image& i, ImageDrawInfo& out) {
+    Bool partial = reinterpret_cast<UIntPtr>(&i) == 1;
+    out.hw_size = partial ? IntVec2(8, 8) : IntVec2(4, 4);
+    out.partial = partial;
+    out.partial_uv = partial ? Vec2(0.5f, 0.5f) : Vec2(1, 1);
+  };
+  const Image* partial = reinterpret_cast<const Image*>(UIntPtr(1));
+  const Image* whole = reinterpret_cast<const Image*>(UIntPtr(2));
+
+  Target target(4, 4);
+  target.bind();
+  Display.viewport(RectI(0, 0, 4, 4));
+  Display.alpha(AlphaMode::Off);
+  RendererSeam.target_size.set(4, 4);
+  MainShader.params.Coords->set(Vec4(1, 1, 0, 0));  // screen units are clip space
+  Batcher.color(Color(255, 255, 255, 255));
+  Batcher.colorAdd(Color(0, 0, 0, 0));
+  Batcher.image(partial);
+  Batcher.texQuad(Rect(-1, -1, 1, 1), Rect(0, 0, 1, 1));
+  Batcher.end();
+  for (Int y = 0; y < 4; y++)
+    for (Int x = 0; x < 4; x++) EXPECT_EQ(target.at(x, y), Rgba(255, 0, 0)) << x << "," << y;
+
+  DrawImage(whole);
+  std::vector<Byte> px = target.pixels();
+  for (Int i = 0; i < 16; i++) {
+    UInt got;
+    std::memcpy(&got, &px[size_t(i) * 4], 4);
+    EXPECT_EQ(got, small[i]) << i;
+  }
+  Vec2 pix;
+  std::memcpy(&pix, MainShader.params.PixSize->data, 8);
+  EXPECT_EQ(pix.x, 0.25f);
+  EXPECT_EQ(pix.y, 0.25f);
+
+  MainShader.images.Col->set(nullptr);
+  MainShader.images.ColMS->set(nullptr);
+  ImageSeam = ImageSeamHooks();
+  for (Tex& t : textures) {
+    Gpu::release(t.view);
+    Gpu::release(t.texture);
+  }
+  Gpu::setTargets(nullptr, 0, nullptr);
+}

@@ -73,9 +73,11 @@ void ResetBindCaches() {
 }
 
 // Every stage's entries: the GPU layer unbinds a released view everywhere,
-// and a new view at the same address must not pass for bound.
+// and a new view at the same address must not pass for bound. Images die on
+// any thread; the rendering thread holds the display lock while it binds.
 void ForgetBoundView(Gpu::ShaderView* view) {
   if (!view) return;
+  MutexLocker lock(DisplayLock);
   for (Int s = ShaderStages - 1; s >= 0; s--)
     for (Int slot = ShaderImageSlots - 1; slot >= 0; slot--)
       if (B.views[s][slot] == view) B.views[s][slot] = nullptr;
