@@ -11,6 +11,10 @@ option(ZR_PCH "Give the test executables a precompiled header" ON)
 set(ZR_COMPILE_OPTIONS
   -Wall -Wextra -Wno-unused-parameter $<$<CXX_COMPILER_ID:GNU>:-Wno-class-memaccess>
   -ffp-contract=off -fno-fast-math -fno-strict-aliasing)
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  # The engine defines the sized deletes and its tests call them; GCC has them on by default.
+  list(APPEND ZR_COMPILE_OPTIONS -fsized-deallocation)
+endif()
 
 set(ZR_SANITIZE_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
 
@@ -100,6 +104,11 @@ function(zr_tests name folder)
     "    \"SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=offscreen;LIBGL_ALWAYS_SOFTWARE=1\")\n"
     "endif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${env_file})
+  # Once more as a whole, in a random order (the seed is in the output): a test
+  # that depends on what an earlier one left behind fails here.
+  add_test(NAME ${name}_tests_shuffled COMMAND ${name}_tests --gtest_shuffle)
+  set_tests_properties(${name}_tests_shuffled PROPERTIES ENVIRONMENT
+    "SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=offscreen;LIBGL_ALWAYS_SOFTWARE=1")
 endfunction()
 
 # zr_bench(name folder libs...): one Google Benchmark executable per folder,

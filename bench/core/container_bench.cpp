@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <mutex>
 #include <random>
@@ -146,6 +147,14 @@ static void SortInts(benchmark::State& state) {
 }
 BENCHMARK(SortInts)->Arg(1000)->Arg(100000);
 
+// The typed sort with a comparison it can inline, against plain std::sort.
+static void SortIntsInlined(benchmark::State& state) {
+  SortCopies(state, RandomInts(Int(state.range(0)), 1), [](std::vector<Int>& v) {
+    Sort(v.data(), Int(v.size()), [](const Int& a, const Int& b) { return (a > b) - (a < b); });
+  });
+}
+BENCHMARK(SortIntsInlined)->Arg(1000)->Arg(100000);
+
 static void StdSortInts(benchmark::State& state) {
   SortCopies(state, RandomInts(Int(state.range(0)), 1), [](std::vector<Int>& v) { std::sort(v.begin(), v.end()); });
 }
@@ -191,6 +200,54 @@ static void StdSortSortedInts(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(StdSortSortedInts)->Arg(100000);
+
+// The order McIlroy's adversary makes against a sort: it fixes values only
+// when they are compared, always to make the pivot candidate smallest, so
+// each sort gets the input built against its own pivot choice; both run
+// into their depth bound and finish with heapsort. Both sorts get the same
+// compare callback and are timed in one loop; "ratio" is ours over std::sort.
+template <typename SortFn> static std::vector<Int> AdversarialInts(Int n, SortFn sort) {
+  std::vector<Int> value(static_cast<size_t>(n), n), order(static_cast<size_t>(n));
+  Int solid = 0, candidate = 0;
+  for (Int i = 0; i < n; ++i) order[size_t(i)] = i;
+  sort(order, [&](const Int& x, const Int& y) {
+    if (value[size_t(x)] == n && value[size_t(y)] == n) value[size_t(x == candidate ? x : y)] = solid++;
+    if (value[size_t(x)] == n) candidate = x;
+    else if (value[size_t(y)] == n) candidate = y;
+    return (value[size_t(x)] > value[size_t(y)]) - (value[size_t(x)] < value[size_t(y)]);
+  });
+  return value;
+}
+
+static void SortAdversarialInts(benchmark::State& state) {
+  const Int n = Int(state.range(0));
+  const std::vector<Int> against_ours = AdversarialInts(n, [](std::vector<Int>& v, auto compare) {
+    Sort(v.data(), Int(v.size()), compare);
+  });
+  const std::vector<Int> against_std = AdversarialInts(n, [](std::vector<Int>& v, auto compare) {
+    std::sort(v.begin(), v.end(), [&](const Int& a, const Int& b) { return compare(a, b) < 0; });
+  });
+  Int (*volatile compare)(const Int&, const Int&) = CompareInt;
+  std::vector<Int> v;
+  Dbl ours = 0, theirs = 0;
+  for (auto _ : state) {
+    v = against_ours;
+    auto t0 = std::chrono::steady_clock::now();
+    Sort(v.data(), Int(v.size()), compare);
+    auto t1 = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(v.data());
+    v = against_std;
+    auto t2 = std::chrono::steady_clock::now();
+    std::sort(v.begin(), v.end(), [&](const Int& a, const Int& b) { return compare(a, b) < 0; });
+    auto t3 = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(v.data());
+    ours += std::chrono::duration<Dbl>(t1 - t0).count();
+    theirs += std::chrono::duration<Dbl>(t3 - t2).count();
+  }
+  state.counters["ratio"] = ours / theirs;
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(SortAdversarialInts)->Arg(100000);
 
 // Map ---------------------------------------------------------------------------------
 

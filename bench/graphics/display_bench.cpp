@@ -10,6 +10,12 @@
 // glMapNamedBufferRange; the DisplayLock hand-over (context made current and
 // released, nothing queued) under 10 us ("us").
 
+#include <benchmark/benchmark.h>
+
+#include <EGL/egl.h>
+#include <GL/glcorearb.h>
+
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -18,11 +24,12 @@
 #include "core/thread.h"
 #include "graphics/display.h"
 #include "graphics/vertex_index_buffer.h"
-#include "gl_pairs.h"
+#include "bench/gl_peer.h"
+
+using ZR::GlPeer::Gl;
+using ZR::GlPeer::Paired;
 
 using namespace ZR;
-using ZR::Bench::Gl;
-using ZR::Bench::Paired;
 
 namespace {
 

@@ -17,15 +17,15 @@
 
 #include "core/exit.h"
 #include "core/thread.h"
-#include "gl_pairs.h"
 #include "graphics/batcher.h"
 #include "graphics/display.h"
 #include "graphics/main_shader.h"
 #include "tools/shader/shader_writer.h"
+#include "bench/gl_peer.h"
 
 using namespace ZR;
-using ZR::Bench::Gl;
-using ZR::Bench::Paired;
+using ZR::GlPeer::Gl;
+using ZR::GlPeer::Paired;
 
 namespace {
 

@@ -320,6 +320,10 @@ struct Mapped {
 };
 Bool map(Texture* texture, Int subresource, MapMode mode, Mapped& out);  // staging only
 void unmap(Texture* texture, Int subresource);
+// Reads a whole subresource of a default (single-sampled) texture into
+// memory with the given pitches (0: tightly packed): one read-back without a
+// staging copy. False for staging or multisampled textures and bad indexes.
+Bool read(Texture* texture, Int subresource, const Mapped& dest);
 
 enum class ViewKind : Byte { Default, Tex2D, Tex2DMS, Tex3D, Cube, Tex2DArray };
 

@@ -196,6 +196,10 @@ class Actor {
   // hulls); it is kept for every shape.
   Int addShape(const Geometry& geometry, const Matrix& local_pose, Flt contact_offset);
   Int shapes() const;
+  // Another geometry and place for shape i. The mass, its centre and the
+  // inertia stay as they are (updateMass computes them again when wanted);
+  // false, with the shape unchanged, for a geometry that can not be made.
+  Bool setShape(Int i, const Geometry& geometry, const Matrix& local_pose);
   const Geometry& shape(Int i) const;
   Matrix shapeLocalPose(Int i) const;
   Flt shapeContactOffset(Int i) const;
@@ -281,11 +285,11 @@ enum JointType : Byte { JOINT_FIXED, JOINT_REVOLUTE, JOINT_SPHERICAL };
 // Revolute: turns about x; the limit keeps the angle of the second frame
 // against the first (right-handed about x) within [lower, upper].
 // Spherical: a cone about x (two half angles, about y and z), and a twist
-// limit about x within [-twist, twist].
+// limit about x within [-twist, twist]; with neither it holds only its point.
 struct Limit {
   Flt lower = 0, upper = 0;   // revolute angles; spherical: y and z half angles of the cone
   Flt twist = 0;              // spherical
-  Flt restitution = 0;        // bounce off the limit
+  Flt restitution = 0;        // bounce off a revolute limit; kept for the others
   Flt contact_distance = 0;   // kept
 };
 
@@ -417,7 +421,8 @@ class World {
 
   // Queries against the shapes with the query flag whose query filter word
   // 0 shares a bit with groups. The closest forms fill hit (when given) with
-  // the nearest hit; with a null hit they stop at the first.
+  // the nearest hit; with a null hit they stop at the first. A report may
+  // start another query. A motion of no length finds nothing.
   Bool raycast(const Vec& pos, const Vec& dir, Flt length, UInt groups, QueryHit* hit);
   void raycast(const Vec& pos, const Vec& dir, Flt length, UInt groups, QueryReport& report);
   Bool sweep(const SweepShape& shape, const Matrix& pose, const Vec& dir, Flt length, UInt groups, QueryHit* hit);

@@ -162,6 +162,24 @@ Int Actor::addShape(const Geometry& geometry, const Matrix& local_pose, Flt cont
   return a.shape_list.size() - 1;
 }
 
+Bool Actor::setShape(Int i, const Geometry& geometry, const Matrix& local_pose) {
+  BtActor& a = A(*this);
+  if (i < 0 || i >= a.shape_list.size()) return false;
+  if (geometry.type == GEOMETRY_TRIANGLES && a.dynamic && !a.is_kinematic) return false;
+  BtShape& s = a.shape_list[i];
+  Bool owned;
+  btCollisionShape* made = MakeShape(geometry, a.dynamic, s.contact_offset, owned);
+  if (!made) return false;
+  btCollisionShape* old = s.owned ? s.shape : nullptr;  // the body lets go of it in rebuild
+  s.shape = made;
+  s.owned = owned;
+  s.geometry = geometry;
+  s.local = Bt(local_pose);
+  a.rebuild();
+  delete old;
+  return true;
+}
+
 Int Actor::shapes() const { return A(*this).shape_list.size(); }
 const Geometry& Actor::shape(Int i) const { return A(*this).shape_list[i].geometry; }
 Matrix Actor::shapeLocalPose(Int i) const { return M(A(*this).shape_list[i].local); }

@@ -128,6 +128,7 @@ struct BtJoint final : Joint, Counted {
   btTransform frame_a, frame_b;  // in the actors' frames (b null: world space)
   btTypedConstraint* constraint = nullptr;
   Bool collide = false, is_broken = false;
+  Bool point = false;  // a spherical joint without limits: a plain point-to-point constraint
   UInt linear_mask = 7, angular_mask = 7;
   Limit limits;
   Bool cone_on = false, twist_on = false;
@@ -167,6 +168,7 @@ struct BtWorld final : World, Counted, btOverlapFilterCallback {
   btAlignedObjectArray<ContactPoint> points;
   Bool report_contacts = false, report_triggers = false;
   Int step_count = 0, in_simulation = 0;
+  Int query_depth = 0;  // queries under way on this thread: a report may start another
 
   bool needBroadphaseCollision(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1) const override;
   Bool pairFlags(const BtActor& a, const BtActor& b, UInt& flags) const;

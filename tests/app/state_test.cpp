@@ -103,11 +103,15 @@ State Bare(nullptr, nullptr);
 Bool Minimized = false, Active = true;
 State* const BuiltInState = RequestedState;  // the built-in first state, as the program starts
 
+// Each test starts from no state and its own hooks, and gives the program's
+// start-up states and hooks back at its end.
 struct StateTest : ::testing::Test {
   DisplayDouble display;
   StateHooks Saved = StateHook;         // the connections the shell makes at start
   State* saved_current = CurrentState;  // the program's states, given back afterwards
   State* saved_requested = RequestedState;
+  FrameDisplay* saved_display = AppDisplay;
+  Bool saved_present_ok = PresentOk;
   void SetUp() override {
     Display = &display;
     AppDisplay = &display;
@@ -132,11 +136,13 @@ struct StateTest : ::testing::Test {
     display.gate_open = true;
     ShutRequests = nullptr;
     ShutState();
-    AppDisplay = nullptr;
+    Take();
     StateHook = Saved;
     CurrentState = saved_current;
     RequestedState = saved_requested;
-    Take();
+    AppDisplay = saved_display;
+    PresentOk = saved_present_ok;
+    Display = nullptr;
   }
 };
 

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <cstdlib>
 #include <cstring>
 #include <lz4.h>
 #include <lzma.h>
 #include <vector>
 #include <zlib.h>
 
+#include "core/checkers.h"
 #include "core/compress.h"
 #include "core/file.h"
 
@@ -63,6 +67,19 @@ Header Parse(const Bytes& c) {
   f.get(h.packed);
   h.data_at = Int(f.pos());
   return h;
+}
+
+// The same container with another raw size in its header.
+Bytes WithRawSize(const Bytes& good, UInt raw_size) {
+  Header h = Parse(good);
+  File f;
+  f.writeMem();
+  f.putVarUInt(0);
+  f.put(h.type);
+  f.putVarUInt(raw_size);
+  f.put(h.packed);
+  f.put(good.data() + h.data_at, Int(h.packed));
+  return Contents(f);
 }
 
 // Runs a set-up liblzma stream over all of in with room bytes of output,
@@ -283,19 +300,9 @@ TEST(Compress, DamagedInputsFail) {
     Bytes cut(good.begin(), good.end() - 10);
     cases.push_back({"truncated payload", cut});
     // The same payload under another raw size.
-    auto with_raw_size = [&](UInt raw_size) {
-      File f;
-      f.writeMem();
-      f.putVarUInt(0);
-      f.put(type);
-      f.putVarUInt(raw_size);
-      f.put(h.packed);
-      f.put(good.data() + h.data_at, Int(h.packed));
-      return Contents(f);
-    };
-    cases.push_back({"raw size one too large", with_raw_size(h.raw + 1)});  // more than the coder produces
-    cases.push_back({"raw size one too small", with_raw_size(h.raw - 1)});
-    cases.push_back({"huge raw size", with_raw_size(0xFFFFFFF0u)});
+    cases.push_back({"raw size one too large", WithRawSize(good, h.raw + 1)});  // more than the coder produces
+    cases.push_back({"raw size one too small", WithRawSize(good, h.raw - 1)});
+    cases.push_back({"huge raw size", WithRawSize(good, 0xFFFFFFF0u)});
     Bytes packed_big = good;
     std::memcpy(&packed_big[size_t(h.data_at - 4)], "\xFF\xFF\xFF\x7F", 4);
     cases.push_back({"packed size beyond the data", packed_big});
@@ -353,6 +360,48 @@ TEST(Compress, RandomDamageNeverCrashes) {
       }
     }
   }
+}
+
+// The stream coders' output grows as they decode: a damaged raw size, as
+// large as the packed bytes could ever give, holds only what was decoded
+// when the data runs out.
+TEST(Compress, DamagedRawSizeClaimsNoMemoryTheDataDoesNotFill) {
+  Bytes raw = Sample(20000, 4);
+  for (Byte type : {COMPRESS_ZLIB, COMPRESS_LZMA}) {
+    Bytes good = Pack(raw, type);
+    Long packed = Parse(good).packed;
+    Long most = (type == COMPRESS_ZLIB) ? packed * 1032 + 1032 : packed * 8192 + 65536;
+    Bytes bad = WithRawSize(good, UInt(Min<Long>(most, 0x7FFFFFFF)));
+    File src(bad.data(), Int(bad.size())), dst;
+    EXPECT_FALSE(Decompress(src, dst, true)) << Int(type);
+    EXPECT_LE(dst.size(), 2 * Long(raw.size())) << Int(type);
+  }
+}
+
+// Under a capped address space, an LZMA container that claims 2 GB of output
+// and a 2 GB dictionary fails like any damaged one instead of ending the
+// process with the out-of-memory report.
+TEST(CompressDeathTest, RefusedMemoryFailsTheRead) {
+#ifdef ZR_ADDRESS_CHECKER
+  GTEST_SKIP() << "needs an uncapped address space under the address checker";
+#else
+  // Noise does not compress: 300 000 packed bytes may claim 2^31 - 1 raw ones.
+  Bytes noise(300000);
+  UInt x = 7;
+  for (Byte& b : noise) b = Byte((x = x * 1103515245u + 12345u) >> 24);
+  Bytes bad = WithRawSize(Pack(noise, COMPRESS_LZMA, 1), 0x7FFFFFFF);
+  Int props = Parse(bad).data_at;
+  std::memcpy(&bad[size_t(props + 1)], "\xFF\xFF\xFF\x7F", 4);  // the dictionary size
+  auto refuse = [&] {
+    rlimit limit{size_t(1) << 30, size_t(1) << 30};
+    setrlimit(RLIMIT_AS, &limit);
+    File src(bad.data(), Int(bad.size())), dst;
+    Bool ok = Decompress(src, dst, true);
+    std::fprintf(stderr, "%s: %s\n", ok ? "decoded" : "failed", CompressError());
+    std::_Exit(ok ? 1 : 0);
+  };
+  EXPECT_EXIT(refuse(), testing::ExitedWithCode(0), "^failed: not enough memory");
+#endif
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "core/file.h"
 #include "core/md5.h"
 #include "core/pak.h"
+#include "tools/enum/enum_writer.h"
 #include "tools/pak/pak_writer.h"
 
 namespace ZR {
@@ -20,34 +21,11 @@ struct Item {
 
 // An "ENUM" file of the given version in memory.
 std::vector<Byte> EnumFile(Int version, const std::string& name, const std::vector<Item>& items) {
+  std::vector<EnumFileItem> list;
+  for (const Item& i : items) list.push_back({i.name.c_str(), i.id});
   File f;
   f.writeMem();
-  f.put("ENUM", 4);
-  f.putVarUInt(UInt(version));
-  if (version == 0) {
-    f.put(Byte(0));
-    Char8 fixed[64] = {};
-    std::strncpy(fixed, name.c_str(), 63);
-    f.put(fixed, 64);
-    f.put(UInt(items.size()));
-    for (const Item& i : items) {
-      Char8 n[64] = {};
-      std::strncpy(n, i.name.c_str(), 63);
-      f.put(n, 64);
-    }
-    for (size_t k = 0; k < items.size(); k++) f.put(UInt(0xDEADBEEF));
-  } else {
-    auto putName = [&](const std::string& s) {
-      if (version == 1) f.putStr32(Str(s.c_str()));
-      else f.putStr(Str(s.c_str()));
-    };
-    putName(name);
-    f.putVarUInt(UInt(items.size()));
-    for (const Item& i : items) {
-      putName(i.name);
-      f.put(i.id);
-    }
-  }
+  WriteEnumFile(f, version, name.c_str(), list.data(), Int(list.size()));
   std::vector<Byte> data(size_t(f.size()));
   f.pos(0);
   f.get(data.data(), Int(data.size()));

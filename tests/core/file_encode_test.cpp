@@ -227,6 +227,38 @@ TEST(FileEncode, StringsKeepZeroCharacters) {
   EXPECT_TRUE(g.end());
 }
 
+// A Str8 is read by its count as a Str is, in both count forms and from
+// 8-bit and wide characters: a zero character does not end it.
+TEST(FileEncode, Str8KeepsZeroCharacters) {
+  struct Form {
+    const char* name;
+    void (*put)(File& f, const Str& s);
+    void (*get)(File& f, Str8& s);
+  } forms[] = {
+      {"signed count", [](File& f, const Str& s) { f.putStr(s); }, [](File& f, Str8& s) { f.getStr(s); }},
+      {"32-bit count", [](File& f, const Str& s) { f.putStr32(s); }, [](File& f, Str8& s) { f.getStr32(s); }},
+  };
+  for (const Form& form : forms) {
+    for (Char last : {u'b', u'\u00E9'}) {  // stored 8-bit, then wide
+      SCOPED_TRACE(testing::Message() << form.name << " " << Int(last));
+      Str text = u"a?";
+      text += last;
+      text.data()[1] = 0;
+      File f;
+      f.writeMem();
+      form.put(f, text);
+      f.put("x", 1);
+      f.pos(0);
+      Str8 back;
+      form.get(f, back);
+      EXPECT_TRUE(f.ok());
+      ASSERT_EQ(back.length(), 3);
+      EXPECT_EQ(std::string(back(), 3), std::string("a\0", 2) + char(last));
+      EXPECT_EQ(f.getByte(), Byte('x'));
+    }
+  }
+}
+
 TEST(FileEncode, StringCountsBeyondTheDataFail) {
   // Current form: claims 10 bytes, 4 remain: nothing is read, the File ends.
   Bytes cur = {0x49, 'a', 'b', 'c', 'd'};  // +10

@@ -20,14 +20,20 @@ namespace {
 std::u16string U16(const std::string& s) { return std::u16string(s.begin(), s.end()); }
 
 // A fresh folder for the disk tests, removed afterwards.
+// The tests of the seams replace the pak-set and data-folder hooks; every
+// test gets the process's own hooks back.
 struct FileDisk : ::testing::Test {
   std::string dir;
+  FileHooks hooks = FileHook;
   void SetUp() override {
     char tmpl[] = "/tmp/zr_file_test_XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     dir = tmpl;
   }
-  void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
+  void TearDown() override {
+    FileHook = hooks;
+    std::system(("rm -rf '" + dir + "'").c_str());
+  }
   std::u16string name(const std::string& leaf) { return U16(dir + "/" + leaf); }
   std::string path(const std::string& leaf) { return dir + "/" + leaf; }
   void writeRaw(const std::string& leaf, const std::vector<Byte>& data) {
@@ -119,6 +125,27 @@ TEST(File, FixedMemoryNeverGrows) {
   // Memory opened for reading is never written.
   File r(six, 6);
   EXPECT_EQ(r.putUpTo(six, 1), 0);
+}
+
+TEST(File, FixedMemoryResizesOnlyWhenAsked) {
+  File f;
+  ASSERT_TRUE(f.writeMemFixedTry(4));
+  EXPECT_TRUE(f.put("abcd", 4));
+  ASSERT_TRUE(f.resizeMemFixed(6));
+  EXPECT_EQ(f.size(), 6);
+  EXPECT_EQ(f.pos(), 4);  // bytes and position kept
+  EXPECT_TRUE(f.put("ef", 2));
+  f.pos(0);
+  EXPECT_EQ(std::memcmp(f.memFast(), "abcdef", 6), 0);
+  f.pos(6);
+  ASSERT_TRUE(f.resizeMemFixed(2));
+  EXPECT_EQ(f.pos(), 2);
+  // Only owned fixed memory resizes.
+  File blocks, read("xy", 2);
+  blocks.writeMem();
+  EXPECT_FALSE(blocks.resizeMemFixed(8));
+  EXPECT_FALSE(read.resizeMemFixed(8));
+  EXPECT_EQ(read.size(), 2);
 }
 
 TEST(File, BlockMemoryGrowsAcrossBlocksAndGaps) {

@@ -20,14 +20,23 @@ namespace {
 std::u16string U16(const std::string& s) { return std::u16string(s.begin(), s.end()); }
 std::u16string S(const Str& s) { return s(); }
 
+// Tests change the current and data folders; each gets them back as they were.
 struct FsTest : ::testing::Test {
-  std::string dir;
+  std::string dir, cwd;
+  Str data_path = DataPath();
   void SetUp() override {
     char tmpl[] = "/tmp/zr_fs_test_XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     dir = tmpl;
+    char here[4096];
+    ASSERT_NE(getcwd(here, sizeof(here)), nullptr);
+    cwd = here;
   }
-  void TearDown() override { std::system(("chmod -R u+w '" + dir + "'; rm -rf '" + dir + "'").c_str()); }
+  void TearDown() override {
+    DataPath() = data_path;
+    EXPECT_EQ(chdir(cwd.c_str()), 0);
+    std::system(("chmod -R u+w '" + dir + "'; rm -rf '" + dir + "'").c_str());
+  }
   Str name(const std::string& leaf) { return Str(U16(dir + "/" + leaf).c_str()); }
   std::string disk(const std::string& leaf) { return dir + "/" + leaf; }
   void write(const std::string& leaf, const std::string& text) {
@@ -138,8 +147,6 @@ TEST_F(FsTest, UniqueNamesExistenceAndAttributes) {
 }
 
 TEST_F(FsTest, PathsAgainstTheCurrentAndDataFolders) {
-  char cwd[4096];
-  ASSERT_NE(getcwd(cwd, sizeof(cwd)), nullptr);
   ASSERT_EQ(chdir(dir.c_str()), 0);
   EXPECT_EQ(S(GetCurDir()), U16(dir));
   EXPECT_EQ(S(MakeFullPath(Str(u"a\\b"))), U16(dir) + u"\\a\\b");
@@ -169,7 +176,6 @@ TEST_F(FsTest, PathsAgainstTheCurrentAndDataFolders) {
   std::string exe_dir(exe);
   exe_dir.resize(exe_dir.rfind('/'));
   EXPECT_EQ(S(GetCurDir()), U16(exe_dir));
-  ASSERT_EQ(chdir(cwd), 0);
 }
 
 TEST_F(FsTest, ModifyTimeIsSetInUTC) {

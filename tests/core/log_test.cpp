@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cstdlib>
 // GCC 12 warns falsely inside libstdc++'s regex automaton under the sanitizers.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <regex>
 #include <string>
 #include <thread>

@@ -240,7 +240,8 @@ TEST(Memc, MovingHandsOverTheBlock) {
   ASSERT_EQ(b.elms(), 1);
   EXPECT_EQ(b[0].id, 9);
   EXPECT_EQ(a.data(), nullptr);
-  b = std::move(b);  // to itself: nothing happens
+  auto& same = b;
+  b = std::move(same);  // to itself: nothing happens
   ASSERT_EQ(b.elms(), 1);
   EXPECT_EQ(b[0].id, 9);
 }

@@ -3,12 +3,15 @@
 #include <sys/resource.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "core/checkers.h"
 #include "core/mem_p.h"
 #include "core/memory.h"
 
@@ -60,28 +63,39 @@ TEST(Memory, ZeroedAlignedAndReferenceForms) {
 }
 
 TEST(Memory, Realloc) {
+  // The exiting form and the one that may fail behave alike while the heap gives.
+  using Form = Bool (*)(Ptr& data, Int new_size, Int old_size);
+  Form forms[] = {[](Ptr& d, Int n, Int o) { Realloc(d, n, o); return true; }, ReallocTry};
+  for (Form realloc : forms) {
+    Int start = MemoryLiveCount();
+    Ptr data = Alloc(100);
+    Ptr same = data;
+    EXPECT_TRUE(realloc(data, 100, 100));
+    EXPECT_EQ(data, same);
+
+    std::memset(data, 7, 100);
+    EXPECT_TRUE(realloc(data, 200, 100));
+    for (Int i = 0; i < 100; i++) ASSERT_EQ(static_cast<Byte*>(data)[i], 7);
+    EXPECT_TRUE(realloc(data, 3, 200));
+    EXPECT_EQ(static_cast<Byte*>(data)[2], 7);
+    EXPECT_EQ(MemoryLiveCount(), start + 1);
+
+    EXPECT_TRUE(realloc(data, 0, 3));
+    EXPECT_EQ(data, nullptr);
+    EXPECT_EQ(MemoryLiveCount(), start);
+
+    EXPECT_TRUE(realloc(data, 8, 4));  // from null: the kept part is zeros
+    ASSERT_NE(data, nullptr);
+    for (Int i = 0; i < 4; i++) EXPECT_EQ(static_cast<Byte*>(data)[i], 0);
+    EXPECT_TRUE(realloc(data, -3, 8));  // negative counts as 0
+    EXPECT_EQ(data, nullptr);
+    EXPECT_EQ(MemoryLiveCount(), start);
+  }
   Int start = MemoryLiveCount();
-  Ptr data = Alloc(100);
-  Ptr same = data;
-  Realloc(data, 100, 100);
-  EXPECT_EQ(data, same);
-
-  std::memset(data, 7, 100);
-  Realloc(data, 200, 100);
-  for (Int i = 0; i < 100; i++) ASSERT_EQ(static_cast<Byte*>(data)[i], 7);
-  Realloc(data, 3, 200);
-  EXPECT_EQ(static_cast<Byte*>(data)[2], 7);
+  EXPECT_EQ(AllocTry(0), nullptr);
+  Ptr tried = AllocTry(10);
   EXPECT_EQ(MemoryLiveCount(), start + 1);
-
-  Realloc(data, 0, 3);
-  EXPECT_EQ(data, nullptr);
-  EXPECT_EQ(MemoryLiveCount(), start);
-
-  Realloc(data, 8, 4);  // from null: the kept part is zeros
-  ASSERT_NE(data, nullptr);
-  for (Int i = 0; i < 4; i++) EXPECT_EQ(static_cast<Byte*>(data)[i], 0);
-  Realloc(data, -3, 8);  // negative counts as 0
-  EXPECT_EQ(data, nullptr);
+  Free(tried);
   EXPECT_EQ(MemoryLiveCount(), start);
 
   Int* typed = nullptr;
@@ -283,19 +297,26 @@ TEST(MemoryNew, ZeroBytesGiveAUniqueCountedBlock) {
   EXPECT_EQ(MemoryLiveCount(), start);
 }
 
+// A new-expression whose block never escapes may be left out by the
+// compiler (clang does so); handing the address to the unknown keeps it.
+template <typename T> T* Escape(T* p) {
+  asm volatile("" : : "r"(p) : "memory");
+  return p;
+}
+
 TEST(MemoryNew, EveryFormIsCounted) {
   struct alignas(64) Wide { Byte bytes[64]; };
   Int start = MemoryLiveCount();
-  Wide* w = new Wide;
+  Wide* w = Escape(new Wide);
   EXPECT_EQ(UIntPtr(w) % 64, 0u);
-  Wide* ws = new Wide[3];
+  Wide* ws = Escape(new Wide[3]);
   EXPECT_EQ(UIntPtr(ws) % 64, 0u);
-  Wide* wn = new (std::nothrow) Wide;
+  Wide* wn = Escape(new (std::nothrow) Wide);
   EXPECT_EQ(UIntPtr(wn) % 64, 0u);
   void* raw = ::operator new(100, std::align_val_t(256));
   EXPECT_EQ(UIntPtr(raw) % 256, 0u);
-  Int* i = new Int(5);
-  std::string* s = new std::string(100, 'x');  // the string's buffer is a block too
+  Int* i = Escape(new Int(5));
+  std::string* s = Escape(new std::string(100, 'x'));  // the string's buffer is a block too
   EXPECT_EQ(MemoryLiveCount(), start + 7);
   delete w;
   delete[] ws;
@@ -392,10 +413,6 @@ TEST(OutOfMemoryDeathTest, ReportEndsTheProcess) {
               "Physical Available: [0-9 ]+ / [0-9 ]+\nVirtual Available: [0-9 ]+ / [0-9 ]+");
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-#define ZR_ADDRESS_CHECKER 1
-#endif
-
 // A heap that really refuses: the address space of the dying child is capped.
 // The address checker needs a huge address space of its own, so this runs in
 // the plain build only.
@@ -416,5 +433,18 @@ TEST(OutOfMemoryDeathTest, RefusedAllocationReports) {
     kept = ::operator new(size_t(3) << 30);  // kept, so the call cannot be left out
   };
   EXPECT_EXIT(refuse_new(), testing::ExitedWithCode(255), "^Error: Can't allocate 3 221 225 472 bytes of memory.");
+  // The forms for sizes from outside data only fail, and count nothing.
+  auto refuse_try = [] {
+    rlimit limit{size_t(1) << 30, size_t(1) << 30};
+    setrlimit(RLIMIT_AS, &limit);
+    Int start = MemoryLiveCount();
+    Ptr block = Alloc(16);
+    Ptr kept = block;
+    Bool refused = !AllocTry(2000000000) && !ReallocTry(block, 2000000000, 16) && block == kept &&
+                   MemoryLiveCount() == start + 1;
+    std::fprintf(stderr, refused ? "refused\n" : "given\n");
+    std::_Exit(0);
+  };
+  EXPECT_EXIT(refuse_try(), testing::ExitedWithCode(0), "^refused");
 #endif
 }

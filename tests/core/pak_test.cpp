@@ -528,6 +528,70 @@ TEST_F(PakTest, DamagedIndexesAreRefused) {
   EXPECT_EQ(Entry(set, u"A/y.txt"), "y");
 }
 
+// Writers leave anything in a file entry's first-child field: archives of
+// every version load and read whatever it holds, from memory and from disk.
+TEST_F(PakTest, FileEntriesFirstChildIsIgnored) {
+  PakWriter w;
+  w.addFile(u"A/x.txt", "x", 1);
+  w.addFile(u"A/y.txt", "yy", 2);
+  w.addFile(u"b.txt", "b", 1);
+  for (const RecordLayout& l : Layouts) {
+    for (UInt first : {5u, 1000u, 0xFFFFFFFFu}) {
+      SCOPED_TRACE(testing::Message() << "version " << l.version << " first child " << first);
+      std::vector<Byte> pak = Save(w, l.version);
+      const Long table = w.entryTableOffset();
+      Pak plain;
+      ASSERT_TRUE(plain.loadMem(pak.data(), Int(pak.size())));
+      for (Int i = 0; i < plain.entries(); i++)
+        if (!plain.entry(i).folder()) Poke<UInt>(pak, size_t(table + i * l.size + l.first), first);
+
+      PakSet set;
+      ASSERT_TRUE(set.addMemTry(pak.data(), Int(pak.size())));
+      EXPECT_EQ(Entry(set, u"A/y.txt"), "yy");
+      EXPECT_EQ(Entry(set, u"b.txt"), "b");
+
+      std::string path = dir + "/v" + std::to_string(l.version) + ".pak";
+      FILE* out = std::fopen(path.c_str(), "wb");
+      ASSERT_NE(out, nullptr);
+      std::fwrite(pak.data(), 1, pak.size(), out);
+      std::fclose(out);
+      Paks.add(U16(path).c_str());  // a refused archive would end the process here
+      EXPECT_EQ(Entry(Paks, u"A/x.txt"), "x");
+      Paks.del();
+    }
+  }
+}
+
+// A data offset near 2^63 must not wrap the entry's position in the archive:
+// the entry fails to open, from memory and from disk, and the rest reads.
+TEST_F(PakTest, DataOffsetsThatDoNotFitAreRefused) {
+  PakWriter w;
+  w.addFile(u"A/x.txt", "x", 1);
+  w.addFile(u"A/y.txt", "y", 1);
+  for (const RecordLayout& l : Layouts) {
+    if (l.offset_bytes != 8) continue;
+    for (Long offset : {Long(INT64_MAX), Long(INT64_MAX) - 10, Long(INT64_MAX / 2)}) {
+      SCOPED_TRACE(testing::Message() << "version " << l.version << " offset " << offset);
+      std::vector<Byte> pak = Save(w, l.version);
+      Poke<Long>(pak, size_t(w.entryTableOffset() + 1 * l.size + l.offset), offset);  // x, entry 1
+      PakSet set;
+      ASSERT_TRUE(set.addMemTry(pak.data(), Int(pak.size())));
+      EXPECT_EQ(Entry(set, u"A/x.txt"), "<unreadable>");
+      EXPECT_EQ(Entry(set, u"A/y.txt"), "y");
+
+      std::string path = dir + "/offset.pak";
+      FILE* out = std::fopen(path.c_str(), "wb");
+      ASSERT_NE(out, nullptr);
+      std::fwrite(pak.data(), 1, pak.size(), out);
+      std::fclose(out);
+      PakSet disk;
+      ASSERT_TRUE(disk.addTry(U16(path).c_str()));
+      EXPECT_EQ(Entry(disk, u"A/x.txt"), "<unreadable>");
+      EXPECT_EQ(Entry(disk, u"A/y.txt"), "y");
+    }
+  }
+}
+
 // Opening by name copies what it needs under the set's lock, so rebuilds on
 // another thread never pull the node array from under a reader.
 TEST_F(PakTest, ReadersRunWhilePaksAreAdded) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <numeric>
 #include <random>
 #include <vector>
@@ -219,4 +220,111 @@ TEST(BinarySearch, FoundOrInsertionPoint) {
   Int equal[4] = {2, 2, 2, 2};
   EXPECT_TRUE(BinarySearch(equal, 4, 2, index, CompareInt));
   EXPECT_EQ(index, 2);  // the first one the bisection meets
+}
+
+namespace {
+
+// McIlroy's adversary for quicksort: values are fixed only when the sort
+// compares them, always so that the pivot candidate turns out smallest. A
+// median-of-three quicksort without a depth bound needs about n²/4 compares
+// against it; the elements are the indexes 0..n-1 into its values.
+struct Adversary {
+  std::vector<Int> value;
+  Int gas, solid = 0, candidate = 0;
+  Long compares = 0;
+  explicit Adversary(Int n) : value(size_t(n), n), gas(n) {}
+  Int compare(Int x, Int y) {
+    ++compares;
+    if (value[x] == gas && value[y] == gas) value[x == candidate ? x : y] = solid++;
+    if (value[x] == gas) candidate = x;
+    else if (value[y] == gas) candidate = y;
+    return (value[x] > value[y]) - (value[x] < value[y]);
+  }
+};
+Adversary* Against = nullptr;
+Int CompareAgainst(const Int& a, const Int& b) { return Against->compare(a, b); }
+
+} // namespace
+
+TEST(Sort, AdversarialOrderCostsLogLinearCompares) {
+  const Int n = 10000;
+  // Heapsort past 2·log2(n) levels keeps every form within a few n·log2(n).
+  const Long bound = 5 * Long(n) * Long(BitHi(n) + 1);
+  using Form = std::function<std::vector<Int>(const std::vector<Int>&)>;
+  std::vector<std::pair<const char*, Form>> forms = {
+      {"typed array", [](std::vector<Int> v) { Sort(v.data(), Int(v.size()), CompareAgainst); return v; }},
+      {"raw array", [](std::vector<Int> v) {
+         Sort(v.data(), Int(v.size()), Int(sizeof(Int)), CompareFunc(CompareAgainst));
+         return v;
+       }},
+      {"Memb", [](const std::vector<Int>& in) {
+         Memb<Int> b(64);
+         for (Int x : in) b.New() = x;
+         b.sort(CompareAgainst);
+         std::vector<Int> out;
+         for (Int i = 0; i < b.elms(); ++i) out.push_back(b[i]);
+         return out;
+       }},
+      {"Memx", [](const std::vector<Int>& in) {
+         Memx<Int> x(64);
+         for (Int v : in) x.New() = v;
+         x.sort(CompareAgainst);
+         std::vector<Int> out;
+         for (Int i = 0; i < x.elms(); ++i) out.push_back(x[i]);
+         return out;
+       }},
+      {"Meml", [](const std::vector<Int>& in) {
+         Meml<Int> l;
+         for (Int v : in) l.New() = v;
+         l.sort(CompareAgainst);
+         std::vector<Int> out;
+         for (MemlNode* node = l.first(); node; node = node->next()) out.push_back(Meml<Int>::Data(node));
+         return out;
+       }},
+  };
+  for (auto& [name, sort] : forms) {
+    SCOPED_TRACE(name);
+    std::vector<Int> input(static_cast<size_t>(n));
+    std::iota(input.begin(), input.end(), 0);
+    Adversary adversary(n);
+    Against = &adversary;
+    std::vector<Int> out = sort(input);
+    Against = nullptr;
+    EXPECT_LT(adversary.compares, bound);
+    ASSERT_EQ(out.size(), input.size());
+    for (Int i = 1; i < n; ++i) ASSERT_LT(adversary.value[out[i - 1]], adversary.value[out[i]]) << i;
+  }
+}
+
+TEST(Sort, HeapsortedRangesStayCorrect) {
+  // The adversary's finished values, given back as plain input, drive the
+  // quicksort into the depth bound: the heapsorted ranges must agree with std::sort.
+  for (Int n : {18, 100, 5000}) {
+    std::vector<Int> order(static_cast<size_t>(n));
+    std::iota(order.begin(), order.end(), 0);
+    Adversary adversary(n);
+    Against = &adversary;
+    Sort(order.data(), n, CompareAgainst);
+    Against = nullptr;
+    std::vector<Int> input = adversary.value, expect = input;
+    std::sort(expect.begin(), expect.end());
+    Calls = 0;
+    std::vector<Pair> pairs;
+    for (Int i = 0; i < n; ++i) pairs.push_back({input[i], i});
+    Sort(pairs.data(), n, CompareKey);
+    EXPECT_LT(Calls, 5 * n * Int(BitHi(n) + 1)) << n;
+    for (Int i = 0; i < n; ++i) ASSERT_EQ(pairs[i].key, expect[i]) << n;
+    std::vector<Flt> f(input.begin(), input.end());
+    Sort(f.data(), n);
+    EXPECT_TRUE(std::is_sorted(f.begin(), f.end())) << n;
+  }
+}
+
+TEST(Sort, TypedPathInlinesAnyComparison) {
+  // A lambda with state, which no plain function pointer could carry.
+  std::vector<Int> v = {5, 1, 4, 2, 3};
+  Int calls = 0;
+  Sort(v.data(), Int(v.size()), [&calls](const Int& a, const Int& b) { ++calls; return b - a; });
+  EXPECT_EQ(v, (std::vector<Int>{5, 4, 3, 2, 1}));
+  EXPECT_GT(calls, 0);
 }

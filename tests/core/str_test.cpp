@@ -103,7 +103,8 @@ TEST(Str, AssignmentReusesOrAllocatesExactly) {
   EXPECT_EQ(s.data()[0], 0);
 
   Str self(u"same");
-  self = self;
+  Str& same = self;
+  self = same;
   self = self();
   EXPECT_EQ(U(self), u"same");
   self = self() + 2;  // a text inside the own buffer
@@ -216,7 +217,8 @@ TEST(Str, Str8Forms) {
   EXPECT_EQ(t.data()[0], 0);
 
   Str8 s("abc");
-  s = s;
+  Str8& same = s;
+  s = same;
   s = s();
   EXPECT_EQ(A(s), "abc");
   s = s() + 1;

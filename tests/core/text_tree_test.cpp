@@ -176,8 +176,32 @@ TEST(TextTree, TokenForms) {
     const char16_t* text;
     Bool plain;
   } cases[] = {{u"-1.5", true}, {u"a_b.c-d", true}, {u"\u00E9t\u00E9", true}, {u"", false},
-               {u"a b", false}, {u"1,5", false}, {u"x=", false}, {u"`", false}};
+               {u"a b", false}, {u"1,5", false}, {u"x=", false}, {u"`", false},
+               {u"\uFEFFx", false}, {u"x\uFEFF", true}};
   for (const Case& c : cases) EXPECT_EQ(IsPlainToken(Str(c.text)), c.plain) << Int(c.text[0]);
+}
+
+// A first name starting with U+FEFF, saved as UTF-8 without a mark, is not
+// taken for the mark when the text is read again.
+TEST(TextTree, LeadingByteOrderMarkCharacterSurvivesUtf8WithoutMark) {
+  TextTree t;
+  GetNode(t.nodes, u"\uFEFFname").value = u"\uFEFF";
+  TextFile out;
+  out.f.writeMem();
+  out.encoding = TextEncoding::Utf8NoBom;
+  ASSERT_TRUE(t.save(out));
+  std::string bytes(size_t(out.f.size()), '\0');
+  out.f.pos(0);
+  out.f.get(bytes.data(), Int(bytes.size()));
+  EXPECT_EQ(bytes, "`\xEF\xBB\xBFname`=`\xEF\xBB\xBF`\r\n");
+
+  TextFile in;
+  in.readMem(bytes.data(), Int(bytes.size()), Int(TextEncoding::Utf8NoBom));
+  TextTree back;
+  ASSERT_TRUE(back.load(in));
+  ASSERT_EQ(back.nodes.elms(), 1);
+  EXPECT_EQ(S(back.nodes[0].name), u"\uFEFFname");
+  EXPECT_EQ(S(back.nodes[0].value), u"\uFEFF");
 }
 
 TEST(TextTree, FindAndGetNodes) {

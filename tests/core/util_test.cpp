@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/fs.h"
+#include "core/memory.h"
 #include "core/util.h"
 
 namespace ZR {
@@ -235,8 +236,12 @@ TEST(Run, ProgramsGetArgumentVectorsDocumentsGoToTheOpener) {
   EXPECT_EQ(LastSpawn.dir, "/tmp");
   RunProcessHook = saved;
 
-  // The real spawn starts a program and reports a missing one.
+  // The real spawn starts a program. Its watcher thread ends with the
+  // program; the test waits for it, so that no thread of it outlives the test.
+  Int live = MemoryLiveCount();
   EXPECT_TRUE(ZR::Run(Str(u"/bin/true"), Str(u"a b"), true));
+  for (Int waited = 0; MemoryLiveCount() > live && waited < 10000; waited++) usleep(1000);
+  EXPECT_EQ(MemoryLiveCount(), live);
 }
 
 TEST(Misc, OSVersionAndEqual) {

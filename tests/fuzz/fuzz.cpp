@@ -2,6 +2,7 @@
 // out, and turning the engine's fatal exit into an abort.
 #include "fuzz/fuzz_support.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,6 +30,22 @@ void Seeds::add(const char* name, File& f) {
   _seeds.push_back(Seed{name, std::move(bytes)});
 }
 
+Str Text(const Byte* data, size_t size) {
+  Str text;
+  if (!size) return text;
+  Bool wide = data[0] & 1;
+  size_t n = wide ? (size - 1) / 2 : size - 1;
+  text.reserve(Int(n));
+  for (size_t i = 0; i < n; i++) {
+    Char c = wide ? Char(data[1 + 2 * i] | data[2 + 2 * i] << 8) : Char(data[1 + i]);
+    if (!c) break;
+    text += c;
+  }
+  return text;
+}
+
+std::string TextSeed(std::string_view text) { return std::string(1, '\0') + std::string(text); }
+
 // The fuzzer only sees a crash: a quiet exit with an error text would pass
 // for a clean run, so the text is shown and the process aborts.
 static void AbortOnFatal(CChar* text) {
@@ -46,7 +63,11 @@ static Bool WriteSeeds(const char* folder) {
   Seeds seeds;
   ZrFuzzSeeds(seeds);
   for (const Seeds::Seed& s : seeds.all()) {
-    std::ofstream out(fs::path(folder) / ("seed-" + s.name), std::ios::binary | std::ios::trunc);
+    // A seed named by its text may hold characters that no file name can.
+    std::string file = "seed-" + s.name;
+    for (char& c : file)
+      if (!std::isalnum(Byte(c)) && c != '-' && c != '_' && c != '.') c = '_';
+    std::ofstream out(fs::path(folder) / file, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(s.bytes.data()), std::streamsize(s.bytes.size()));
     if (!out) {
       std::fprintf(stderr, "can't write seed \"%s\" into %s\n", s.name.c_str(), folder);

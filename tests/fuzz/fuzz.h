@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/str.h"
 #include "core/types.h"
 
 namespace ZR {
@@ -26,6 +27,14 @@ namespace ZR {
 class File;
 
 namespace Fuzz {
+
+// Bytes as engine text for the readers of text: after a first byte that is
+// even, every byte is one character (0..255); after an odd one, the bytes
+// are UTF-16 units, so that any character can appear. The text ends at the
+// first zero, as the readers see it.
+Str Text(const Byte* data, size_t size);
+// The seed of a text in the first form (8-bit characters).
+std::string TextSeed(std::string_view text);
 
 class Seeds {
  public:

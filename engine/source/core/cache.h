@@ -9,6 +9,7 @@
 // lock hands it over while it waits for a cache and while a load function
 // runs, so loaders may take the display lock themselves.
 
+#include "core/callback.h"
 #include "core/mem_c.h"
 #include "core/mem_x.h"
 #include "core/str.h"
@@ -36,8 +37,9 @@ struct CacheDesc {
 // The untyped core of `Cache`; the template only adds the element type.
 class _Cache {
  public:
-  using LoadFunc = Bool (*)(Ptr data, const Str& file);
-  using LoadUserFunc = Bool (*)(Ptr data, const Str& file, Ptr user);
+  // Made from these forms or from the same over the element type.
+  using LoadFunc = Callback<Bool(Ptr data, const Str& file)>;
+  using LoadUserFunc = Callback<Bool(Ptr data, const Str& file, Ptr user)>;
   using CanRemoveFunc = Bool (*)(CPtr data);
 
   ~_Cache();
@@ -95,7 +97,7 @@ class _Cache {
   Mutex _lock;
   Ptr _load_user = nullptr;
   LoadFunc _load;
-  LoadUserFunc _load_user_fn = nullptr;
+  LoadUserFunc _load_user_fn;
 
   CacheDesc& desc(CPtr data) const { return *reinterpret_cast<CacheDesc*>(static_cast<Byte*>(const_cast<Ptr>(data)) + _desc_offset); }
   Bool live(CPtr data) const { return data && _data.validIndex(data) >= 0; }
@@ -118,10 +120,10 @@ class Cache : public _Cache {
   explicit Cache(CChar8* type_name, Int block_elms = 64, Bool (*load)(T& data, const Str& file) = nullptr,
                  Flt delay_remove_time = 0)
       : _Cache(type_name, block_elms, Int(DescOffset + sizeof(CacheDesc)), Int(DescOffset), Construct, Destruct,
-               reinterpret_cast<LoadFunc>(reinterpret_cast<void (*)()>(load)), delay_remove_time) {}
+               load, delay_remove_time) {}
 
   void setLoadUser(Bool (*fn)(T& data, const Str& file, Ptr user), Ptr user) {
-    _Cache::setLoadUser(reinterpret_cast<LoadUserFunc>(reinterpret_cast<void (*)()>(fn)), user);
+    _Cache::setLoadUser(fn, user);
   }
 
   // Null for a null or empty name, an element still loading, or a failed load.

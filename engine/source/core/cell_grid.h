@@ -10,6 +10,7 @@
 // Rectangles are inclusive {IntVec2 min, max} records; the grid reads only
 // those two corners, so any rectangle type with them serves.
 
+#include "core/callback.h"
 #include "core/mem_s.h"
 #include "math/vec.h"
 
@@ -36,9 +37,10 @@ struct _Cell {
   void del(_CellGrid& grid);
 };
 
-using CellCreateFunc = void (*)(_Cell& cell, const IntVec2& xy, Ptr user);
-using CellDelFunc = void (*)(_Cell& cell);
-using CellFunc = void (*)(_Cell& cell, Ptr user);
+// Made from these forms or from the same over CellGrid<T>::Cell.
+using CellCreateFunc = Callback<void(_Cell& cell, const IntVec2& xy, Ptr user)>;
+using CellDelFunc = Callback<void(_Cell& cell)>;
+using CellFunc = Callback<void(_Cell& cell, Ptr user)>;
 
 struct _CellGrid {
   static constexpr Int MaxGrowth = 12;  // the root's side is at most 3^12 cells
@@ -81,8 +83,8 @@ struct _CellGrid {
   Int _fast_width = 0;
   IntVec2 _fast_min{0, 0}, _fast_max{-1, -1};  // inclusive; empty
   mutable Mems<_Cell*> _fast;
-  CellCreateFunc _create = nullptr;
-  CellDelFunc _del = nullptr;
+  CellCreateFunc _create;
+  CellDelFunc _del;
 };
 
 // A grid whose cells hold a T.
@@ -97,28 +99,22 @@ struct CellGrid : _CellGrid {
   using Func = void (*)(Cell& cell, Ptr user);
 
   explicit CellGrid(CreateFunc create = nullptr, DelFunc del = nullptr, Ptr user = nullptr)
-      : _CellGrid(Untyped<CellCreateFunc>(create), Untyped<CellDelFunc>(del), user) {}
+      : _CellGrid(create, del, user) {}
 
   Cell* find(const IntVec2& xy) const { return static_cast<Cell*>(_CellGrid::find(xy)); }
   Cell* get(const IntVec2& xy) { return static_cast<Cell*>(_CellGrid::get(xy)); }
   template <typename RECT> void getCells(const RECT& rect, Func fn, Ptr user = nullptr) {
-    _CellGrid::getCells(rect.min, rect.max, Untyped<CellFunc>(fn), user);
+    _CellGrid::getCells(rect.min, rect.max, fn, user);
   }
   template <typename RECT> void func(const RECT& rect, Func fn, Ptr user = nullptr) const {
-    _CellGrid::func(rect.min, rect.max, Untyped<CellFunc>(fn), user);
+    _CellGrid::func(rect.min, rect.max, fn, user);
   }
-  void funcAll(Func fn, Ptr user = nullptr) const { _CellGrid::funcAll(Untyped<CellFunc>(fn), user); }
+  void funcAll(Func fn, Ptr user = nullptr) const { _CellGrid::funcAll(fn, user); }
   template <typename RECT> void setFastRect(const RECT* rect) {
     if (rect) _CellGrid::setFastRect(&rect->min, &rect->max);
     else _CellGrid::setFastRect(nullptr, nullptr);
   }
   template <typename RECT> Bool bounds(RECT& rect) const { return _CellGrid::bounds(rect.min, rect.max); }
-
- private:
-  // A Cell is a _Cell with typed access only, passed alike.
-  template <typename TO, typename FROM> static TO Untyped(FROM f) {
-    return reinterpret_cast<TO>(reinterpret_cast<void (*)()>(f));
-  }
 };
 
 } // namespace ZR

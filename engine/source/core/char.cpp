@@ -115,10 +115,10 @@ void InitCharTables() {
 
   // Flags.
   for (Int c = 0; c < 65536; c++) CharFlagTable[c] = 0;
-  CharFlagTable[' '] |= CharFlag::Space;
-  CharFlagTable['_'] |= CharFlag::Letter | CharFlag::Sign;
-  CharFlagTable['0'] |= CharFlag::BinDigit;
-  CharFlagTable['1'] |= CharFlag::BinDigit;
+  CharFlagTable[u' '] |= CharFlag::Space;
+  CharFlagTable[u'_'] |= CharFlag::Letter | CharFlag::Sign;
+  CharFlagTable[u'0'] |= CharFlag::BinDigit;
+  CharFlagTable[u'1'] |= CharFlag::BinDigit;
   for (Int c = '0'; c <= '9'; c++) CharFlagTable[c] |= CharFlag::Digit | CharFlag::Hex;
   for (Int c = 'a'; c <= 'f'; c++) { CharFlagTable[c] |= CharFlag::Hex; CharFlagTable[c - 32] |= CharFlag::Hex; }
   for (Int c = 0x21; c <= 0x7E; c++)

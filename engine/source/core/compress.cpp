@@ -23,6 +23,14 @@ static Bool Fail(CChar8* why) {
   return false;
 }
 
+// A failure whose reason was not given already by the step that failed.
+static Bool FailUnlessSaid(CChar8* why) {
+  if (!LastError[0]) LastError = why;
+  return false;
+}
+
+static constexpr CChar8* NoMemory = "not enough memory";
+
 CChar8* CompressError() { return LastError; }
 
 CChar8* CompressUnavailable(Byte type) {
@@ -31,11 +39,18 @@ CChar8* CompressUnavailable(Byte type) {
   return nullptr;
 }
 
-// A plain buffer from the engine allocator, freed on scope exit.
+// A plain buffer from the engine allocator, freed on scope exit. Its size
+// may come from the data, so a refused block leaves it empty (ok() false)
+// instead of ending the process.
 struct Buffer {
   Byte* data = nullptr;
-  explicit Buffer(Long size) { data = static_cast<Byte*>(Alloc(Int(size))); }
+  Bool refused = false;
+  explicit Buffer(Long size) {
+    data = static_cast<Byte*>(AllocTry(Int(size)));
+    refused = size > 0 && !data;
+  }
   ~Buffer() { Free(data); }
+  Bool ok() const { return !refused; }
 };
 
 /******************************************************************************/
@@ -146,7 +161,7 @@ static void* LzmaAlloc(void*, size_t count, size_t size) {
   size_t total = count * size;
   if (size && total / size != count) return nullptr;
   if (total > size_t(MaxBlock)) return nullptr;
-  return Alloc(Int(Max<size_t>(total, 1)));
+  return AllocTry(Int(Max<size_t>(total, 1)));  // the dictionary's size comes from the data
 }
 static void LzmaFree(void*, void* p) { Free(p); }
 static const lzma_allocator LzmaAllocator = {LzmaAlloc, LzmaFree, nullptr};
@@ -163,6 +178,10 @@ static Bool DeflateFile(File& src, File& dest, Int level) {
   z_stream z{};
   if (deflateInit(&z, level) != Z_OK) return Fail("zlib could not start");
   Buffer in(StreamPiece), out(StreamPiece);
+  if (!in.ok() || !out.ok()) {
+    deflateEnd(&z);
+    return Fail(NoMemory);
+  }
   Bool ok = false;
   for (;;) {
     Int got = src.getUpTo(in.data, StreamPiece);
@@ -201,6 +220,10 @@ static Bool LzmaEncodeFile(File& src, File& dest, Int level) {
   // The raw LZMA1 encoder does not know the size, so it closes the stream with the end marker.
   if (lzma_raw_encoder(&s, filters) != LZMA_OK) return Fail("LZMA encoder could not start");
   Buffer in(LzmaInPiece), out(LzmaInPiece);
+  if (!in.ok() || !out.ok()) {
+    lzma_end(&s);
+    return Fail(NoMemory);
+  }
   Bool ok = false;
   lzma_action action = LZMA_RUN;
   for (;;) {
@@ -226,6 +249,7 @@ static Bool LzmaEncodeFile(File& src, File& dest, Int level) {
 static Bool BlockCompress(File& src, File& dest, Byte type, Int level, Long n) {
   if (n > MaxBlock) return Fail("input too large for a block coder");
   Buffer in(n);
+  if (!in.ok()) return Fail(NoMemory);
   if (!ReadAll(src, in, n)) return Fail("read failed");
   Long cap;
   switch (type) {
@@ -235,6 +259,7 @@ static Bool BlockCompress(File& src, File& dest, Byte type, Int level, Long n) {
   }
   if (cap <= 0 || cap > MaxBlock) return Fail("input too large for a block coder");
   Buffer out(cap);
+  if (!out.ok()) return Fail(NoMemory);
   Long packed = 0;
   switch (type) {
     case COMPRESS_SNAPPY: {
@@ -306,10 +331,26 @@ static Long MaxRaw(Byte type, Long packed) {
   }
 }
 
-static Bool InflateFile(File& src, File& dest, Long raw) {
+// Output of the stream coders. With grow, dest is a fixed memory File that
+// starts small and doubles, up to the raw size, only as the coder really
+// produces bytes: a damaged header's raw size costs nothing until the data
+// decodes to it, and a heap that refuses fails the read.
+static Bool Output(File& dest, const Byte* data, Int size, Long raw, Bool grow) {
+  if (grow && dest.left() < size) {
+    Long want = Min<Long>(raw, Max<Long>(dest.size() * 2, dest.pos() + size));
+    if (!dest.resizeMemFixed(Int(want))) return Fail(NoMemory);
+  }
+  return dest.put(data, size) || Fail("write failed");
+}
+
+static Bool InflateFile(File& src, File& dest, Long raw, Bool grow) {
   z_stream z{};
   if (inflateInit(&z) != Z_OK) return Fail("zlib could not start");
   Buffer in(StreamPiece), out(StreamPiece);
+  if (!in.ok() || !out.ok()) {
+    inflateEnd(&z);
+    return Fail(NoMemory);
+  }
   Long total = 0;
   Bool ok = false;
   for (;;) {
@@ -325,14 +366,14 @@ static Bool InflateFile(File& src, File& dest, Long raw) {
     if (r == Z_NEED_DICT || r == Z_STREAM_ERROR || r == Z_DATA_ERROR || r == Z_MEM_ERROR) break;
     Int have = StreamPiece - Int(z.avail_out);
     total += have;
-    if (total > raw || !dest.put(out.data, have)) break;
+    if (total > raw || !Output(dest, out.data, have, raw, grow)) break;
     if (r == Z_STREAM_END) { ok = (total == raw); break; }
   }
   inflateEnd(&z);
-  return ok || Fail("damaged zlib data");
+  return ok || FailUnlessSaid("damaged zlib data");
 }
 
-static Bool LzmaDecodeFile(File& src, File& dest, Long raw) {
+static Bool LzmaDecodeFile(File& src, File& dest, Long raw, Bool grow) {
   Byte props[5];
   if (!src.get(props, 5)) return Fail("damaged LZMA data");
   lzma_filter filters[2] = {{LZMA_FILTER_LZMA1, nullptr}, {LZMA_VLI_UNKNOWN, nullptr}};
@@ -345,8 +386,13 @@ static Bool LzmaDecodeFile(File& src, File& dest, Long raw) {
   s.allocator = &LzmaAllocator;
   lzma_ret r = lzma_raw_decoder(&s, filters);
   Free(filters[0].options);
+  if (r == LZMA_MEM_ERROR) return Fail(NoMemory);
   if (r != LZMA_OK) return Fail("LZMA decoder could not start");
   Buffer in(LzmaInPiece), out(LzmaInPiece);
+  if (!in.ok() || !out.ok()) {
+    lzma_end(&s);
+    return Fail(NoMemory);
+  }
   Long total = 0;
   Bool ok = false, input_done = false;
   for (;;) {
@@ -361,18 +407,20 @@ static Bool LzmaDecodeFile(File& src, File& dest, Long raw) {
     r = lzma_code(&s, input_done ? LZMA_FINISH : LZMA_RUN);
     Int have = LzmaInPiece - Int(s.avail_out);
     total += have;
-    if (total > raw || !dest.put(out.data, have)) break;
+    if (total > raw || !Output(dest, out.data, have, raw, grow)) break;
     if (r == LZMA_STREAM_END) { ok = (total == raw); break; }
+    if (r == LZMA_MEM_ERROR) { Fail(NoMemory); break; }
     if (r != LZMA_OK) break;
     if (input_done && have == 0) break;  // no end marker
   }
   lzma_end(&s);
-  return ok || Fail("damaged LZMA data");
+  return ok || FailUnlessSaid("damaged LZMA data");
 }
 
 static Bool BlockDecompress(File& src, File& dest, Byte type, Long raw, Long packed, Bool resize) {
   if (packed > MaxBlock || raw > MaxBlock) return Fail("damaged compressed data: sizes too large");
   Buffer in(packed);
+  if (!in.ok()) return Fail(NoMemory);
   if (!ReadAll(src, in, packed)) return Fail("read failed");
   const char* s = reinterpret_cast<const char*>(in.data);
   // Measure before allocating anything of the stated raw size.
@@ -384,9 +432,10 @@ static Bool BlockDecompress(File& src, File& dest, Byte type, Long raw, Long pac
   } else if (type == COMPRESS_RLE) {
     if (RLEDecodedSize(in.data, Int(packed)) != raw) return Fail("damaged run-length data");
   }
-  if (resize) dest.writeMemFixed(Int(raw));
+  if (resize && !dest.writeMemFixedTry(Int(raw))) return Fail(NoMemory);
   Bool direct = dest.kind() == FileKind::Mem && dest.writing() && dest.pos() == 0 && dest.size() == raw && !dest.cipher();
   Buffer temp(direct ? 0 : raw);
+  if (!temp.ok()) return Fail(NoMemory);
   Byte* out = direct ? static_cast<Byte*>(dest.memFast()) : temp.data;
   Bool ok;
   switch (type) {
@@ -431,10 +480,14 @@ Bool Decompress(File& src, File& dest, Bool resize) {
   if (CChar8* why = CompressUnavailable(type)) return Fail(why);
   if (packed > src.left()) return Fail("damaged compressed data: packed size beyond the data");
   if (raw > MaxRaw(type, packed)) return Fail("damaged compressed data: raw size beyond what the data can hold");
+  // Stored data is there in full, so its block is taken at once; the stream
+  // coders grow theirs as they decode; block coders measure their data
+  // first and resize afterwards.
+  Bool grow = resize && (type == COMPRESS_ZLIB || type == COMPRESS_LZMA);
   if (resize) {
     if (raw > MaxBlock) return Fail("damaged compressed data: raw size too large");
-    // Block coders measure their data first and resize afterwards.
-    if (type < COMPRESS_SNAPPY) dest.writeMemFixed(Int(raw));
+    if (type == COMPRESS_NONE && !dest.writeMemFixedTry(Int(raw))) return Fail(NoMemory);
+    if (grow && !dest.writeMemFixedTry(Int(Min<Long>(raw, StreamPiece)))) return Fail(NoMemory);
   }
   Long start = src.pos();
   Bool ok;
@@ -446,7 +499,7 @@ Bool Decompress(File& src, File& dest, Bool resize) {
     case COMPRESS_LZMA: {
       Long total, applied;
       src.limit(total, applied, packed);
-      ok = (type == COMPRESS_ZLIB) ? InflateFile(src, dest, raw) : LzmaDecodeFile(src, dest, raw);
+      ok = (type == COMPRESS_ZLIB) ? InflateFile(src, dest, raw, grow) : LzmaDecodeFile(src, dest, raw, grow);
       src.unlimit(total, applied);
     } break;
     default: ok = BlockDecompress(src, dest, type, raw, packed, resize); break;

@@ -25,9 +25,12 @@ enum CompressType : Byte {
 Bool Compress(File& src, File& dest, Byte type, Int level = 9, Bool multithreaded = true);
 
 // Reads one container at src's position and writes the raw bytes at dest's
-// position; with resize, dest first becomes a new writable memory File of
-// exactly the raw size. Succeeds only when the coder produced exactly the
-// raw size that the header states. On success src is left after the container.
+// position; with resize, dest becomes a new writable memory File of exactly
+// the raw size (for zlib and LZMA its block grows as the bytes are decoded,
+// so a damaged size claims no memory the data does not fill). Succeeds only
+// when the coder produced exactly the raw size that the header states; a
+// heap that refuses a block is a failure, never the out-of-memory exit. On
+// success src is left after the container.
 Bool Decompress(File& src, File& dest, Bool resize = false);
 
 // Null when this build has a coder for the type; otherwise why not.

@@ -229,6 +229,29 @@ File& File::writeMemFixed(Int size, Cipher* cipher) {
   return *this;
 }
 
+Bool File::writeMemFixedTry(Int size, Cipher* cipher) {
+  close(true);
+  size = Max(0, size);
+  Byte* mem = static_cast<Byte*>(AllocTry(size));
+  if (size && !mem) return false;
+  _kind = FileKind::Mem;
+  _mode = 1;
+  _mem = mem;
+  _size = size;
+  _cipher = cipher;
+  return true;
+}
+
+Bool File::resizeMemFixed(Int size) {
+  if (_kind != FileKind::Mem || !_mode || _offset || size < 0) return false;
+  Ptr mem = _mem;
+  if (!ReallocTry(mem, size, Int(_size))) return false;
+  _mem = static_cast<Byte*>(mem);
+  _size = size;
+  _pos = Min<Long>(_pos, size);
+  return true;
+}
+
 File& File::reset() {
   if (_kind == FileKind::MemBlocks) {
     _blocks.reset();

@@ -48,6 +48,12 @@ public:
   Bool appendTry(CChar* name, Cipher* cipher = nullptr);         // create or open at its end
   File& writeMem(Int block_size = 65536, Cipher* cipher = nullptr);
   File& writeMemFixed(Int size, Cipher* cipher = nullptr);
+  // For sizes that come from outside data: as writeMemFixed, but false (the
+  // File closed) when the heap refuses the block. resizeMemFixed changes the
+  // size of such a File's block, keeping its bytes and position; false, with
+  // nothing changed, for another kind of File or when the heap refuses.
+  Bool writeMemFixedTry(Int size, Cipher* cipher = nullptr);
+  Bool resizeMemFixed(Int size);
   File& del();    // close and release everything
   File& reset();  // block memory only: empty it for the next message, keeping the first block
 

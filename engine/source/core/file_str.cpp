@@ -22,6 +22,26 @@ template <typename T> struct Scratch {
   }
 };
 
+// The n characters of chars (terminated at n) into text, zero characters
+// included: a string is read by its count, and assignment would stop at the
+// first zero (raw bytes packed into a text hold some). Stand-ins are
+// appended and the zeros put in their places.
+template <typename S, typename C> static void SetChars(S& text, const C* chars, Long n) {
+  Long zero = 0;
+  while (zero < n && chars[zero]) zero++;
+  if (zero == n) {
+    text = chars;
+    return;
+  }
+  text.clear();
+  text.reserve(Int(n));
+  for (Long i = 0; i < n; i++) {
+    C c = chars[i];
+    text += c ? c : C(1);
+    if (!c) text.data()[i] = 0;
+  }
+}
+
 // Widened 8-bit text or UTF-16 units of n characters into a Str.
 static void ReadChars(File& f, Str& text, Long n, Bool wide) {
   Scratch<Char> buf(n);
@@ -34,21 +54,7 @@ static void ReadChars(File& f, Str& text, Long n, Bool wide) {
     for (Long i = 0; i < n; i++) buf.data[i] = Char8To16Fast(Char8(bytes[i]));
   }
   buf.data[n] = 0;
-  Long zero = 0;
-  while (zero < n && buf.data[zero]) zero++;
-  if (zero == n) {
-    text = buf.data;
-    return;
-  }
-  // Assignment would stop at the zero character (raw bytes packed into a
-  // text hold some): append stand-ins and put the zeros in their places.
-  text.clear();
-  text.reserve(Int(n));
-  for (Long i = 0; i < n; i++) {
-    Char c = buf.data[i];
-    text += c ? c : Char(1);
-    if (!c) text.data()[i] = 0;
-  }
+  SetChars(text, buf.data, n);
 }
 
 static void ReadChars(File& f, Str8& text, Long n, Bool wide) {
@@ -59,12 +65,12 @@ static void ReadChars(File& f, Str8& text, Long n, Bool wide) {
     Char8* narrow = reinterpret_cast<Char8*>(buf.data);
     for (Long i = 0; i < n; i++) narrow[i] = Char16To8Fast(buf.data[i]);  // in place: never overtakes the source
     narrow[n] = 0;
-    text = narrow;
+    SetChars(text, narrow, n);
   } else {
     Scratch<Char8> buf(n);
     f.get(buf.data, Int(n));
     buf.data[n] = 0;
-    text = buf.data;
+    SetChars(text, buf.data, n);
   }
 }
 

@@ -17,7 +17,7 @@
 namespace ZR {
 
 struct _Map {
-  using CreateFunc = Bool (*)(Ptr data, CPtr key, Ptr user);  // builds a new element's data; false: failed
+  using CreateFunc = Callback<Bool(Ptr data, CPtr key, Ptr user)>;  // builds a new element's data; false: failed
   using CopyKeyFunc = void (*)(Ptr dest, CPtr src);
 
   static constexpr Int Loading = 2;  // flag: the element's create callback is still running
@@ -67,8 +67,8 @@ struct _Map {
   _Memx _elements;
   Mutex _lock;
   Ptr _user = nullptr;
-  CompareFunc _compare = nullptr;
-  CreateFunc _create = nullptr;
+  CompareFunc _compare;
+  CreateFunc _create;
   CopyKeyFunc _copy_key = nullptr;
 };
 
@@ -78,7 +78,7 @@ struct Map : _Map {
   using Create = Bool (*)(DATA& data, const KEY& key, Ptr user);
 
   explicit Map(Compare compare, Create create = nullptr, Ptr user = nullptr, Int block_elms = 64)
-      : _Map(block_elms, AsCompare(compare), Untyped(create), user, &CopyKey) {
+      : _Map(block_elms, compare, create, user, &CopyKey) {
     MutexLocker locker(_lock);
     replaceClass(KeyOffset, FlagsOffset, ElmSize, block_elms, &Construct, &Destruct);
   }
@@ -114,10 +114,6 @@ struct Map : _Map {
     static_cast<DATA*>(elm)->~DATA();
   }
   static void CopyKey(Ptr dest, CPtr src) { *static_cast<KEY*>(dest) = *static_cast<const KEY*>(src); }
-  static CreateFunc Untyped(Create create) {
-    // DATA& and const KEY& are passed as the pointers the untyped map hands over.
-    return reinterpret_cast<CreateFunc>(reinterpret_cast<void (*)()>(create));
-  }
 };
 
 } // namespace ZR

@@ -69,7 +69,7 @@ struct Memb : _Memb {
   T& last() const { return (*this)[_elms - 1]; }
   T& New() { return *static_cast<T*>(_Memb::New()); }
   Memb& setNum(Int n) { _Memb::setNum(n); return *this; }
-  void sort(Int (*compare)(const T& a, const T& b)) { _Memb::sort(AsCompare(compare)); }
+  void sort(Int (*compare)(const T& a, const T& b)) { _Memb::sort(compare); }
 };
 
 template <typename T> struct IsRelocatable<Memb<T>> : std::true_type {};

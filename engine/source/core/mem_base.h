@@ -11,20 +11,15 @@
 #include <new>
 #include <type_traits>
 
+#include "core/callback.h"
 #include "core/types.h"
 
 namespace ZR {
 
-using ElmFunc = void (*)(Ptr elm);              // constructs or destructs one element in place
-using CompareFunc = Int (*)(CPtr a, CPtr b);    // <0: a before b, 0: equal, >0: a after b
-
-// A typed compare function, Int(const A&, const B&), called as a CompareFunc.
-// References and pointers are passed alike on every ABI the engine targets;
-// the detour through a plain function type only tells the compiler so.
-template <typename A, typename B>
-inline CompareFunc AsCompare(Int (*compare)(const A& a, const B& b)) {
-  return reinterpret_cast<CompareFunc>(reinterpret_cast<void (*)()>(compare));
-}
+using ElmFunc = void (*)(Ptr elm);  // constructs or destructs one element in place
+// Compares two elements by address: <0: a before b, 0: equal, >0: a after b.
+// Made from Int(CPtr a, CPtr b) or from a typed Int(const A& a, const B& b).
+using CompareFunc = Callback<Int(CPtr a, CPtr b)>;
 
 template <typename T> void ElmConstruct(Ptr elm) { new (elm) T; }
 template <typename T> void ElmDestruct(Ptr elm) { static_cast<T*>(elm)->~T(); }

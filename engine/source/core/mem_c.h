@@ -5,6 +5,7 @@
 // keeps the memory for reuse.
 
 #include "core/mem_base.h"
+#include "core/sort.h"
 
 namespace ZR {
 
@@ -119,10 +120,10 @@ struct Memc : _Memc {
     return true;
   }
 
-  void sort(Int (*compare)(const T& a, const T& b)) { _Memc::sort(AsCompare(compare)); }
+  void sort(Int (*compare)(const T& a, const T& b)) { Sort(data(), _elms, compare); }
   template <typename V>
   Bool binarySearch(const V& value, Int& index, Int (*compare)(const T& elm, const V& value)) const {
-    return _Memc::binarySearch(&value, index, AsCompare(compare));
+    return BinarySearch(data(), _elms, value, index, compare);
   }
 
  private:

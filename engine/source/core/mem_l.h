@@ -81,7 +81,7 @@ struct Meml : _Meml {
   T& NewAt(Int i) { return *static_cast<T*>(_Meml::NewAt(i)); }
   void removeData(const T* elm) { _Meml::removeData(elm); }
   Meml& setNum(Int n) { _Meml::setNum(n); return *this; }
-  void sort(Int (*compare)(const T& a, const T& b)) { _Meml::sort(AsCompare(compare)); }
+  void sort(Int (*compare)(const T& a, const T& b)) { _Meml::sort(compare); }
 };
 
 // No node points back at the list object.

@@ -77,10 +77,10 @@ struct Memx : _Memx {
   T& NewAt(Int i) { return *static_cast<T*>(_Memx::NewAt(i)); }
   Memx& setNum(Int n) { _Memx::setNum(n); return *this; }
 
-  void sort(Int (*compare)(const T& a, const T& b)) { _Memx::sort(AsCompare(compare)); }
+  void sort(Int (*compare)(const T& a, const T& b)) { _Memx::sort(compare); }
   template <typename V>
   Bool binarySearch(const V& value, Int& index, Int (*compare)(const T& elm, const V& value)) const {
-    return _Memx::binarySearch(&value, index, AsCompare(compare));
+    return _Memx::binarySearch(&value, index, compare);
   }
 };
 

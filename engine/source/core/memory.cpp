@@ -183,6 +183,13 @@ Ptr Alloc(Int size) {
   return p;
 }
 
+Ptr AllocTry(Int size) {
+  if (size <= 0) return nullptr;
+  Ptr p = std::malloc(size_t(size));
+  if (p) Counted();
+  return p;
+}
+
 Ptr AllocZero(Int size) {
   if (size <= 0) return nullptr;
   Ptr p = std::calloc(1, size_t(size));
@@ -221,6 +228,27 @@ void Realloc(Ptr& data, Int new_size, Int old_size) {
   Copy(block, data, Min(new_size, old_size));  // a null source gives zeros
   Free(data);
   data = block;
+}
+
+Bool ReallocTry(Ptr& data, Int new_size, Int old_size) {
+  new_size = Max(new_size, 0);
+  old_size = Max(old_size, 0);
+  if (new_size == old_size) return true;
+  if (!new_size) {
+    Free(data);
+    return true;
+  }
+  if (!data) {
+    if (!(data = AllocTry(new_size))) return false;
+    Zero(data, Min(new_size, old_size));
+    return true;
+  }
+  // The heap's own resize: a large block grows in place or by remapping,
+  // with no copy through a second block.
+  Ptr block = std::realloc(data, size_t(new_size));
+  if (!block) return false;
+  data = block;
+  return true;
 }
 
 /******************************************************************************/

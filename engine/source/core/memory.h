@@ -39,6 +39,11 @@ void FreeAlign(Ptr& data);
 // (zeros when data is null); bytes past old_size are undefined. Equal sizes
 // change nothing; new_size 0 frees the block and leaves data null.
 void Realloc(Ptr& data, Int new_size, Int old_size);
+// The same two for blocks whose size comes from outside data (a header, a
+// count): a damaged size must fail the read, not end the process. Null, or
+// false with data unchanged, when the heap refuses.
+Ptr AllocTry(Int size);
+Bool ReallocTry(Ptr& data, Int new_size, Int old_size);
 
 template <typename T> void Free(T*& data) { Ptr p = const_cast<void*>(static_cast<const void*>(data)); Free(p); data = nullptr; }
 template <typename T> void FreeAlign(T*& data) { Ptr p = const_cast<void*>(static_cast<const void*>(data)); FreeAlign(p); data = nullptr; }

@@ -166,7 +166,8 @@ Bool Pak::loadHeader(File& f, Long window_offset) {
         e.field32 = Read<UInt>(r + 45);
         break;
     }
-    if (name >= UInt(units) || ULong(e.first_child) + e.children > count) ok = false;
+    // Files leave the first child unused, and writers put anything there.
+    if (name >= UInt(units) || (e.children && ULong(e.first_child) + e.children > count)) ok = false;
     else e.name = _names.data() + name;
   }
   _cipher_per_entry = (version == 3);
@@ -207,7 +208,7 @@ Bool Pak::load(CChar* name, Cipher* cipher, Long offset) {
   const Pak* parent = nullptr;
   if (node.file && PakRead(f, node, cipher, processed)) {
     parent = node.pak;
-    window = parent->_data_start + node.file->data_offset;
+    window = parent->_data_start + node.file->data_offset;  // it opened, so the sum fits
   } else if (!f.readStdTry(name, cipher)) {
     return false;
   }
@@ -218,8 +219,8 @@ Bool Pak::load(CChar* name, Cipher* cipher, Long offset) {
     // Pak keeps its own copy and reads it as a memory archive.
     Long size = f.left();
     if (size < 0 || size > 0x7FFFFFFF) return false;
-    Byte* copy = static_cast<Byte*>(Alloc(Int(size)));
-    if (!f.get(copy, Int(size)) || !loadMem(copy, Int(size), nullptr)) {
+    Byte* copy = static_cast<Byte*>(AllocTry(Int(size)));
+    if ((size && !copy) || !f.get(copy, Int(size)) || !loadMem(copy, Int(size), nullptr)) {
       Free(copy);
       del();
       return false;
@@ -251,11 +252,13 @@ Bool Pak::load(CChar* name, Cipher* cipher, Long offset) {
 }
 
 Bool Pak::openRaw(File& f, const PakFile& e) const {
-  if (e.removed() || e.data_offset < 0) {
+  // A damaged offset may lie anywhere up to 2^63: refuse one whose position
+  // in the archive's file does not even fit before comparing it with the size.
+  Long window;
+  if (e.removed() || e.data_offset < 0 || __builtin_add_overflow(_data_start, e.data_offset, &window)) {
     f.del();
     return false;
   }
-  Long window = _data_start + Long(e.data_offset);
   if (_source_kind == FileKind::Mem) {
     if (!f.readMem(_mem, Int(_mem_size), _cipher)) return false;
   } else if (_source_kind == FileKind::Std) {
@@ -307,8 +310,7 @@ Bool Pak::open(File& f, const PakFile& e, Cipher* cipher, Bool& processed) const
       // The archive's own cipher comes off first; the caller's then applies
       // from the start of the content.
       File plain;
-      plain.writeMemFixed(Int(Min<Long>(f.size(), 0x7FFFFFFF)));
-      if (!f.copy(plain)) {
+      if (!plain.writeMemFixedTry(Int(Min<Long>(f.size(), 0x7FFFFFFF))) || !f.copy(plain)) {
         f.del();
         return false;
       }

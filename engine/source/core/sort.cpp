@@ -12,68 +12,6 @@ namespace ZR {
 
 namespace {
 
-struct SortRange {
-  Int lo, hi;
-};
-
-// The one quicksort. An accessor A gives the positions of the order being
-// sorted:
-//   cmp(a, b)       compare(element a, element b)
-//   swap(a, b)      exchange the elements at two positions
-//   setPivot(i)     remember element i as the pivot (it stays at i during the partition)
-//   cmpPivot(i)     compare(element i, pivot)
-//   takeKey(i)      remember element i as the insertion key
-//   cmpKey(j)       compare(element j, key)
-//   putKey(i, pos)  move the key from i to pos <= i, shifting pos..i-1 one place up
-template <typename A>
-void QuickSort(A& a, Int elms, Int threshold) {
-  if (elms < 2) return;
-  Memt<SortRange> stack;
-  stack.New() = {0, elms - 1};
-  while (stack.elms()) {
-    SortRange r = stack.last();
-    stack.removeLast();
-    Int lo = r.lo, hi = r.hi;
-
-    if (hi - lo <= threshold) {  // small (or empty) range: insertion sort
-      for (Int i = lo + 1; i <= hi; ++i) {
-        a.takeKey(i);
-        Int j = i - 1;
-        while (j >= lo && a.cmpKey(j) > 0) --j;
-        if (j + 1 != i) a.putKey(i, j + 1);
-      }
-      continue;
-    }
-
-    // Order three samples and take the middle one, moved to hi, as the pivot.
-    // (The greatest sample would split sorted input one element at a time.)
-    Int mid = Int((UInt(lo) + UInt(hi)) / 2);
-    if (a.cmp(lo, hi) > 0) a.swap(lo, hi);
-    if (a.cmp(lo, mid) > 0) a.swap(lo, mid);
-    if (a.cmp(mid, hi) > 0) a.swap(mid, hi);
-    a.swap(mid, hi);
-    a.setPivot(hi);
-
-    Int i = lo - 1, j = hi;
-    for (;;) {
-      while (a.cmpPivot(++i) < 0) {}  // the pivot itself stops this at hi at the latest
-      Bool exchanged = false;
-      while (i < j) {
-        --j;
-        if (a.cmpPivot(j) <= 0) {
-          if (i < j) { a.swap(i, j); exchanged = true; }
-          break;
-        }
-      }
-      if (!exchanged) break;
-    }
-    a.swap(i, hi);
-
-    stack.New() = {lo, i - 1};
-    stack.New() = {i + 1, hi};  // popped first
-  }
-}
-
 inline void SwapElm(Byte* a, Byte* b, size_t size) {
   switch (size) {
     case 4: { UInt x, y; std::memcpy(&x, a, 4); std::memcpy(&y, b, 4); std::memcpy(a, &y, 4); std::memcpy(b, &x, 4); } break;
@@ -153,13 +91,13 @@ struct PointerAccessor {
 void Sort(Ptr data, Int elms, Int elm_size, CompareFunc compare) {
   if (elms < 2 || elm_size <= 0) return;
   ArrayAccessor a(data, elm_size, compare);
-  QuickSort(a, elms, 16);
+  SortAlgorithm::IntroSort(a, elms, 16);
 }
 
 void Sort(Flt* data, Int elms) {
   if (elms < 2) return;
   FloatAccessor a{data};
-  QuickSort(a, elms, 48);
+  SortAlgorithm::IntroSort(a, elms, 48);
 }
 
 Bool BinarySearch(CPtr data, Int elms, Int elm_size, CPtr value, Int& index, CompareFunc compare) {
@@ -184,7 +122,7 @@ struct MembAccessor : BytesAccessor<MembAccessor> {
 void _Memb::sort(CompareFunc compare) {
   if (_elms < 2 || !_elm_size) return;
   MembAccessor a(*this, compare);
-  QuickSort(a, _elms, 16);
+  SortAlgorithm::IntroSort(a, _elms, 16);
 }
 
 // Memx: the valid order is sorted; bodies stay where they are ------------------
@@ -212,7 +150,7 @@ struct MemxSorter {
 
 void _Memx::sort(CompareFunc compare) {
   MemxSorter a{*this, compare};
-  QuickSort(a, elms(), 16);
+  SortAlgorithm::IntroSort(a, elms(), 16);
 }
 
 // Meml: the nodes are sorted as an array of pointers, then relinked in order ---
@@ -224,7 +162,7 @@ void _Meml::sort(CompareFunc compare) {
   Int i = 0;
   for (MemlNode* n = _first; n; n = n->_next) order[i++] = n->data();
   PointerAccessor a{order.data(), compare};
-  QuickSort(a, _elms, 16);
+  SortAlgorithm::IntroSort(a, _elms, 16);
   _first = _last = nullptr;
   for (Int k = 0; k < _elms; ++k) link(MemlNode::FromData(order[k]), nullptr);
 }

@@ -1,10 +1,20 @@
 #pragma once
-// One in-place sort for every container and plain arrays: a quicksort that
-// keeps its pending ranges on an explicit stack, orders three samples of each
-// range and finishes small ranges (17 elements, 49 for floats) with insertion
-// sort. It is not stable beyond those small ranges. The containers with
-// stable addresses sort their order, not their element bytes (`Memx::sort`,
-// `Meml::sort`).
+// One in-place sort for every container and plain arrays, an introsort: a
+// quicksort that orders three samples of each range and takes the middle one
+// as the pivot, finishes small ranges (17 elements, 49 for floats) with
+// insertion sort, and hands a range that is still being split after
+// 2·log2(n) levels to heapsort. No order of input, however it was chosen,
+// costs more than O(n log n) compares. After each split the smaller part is
+// sorted at once and the larger waits on a small fixed stack, so at most
+// log2(n) ranges ever wait. It is not stable beyond the small ranges.
+//
+// Typed arrays sort through the template below, which calls the comparison
+// through its own type (a lambda or function object is inlined). The untyped
+// forms call a CompareFunc. The containers with stable addresses sort their
+// order, not their element bytes (`Memx::sort`, `Meml::sort`).
+
+#include <cstring>
+#include <new>
 
 #include "core/mem_base.h"
 
@@ -13,18 +23,21 @@ namespace ZR {
 void Sort(Ptr data, Int elms, Int elm_size, CompareFunc compare);
 void Sort(Flt* data, Int elms);  // ascending by <
 
-// Searches a sorted array with compare(element, value). Found: index is the
-// match. Not found: index is where value would be inserted to keep the order.
-Bool BinarySearch(CPtr data, Int elms, Int elm_size, CPtr value, Int& index, CompareFunc compare);
+// Sorts data[0, elms) by compare(const T& a, const T& b) (any callable
+// returning the Int order).
+template <typename T, typename Compare>
+  requires requires(Compare c, const T& a) { Int(c(a, a)); }
+void Sort(T* data, Int elms, Compare compare);
 
-// The same search over elements that need not lie in one block: elm(i)
-// gives the address of element i.
-template <typename ElmAt>
-Bool BinarySearchAt(Int elms, ElmAt elm, CPtr value, Int& index, CompareFunc compare) {
+// The bisection every search shares: order(i) compares element i with the
+// value searched for. Found: index is the match. Not found: index is where
+// the value would be inserted to keep the order.
+template <typename Order>
+Bool Bisect(Int elms, Int& index, Order order) {
   UInt lo = 0, hi = UInt(Max(elms, 0));
   while (lo < hi) {
     UInt mid = (lo + hi) / 2;
-    Int r = compare(elm(Int(mid)), value);
+    Int r = order(Int(mid));
     if (r < 0) lo = mid + 1;
     else if (r > 0) hi = mid;
     else { index = Int(mid); return true; }
@@ -33,15 +46,159 @@ Bool BinarySearchAt(Int elms, ElmAt elm, CPtr value, Int& index, CompareFunc com
   return false;
 }
 
-template <typename T>
-void Sort(T* data, Int elms, Int (*compare)(const T& a, const T& b)) {
-  static_assert(Relocatable<T>, "Sort moves elements as raw bytes: T must be trivially relocatable");
-  Sort(static_cast<Ptr>(data), elms, Int(sizeof(T)), AsCompare(compare));
+// Searches a sorted array with compare(element, value).
+Bool BinarySearch(CPtr data, Int elms, Int elm_size, CPtr value, Int& index, CompareFunc compare);
+
+template <typename T, typename V, typename Compare>
+Bool BinarySearch(const T* data, Int elms, const V& value, Int& index, Compare compare) {
+  return Bisect(elms, index, [&](Int i) { return Int(compare(data[i], value)); });
 }
 
-template <typename T, typename V>
-Bool BinarySearch(const T* data, Int elms, const V& value, Int& index, Int (*compare)(const T& elm, const V& value)) {
-  return BinarySearch(data, elms, Int(sizeof(T)), &value, index, AsCompare(compare));
+// The same search over elements that need not lie in one block: elm(i)
+// gives the address of element i.
+template <typename ElmAt>
+Bool BinarySearchAt(Int elms, ElmAt elm, CPtr value, Int& index, CompareFunc compare) {
+  return Bisect(elms, index, [&](Int i) { return compare(elm(i), value); });
+}
+
+/******************************************************************************/
+// The algorithm, over an accessor A that gives the positions of the order
+// being sorted:
+//   cmp(a, b)       compare(element a, element b)
+//   swap(a, b)      exchange the elements at two positions
+//   setPivot(i)     remember element i as the pivot (it stays at i during the partition)
+//   cmpPivot(i)     compare(element i, pivot)
+//   takeKey(i)      remember element i as the insertion key
+//   cmpKey(j)       compare(element j, key)
+//   putKey(i, pos)  move the key from i to pos <= i, shifting pos..i-1 one place up
+
+namespace SortAlgorithm {
+
+template <typename A>
+void HeapSort(A& a, Int lo, Int hi) {
+  Int n = hi - lo + 1;
+  auto sift = [&](Int root, Int end) {  // positions relative to lo, end excluded
+    for (;;) {
+      Int child = 2 * root + 1;
+      if (child >= end) return;
+      if (child + 1 < end && a.cmp(lo + child, lo + child + 1) < 0) child++;
+      if (a.cmp(lo + root, lo + child) >= 0) return;
+      a.swap(lo + root, lo + child);
+      root = child;
+    }
+  };
+  for (Int i = n / 2 - 1; i >= 0; --i) sift(i, n);
+  for (Int end = n - 1; end > 0; --end) {
+    a.swap(lo, lo + end);
+    sift(0, end);
+  }
+}
+
+template <typename A>
+void IntroSort(A& a, Int elms, Int threshold) {
+  if (elms < 2) return;
+  struct Range {
+    Int lo, hi, depth;
+  };
+  // Each waiting range is the larger part of a split whose smaller part goes
+  // on, so every wait at least halves what is left: 2^31 elements need 31.
+  Range waiting[40];
+  Int waits = 0;
+  Int lo = 0, hi = elms - 1, depth = 2 * Int(BitHi(UInt(elms)));
+  for (;;) {
+    if (hi - lo <= threshold || depth <= 0) {
+      if (hi - lo <= threshold) {  // small (or empty) range: insertion sort
+        for (Int i = lo + 1; i <= hi; ++i) {
+          a.takeKey(i);
+          Int j = i - 1;
+          while (j >= lo && a.cmpKey(j) > 0) --j;
+          if (j + 1 != i) a.putKey(i, j + 1);
+        }
+      } else {
+        HeapSort(a, lo, hi);  // split too often: the samples are being played against
+      }
+      if (!waits) return;
+      const Range& r = waiting[--waits];
+      lo = r.lo;
+      hi = r.hi;
+      depth = r.depth;
+      continue;
+    }
+    --depth;
+
+    // Order three samples and take the middle one, moved to hi, as the pivot.
+    // (The greatest sample would split sorted input one element at a time.)
+    Int mid = Int((UInt(lo) + UInt(hi)) / 2);
+    if (a.cmp(lo, hi) > 0) a.swap(lo, hi);
+    if (a.cmp(lo, mid) > 0) a.swap(lo, mid);
+    if (a.cmp(mid, hi) > 0) a.swap(mid, hi);
+    a.swap(mid, hi);
+    a.setPivot(hi);
+
+    Int i = lo - 1, j = hi;
+    for (;;) {
+      while (a.cmpPivot(++i) < 0) {}  // the pivot itself stops this at hi at the latest
+      Bool exchanged = false;
+      while (i < j) {
+        --j;
+        if (a.cmpPivot(j) <= 0) {
+          if (i < j) { a.swap(i, j); exchanged = true; }
+          break;
+        }
+      }
+      if (!exchanged) break;
+    }
+    a.swap(i, hi);
+
+    if (i - lo > hi - i) {
+      waiting[waits++] = Range{lo, i - 1, depth};
+      lo = i + 1;
+    } else {
+      waiting[waits++] = Range{i + 1, hi, depth};
+      hi = i - 1;
+    }
+  }
+}
+
+// Elements of a typed array, moved as raw bytes (they are relocatable) and
+// compared through the caller's comparison.
+template <typename T, typename Compare>
+struct TypedAccessor {
+  T* data;
+  Compare& compare;
+  const T* pivot = nullptr;
+  alignas(T) Byte key[sizeof(T)];
+
+  TypedAccessor(T* data, Compare& compare) : data(data), compare(compare) {}
+  static void CopyElm(void* dest, const void* src) { std::memcpy(dest, src, sizeof(T)); }
+  const T& keyElm() const { return *std::launder(reinterpret_cast<const T*>(key)); }
+
+  Int cmp(Int a, Int b) { return compare(data[a], data[b]); }
+  void swap(Int a, Int b) {
+    alignas(T) Byte t[sizeof(T)];
+    CopyElm(t, data + a);
+    CopyElm(data + a, data + b);
+    CopyElm(data + b, t);
+  }
+  void setPivot(Int i) { pivot = data + i; }
+  Int cmpPivot(Int i) { return compare(data[i], *pivot); }
+  void takeKey(Int i) { CopyElm(key, data + i); }
+  Int cmpKey(Int j) { return compare(data[j], keyElm()); }
+  void putKey(Int i, Int pos) {
+    std::memmove(static_cast<void*>(data + pos + 1), static_cast<const void*>(data + pos), size_t(i - pos) * sizeof(T));
+    CopyElm(data + pos, key);
+  }
+};
+
+} // namespace SortAlgorithm
+
+template <typename T, typename Compare>
+  requires requires(Compare c, const T& a) { Int(c(a, a)); }
+void Sort(T* data, Int elms, Compare compare) {
+  static_assert(Relocatable<T>, "Sort moves elements as raw bytes: T must be trivially relocatable");
+  if (elms < 2) return;
+  SortAlgorithm::TypedAccessor<T, Compare> a(data, compare);
+  SortAlgorithm::IntroSort(a, elms, 16);
 }
 
 } // namespace ZR

@@ -20,7 +20,9 @@ static void Append(Str& s, Char c) {
 }
 
 Bool IsPlainToken(const Str& text) {
-  if (!text.is()) return false;
+  // A leading U+FEFF written plain at the start of a UTF-8 file without a
+  // mark would read back as the mark: it goes in back quotes.
+  if (!text.is() || text()[0] == 0xFEFF) return false;
   for (Int i = 0; i < text.length(); i++)
     if (!TokenChar(text()[i])) return false;
   return true;

@@ -60,7 +60,8 @@ TextTreeNode& GetNode(Memc<TextTreeNode>& nodes, CChar* name);
 // and returns the character after it.
 Char TextReadToken(TextFile& f, Str& out, Char first);
 void TextWriteToken(TextFile& f, const Str& text);
-// Not empty and made of word characters, '-' and '.' only: written without quotes.
+// Not empty, made of word characters, '-' and '.' only, and not starting with
+// U+FEFF (the byte-order mark): written without quotes.
 Bool IsPlainToken(const Str& text);
 Bool HasNested(const Memc<TextTreeNode>& nodes);  // some node has children
 

@@ -1,21 +1,16 @@
 #pragma once
-// What the graphics benchmarks share: raw GL entry points for the peers, and
-// pairs run in alternating batches, so that ours and the peer meet the same
-// machine load. Each pair reports both times per operation ("ours_ns",
-// "peer_ns") and their quotient ("ratio").
+// Shared by the benchmarks that hold the engine's GPU work against plain GL
+// calls (tests/gl_raw.h: GL entry points by name, the GL name behind a
+// shader view): the paired run that alternates batches of both sides so that
+// they meet the same machine load ("ours_ns", "peer_ns", "ratio").
 
 #include <benchmark/benchmark.h>
 
-#include <EGL/egl.h>
-#include <GL/glcorearb.h>
-
 #include <chrono>
 
-#include "core/types.h"
+#include "tests/gl_raw.h"
 
-namespace ZR::Bench {
-
-template <typename F> F Gl(CChar8* name) { return reinterpret_cast<F>(eglGetProcAddress(name)); }
+namespace ZR::GlPeer {
 
 // Each iteration runs a batch of the peer, then a batch of ours.
 template <typename Ours, typename Peer> void Paired(benchmark::State& state, Int batch, Ours ours, Peer peer) {
@@ -38,4 +33,4 @@ template <typename Ours, typename Peer> void Paired(benchmark::State& state, Int
   state.counters["ratio"] = peer_ns > 0 ? ours_ns / peer_ns : 0;
 }
 
-} // namespace ZR::Bench
+} // namespace ZR::GlPeer
