@@ -183,7 +183,10 @@ Counters counters();  // a snapshot
 /******************************************************************************/
 // 3. Presentation
 // The swap chain is one offscreen back buffer (Format::R8G8B8A8_UNORM);
-// `present` blits it upside down into the window and swaps. Without a
+// `present` blits it upside down into the window and swaps. At most one
+// frame waits ahead of the GPU: presenting first waits until the GPU has
+// finished the frame presented before (as a device with a frame latency of
+// one does), so the CPU never runs frames ahead of what is shown. Without a
 // window, presenting only flushes.
 
 struct SwapChainDesc {

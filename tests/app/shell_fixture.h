@@ -110,7 +110,7 @@ struct DisplayDouble : FrameDisplay {
     resizes++;
     resized.set(w, h);
   }
-  void toggle(Bool) override {}
+  FrameDisplay& toggle(Bool) override { return *this; }
   void setDesktopMode(Int) override {}
   Bool exclusiveFullScreen() override { return false; }
   void swapChainFullScreen(Bool) override {}

@@ -164,6 +164,10 @@ TEST(GpuDevice, PresentThroughAWindowIsUpright) {
     EXPECT_EQ(at(0, 0)[2], 0);
     EXPECT_EQ(at(7, 5)[0], 0);    // bottom row blue
     EXPECT_EQ(at(7, 5)[2], 255);
+    // One frame ahead at most: the next present first waits for this one.
+    Gpu::Counters before = Gpu::counters();
+    EXPECT_TRUE(Gpu::present(0));
+    EXPECT_EQ((Gpu::counters() - before)[Gpu::Call::Sync], 1u);
   }
   // Another thread presents too, as the present thread does; what SDL keeps
   // for that thread goes with it (the leak checker would see it otherwise).
