@@ -192,7 +192,4 @@ TEST_F(MainShader_, FurShellsThinWithDistance) {
     EXPECT_EQ((Gpu::counters() - before)[Gpu::Call::Draw], c.draws) << c.distance;
   }
   EXPECT_EQ(UIntPtr(MainShader.fur.FurLayer->image), 2u);  // the last draw showed layer 1
-  ImageSeam = ImageSeamHooks();
-  MainShader.del();
-  RendererSeam.cameraMatrix = nullptr;
 }

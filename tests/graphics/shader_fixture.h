@@ -13,6 +13,7 @@
 #include "core/file.h"
 #include "display_fixture.h"
 #include "graphics/batcher.h"
+#include "graphics/image_seam.h"
 #include "graphics/main_shader.h"
 #include "graphics/shader.h"
 #include "graphics/shader_bind.h"
@@ -35,6 +36,7 @@ class Fixture : public DisplayTest::Fixture {
     path_ = MainShader.path;
     MainShader.path = u"Shader/4/";
     tesselation_ = Display.tesselation;
+    image_seam_ = ImageSeam;  // tests may put doubles in it
   }
   void TearDown() override {
     Batcher.clear();
@@ -44,6 +46,7 @@ class Fixture : public DisplayTest::Fixture {
     ShaderMapsDel();
     MainShader.path = path_;
     Display.tesselation = tesselation_;
+    ImageSeam = image_seam_;
     EXPECT_EQ(chdir(cwd_.c_str()), 0);
     std::filesystem::remove_all(folder_);
   }
@@ -109,6 +112,7 @@ class Fixture : public DisplayTest::Fixture {
   std::string cwd_, folder_;
   Str path_;
   Bool tesselation_ = false;
+  ImageSeamHooks image_seam_;
 };
 
 // A technique of the test: a source text per stage (null: none).

@@ -206,7 +206,6 @@ TEST_F(ShaderRuntime, BindCachesSkipWhatIsBound) {
   EXPECT_EQ((Gpu::counters() - before)[Gpu::Call::Upload], 1u);
   EXPECT_EQ(binds(before), 0u);
   MainShader.images.Col->set(nullptr);
-  ImageSeam = ImageSeamHooks();
   Gpu::release(views[1]);
   Gpu::release(view);
   Gpu::release(texture);
@@ -479,7 +478,6 @@ TEST_F(ShaderRuntime, TexturedQuadsReadTheImage) {
 
   MainShader.images.Col->set(nullptr);
   MainShader.images.ColMS->set(nullptr);
-  ImageSeam = ImageSeamHooks();
   for (Tex& t : textures) {
     Gpu::release(t.view);
     Gpu::release(t.texture);
