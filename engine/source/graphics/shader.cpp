@@ -110,20 +110,21 @@ void ShaderParam::set(const Color& c) {
   write(&v, 16);
 }
 
+// Copied, not stored as floats: a parameter of a damaged file may sit at
+// any offset.
 void ShaderParam::set(const Matrix3& m) {
   if (gpu_size < 44) return;
-  Flt* f = reinterpret_cast<Flt*>(data);
-  f[0] = m.x.x, f[1] = m.y.x, f[2] = m.z.x;
-  f[4] = m.x.y, f[5] = m.y.y, f[6] = m.z.y;
-  f[8] = m.x.z, f[9] = m.y.z, f[10] = m.z.z;
+  const Flt rows[3][3] = {{m.x.x, m.y.x, m.z.x}, {m.x.y, m.y.y, m.z.y}, {m.x.z, m.y.z, m.z.z}};
+  for (Int r = 0; r < 3; r++) std::memcpy(data + r * 16, rows[r], 12);  // the fourth float of each row stays
   *changed = true;
 }
 
 void ShaderParam::set(const Matrix4& m) {
   if (gpu_size < 64) return;
-  Flt* f = reinterpret_cast<Flt*>(data);
+  Flt t[16];
   for (Int r = 0; r < 4; r++)
-    for (Int c = 0; c < 4; c++) f[r * 4 + c] = m.m[c][r];
+    for (Int c = 0; c < 4; c++) t[r * 4 + c] = m.m[c][r];
+  std::memcpy(data, t, 64);
   *changed = true;
 }
 
@@ -637,7 +638,7 @@ Bool ShaderFile::load(File& f, const Str& name) {
         p.elements = pr.elements;
         pr.expand(p.translation);
         p.data = b.data + pr.offset();
-        if (pr.has_default) std::memcpy(p.data, pr.default_bytes.data(), pr.gpu_size);
+        if (pr.has_default && pr.gpu_size) std::memcpy(p.data, pr.default_bytes.data(), pr.gpu_size);
         Merge(p.translation, p.merged);
       }
     }
