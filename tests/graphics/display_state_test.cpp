@@ -2,6 +2,7 @@
 // depth lock, clipping and the clip plane, and restore. Pixels where the
 // counters cannot tell.
 
+#include "app/video_seam.h"
 #include "display_fixture.h"
 
 #include "platform/gpu/gpu_test.h"
@@ -140,6 +141,16 @@ TEST_F(DisplayStateTest, UnchangedSettersMakeNoCall) {
   before = Gpu::counters();
   EXPECT_EQ(Display.alpha(AlphaMode::Mul), AlphaMode::Add);
   EXPECT_EQ((Gpu::counters() - before)[Gpu::Call::State], 1u);  // the function only
+}
+
+// The video's conversion to RGBA sets its blend mode through its seam.
+TEST_F(DisplayStateTest, TheVideoSeamSwitchesBlendingAndGivesThePreviousMode) {
+  ASSERT_TRUE(start());
+  MutexLocker lock(DisplayLock);
+  ASSERT_NE(VideoDrawHook.alpha, nullptr);
+  Display.alpha(AlphaMode::Add);
+  EXPECT_EQ(VideoDrawHook.alpha(Int(AlphaMode::Off)), Int(AlphaMode::Add));
+  EXPECT_EQ(Display.alpha(AlphaMode::Add), AlphaMode::Off);
 }
 
 TEST_F(DisplayStateTest, DepthLockHoldsTheTest) {

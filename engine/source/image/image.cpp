@@ -3,6 +3,7 @@
 
 #include "image/image.h"
 
+#include "app/video_seam.h"
 #include "core/exit.h"
 #include "core/memory.h"
 #include "core/thread.h"
@@ -179,5 +180,33 @@ void Swap(Image& a, Image& b) {
   Swap(static_cast<Ptr>(&a), static_cast<Ptr>(&b), Int(sizeof(Image)));
   ShaderBindEpoch++;
 }
+
+/******************************************************************************/
+// Video planes
+// A video (app/video.h) sits below this library and keeps its planes in
+// images through its seam; they are filled here, where every program that
+// has images links them.
+
+static Bool FillVideoImageHook() {
+  VideoImageHooks& h = VideoImageHook;
+  h.newImage = [] { return new Image; };
+  h.deleteImage = [](Image* image) { delete image; };
+  h.size = [](const Image& image) { return IntVec2(image.w(), image.h()); };
+  h.createPlane = [](Image& image, Int w, Int h) {
+    return image.createTry(w, h, 1, ImageType::R8, ImageMode::Tex2D, 1, false);
+  };
+  h.createTarget = [](Image& image, Int w, Int h) {
+    image.create(w, h, 1, ImageType::R8G8B8A8, ImageMode::RenderTarget, 1, true);
+  };
+  h.lockWrite = [](Image& image, Int& pitch) -> Byte* {
+    if (!image.lock(LockMode::Write, 0, 0)) return nullptr;
+    pitch = image.pitch;
+    return image.data;
+  };
+  h.unlock = [](Image& image) { image.unlock(); };
+  h.hasTexture = [](const Image& image) { return image.srv != nullptr; };
+  return true;
+}
+static const Bool VideoImagesHooked = FillVideoImageHook();
 
 } // namespace ZR
