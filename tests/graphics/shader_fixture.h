@@ -99,6 +99,12 @@ class Fixture : public DisplayTest::Fixture {
     ShaderTool::AddMainStubs(b);
     return build("Main", b);
   }
+  // Binds that reached the GPU layer since before, made or answered by its
+  // own cache.
+  static ULong binds(const Gpu::Counters& before) {
+    Gpu::Counters d = Gpu::counters() - before;
+    return d[Gpu::Call::Bind] + d.skipped;
+  }
 
  protected:
   // The display with the shader runtime's steps and that "Main".

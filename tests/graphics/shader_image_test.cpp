@@ -15,10 +15,6 @@ namespace {
 
 class ShaderImage_ : public Fixture {
  protected:
-  static ULong binds(const Gpu::Counters& before) {
-    Gpu::Counters d = Gpu::counters() - before;
-    return d[Gpu::Call::Bind] + d.skipped;
-  }
   // A 2D texture image of distinct colours per pixel.
   static void Fill(Image& img, Int w, Int h) {
     ASSERT_TRUE(img.createTry(w, h, 1, ImageType::R8G8B8A8, ImageMode::Tex2D, 1));
@@ -26,6 +22,19 @@ class ShaderImage_ : public Fixture {
     for (Int y = 0; y < h; y++)
       for (Int x = 0; x < w; x++) img.color(x, y, Color(Byte(40 + x * 50), Byte(30 + y * 60), Byte(x * 10 + y), 255));
     img.unlock();
+  }
+  // The target holds the image's pixels one for one; then nothing stays bound.
+  static void ExpectShows(Target& target, const Image& img) {
+    ASSERT_TRUE(img.lockRead());
+    for (Int y = 0; y < img.h(); y++)
+      for (Int x = 0; x < img.w(); x++) {
+        Color c = img.color(x, y);
+        EXPECT_EQ(target.at(x, y), Rgba(c.r, c.g, c.b)) << x << "," << y;
+      }
+    img.unlock();
+    MainShader.images.Col->set(nullptr);
+    MainShader.images.ColMS->set(nullptr);
+    Gpu::setTargets(nullptr, 0, nullptr);
   }
 };
 
@@ -80,16 +89,7 @@ TEST_F(ShaderImage_, AnImageInALargerTextureDrawsItsUsedPart) {
   Batcher.image(&img);
   Batcher.texQuad(Rect(-1, -1, 1, 1), Rect(0, 0, 1, 1));
   Batcher.end();
-  ASSERT_TRUE(img.lockRead());
-  for (Int y = 0; y < 3; y++)
-    for (Int x = 0; x < 3; x++) {
-      Color c = img.color(x, y);
-      EXPECT_EQ(target.at(x, y), Rgba(c.r, c.g, c.b)) << x << "," << y;
-    }
-  img.unlock();
-  MainShader.images.Col->set(nullptr);
-  MainShader.images.ColMS->set(nullptr);
-  Gpu::setTargets(nullptr, 0, nullptr);
+  ExpectShows(target, img);
 }
 
 TEST_F(ShaderImage_, DrawPutsTheImagesPixelsOnTheTarget) {
@@ -103,14 +103,5 @@ TEST_F(ShaderImage_, DrawPutsTheImagesPixelsOnTheTarget) {
   Display.alpha(AlphaMode::Off);
   RendererSeam.target_size.set(4, 4);
   DrawImage(&img);
-  ASSERT_TRUE(img.lockRead());
-  for (Int y = 0; y < 4; y++)
-    for (Int x = 0; x < 4; x++) {
-      Color c = img.color(x, y);
-      EXPECT_EQ(target.at(x, y), Rgba(c.r, c.g, c.b)) << x << "," << y;
-    }
-  img.unlock();
-  MainShader.images.Col->set(nullptr);
-  MainShader.images.ColMS->set(nullptr);
-  Gpu::setTargets(nullptr, 0, nullptr);
+  ExpectShows(target, img);
 }

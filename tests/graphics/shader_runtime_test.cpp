@@ -23,11 +23,6 @@ namespace {
 
 class ShaderRuntime : public Fixture {
  protected:
-  // Binds that reached the GPU layer, made or answered by its own cache.
-  static ULong binds(const Gpu::Counters& before) {
-    Gpu::Counters d = Gpu::counters() - before;
-    return d[Gpu::Call::Bind] + d.skipped;
-  }
   static ULong draws(const Gpu::Counters& before) { return (Gpu::counters() - before)[Gpu::Call::Draw]; }
 };
 
