@@ -163,7 +163,7 @@ Int AppMain(Int argc, Char8** argv);
 
 // A process command line (the program's name first) rebuilt from arguments:
 // an argument with a space, a tab or a double quote, or an empty one, is
-// quoted (inner quotes as \").
+// quoted (inner quotes as \"); the program's name loses its quotes.
 Str CommandLineFromArgs(Int argc, CChar8* const* argv);
 // The text after the program's name: after the closing quote (and one space
 // right after it) when the line begins with a quote, else after the first
