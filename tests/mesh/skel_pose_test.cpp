@@ -549,6 +549,11 @@ TEST_F(PoseTest, PhysicsStepModeMeasuresPerStepAndSkipsFramesWithoutOne) {
   pose.updateVelocities(true);
   ExpectNear(pose.root.vel, Vec(50, 0, 0), 1e-3f);
 
+  physics.step = 0;  // a step of no length counts the motion as it is
+  pose.move(Vec(2, 0, 0)).updateVelocities(true);
+  ExpectNear(pose.root.vel, Vec(2, 0, 0));
+  pose.offset(Vec(-2, 0, 0));
+
   physics.created = false;  // no world: per frame
   pose.move(Vec(1, 0, 0)).updateVelocities(true);
   ExpectNear(pose.root.vel, Vec(1 / Time.frameTime(), 0, 0), 1e-3f);
