@@ -333,9 +333,8 @@ SkelPose& SkelPose::disable(Int bone, Bool on) {
 
 // Down the child ranges, which lie after their bone.
 static void DisableDescendants(const Skeleton& skel, Mems<AnimSkelBone>& bones, Int bone, Bool on) {
-  Int n = Min(skel.bones.elms(), bones.elms());
-  const SkelBone& b = skel.bones[bone];
-  for (Int k = Max(Int(b.children_offset), bone + 1), end = Min(b.children_offset + b.children_num, n); k < end; k++) {
+  BoneChildren children(skel.bones, bone);
+  for (Int k = children.from, end = Min(children.to, bones.elms()); k < end; k++) {
     bones[k].disabled = on;
     DisableDescendants(skel, bones, k, on);
   }

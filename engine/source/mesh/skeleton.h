@@ -89,6 +89,17 @@ struct SkelBone {
 };
 static_assert(sizeof(SkelBone) == 132, "bones are stored as raw records");
 
+// The child range of bone i as [from, to): cut to the bones, and empty unless
+// it starts after i, so that a walk down the ranges always moves on and ends.
+struct BoneChildren {
+  Int from, to;
+  BoneChildren(const Mems<SkelBone>& bones, Int i) {
+    const SkelBone& b = bones[i];
+    from = b.children_offset;
+    to = (from > i) ? Min(from + Int(b.children_num), bones.elms()) : from;
+  }
+};
+
 //    0  orn (9 f32)
 //   36  name (32 bytes)
 //   68  bone (u8, 255 = none), 3 bytes pad
