@@ -5,6 +5,7 @@
 
 #include "anim_fixtures.h"
 #include "graphics/renderer_hook.h"
+#include "mesh/motion.h"
 #include "mesh/physics_step.h"
 #include "mesh/skel_pose.h"
 

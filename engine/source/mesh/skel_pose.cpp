@@ -6,6 +6,7 @@
 #include "core/time.h"
 #include "core/uid.h"
 #include "graphics/renderer_hook.h"
+#include "mesh/motion.h"
 #include "mesh/physics_step.h"
 
 // Sections: states · animating · matrices · velocities · editing · lookups ·
