@@ -191,7 +191,7 @@ TEST(SkeletonSort, ChildrenFirstInputBecomesParentsFirstWithPointsFollowing) {
 
 TEST(SkeletonSort, BonesPastTheByteRangeAreDropped) {
   Skeleton src, s;
-  for (Int i = 0; i < 300; i++) AddBone(src, "Bone", (i < 255) ? i - 1 : 0, Vec(0, 0, 0)).parent = (i ? 0 : BoneNone);
+  for (Int i = 0; i < 300; i++) AddBone(src, "Bone", i ? 0 : BoneNone, Vec(0, 0, 0));  // all under the first
   ASSERT_TRUE(Load(s, SkelFile(src, 3)));
   EXPECT_EQ(s.bones.elms(), 255);
   EXPECT_EQ(s.bones[0].children_num, 254);
