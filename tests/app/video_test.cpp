@@ -204,6 +204,22 @@ TEST_F(VideoTest, TheoraPlanesStayWithinTheStatedErrorOfTheSource) {
   }
 }
 
+// The pages read with the headers hold the first frames; a small file is read
+// whole then.
+TEST_F(VideoTest, ATheoraFileReadWholeWithItsHeadersShowsEveryFrame) {
+  std::vector<YuvFrame> frames = PatternFrames(16, 16, 3);
+  Bytes file = EncodeOggTheora(frames, 10);
+  ASSERT_LT(file.size(), 4096u);
+  Video v;
+  ASSERT_TRUE(play(v, file));
+  for (Int i = 0; i < 3; i++) {
+    SCOPED_TRACE(i);
+    ASSERT_TRUE(v.update(i * 0.1f));
+    ExpectFrame(v, frames[size_t(i)], 12, 1.0);
+  }
+  EXPECT_FALSE(v.update(0.3f));
+}
+
 TEST_F(VideoTest, OddSizesGiveChromaPlanesRoundedUp) {
   std::vector<YuvFrame> frames = PatternFrames(641, 359, 2);
   Video v;
