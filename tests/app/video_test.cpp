@@ -310,6 +310,40 @@ TEST_F(VideoTest, ALoopingVideoWithoutLengthDoesNotSpin) {
   ExpectFrame(v, frames[0]);
 }
 
+// A looping video of 4 us (frames of 1 us) played at half a second: the
+// passes the clock has left behind are stepped over, not decoded one by one
+// (125,000 of them), and the frame shown is the one a pass would show there.
+TEST_F(VideoTest, ALoopingVideoStepsOverThePassesBehindTheClock) {
+  std::vector<YuvFrame> frames = PatternFrames(16, 16, 4);
+  WebmWriter w(1000);  // time stamps in microseconds
+  w.addTrack(1, 1, "V_VP9", 16, 16);
+  for (const VpxPacket& p : EncodeVpx(frames, true, true)) w.addFrame(1, p.pts * 1000, p.data.data(), Int(p.data.size()));
+  struct Case {
+    const char* what;
+    Bytes file;
+    Int max_error;
+  } cases[] = {
+      {"VP9", w.finish(), 0},
+      {"Theora", EncodeOggTheora(frames, 1000000), 12},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Video v;
+    ASSERT_TRUE(play(v, c.file, true));
+    EXPECT_FLOAT_EQ(v.frame_rate, 1e6f);
+    ASSERT_TRUE(v.update(0.5f + 1.5e-6f));
+    EXPECT_NEAR(v.time, 0.5f + 2e-6f, 1e-7f);
+    ExpectFrame(v, frames[1], c.max_error, 1.0);
+    ASSERT_TRUE(v.update(0.5f + 3.5e-6f));
+    EXPECT_NEAR(v.time, 0.5f + 4e-6f, 1e-7f);
+    ExpectFrame(v, frames[3], c.max_error, 1.0);
+    ASSERT_TRUE(v.update(0.5f + 4.5e-6f));  // the next pass
+    EXPECT_NEAR(v.time, 0.5f + 5e-6f, 1e-7f);
+    ExpectFrame(v, frames[0], c.max_error, 1.0);
+    Paks.del();
+  }
+}
+
 /******************************************************************************/
 // Damaged files fail to open or end the video; nothing is read out of bounds.
 

@@ -1,5 +1,6 @@
 #include "app/video.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "app/video_seam.h"
@@ -99,9 +100,20 @@ Bool Video::update(Flt t) {
       end();
       return decoded > 0;
     }
-    // A pass that did not move the time on (a video without length) would
-    // repeat for ever: show what there is.
-    if (time > t || (r == 2 && time_offset <= offset)) break;
+    if (r == 2) {
+      // A new pass. A pass that does not move the time on would repeat for
+      // ever: show what there is. Every pass is the same, so the whole passes
+      // that end before t are stepped over instead of decoded: a very short
+      // video (or one whose times are tiny) would take millions of passes.
+      Dbl length = Dbl(time_offset) - offset;
+      if (!(length > 0)) break;
+      Dbl passes = std::floor((Dbl(t) - time) / length);
+      if (passes >= 1) {
+        time_offset = Flt(time_offset + passes * length);
+        time = Flt(time + passes * length);
+      }
+    }
+    if (time > t) break;
   }
   _codec->frameToImage(*this);
   return true;
