@@ -145,6 +145,28 @@ TEST(MeshDerive, AdjacencyAcrossTrianglesAndQuadsAndDuplicates) {
   EXPECT_EQ(mixed.quad.adj_face[0], IntVec4(-1, -1, -1, 1));
 }
 
+// Four triangles on the edge from (0,0,0) to (1,0,0): the first pairs with the
+// one whose far corner lies at the largest angle around the edge, counted
+// from its own far corner (90, 270 and 180 degrees here), not the first found.
+TEST(MeshDerive, NonManifoldEdgePairsByAngle) {
+  MeshBase m(6, 0, 4, 0, COMP_NONE);
+  const Vec pos[6] = {Vec(0, 0, 0), Vec(1, 0, 0), Vec(0.5f, 1, 0), Vec(0.5f, 0, 1), Vec(0.5f, 0, -1), Vec(0.5f, -1, 0)};
+  for (Int i = 0; i < 6; ++i) m.vtx.pos[i] = pos[i];
+  m.tri.ind[0].set(0, 1, 2);
+  m.tri.ind[1].set(1, 0, 3);
+  m.tri.ind[2].set(1, 0, 4);
+  m.tri.ind[3].set(1, 0, 5);
+  m.setAdjacencies(true, true);
+  EXPECT_EQ(m.tri.adj_face[0], IntVec(2, -1, -1));
+  EXPECT_EQ(m.tri.adj_face[2], IntVec(0, -1, -1));
+  EXPECT_EQ(m.tri.adj_face[1], IntVec(-1, -1, -1));
+  EXPECT_EQ(m.tri.adj_face[3], IntVec(-1, -1, -1));
+  ASSERT_EQ(m.edge.elms(), 1 + 10);  // the pair's edge, then every other side alone
+  EXPECT_EQ(m.edge.ind[0], IntVec2(0, 1));
+  EXPECT_EQ(m.edge.adj_face[0], IntVec2(0, 2));
+  EXPECT_EQ(m.tri.adj_edge[2].x, 0);
+}
+
 TEST(MeshDerive, OutOfRangeTriangleTakesNoPartInAdjacency) {
   MeshBase m(3, 0, 2, 0, COMP_NONE);
   for (Int i = 0; i < 3; ++i) m.vtx.pos[i].set(Flt(i), Flt(i * i), 0);
