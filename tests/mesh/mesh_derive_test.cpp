@@ -167,6 +167,21 @@ TEST(MeshDerive, NonManifoldEdgePairsByAngle) {
   EXPECT_EQ(m.tri.adj_edge[2].x, 0);
 }
 
+// Asking for edges alone rebuilds the edges and leaves the face links made
+// earlier as they were, and the other way round.
+TEST(MeshDerive, AdjacencyTouchesOnlyWhatIsAskedFor) {
+  MeshBase m;
+  m.createGrid(3, 3, COMP_NONE).quadToTri(2.0f).setAdjacencies(true, true);
+  MeshBase before;
+  before.create(m);
+  m.setAdjacencies(false, true);
+  m.setAdjacencies(true, false);
+  for (MeshComponent bit : {COMP_TRI_FACES, COMP_TRI_EDGES, COMP_EDGE_VERTICES, COMP_EDGE_FACES}) {
+    ASSERT_TRUE(m.array(bit)) << bit;
+    EXPECT_TRUE(EqualMem(m.array(bit), before.array(bit), m.elms(bit) * MeshComponentSize(bit))) << bit;
+  }
+}
+
 TEST(MeshDerive, OutOfRangeTriangleTakesNoPartInAdjacency) {
   MeshBase m(3, 0, 2, 0, COMP_NONE);
   for (Int i = 0; i < 3; ++i) m.vtx.pos[i].set(Flt(i), Flt(i * i), 0);

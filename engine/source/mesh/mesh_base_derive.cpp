@@ -220,10 +220,12 @@ Flt AngleAround(const Vec& p, const Vec& a, const Vec& dir, const Vec& x, const 
 
 MeshBase& MeshBase::setAdjacencies(Bool faces, Bool edges) {
   if (!faces && !edges) return *this;
-  if (faces) include(COMP_TRI_FACES | COMP_QUAD_FACES);
-  if (edges) include(COMP_TRI_EDGES | COMP_QUAD_EDGES);
+  // Only the arrays asked for start again: links of the other kind made
+  // earlier still describe the same faces.
+  MeshComponent asked = (faces ? COMP_TRI_FACES | COMP_QUAD_FACES : 0) | (edges ? COMP_TRI_EDGES | COMP_QUAD_EDGES : 0);
+  include(asked);
   for (MeshComponent bit : {COMP_TRI_FACES, COMP_QUAD_FACES, COMP_TRI_EDGES, COMP_QUAD_EDGES})
-    if (Ptr a = array(bit)) SetMem(a, 0xFF, elms(bit) * MeshComponentSize(bit));
+    if (Ptr a = (asked & bit) ? array(bit) : nullptr) SetMem(a, 0xFF, elms(bit) * MeshComponentSize(bit));
 
   VtxFaceLinks links;
   links.create(*this);
