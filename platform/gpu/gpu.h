@@ -80,6 +80,9 @@ enum class Format : UInt {
   B8G8R8A8_UNORM_SRGB = 91, B8G8R8X8_UNORM_SRGB = 93,
   BC7_TYPELESS = 97, BC7_UNORM = 98, BC7_UNORM_SRGB = 99,
   B4G4R4A4_UNORM = 115,
+  // Not Direct3D's: ETC2 and EAC blocks, which OpenGL holds (4.3 core) and
+  // Direct3D has no number for; taken from DXGI's unused numbers.
+  ETC2_RGB8 = 120, ETC2_RGB8A1 = 121, ETC2_RGBA8_EAC = 122,
 };
 
 // What a format can be used for (`FormatInfo::support`, `refuse`).

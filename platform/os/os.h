@@ -148,6 +148,18 @@ OsCursor* OsCursorCreate(const Byte* rgba, Int width, Int height, Int pitch, con
 void OsCursorDestroy(OsCursor*& cursor);
 void OsCursorApply(OsCursor* cursor, Bool shown);
 
+// Icons: an image's pixels held by the window system (RGBA rows), and for a
+// cursor (made with a hot spot) the colour cursor made from them. The pixels
+// need nothing started; the cursor needs the window system started with a
+// video driver that has cursors (the offscreen and dummy drivers have none:
+// the icon then holds no cursor, and OsIconCursorError says why).
+struct OsIcon;
+OsIcon* OsIconCreate(const Byte* rgba, Int width, Int height, Int pitch, const IntVec2* hot_spot);  // null on failure
+void OsIconDestroy(OsIcon*& icon);  // null: nothing; afterwards null
+const Byte* OsIconPixels(const OsIcon* icon, Int& width, Int& height, Int& pitch);  // null for null
+OsCursor* OsIconCursor(const OsIcon* icon);  // the icon keeps it; null for an icon or when none could be made
+Str OsIconCursorError(const OsIcon* icon);   // the window system's text when a wanted cursor could not be made
+
 /******************************************************************************/
 // The rest of the desktop.
 void OsStayAwake(Bool on);  // keeps the screen saver (and the idle sleep it guards) away

@@ -112,7 +112,7 @@ TEST(PixelCodes, FloatColoursAndScalarsOfEveryType) {
       {ImageType::A8, {0, 0, 0, a}, r},
       {ImageType::L8, {r, r, r, 1}, r},
       {ImageType::L8A8, {r, r, r, a}, zero},
-      {ImageType::BC1, nothing, zero},
+      {ImageType::BC1, {0, 0, 0, 1}, zero},  // a zero BC1 block is opaque black
       {ImageType::BC2, nothing, zero},
       {ImageType::BC3, nothing, zero},
       {ImageType::I8, {r, r, r, 1}, r},

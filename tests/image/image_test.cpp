@@ -70,7 +70,7 @@ TEST(ImageCreate, SoftLocksAlwaysSucceedAndAreNotCounted) {
 void CopyToBlocks() {
   Image img(4, 4, 1, ImageType::R8G8B8A8, ImageMode::Soft);
   Image dest;
-  img.copy(dest, -1, -1, -1, ImageType::BC1);  // no encoder is plugged in
+  img.copy(dest, -1, -1, -1, ImageType::ETC2);  // ETC2 has no encoder
 }
 
 TEST(ImageCreateDeathTest, FailedCreationEndsTheProgramInTheUserLanguage) {

@@ -37,11 +37,13 @@ struct DepthView;
 } // namespace Gpu
 
 class Image;
+struct OsIcon;  // platform/os/os.h
 
 /******************************************************************************/
 // Seams
-// A deleted image must not stay bound anywhere. The shader runtime, above
-// this library, fills these; null entries are skipped.
+// A deleted image must not stay bound anywhere. They hold the shader
+// runtime's own functions (the graphics library's, below this one); null
+// entries are skipped.
 struct ImageReleaseHooks {
   // Unbinds every named shader image still holding image; takes the
   // shader-image map's own lock, and is called without the display lock.
@@ -215,6 +217,27 @@ class Image {
   Vec4 areaColorCatmullRomRadial(const Vec2& pos, const Vec2& size, Bool clamp, Bool alpha_weight = false) const;
   Vec4 areaColorSinc(const Vec2& pos, const Vec2& size, Bool clamp, Bool alpha_weight = false) const;
   Vec4 areaColorSincRadial(const Vec2& pos, const Vec2& size, Bool clamp, Bool alpha_weight = false) const;
+
+  // Whole-image operations (image_ops.cpp) on level 0. A block-typed image
+  // is decoded first: blur, mulAdd and normalize encode it back to its type,
+  // mode and level count; crop, stats and createIcon read a decoded copy.
+  // uncompressForEdit reports the image's hw_type, mode and level count, then
+  // makes a block-typed image a soft R8G8B8A8 image of one level (false when
+  // empty or when the conversion fails).
+  Bool uncompressForEdit(ImageType& hw_type, ImageMode& mode, Int& mip_maps);
+  Image& blur(Byte range, Bool clamp);  // separable, along x, y and z; clamp: no wrap at the edges
+  Image& clear();                       // every byte of every level zero (not render targets or depth buffers)
+  // dest becomes the w x h x d box starting at (x, y, z); outside pixels read as zero.
+  Bool crop(Image& dest, Int x, Int y, Int z, Int w, Int h, Int d) const;
+  Image& resize(Int w, Int h, Int filter = ImageFilter::Adaptive, Bool clamp = true, Bool alpha_weight = false,
+                Bool keep_edges = false);
+  Bool stats(Vec4* min, Vec4* max = nullptr, Vec4* avg = nullptr) const;  // per channel, of every pixel
+  Image& mulAdd(const Vec4& mul, const Vec4& add);                        // every colour c becomes c * mul + add
+  Image& normalize(Bool r = true, Bool g = true, Bool b = true, Bool a = false);  // stretches channels to 0..1
+  Image& setUsedSize(Int w, Int h, Int d = 1);  // one-level images: a used size within the padded size
+  // The image's pixels held by the window system, and with a hot spot a
+  // cursor made from them; the caller owns the result (OsIconDestroy).
+  OsIcon* createIcon(const IntVec2* hot_spot = nullptr) const;
 
   friend void Swap(Image& a, Image& b);
 

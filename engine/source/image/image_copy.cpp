@@ -12,6 +12,7 @@
 #include "core/exit.h"
 #include "image/image.h"
 #include "image/image_codec_hook.h"
+#include "image/image_codecs.h"
 
 namespace ZR {
 
@@ -47,7 +48,8 @@ constexpr Int StripFace[6] = {1, 4, 0, 5, 3, 2};
 /******************************************************************************/
 // Codecs
 
-ImageCodecHooks ImageCodecHook;
+// Filled with the block codecs (image_codecs.h) before any code runs.
+ImageCodecHooks ImageCodecHook = {CompressByType, DecompressByType, BlockTexel, BlurImage};
 
 Bool ImageCompress(const Image& src, Image& dest, Bool flat_weights) {
   if (!IsCompressed(dest.hw_type) || !ImageCodecHook.compress) return false;
