@@ -101,6 +101,8 @@ TEST_F(QueryScene, GroupsZeroOrAZeroMoveFindNothing) {
   EXPECT_FALSE(Physics.ray(from, down, nullptr, 0));
   EXPECT_FALSE(Physics.sweep(ball, down, &hit, 0));
   EXPECT_FALSE(Physics.move(ball, down, 0));
+  EXPECT_EQ(ball.pos, from + down);  // nothing can stop it: all the way
+  ball.pos = from;
   EXPECT_EQ(hit.dist, 7);  // untouched
   EXPECT_EQ(hit.face, 9);
   Collect all;
