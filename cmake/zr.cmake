@@ -75,11 +75,14 @@ function(zr_use_test_pch target)
 endfunction()
 
 # What every test process runs with: headless SDL video and audio, OpenGL
-# on the software rasteriser, and no shader disk cache. Mesa's cache writes
-# from a thread that it ends at exit, while the leak checker walks the
-# threads; that walk can crash on the ending thread's dynamic TLS (and the
-# tests' shaders have no business in the user's cache anyway).
-set(ZR_TEST_ENVIRONMENT "SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=offscreen;LIBGL_ALWAYS_SOFTWARE=1;MESA_SHADER_CACHE_DISABLE=true")
+# on the software rasteriser, no shader disk cache and no rasteriser worker
+# threads. Mesa ends such threads (its cache writer, llvmpipe's workers) at
+# exit while the leak checker walks the threads; on a loaded machine that
+# walk can crash on an ending thread's dynamic TLS ("Tracer caught signal
+# 11", about one run in sixty of gpu_tests at load 15; none in 120 without
+# the workers). The tests' drawings are tiny, so one thread draws them as
+# fast, and their shaders have no business in the user's cache anyway.
+set(ZR_TEST_ENVIRONMENT "SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=offscreen;LIBGL_ALWAYS_SOFTWARE=1;MESA_SHADER_CACHE_DISABLE=true;LP_NUM_THREADS=0")
 
 # zr_tests(name folder libs...): one GoogleTest executable per source folder.
 function(zr_tests name folder)
