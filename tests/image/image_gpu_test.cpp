@@ -358,6 +358,21 @@ TEST_F(DeviceImage, CubeToStripAndBack) {
   }
 }
 
+// A strip of 17 columns: pieces 2 wide at n * 17 / 6 = 0, 2, 5, 8, 11, 14.
+TEST_F(DeviceImage, StripPiecesSpreadOverAStripNotOfSixFaces) {
+  Image strip, cube;
+  Soft(strip, 17, 2, ImageType::R8G8B8A8);
+  FillColors(strip, [](Int x, Int y, Int) { return Color(Byte(x), Byte(y), 0, 255); });
+  ASSERT_TRUE(cube.toCube(strip, -1, ImageType::None, ImageFilter::Nearest));
+  ASSERT_EQ(cube.size, IntVec(2, 2, 1));
+  const Int face[6] = {1, 4, 0, 5, 3, 2}, column[6] = {0, 2, 5, 8, 11, 14};
+  for (Int n = 0; n < 6; n++) {
+    Image f;
+    ASSERT_TRUE(cube.extractMipMap(f, ImageType::None, Int(ImageMode::Soft), 0, face[n]));
+    EXPECT_EQ(f.color(1, 1), Color(Byte(column[n] + 1), 1, 0, 255)) << n;
+  }
+}
+
 TEST_F(DeviceImage, PictureToCubeOnEveryFace) {
   Image pic, cube;
   Soft(pic, 100, 100, ImageType::R8G8B8A8);
