@@ -25,7 +25,8 @@
 // Objects made by a world (actors, joints, aggregates) leave it when it is
 // released but stay with their owners, who release them: afterwards their
 // `world` is null and they act on nothing. Materials and meshes are
-// free-standing and outlive any world.
+// free-standing and outlive any world; an actor holds its material, while
+// the owner of a mesh keeps it as long as actors use it.
 
 #include "core/types.h"
 #include "math/box.h"
@@ -60,7 +61,7 @@ enum Combine : Byte {
 class Material {
  public:
   static Material* Create(Flt static_friction, Flt dynamic_friction, Flt restitution);
-  void release();
+  void release();  // actors that still use it keep it until they let go
 
   void staticFriction(Flt f);
   void dynamicFriction(Flt f);
@@ -184,7 +185,7 @@ enum ForceMode : Byte {
 // setters do nothing and getters answer zero (false).
 class Actor {
  public:
-  void release();  // leaves its world first; its joints stop acting
+  void release();  // leaves its world first, waking what touches it; its joints stop acting
 
   World* world() const;
   Bool isDynamic() const;

@@ -194,7 +194,10 @@ Bool Actor::inWorld() const { return A(*this).in_world; }
 
 void Actor::material(Material* m) {
   BtActor& a = A(*this);
+  BtMaterial* old = a.mat;
   a.mat = static_cast<BtMaterial*>(m);
+  HoldMaterial(a.mat);
+  DropMaterial(old);
   // Bullet's own values answer for pairs with a body from outside the layer.
   a.body->setFriction(m ? m->staticFriction() : 0.5f);
   a.body->setRestitution(m ? m->restitution() : 0);
@@ -339,7 +342,7 @@ void Actor::kinematic(Bool on) {
   BtActor& a = A(*this);
   if (!a.dynamic || a.is_kinematic == on) return;
   a.is_kinematic = on;
-  a.has_target = false;
+  if (a.owner) a.owner->dropTarget(&a);
   Bool was_in = a.in_bullet;
   a.leaveBullet();  // its place among the moving bodies and its pairs change
   a.applyMass();
@@ -464,7 +467,7 @@ Flt Actor::sleepThreshold() const { return A(*this).dynamic ? A(*this).sleep_thr
 
 void Actor::release() {
   BtActor* a = &A(*this);
-  if (a->owner) a->owner->detach(a);
+  if (a->owner) a->owner->detach(a, true);  // what rested on it falls
   FreeActor(a);
 }
 

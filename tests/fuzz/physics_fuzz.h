@@ -1,7 +1,6 @@
 #pragma once
 // What the physics targets share: the world they run in, made on first use
-// and kept from input to input as the body target keeps it, and one frame
-// of it.
+// and kept from input to input, and one frame of it.
 
 #include "world/physics/physics.h"
 

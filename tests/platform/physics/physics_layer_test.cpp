@@ -479,3 +479,119 @@ TEST_F(Layer, AggregatesWithoutSelfCollisionLetTheirMembersOverlap) {
     c->release();
   }
 }
+
+TEST_F(Layer, KinematicTargetsLeaveWithTheirActor) {
+  // A target set, then dropped in two ways before its actor goes: the next
+  // step must not reach for the released actor.
+  for (Bool added : {true, false}) {
+    Actor* a = world->createDynamic(At(Vec(0)));
+    ASSERT_GE(a->addShape(Geometry::Sphere(0.5f), MatrixIdentity, 0.005f), 0);
+    a->kinematic(true);
+    if (added) world->add(*a);
+    a->kinematicTarget(At(Vec(1, 0, 0)));
+    if (added) a->kinematic(false);  // a body that moves by itself has no target
+    Matrix target;
+    EXPECT_FALSE(added && a->pendingTarget(target));
+    a->release();
+    world->simulate(1.0f / 60);
+  }
+  // Switched back, it takes a new target once and reaches it.
+  Actor* b = Own(world->createDynamic(At(Vec(0))));
+  ASSERT_GE(b->addShape(Geometry::Sphere(0.5f), MatrixIdentity, 0.005f), 0);
+  b->kinematic(true);
+  world->add(*b);
+  b->kinematicTarget(At(Vec(1, 0, 0)));
+  b->kinematic(false);
+  b->kinematic(true);
+  b->kinematicTarget(At(Vec(0, 2, 0)));
+  world->simulate(1.0f / 60);
+  EXPECT_NEAR(Dist(b->pose().pos, Vec(0, 2, 0)), 0, 1e-5f);
+}
+
+namespace {
+struct Touch {
+  TouchEvent event;
+  Int points;
+};
+std::vector<Touch> Touches;
+} // namespace
+
+TEST_F(Layer, AnActorOfSeveralShapesGetsOneReportPerStep) {
+  // Two boxes of one actor rest on a floor: Bullet keeps a contact list per
+  // pair of shapes, the reports speak of the pair of actors.
+  WorldDesc desc;
+  desc.filter = [](const FilterData&, Bool, const FilterData&, Bool, UInt& flags) {
+    flags |= PAIR_NOTIFY_TOUCH_FOUND | PAIR_NOTIFY_TOUCH_PERSISTS | PAIR_NOTIFY_TOUCH_LOST | PAIR_NOTIFY_CONTACT_POINTS;
+    return true;
+  };
+  desc.contact = [](Actor&, Actor&, TouchEvent event, const ContactPoint*, Int count, Ptr) {
+    Touches.push_back({event, count});
+  };
+  desc.trigger = [](Actor&, Actor&, TouchEvent event, Ptr) { Touches.push_back({event, -1}); };
+  world->release();
+  world = World::Create(desc);
+  ASSERT_NE(world, nullptr);
+  World* w = world;
+  w->reports(true, true);
+  Actor* floor = Own(w->createStatic(At(Vec(0, -1, 0))));
+  ASSERT_GE(floor->addShape(Geometry::Box(Vec(20, 1, 20)), MatrixIdentity, 0.005f), 0);
+  w->add(*floor);
+  Actor* gate = Own(w->createStatic(At(Vec(0, 0, 30))));
+  ASSERT_GE(gate->addShape(Geometry::Box(Vec(5, 2, 2)), MatrixIdentity, 0.005f), 0);
+  gate->shapeFlags(SHAPE_TRIGGER);
+  w->add(*gate);
+  Actor* pair = Own(w->createDynamic(At(Vec(0, 0.5f, 0))));
+  ASSERT_GE(pair->addShape(Geometry::Box(Vec(0.5f)), At(Vec(-2, 0, 0)), 0.005f), 0);
+  ASSERT_GE(pair->addShape(Geometry::Box(Vec(0.5f)), At(Vec(2, 0, 0)), 0.005f), 0);
+  pair->updateMass(1);
+  w->add(*pair);
+  struct Step {
+    const char* name;
+    Bool move;
+    Vec place;  // where the actor is put before the step
+    TouchEvent event;
+    Int points;  // at least; -1 for a trigger report
+  };
+  const Step steps[] = {
+      {"lands", false, Vec(0), TOUCH_FOUND, 8},  // the corners of both boxes
+      {"rests", false, Vec(0), TOUCH_PERSISTS, 8},
+      {"lifted", true, Vec(0, 50, 0), TOUCH_LOST, 0},
+      {"enters the gate", true, Vec(0, 0, 30), TOUCH_FOUND, -1},
+      {"stays in it", false, Vec(0), TOUCH_PERSISTS, -1},
+      {"leaves it", true, Vec(0, 50, 0), TOUCH_LOST, -1},
+  };
+  for (const Step& s : steps) {
+    if (s.move) {
+      pair->pose(At(s.place), true);
+      pair->linearVelocity(Vec(0), true);
+    }
+    Touches.clear();
+    w->simulate(1.0f / 60);
+    ASSERT_EQ(Touches.size(), 1u) << s.name;
+    EXPECT_EQ(Touches[0].event, s.event) << s.name;
+    if (s.points < 0) {
+      EXPECT_EQ(Touches[0].points, -1) << s.name;
+    } else {
+      EXPECT_GE(Touches[0].points, s.points) << s.name;
+    }
+  }
+}
+
+TEST_F(Layer, AnActorHoldsItsMaterialPastItsRelease) {
+  Actor* floor = StaticBox(Vec(0, -1, 0), Vec(10, 1, 10));
+  Actor* ball = Ball(Vec(0, 0.5f, 0), 0.5f);
+  Material* m = Material::Create(0.25f, 0.2f, 0.5f);
+  floor->material(m);
+  ball->material(m);
+  Int held = LiveAllocations();
+  m->release();  // its owner is done with it; both actors still use it
+  EXPECT_EQ(LiveAllocations(), held);
+  ASSERT_EQ(ball->material(), m);
+  EXPECT_EQ(m->staticFriction(), 0.25f);
+  Run(0.25f);  // every new contact combines it
+  held = LiveAllocations();
+  floor->material(nullptr);
+  EXPECT_EQ(LiveAllocations(), held);
+  ball->material(nullptr);  // the last one lets go
+  EXPECT_EQ(LiveAllocations(), held - 1);
+}
