@@ -249,10 +249,12 @@ TiffClient& Client(thandle_t h) { return *static_cast<TiffClient*>(h); }
 
 tmsize_t TiffRead(thandle_t h, void* data, tmsize_t bytes) { return Client(h).f->getUpTo(data, Int(bytes)); }
 tmsize_t TiffWrite(thandle_t h, void* data, tmsize_t bytes) {
+  // A short write clears the File's flag: the library may not look at the
+  // count (it does not while closing), the result does.
   TiffClient& c = Client(h);
-  Int written = c.f->putUpTo(data, Int(bytes));
+  Bool ok = c.f->put(data, Int(bytes));
   c.furthest = Max(c.furthest, c.f->pos());
-  return written;
+  return ok ? bytes : 0;
 }
 toff_t TiffSeek(thandle_t h, toff_t offset, int whence) {
   TiffClient& c = Client(h);
