@@ -87,6 +87,8 @@ class Fixture : public DisplayTest::Fixture {
       return false;
     }
     if (extra)
+      for (const Str8& p : extra->params) b.params.New() = p;
+    if (extra)
       for (const ShaderTool::Technique& t : extra->techs) {
         ShaderTool::Technique& n = b.techs.New();
         n.name = t.name;
