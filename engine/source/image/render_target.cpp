@@ -9,15 +9,14 @@
 
 namespace ZR {
 
+Bool RenderTargetPoolAlive = false;
+ImageType RenderTargetLists[2][Int(RenderTargetKind::Num)][8];
+
 namespace {
 
-// False once the pool is destroyed at exit: references held by other
-// globals then let go without touching it.
-Bool PoolAlive = false;
-
 struct Pool : Memx<RenderTargetImage> {
-  Pool() { PoolAlive = true; }
-  ~Pool() { PoolAlive = false; }
+  Pool() { RenderTargetPoolAlive = true; }
+  ~Pool() { RenderTargetPoolAlive = false; }
 };
 
 Pool PoolInstance;
@@ -44,10 +43,9 @@ constexpr ImageType KindTypes[Kinds][Slots] = {
     {T::D24S8, T::D24X8, T::D32, T::D16},
 };
 
-// [multisampled]: the lists as they stand now, and per type 0 not tried,
-// 1 failed, 2 made.
-ImageType Lists[2][Kinds][Slots];
+// [multisampled]: per type 0 not tried, 1 failed, 2 made.
 Byte Availability[2][ImageTypes];
+auto& Lists = RenderTargetLists;
 
 const Bool ListsReady = (RenderTargetPoolReset(), true);
 
@@ -138,19 +136,10 @@ RenderTargetPtr& RenderTargetPtr::operator=(RenderTargetImage* image) {
   return *this;
 }
 
-RenderTargetPtr& RenderTargetPtr::clear() {
-  if (_data) {
-    if (PoolAlive) _data->ref_count--;
-    _data = nullptr;
-  }
-  return *this;
-}
-
 /******************************************************************************/
 // Requests
 
-Bool RenderTargetPtr::find(RenderTargetDesc& desc) {
-  clear();
+Bool RenderTargetPtr::findSlow(RenderTargetDesc& desc) {
   Bool ms = desc.samples > 1;
   ImageType* list = Lists[ms][InRange(Int(desc.kind), Kinds) ? Int(desc.kind) : 0];
   Byte* avail = Availability[ms];
@@ -203,12 +192,9 @@ Bool RenderTargetPtr::find(RenderTargetDesc& desc) {
   }
 }
 
-RenderTargetPtr& RenderTargetPtr::get(const RenderTargetDesc& desc) {
-  RenderTargetDesc d = desc;
-  if (!find(d))
-    Exit(Str(u"Can't create Render Target ") + d.w + u"x" + d.h + u" " + RenderTargetKindName(d.kind) +
-         u", samples:" + Int(d.samples));
-  return *this;
+void RenderTargetPtr::fail(const RenderTargetDesc& d) {
+  Exit(Str(u"Can't create Render Target ") + d.w + u"x" + d.h + u" " + RenderTargetKindName(d.kind) +
+       u", samples:" + Int(d.samples));
 }
 
 RenderTargetPtr& RenderTargetPtr::getDS(Int w, Int h, Byte samples) {

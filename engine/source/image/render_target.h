@@ -49,6 +49,10 @@ struct RenderTargetImage : Image {
   Int ref_count = 0;
 };
 
+// False once the pool is destroyed at exit: references held by other
+// globals then let go without touching it.
+extern Bool RenderTargetPoolAlive;
+
 class RenderTargetPtr {
  public:
   RenderTargetPtr() = default;
@@ -57,12 +61,23 @@ class RenderTargetPtr {
   ~RenderTargetPtr() { clear(); }
   RenderTargetPtr& operator=(const RenderTargetPtr& p);
   RenderTargetPtr& operator=(RenderTargetImage* image);  // lends one of the renderer's own images
-  RenderTargetPtr& clear();                              // the position is kept as the next request's hint
+  // The position is kept as the next request's hint.
+  RenderTargetPtr& clear() {
+    if (_data) {
+      if (RenderTargetPoolAlive) _data->ref_count--;
+      _data = nullptr;
+    }
+    return *this;
+  }
 
   // A pooled target of the description: false when no type of its kind can
   // be made; get is fatal then. desc.type tells the type used.
-  Bool find(RenderTargetDesc& desc);
-  RenderTargetPtr& get(const RenderTargetDesc& desc);
+  Bool find(RenderTargetDesc& desc) { return takeHint(desc) || findSlow(desc); }
+  RenderTargetPtr& get(const RenderTargetDesc& desc) {
+    RenderTargetDesc d = desc;
+    if (!find(d)) fail(d);
+    return *this;
+  }
   // A depth target: the renderer's main depth buffer or its current depth
   // target when either has this size and sample count, else a pooled "DS".
   RenderTargetPtr& getDS(Int w, Int h, Byte samples = 1);
@@ -75,12 +90,35 @@ class RenderTargetPtr {
   Int index() const { return _index; }
 
  private:
+  // The free element at the hint when it fits the description: a request
+  // repeated every frame costs this one compare.
+  Bool takeHint(RenderTargetDesc& desc);
+  Bool findSlow(RenderTargetDesc& desc);
+  [[noreturn]] static void fail(const RenderTargetDesc& desc);
+
   RenderTargetImage* _data = nullptr;
   Int _index = -1;  // the element's position in the pool, a hint only
 };
 
 // The pool (the renderer's); its elements never move.
 extern Memx<RenderTargetImage>& RenderTargets;
+
+// The types each kind tries now, [multisampled][kind][slot].
+extern ImageType RenderTargetLists[2][Int(RenderTargetKind::Num)][8];
+
+inline Bool RenderTargetPtr::takeHint(RenderTargetDesc& desc) {
+  clear();
+  Int kind = Int(desc.kind) < Int(RenderTargetKind::Num) ? Int(desc.kind) : 0;
+  ImageType type = RenderTargetLists[desc.samples > 1][kind][0];
+  if (UInt(_index) >= UInt(RenderTargets.elms())) return false;
+  RenderTargetImage& e = RenderTargets[_index];
+  if (e.ref_count || e.size.x != desc.w || e.size.y != desc.h || e.type != type || e.samples != desc.samples)
+    return false;
+  desc.type = type;
+  _data = &e;
+  e.ref_count++;
+  return true;
+}
 
 // Every kind's list back to its first type and nothing learnt: the renderer
 // calls it when it makes its targets.
