@@ -122,8 +122,8 @@ RenderTargetPtr& RenderTargetPtr::operator=(const RenderTargetPtr& p) {
   if (p._data != _data) {
     clear();
     if ((_data = p._data)) _data->ref_count++;
+    _index = p._index;
   }
-  _index = p._index;
   return *this;
 }
 
