@@ -1,5 +1,6 @@
 #pragma once
-// The image writers' shared steps (image_export*.cpp); not part of the
+// The image writers' shared steps (image_export*.cpp, and the GFX writer's
+// name form); not part of the
 // interface.
 
 #include "core/file.h"
