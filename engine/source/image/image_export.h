@@ -1,7 +1,6 @@
 #pragma once
 // The image writers' shared steps (image_export*.cpp, and the GFX writer's
-// name form); not part of the
-// interface.
+// name form); not part of the interface.
 
 #include "core/file.h"
 #include "core/fs.h"
