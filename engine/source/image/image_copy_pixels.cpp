@@ -269,29 +269,33 @@ void HalfCatmullRom(const Image& src, Image& dst, Bool clamp, Bool aw) {
       Long Q = 0;
       for (Int cy = 0; cy < 4; cy++)
         for (Int cx = 0; cx < 4; cx++) Q += Long(fold_a[cy][cx]) * HalfWShort[cy][cx];
+      auto weighted = [&](Long* sum) {
+        for (Int cy = 0; cy < 4; cy++)
+          for (Int cx = 0; cx < 4; cx++)
+            for (Int ch = 0; ch < 3; ch++) sum[ch] += Long(fold_ca[cy][cx][ch]) * HalfWShort[cy][cx];
+      };
+      Byte a = ClampByte((Q + 10923) / 21847);
+      if (Q >= HalfAlphaFloor) {
+        Long sum[3] = {0, 0, 0};
+        weighted(sum);
+        dst.color(x, y, Color(ClampByte((sum[0] + Q / 2) / Q), ClampByte((sum[1] + Q / 2) / Q),
+                              ClampByte((sum[2] + Q / 2) / Q), a));
+        continue;
+      }
       // The plain colour sums (exact weights): the colour of a transparent
       // block, and below the alpha floor the colour of the alpha the floor adds.
       Long plain[3] = {0, 0, 0};
-      if (Q < HalfAlphaFloor)
-        for (Int cy = 0; cy < 4; cy++)
-          for (Int cx = 0; cx < 4; cx++)
-            for (Int ch = 0; ch < 3; ch++) plain[ch] += Long(fold_c[cy][cx][ch]) * HalfW[cy][cx];
+      for (Int cy = 0; cy < 4; cy++)
+        for (Int cx = 0; cx < 4; cx++)
+          for (Int ch = 0; ch < 3; ch++) plain[ch] += Long(fold_c[cy][cx][ch]) * HalfW[cy][cx];
       if (Q < 1) {
         dst.color(x, y, Color(ClampByte((plain[0] + 465491) / 930982), ClampByte((plain[1] + 465491) / 930982),
                               ClampByte((plain[2] + 465491) / 930982), 0));
         continue;
       }
-      Long sum[3] = {0, 0, 0};
-      for (Int cy = 0; cy < 4; cy++)
-        for (Int cx = 0; cx < 4; cx++)
-          for (Int ch = 0; ch < 3; ch++) sum[ch] += Long(fold_ca[cy][cx][ch]) * HalfWShort[cy][cx];
-      Byte a = ClampByte((Q + 10923) / 21847);
-      if (Q >= HalfAlphaFloor) {
-        dst.color(x, y, Color(ClampByte((sum[0] + Q / 2) / Q), ClampByte((sum[1] + Q / 2) / Q),
-                              ClampByte((sum[2] + Q / 2) / Q), a));
-        continue;
-      }
       // As the float normalisation: colour = (sum + (floor - Q) * plain / 930982) / floor, in one division.
+      Long sum[3] = {0, 0, 0};
+      weighted(sum);
       constexpr Long den = HalfAlphaFloor * 930982;
       auto floored = [&](Int ch) {
         return ClampByte((sum[ch] * 930982 + (HalfAlphaFloor - Q) * plain[ch] + den / 2) / den);
