@@ -83,6 +83,32 @@ TEST(PVRTC, ColoursWrapAroundBothEdges) {
   EXPECT_GT(t.at(7, 7).r, 0);  // reached only across both edges
 }
 
+// Colours narrower than 5 bits (and 3-bit alpha) widen by repeating their
+// top bits: every word alike, modulation 0 shows colour A and 8 colour B, at
+// both rates (8 bits: c5 << 3 | c5 >> 2, alpha a4 x 17).
+TEST(PVRTC, NarrowColoursWidenByBitReplication) {
+  struct Case {
+    const char* what;
+    UInt colour;
+    Bool show_b;
+    Color expected;
+  } cases[] = {
+      // Alpha 5 (101 -> 1011), red 9 (1001 -> 10011), green 6 (0110 -> 01100), blue 5 (101 -> 10110).
+      {"translucent A", 0x596Au | OpaqueB(0, 0, 0), false, Color(156, 99, 181, 187)},
+      // Alpha 3 (011 -> 0110), red 15, green 0, blue 10 (1010 -> 10101).
+      {"translucent B", 0x3F0Au << 16 | OpaqueA(0, 0, 0), true, Color(255, 0, 173, 102)},
+      // Blue 9 (1001 -> 10011).
+      {"opaque A's 4-bit blue", OpaqueA(31, 0, 9) | OpaqueB(0, 0, 0), false, Color(255, 0, 156, 255)},
+  };
+  for (Int bpp : {2, 4})
+    for (const Case& c : cases) {
+      Texture t(16, 8, bpp);
+      t.setAll(c.show_b ? 0xFFFFFFFF : 0, c.colour);
+      t.decode();
+      EXPECT_EQ(c.expected, t.at(5, 3)) << c.what << " at " << bpp << " bpp";
+    }
+}
+
 TEST(PVRTC, PunchThroughCode2IsTransparent) {
   Texture t(8, 8, 4);
   t.setAll(0xAAAAAAAA, OpaqueA(0, 0, 0) | OpaqueB(31, 31, 31) | 1);  // code 2 everywhere, mode flag set
