@@ -58,17 +58,57 @@ TEST(ImageBlur, ClampKeepsTheEndsApartWrapMixesThem) {
 }
 
 TEST(ImageBlur, BC1ImageStaysBC1OfTheSameSizeModeAndLevels) {
-  Image picture, img;
+  ASSERT_TRUE(test::DeviceReady());
+  Image picture;
   Soft(picture, 12, 8, ImageType::R8G8B8A8);
-  test::FillRandom(picture, 4);
-  ASSERT_TRUE(picture.copyTry(img, -1, -1, -1, ImageType::BC1, Int(ImageMode::Soft)));
-  std::vector<Byte> before = Bytes(img);
-  img.blur(2, true);
-  EXPECT_EQ(ImageType::BC1, img.hw_type);
-  EXPECT_EQ(IntVec(12, 8, 1), img.size);
-  EXPECT_EQ(ImageMode::Soft, img.mode);
+  test::FillColors(picture, [](Int x, Int y, Int) { return Color(Byte(x * 21), Byte(y * 31), Byte((x ^ y) * 16), 255); });
+  struct Case {
+    ImageMode mode;
+    Int mip_maps;
+  } cases[] = {{ImageMode::Soft, 1}, {ImageMode::Tex2D, 3}};
+  for (const Case& c : cases) {
+    Image img;
+    ASSERT_TRUE(picture.copyTry(img, -1, -1, -1, ImageType::BC1, Int(c.mode), c.mip_maps));
+    Color before = img.blockColor(5, 3);
+    img.blur(2, true);
+    EXPECT_EQ(ImageType::BC1, img.hw_type);
+    EXPECT_EQ(IntVec(12, 8, 1), img.size);
+    EXPECT_EQ(c.mode, img.mode);
+    EXPECT_EQ(c.mip_maps, img.mip_maps);
+    ASSERT_TRUE(img.lockRead());
+    EXPECT_NE(before, img.blockColor(5, 3)) << "mode " << Int(c.mode);
+    img.unlock();
+  }
+}
+
+// The image's hw_type, mode and level count come back, and a block image
+// becomes a soft R8G8B8A8 image of one level holding its decoded pixels.
+TEST(ImageEdit, UncompressForEditReportsTheFormAndDecodesInPlace) {
+  ASSERT_TRUE(test::DeviceReady());
+  Image picture, img;
+  Soft(picture, 8, 8, ImageType::R8G8B8A8);
+  test::FillRandom(picture, 6);
+  ASSERT_TRUE(picture.copyTry(img, -1, -1, -1, ImageType::BC3, Int(ImageMode::Tex2D), 2));
+  ASSERT_TRUE(img.lockRead());
+  std::vector<Color> decoded;
+  for (Int i = 0; i < 64; i++) decoded.push_back(img.blockColor(i % 8, i / 8));
+  img.unlock();
+
+  ImageType hw_type;
+  ImageMode mode;
+  Int mip_maps;
+  ASSERT_TRUE(img.uncompressForEdit(hw_type, mode, mip_maps));
+  EXPECT_EQ(ImageType::BC3, hw_type);
+  EXPECT_EQ(ImageMode::Tex2D, mode);
+  EXPECT_EQ(2, mip_maps);
+  EXPECT_EQ(ImageType::R8G8B8A8, img.hw_type);
+  EXPECT_TRUE(img.soft());
   EXPECT_EQ(1, img.mip_maps);
-  EXPECT_NE(before, Bytes(img));
+  for (Int i = 0; i < 64; i++) ASSERT_EQ(decoded[i], img.color(i % 8, i / 8)) << i;
+
+  Image empty;
+  EXPECT_FALSE(empty.uncompressForEdit(hw_type, mode, mip_maps));
+  EXPECT_EQ(ImageType::None, hw_type);
 }
 
 TEST(ImageClear, ZeroesMemoryImagesAndLeavesRenderTargets) {
@@ -90,6 +130,30 @@ TEST(ImageClear, ZeroesMemoryImagesAndLeavesRenderTargets) {
   for (size_t i = 0; i < level.size(); i += 4) ASSERT_EQ(Color(255, 0, 0, 255), Color(level[i], level[i + 1], level[i + 2], level[i + 3]));
 }
 
+// Every level of a texture, every slice of a volume and every face of a cube.
+TEST(ImageClear, ZeroesEveryLevelSliceAndFaceOfTextures) {
+  ASSERT_TRUE(test::DeviceReady());
+  struct Case {
+    ImageMode mode;
+    Int d;
+  } cases[] = {{ImageMode::Tex2D, 1}, {ImageMode::Tex3D, 4}, {ImageMode::Cube, 1}};
+  for (const Case& c : cases) {
+    Image img;
+    ASSERT_TRUE(img.createTry(8, 8, c.d, ImageType::R8G8B8A8, c.mode, 0)) << Int(c.mode);
+    for (Int face = 0; face < (img.cube() ? 6 : 1); face++)
+      for (Int mip = 0; mip < img.mip_maps; mip++) {
+        ASSERT_TRUE(img.lock(LockMode::Write, mip, face));
+        memset(img.data, 0x5A, size_t(img.lock_size.z) * img.slice_pitch);
+        img.unlock();
+      }
+    img.clear();
+    for (Int mip = 0; mip < img.mip_maps; mip++) {
+      std::vector<Byte> level = test::RawLevel(img, mip);
+      EXPECT_EQ(std::vector<Byte>(level.size(), 0), level) << "mode " << Int(c.mode) << ", level " << mip;
+    }
+  }
+}
+
 /******************************************************************************/
 // Crop, resize, statistics.
 
@@ -107,6 +171,26 @@ TEST(ImageCrop, BoxReachingOutsideReadsZeroThere) {
     }
   EXPECT_FALSE(img.crop(out, 0, 0, 0, 0, 4, 1));
   EXPECT_FALSE(out.is());
+}
+
+// A block image is read through a decoded copy and left as it is; the box
+// comes back in the image's own type.
+TEST(ImageCrop, BlockImageIsCroppedIntoItsOwnType) {
+  Image picture, img, out;
+  Soft(picture, 8, 8, ImageType::R8G8B8A8);
+  test::FillRandom(picture, 12);
+  ASSERT_TRUE(picture.copyTry(img, -1, -1, -1, ImageType::BC1, Int(ImageMode::Soft)));
+  std::vector<Byte> before = Bytes(img);
+  ASSERT_TRUE(img.crop(out, 4, 0, 0, 4, 4, 1));
+  EXPECT_EQ(before, Bytes(img));
+  EXPECT_EQ(ImageType::BC1, out.hw_type);
+  EXPECT_EQ(IntVec(4, 4, 1), out.size);
+  // The same as cropping the decoded pixels and encoding the box.
+  Image decoded, box, expected;
+  ASSERT_TRUE(img.copyTry(decoded, -1, -1, -1, ImageType::R8G8B8A8, Int(ImageMode::Soft)));
+  ASSERT_TRUE(decoded.crop(box, 4, 0, 0, 4, 4, 1));
+  ASSERT_TRUE(box.copyTry(expected, -1, -1, -1, ImageType::BC1));
+  EXPECT_EQ(Bytes(expected), Bytes(out));
 }
 
 TEST(ImageResize, ZeroSizeMakesOnePixel) {
