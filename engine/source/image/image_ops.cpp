@@ -8,8 +8,8 @@
 // crop, stats and createIcon read a decoded copy and leave the image alone.
 
 #include <cstring>
+#include <vector>
 
-#include "core/memory.h"
 #include "image/image.h"
 #include "math/scalar.h"
 #include "platform/os/os.h"
@@ -289,16 +289,12 @@ OsIcon* Image::createIcon(const IntVec2* hot_spot) const {
   }
   if (!src->lockRead()) return nullptr;
   Int w = src->w(), h = src->h();
-  Byte* rgba = static_cast<Byte*>(Alloc(Max(1, w * h * 4)));
+  // Counted in size_t: the bytes of a large image pass what an Int holds.
+  std::vector<Color> rgba(size_t(w) * size_t(h));
   for (Int y = 0; y < h; y++)
-    for (Int x = 0; x < w; x++) {
-      Color c = src->color(x, y);
-      memcpy(rgba + (IntPtr(y) * w + x) * 4, &c, 4);
-    }
+    for (Int x = 0; x < w; x++) rgba[size_t(y) * w + x] = src->color(x, y);
   src->unlock();
-  OsIcon* icon = OsIconCreate(rgba, w, h, w * 4, hot_spot);
-  Free(rgba);
-  return icon;
+  return OsIconCreate(reinterpret_cast<const Byte*>(rgba.data()), w, h, w * 4, hot_spot);
 }
 
 } // namespace ZR
