@@ -1,20 +1,21 @@
 // The block encoders on pixels of any value, as an image read from a file
-// hands them over: BC1, BC2 and BC3 on float colours (a float image's pixels
-// may be anything, not a number included), BC7 and ETC1 on bytes.
+// hands them over: BC1, BC2 and BC3 encoding a float image (whose pixels may
+// be anything, not a number included), BC7 and ETC1 blocks of bytes.
 //
 // Input: one byte choosing the encoder (low bits; the top bit picks the flat
 // channel weights of BC1 to BC3), then blocks of pixels, row order: 16 x 4
 // floats each for BC1 to BC3, 16 x 4 bytes for BC7 and ETC1. A last partial
-// block is filled with zeros.
+// block is filled with zeros. The float blocks stand side by side in one
+// F32_4 image 4 pixels high (at most 64 of them).
 #include "fuzz/fuzz.h"
 
 #include <cstring>
 #include <vector>
 
-#include "image/bc.h"
 #include "image/bc7.h"
 #include "image/codec_test.h"
 #include "image/etc.h"
+#include "image/image_codec_hook.h"
 
 using namespace ZR;
 
@@ -22,19 +23,27 @@ namespace {
 
 enum Encoder : Byte { BC1, BC2, BC3, BC7, ETC1, ENCODERS };
 
-Int PixelBytes(Encoder e) { return (e <= BC3) ? Int(sizeof(Vec4)) : 4; }
-
-void EncodeBlock(Encoder e, Bool flat_weights, const Byte* pixels) {
-  Byte block[16];
-  if (e <= BC3) {
-    Vec4 colors[16];
-    memcpy(colors, pixels, sizeof(colors));
-    Vec weights = BCWeights(colors, flat_weights);
-    if (e == BC1) CompressBlockBC1(block, colors, weights);
-    if (e == BC2) CompressBlockBC2(block, colors, weights);
-    if (e == BC3) CompressBlockBC3(block, colors, weights);
+// A float image of the blocks side by side, encoded as an image copy does.
+void EncodeFloatImage(Encoder e, Bool flat_weights, const Byte* data, size_t size) {
+  const size_t block = 16 * sizeof(Vec4);
+  Int blocks = Int(Max<size_t>(1, (Min<size_t>(size, 64 * block) + block - 1) / block));
+  Image src, dest;
+  const ImageType types[3] = {ImageType::BC1, ImageType::BC2, ImageType::BC3};
+  if (!src.createTry(4 * blocks, 4, 1, ImageType::F32_4, ImageMode::Soft, 1, false) ||
+      !dest.createTry(4 * blocks, 4, 1, types[e], ImageMode::Soft, 1, false))
     return;
-  }
+  for (Int b = 0; b < blocks; b++)
+    for (Int i = 0; i < 16; i++) {
+      Vec4 c(0);
+      size_t at = size_t(b) * block + size_t(i) * sizeof(Vec4);
+      if (at < size) memcpy(&c, data + at, Min(sizeof(Vec4), size - at));
+      src.floatColor(4 * b + i % 4, i / 4, c);
+    }
+  ImageCompress(src, dest, flat_weights);
+}
+
+void EncodeByteBlock(Encoder e, const Byte* pixels) {
+  Byte block[16];
   Color colors[16];
   memcpy(colors, pixels, sizeof(colors));
   if (e == BC7) CompressBlockBC7(block, colors);
@@ -55,11 +64,11 @@ ZR_FUZZ_TARGET(data, size) {
   Bool flat_weights = data[0] & 0x80;
   data++;
   size--;
-  const size_t block = size_t(PixelBytes(e)) * 16;
-  for (size_t at = 0; at < size || at == 0; at += block) {
-    Byte pixels[16 * sizeof(Vec4)] = {};
-    memcpy(pixels, data + at, Min(block, size - Min(at, size)));
-    EncodeBlock(e, flat_weights, pixels);
+  if (e <= BC3) return EncodeFloatImage(e, flat_weights, data, size);
+  for (size_t at = 0; at < size || at == 0; at += 64) {
+    Byte pixels[64] = {};
+    memcpy(pixels, data + at, Min<size_t>(64, size - Min(at, size)));
+    EncodeByteBlock(e, pixels);
   }
 }
 

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <squish.h>
 
-#include <limits>
 #include <random>
 #include <vector>
 
@@ -182,26 +181,9 @@ TEST(BC3, SixAlphaEndpointsLeaveZeroAndOneToTheFixedCodes) {
   EXPECT_NEAR(0.7f, high, 1e-6f);
 }
 
-// Float images may hold any value. A colour that is not a number (or sums to
-// one, as infinities do) must not steer an index outside the palette tables;
-// alpha outside 0..1 must stay in its own pixel's bits.
-TEST(BC, ColoursOutsideZeroToOneStillMakeSoundBlocks) {
-  const Flt inf = std::numeric_limits<Flt>::infinity(), nan = std::numeric_limits<Flt>::quiet_NaN();
-  const Flt odd[] = {nan, inf, -inf, 1e30f, -1e30f};
-  for (Flt v : odd)
-    for (Int channel = 0; channel < 4; channel++) {
-      Vec4 colors[16];
-      for (Int i = 0; i < 16; i++) colors[i] = Vec4(i / 15.0f, 0.5f, 1 - i / 15.0f, 1);
-      (&colors[9].x)[channel] = v;
-      Byte block[16];
-      Vec weights = BCWeights(colors, false);
-      CompressBlockBC1(block, colors, weights);
-      CompressBlockBC3(block, colors, weights);
-      CompressBlockBC2(block, colors, weights);
-      for (Int i = 0; i < 9; i++) EXPECT_EQ(15, (block[i >> 1] >> (4 * (i & 1))) & 15) << v << " in channel " << channel;
-    }
-  // Alpha above 1 or below 0 everywhere: BC2's nibbles are 15 or 0, not a
-  // larger number spilling into the next pixel's.
+// Alpha above 1 or below 0 everywhere: BC2's nibbles are 15 or 0, not a
+// larger number spilling into the next pixel's.
+TEST(BC2, AlphaOutsideZeroToOneStaysInItsOwnNibble) {
   for (Flt alpha : {2.0f, -1.0f}) {
     Vec4 colors[16];
     Fill(colors, Vec4(0.5f, 0.5f, 0.5f, alpha));

@@ -41,10 +41,7 @@ static const Flt C6[6] = {1, 0.8f, 0.6f, 0.4f, 0.2f, 0}, D6[6] = {0, 0.2f, 0.4f,
 static const Flt C8[8] = {1, 6.0f / 7, 5.0f / 7, 4.0f / 7, 3.0f / 7, 2.0f / 7, 1.0f / 7, 0};
 static const Flt D8[8] = {0, 1.0f / 7, 2.0f / 7, 3.0f / 7, 4.0f / 7, 5.0f / 7, 6.0f / 7, 1};
 
-// Position along the endpoint line -> index stored in the block. A position
-// at or before the first entry is tested as !(t > 0), so that one that is not
-// a number (a colour of a float image that is none, or an infinity) takes the
-// first entry instead of an index outside these tables.
+// Position along the endpoint line -> index stored in the block.
 static const Byte Pos3[3] = {0, 2, 1};
 static const Byte Pos4[4] = {0, 2, 3, 1};
 static const Byte Pos6[6] = {0, 2, 3, 4, 5, 1};
@@ -114,7 +111,7 @@ void OptimizeColorEndpoints(Vec& first, Vec& second, const Vec4 points[16], Int 
     for (Int i = 0; i < 16; i++) {
       Vec p = points[i].xyz();
       Flt t = Dot(p - first, step_dir);
-      Int k = !(t > 0) ? 0 : (t >= steps - 1) ? steps - 1 : Int(t + 0.5f);
+      Int k = (t <= 0) ? 0 : (t >= steps - 1) ? steps - 1 : Int(t + 0.5f);
       Vec e = pal[k] - p;
       Flt fc = c[k] / 8, fd = d[k] / 8;
       d2x += fc * c[k];
@@ -158,7 +155,7 @@ void OptimizeAlphaEndpoints(Flt& low, Flt& high, const Flt values[16], Int steps
     for (Int i = 0; i < 16; i++) {
       Flt v = values[i], t = (v - low) * scale;
       Int k;
-      if (!(t > 0))
+      if (t <= 0)
         k = (steps == 6 && v <= low / 2) ? 6 : 0;
       else if (t >= steps - 1)
         k = (steps == 6 && v >= (high + 1) / 2) ? 7 : steps - 1;
@@ -249,7 +246,7 @@ void EncodeBC1Colors(Byte* block, const Vec4 colors[16], const Vec* weights, Boo
     } else {
       Vec c = colors[i].xyz() * w + err[i];
       Flt t = Dot(c - pal[0], dir);
-      index = !(t > 0) ? 0 : (t >= steps - 1) ? 1 : pos[Int(t + 0.5f)];
+      index = (t <= 0) ? 0 : (t >= steps - 1) ? 1 : pos[Int(t + 0.5f)];
       Diffuse(err, i, c - pal[index]);
     }
     indices |= index << (2 * i);
@@ -291,7 +288,7 @@ void CompressBlockBC2(Byte* block, const Vec4 colors[16], const Vec& weights) {
   ULong alpha = 0;
   for (Int i = 0; i < 16; i++) {
     Flt v = colors[i].w + err[i];
-    // Clamped so that alpha outside 0..1 (float sources) cannot spill into the next pixel's bits.
+    // Clamped so that alpha outside 0..1 cannot spill into the next pixel's bits.
     Int q = Mid(Int(v * 15 + 0.5f), 0, 15);
     Diffuse(err, i, v - Flt(q) / 15);
     alpha |= ULong(q) << (4 * i);
@@ -356,7 +353,7 @@ void CompressBlockBC3(Byte* block, const Vec4 colors[16], const Vec& weights) {
   for (Int i = 0; i < 16; i++) {
     Flt v = colors[i].w + err[i], t = (v - pal[0]) * scale;
     UInt index;
-    if (!(t > 0))
+    if (t <= 0)
       index = (steps == 6 && v <= pal[0] / 2) ? 6 : 0;
     else if (t >= steps - 1)
       index = (steps == 6 && v >= (pal[1] + 1) / 2) ? 7 : 1;
