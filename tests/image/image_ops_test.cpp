@@ -57,6 +57,39 @@ TEST(ImageBlur, ClampKeepsTheEndsApartWrapMixesThem) {
   }
 }
 
+// A line of 8 pixels, the first lit, blurred by range 1 along each axis: the
+// bell's weights are 0.5, 1, 0.5 (bytes 128, 255, 128). Clamped, the first
+// pixel divides by the weights inside the line only; wrapped, the last pixel
+// takes as much of the first as the second does.
+TEST(ImageBlur, LitPixelSpreadsByTheBellWeightsAlongEachAxis) {
+  struct Case {
+    ImageType type;
+    Bool clamp;
+    Flt first, second, last;
+  } cases[] = {
+      {ImageType::R8G8B8A8, true, 170 / 255.0f, 64 / 255.0f, 0},    // (255*255 + 191) / 383, (255*128 + 255) / 511
+      {ImageType::R8G8B8A8, false, 127 / 255.0f, 64 / 255.0f, 64 / 255.0f},  // (255*255 + 255) / 511
+      {ImageType::F32_4, true, 1 / 1.5f, 0.25f, 0},
+      {ImageType::F32_4, false, 0.5f, 0.25f, 0.25f},
+  };
+  for (const Case& c : cases)
+    for (Int axis = 0; axis < 3; axis++) {
+      Image line;
+      Int n[3] = {1, 1, 1};
+      n[axis] = 8;
+      Soft(line, n[0], n[1], c.type, n[2]);
+      auto at = [&](Int i) { return IntVec(axis == 0 ? i : 0, axis == 1 ? i : 0, axis == 2 ? i : 0); };
+      for (Int i = 0; i < 8; i++) line.floatColor3D(at(i).x, at(i).y, at(i).z, Vec4(i ? 0.0f : 1.0f, 0, 0, 1));
+      line.blur(1, c.clamp);
+      const Flt want[8] = {c.first, c.second, 0, 0, 0, 0, 0, c.last};
+      for (Int i = 0; i < 8; i++) {
+        Vec4 got = line.floatColor3D(at(i).x, at(i).y, at(i).z);
+        EXPECT_NEAR(want[i], got.x, 1e-6f) << "type " << Int(c.type) << ", clamp " << c.clamp << ", axis " << axis << ", pixel " << i;
+        EXPECT_NEAR(1, got.w, 1e-6f);
+      }
+    }
+}
+
 TEST(ImageBlur, BC1ImageStaysBC1OfTheSameSizeModeAndLevels) {
   ASSERT_TRUE(test::DeviceReady());
   Image picture;
@@ -225,6 +258,59 @@ TEST(ImageNormalize, ChosenChannelsStretchToTheFullRange) {
   EXPECT_NEAR(1.0f / 3, img.floatColor(1, 0).x, 1e-6f);
   EXPECT_FLOAT_EQ(0.5f, img.floatColor(2, 0).y);  // no span: left as it was
   EXPECT_FLOAT_EQ(0.3f, img.floatColor(3, 0).w);
+}
+
+// The colour change reaches the mip maps of a plain image, and a block image
+// comes back in its own type, mode and level count.
+TEST(ImageMulAdd, ChangesEveryPixelRebuildsLevelsAndKeepsTheBlockForm) {
+  ASSERT_TRUE(test::DeviceReady());
+  const Color grey(100, 100, 100, 255), want(50, 151, 100, 128);
+  const Vec4 mul(0.5f, 1, 1, 1), add(0, 0.2f, 0, -0.5f);
+  Image img;
+  ASSERT_TRUE(img.createTry(8, 8, 1, ImageType::R8G8B8A8, ImageMode::Tex2D, 4));
+  for (Int mip = 0; mip < img.mip_maps; mip++) {
+    ASSERT_TRUE(img.lock(LockMode::Write, mip));
+    test::FillColors(img, [&](Int, Int, Int) { return grey; });
+    img.unlock();
+  }
+  img.mulAdd(mul, add);
+  for (Int mip = 0; mip < img.mip_maps; mip++) {
+    std::vector<Byte> level = test::RawLevel(img, mip);
+    EXPECT_TRUE(test::ColorIs(Color(level[0], level[1], level[2], level[3]), want)) << "level " << mip;
+  }
+
+  Image picture, bc3;
+  Soft(picture, 8, 8, ImageType::R8G8B8A8);
+  test::FillColors(picture, [&](Int, Int, Int) { return grey; });
+  ASSERT_TRUE(picture.copyTry(bc3, -1, -1, -1, ImageType::BC3, Int(ImageMode::Tex2D), 2));
+  bc3.mulAdd(mul, add);
+  EXPECT_EQ(ImageType::BC3, bc3.hw_type);
+  EXPECT_EQ(ImageMode::Tex2D, bc3.mode);
+  EXPECT_EQ(2, bc3.mip_maps);
+  for (Int mip = 0; mip < 2; mip++) {
+    std::vector<Byte> level = test::RawLevel(bc3, mip);
+    Color got[16];
+    DecompressBlockBC3(level.data(), got, 16);
+    // Within what the 5:6:5 endpoints and the alpha steps can hold.
+    EXPECT_NEAR(want.r, got[5].r, 4) << "level " << mip;
+    EXPECT_NEAR(want.g, got[5].g, 4) << "level " << mip;
+    EXPECT_NEAR(want.b, got[5].b, 4) << "level " << mip;
+    EXPECT_NEAR(want.a, got[5].a, 4) << "level " << mip;
+  }
+}
+
+TEST(ImageStats, BlockImageIsReadDecodedAndLeftAlone) {
+  Image picture, bc1;
+  Soft(picture, 8, 4, ImageType::R8G8B8A8);
+  test::FillColors(picture, [](Int x, Int, Int) { return x < 4 ? Color(0, 0, 0, 255) : Color(255, 255, 255, 255); });
+  ASSERT_TRUE(picture.copyTry(bc1, -1, -1, -1, ImageType::BC1, Int(ImageMode::Soft)));
+  std::vector<Byte> before = Bytes(bc1);
+  Vec4 lo, hi, avg;
+  ASSERT_TRUE(bc1.stats(&lo, &hi, &avg));
+  EXPECT_TRUE(test::SameBits(lo, Vec4(0, 0, 0, 1)));
+  EXPECT_TRUE(test::SameBits(hi, Vec4(1, 1, 1, 1)));
+  EXPECT_NEAR(0.5f, avg.x, 1e-6f);
+  EXPECT_EQ(before, Bytes(bc1));
 }
 
 /******************************************************************************/
