@@ -57,6 +57,29 @@ TEST(ImageBlur, ClampKeepsTheEndsApartWrapMixesThem) {
   }
 }
 
+// Every face of a cube is blurred; a face of one colour stays that colour,
+// where a face left out would come back empty.
+TEST(ImageBlur, CubeKeepsEveryFace) {
+  ASSERT_TRUE(test::DeviceReady());
+  Image cube;
+  ASSERT_TRUE(cube.createTry(8, 8, 1, ImageType::R8G8B8A8, ImageMode::Cube, 1));
+  auto face_color = [](Int face) { return Color(Byte(40 * face + 10), Byte(200 - 30 * face), 77, 255); };
+  for (Int face = 0; face < 6; face++) {
+    ASSERT_TRUE(cube.lock(LockMode::Write, 0, face));
+    test::FillColors(cube, [&](Int, Int, Int) { return face_color(face); });
+    cube.unlock();
+  }
+  cube.blur(2, false);
+  EXPECT_EQ(ImageMode::Cube, cube.mode);
+  std::vector<Byte> faces = test::RawLevel(cube, 0);
+  ASSERT_EQ(size_t(6 * 8 * 8 * 4), faces.size());
+  for (Int face = 0; face < 6; face++)
+    for (Int i = 0; i < 64; i++) {
+      const Byte* p = &faces[size_t(face * 64 + i) * 4];
+      ASSERT_TRUE(test::ColorIs(Color(p[0], p[1], p[2], p[3]), face_color(face))) << "face " << face << ", pixel " << i;
+    }
+}
+
 // A line of 8 pixels, the first lit, blurred by range 1 along each axis: the
 // bell's weights are 0.5, 1, 0.5 (bytes 128, 255, 128). Clamped, the first
 // pixel divides by the weights inside the line only; wrapped, the last pixel

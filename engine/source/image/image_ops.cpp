@@ -114,15 +114,19 @@ Image& Image::blur(Byte range, Bool clamp) {
   if (!edit) return *this;
   for (Int axis = 0; axis < 3; axis++) {
     if ((axis == 0 ? size.x : axis == 1 ? size.y : size.z) <= 1) continue;
-    if (!lockRead()) return *this;
     Image dest(size.x, size.y, size.z, type, mode, mip_maps);
-    if (!dest.lock(LockMode::Write)) {
+    // The pass replaces the whole image, so a cube's level 0 is all six
+    // faces: one left out would come back empty.
+    for (Int face = 0; face < (cube() ? 6 : 1); face++) {
+      if (!lockRead(0, face)) return *this;
+      if (!dest.lock(LockMode::Write, 0, face)) {
+        unlock();
+        return *this;
+      }
+      BlurPass(*this, dest, axis, range, clamp);
+      dest.unlock();
       unlock();
-      return *this;
     }
-    BlurPass(*this, dest, axis, range, clamp);
-    dest.unlock();
-    unlock();
     dest.updateMipMaps(ImageFilter::Adaptive, clamp, false, false, 0, 256);
     Swap(*this, dest);
   }
