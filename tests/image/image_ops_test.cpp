@@ -107,7 +107,8 @@ TEST(ImageBlur, LitPixelSpreadsByTheBellWeightsAlongEachAxis) {
       const Flt want[8] = {c.first, c.second, 0, 0, 0, 0, 0, c.last};
       for (Int i = 0; i < 8; i++) {
         Vec4 got = line.floatColor3D(at(i).x, at(i).y, at(i).z);
-        EXPECT_NEAR(want[i], got.x, 1e-6f) << "type " << Int(c.type) << ", clamp " << c.clamp << ", axis " << axis << ", pixel " << i;
+        EXPECT_NEAR(want[i], got.x, 1e-6f)
+            << "type " << Int(c.type) << ", clamp " << c.clamp << ", axis " << axis << ", pixel " << i;
         EXPECT_NEAR(1, got.w, 1e-6f);
       }
     }

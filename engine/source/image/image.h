@@ -225,7 +225,7 @@ class Image {
   // makes a block-typed image a soft R8G8B8A8 image of one level (false when
   // empty or when the conversion fails).
   Bool uncompressForEdit(ImageType& hw_type, ImageMode& mode, Int& mip_maps);
-  Image& blur(Byte range, Bool clamp);  // separable, along x, y and z (each face of a cube); clamp: no wrap at the edges
+  Image& blur(Byte range, Bool clamp);  // separable, along x, y and z (every cube face); clamp: no wrap at the edges
   Image& clear();                       // every byte of every level zero (not render targets or depth buffers)
   // dest becomes the w x h x d box starting at (x, y, z); outside pixels read as zero.
   Bool crop(Image& dest, Int x, Int y, Int z, Int w, Int h, Int d) const;
