@@ -230,6 +230,31 @@ TEST(ImageCrop, BoxReachingOutsideReadsZeroThere) {
   EXPECT_FALSE(out.is());
 }
 
+// Each face of a cube gives its own box; a face left out would come back
+// empty, and cropping a cube into itself would lose five of its faces.
+TEST(ImageCrop, CubeCropsEveryFace) {
+  ASSERT_TRUE(test::DeviceReady());
+  Image cube;
+  ASSERT_TRUE(cube.createTry(8, 8, 1, ImageType::R8G8B8A8, ImageMode::Cube, 1));
+  auto pattern = [](Int x, Int y, Int face) { return Color(Byte(x * 30), Byte(y * 30), Byte(face * 40 + 5), 255); };
+  for (Int face = 0; face < 6; face++) {
+    ASSERT_TRUE(cube.lock(LockMode::Write, 0, face));
+    test::FillColors(cube, [&](Int x, Int y, Int) { return pattern(x, y, face); });
+    cube.unlock();
+  }
+  ASSERT_TRUE(cube.crop(cube, 2, 3, 0, 4, 4, 1));
+  EXPECT_EQ(ImageMode::Cube, cube.mode);
+  EXPECT_EQ(IntVec(4, 4, 1), cube.size);
+  std::vector<Byte> faces = test::RawLevel(cube, 0);
+  ASSERT_EQ(size_t(6 * 4 * 4 * 4), faces.size());
+  for (Int face = 0; face < 6; face++)
+    for (Int i = 0; i < 16; i++) {
+      const Byte* p = &faces[size_t(face * 16 + i) * 4];
+      ASSERT_TRUE(test::ColorIs(Color(p[0], p[1], p[2], p[3]), pattern(2 + i % 4, 3 + i / 4, face)))
+          << "face " << face << ", pixel " << i;
+    }
+}
+
 // A block image is read through a decoded copy and left as it is; the box
 // comes back in the image's own type.
 TEST(ImageCrop, BlockImageIsCroppedIntoItsOwnType) {

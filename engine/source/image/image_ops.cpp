@@ -167,26 +167,29 @@ Bool Image::crop(Image& dest, Int x, Int y, Int z, Int w, Int h, Int d) const {
   const Image* src = Readable(*this, decoded);
   if (!src) return false;
   if (!temp.createTry(w, h, d, src->type, src->mode, (mip_maps == 1) ? 1 : 0, true)) return false;
-  if (!temp.lock(LockMode::Write)) return false;
-  if (!src->lockRead()) {
-    temp.unlock();
-    return false;
-  }
   // The cheapest exact copy of a pixel: its raw value when it fits, else
   // float colours (or the single float value of one-channel types).
   Bool raw = src->byte_pp < 5, colors = TypeInfo(src->hw_type).channels >= 2;
-  for (Int k = 0; k < d; k++)
-    for (Int j = 0; j < h; j++)
-      for (Int i = 0; i < w; i++) {
-        if (raw)
-          temp.rawPixel3D(i, j, k, src->rawPixel3D(x + i, y + j, z + k));
-        else if (colors)
-          temp.floatColor3D(i, j, k, src->floatColor3D(x + i, y + j, z + k));
-        else
-          temp.scalar3D(i, j, k, src->scalar3D(x + i, y + j, z + k));
-      }
-  src->unlock();
-  temp.unlock();
+  // A cube's box is taken from each face: one left out would come back empty.
+  for (Int face = 0; face < (src->cube() ? 6 : 1); face++) {
+    if (!temp.lock(LockMode::Write, 0, face)) return false;
+    if (!src->lockRead(0, face)) {
+      temp.unlock();
+      return false;
+    }
+    for (Int k = 0; k < d; k++)
+      for (Int j = 0; j < h; j++)
+        for (Int i = 0; i < w; i++) {
+          if (raw)
+            temp.rawPixel3D(i, j, k, src->rawPixel3D(x + i, y + j, z + k));
+          else if (colors)
+            temp.floatColor3D(i, j, k, src->floatColor3D(x + i, y + j, z + k));
+          else
+            temp.scalar3D(i, j, k, src->scalar3D(x + i, y + j, z + k));
+        }
+    src->unlock();
+    temp.unlock();
+  }
   temp.updateMipMaps(ImageFilter::Adaptive, true, false, false, 0, 256);
   if (!Convert(temp, temp, -1, -1, -1, type, mode, (mip_maps == 1) ? 1 : 0)) return false;
   Swap(temp, dest);
