@@ -348,6 +348,27 @@ TEST(ImageMulAdd, ChangesEveryPixelRebuildsLevelsAndKeepsTheBlockForm) {
   }
 }
 
+// Statistics and colour changes cover every face of a cube (as they do once
+// a block cube is decoded), so normalize stretches the cube as a whole.
+TEST(ImageNormalize, CubeIsMeasuredAndChangedOnEveryFace) {
+  ASSERT_TRUE(test::DeviceReady());
+  Image cube;
+  ASSERT_TRUE(cube.createTry(4, 4, 1, ImageType::R8G8B8A8, ImageMode::Cube, 1));
+  for (Int face = 0; face < 6; face++) {
+    ASSERT_TRUE(cube.lock(LockMode::Write, 0, face));
+    test::FillColors(cube, [&](Int, Int, Int) { return Color(Byte(50 + 20 * face), 0, 0, 255); });
+    cube.unlock();
+  }
+  Vec4 lo, hi, avg;
+  ASSERT_TRUE(cube.stats(&lo, &hi, &avg));
+  EXPECT_FLOAT_EQ(50 / 255.0f, lo.x);
+  EXPECT_FLOAT_EQ(150 / 255.0f, hi.x);
+  EXPECT_NEAR(100 / 255.0f, avg.x, 1e-6f);
+  cube.normalize(true, false, false, false);
+  std::vector<Byte> faces = test::RawLevel(cube, 0);
+  for (Int face = 0; face < 6; face++) EXPECT_EQ(Byte(face * 51), faces[size_t(face * 16) * 4]) << "face " << face;
+}
+
 TEST(ImageStats, BlockImageIsReadDecodedAndLeftAlone) {
   Image picture, bc1;
   Soft(picture, 8, 4, ImageType::R8G8B8A8);

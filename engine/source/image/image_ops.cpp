@@ -2,7 +2,7 @@
 // multiply-add and normalisation, the used-size change of a padded image, and
 // the icon or cursor made from an image.
 //
-// They work on level 0 through the pixel access. A block-typed image cannot
+// They work on level 0 (every face of a cube) through the pixel access. A block-typed image cannot
 // be edited in place: blur, mulAdd and normalize decode it to a soft R8G8B8A8
 // image, work on that and encode it back to its type, mode and level count;
 // crop, stats and createIcon read a decoded copy and leave the image alone.
@@ -215,27 +215,31 @@ Bool Image::stats(Vec4* min, Vec4* max, Vec4* avg) const {
   if (!is() || !size.x || !size.y || !size.z) return false;
   Image decoded;
   const Image* src = Readable(*this, decoded);
-  if (!src || !src->lockRead()) return false;
+  if (!src) return false;
   Vec4 lo(0), hi(0);
   Dbl sum[4] = {0, 0, 0, 0};
   Long count = 0;
-  for (Int z = 0; z < src->d(); z++)
-    for (Int y = 0; y < src->h(); y++)
-      for (Int x = 0; x < src->w(); x++) {
-        Vec4 c = src->floatColor3D(x, y, z);
-        if (!count) {
-          lo = hi = c;
-        } else {
-          lo.set(Min(lo.x, c.x), Min(lo.y, c.y), Min(lo.z, c.z), Min(lo.w, c.w));
-          hi.set(Max(hi.x, c.x), Max(hi.y, c.y), Max(hi.z, c.z), Max(hi.w, c.w));
+  // Every face of a cube counts, as it does once a block cube is decoded.
+  for (Int face = 0; face < (src->cube() ? 6 : 1); face++) {
+    if (!src->lockRead(0, face)) return false;
+    for (Int z = 0; z < src->d(); z++)
+      for (Int y = 0; y < src->h(); y++)
+        for (Int x = 0; x < src->w(); x++) {
+          Vec4 c = src->floatColor3D(x, y, z);
+          if (!count) {
+            lo = hi = c;
+          } else {
+            lo.set(Min(lo.x, c.x), Min(lo.y, c.y), Min(lo.z, c.z), Min(lo.w, c.w));
+            hi.set(Max(hi.x, c.x), Max(hi.y, c.y), Max(hi.z, c.z), Max(hi.w, c.w));
+          }
+          sum[0] += c.x;
+          sum[1] += c.y;
+          sum[2] += c.z;
+          sum[3] += c.w;
+          count++;
         }
-        sum[0] += c.x;
-        sum[1] += c.y;
-        sum[2] += c.z;
-        sum[3] += c.w;
-        count++;
-      }
-  src->unlock();
+    src->unlock();
+  }
   if (!count) return false;
   if (min) *min = lo;
   if (max) *max = hi;
@@ -245,14 +249,19 @@ Bool Image::stats(Vec4* min, Vec4* max, Vec4* avg) const {
 
 Image& Image::mulAdd(const Vec4& mul, const Vec4& add) {
   Edit edit(*this);
-  if (!edit || !lock(LockMode::ReadWrite)) return *this;
-  for (Int z = 0; z < size.z; z++)
-    for (Int y = 0; y < size.y; y++)
-      for (Int x = 0; x < size.x; x++) {
-        Vec4 c = floatColor3D(x, y, z);
-        floatColor3D(x, y, z, Vec4(c.x * mul.x + add.x, c.y * mul.y + add.y, c.z * mul.z + add.z, c.w * mul.w + add.w));
-      }
-  unlock();
+  if (!edit) return *this;
+  // Every face of a cube, as when a block cube is decoded for the edit.
+  for (Int face = 0; face < (cube() ? 6 : 1); face++) {
+    if (!lock(LockMode::ReadWrite, 0, face)) return *this;
+    for (Int z = 0; z < size.z; z++)
+      for (Int y = 0; y < size.y; y++)
+        for (Int x = 0; x < size.x; x++) {
+          Vec4 c = floatColor3D(x, y, z);
+          floatColor3D(x, y, z,
+                       Vec4(c.x * mul.x + add.x, c.y * mul.y + add.y, c.z * mul.z + add.z, c.w * mul.w + add.w));
+        }
+    unlock();
+  }
   updateMipMaps(ImageFilter::Adaptive, true, false, false, 0, 256);
   return *this;
 }
