@@ -2,10 +2,11 @@
 // multiply-add and normalisation, the used-size change of a padded image, and
 // the icon or cursor made from an image.
 //
-// They work on level 0 (every face of a cube) through the pixel access. A block-typed image cannot
-// be edited in place: blur, mulAdd and normalize decode it to a soft R8G8B8A8
-// image, work on that and encode it back to its type, mode and level count;
-// crop, stats and createIcon read a decoded copy and leave the image alone.
+// They work on level 0 (every face of a cube) through the pixel access. A
+// block-typed image cannot be edited in place: blur, mulAdd and normalize
+// decode it to a soft R8G8B8A8 image, work on that and encode it back to its
+// type, mode and level count; crop, stats and createIcon read a decoded copy
+// and leave the image alone.
 
 #include <cstring>
 #include <vector>
