@@ -218,14 +218,15 @@ class Image {
   Vec4 areaColorSinc(const Vec2& pos, const Vec2& size, Bool clamp, Bool alpha_weight = false) const;
   Vec4 areaColorSincRadial(const Vec2& pos, const Vec2& size, Bool clamp, Bool alpha_weight = false) const;
 
-  // Whole-image operations (image_ops.cpp) on level 0. A block-typed image
-  // is decoded first: blur, mulAdd and normalize encode it back to its type,
-  // mode and level count; crop, stats and createIcon read a decoded copy.
+  // Whole-image operations (image_ops.cpp) on level 0 (blur, crop, stats and
+  // mulAdd on every face of a cube). A block-typed image is decoded first:
+  // blur, mulAdd and normalize encode it back to its type, mode and level
+  // count; crop, stats and createIcon read a decoded copy.
   // uncompressForEdit reports the image's hw_type, mode and level count, then
   // makes a block-typed image a soft R8G8B8A8 image of one level (false when
   // empty or when the conversion fails).
   Bool uncompressForEdit(ImageType& hw_type, ImageMode& mode, Int& mip_maps);
-  Image& blur(Byte range, Bool clamp);  // separable, along x, y and z (every cube face); clamp: no wrap at the edges
+  Image& blur(Byte range, Bool clamp);  // separable, along x, y and z; clamp: no wrap at the edges
   Image& clear();                       // every byte of every level zero (not render targets or depth buffers)
   // dest becomes the w x h x d box starting at (x, y, z); outside pixels read as zero.
   Bool crop(Image& dest, Int x, Int y, Int z, Int w, Int h, Int d) const;
