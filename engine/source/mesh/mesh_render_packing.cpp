@@ -54,22 +54,30 @@ void DefaultVertex(UnpackedVertex& v) {
   v.packed_tan = PackTangent(&v.tan, nullptr, nullptr);
 }
 
+namespace {
+// Every component stored as it is held (normal, tangent and binormal only
+// without compression): fn(offset, field of v) for each.
+template <typename V, typename FN> void PlainComponents(const VertexPacking& p, V& v, FN fn) {
+  fn(p.pos, v.pos);
+  fn(p.hlp, v.hlp);
+  for (Int i = 0; i < 3; ++i) fn(p.tex[i], v.tex[i]);
+  fn(p.bone, v.bone);
+  fn(p.weight, v.weight);
+  fn(p.psize, v.size);
+  fn(p.material, v.material);
+  fn(p.color, v.color);
+  if (!p.compressed) {
+    fn(p.nrm, v.nrm);
+    fn(p.tan, v.tan);
+    fn(p.bin, v.bin);
+  }
+}
+} // namespace
+
 void ReadVertex(const VertexPacking& p, const Byte* from, UnpackedVertex& v) {
   DefaultVertex(v);
-  Get(from, p.pos, v.pos);
-  Get(from, p.hlp, v.hlp);
-  for (Int i = 0; i < 3; ++i) Get(from, p.tex[i], v.tex[i]);
-  Get(from, p.bone, v.bone);
-  Get(from, p.weight, v.weight);
-  Get(from, p.psize, v.size);
-  Get(from, p.material, v.material);
-  Get(from, p.color, v.color);
-  if (!p.compressed) {
-    Get(from, p.nrm, v.nrm);
-    Get(from, p.tan, v.tan);
-    Get(from, p.bin, v.bin);
-    return;
-  }
+  PlainComponents(p, v, [from](Int offset, auto& field) { Get(from, offset, field); });
+  if (!p.compressed) return;
   if (p.nrm >= 0) {
     Get(from, p.nrm, v.packed_nrm);
     if (p.offset_form) v.packed_nrm = ToSigned(v.packed_nrm);
@@ -84,20 +92,8 @@ void ReadVertex(const VertexPacking& p, const Byte* from, UnpackedVertex& v) {
 }
 
 void WriteVertex(const VertexPacking& p, Byte* to, const UnpackedVertex& v, MeshComponent have, Bool packed) {
-  Put(to, p.pos, v.pos);
-  Put(to, p.hlp, v.hlp);
-  for (Int i = 0; i < 3; ++i) Put(to, p.tex[i], v.tex[i]);
-  Put(to, p.bone, v.bone);
-  Put(to, p.weight, v.weight);
-  Put(to, p.psize, v.size);
-  Put(to, p.material, v.material);
-  Put(to, p.color, v.color);
-  if (!p.compressed) {
-    Put(to, p.nrm, v.nrm);
-    Put(to, p.tan, v.tan);
-    Put(to, p.bin, v.bin);
-    return;
-  }
+  PlainComponents(p, v, [to](Int offset, const auto& field) { Put(to, offset, field); });
+  if (!p.compressed) return;
   if (p.nrm >= 0) Put(to, p.nrm, (packed && (have & COMP_NORMAL)) ? v.packed_nrm : PackNormal(v.nrm));
   if (p.tan >= 0) {
     VecSB4 t;
