@@ -229,6 +229,28 @@ TEST_F(MeshRenderTest, GetBoxReadsThePositions) {
   EXPECT_EQ(box.max, Vec(0, 0, 0));
 }
 
+// Rebuilding from geometry of the same packing and vertex count writes into
+// the buffer already there; another packing needs a new one.
+TEST_F(MeshRenderTest, RebuildKeepsAnUnchangedVertexBuffer) {
+  MeshBase m;
+  m.createBox(Box(Vec(0, 0, 0), Vec(1, 1, 1)), COMP_NORMAL);
+  MeshRender r;
+  ASSERT_TRUE(r.create(m));
+  const VertexFormat* format = r.format;
+  m.scaleMove(Vec(2, 2, 2), Vec(1, 0, 0));
+  Gpu::Counters before = Gpu::counters();
+  ASSERT_TRUE(r.create(m));
+  Gpu::Counters used = Gpu::counters() - before;
+  EXPECT_EQ(used[Gpu::Call::Create] + used[Gpu::Call::Delete], 0u);
+  EXPECT_EQ(r.format, format);
+  Box box;
+  ASSERT_TRUE(r.getBox(box));
+  EXPECT_EQ(box.max, Vec(3, 2, 2));  // the new vertexes are in it
+  ASSERT_TRUE(r.create(m, COMP_ALL, false, true));
+  EXPECT_NE(r.format, format);
+  EXPECT_EQ(r.vtxSize(), 16);
+}
+
 // Bones above 59 split the faces; a face joins the first split that can
 // hold its bones, even a full one when it holds them all already.
 TEST_F(MeshRenderTest, BoneSplits) {
@@ -464,7 +486,9 @@ TEST_F(MeshRenderTest, PackingLargerThanTheVertexIsRefused) {
   EXPECT_FALSE(back.setVtxsFromBuffer(r, r.components, r.flags, nullptr, 0));
   EXPECT_EQ(back.vtx.elms(), 0);
   const MeshRender* one[1] = {&r};
+  Gpu::Counters before = Gpu::counters();
   EXPECT_FALSE(merged.create(one, 1));
+  EXPECT_EQ((Gpu::counters() - before)[Gpu::Call::Create], 0u);  // refused before the result's buffers exist
   EXPECT_EQ(merged.vtxs(), 0);
 }
 

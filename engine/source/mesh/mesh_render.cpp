@@ -300,10 +300,16 @@ Bool MeshRender::create(const MeshRender* const* src, Int n, MeshComponent flag_
     return create(merged, flag_and, optimize, compress);
   }
 
+  // A source whose packing overruns its vertexes cannot be read: refused
+  // before the result's buffers are sized by the counts it claims.
   Long v = 0, t = 0;
   MeshComponent comps = 0;
   for (Int i = 0; i < n; ++i)
     if (const MeshRender* r = src[i]) {
+      if (!r->packingFits()) {
+        del();
+        return false;
+      }
       v += r->vtxs();
       t += SourceTris(*r);
       comps |= r->components;
@@ -330,7 +336,7 @@ Bool MeshRender::create(const MeshRender* const* src, Int n, MeshComponent flag_
       VertexPacking sp(r->components, r->flags);
       Int count = sv.vtxs(), sstride = sv.vtxSize();
       const Byte* from = nullptr;
-      if (sv.bytes() && (!r->packingFits() || !(from = sv.lockRead()))) {
+      if (sv.bytes() && !(from = sv.lockRead())) {
         ok = false;
         break;
       }
