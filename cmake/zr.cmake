@@ -137,6 +137,10 @@ function(zr_bench name folder)
   zr_apply_options(${name}_bench)
   if(ZR_TESTS)
     add_test(NAME ${name}_bench_smoke COMMAND ${name}_bench --benchmark_min_time=0.001)
-    set_tests_properties(${name}_bench_smoke PROPERTIES ENVIRONMENT "${ZR_TEST_ENVIRONMENT}")
+    # A smoke run proves the benchmark still works; leaks are the unit tests'
+    # business. Benchmarks also end with thread pools of the libraries they
+    # race (OpenMP, the rasteriser) still parked, and the leak checker's thread
+    # walk can crash on those at exit on a loaded machine.
+    set_tests_properties(${name}_bench_smoke PROPERTIES ENVIRONMENT "${ZR_TEST_ENVIRONMENT};ASAN_OPTIONS=detect_leaks=0:halt_on_error=1")
   endif()
 endfunction()
