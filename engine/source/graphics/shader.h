@@ -35,8 +35,9 @@
 //     4 buffer lists {varint n; n x (u32 slot, string name)}
 //
 // Damaged files fail to load cleanly: a count of zero runs, a run or a
-// parameter outside its buffer or outside its CPU size, a buffer over 64 KB
-// (the most any stage can read), code longer than the file.
+// parameter outside its buffer or outside its CPU size, a CPU size larger
+// than the buffer, more runs in a buffer than it has bytes, a buffer over
+// 64 KB (the most any stage can read), code longer than the file.
 //
 // Sections: records | maps and lookups | files and the "Shader" cache
 
