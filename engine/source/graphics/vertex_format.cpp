@@ -203,10 +203,14 @@ VertexFormat* GetVertexFormat(MeshComponent flags, VertexCompress compress) {
 /******************************************************************************/
 // Packed normals
 
+// Clamped before the conversion: a float past the range of Int converts to
+// INT_MIN on this machine, which would pack a huge positive value as -128.
 static SByte PackSigned(Flt f) {
   Flt v = f * 127.5f;
-  Int i = Int(v >= 0 ? v + 0.5f : v - 0.5f);
-  return SByte(Mid(i, -128, 127));
+  v = v >= 0 ? v + 0.5f : v - 0.5f;
+  if (!(v > -128)) return -128;  // NaN too
+  if (v >= 127) return 127;
+  return SByte(Int(v));
 }
 
 static Flt UnpackSigned(SByte s) { return Byte(s + 128) / 127.5f - 1; }
