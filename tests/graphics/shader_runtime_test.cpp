@@ -369,6 +369,16 @@ TEST_F(ShaderRuntime, QuadsOverRectanglesAndTheViewport) {
   EXPECT_EQ(Batcher.type(), 0);
   EXPECT_FALSE(Batcher.tech());
   EXPECT_EQ(target.at(0, 0), 0u);
+  // A batch that another image left open is still drawn by the image change.
+  ImageSeam.view = nullptr;  // a stand-in image: nothing to bind, nothing to read
+  ImageSeam.info = nullptr;
+  Batcher.image(reinterpret_cast<const Image*>(UIntPtr(1)));
+  Batcher.texQuad(Rect(0, 0, 1, 1), Rect(0, 0, 1, 1));
+  before = Gpu::counters();
+  EXPECT_FALSE(show->draw(nullptr, &outside));
+  EXPECT_EQ(draws(before), 1u);
+  EXPECT_EQ(Batcher.type(), 0);
+  EXPECT_EQ(target.at(0, 0), 0u);
 
   // Without a rectangle, the whole viewport: u and v 0..1 over it.
   EXPECT_TRUE(show->draw(nullptr));

@@ -374,19 +374,18 @@ QuadVertex* Begin(ShaderTech& t, const Image* image) {
 } // namespace
 
 // The quad's positions over rect's pixels (mirrored on an axis given
-// backwards) or over the whole viewport. Null when rect misses the viewport
-// (the batch is cleared) or nothing could be reserved.
+// backwards) or over the whole viewport. Null when nothing could be
+// reserved, or when rect misses the viewport: the batch is then cleared,
+// after the image change has drawn what another image had open.
 static QuadVertex* Quad(ShaderTech& t, const Image* image, const Rect* rect, const ActiveView& v, RectI& pixels) {
-  QuadVertex corners[4];
+  QuadVertex* q = Begin(t, image);
+  if (!q) return nullptr;
   if (!rect) {
-    FullPositions(corners);
-  } else if (!RectPositions(*rect, v, corners, pixels)) {
+    FullPositions(q);
+  } else if (!RectPositions(*rect, v, q, pixels)) {
     Batcher.clear();
     return nullptr;
   }
-  QuadVertex* q = Begin(t, image);
-  if (q)
-    for (Int i = 0; i < 4; i++) q[i].pos = corners[i].pos;
   return q;
 }
 
