@@ -74,11 +74,12 @@ TEST_F(ShaderRuntime, FindAndGetTechniques) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   ASSERT_TRUE(startWithMain());
   ShaderFile& main = *MainShader.main;
-  Str reason(u"untouched");
-  EXPECT_FALSE(main.findTech("", &reason));
-  EXPECT_EQ(Compare(reason, u"untouched"), 0);
-  EXPECT_FALSE(main.findTech("Nope", &reason));
-  EXPECT_EQ(Compare(reason, u"Technique not found in shader."), 0);
+  Str reason;
+  for (CChar8* missing : {"", "Nope"}) {
+    reason = u"untouched";
+    EXPECT_FALSE(main.findTech(missing, &reason));
+    EXPECT_EQ(Compare(reason, u"Technique not found in shader."), 0) << missing;
+  }
   EXPECT_FALSE(main.getTech(""));
   ShaderTech* draw = main.findTech("Draw");
   ASSERT_TRUE(draw);
@@ -99,7 +100,9 @@ TEST_F(ShaderRuntime, FindAndGetTechniques) {
   write("bad", bad);
   ShaderFile* file = Shaders.require(u"bad");
   ASSERT_TRUE(file);
+  reason = u"untouched";
   EXPECT_FALSE(file->findTech("T", &reason));
+  EXPECT_EQ(Compare(reason, u"untouched"), 0);  // found, but it can not draw
   EXPECT_EXIT(file->getTech("T"), ::testing::ExitedWithCode(255),
               ::testing::AllOf(::testing::HasSubstr("Error accessing ShaderTech \"T\" in Shader \"bad\"."),
                                ::testing::Not(::testing::HasSubstr("not found"))));

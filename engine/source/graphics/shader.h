@@ -307,7 +307,8 @@ struct ShaderFile {
   void del();
 
   // Null for an empty or unknown name, or a technique without vertex and
-  // pixel programs; messages (when given) then tells an unknown name apart.
+  // pixel programs; messages (when given) then tells an empty or unknown
+  // name apart ("Technique not found in shader.").
   ShaderTech* findTech(const Str8& name, Str* messages = nullptr);
   ShaderTech* getTech(const Str8& name);  // fatal when not found (an empty name gives null)
 };

@@ -189,9 +189,9 @@ static Bool MakeStages(ShaderFile& file, ShaderTech& t) {
   return t.pipeline != nullptr;
 }
 
+// An empty name is among no file's techniques: it gets the same reason.
 ShaderTech* ShaderFile::findTech(const Str8& name, Str* messages) {
-  if (!name.is()) return nullptr;
-  Int lo = 0, hi = techs.elms();
+  Int lo = 0, hi = name.is() ? techs.elms() : 0;
   while (lo < hi) {
     Int mid = (lo + hi) / 2;
     Int c = Compare(name(), techs[mid].name(), true);
