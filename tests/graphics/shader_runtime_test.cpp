@@ -329,9 +329,13 @@ TEST_F(ShaderRuntime, BufferVariants) {
   EXPECT_EQ((Gpu::counters() - before)[Gpu::Call::Upload], 1u);
   std::vector<Byte> gpu = ReadBuffer(b.bound_buffer);
   for (Int i = 0; i < 16; i++) EXPECT_EQ(gpu[i], i + 1);
+  SetUniformBuffer(3, 7, b.bound_buffer);
+  EXPECT_TRUE(UniformBufferBound(3, 7, b.bound_buffer));
+  Gpu::Buffer* released = b.bound_buffer;
   b.setParts(1);
   EXPECT_EQ(b.parts.elms(), 1);
   EXPECT_EQ(b.bound_buffer, b.parts[0].buffer);
+  EXPECT_FALSE(UniformBufferBound(3, 7, released));  // a new buffer at its address binds again
 }
 
 // Quads with a technique over screen rectangles: the double maps screen

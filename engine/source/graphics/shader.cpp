@@ -14,6 +14,7 @@
 #include "graphics/display.h"
 #include "graphics/image_seam.h"
 #include "graphics/main_shader.h"
+#include "graphics/shader_bind.h"
 
 namespace ZR {
 
@@ -81,6 +82,7 @@ void ConstantBuffer::setParts(Int count) {
       changed = true;
       ShaderBindEpoch++;
     }
+    ForgetBoundBuffer(parts[i].buffer);
     Gpu::release(parts[i].buffer);
   }
   parts.setNum(count);

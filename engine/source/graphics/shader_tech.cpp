@@ -84,6 +84,20 @@ void ForgetBoundView(Gpu::ShaderView* view) {
   ShaderBindEpoch++;
 }
 
+// A released buffer is unbound everywhere by the GPU layer.
+void ForgetBoundBuffer(Gpu::Buffer* buffer) {
+  if (!buffer) return;
+  MutexLocker lock(DisplayLock);
+  for (auto& s : B.buffers)
+    for (auto& b : s)
+      if (b == buffer) b = nullptr;
+  ShaderBindEpoch++;
+}
+
+Bool UniformBufferBound(Int stage, Int slot, const Gpu::Buffer* buffer) {
+  return InRange(stage, ShaderStages) && InRange(slot, ShaderBufferSlots) && B.buffers[stage][slot] == buffer;
+}
+
 void SetTopology(Gpu::Topology topology) {
   if (B.topology == Int(topology)) return;
   B.topology = Int(topology);
