@@ -256,6 +256,8 @@ TEST_F(ShaderRuntime, SettersWriteTheGpuLayout) {
   v->set(Vec(1, 2, 3), 3);
   v->set(Vec(9, 9, 9), -1);  // refused
   v->set(Vec(9, 9, 9), 4);   // past the array: refused
+  v->set(Vec(9, 9, 9), 0x10000001);  // 16 times it wraps to 16 in 32 bits: refused all the same
+  GetShaderParam("M")->set(m, m, 0x10000000);  // 48 times it wraps to 0
   GetShaderParam("C")->set(Color(255, 0, 51, 255));
   GetShaderParam("F")->set(7);
   ShaderParam* small = GetShaderParam("Small");

@@ -138,15 +138,16 @@ void ShaderParam::set(const Matrix& a, const Matrix& b) {
   writeMatrix(data, m);
 }
 
+// The bounds in 64 bits: a huge index must not wrap into the parameter.
 void ShaderParam::set(const Matrix& a, const Matrix& b, Int index) {
-  if (index < 0 || gpu_size < index * 48 + 48) return;
+  if (index < 0 || gpu_size < Long(index) * 48 + 48) return;
   Matrix m;
   a.mul(b, m);
   writeMatrix(data + index * 48, m);
 }
 
 void ShaderParam::set(const Vec& v, Int index) {
-  if (index < 0 || gpu_size < index * 16 + 12) return;
+  if (index < 0 || gpu_size < Long(index) * 16 + 12) return;
   std::memcpy(data + index * 16, &v, 12);
   *changed = true;
 }
