@@ -241,13 +241,13 @@ TEST_F(ShaderFile_, MergedRunsFollowTheCallersLayout) {
   shuffled.cpu_size = 16;
   shuffled.gpu_size = 24;
   for (ShaderTranslation t : {ShaderTranslation{0, 0, 4}, {8, 8, 4}, {12, 20, 4}, {4, 4, 4}}) shuffled.runs.New() = t;
-  ParamDesc& woven = b.params.New();  // element k: cpu 4..8 at gpu 3k, cpu 0..4 at gpu 3k + 4
+  ParamDesc& woven = b.params.New();  // element k: cpu 4..8 at gpu 4k, cpu 0..4 at gpu 4k + 4
   woven.name = "Woven";
-  woven.elements = 16000;
-  woven.gpu_stride = 3;
+  woven.elements = 8000;
+  woven.gpu_stride = 4;
   woven.cpu_stride = 0;
   woven.cpu_size = 8;
-  woven.gpu_size = 3 * 15999 + 8;
+  woven.gpu_size = 4 * 7999 + 8;
   woven.runs.New() = {4, 32, 4};
   woven.runs.New() = {0, 36, 4};
   write("runs", d);
@@ -265,12 +265,12 @@ TEST_F(ShaderFile_, MergedRunsFollowTheCallersLayout) {
 
   const ShaderParam* w = FindShaderParam("Woven");
   ASSERT_TRUE(w);
-  ASSERT_EQ(w->merged.elms(), 32000);  // every cpu 0 run first, in element order, then every cpu 4 run
+  ASSERT_EQ(w->merged.elms(), 16000);  // every cpu 0 run first, in element order, then every cpu 4 run
   EXPECT_EQ(w->merged[0].gpu_offset, 4);
-  EXPECT_EQ(w->merged[15999].gpu_offset, 3 * 15999 + 4);
-  EXPECT_EQ(w->merged[16000].cpu_offset, 4);
-  EXPECT_EQ(w->merged[16000].gpu_offset, 0);
-  EXPECT_EQ(w->merged[31999].gpu_offset, 3 * 15999);
+  EXPECT_EQ(w->merged[7999].gpu_offset, 4 * 7999 + 4);
+  EXPECT_EQ(w->merged[8000].cpu_offset, 4);
+  EXPECT_EQ(w->merged[8000].gpu_offset, 0);
+  EXPECT_EQ(w->merged[15999].gpu_offset, 4 * 7999);
 }
 
 TEST_F(ShaderFile_, GetFormsAreFatalForMissingNames) {
@@ -320,6 +320,11 @@ TEST_F(ShaderFile_, DamagedFilesFailCleanly) {
          ParamDesc& p = d.buffers[0].params[1];  // 77 runs here and 4 of "Color" in 80 bytes
          ShaderTranslation run = p.runs[0];
          for (Int i = 1; i < 77; i++) p.runs.New() = run;
+       }},
+      {"more runs than the buffer has 4-byte values", [](FileDesc& d) {
+         ParamDesc& p = d.buffers[0].params[1];  // 17 runs here and 4 of "Color" in 20 values
+         ShaderTranslation run = p.runs[0];
+         for (Int i = 1; i < 17; i++) p.runs.New() = run;
        }},
       {"an empty buffer", [](FileDesc& d) { d.buffers[0].size = 0; }},
       {"a buffer over 64 KB", [](FileDesc& d) { d.buffers[0].size = 65552; }},

@@ -427,11 +427,13 @@ Bool ShaderFileData::readParam(File& f, BufferRecord& b, ParamRecord& p) {
     n = count;
     if (!f.ok() || !n) return false;
   }
-  // The parameters of a buffer take bytes of their own and every run takes
-  // at least one, so a buffer holds at most as many runs, of every element
-  // of every parameter, as bytes.
+  // Every value a buffer holds is made of 4-byte scalars and the parameters
+  // of a buffer take bytes of their own, so a buffer holds at most one run,
+  // of every element of every parameter, per 4 bytes. Each run is kept for
+  // every element twice over (as read and merged): this bounds what a
+  // small damaged file makes the loader allocate.
   Long runs = Long(n) * (p.array() ? p.elements : 1);
-  if (runs > b.size - b.runs) return false;
+  if (runs > b.size / 4 - b.runs) return false;
   b.runs += Int(runs);
   if (Long(n) * 12 > f.left()) return false;
   p.runs.setNum(n);

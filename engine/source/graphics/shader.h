@@ -36,8 +36,8 @@
 //
 // Damaged files fail to load cleanly: a count of zero runs, a run or a
 // parameter outside its buffer or outside its CPU size, a CPU size larger
-// than the buffer, more runs in a buffer than it has bytes, a buffer over
-// 64 KB (the most any stage can read), code longer than the file.
+// than the buffer, more runs in a buffer than it has 4-byte values, a buffer
+// over 64 KB (the most any stage can read), code longer than the file.
 //
 // Sections: records | maps and lookups | files and the "Shader" cache
 
