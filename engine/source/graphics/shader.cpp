@@ -446,6 +446,12 @@ Bool ShaderFileData::readParam(File& f, BufferRecord& b, ParamRecord& p) {
     if (!RunInside(t.gpu_offset + last * p.gpu_stride, t.size, b.size) || !RunInside(t.cpu_offset, t.size, p.cpu_size) ||
         !RunInside(t.cpu_offset + last * p.cpu_stride, t.size, p.cpu_size))
       return false;
+  // An element ("Color[1]") is set from a caller's value of cpu_size /
+  // elements bytes, its runs counted from its first: each must lie inside
+  // that value, or set(CPtr) would read before or past it.
+  if (p.array())
+    for (const ShaderTranslation& t : p.runs)
+      if (!RunInside(Long(t.cpu_offset) - p.runs[0].cpu_offset, t.size, p.cpu_size / p.elements)) return false;
   // The sized setters and the default write gpu_size bytes from the first run.
   if (Long(p.offset()) + p.gpu_size > b.size) return false;
   p.has_default = f.getByte() != 0;
