@@ -211,6 +211,15 @@ class DisplayClass : public DisplayState, public FrameDisplay {
 
   void renderResUpdate();  // renderRes from res and density, lowering density past maxTexSize
 
+  // Switches of the mesh technique selection. The display's constructor
+  // gives them their values and no operation of it changes them; they live
+  // here until the display's settings group joins them.
+  Int bumpMode = 2;         // 0 no normal images, 1 normal images, 2 also parallax (3, 4), 3 also the finest (5)
+  Int detailMode = 2;       // detail images: 0 never, 1 only on single-material parts, 2 always
+  Int reflectionMode = 2;   // reflection images, by the same rule
+  Bool groupB = true;       // technique group 3 for materials of techniques 4, 8 and 11
+  Bool macro = true;        // macro images on the cheaper levels of detail
+
  private:
   Bool getMonitor(RectI& full, RectI& work, IntVec2& max_normal, IntVec2& maximized);
   void placeWindow();
