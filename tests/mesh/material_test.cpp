@@ -12,6 +12,7 @@
 #include "graphics/shader.h"
 #include "image/image.h"
 #include "mesh/material.h"
+#include "material_fixtures.h"
 #include "tools/material/material_writer.h"
 
 using namespace ZR;
@@ -81,26 +82,7 @@ Memc<Byte> Copy(const Memc<Byte>& src, Int drop = 0) {
 /******************************************************************************/
 // Files and images: a folder of soft images and material files
 
-struct MaterialDisk : ::testing::Test {
-  std::string dir;
-  void SetUp() override {
-    char tmpl[] = "/tmp/zr_material_test_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
-    dir += '/';
-    for (CChar8* leaf : {"c.gfx", "n.gfx", "d.gfx", "m.gfx", "r.gfx", "l.gfx"}) {
-      Image img;
-      ASSERT_TRUE(img.createTry(2, 2, 1, ImageType::R8G8B8A8, ImageMode::Soft, 1, false));
-      ASSERT_TRUE(img.save(name(leaf)));
-    }
-  }
-  void TearDown() override {
-    Materials.del();
-    Images.del();
-    std::system(("rm -rf '" + dir + "'").c_str());
-  }
-  Str name(CChar8* leaf) const { return Str((dir + leaf).c_str()); }
-  Str path() const { return Str(dir.c_str()); }
+struct MaterialDisk : test::ImageFolder {
   Str write(CChar8* leaf, const Memc<Byte>& bytes) const {
     File f;
     EXPECT_TRUE(f.writeTry(name(leaf)()));
