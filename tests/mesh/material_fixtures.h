@@ -14,9 +14,10 @@
 
 namespace ZR::test {
 
-struct ImageFolder : ::testing::Test {
+struct ImageFiles {
   std::string dir;
-  void SetUp() override {
+
+  void make() {
     char tmpl[] = "/tmp/zr_material_test_XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     dir = tmpl;
@@ -27,15 +28,20 @@ struct ImageFolder : ::testing::Test {
       ASSERT_TRUE(img.save(name(leaf)));
     }
   }
-  void TearDown() override {
+  void remove() {
     Materials.del();
     Images.del();
-    std::system(("rm -rf '" + dir + "'").c_str());
+    if (!dir.empty()) std::system(("rm -rf '" + dir + "'").c_str());
   }
   Str name(CChar8* leaf) const { return Str((dir + leaf).c_str()); }
   Str path() const { return Str(dir.c_str()); }
   // Requires the image leaf of the folder into p.
   void set(ImagePtr& p, CChar8* leaf) const { p.require(Str(leaf), path()()); }
+};
+
+struct ImageFolder : ::testing::Test, ImageFiles {
+  void SetUp() override { make(); }
+  void TearDown() override { remove(); }
 };
 
 } // namespace ZR::test

@@ -3,6 +3,9 @@
 #include <cstring>
 
 #include "graphics/display.h"
+#include "graphics/display_fixture.h"
+#include "graphics/main_shader.h"
+#include "graphics/shader.h"
 #include "graphics/mesh_component.h"
 #include "graphics/renderer_hook.h"
 #include "material_fixtures.h"
@@ -140,6 +143,82 @@ TEST_F(Selection, ForwardKeysFollowFeaturesOnly) {
   EXPECT_FALSE(BlendLightShaderKeyOf(&c, Plain, bl));  // no normals, no lit blending
   ASSERT_TRUE(BlendLightShaderKeyOf(&c, Lit, bl));
   EXPECT_EQ(bl.k[5], 1);  // alpha
+}
+
+// On the headless device with the pass files the build wrote: every name
+// the choice makes is found, and the sets are whole.
+class SelectionOnDevice : public DisplayTest::Fixture {
+ protected:
+  test::ImageFiles images;
+  Str path;
+  void SetUp() override {
+    DisplayTest::Fixture::SetUp();
+    images.make();
+    path = MainShader.path;
+    MainShader.path = ZR_BUILD_DIR "/Shader/4/";
+  }
+  void TearDown() override {
+    ShaderSetsDel();
+    Shaders.del();
+    MainShader.path = path;
+    images.remove();
+    DisplayTest::Fixture::TearDown();
+  }
+};
+
+TEST_F(SelectionOnDevice, EveryChoiceIsInThePassFiles) {
+  ASSERT_TRUE(start());
+  Int model = Display.shaderModel, bump_mode = Display.bumpMode;
+  Display.bumpMode = 3;
+  {
+    Material plain, bumpy, glowing, fur, grouped, blended;
+    images.set(plain.col_map, "c.gfx");
+    for (Material* m : {&bumpy, &glowing, &fur, &grouped, &blended}) {
+      images.set(m->col_map, "c.gfx"), images.set(m->nrm_map, "n.gfx"), images.set(m->rfl_map, "r.gfx");
+      images.set(m->det_map, "d.gfx"), images.set(m->mac_map, "m.gfx"), images.set(m->lum_map, "l.gfx");
+    }
+    bumpy.bump = 0.05f;
+    glowing.ambient = Vec(0.5f, 0, 0), glowing.technique = 1;
+    fur.technique = 2;
+    grouped.technique = 4;
+    blended.technique = 11;
+    const UInt flag_sets[] = {Plain, Lit, Blended, Lit | COMP_TEXCOORD1 | COMP_BONE_INDICES | COMP_BONE_WEIGHTS | COMP_COLOR,
+                              Lit | COMP_HELPER_POSITION | COMP_SIZE};
+    Int found = 0, forward_sets = 0;
+    for (Int render_type = 0; render_type <= 2; render_type++)
+      for (Int shader_model : {4, 8}) {
+        RendererSeam.type = Byte(render_type);
+        Display.shaderModel = shader_model;
+        ShaderSetsDel();  // sets are kept as first built: a device has one shader model
+        for (const Material* m0 : {&plain, &bumpy, &glowing, &fur, &grouped, &blended})
+          for (UInt flags : flag_sets)
+            for (Int lod = 0; lod <= 1; lod++) {
+              ShaderMaterials s;
+              s.material[0] = m0, s.material[1] = &bumpy, s.material[2] = &plain;
+              for (Int pass = 0; pass < RenderPasses; pass++) {
+                ShaderTechName n;
+                if (!DefaultShaderName(pass, &s, flags, lod, true, n)) continue;
+                EXPECT_NE(GetDefaultShader(pass, &s, flags, lod, true), nullptr) << n.file << " " << n.name;
+                found++;
+              }
+              if (ForwardShaderSet* f = GetForwardShaders(&s, flags, lod, true)) {
+                EXPECT_EQ(render_type, 1);
+                forward_sets++;
+                EXPECT_TRUE(f->none && f->dir && f->point && f->sqr && f->cone);
+                EXPECT_EQ(f->cone_shadow != nullptr, f->unlit || shader_model != 4);
+              }
+              BlendLightShaderSet* b = GetBlendLightShaders(&s, flags, lod, true);
+              EXPECT_EQ(b != nullptr, (flags & COMP_NORMAL) != 0);
+              if (b) {
+                EXPECT_TRUE(b->tech[0] && b->tech[6]);
+              }
+            }
+      }
+    EXPECT_GT(found, 1000);
+    EXPECT_GT(forward_sets, 50);
+    for (Material* m : {&plain, &bumpy, &glowing, &fur, &grouped, &blended}) *m = Material();
+  }
+  Display.shaderModel = model, Display.bumpMode = bump_mode;
 }
 
 } // namespace
