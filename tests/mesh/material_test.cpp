@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "app/application.h"
+#include "core/enum.h"
 #include "core/file.h"
 #include "graphics/display.h"
 #include "graphics/main_shader.h"
@@ -13,6 +16,7 @@
 #include "image/image.h"
 #include "mesh/material.h"
 #include "material_fixtures.h"
+#include "tools/enum/enum_writer.h"
 #include "tools/material/material_writer.h"
 
 using namespace ZR;
@@ -238,6 +242,42 @@ TEST_F(MaterialDisk, BadFilesResetAndFail) {
     EXPECT_EQ(m.col_map(), nullptr) << c.what;
     EXPECT_EQ(m.alpha_factor.a, 0) << c.what;
   }
+}
+
+// User names are found in the two enums of the data folder: an unknown or
+// empty name is -1, a version without the name 0.
+TEST_F(MaterialDisk, UserNamesIndexTheirEnums) {
+  char cwd[4096];
+  ASSERT_TRUE(getcwd(cwd, sizeof(cwd)));
+  ASSERT_EQ(chdir(dir.c_str()), 0);
+  ASSERT_EQ(std::system("mkdir Enum"), 0);
+  const EnumFileItem shaders[] = {{"Glass", UID(1, 0, 0, 1)}, {"Water", UID(2, 0, 0, 2)}};
+  const EnumFileItem types[] = {{"Stone", UID(3, 0, 0, 3)}};
+  for (Int e = 0; e < 2; e++) {
+    File f;
+    ASSERT_TRUE(f.writeTry(e ? u"Enum/material_user_type.enum" : u"Enum/material_user_shader.enum"));
+    WriteEnumFile(f, 2, e ? "Types" : "Shaders", e ? types : shaders, e ? 1 : 2);
+    ASSERT_TRUE(f.flush());
+  }
+  InitMaterial();
+  ASSERT_NE(MaterialUserShaders(), nullptr);
+  struct Case {
+    Int version;
+    CChar8 *shader, *type;
+    Int shader_index, type_index;
+  } cases[] = {{7, "Water", "Wood", 1, -1}, {8, "", "stone", -1, 0}, {5, "Glass", "Stone", 0, 0}, {4, "Glass", "Stone", 0, 0}};
+  for (const Case& c : cases) {
+    MaterialSource s;
+    s.user_shader = c.shader, s.user_type = c.type;
+    Material m;
+    EXPECT_TRUE(m.load(write("u.mtrl", MaterialFile(s, c.version))));
+    EXPECT_EQ(m.user_shader, c.shader_index) << c.version;
+    EXPECT_EQ(m.user_type, c.type_index) << c.version;
+  }
+  EXPECT_EQ(chdir(cwd), 0);
+  Enums.del();
+  InitMaterial();  // the enums are gone with the folder
+  EXPECT_EQ(MaterialUserShaders(), nullptr);
 }
 
 TEST_F(MaterialDisk, CacheSharesMaterialsAndKeepsThoseInDrawLists) {
