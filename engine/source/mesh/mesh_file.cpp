@@ -114,6 +114,14 @@ void PutAsset(File& f, CChar* name) {
   }
 }
 
+// The name an element is stored under: against path where it lies under
+// it, else as the cache knows it.
+template <typename T> CChar* CacheName(Cache<T>& cache, const T* data, CChar* path) {
+  if (!data) return nullptr;
+  CChar* relative = cache.name(data, path);
+  return relative ? relative : cache.name(data);
+}
+
 } // namespace
 
 /******************************************************************************/
@@ -436,7 +444,7 @@ void WritePart(File& f, const MeshPart& p, CChar* path) {
   f.put(p.detailScale);
   f.put(p.drawMask);
   f.put(p.drawGroupId);
-  auto material = [&](const MaterialPtr& m) { PutAsset(f, m ? Materials.name(m(), path) : nullptr); };
+  auto material = [&](const MaterialPtr& m) { PutAsset(f, CacheName(Materials, m(), path)); };
   for (const MaterialPtr& m : p.multi) material(m);
   material(p.own.material);
   f.putVarUInt(UInt(p.variations.elms()));
@@ -488,8 +496,8 @@ Bool Mesh::saveData(File& f, CChar* path) const {
     }
     f.put(_variation_names.data(), _variation_names.elms());
   }
-  PutAsset(f, _skeleton ? Skeletons.name(_skeleton, path) : nullptr);
-  PutAsset(f, drawGroups ? Enums.name(drawGroups, path) : nullptr);
+  PutAsset(f, CacheName(Skeletons, _skeleton, path));
+  PutAsset(f, CacheName(Enums, drawGroups, path));
   return f.ok();
 }
 
