@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "core/enum.h"
 #include "core/file.h"
+#include "core/pak.h"
+#include "math/random.h"
 #include "graphics/display_fixture.h"
 #include "graphics/main_shader.h"
 #include "graphics/shader.h"
@@ -16,6 +19,7 @@
 #include "tools/anim/anim_writer.h"
 #include "tools/enum/enum_writer.h"
 #include "tools/material/material_writer.h"
+#include "tools/pak/pak_writer.h"
 
 using namespace ZR;
 
@@ -564,6 +568,66 @@ TEST_F(MeshRecords, DamagedRecordsFailCleanly) {
   MeshGroup group;
   EXPECT_FALSE(group.load(g, path()()));
   EXPECT_EQ(group.meshes.elms(), 0);
+}
+
+// A mesh with two materials, their images and a skeleton, packed with
+// what it names and loaded through the caches: each part gets techniques
+// from the pass files the build wrote, and random points lie on the faces
+// its buffers hold.
+TEST_F(MeshRecords, PackedMeshLoadsThroughTheCaches) {
+  ASSERT_TRUE(start());
+  PakWriter pak;
+  {
+    Mesh m;
+    build(m);
+    File f;
+    f.writeMem();
+    ASSERT_TRUE(m.save(f, path()()));
+    std::vector<Byte> bytes = Bytes(f);
+    ASSERT_TRUE(pak.addFile(u"Mesh/body.mesh", bytes.data(), Int(bytes.size())));
+  }
+  Materials.del();
+  Images.del();
+  Skeletons.del();
+  Enums.del();
+  for (CChar8* leaf : {"a.mtrl", "b.mtrl", "c.gfx", "n.gfx", "body.skel", "groups.enum"}) {
+    File f;
+    ASSERT_TRUE(f.readTry(folder.name(leaf)()));
+    std::vector<Byte> bytes(size_t(f.size()));
+    f.get(bytes.data(), Int(bytes.size()));
+    ASSERT_TRUE(pak.addFile((Str(u"Mesh/") += Str(leaf))(), bytes.data(), Int(bytes.size())));
+  }
+  Memc<Byte> archive;
+  ASSERT_TRUE(pak.save(archive));
+  Paks.addMem(archive.data(), archive.elms());
+  {
+    MeshPtr mesh;
+    mesh.require(u"Mesh/body.mesh");
+    ASSERT_TRUE(mesh);
+    const MeshPart& p = mesh->parts[0];
+    ASSERT_TRUE(p.own.material && p.multi[0]);
+    EXPECT_TRUE(p.multi[0]->col_map && p.multi[0]->nrm_map);
+    EXPECT_NE(mesh->skeleton(), nullptr);
+    Int chosen = 0;
+    for (ShaderTech* t : p.own.tech) chosen += t != nullptr;
+    EXPECT_GE(chosen, 5);  // Simple, Early Z, Deferred twice, Tattoo at least
+    for (ShaderTech* t : p.variations[0].tech) chosen += t != nullptr;
+    EXPECT_GE(chosen, 10);
+
+    // Random points through the buffers alone.
+    mesh->parts[1].render.del();
+    mesh->parts[0].base.del();
+    MeshRandomSource source(*mesh);
+    Randomizer rnd(UID(5, 6, 7, 8));
+    for (Int i = 0; i < 100; i++) {
+      Vec v = rnd.point(source, nullptr);
+      Int on = 0;
+      for (Flt c : {v.x, v.y, v.z}) on += std::fabs(c) < 1e-4f || std::fabs(c - 1) < 1e-4f;
+      EXPECT_TRUE(on >= 1 && v.x > -1e-4f && v.x < 1 + 1e-4f) << v.x << " " << v.y << " " << v.z;
+    }
+  }
+  Meshes.del();
+  Paks.del();
 }
 
 } // namespace
