@@ -73,6 +73,6 @@ ZR_FUZZ_SEEDS(seeds) {
 
   File render;
   render.writeMem();
-  SaveMeshRender(m.parts[0].render, render);
+  m.parts[0].render.save(render);
   seeds.add("empty buffers", render);
 }

@@ -255,7 +255,7 @@ TEST_F(MeshRecords, SingleRecordsLoadAsMeshes) {
   ASSERT_TRUE(r.create(geo));
   File rf;
   rf.writeMem();
-  ASSERT_TRUE(SaveMeshRender(r, rf));
+  ASSERT_TRUE(r.save(rf));
   rf.pos(0);
   ASSERT_TRUE(m.load(rf, path()()));
   EXPECT_EQ(m.parts[0].base.vtx.elms(), 0);
@@ -263,10 +263,10 @@ TEST_F(MeshRecords, SingleRecordsLoadAsMeshes) {
   EXPECT_EQ(m.box.max, unit.max);  // from the buffers
   rf.pos(0);
   MeshRender back;
-  ASSERT_TRUE(LoadMeshRender(back, rf));
+  ASSERT_TRUE(back.load(rf));
   EXPECT_EQ(back.tris, r.tris);
   f.pos(0);
-  EXPECT_FALSE(LoadMeshRender(back, f));  // a geometry record
+  EXPECT_FALSE(back.load(f));  // a geometry record
   EXPECT_EQ(back.vtxs(), 0);
 
   File lf;
@@ -451,7 +451,7 @@ TEST_F(MeshRecords, OlderBuffersConvertColoursAndWeights) {
     }
     f.pos(0);
     MeshRender r;
-    ASSERT_TRUE(LoadMeshRender(r, f));
+    ASSERT_TRUE(r.load(f));
     MeshBase back;
     back.create(r);
     ASSERT_EQ(back.vtx.elms(), 3);
@@ -544,7 +544,7 @@ TEST_F(MeshRecords, DamagedRecordsFailCleanly) {
   ASSERT_TRUE(r.create(geo));
   File rf;
   rf.writeMem();
-  ASSERT_TRUE(SaveMeshRender(r, rf));
+  ASSERT_TRUE(r.save(rf));
   std::vector<Byte> bytes = Bytes(rf);
   // The index buffer record follows the vertex one: magic, version, vertex
   // record (9 bytes and the data), then version, bit16 and count.
@@ -553,7 +553,7 @@ TEST_F(MeshRecords, DamagedRecordsFailCleanly) {
   bytes[at] = Byte(r.vtxs()), bytes[at + 1] = Byte(r.vtxs() >> 8);
   File bad(bytes.data(), Int(bytes.size()));
   MeshRender back;
-  EXPECT_FALSE(LoadMeshRender(back, bad));
+  EXPECT_FALSE(back.load(bad));
   EXPECT_EQ(back.vtxs(), 0);
 
   // A group of the second version with a non-zero marker.

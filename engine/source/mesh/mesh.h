@@ -255,9 +255,6 @@ struct MeshGroup {
 // files whose names may not exist. Parts choose no techniques.
 Bool ReadMeshFile(File& f, Mesh& mesh);
 
-// "MSHR" and the newest buffer body; a failed load empties the buffers.
-Bool SaveMeshRender(const MeshRender& render, File& f);
-Bool LoadMeshRender(MeshRender& render, File& f);
 
 /******************************************************************************/
 // Globals

@@ -244,16 +244,16 @@ void WriteBuffers(File& f, const MeshRender& src) {
 
 } // namespace
 
-Bool SaveMeshRender(const MeshRender& render, File& f) {
+Bool MeshRender::save(File& f) const {
   f.put("MSHR", 4);
-  WriteBuffers(f, render);
+  WriteBuffers(f, *this);
   return f.ok();
 }
 
-Bool LoadMeshRender(MeshRender& render, File& f) {
+Bool MeshRender::load(File& f) {
   Byte m[4];
-  if (f.get(m, 4) && Magic(m, "MSHR") && ReadBuffers(f, render) && f.ok()) return true;
-  render.del();
+  if (f.get(m, 4) && Magic(m, "MSHR") && ReadBuffers(f, *this) && f.ok()) return true;
+  del();
   return false;
 }
 
