@@ -157,9 +157,9 @@ Bool Sound(MeshRender& r) {
   r.tris = r.ib.indexes() / 3;
   r.components &= COMP_UPLOADED;  // nothing else reaches a vertex
   if (!r.vtxs() && !r.ib.indexes()) return true;
-  if (r.components && !(r.format = GetVertexFormat(r.components, (r.flags & RENDER_COMPRESSED) ? VTX_COMPRESS_NRM_TAN
-                                                                                               : VertexCompress(0))))
-    return false;
+  // The non-fatal lookup: a packing the device can not lay out fails the load.
+  VertexFormatKey key{r.components, (r.flags & RENDER_COMPRESSED) ? VTX_COMPRESS_NRM_TAN : VertexCompress(0)};
+  if (r.components && !(r.format = VertexFormats.get(key))) return false;
   if (!r.packingFits()) return false;
   if (!r.ib.indexes()) return true;
   const Byte* ind = r.ib.lockRead();
