@@ -20,17 +20,13 @@
 #include "tools/enum/enum_writer.h"
 #include "tools/material/material_writer.h"
 #include "tools/pak/pak_writer.h"
+#include "file_bytes.h"
 
 using namespace ZR;
 
 namespace {
 
-std::vector<Byte> Bytes(File& f) {
-  std::vector<Byte> out(size_t(f.size()));
-  f.pos(0);
-  f.get(out.data(), Int(out.size()));
-  return out;
-}
+using test::Bytes;
 
 /******************************************************************************/
 // Older bodies, written here as the readers expect them
