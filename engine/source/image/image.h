@@ -324,5 +324,7 @@ void NormalizeColor(Vec4& sum, const Vec& rgb_sum, Flt W, Bool alpha_weight, Flt
 // Cache
 // "Image" resources, loaded with `Image::load` by name.
 extern Cache<Image> Images;
+// A counted reference into it; an empty name requires nothing (null).
+using ImagePtr = CachePtr<Image, Images>;
 
 } // namespace ZR

@@ -31,6 +31,7 @@ namespace ZR {
 class File;
 class IndexBuffer;
 struct MeshRender;
+class Mesh;
 struct MeshRenderSplit;
 
 constexpr Int FACE_QUAD = Int(0x80000000);  // sign bit of a face reference: the face is a quad
@@ -143,6 +144,9 @@ struct MeshBase {
   // then the index buffer as triangles. False only when a buffer cannot be
   // read, with the vertexes, respectively the faces, freed.
   MeshBase& create(const MeshRender& render, MeshComponent flag_and = COMP_ALL);
+  // One geometry per part of the mesh's base level, merged in part order:
+  // the part's own, or read back from its buffers when it has none.
+  MeshBase& create(const Mesh& mesh, MeshComponent flag_and = COMP_ALL, Bool set_ids = false);
   Bool setVtxsFromBuffer(const MeshRender& render, MeshComponent vtx_flags, Byte compress,
                          const MeshRenderSplit* splits, Int split_count, MeshComponent flag_and = COMP_ALL);
   Bool setTrisFromBuffer(IndexBuffer& ib);

@@ -26,6 +26,7 @@
 
 namespace ZR {
 
+class File;
 struct MeshBase;
 
 enum : Byte {
@@ -105,6 +106,11 @@ struct MeshRender {
   // that every component of every vertex lies inside the buffer (loaded
   // records may claim otherwise).
   Bool packingFits() const;
+
+  // "MSHR" and the newest buffer record (mesh/mesh_file.cpp, with the other
+  // mesh records); a failed load empties the buffers.
+  Bool save(File& f) const;
+  Bool load(File& f);
 
  private:
   Bool createBuffers(Int vtxs, Long tris, MeshComponent comps, Bool compress);
