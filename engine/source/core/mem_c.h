@@ -4,6 +4,8 @@
 // and `replaceClass`, so appending is amortised constant time and `clear`
 // keeps the memory for reuse.
 
+#include <cstring>
+
 #include "core/mem_base.h"
 #include "core/sort.h"
 
@@ -92,12 +94,38 @@ struct Memc : _Memc {
   T* begin() const { return data(); }
   T* end() const { return data() + _elms; }
 
-  T& New() { return *static_cast<T*>(_Memc::New()); }
+  // The typed forms of the hot operations stay inline and move elements by
+  // sizeof(T), a size the compiler knows; growth and the rest go through
+  // the untyped core.
+  T& New() {
+    if (UInt(_elms) >= _max_elms) [[unlikely]] return *static_cast<T*>(newGrow());
+    T* elm = data() + _elms++;
+    if (_new) _new(elm);
+    return *elm;
+  }
   T& NewAt(Int i) { return *static_cast<T*>(_Memc::NewAt(i)); }
   Memc& setNum(Int n) { _Memc::setNum(n); return *this; }
   Memc& setNumZero(Int n) { _Memc::setNumZero(n); return *this; }
 
-  void removeData(const T* elm, Bool keep_order = false) { _Memc::removeData(elm, keep_order); }
+  void remove(Int i, Bool keep_order = false) {
+    if (!InRange(i, _elms)) return;
+    T* elm = data() + i;
+    if (_del) _del(elm);
+    if (i < _elms - 1) {
+      if (keep_order) std::memmove(static_cast<void*>(elm), elm + 1, size_t(_elms - i - 1) * sizeof(T));
+      else std::memcpy(static_cast<void*>(elm), data() + _elms - 1, sizeof(T));
+    }
+    --_elms;
+  }
+  void removeLast() {
+    if (_elms <= 0) return;
+    if (_del) _del(data() + _elms - 1);
+    --_elms;
+  }
+  void removeData(const T* elm, Bool keep_order = false) {
+    UIntPtr offset = UIntPtr(elm) - UIntPtr(_data);
+    if (offset < UIntPtr(_elms) * sizeof(T)) remove(Int(offset / sizeof(T)), keep_order);
+  }
 
   // Value searches compare the element bytes (pointers, ids), from the last
   // element towards the first.

@@ -63,6 +63,14 @@ struct FloatAccessor {
     std::memmove(data + pos + 1, data + pos, size_t(i - pos) * sizeof(Flt));
     data[pos] = key;
   }
+  void insertionSort(Int lo, Int hi) {
+    for (Int i = lo + 1; i <= hi; ++i) {
+      Flt k = data[i];
+      Int j = i - 1;
+      for (; j >= lo && data[j] > k; --j) data[j + 1] = data[j];
+      data[j + 1] = k;
+    }
+  }
 };
 
 // Elements that never move: the order is an array of pointers (or slot

@@ -94,6 +94,23 @@ void HeapSort(A& a, Int lo, Int hi) {
   }
 }
 
+// Insertion sort of lo..hi: each element moves down past those greater than
+// it, so equal elements keep their order. An accessor may bring its own
+// (with the same compares) that shifts the elements as it scans.
+template <typename A>
+void InsertionSort(A& a, Int lo, Int hi) {
+  if constexpr (requires { a.insertionSort(lo, hi); }) {
+    a.insertionSort(lo, hi);
+  } else {
+    for (Int i = lo + 1; i <= hi; ++i) {
+      a.takeKey(i);
+      Int j = i - 1;
+      while (j >= lo && a.cmpKey(j) > 0) --j;
+      if (j + 1 != i) a.putKey(i, j + 1);
+    }
+  }
+}
+
 template <typename A>
 void IntroSort(A& a, Int elms, Int threshold) {
   if (elms < 2) return;
@@ -108,12 +125,7 @@ void IntroSort(A& a, Int elms, Int threshold) {
   for (;;) {
     if (hi - lo <= threshold || depth <= 0) {
       if (hi - lo <= threshold) {  // small (or empty) range: insertion sort
-        for (Int i = lo + 1; i <= hi; ++i) {
-          a.takeKey(i);
-          Int j = i - 1;
-          while (j >= lo && a.cmpKey(j) > 0) --j;
-          if (j + 1 != i) a.putKey(i, j + 1);
-        }
+        InsertionSort(a, lo, hi);
       } else {
         HeapSort(a, lo, hi);  // split too often: the samples are being played against
       }
@@ -135,18 +147,16 @@ void IntroSort(A& a, Int elms, Int threshold) {
     a.swap(mid, hi);
     a.setPivot(hi);
 
-    Int i = lo - 1, j = hi;
+    // Element lo is a sample no greater than the pivot, so neither scan
+    // needs to test it; the pivot stops the upward scan at hi at the latest,
+    // and the downward one keeps its bound only against a comparison that
+    // contradicts itself.
+    Int i = lo, j = hi;
     for (;;) {
-      while (a.cmpPivot(++i) < 0) {}  // the pivot itself stops this at hi at the latest
-      Bool exchanged = false;
-      while (i < j) {
-        --j;
-        if (a.cmpPivot(j) <= 0) {
-          if (i < j) { a.swap(i, j); exchanged = true; }
-          break;
-        }
-      }
-      if (!exchanged) break;
+      while (a.cmpPivot(++i) < 0) {}
+      while (a.cmpPivot(--j) > 0 && j > lo) {}
+      if (i >= j) break;
+      a.swap(i, j);
     }
     a.swap(i, hi);
 
@@ -187,6 +197,18 @@ struct TypedAccessor {
   void putKey(Int i, Int pos) {
     std::memmove(static_cast<void*>(data + pos + 1), static_cast<const void*>(data + pos), size_t(i - pos) * sizeof(T));
     CopyElm(data + pos, key);
+  }
+  void insertionSort(Int lo, Int hi) {
+    for (Int i = lo + 1; i <= hi; ++i) {
+      if (compare(data[i - 1], data[i]) <= 0) continue;
+      CopyElm(key, data + i);
+      Int j = i - 1;
+      do {
+        CopyElm(data + j + 1, data + j);
+        --j;
+      } while (j >= lo && compare(data[j], keyElm()) > 0);
+      CopyElm(data + j + 1, key);
+    }
   }
 };
 
