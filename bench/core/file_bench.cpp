@@ -125,8 +125,10 @@ void FileMemBlocksWrite(benchmark::State& state) {
 }
 ZR_PAIR(FileMemBlocksWrite);
 
-// Plain values read one by one from a memory File against memcpy from a
-// pointer that walks the same bytes.
+// Plain values read one by one from a memory File against the least reader
+// object of the same bytes: a position and an end, the end tested before
+// each value. Both keep their position in memory (the File is reached
+// through out-of-line calls, so the reader's address is given away too).
 void FileMemReadValues(benchmark::State& state) {
   constexpr Int Count = 1 << 16;
   std::vector<Byte> bytes(size_t(Count) * 4);
@@ -139,11 +141,18 @@ void FileMemReadValues(benchmark::State& state) {
          benchmark::DoNotOptimize(sum);
        },
        [&] {
-         const Byte* p = bytes.data();
+         struct Reader {
+           const Byte *p, *end;
+         } r{bytes.data(), bytes.data() + bytes.size()};
+         Reader* reader = &r;
+         benchmark::DoNotOptimize(reader);
          UInt sum = 0;
-         for (Int i = 0; i < Count; i++, p += 4) {
-           UInt v;
-           std::memcpy(&v, p, 4);
+         for (Int i = 0; i < Count; i++) {
+           UInt v = 0;
+           if (reader->end - reader->p >= 4) {
+             std::memcpy(&v, reader->p, 4);
+             reader->p += 4;
+           }
            sum += v;
          }
          benchmark::DoNotOptimize(sum);

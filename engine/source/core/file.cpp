@@ -316,7 +316,9 @@ Int File::fillBuffer() {
 }
 
 Int File::spanLeft() {
-  if (_cipher_pending() || _pos < 0) return 0;
+  // A disk file's buffer holds deciphered bytes; memory read through a
+  // cipher is deciphered only as it is copied out.
+  if (_cipher && _kind != FileKind::Std) return 0;
   switch (_kind) {
     case FileKind::Mem: return Int(Max<Long>(0, _size - _pos));
     case FileKind::Std:

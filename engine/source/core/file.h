@@ -102,21 +102,17 @@ public:
   // other in memory or in a disk file's buffer, else null. skipSpan(n) then
   // moves past them.
   const Byte* readSpan(Int n) const {
-    if (n <= 0 || _cipher_pending()) return nullptr;
-    switch (_kind) {
-      case FileKind::Mem:
-        return (_pos >= 0 && n <= _size - _pos) ? _mem + _offset + _pos : nullptr;
-      case FileKind::Std:
-        return (!_mode && n <= _buf_len) ? _buf + _buf_pos : nullptr;
-      case FileKind::MemBlocks: {
-        Long at = _offset + _pos;
-        if (_pos < 0 || n > _size - _pos || at + n > _blocks.elms()) return nullptr;
-        UInt mask = _blocks.blockElms() - 1;
-        if ((UInt(at) & mask) + UInt(n) > mask + 1) return nullptr;
-        return static_cast<const Byte*>(static_cast<const _Memb&>(_blocks)[Int(at)]);
-      }
-      default: return nullptr;
+    if (_kind == FileKind::Mem)  // the position is never negative
+      return (!_cipher && n > 0 && n <= _size - _pos) ? _mem + _offset + _pos : nullptr;
+    if (_kind == FileKind::Std) return (!_mode && n > 0 && n <= _buf_len) ? _buf + _buf_pos : nullptr;
+    if (_kind == FileKind::MemBlocks && !_cipher && n > 0) {
+      Long at = _offset + _pos;
+      if (n > _size - _pos || at + n > _blocks.elms()) return nullptr;
+      UInt mask = _blocks.blockElms() - 1;
+      if ((UInt(at) & mask) + UInt(n) > mask + 1) return nullptr;
+      return static_cast<const Byte*>(static_cast<const _Memb&>(_blocks)[Int(at)]);
     }
+    return nullptr;
   }
   void skipSpan(Int n) {
     _pos += n;
@@ -184,7 +180,26 @@ public:
 
   // Typed encodings.
   File& putVarUInt(UInt v);
-  File& getVarUInt(UInt& v);
+  File& getVarUInt(UInt& v) {  // decoded straight from memory when its five bytes lie there
+    if (const Byte* s = readSpan(5)) {
+      UInt r = s[0] & 0x7Fu;
+      Int n = 1;
+      if (s[0] & 0x80) {
+        r |= UInt(s[1] & 0x7F) << 7, n = 2;
+        if (s[1] & 0x80) {
+          r |= UInt(s[2] & 0x7F) << 14, n = 3;
+          if (s[2] & 0x80) {
+            r |= UInt(s[3] & 0x7F) << 21, n = 4;
+            if (s[3] & 0x80) r |= UInt(s[4]) << 28, n = 5;  // the fifth byte is always the last
+          }
+        }
+      }
+      skipSpan(n);
+      v = r;
+      return *this;
+    }
+    return getVarUIntSlow(v);
+  }
   UInt getVarUInt() { UInt v; getVarUInt(v); return v; }
   File& putVarInt(Int v);
   File& getVarInt(Int& v);
@@ -252,9 +267,6 @@ private:
   Byte* _buf;
   Byte* _mem;
 
-  // Memory and disk buffers hold deciphered bytes, except memory read
-  // through a cipher (which is deciphered as it is copied out).
-  Bool _cipher_pending() const { return _cipher && _kind != FileKind::Std; }
   // Room for n > 0 plain bytes at the position, written without a cipher
   // into memory that is already there: fixed memory with room, or the end of
   // block memory within its last block. The position (and size) advance.
@@ -277,6 +289,7 @@ private:
     return nullptr;
   }
   Bool getSlow(Ptr data, Int size);
+  File& getVarUIntSlow(UInt& v);
   Bool putSlow(CPtr data, Int size);
   Int fillBuffer();  // a disk file read: refills the empty buffer; the bytes in it
   void close(Bool keep_buffer);
