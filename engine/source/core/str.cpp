@@ -132,6 +132,23 @@ template <typename T, typename S, typename Conv> void Construct(View<T> s, const
 }
 
 inline Char  Widen(Char8 c) { return Char8To16[Byte(c)]; }
+
+// 8-bit text appended widened. The code page differs from the first 256 code
+// units only above 127, so text without such bytes (nearly all of it) is
+// zero-extended, which the compiler does many characters at a time.
+void AppendWiden(View<Char> s, const Char8* text, Int k) {
+  if (k <= 0) return;
+  Grow(s, k);
+  Char* d = s.data + s.length;
+  Byte high = 0;
+  for (Int i = 0; i < k; i++) high |= Byte(text[i]);
+  if (high < 0x80)
+    for (Int i = 0; i < k; i++) d[i] = Char(Byte(text[i]));
+  else
+    for (Int i = 0; i < k; i++) d[i] = Widen(text[i]);
+  s.length += k;
+  s.data[s.length] = 0;
+}
 inline Char8 Narrow(Char c) { return Char16To8[c]; }
 template <typename T> inline T Same(T c) { return c; }
 } // namespace
@@ -164,7 +181,7 @@ Str& Str::operator=(Char c) {
 }
 
 Str& Str::appendText(CChar* text, Int k) { AppendText(STR, text, k); return *this; }
-Str& Str::appendText8(CChar8* text, Int k) { CharTablesCheck(); AppendConv(STR, text, k, Widen); return *this; }
+Str& Str::appendText8(CChar8* text, Int k) { CharTablesCheck(); AppendWiden(STR, text, k); return *this; }
 
 // A string appended to itself doubles: AppendText follows its own buffer.
 Str& Str::operator+=(const Str& s) { return appendText(s._data, s._length); }

@@ -67,6 +67,10 @@ struct Str {
     return appendChar(c);
   }
   Str& operator+=(Char8 c);
+  // The first k characters of a text (which need not end there), appended as
+  // a text; 8-bit characters are widened through the code page.
+  Str& append(CChar* text, Int k) { return appendText(text, k); }
+  Str& append(CChar8* text, Int k) { return appendText8(text, k); }
   Str& operator+=(Bool b);   // '1' or '0'
   Str& operator+=(Byte b);   // unsigned decimal
   Str& operator+=(Int i);

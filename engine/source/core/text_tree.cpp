@@ -40,11 +40,14 @@ Char TextReadToken(TextFile& f, Str& out, Char first) {
     Char c = first;
     do {
       Append(out, c);
+      f.appendRun(out, [](Char c) { return TokenChar(c); });
       c = f.getChar();
     } while (TokenChar(c));
     return c;
   }
   for (;;) {
+    // Plain characters are taken a run at a time; the rest come one by one.
+    f.appendRun(out, [](Char c) { return c >= 32 && c != '`' && c != '~'; });
     Char c = f.getChar();
     switch (c) {
       case 0: return 0;  // the end of the file ends the token
