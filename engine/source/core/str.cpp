@@ -1,6 +1,7 @@
 #include "core/str.h"
 
 #include <cstring>
+#include <type_traits>
 
 #include "core/memory.h"
 #include "core/text.h"
@@ -78,9 +79,12 @@ template <typename T, typename S, typename Conv> void AssignConv(View<T> s, cons
   for (Int i = 0; i < k; i++) d[i] = conv(text[i]);
 }
 
+// Beyond this capacity appends grow it at least twofold.
+constexpr Int GeometricFrom = 256;
+
 template <typename T> void Grow(View<T> s, Int k) {
   Int needed = s.length + k + 1;
-  if (s.max < needed) SetMax(s, needed + 16);
+  if (s.max < needed) SetMax(s, needed + 16 > GeometricFrom ? Max(needed + 16, Int(Min<Long>(Long(s.max) * 2, 0x7FFFFFFF))) : needed + 16);
 }
 
 template <typename T> void AppendText(View<T> s, const T* text, Int k) {
@@ -107,7 +111,7 @@ template <typename T, typename S, typename Conv> void AppendConv(View<T> s, cons
 }
 
 template <typename T> void AppendChar(View<T> s, T c) {
-  if (s.length + 1 >= s.max) SetMax(s, s.max + 32);
+  if (s.length + 1 >= s.max) SetMax(s, s.max + 32 > GeometricFrom ? Max(s.max + 32, Int(Min<Long>(Long(s.max) * 2, 0x7FFFFFFF))) : s.max + 32);
   s.data[s.length++] = c;
   s.data[s.length] = 0;
 }
@@ -188,7 +192,12 @@ Str& Str::operator+=(const Str& s) { return appendText(s._data, s._length); }
 Str& Str::operator+=(const Str8& s) { return appendText8(s._data, s._length); }
 Str& Str::operator+=(CChar* text) { return appendText(text, Len(text)); }
 Str& Str::operator+=(CChar8* text) { return appendText8(text, Len(text)); }
-Str& Str::appendChar(Char c) { if (c) AppendChar(STR, c); return *this; }
+Str::Room Str::GrowChar(Char* data, Int max, Int length) {
+  View<Char> s{data, max, length};
+  AppendChar(s, Char(' '));  // grows by the one-character rule; the caller writes the character
+  return {data, max};
+}
+void Str::FreeText(Char* data) { Free(data); }
 Str& Str::operator+=(Char8 c) { if (c) AppendChar(STR, Char8To16Safe(c)); return *this; }
 Str& Str::operator+=(Bool b) { AppendChar(STR, Char(b ? '1' : '0')); return *this; }
 Str& Str::operator+=(Byte b) { TextBuffer temp; return *this += TextDec(UInt(b), temp); }
@@ -311,7 +320,8 @@ template <typename S, typename T> static S Join(const S& a, const T* b, Int k) {
   if (a.length() + k == 0) return r;
   r.reserve(a.length() + k);
   r += a;
-  r += b;
+  if constexpr (std::is_same_v<S, Str>) r.append(b, k);  // its length is known
+  else r += b;
   return r;
 }
 
@@ -326,17 +336,33 @@ Str operator+(const Str& a, Int b) { TextBuffer temp; CChar8* t = TextDec(b, tem
 Str operator+(const Str& a, UInt b) { TextBuffer temp; CChar8* t = TextDec(b, temp); return Join(a, t, Len(t)); }
 Str operator+(const Str& a, Flt b) { TextBuffer temp; CChar8* t = TextReal(b, temp, 3); return Join(a, t, Len(t)); }
 
-Str operator+(Str&& a, const Str& b) { a += b; return Str(a); }
-Str operator+(Str&& a, const Str8& b) { a += b; return Str(a); }
-Str operator+(Str&& a, CChar* b) { a += b; return Str(a); }
-Str operator+(Str&& a, CChar8* b) { a += b; return Str(a); }
-Str operator+(Str&& a, Char b) { a += b; return Str(a); }
-Str operator+(Str&& a, Char8 b) { a += b; return Str(a); }
-Str operator+(Str&& a, Byte b) { a += b; return Str(a); }
-Str operator+(Str&& a, Bool b) { a += b; return Str(a); }
-Str operator+(Str&& a, UInt b) { a += b; return Str(a); }
-Str operator+(Str&& a, Int b) { a += b; return Str(a); }
-Str operator+(Str&& a, Flt b) { a += b; return Str(a); }
+// A temporary left operand becomes the result: its buffer is made exactly
+// as long as the joined text first (one block and one copy, where appending
+// and then copying took two of each), the k characters of the right operand
+// are appended and the string is moved out. A right operand that lies in
+// the temporary's own buffer is appended first and the whole copied.
+template <typename T> static Str JoinTo(Str& a, const T* b, Int k) {
+  Bool own = a.data() && b >= static_cast<const void*>(a.data()) && b < static_cast<const void*>(a.data() + a.max());
+  if (own || a.length() + k == 0) {
+    a.append(b, k);
+    return Str(static_cast<const Str&>(a));
+  }
+  if (a.max() != a.length() + k + 1) a.setMax(a.length() + k + 1);
+  a.append(b, k);
+  return Str(static_cast<Str&&>(a));
+}
+
+Str operator+(Str&& a, const Str& b) { return JoinTo(a, b(), b.length()); }
+Str operator+(Str&& a, const Str8& b) { return JoinTo(a, b(), b.length()); }
+Str operator+(Str&& a, CChar* b) { return JoinTo(a, b, Len(b)); }
+Str operator+(Str&& a, CChar8* b) { return JoinTo(a, b, Len(b)); }
+Str operator+(Str&& a, Char b) { CChar t[2] = {b, 0}; return JoinTo(a, t, b ? 1 : 0); }
+Str operator+(Str&& a, Char8 b) { CChar8 t[2] = {b, 0}; return JoinTo(a, t, b ? 1 : 0); }
+Str operator+(Str&& a, Byte b) { TextBuffer temp; CChar8* t = TextDec(UInt(b), temp); return JoinTo(a, t, Len(t)); }
+Str operator+(Str&& a, Bool b) { return JoinTo(a, b ? "1" : "0", 1); }
+Str operator+(Str&& a, UInt b) { TextBuffer temp; CChar8* t = TextDec(b, temp); return JoinTo(a, t, Len(t)); }
+Str operator+(Str&& a, Int b) { TextBuffer temp; CChar8* t = TextDec(b, temp); return JoinTo(a, t, Len(t)); }
+Str operator+(Str&& a, Flt b) { TextBuffer temp; CChar8* t = TextReal(b, temp, 3); return JoinTo(a, t, Len(t)); }
 
 Str8 operator+(const Str8& a, CChar8* b) { return Join(a, b, Len(b)); }
 
