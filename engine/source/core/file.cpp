@@ -18,7 +18,6 @@ FileHooks FileHook;
 
 static constexpr Int StdBufferSize = 65536;
 static constexpr Int CopyBufferSize = 131072;
-static constexpr Int MaxPath = 4096;
 
 File::File()
     : _kind(FileKind::None), _mode(0), _under_data_folder(0), _ok(true), _buf_pos(0), _buf_len(0), _buf_size(0),
@@ -102,9 +101,7 @@ Bool File::allocBuffer(Int size) {
 Bool File::readStdTry(CChar* name, Cipher* cipher, Int buffer_size) {
   close(true);
   if (!name || !name[0]) return false;
-  Char8 path[MaxPath];
-  Int fd = -1;
-  if (DiskPath(name, path, MaxPath)) fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  Int fd = DiskOpen(name, O_RDONLY | O_CLOEXEC);
   if (fd < 0 && !IsFullPathDisk(name) && FileHook.dataPath) {
     CChar* data = FileHook.dataPath();
     if (data && data[0]) {
@@ -115,7 +112,7 @@ Bool File::readStdTry(CChar* name, Cipher* cipher, Int buffer_size) {
       if (n && n < 1024 && joined[n - 1] != u'/' && joined[n - 1] != u'\\') joined[n++] = u'\\';
       for (CChar* p = name; *p && n < 1024; p++) joined[n++] = *p;
       joined[n] = 0;
-      if (DiskPath(joined, path, MaxPath)) fd = ::open(path, O_RDONLY | O_CLOEXEC);
+      fd = DiskOpen(joined, O_RDONLY | O_CLOEXEC);
       if (fd >= 0) _under_data_folder = 1;
     }
   }
@@ -140,10 +137,8 @@ Bool File::readStdTry(CChar* name, Cipher* cipher, Int buffer_size) {
 Bool File::openStd(CChar* name, Bool truncate, Bool append) {
   close(true);
   if (!name || !name[0]) return false;
-  Char8 path[MaxPath];
-  if (!DiskPath(name, path, MaxPath)) return false;
   // Truncated only once the lock is held, so a refused open leaves the other writer's file alone.
-  Int fd = ::open(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  Int fd = DiskOpen(name, O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) return false;
   struct stat st;
   if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
