@@ -78,16 +78,25 @@ ZR_PAIR(MemcInsertFront)->Arg(64)->Arg(4096);
 
 // Each side fills its container (not timed), then removes the middle element
 // until none is left; keep_order closes the gap by moving the tail, else the
-// last element fills it.
+// last element fills it. Both containers' addresses are given away first, as
+// those of containers kept in any structure are: Memc's own out-of-line
+// growth gives its address away anyway, while a vector whose address goes
+// nowhere keeps its fields in registers, as no container in a structure can.
 void MemcRemove(benchmark::State& state, Bool keep_order) {
   const Int n = Int(state.range(0));
   Memc<Elm> memc;
   std::vector<Elm> vec;
+  benchmark::DoNotOptimize(&memc);
+  benchmark::DoNotOptimize(&vec);
   Pair(state, double(n),
        [&] {
          memc.setNum(n);
          auto t0 = Clock::now();
-         while (memc.elms()) memc.remove(memc.elms() / 2, keep_order);
+         if (keep_order) {
+           while (memc.elms()) memc.remove(memc.elms() / 2, true);
+         } else {
+           while (memc.elms()) memc.remove(memc.elms() / 2, false);
+         }
          benchmark::DoNotOptimize(memc.data());
          return std::chrono::duration<double>(Clock::now() - t0).count();
        },
