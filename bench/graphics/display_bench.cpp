@@ -24,6 +24,10 @@
 #include "core/thread.h"
 #include "graphics/display.h"
 #include "graphics/vertex_index_buffer.h"
+#include "bench/gl_peer.h"
+
+using ZR::GlPeer::Gl;
+using ZR::GlPeer::Paired;
 
 using namespace ZR;
 
@@ -37,30 +41,6 @@ Bool Ready() {
     return Display.created();
   }();
   return ok;
-}
-
-template <typename F> F Gl(CChar8* name) { return reinterpret_cast<F>(eglGetProcAddress(name)); }
-
-using Clock = std::chrono::steady_clock;
-
-// Each iteration runs a batch of the peer, then a batch of ours.
-template <typename Ours, typename Peer> void Paired(benchmark::State& state, Int batch, Ours ours, Peer peer) {
-  Dbl ours_ns = 0, peer_ns = 0;
-  Long n = 0;
-  for (auto _ : state) {
-    auto t0 = Clock::now();
-    for (Int i = 0; i < batch; i++) peer();
-    auto t1 = Clock::now();
-    for (Int i = 0; i < batch; i++) ours();
-    auto t2 = Clock::now();
-    peer_ns += std::chrono::duration<Dbl, std::nano>(t1 - t0).count();
-    ours_ns += std::chrono::duration<Dbl, std::nano>(t2 - t1).count();
-    n += batch;
-  }
-  if (!n) return;
-  state.counters["ours_ns"] = ours_ns / Dbl(n);
-  state.counters["peer_ns"] = peer_ns / Dbl(n);
-  state.counters["ratio"] = peer_ns > 0 ? ours_ns / peer_ns : 0;
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/timing.h"
 #include "mesh/mesh_base.h"
 #include "mesh/mesh_optimize.h"
 
@@ -88,19 +89,6 @@ Flt Acmr(const TriMesh& t, const std::vector<UInt>& ind) {
 void PeerOrder(const TriMesh& t, std::vector<UInt>& out) {
   out.resize(t.ind.size());
   meshopt_optimizeVertexCacheFifo(out.data(), t.ind.data(), t.ind.size(), t.pos.size(), 12);
-}
-
-template <typename FN> Dbl SecondsPerRun(FN fn) {
-  fn();
-  Int runs = 0;
-  auto start = Clock::now();
-  Dbl elapsed = 0;
-  do {
-    fn();
-    ++runs;
-    elapsed = std::chrono::duration<Dbl>(Clock::now() - start).count();
-  } while (elapsed < 0.3);
-  return elapsed / runs;
 }
 
 void BM_OptimizeFaces(benchmark::State& state) {

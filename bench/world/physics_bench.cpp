@@ -10,13 +10,13 @@
 // the same combined values (1.2 and 0.3), the same damping and sleep speeds.
 
 #include <benchmark/benchmark.h>
-#include <btBulletDynamicsCommon.h>
 
 #include <chrono>
 #include <cmath>
 #include <memory>
 #include <vector>
 
+#include "plain_world.h"
 #include "world/physics/actor.h"
 #include "world/physics/physics.h"
 
@@ -52,43 +52,24 @@ struct OurScene {
   }
 };
 
-struct PlainScene {
-  btDefaultCollisionConfiguration config;
-  btCollisionDispatcher dispatcher{&config};
-  btDbvtBroadphase broadphase;
-  btSequentialImpulseConstraintSolver solver;
-  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
-  btBoxShape floor_shape{btVector3(50, 1, 50)};
-  btBoxShape box_shape{btVector3(0.5f, 0.5f, 0.5f)};
-  std::vector<std::unique_ptr<btRigidBody>> bodies;
-
+struct PlainScene : PlainWorld {
   explicit PlainScene(Int n) {
     config.setConvexConvexMultipointIterations();
     config.setPlaneConvexMultipointIterations();
     world.setGravity(btVector3(0, -9.8f, 0));
-    floor_shape.setMargin(0.005f);
-    box_shape.setMargin(0.005f);
-    add(0, floor_shape, btVector3(0, -1, 0));
+    add(0, box(btVector3(50, 1, 50)), btVector3(0, -1, 0));
+    btBoxShape& unit = box(btVector3(0.5f, 0.5f, 0.5f));
     for (Int i = 0; i < n; ++i) {
       Vec p = BoxPlace(i);
-      add(1, box_shape, btVector3(p.x, p.y, p.z));
+      add(1, unit, btVector3(p.x, p.y, p.z));
     }
   }
-  ~PlainScene() {
-    for (auto& b : bodies) world.removeRigidBody(b.get());
-  }
   void add(btScalar mass, btBoxShape& shape, const btVector3& pos) {
-    btVector3 inertia(0, 0, 0);
-    if (mass > 0) shape.calculateLocalInertia(mass, inertia);
-    btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, &shape, inertia);
-    info.m_startWorldTransform.setOrigin(pos);
-    auto body = std::make_unique<btRigidBody>(info);
-    body->setFriction(std::sqrt(1.2f));  // their product is the engine's combined 1.2
-    body->setRestitution(std::sqrt(0.3f));
-    body->setDamping(1 - std::exp(-0.05f), 1 - std::exp(-0.05f));
-    body->setSleepingThresholds(0.1f, 0.1f);
-    world.addRigidBody(body.get());
-    bodies.push_back(std::move(body));
+    btRigidBody& body = PlainWorld::add(mass, shape, pos);
+    body.setFriction(std::sqrt(1.2f));  // their product is the engine's combined 1.2
+    body.setRestitution(std::sqrt(0.3f));
+    body.setDamping(1 - std::exp(-0.05f), 1 - std::exp(-0.05f));
+    body.setSleepingThresholds(0.1f, 0.1f);
   }
   void step() { world.stepSimulation(Dt, 0, Dt); }
 };

@@ -2,9 +2,19 @@
 
 #include "game/items/sound_start.h"
 
+#include "world/physics/physics.h"
+
 using namespace ZR;
 
-SoundRayHook SoundRaySeam;
+namespace {
+
+// Whether anything of the groups lies on the segment; the scene takes its
+// own read lock, and without a scene nothing is hit.
+Bool PhysicsRay(const Vec& pos, const Vec& move, UInt groups) { return Physics.ray(pos, move, nullptr, groups); }
+
+} // namespace
+
+SoundRayHook SoundRaySeam{PhysicsRay};
 
 namespace {
 

@@ -35,9 +35,10 @@ ZR::Flt soundOcclusion(const Brel::Vec& a, const Brel::Vec& b);
 constexpr ZR::UInt SoundOcclusionGroups = 0xA0000004;
 
 // The physics scene's ray as the occlusion test needs it: whether a ray
-// from pos along move hits any shape of the groups in the mask. The physics
-// fills it when its scene exists and clears it when it goes; it takes the
-// physics lock itself. Unset, nothing is occluded.
+// from pos along move hits any shape of the groups in the mask. It starts as
+// the ray of `Physics` (which takes the physics lock itself and hits nothing
+// while no scene exists); tests may put a double in its place. Unset,
+// nothing is occluded.
 struct SoundRayHook {
   ZR::Bool (*ray)(const ZR::Vec& pos, const ZR::Vec& move, ZR::UInt groups) = nullptr;
 };

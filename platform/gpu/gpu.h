@@ -80,6 +80,9 @@ enum class Format : UInt {
   B8G8R8A8_UNORM_SRGB = 91, B8G8R8X8_UNORM_SRGB = 93,
   BC7_TYPELESS = 97, BC7_UNORM = 98, BC7_UNORM_SRGB = 99,
   B4G4R4A4_UNORM = 115,
+  // Not Direct3D's: ETC2 and EAC blocks, which OpenGL holds (4.3 core) and
+  // Direct3D has no number for; taken from DXGI's unused numbers.
+  ETC2_RGB8 = 120, ETC2_RGB8A1 = 121, ETC2_RGBA8_EAC = 122,
 };
 
 // What a format can be used for (`FormatInfo::support`, `refuse`).
@@ -183,7 +186,10 @@ Counters counters();  // a snapshot
 /******************************************************************************/
 // 3. Presentation
 // The swap chain is one offscreen back buffer (Format::R8G8B8A8_UNORM);
-// `present` blits it upside down into the window and swaps. Without a
+// `present` blits it upside down into the window and swaps. At most one
+// frame waits ahead of the GPU: presenting first waits until the GPU has
+// finished the frame presented before (as a device with a frame latency of
+// one does), so the CPU never runs frames ahead of what is shown. Without a
 // window, presenting only flushes.
 
 struct SwapChainDesc {
@@ -320,6 +326,10 @@ struct Mapped {
 };
 Bool map(Texture* texture, Int subresource, MapMode mode, Mapped& out);  // staging only
 void unmap(Texture* texture, Int subresource);
+// Reads a whole subresource of a default (single-sampled) texture into
+// memory with the given pitches (0: tightly packed): one read-back without a
+// staging copy. False for staging or multisampled textures and bad indexes.
+Bool read(Texture* texture, Int subresource, const Mapped& dest);
 
 enum class ViewKind : Byte { Default, Tex2D, Tex2DMS, Tex3D, Cube, Tex2DArray };
 

@@ -40,6 +40,7 @@ struct DeviceRecord {
   SwapChainDesc swap;
   Texture* back_buffer = nullptr;
   Int sync_interval = -1;  // as last given to the window
+  Fence* frame = nullptr;  // marks the last frame presented
   Bool desktop_mode_changed = false;
 };
 DeviceRecord Dev;
@@ -348,6 +349,7 @@ Bool swapChainResize(const SwapChainDesc& desc) {
 
 void swapChainDel() {
   MutexLocker lock(DisplayLock);
+  release(Dev.frame);
   if (Dev.back_buffer) ReleaseTexture(Dev.back_buffer);
   Dev.back_buffer = nullptr;
   Dev.swap = SwapChainDesc();
@@ -367,6 +369,12 @@ Bool present(Int sync_interval) {
   if (!Dev.window || !Dev.back_buffer) {
     gl.Flush();
     return true;
+  }
+  // The frame before must be done; a GPU that never finishes it costs ten
+  // seconds here, not the program.
+  if (Dev.frame) {
+    wait(Dev.frame, 10000000000LL);
+    release(Dev.frame);
   }
   if (sync_interval != Dev.sync_interval) {
     Count(Call::Window);
@@ -388,6 +396,7 @@ Bool present(Int sync_interval) {
   }
   SDL_GL_SwapWindow(Dev.window);
   Count(Call::Window);
+  Dev.frame = createFence();
   return true;
 }
 

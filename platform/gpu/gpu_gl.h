@@ -235,6 +235,7 @@ struct GlBlend {
   Byte mask;
   ULong funcs;  // source, destination, alpha source, alpha destination: 16 bits each
   UInt ops;     // colour and alpha equations: 16 bits each
+  ULong rest;   // ops, enable, alpha to coverage and mask in one word: one compare tells whether any changed
 };
 struct BlendState {
   BlendDesc desc;
@@ -291,6 +292,7 @@ struct StateCache {
   Bool blend = false, alpha_to_coverage = false;
   ULong blend_funcs = ULong(GL_ONE) | ULong(GL_ZERO) << 16 | ULong(GL_ONE) << 32 | ULong(GL_ZERO) << 48;
   UInt blend_ops = GL_FUNC_ADD | GL_FUNC_ADD << 16;
+  ULong blend_rest = ~0ull;  // `GlBlend::rest` of the state applied last (none yet)
   Byte color_mask = 0xF;
   Vec4 blend_factor{0, 0, 0, 0};
   UInt sample_mask = 0xFFFFFFFF;

@@ -133,7 +133,8 @@ static constexpr GlBlend ToGl(const BlendDesc& d) {
   ULong funcs = ULong(GlFactor(d.src)) | ULong(GlFactor(d.dest)) << 16 | ULong(GlFactor(d.src_alpha)) << 32 |
                 ULong(GlFactor(d.dest_alpha)) << 48;
   UInt ops = GlBlendOp(d.op) | GlBlendOp(d.op_alpha) << 16;
-  return GlBlend{d.enable, d.alpha_to_coverage, Byte(d.write_mask & 0xF), funcs, ops};
+  ULong rest = ULong(ops) | ULong(d.enable) << 32 | ULong(d.alpha_to_coverage) << 33 | ULong(d.write_mask & 0xF) << 36;
+  return GlBlend{d.enable, d.alpha_to_coverage, Byte(d.write_mask & 0xF), funcs, ops, rest};
 }
 
 constexpr GlBlend DefaultBlend = ToGl(BlendDesc());
@@ -161,20 +162,31 @@ const RasterDesc* stateDesc(const RasterState* state) { return state ? &state->d
 // Applying state. Null objects stand for Direct3D's default descriptions.
 
 // The blend state's own fields; the factor and the sample mask apart, since
-// most changes leave them alone.
-static inline void ApplyBlendState(const GlBlend& d) {
+// most changes leave them alone. Switching between two enabled modes that
+// differ only in their functions (the common change) costs two compares and
+// the one GL call; anything else goes the long way.
+static void ApplyBlendRest(const GlBlend& d);
+
+static inline void ApplyBlendFuncs(const GlBlend& d) {
   StateCache& c = Cache;
+  if (d.funcs == c.blend_funcs) return;
+  c.blend_funcs = d.funcs;
+  gl.BlendFuncSeparate(GLenum(d.funcs & 0xFFFF), GLenum(d.funcs >> 16 & 0xFFFF), GLenum(d.funcs >> 32 & 0xFFFF),
+                       GLenum(d.funcs >> 48));
+}
+
+static inline void ApplyBlendState(const GlBlend& d) {
+  if (d.rest != Cache.blend_rest) ApplyBlendRest(d);
+  if (d.enable) ApplyBlendFuncs(d);  // the functions of a disabled blend do not matter: leave them
+}
+
+[[gnu::noinline]] static void ApplyBlendRest(const GlBlend& d) {
+  StateCache& c = Cache;
+  c.blend_rest = d.rest;
   Toggle(c.blend, d.enable, GL_BLEND);
-  if (d.enable) {  // the functions of a disabled blend do not matter: leave them
-    if (d.funcs != c.blend_funcs) {
-      c.blend_funcs = d.funcs;
-      gl.BlendFuncSeparate(GLenum(d.funcs & 0xFFFF), GLenum(d.funcs >> 16 & 0xFFFF), GLenum(d.funcs >> 32 & 0xFFFF),
-                           GLenum(d.funcs >> 48));
-    }
-    if (d.ops != c.blend_ops) {
-      c.blend_ops = d.ops;
-      gl.BlendEquationSeparate(d.ops & 0xFFFF, d.ops >> 16);
-    }
+  if (d.enable && d.ops != c.blend_ops) {
+    c.blend_ops = d.ops;
+    gl.BlendEquationSeparate(d.ops & 0xFFFF, d.ops >> 16);
   }
   if (d.mask != c.color_mask) {
     c.color_mask = d.mask;
@@ -183,12 +195,12 @@ static inline void ApplyBlendState(const GlBlend& d) {
   Toggle(c.alpha_to_coverage, d.alpha_to_coverage, GL_SAMPLE_ALPHA_TO_COVERAGE);
 }
 
-static void ApplyBlendFactor(const Vec4& factor) {
+[[gnu::noinline]] static void ApplyBlendFactor(const Vec4& factor) {
   Cache.blend_factor = factor;
   gl.BlendColor(factor.x, factor.y, factor.z, factor.w);
 }
 
-static void ApplySampleMask(UInt sample_mask) {
+[[gnu::noinline]] static void ApplySampleMask(UInt sample_mask) {
   StateCache& c = Cache;
   Bool was_all = c.sample_mask == 0xFFFFFFFF, all = sample_mask == 0xFFFFFFFF;
   c.sample_mask = sample_mask;
@@ -255,14 +267,21 @@ void setBlend(BlendState* state, const Vec4& factor, UInt sample_mask) {
   MutexLocker lock(DisplayLock);
   StateCache& c = Cache;
   if (!DeviceCreated) return;
-  Bool same_factor = !std::memcmp(&factor, &c.blend_factor, sizeof(Vec4)), same_mask = sample_mask == c.sample_mask;
-  if (state == c.blend_state && same_factor && same_mask) return Skip();
+  Bool same = true;
   if (state != c.blend_state) {
     c.blend_state = state;
     ApplyBlendState(state ? state->gl : DefaultBlend);
+    same = false;
   }
-  if (!same_factor) ApplyBlendFactor(factor);
-  if (!same_mask) ApplySampleMask(sample_mask);
+  if (std::memcmp(&factor, &c.blend_factor, sizeof(Vec4))) {
+    ApplyBlendFactor(factor);
+    same = false;
+  }
+  if (sample_mask != c.sample_mask) {
+    ApplySampleMask(sample_mask);
+    same = false;
+  }
+  if (same) Skip();
 }
 
 void setDepthStencil(DepthState* state, UInt stencil_ref) {

@@ -271,6 +271,26 @@ void update(Texture* texture, Int subresource, const Box* box, const Subresource
   Free(tight);
 }
 
+Bool read(Texture* texture, Int subresource, const Mapped& dest) {
+  MutexLocker lock(DisplayLock);
+  Region r;
+  if (!texture || !Live(texture->gen) || texture->staging || !dest.data || texture->desc.samples > 1 ||
+      !RegionOf(texture, subresource, nullptr, r))
+    return false;
+  Int tight_pitch = rowPitch(texture->desc.format, r.w), rows = Rows(texture->fmt, r.h);
+  Int pitch = dest.pitch > 0 ? dest.pitch : tight_pitch;
+  Int slice = dest.slice_pitch > 0 ? dest.slice_pitch : pitch * rows;
+  if (pitch == tight_pitch && (slice == pitch * rows || r.d == 1)) {
+    DownloadTight(texture, r, static_cast<Byte*>(dest.data));
+    return true;
+  }
+  auto* tight = static_cast<Byte*>(Alloc(tight_pitch * rows * r.d));
+  DownloadTight(texture, r, tight);
+  CopyRows(static_cast<Byte*>(dest.data), pitch, slice, tight, tight_pitch, tight_pitch * rows, tight_pitch, rows, r.d);
+  Free(tight);
+  return true;
+}
+
 Bool map(Texture* texture, Int subresource, MapMode mode, Mapped& out) {
   MutexLocker lock(DisplayLock);
   out = Mapped();

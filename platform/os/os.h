@@ -90,8 +90,8 @@ enum class OsEventType : Byte {
   Paint,         // the window's contents were lost and are wanted again
   Close,         // a close request for the window
   Quit,          // the process was asked to end (a signal); taken as a close request
-  KeyDown,       // scan, repeat
-  KeyUp,         // scan
+  KeyDown,       // scan, key_char, repeat
+  KeyUp,         // scan, key_char
   Text,          // text: typed characters
   TextEdit,      // text: the input method's composition, cursor, length
   MouseMove,     // pixel, motion (relative counts, device units)
@@ -118,6 +118,7 @@ struct OsEvent {
   Bool repeat = false;  // KeyDown: the key is held and repeats
   Byte size_state = 0;  // Size: 0 restored, 1 minimized, 2 maximized
   Int scan = 0;         // KeyDown, KeyUp: the key's scan code (platform/input names it)
+  UInt key_char = 0;    // KeyDown, KeyUp: the character the keyboard layout puts on the key, unshifted; 0 when none
   Int button = 0;       // MouseDown, MouseUp: 0 left, 1 right, 2 middle, 3 first extra, 4 second extra
   Int cursor = 0;       // TextEdit: cursor in the composition
   Int length = 0;       // TextEdit: length of the selected part after the cursor
@@ -146,6 +147,18 @@ OsWindow* OsWindowAtCursor();                            // null when the cursor
 OsCursor* OsCursorCreate(const Byte* rgba, Int width, Int height, Int pitch, const IntVec2& hot_spot);
 void OsCursorDestroy(OsCursor*& cursor);
 void OsCursorApply(OsCursor* cursor, Bool shown);
+
+// Icons: an image's pixels held by the window system (RGBA rows), and for a
+// cursor (made with a hot spot) the colour cursor made from them. The pixels
+// need nothing started; the cursor needs the window system started with a
+// video driver that has cursors (the offscreen and dummy drivers have none:
+// the icon then holds no cursor, and OsIconCursorError says why).
+struct OsIcon;
+OsIcon* OsIconCreate(const Byte* rgba, Int width, Int height, Int pitch, const IntVec2* hot_spot);  // null on failure
+void OsIconDestroy(OsIcon*& icon);  // null: nothing; afterwards null
+const Byte* OsIconPixels(const OsIcon* icon, Int& width, Int& height, Int& pitch);  // null for null
+OsCursor* OsIconCursor(const OsIcon* icon);  // the icon keeps it; null for an icon or when none could be made
+Str OsIconCursorError(const OsIcon* icon);   // the window system's text when a wanted cursor could not be made
 
 /******************************************************************************/
 // The rest of the desktop.

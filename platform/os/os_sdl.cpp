@@ -3,8 +3,6 @@
 
 #include "platform/os/os_sdl.h"
 
-#include "core/memory.h"
-
 namespace ZR {
 
 /******************************************************************************/
@@ -41,36 +39,6 @@ Str OsFromUtf8(CChar8* text) {
     if (!ok || c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
     AppendUtf16(out, c);
   }
-  return out;
-}
-
-Char8* OsToUtf8(const Str& text) {
-  Char8* out = static_cast<Char8*>(Alloc(text.length() * 3 + 1));  // a UTF-16 unit never takes more than 3 bytes
-  Int n = 0;
-  for (Int i = 0; i < text.length(); i++) {
-    UInt c = text[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.length() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
-    } else if (c >= 0xD800 && c <= 0xDFFF) {
-      c = 0xFFFD;
-    }
-    if (c < 0x80) {
-      out[n++] = Char8(c);
-    } else if (c < 0x800) {
-      out[n++] = Char8(0xC0 | (c >> 6));
-      out[n++] = Char8(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out[n++] = Char8(0xE0 | (c >> 12));
-      out[n++] = Char8(0x80 | ((c >> 6) & 0x3F));
-      out[n++] = Char8(0x80 | (c & 0x3F));
-    } else {
-      out[n++] = Char8(0xF0 | (c >> 18));
-      out[n++] = Char8(0x80 | ((c >> 12) & 0x3F));
-      out[n++] = Char8(0x80 | ((c >> 6) & 0x3F));
-      out[n++] = Char8(0x80 | (c & 0x3F));
-    }
-  }
-  out[n] = 0;
   return out;
 }
 
@@ -139,12 +107,7 @@ void OsStayAwake(Bool on) {
 Bool OsStayingAwake() { return OsStarts && !SDL_IsScreenSaverEnabled(); }
 
 Bool OsMessageBox(const Str& text, const Str& caption) {
-  Char8* t = OsToUtf8(text);
-  Char8* c = OsToUtf8(caption);
-  Bool shown = SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, c, t, nullptr) == 0;
-  Free(t);
-  Free(c);
-  return shown;
+  return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, ToUtf8(caption)(), ToUtf8(text)(), nullptr) == 0;
 }
 
 Bool OsClipboardGet(Str& text) {
@@ -158,11 +121,7 @@ Bool OsClipboardGet(Str& text) {
 }
 
 Bool OsClipboardSet(const Str& text) {
-  if (!OsStarts) return false;
-  Char8* data = OsToUtf8(text);
-  Bool ok = SDL_SetClipboardText(data) == 0;
-  Free(data);
-  return ok;
+  return OsStarts && SDL_SetClipboardText(ToUtf8(text)()) == 0;
 }
 
 } // namespace ZR

@@ -20,10 +20,9 @@ void OsKeepVideo();
 // Forgets the keys and buttons held and the cursor's place (at start).
 void OsEventsReset();
 
-// UTF-8 of the library and the engine's UTF-16, surrogate pairs both ways;
-// malformed bytes and lone surrogates become U+FFFD.
+// The library's UTF-8 as the engine's UTF-16, surrogate pairs for what lies
+// beyond 16 bits; malformed bytes become U+FFFD. (The way back is the core's
+// ToUtf8.)
 Str OsFromUtf8(CChar8* text);
-// The text as UTF-8 in a block from Alloc (release with Free); never null.
-Char8* OsToUtf8(const Str& text);
 
 } // namespace ZR

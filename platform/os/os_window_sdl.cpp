@@ -3,8 +3,6 @@
 
 #include "platform/os/os_sdl.h"
 
-#include "core/memory.h"
-
 namespace ZR {
 
 struct OsWindow {
@@ -57,10 +55,8 @@ OsWindow* OsWindowCreate(const Str& title, const RectI& rect, UInt flags) {
   SDL_EventState(SDL_DROPFILE, (flags & OS_WINDOW_DROPS) ? SDL_ENABLE : SDL_DISABLE);
   SDL_EventState(SDL_DROPTEXT, (flags & OS_WINDOW_DROPS) ? SDL_ENABLE : SDL_DISABLE);
 
-  Char8* utf8 = OsToUtf8(title);
-  SDL_Window* sdl = SDL_CreateWindow(utf8, rect.min.x, rect.min.y, Max(rect.max.x - rect.min.x, 1),
+  SDL_Window* sdl = SDL_CreateWindow(ToUtf8(title)(), rect.min.x, rect.min.y, Max(rect.max.x - rect.min.x, 1),
                                      Max(rect.max.y - rect.min.y, 1), sdl_flags);
-  Free(utf8);
   if (!sdl) return nullptr;
 
   OsWindow* window = new OsWindow;
@@ -134,10 +130,7 @@ void OsWindowSetFullScreen(OsWindow* window, Bool on) {
 }
 
 void OsWindowSetTitle(OsWindow* window, const Str& title) {
-  if (!window) return;
-  Char8* utf8 = OsToUtf8(title);
-  SDL_SetWindowTitle(window->sdl, utf8);
-  Free(utf8);
+  if (window) SDL_SetWindowTitle(window->sdl, ToUtf8(title)());
 }
 
 Int OsWindowMonitor(OsWindow* window) {
@@ -270,6 +263,9 @@ static Bool Translate(const SDL_Event& ev, OsEvent& e) {
       e.type = down ? OsEventType::KeyDown : OsEventType::KeyUp;
       e.window = ev.key.windowID;
       e.scan = scan;
+      // Keys without a character have codes of their own, marked apart.
+      SDL_Keycode sym = ev.key.keysym.sym;
+      e.key_char = (sym > 0 && !(sym & SDLK_SCANCODE_MASK)) ? UInt(sym) : 0;
       e.repeat = ev.key.repeat != 0;
       return true;
     }

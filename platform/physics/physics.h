@@ -25,7 +25,8 @@
 // Objects made by a world (actors, joints, aggregates) leave it when it is
 // released but stay with their owners, who release them: afterwards their
 // `world` is null and they act on nothing. Materials and meshes are
-// free-standing and outlive any world.
+// free-standing and outlive any world; an actor holds its material, while
+// the owner of a mesh keeps it as long as actors use it.
 
 #include "core/types.h"
 #include "math/box.h"
@@ -60,7 +61,7 @@ enum Combine : Byte {
 class Material {
  public:
   static Material* Create(Flt static_friction, Flt dynamic_friction, Flt restitution);
-  void release();
+  void release();  // actors that still use it keep it until they let go
 
   void staticFriction(Flt f);
   void dynamicFriction(Flt f);
@@ -184,7 +185,7 @@ enum ForceMode : Byte {
 // setters do nothing and getters answer zero (false).
 class Actor {
  public:
-  void release();  // leaves its world first; its joints stop acting
+  void release();  // leaves its world first, waking what touches it; its joints stop acting
 
   World* world() const;
   Bool isDynamic() const;
@@ -196,6 +197,10 @@ class Actor {
   // hulls); it is kept for every shape.
   Int addShape(const Geometry& geometry, const Matrix& local_pose, Flt contact_offset);
   Int shapes() const;
+  // Another geometry and place for shape i. The mass, its centre and the
+  // inertia stay as they are (updateMass computes them again when wanted);
+  // false, with the shape unchanged, for a geometry that can not be made.
+  Bool setShape(Int i, const Geometry& geometry, const Matrix& local_pose);
   const Geometry& shape(Int i) const;
   Matrix shapeLocalPose(Int i) const;
   Flt shapeContactOffset(Int i) const;
@@ -281,11 +286,11 @@ enum JointType : Byte { JOINT_FIXED, JOINT_REVOLUTE, JOINT_SPHERICAL };
 // Revolute: turns about x; the limit keeps the angle of the second frame
 // against the first (right-handed about x) within [lower, upper].
 // Spherical: a cone about x (two half angles, about y and z), and a twist
-// limit about x within [-twist, twist].
+// limit about x within [-twist, twist]; with neither it holds only its point.
 struct Limit {
   Flt lower = 0, upper = 0;   // revolute angles; spherical: y and z half angles of the cone
   Flt twist = 0;              // spherical
-  Flt restitution = 0;        // bounce off the limit
+  Flt restitution = 0;        // bounce off a revolute limit; kept for the others
   Flt contact_distance = 0;   // kept
 };
 
@@ -417,7 +422,8 @@ class World {
 
   // Queries against the shapes with the query flag whose query filter word
   // 0 shares a bit with groups. The closest forms fill hit (when given) with
-  // the nearest hit; with a null hit they stop at the first.
+  // the nearest hit; with a null hit they stop at the first. A report may
+  // start another query. A motion of no length finds nothing.
   Bool raycast(const Vec& pos, const Vec& dir, Flt length, UInt groups, QueryHit* hit);
   void raycast(const Vec& pos, const Vec& dir, Flt length, UInt groups, QueryReport& report);
   Bool sweep(const SweepShape& shape, const Matrix& pose, const Vec& dir, Flt length, UInt groups, QueryHit* hit);

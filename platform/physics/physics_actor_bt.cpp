@@ -162,6 +162,24 @@ Int Actor::addShape(const Geometry& geometry, const Matrix& local_pose, Flt cont
   return a.shape_list.size() - 1;
 }
 
+Bool Actor::setShape(Int i, const Geometry& geometry, const Matrix& local_pose) {
+  BtActor& a = A(*this);
+  if (i < 0 || i >= a.shape_list.size()) return false;
+  if (geometry.type == GEOMETRY_TRIANGLES && a.dynamic && !a.is_kinematic) return false;
+  BtShape& s = a.shape_list[i];
+  Bool owned;
+  btCollisionShape* made = MakeShape(geometry, a.dynamic, s.contact_offset, owned);
+  if (!made) return false;
+  btCollisionShape* old = s.owned ? s.shape : nullptr;  // the body lets go of it in rebuild
+  s.shape = made;
+  s.owned = owned;
+  s.geometry = geometry;
+  s.local = Bt(local_pose);
+  a.rebuild();
+  delete old;
+  return true;
+}
+
 Int Actor::shapes() const { return A(*this).shape_list.size(); }
 const Geometry& Actor::shape(Int i) const { return A(*this).shape_list[i].geometry; }
 Matrix Actor::shapeLocalPose(Int i) const { return M(A(*this).shape_list[i].local); }
@@ -176,7 +194,10 @@ Bool Actor::inWorld() const { return A(*this).in_world; }
 
 void Actor::material(Material* m) {
   BtActor& a = A(*this);
+  BtMaterial* old = a.mat;
   a.mat = static_cast<BtMaterial*>(m);
+  HoldMaterial(a.mat);
+  DropMaterial(old);
   // Bullet's own values answer for pairs with a body from outside the layer.
   a.body->setFriction(m ? m->staticFriction() : 0.5f);
   a.body->setRestitution(m ? m->restitution() : 0);
@@ -321,7 +342,7 @@ void Actor::kinematic(Bool on) {
   BtActor& a = A(*this);
   if (!a.dynamic || a.is_kinematic == on) return;
   a.is_kinematic = on;
-  a.has_target = false;
+  if (a.owner) a.owner->dropTarget(&a);
   Bool was_in = a.in_bullet;
   a.leaveBullet();  // its place among the moving bodies and its pairs change
   a.applyMass();
@@ -446,7 +467,7 @@ Flt Actor::sleepThreshold() const { return A(*this).dynamic ? A(*this).sleep_thr
 
 void Actor::release() {
   BtActor* a = &A(*this);
-  if (a->owner) a->owner->detach(a);
+  if (a->owner) a->owner->detach(a, true);  // what rested on it falls
   FreeActor(a);
 }
 

@@ -5,6 +5,8 @@
 // Engine matrices take row vectors (v' = v M, rows are the axes); Bullet's
 // take column vectors, so a basis converts as its transpose.
 
+#include <atomic>
+
 #include <btBulletDynamicsCommon.h>
 #include <BulletCollision/CollisionShapes/btScaledBvhTriangleMeshShape.h>
 
@@ -50,7 +52,10 @@ struct BtActor;
 struct BtJoint;
 struct BtAggregate;
 
+// Actors hold their material: one that its owner releases while actors
+// still use it lasts until the last of them lets go.
 struct BtMaterial final : Material, Counted {
+  std::atomic<Int> holders{1};  // its owner and the actors using it
   Flt static_friction = 0, dynamic_friction = 0, restitution = 0;
   Combine friction_mode = COMBINE_AVERAGE, restitution_mode = COMBINE_AVERAGE;
   Ptr user_data = nullptr;
@@ -128,6 +133,7 @@ struct BtJoint final : Joint, Counted {
   btTransform frame_a, frame_b;  // in the actors' frames (b null: world space)
   btTypedConstraint* constraint = nullptr;
   Bool collide = false, is_broken = false;
+  Bool point = false;  // a spherical joint without limits: a plain point-to-point constraint
   UInt linear_mask = 7, angular_mask = 7;
   Limit limits;
   Bool cone_on = false, twist_on = false;
@@ -152,6 +158,14 @@ struct TouchPair {
   Bool operator==(const TouchPair& p) const { return a == p.a && b == p.b; }
 };
 
+// A contact list of Bullet (one per pair of shapes) and the pair of actors it
+// belongs to; the reports gather them by that pair.
+struct TouchManifold {
+  TouchPair pair;
+  Int index;  // in the dispatcher, so that a pair's lists keep their order
+  Bool operator<(const TouchManifold& m) const { return pair < m.pair || (pair == m.pair && index < m.index); }
+};
+
 struct BtWorld final : World, Counted, btOverlapFilterCallback {
   WorldDesc desc;
   btDefaultCollisionConfiguration* config = nullptr;
@@ -164,18 +178,25 @@ struct BtWorld final : World, Counted, btOverlapFilterCallback {
   btAlignedObjectArray<BtAggregate*> aggregate_list;
   btAlignedObjectArray<BtActor*> targets;  // kinematic actors with a target for the next step
   btAlignedObjectArray<TouchPair> touching, touching_now, triggering, triggering_now;
+  btAlignedObjectArray<TouchManifold> contact_manifolds, trigger_manifolds;  // of the step being reported
   btAlignedObjectArray<ContactPoint> points;
   Bool report_contacts = false, report_triggers = false;
   Int step_count = 0, in_simulation = 0;
+  Int query_depth = 0;  // queries under way on this thread: a report may start another
 
   bool needBroadphaseCollision(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1) const override;
   Bool pairFlags(const BtActor& a, const BtActor& b, UInt& flags) const;
   void deliverReports();
   void forget(BtActor* actor);  // out of the touch lists and the targets
-  void detach(BtActor* actor);  // out of the world for good: its joints let go, it belongs to no world
+  void dropTarget(BtActor* actor);  // its target, if any, is not reached
+  // Out of the world for good: its joints let go, it belongs to no world;
+  // wake_touching wakes what rests on it, as a released actor does.
+  void detach(BtActor* actor, Bool wake_touching);
 };
 
 void FreeActor(BtActor* actor);  // after detach
+void HoldMaterial(BtMaterial* m);
+void DropMaterial(BtMaterial* m);  // the last holder frees it
 
 inline BtActor& A(Actor& a) { return static_cast<BtActor&>(a); }
 inline const BtActor& A(const Actor& a) { return static_cast<const BtActor&>(a); }

@@ -1,5 +1,6 @@
 // Joints: the fixed joint with lock masks as a six-axis constraint, the
-// revolute joint as a hinge, the spherical joint as a cone-twist constraint.
+// revolute joint as a hinge, the spherical joint as a cone-twist constraint,
+// or a point-to-point constraint while neither of its limits is on.
 // Frames stay in the actors' frames; the Bullet constraint takes them in the
 // bodies' frames and is made again whenever a body frame moves.
 
@@ -32,7 +33,11 @@ void BtJoint::make() {
       constraint = new btGeneric6DofSpring2Constraint(body_b, body_a, fb, fa);
       break;
     case JOINT_REVOLUTE: constraint = new btHingeConstraint(body_a, body_b, fa * XToZ, fb * XToZ); break;
-    case JOINT_SPHERICAL: constraint = new btConeTwistConstraint(body_a, body_b, fa, fb); break;
+    case JOINT_SPHERICAL:
+      point = !cone_on && !twist_on;
+      if (point) constraint = new btPoint2PointConstraint(body_a, body_b, fa.getOrigin(), fb.getOrigin());
+      else constraint = new btConeTwistConstraint(body_a, body_b, fa, fb);
+      break;
   }
   owner->world->addConstraint(constraint, !collide);
   applyLimits();
@@ -52,11 +57,20 @@ void BtJoint::applyLimits() {
     case JOINT_REVOLUTE: {
       auto* c = static_cast<btHingeConstraint*>(constraint);
       // Bullet's hinge angle is the first frame against the second, ours the
-      // second against the first.
-      if (cone_on) c->setLimit(-limits.upper, -limits.lower);
+      // second against the first. The limit sends the incoming speed back
+      // times the relaxation factor, scaled down like every correction of
+      // the limit: measured, the bounce is 0.075 of the factor whatever the
+      // step and the speed, so the factor is the restitution over that.
+      btScalar relaxation = Min(Max(limits.restitution, 0.0f), 1.0f) / 0.075f;
+      if (cone_on) c->setLimit(-limits.upper, -limits.lower, 0.9f, 0.3f, relaxation);
       else c->setLimit(1, -1);
     } break;
     case JOINT_SPHERICAL: {
+      if (point == (cone_on || twist_on)) {  // the other form of constraint; make() comes back here
+        make();
+        return;
+      }
+      if (point) break;
       auto* c = static_cast<btConeTwistConstraint*>(constraint);
       btScalar free = SIMD_PI;
       c->setLimit(cone_on ? limits.upper : free, cone_on ? limits.lower : free, twist_on ? limits.twist : free);

@@ -71,7 +71,15 @@ Material* Material::Create(Flt static_friction, Flt dynamic_friction, Flt restit
   return m;
 }
 
-void Material::release() { delete &Mat(this); }
+void HoldMaterial(BtMaterial* m) {
+  if (m) m->holders.fetch_add(1, std::memory_order_relaxed);
+}
+
+void DropMaterial(BtMaterial* m) {
+  if (m && m->holders.fetch_sub(1, std::memory_order_acq_rel) == 1) delete m;
+}
+
+void Material::release() { DropMaterial(&Mat(this)); }
 
 void Material::staticFriction(Flt f) { Mat(this).static_friction = f; Mat(this).write_count++; }
 void Material::dynamicFriction(Flt f) { Mat(this).dynamic_friction = f; Mat(this).write_count++; }

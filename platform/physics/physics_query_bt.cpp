@@ -74,7 +74,17 @@ struct RayQuery : btCollisionWorld::RayResultCallback, QueryState {
   struct Shape : btCollisionWorld::RayResultCallback {
     RayQuery* q;
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool world_normal) override {
-      btVector3 n = world_normal ? r.m_hitNormalLocal : q->shape_pose.getBasis() * r.m_hitNormalLocal;
+      const btMatrix3x3& basis = q->shape_pose.getBasis();
+      btVector3 n = r.m_hitNormalLocal;
+      const Geometry& g = q->actor->shape_list[q->shape].geometry;
+      if (g.type == GEOMETRY_TRIANGLES) {
+        // Bullet casts a ray through a scaled mesh at the mesh's own size and
+        // gives the normal there: at the mesh's scale it leans the other way.
+        if (world_normal) n = basis.transpose() * n;
+        n = basis * (n / Bt(g.scale));
+      } else if (!world_normal) {
+        n = basis * n;
+      }
       btScalar f = q->hit(r.m_hitFraction, n, q->from.lerp(q->to, r.m_hitFraction), r.m_localShapeInfo,
                           q->m_closestHitFraction);
       return m_closestHitFraction = q->m_closestHitFraction = q->closestAfter(f);
@@ -131,7 +141,30 @@ struct SweepQuery : btCollisionWorld::ConvexResultCallback, QueryState {
   btScalar addSingleResult(btCollisionWorld::LocalConvexResult&, bool) override { return m_closestHitFraction; }
 };
 
+// Bullet's broadphase walks its tree on one shared stack, so a query started
+// from a report would overwrite the walk of the query that reports (and can
+// send it round for ever). The inner query keeps a copy of that stack and
+// puts it back before the outer walk goes on.
+class Walk {
+ public:
+  explicit Walk(BtWorld& w) : w_(w), nested_(w.query_depth++ > 0) {
+    if (nested_) saved_.copyFromArray(w_.broadphase->m_rayTestStacks[0]);
+  }
+  ~Walk() {
+    if (nested_) w_.broadphase->m_rayTestStacks[0].copyFromArray(saved_);
+    --w_.query_depth;
+  }
+  Walk(const Walk&) = delete;
+  Walk& operator=(const Walk&) = delete;
+
+ private:
+  BtWorld& w_;
+  Bool nested_;
+  btAlignedObjectArray<const btDbvtNode*> saved_;
+};
+
 void Ray(BtWorld& w, const Vec& pos, const Vec& dir, Flt length, QueryState& state) {
+  Walk walk(w);
   RayQuery q;
   static_cast<QueryState&>(q) = state;
   q.from = Bt(pos);
@@ -142,6 +175,7 @@ void Ray(BtWorld& w, const Vec& pos, const Vec& dir, Flt length, QueryState& sta
 
 void Sweep(BtWorld& w, const SweepShape& shape, const Matrix& pose, const Vec& dir, Flt length, QueryState& state) {
   if (!(shape.radius > 0) || !(length > 0)) return;
+  Walk walk(w);
   btSphereShape sphere(shape.radius);
   btCapsuleShapeX capsule(shape.radius, 2 * Max(shape.half_height, 0.0f));
   SweepQuery q;

@@ -136,7 +136,7 @@ void World::release() {
     g->members.resize(0);
     g->owner = nullptr;
   }
-  while (w->actor_list.size()) w->detach(w->actor_list[w->actor_list.size() - 1]);
+  while (w->actor_list.size()) w->detach(w->actor_list[w->actor_list.size() - 1], false);
   if (w->world) RemoveCombine();
   delete w->world;
   delete w->solver;
@@ -185,14 +185,16 @@ static Bool Contains(const btAlignedObjectArray<TouchPair>& list, const TouchPai
   return at != end && *at == p;
 }
 
-static void SortPairs(btAlignedObjectArray<TouchPair>& list) {
-  if (list.size() > 1) std::sort(&list[0], &list[0] + list.size());
-}
-
+// Bullet keeps one contact list per pair of touching shapes; an actor of
+// several shapes can have several with one other actor. The reports speak
+// of pairs of actors: each touching pair gets one report per step, with the
+// points of all its lists.
 void BtWorld::deliverReports() {
   if (!report_contacts && !report_triggers) return;
   touching_now.resize(0);
   triggering_now.resize(0);
+  contact_manifolds.resize(0);
+  trigger_manifolds.resize(0);
   for (Int i = 0, n = dispatcher->getNumManifolds(); i < n; ++i) {
     btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
     if (m->getNumContacts() <= 0) continue;
@@ -203,35 +205,51 @@ void BtWorld::deliverReports() {
     BtActor* b = ActorOf(o1);
     Bool ta = a->flags & SHAPE_TRIGGER, tb = b->flags & SHAPE_TRIGGER;
     if (ta || tb) {
-      if (!report_triggers || (ta && tb)) continue;
-      TouchPair p = ta ? TouchPair{a, b} : TouchPair{b, a};
-      triggering_now.push_back(p);
-      if (desc.trigger) desc.trigger(*p.a, *p.b, Contains(triggering, p) ? TOUCH_PERSISTS : TOUCH_FOUND, desc.user);
-      continue;
+      if (report_triggers && !(ta && tb)) trigger_manifolds.push_back({ta ? TouchPair{a, b} : TouchPair{b, a}, i});
+    } else if (report_contacts) {
+      contact_manifolds.push_back({Ordered(a, b), i});
     }
-    if (!report_contacts) continue;
+  }
+  if (trigger_manifolds.size() > 1) std::sort(&trigger_manifolds[0], &trigger_manifolds[0] + trigger_manifolds.size());
+  if (contact_manifolds.size() > 1) std::sort(&contact_manifolds[0], &contact_manifolds[0] + contact_manifolds.size());
+
+  for (Int i = 0; i < trigger_manifolds.size(); ++i) {
+    const TouchPair& p = trigger_manifolds[i].pair;
+    if (i && trigger_manifolds[i - 1].pair == p) continue;
+    triggering_now.push_back(p);
+    if (desc.trigger) desc.trigger(*p.a, *p.b, Contains(triggering, p) ? TOUCH_PERSISTS : TOUCH_FOUND, desc.user);
+  }
+
+  for (Int first = 0, last; first < contact_manifolds.size(); first = last) {
+    const TouchPair p = contact_manifolds[first].pair;
+    for (last = first + 1; last < contact_manifolds.size() && contact_manifolds[last].pair == p;) ++last;
+    // The first list's order of the two bodies decides which actor comes first.
+    btPersistentManifold* lead = dispatcher->getManifoldByIndexInternal(contact_manifolds[first].index);
+    BtActor* a = ActorOf(lead->getBody0());
+    BtActor* b = ActorOf(lead->getBody1());
     UInt flags = 0;
     if (!pairFlags(*a, *b, flags)) continue;
-    TouchPair p = Ordered(a, b);
     TouchEvent event = Contains(touching, p) ? TOUCH_PERSISTS : TOUCH_FOUND;
     touching_now.push_back(p);
     if (!(flags & (event == TOUCH_FOUND ? PAIR_NOTIFY_TOUCH_FOUND : PAIR_NOTIFY_TOUCH_PERSISTS)) || !desc.contact) continue;
     points.resize(0);
-    if ((flags & PAIR_NOTIFY_CONTACT_POINTS) && o0->hasContactResponse() && o1->hasContactResponse()) {
-      for (Int c = 0; c < m->getNumContacts(); ++c) {
-        const btManifoldPoint& pt = m->getContactPoint(c);
-        ContactPoint cp;
-        cp.pos = V(pt.getPositionWorldOnB());
-        cp.normal = V(pt.m_normalWorldOnB);
-        cp.impulse = V(pt.m_normalWorldOnB * pt.getAppliedImpulse());
-        points.push_back(cp);
+    if ((flags & PAIR_NOTIFY_CONTACT_POINTS) && a->body->hasContactResponse() && b->body->hasContactResponse()) {
+      for (Int k = first; k < last; ++k) {
+        btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(contact_manifolds[k].index);
+        btScalar side = (ActorOf(m->getBody0()) == a) ? 1 : -1;  // normals point from b to a
+        for (Int c = 0; c < m->getNumContacts(); ++c) {
+          const btManifoldPoint& pt = m->getContactPoint(c);
+          ContactPoint cp;
+          cp.pos = V(pt.getPositionWorldOnB());
+          cp.normal = V(pt.m_normalWorldOnB * side);
+          cp.impulse = V(pt.m_normalWorldOnB * (pt.getAppliedImpulse() * side));
+          points.push_back(cp);
+        }
       }
     }
     desc.contact(*a, *b, event, points.size() ? &points[0] : nullptr, points.size(), desc.user);
   }
-  // Pairs of the last step that touch no more.
-  SortPairs(touching_now);
-  SortPairs(triggering_now);
+  // Pairs of the last step that touch no more (both lists are in pair order).
   for (Int i = 0; i < touching.size(); ++i) {
     const TouchPair& p = touching[i];
     UInt flags = 0;
@@ -253,13 +271,16 @@ static void DropPairs(btAlignedObjectArray<TouchPair>& list, const BtActor* acto
   list.resize(kept);
 }
 
+void BtWorld::dropTarget(BtActor* actor) {
+  if (!actor->has_target) return;
+  actor->has_target = false;
+  targets.remove(actor);
+}
+
 void BtWorld::forget(BtActor* actor) {
   DropPairs(touching, actor);
   DropPairs(triggering, actor);
-  if (actor->has_target) {
-    actor->has_target = false;
-    targets.remove(actor);
-  }
+  dropTarget(actor);
 }
 
 /******************************************************************************/
@@ -316,7 +337,7 @@ void World::remove(Actor& actor, Bool wake_touching) {
   w.forget(&a);
 }
 
-void BtWorld::detach(BtActor* a) {
+void BtWorld::detach(BtActor* a, Bool wake_touching) {
   for (Int i = 0; i < joint_list.size(); ++i) {  // a joint of a released actor holds nothing more
     BtJoint* j = joint_list[i];
     if (j->a == a || j->b == a) {
@@ -330,7 +351,8 @@ void BtWorld::detach(BtActor* a) {
     a->aggregate->members.remove(a);
     a->aggregate = nullptr;
   }
-  if (a->in_world) remove(*a, false);
+  if (a->in_world) remove(*a, wake_touching);
+  forget(a);  // also an actor that never joined may have a target
   BtActor* last = actor_list[actor_list.size() - 1];
   actor_list[a->list_index] = last;
   last->list_index = a->list_index;
@@ -344,6 +366,7 @@ void FreeActor(BtActor* a) {
     if (a->shape_list[i].owned) delete a->shape_list[i].shape;
   delete a->compound;
   delete a->body;
+  DropMaterial(a->mat);
   delete a;
 }
 

@@ -7,6 +7,7 @@
 
 #include "platform/sound/sound.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -205,7 +206,7 @@ Bool SoundBuffer::create(Int frequency, Int bits, Int channels, Int size, Bool i
   _format.block = Byte(block);
   _format.frequency = frequency;
   _format.size = size;
-  _format.bit_rate = frequency * bits * channels;
+  _format.bit_rate = Int(Min<Long>(Long(frequency) * bits * channels, INT_MAX));
   _buffer = r;
   MutexLocker lock(SoundOutput.lock());
   Buffers.link(r);
@@ -265,7 +266,11 @@ Bool SoundBuffer::playing() const {
 Int SoundBuffer::playCursor() const {
   if (!_buffer) return 0;
   MutexLocker lock(SoundOutput.lock());
-  return Int(_buffer->pos >> 32) * _format.block;
+  // The mix leaves the position at the ring's end when its last frame was the
+  // ring's last: that is the start again (or, played once, the rewind).
+  Int frame = Int(_buffer->pos >> 32);
+  if (frame >= _buffer->frames) frame = _buffer->loop ? frame % _buffer->frames : 0;
+  return frame * _format.block;
 }
 
 void SoundBuffer::volume(Flt volume) {

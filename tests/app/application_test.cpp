@@ -4,6 +4,8 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "core/fs.h"
 #include "core/memory.h"
 #include "core/process.h"
+#include "core/util.h"
 #include "shell_fixture.h"
 
 namespace ZR::test {
@@ -49,6 +52,11 @@ TEST(CommandLineTest, TextAfterTheProgramName) {
   EXPECT_EQ(U(CommandLineAfterProgram(line())), u"-name \"two words\" \"\" \"say \\\"hi\\\"\"");
   CChar8* plain[] = {"sorvk", "x"};
   EXPECT_EQ(U(CommandLineAfterProgram(CommandLineFromArgs(2, plain)())), u"x");
+  // A program path may hold a double quote here; the text after it stays whole.
+  CChar8* quoted[] = {"/opt/say \"hi\"/sorvk", "-x", "y z"};
+  EXPECT_EQ(U(CommandLineAfterProgram(CommandLineFromArgs(3, quoted)())), u"-x \"y z\"");
+  CChar8* quote_no_space[] = {"/opt/a\"b", "-x"};
+  EXPECT_EQ(U(CommandLineAfterProgram(CommandLineFromArgs(2, quote_no_space)())), u"-x");
 }
 
 /******************************************************************************/
@@ -313,6 +321,41 @@ TEST(EndDeathTest, LeakReportCountsWhatOutlivesTheStaticObjects) {
         Application.reportLeaks();
       },
       testing::ExitedWithCode(255), "Error: [0-9]+ Memory Leak\\(s\\)");
+}
+
+// The whole program, in a process of its own (a test process keeps blocks
+// of the test framework to its end): exit code and standard error.
+struct ProbeRun {
+  Int code;
+  std::string errors;
+};
+ProbeRun RunLeakProbe(CChar8* what) {
+  std::string probe = std::string(Str8(GetPath(GetExePath()))()) + "/leak_report_probe";
+  std::string out = TempDir() + "/errors";
+  ProbeRun run;
+  run.code = WEXITSTATUS(std::system(("'" + probe + "' " + what + " 2>'" + out + "'").c_str()));
+  std::ifstream in(out);
+  run.errors.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::system(("rm -rf '" + out.substr(0, out.rfind('/')) + "'").c_str());
+  return run;
+}
+
+TEST(EndTest, LeakReportCountsAfterTheExitProcessingAndEndsWithMinusOne) {
+  struct Case {
+    CChar8* what;
+    Int code;
+    CChar8* errors;
+  } cases[] = {
+      {"quiet", 0, ""},                            // no report: shut returns and the program ends with 0
+      {"", 255, ""},                               // blocks of static objects are freed by the exit processing
+      {"static", 255, ""},                         // so is one of the program's own
+      {"leak", 255, "Error: 1 Memory Leak(s)\n"},  // exactly the block that outlived everything
+  };
+  for (const Case& c : cases) {
+    ProbeRun run = RunLeakProbe(c.what);
+    EXPECT_EQ(run.code, c.code) << c.what;
+    EXPECT_EQ(run.errors, c.errors) << c.what;
+  }
 }
 
 /******************************************************************************/

@@ -176,6 +176,47 @@ TEST_P(ConnectionTest, MessageArrivingOneByteAtATimeIsAssembledAcrossCalls) {
   EXPECT_FALSE(c.receive(0));
 }
 
+// Every wait of one receive call shares its time-out: a message trickling
+// in slower than that takes several calls, each within its time.
+TEST_P(ConnectionTest, ReceiveWaitsAtMostItsTimeOutInAll) {
+  Peer p(v6());
+  Connection c;
+  Handshake(c, p);
+  // receive(timeout), and how long it took in ms.
+  Long ms = 0;
+  auto timed = [&](Int timeout) {
+    auto t0 = std::chrono::steady_clock::now();
+    Bool r = c.receive(timeout);
+    ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
+    return r;
+  };
+  EXPECT_FALSE(timed(0));
+  EXPECT_LT(ms, 100);  // only looks
+  EXPECT_FALSE(timed(200));
+  EXPECT_GE(ms, 190);  // the first wait takes all of it
+
+  Bytes payload = Pattern(10), wire = p.encipher(Cat(Prefix(10), payload));
+  std::thread writer([&] {
+    for (Byte b : wire) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      p.write({b});
+    }
+  });
+  Bool got = timed(300);
+  EXPECT_FALSE(got);  // the 11 bytes take 1.1 s
+  EXPECT_GE(ms, 250);
+  EXPECT_LT(ms, 900);
+  Int calls = 1;
+  while (!got && c.state() == ConnectionState::Connected && calls < 50) {
+    got = c.receive(300);
+    calls++;
+  }
+  writer.join();
+  EXPECT_TRUE(got);
+  EXPECT_GE(calls, 3);
+  EXPECT_EQ(MessageOf(c), payload);
+}
+
 TEST_P(ConnectionTest, LargeMessageLeavesInPartialSendsAndArrivesWhole) {
   Peer p(v6(), 4096);  // a small window makes the client's sends partial
   Connection c;
@@ -295,7 +336,9 @@ TEST_P(ConnectionTest, SendingNeedsALinkAndAWholeMessage) {
 
   Peer p(v6());
   Handshake(c, p);
-  EXPECT_GE(c.connectingTime(), 0);
+  Int since_connect = c.connectingTime();
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  EXPECT_GE(c.connectingTime(), since_connect + 30);  // counts from the connect call on
   File f;
   f.writeMem();
   Bytes data = Pattern(10);

@@ -79,6 +79,70 @@ TEST_F(KeyboardTest, LeftAltF4ClosesUnlessCloseIsIgnored) {
   }
 }
 
+struct KeyboardDisplayTest : ShellTest {
+  KeyboardDisplayTest() { with_display = true; }
+};
+
+TEST_F(KeyboardDisplayTest, LeftAltEnterTogglesFullScreenWithItsFlag) {
+  struct Case {
+    Byte alt, extra;
+    UInt flags;
+    Int toggles;
+  } cases[] = {
+      {KB_LALT, 0, APPF_ALT_ENTER, 1},
+      {KB_LALT, KB_LSHIFT, APPF_ALT_ENTER, 1},  // Shift: to the window's size
+      {KB_LALT, 0, 0, 0},
+      {KB_RALT, 0, APPF_ALT_ENTER, 0},
+      {KB_LALT, KB_RCTRL, APPF_ALT_ENTER, 0},
+  };
+  activate();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << Int(c.alt) << " " << Int(c.extra) << " " << c.flags);
+    Application.flags = c.flags;
+    display.toggles = 0;
+    PushKey(c.alt, true);
+    if (c.extra) PushKey(c.extra, true);
+    PushKey(KB_ENTER, true);
+    begin();
+    EXPECT_EQ(display.toggles, c.toggles);
+    if (c.toggles) {
+      EXPECT_EQ(display.toggled_to_window_size, c.extra == KB_LSHIFT);
+      // Both keys are eaten: the game sees neither pushed.
+      EXPECT_EQ(Keyboard.states[KB_ENTER], KS_ON);
+      EXPECT_EQ(Keyboard.states[KB_LALT], KS_ON);
+    }
+    EXPECT_FALSE(Application.exit_requested);
+    end();
+    PushKey(KB_ENTER, false);
+    if (c.extra) PushKey(c.extra, false);
+    PushKey(c.alt, false);
+    frame();
+  }
+}
+
+TEST_F(KeyboardTest, CaretStaysLitWhileAKeyIsHeldThenBlinks) {
+  activate();
+  PushKey(KB_A, true);
+  for (Int i = 0; i < 20; i++) {
+    frame();
+    ASSERT_FALSE(Keyboard.caret_phase);
+    ASSERT_EQ(Keyboard.caret_time, 0);
+  }
+  PushKey(KB_A, false);
+  frame();  // released this frame: the caret starts counting
+  // Frames of 16 ms: the phase flips once a frame passes 0.2 s.
+  Int flips = 0;
+  Bool phase = Keyboard.caret_phase;
+  for (Int i = 0; i < 26; i++) {
+    frame();
+    if (Keyboard.caret_phase != phase) {
+      flips++;
+      phase = Keyboard.caret_phase;
+    }
+  }
+  EXPECT_EQ(flips, 2);
+}
+
 TEST_F(KeyboardTest, CharactersQueueUpTo255AndComeOnePerFrame) {
   for (Int i = 0; i < 256; i++) Keyboard.queueChar(Char(0x100 + i));
   Keyboard.queueChar(u'\t');  // control characters are never queued
@@ -105,15 +169,28 @@ TEST_F(KeyboardTest, TextEventsAndControlLetters) {
   frame();
 
   // With Control the letters and digits type their character themselves.
+  // A letter is the layout's (sym), digits keep their place.
   struct Case {
     Byte extra;
     Byte key;
+    SDL_Keycode sym;
     Char expect;
-  } cases[] = {{0, Byte('C'), u'c'}, {KB_LSHIFT, Byte('C'), u'C'}, {0, Byte(KB_0 + 5), u'5'}, {KB_RALT, Byte('C'), 0}};
+  } cases[] = {
+      {0, Byte('C'), 0, u'c'},
+      {KB_LSHIFT, Byte('C'), 0, u'C'},
+      {0, Byte(KB_0 + 5), 0, u'5'},
+      {KB_RALT, Byte('C'), 0, 0},
+      {0, Byte('Q'), SDLK_a, u'a'},               // the key marked A on a French keyboard
+      {KB_LSHIFT, Byte('Z'), SDLK_y, u'Y'},       // the key marked Y on a German one
+      {0, Byte('M'), SDLK_COMMA, 0},              // a French comma is no letter
+      {0, 0xBA, SDLK_m, u'm'},                    // and the French M is one
+      {0, Byte('C'), SDL_Keycode(0x441), u'c'},   // a Cyrillic layout keeps the place's letter
+      {0, Byte(KB_0 + 1), SDLK_AMPERSAND, u'1'},  // the French 1 key
+  };
   for (const Case& c : cases) {
     PushKey(KB_LCTRL, true);
     if (c.extra) PushKey(c.extra, true);
-    PushKey(c.key, true);
+    PushKey(c.key, true, c.sym);
     begin();
     EXPECT_EQ(Keyboard.character, c.expect) << Int(c.key);
     EXPECT_TRUE(Keyboard.ctrl);

@@ -159,6 +159,40 @@ TEST_F(MouseTest, ConfinedOnlyWhileActive) {
   EXPECT_FALSE(InputMouseConfined(Application.window, r));
 }
 
+// An image of the cursor, standing for itself. SDL's offscreen driver makes
+// no system cursors: one asked for falls back to the engine's drawing.
+Image* const CursorImage = reinterpret_cast<Image*>(0x40);
+
+TEST_F(MouseTest, CursorShowsOnlyWhatIsWantedOverTheActiveWindow) {
+  CursorImageHook.createCursor = [](Image*, const IntVec2& hot) {
+    const Byte pixels[4 * 4 * 4] = {};
+    return OsCursorCreate(pixels, 4, 4, 16, hot);
+  };
+  struct Case {
+    Bool visible, image, system, active, over;
+    Bool shown;
+  } cases[] = {
+      {true, false, false, true, true, true},    // the standard arrow
+      {false, false, false, true, true, false},  // hidden
+      {true, true, false, true, true, false},    // the engine draws the image instead
+      {true, true, true, true, true, false},     // no system cursor could be made: drawn as well
+      {false, false, false, false, true, true},  // inactive: the arrow, whatever is asked
+      {true, true, false, true, false, true},    // outside the window as well
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.visible << c.image << c.system << c.active << c.over);
+    Application.active = c.active;
+    Mouse.in_client = c.over;
+    Mouse.cursor(c.image ? CursorImage : nullptr, IntVec2(1, 1), c.system);
+    Mouse.visible(c.visible);
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY) == SDL_ENABLE, c.shown);
+    Mouse.cursor(nullptr, IntVec2(0, 0), false);
+  }
+  Application.active = true;
+  Mouse.visible(true);
+  CursorImageHook = CursorImageHooks{};
+}
+
 /******************************************************************************/
 // Touches.
 

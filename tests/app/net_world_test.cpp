@@ -307,3 +307,34 @@ TEST(NetWorld, ObjectLoadTakesTheWorldFromTheCacheAndThePosition) {
   b.setWorld(nullptr, Vec(0, 0, 0));
   Worlds.del();
 }
+
+// The world's name comes from the server: one that would lead the world's
+// files out of the data (a full path, a ".." step) gives no world, and
+// nothing is looked up for it; dots inside a name are part of the name.
+TEST(NetWorld, ObjectLoadRefusesWorldNamesLeavingTheData) {
+  struct Case {
+    const char16_t* name;
+    Bool taken;
+  } cases[] = {
+      {u"/etc", false},         {u"\\etc", false},      {u"c:\\Worlds\\A", false},
+      {u"..", false},           {u"../A", false},       {u"Worlds\\..\\..\\A", false},
+      {u"Worlds/../A", false},  {u"A\\..", false},      {u"A..B", true},
+      {u"Worlds\\..A\\B", true}, {u"..Worlds", true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(Str8(Str(k.name))());
+    SettingsDouble settings(true, 16);
+    File f;
+    f.writeMem();
+    f.putStr(Str(k.name));
+    f.put(Vec(1, 2, 3));
+    f.pos(0);
+    Obj a;
+    EXPECT_TRUE(a.load(f));
+    EXPECT_EQ(a.pos().z, 3);  // the record is read whole
+    EXPECT_EQ(a.world() != nullptr, k.taken);
+    EXPECT_EQ(!settings.asked.empty(), k.taken);
+    a.setWorld(nullptr, Vec(0, 0, 0));
+  }
+  Worlds.del();
+}

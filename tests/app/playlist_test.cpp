@@ -136,5 +136,48 @@ TEST_F(PlaylistPlayerTest, ASongResumesWhereItWasLeftUnlessLittleWouldRemain) {
   }
 }
 
+TEST_F(PlaylistPlayerTest, TheSongThatPlaysAskedAgainFadesBackInOrStartsAnewNearItsEnd) {
+  Music.play(0, 1);
+  run(1);
+  SoundVoice* first = Music.current_voice.voice();
+  Music.current_voice.fadeOut(3);
+  run(0.5f);
+  Music.play(0, 1);  // 29 s to go: the same voice comes back
+  EXPECT_EQ(Music.current_voice.voice(), first);
+  EXPECT_FLOAT_EQ(first->fade_speed, 2);
+
+  Music.current_voice.raw(21000);  // 9 s to go: less than the resume limit
+  Int left_at = Music.current_voice.raw();
+  Music.play(0, 1);
+  EXPECT_EQ(Music.previous_voice.voice(), first);  // the old voice fades out, its place kept
+  EXPECT_FLOAT_EQ(first->fade_speed, -1 / 3.0f);
+  EXPECT_EQ(Songs[0].raw, left_at);
+  ASSERT_NE(Music.current_voice.voice(), first);
+  EXPECT_EQ(Music.current_voice.time(), 0);
+  EXPECT_TRUE(Music.current_voice.playing());
+  EXPECT_EQ(Music.current_song, 0);
+  EXPECT_EQ(Music.previous_song, 0);
+}
+
+TEST_F(PlaylistPlayerTest, WithoutAPlaylistBothSlotsFadeOutAtTheEndKeepingTheirPlaces) {
+  Music.playlist = nullptr;
+  Music.play(0, 1);
+  run(1);
+  Music.play(3, 1);
+  run(1);
+  SoundVoice* out = Music.previous_voice.voice();
+  SoundVoice* last = Music.current_voice.voice();
+  EXPECT_EQ(last->fade_speed, 0);  // faded in
+  Music.current_voice.raw(27500);  // 2.5 s to go
+  Int out_at = Music.previous_voice.raw(), last_at = Music.current_voice.raw();
+  run(0.05f);
+  EXPECT_EQ(Songs[0].raw, out_at);
+  EXPECT_EQ(Songs[3].raw, last_at);
+  EXPECT_FLOAT_EQ(last->fade_speed, -1 / 3.0f);
+  run(3.05f);
+  EXPECT_TRUE(out->finished);
+  EXPECT_TRUE(last->finished);
+}
+
 } // namespace
 } // namespace ZR

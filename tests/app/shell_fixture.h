@@ -32,12 +32,14 @@ inline void Push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError(
 
 inline UInt WindowId() { return OsWindowId(Application.window); }
 
-inline void PushKey(Byte key, Bool down) {
+// sym: the layout's code of the key (SDL's keysym), 0 for none.
+inline void PushKey(Byte key, Bool down, SDL_Keycode sym = 0) {
   SDL_Event e{};
   e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
   e.key.windowID = WindowId();
   e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
   e.key.keysym.scancode = SDL_Scancode(InputScanOf(key));
+  e.key.keysym.sym = sym;
   Push(e);
 }
 
@@ -96,8 +98,9 @@ inline void PushFinger(Uint32 type, SDL_FingerID finger, Flt x, Flt y) {
 struct DisplayDouble : FrameDisplay {
   IntVec2 res{320, 240};
   Bool full = false;
-  Int resizes = 0;
+  Int resizes = 0, toggles = 0;
   IntVec2 resized{0, 0};
+  Bool toggled_to_window_size = false;
 
   Bool create() override { return true; }
   void del() override {}
@@ -110,7 +113,11 @@ struct DisplayDouble : FrameDisplay {
     resizes++;
     resized.set(w, h);
   }
-  void toggle(Bool) override {}
+  FrameDisplay& toggle(Bool window_size) override {
+    toggles++;
+    toggled_to_window_size = window_size;
+    return *this;
+  }
   void setDesktopMode(Int) override {}
   Bool exclusiveFullScreen() override { return false; }
   void swapChainFullScreen(Bool) override {}

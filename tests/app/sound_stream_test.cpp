@@ -189,7 +189,7 @@ TEST_F(SoundStreamTest, PositionRulesOfSeeking) {
 struct Generator : SoundCallback {
   Byte bits, channels;
   Int frequency, size;
-  Int dels = 0, position = 0;
+  Int dels = 0, position = 0, seeks = 0;
   Generator(Byte bits, Byte channels, Int frequency, Int size = -1)
       : bits(bits), channels(channels), frequency(frequency), size(size) {}
   Bool create(Byte& b, Byte& c, Int& f, Int& s, Int& r) override {
@@ -199,7 +199,11 @@ struct Generator : SoundCallback {
     if (size >= 0) s = size;
     return true;
   }
-  Bool setPos(Int raw) override { position = raw; return true; }
+  Bool setPos(Int raw) override {
+    seeks++;
+    position = raw;
+    return true;
+  }
   Int read(Ptr data, Int n) override {
     for (Int i = 0; i < n; ++i) static_cast<Byte*>(data)[i] = Byte(position + i);
     position += n;
@@ -226,6 +230,8 @@ TEST_F(SoundStreamTest, CallbackStreamsTakeOnlyPlayableFormats) {
       EXPECT_EQ(s.read(buf, 4), 4);
       EXPECT_EQ(buf[0], 7);
       EXPECT_EQ(s.pos(), 11);
+      EXPECT_TRUE(s.setPos(11));  // already there: the generator is not asked
+      EXPECT_EQ(g.seeks, 1);
     }
     s.del();
     EXPECT_EQ(g.dels, 1);

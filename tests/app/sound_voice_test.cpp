@@ -249,8 +249,9 @@ TEST_F(SoundVoiceTest, RatesOutsideThePlayableRangeEndTheVoice) {
 // A generated sound: counts its releases.
 struct Silence : SoundCallback {
   Int dels = 0;
+  Int size = 44100 * 2;  // -1: a length it does not know
   Bool create(Byte& b, Byte& c, Int& f, Int& s, Int&) override {
-    b = 16, c = 1, f = 44100, s = 44100 * 2;
+    b = 16, c = 1, f = 44100, s = size;
     return true;
   }
   Bool setPos(Int) override { return true; }
@@ -289,6 +290,25 @@ TEST_F(SoundVoiceTest, WithoutADeviceVoicesRunOnSilently) {
   step();
   EXPECT_EQ(gen.dels, 2);
   EXPECT_EQ(SoundVoiceCount(), 3);
+}
+
+// A generated sound of unknown length never reaches its end by its time: it
+// runs on silently until it is released.
+TEST_F(SoundVoiceTest, AGeneratedSoundOfUnknownLengthRunsOnSilently) {
+  start(false);
+  Silence gen;
+  gen.size = -1;
+  SoundHandle h;
+  h.create(u"", &gen, false, 0);
+  h.play();
+  run(1);
+  EXPECT_FALSE(h.voice()->finished);
+  EXPECT_NEAR(h.time(), 1, 1e-4f);
+  EXPECT_NEAR(h.raw(), 88200, 2);  // the time in the stream's bytes all the same
+  h.del();
+  step();
+  EXPECT_EQ(gen.dels, 1);
+  EXPECT_EQ(SoundVoiceCount(), 0);
 }
 
 } // namespace

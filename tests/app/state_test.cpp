@@ -69,7 +69,7 @@ struct DisplayDouble : FrameDisplay {
   IntVec2 resolution() override { return IntVec2(0, 0); }
   void resolution(const IntVec2&) override {}
   void resize(Int, Int, Int) override {}
-  void toggle(Bool) override {}
+  FrameDisplay& toggle(Bool) override { return *this; }
   void setDesktopMode(Int) override {}
   Bool exclusiveFullScreen() override { return false; }
   void swapChainFullScreen(Bool) override {}

@@ -66,13 +66,13 @@ struct LogTest : ::testing::Test {
 
 TEST_F(LogTest, LinesAppendToAUtf16File) {
   testing::internal::CaptureStderr();
-  LogLine(u"first \u0141");
+  LogLine(u"first \u0141 \U0001F600");
   LogLine(u"");  // still a line feed
   LogWrite(u"");  // nothing at all
   LogWrite(u"no end");
   std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(text(), u"first \u0141\r\n\r\nno end");
-  EXPECT_EQ(err, "first \xC5\x81\n\nno end");  // standard error takes UTF-8
+  EXPECT_EQ(text(), u"first \u0141 \U0001F600\r\n\r\nno end");
+  EXPECT_EQ(err, "first \xC5\x81 \xF0\x9F\x98\x80\n\nno end");  // standard error takes UTF-8
 }
 
 TEST_F(LogTest, ExistingFileKeepsItsEncoding) {

@@ -423,3 +423,22 @@ TEST(Str, FromUtf8) {
   EXPECT_FALSE(HasNonAscii(static_cast<CChar*>(nullptr)));
   EXPECT_TRUE(HasNonAscii(u"x\u0080"));
 }
+
+TEST(Str, ToUtf8) {
+  struct Case { std::u16string in; std::string out; };
+  const Case cases[] = {
+    {u"abc", "abc"},
+    {u"\u00E9\u20AC", "\xC3\xA9\xE2\x82\xAC"},
+    {u"\U0001F600!", "\xF0\x9F\x98\x80!"},                     // a surrogate pair is one character
+    {std::u16string(u"a\xD83D") + u"b", "a\xEF\xBF\xBD" "b"},     // a lone high surrogate
+    {std::u16string(u"\xDE00"), "\xEF\xBF\xBD"},                 // a lone low one
+    {std::u16string(u"x\xD83D"), "x\xEF\xBF\xBD"},               // a high one at the end
+    {u"\U0010FFFF", "\xF4\x8F\xBF\xBF"},
+    {u"", ""},
+  };
+  for (const Case& c : cases) {
+    Str s;
+    for (char16_t u : c.in) s += Char(u);
+    EXPECT_EQ(A(ToUtf8(s)), c.out);
+  }
+}

@@ -5,6 +5,7 @@
 
 #include "core/file.h"
 #include "fuzz/fuzz.h"
+#include "fuzz/physics_fuzz.h"
 #include "mesh/mesh_base.h"
 #include "tools/physics/phys_writer.h"
 #include "world/physics/actor.h"
@@ -30,7 +31,7 @@ Bool MaterialEntry(File& f, CChar*, Cipher*, Bool& processed) {
 
 ZR_FUZZ_TARGET(data, size) {
   if (size > 0x7FFFFFFF) return;
-  if (!Physics.created() && !Physics.createTry()) __builtin_trap();
+  Fuzz::NeedPhysics();
   FileHooks saved = FileHook;
   FileHook.pakRead = MaterialEntry;
   {
@@ -44,10 +45,7 @@ ZR_FUZZ_TARGET(data, size) {
       PhysBody back;
       if (!back.load(out, u"folder\\")) __builtin_trap();
       Actor actor;
-      if (actor.createTry(body)) {
-        Physics.startSimulation(1.0f / 60);
-        Physics.stopSimulation();
-      }
+      if (actor.createTry(body)) Fuzz::StepPhysics();
     }
   }
   PhysicsMaterials.del();  // names differ from input to input

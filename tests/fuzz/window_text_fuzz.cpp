@@ -6,7 +6,6 @@
 #include <cstring>
 #include <vector>
 
-#include "core/memory.h"
 #include "platform/os/os_sdl.h"
 
 using namespace ZR;
@@ -16,9 +15,7 @@ ZR_FUZZ_TARGET(data, size) {
   std::memcpy(text.data(), data, size);
   Str decoded = OsFromUtf8(text.data());
   // What came out is well-formed: it survives the way back unchanged.
-  Char8* utf8 = OsToUtf8(decoded);
-  Str again = OsFromUtf8(utf8);
-  Free(utf8);
+  Str again = OsFromUtf8(ToUtf8(decoded)());
   if (again.length() != decoded.length()) std::abort();
   for (Int i = 0; i < decoded.length(); i++)
     if (again[i] != decoded[i]) std::abort();

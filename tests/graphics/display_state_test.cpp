@@ -2,6 +2,7 @@
 // depth lock, clipping and the clip plane, and restore. Pixels where the
 // counters cannot tell.
 
+#include "app/video_seam.h"
 #include "display_fixture.h"
 
 #include "platform/gpu/gpu_test.h"
@@ -50,47 +51,68 @@ TEST_F(DisplayStateTest, BlendTableFollowsTheAlphaModes) {
   }
 }
 
+// Every slot of the 352 depth-stencil and 96 rasterizer states: each index
+// selects what it names, and the stencil modes and biases hold their rows.
 TEST_F(DisplayStateTest, DepthStencilAndRasterTables) {
   ASSERT_TRUE(start());
   using namespace Gpu;
+  constexpr Byte K = STENCIL_KEEP, R = STENCIL_REPLACE, I = STENCIL_INCR_SAT, D = STENCIL_DECR_SAT;
   struct Row {
-    StencilMode mode;
     Byte read, write;
     StencilFace front, back;
-  } rows[] = {
-      {StencilMode::Set, 0xFF, 0xFF, {STENCIL_KEEP, STENCIL_KEEP, STENCIL_REPLACE, CMP_ALWAYS}, {STENCIL_KEEP, STENCIL_KEEP, STENCIL_REPLACE, CMP_ALWAYS}},
-      {StencilMode::Test80, 0x80, 0x00, {STENCIL_KEEP, STENCIL_KEEP, STENCIL_KEEP, CMP_EQUAL}, {STENCIL_KEEP, STENCIL_KEEP, STENCIL_KEEP, CMP_EQUAL}},
-      {StencilMode::Set20, 0x20, 0x20, {STENCIL_KEEP, STENCIL_KEEP, STENCIL_REPLACE, CMP_ALWAYS}, {STENCIL_KEEP, STENCIL_KEEP, STENCIL_REPLACE, CMP_ALWAYS}},
-      {StencilMode::TestLow, 0x1F, 0x00, {STENCIL_KEEP, STENCIL_KEEP, STENCIL_KEEP, CMP_EQUAL}, {STENCIL_KEEP, STENCIL_KEEP, STENCIL_KEEP, CMP_EQUAL}},
-      {StencilMode::CountFail, 0x1F, 0x1F, {STENCIL_KEEP, STENCIL_INCR_SAT, STENCIL_KEEP, CMP_ALWAYS}, {STENCIL_KEEP, STENCIL_DECR_SAT, STENCIL_KEEP, CMP_ALWAYS}},
-      {StencilMode::CountPass, 0x1F, 0x1F, {STENCIL_KEEP, STENCIL_KEEP, STENCIL_DECR_SAT, CMP_ALWAYS}, {STENCIL_KEEP, STENCIL_KEEP, STENCIL_INCR_SAT, CMP_ALWAYS}},
+  } rows[Int(StencilMode::Num)] = {
+      {0xFF, 0xFF, {K, 0, 0, 0}, {K, 0, 0, 0}},  // off: only the fail operation set
+      {0xFF, 0xFF, {K, K, R, CMP_ALWAYS}, {K, K, R, CMP_ALWAYS}},
+      {0x80, 0x00, {K, K, K, CMP_EQUAL}, {K, K, K, CMP_EQUAL}},
+      {0x40, 0x40, {K, K, R, CMP_ALWAYS}, {K, K, R, CMP_ALWAYS}},
+      {0x40, 0x00, {K, K, K, CMP_EQUAL}, {K, K, K, CMP_EQUAL}},
+      {0x20, 0x20, {K, K, R, CMP_ALWAYS}, {K, K, R, CMP_ALWAYS}},
+      {0x20, 0x00, {K, K, K, CMP_EQUAL}, {K, K, K, CMP_EQUAL}},
+      {0x1F, 0x1F, {K, K, R, CMP_ALWAYS}, {K, K, R, CMP_ALWAYS}},
+      {0x1F, 0x00, {K, K, K, CMP_EQUAL}, {K, K, K, CMP_EQUAL}},
+      {0x1F, 0x1F, {K, I, K, CMP_ALWAYS}, {K, D, K, CMP_ALWAYS}},  // volumes: depth fails counted
+      {0x1F, 0x1F, {K, K, D, CMP_ALWAYS}, {K, K, I, CMP_ALWAYS}},  // volumes: depth passes counted
   };
   auto same = [](const StencilFace& a, const StencilFace& b) {
     return a.fail == b.fail && a.depth_fail == b.depth_fail && a.pass == b.pass && a.func == b.func;
   };
-  for (const Row& r : rows) {
-    const DepthStencilDesc* d = stateDesc(DisplayDepthState(r.mode, true, false, 3));
-    ASSERT_TRUE(d);
-    EXPECT_TRUE(d->stencil && d->depth && !d->depth_write);
-    EXPECT_EQ(d->depth_func, CMP_EQUAL);
-    EXPECT_EQ(d->read_mask, r.read) << Int(r.mode);
-    EXPECT_EQ(d->write_mask, r.write) << Int(r.mode);
-    EXPECT_TRUE(same(d->front, r.front) && same(d->back, r.back)) << Int(r.mode);
-  }
-  EXPECT_FALSE(stateDesc(DisplayDepthState(StencilMode::None, false, true, 8))->stencil);
+  for (Int m = 0; m < Int(StencilMode::Num); m++)
+    for (Int depth = 0; depth < 2; depth++)
+      for (Int write = 0; write < 2; write++)
+        for (UInt func = 1; func <= 8; func++) {
+          const DepthStencilDesc* d = stateDesc(DisplayDepthState(StencilMode(m), depth, write, func));
+          ASSERT_TRUE(d) << m << depth << write << func;
+          EXPECT_EQ(d->stencil, m != 0) << m;
+          EXPECT_EQ(d->depth, Bool(depth));
+          EXPECT_EQ(d->depth_write, Bool(write));
+          EXPECT_EQ(d->depth_func, func);
+          EXPECT_EQ(d->read_mask, rows[m].read) << m;
+          EXPECT_EQ(d->write_mask, rows[m].write) << m;
+          EXPECT_TRUE(same(d->front, rows[m].front) && same(d->back, rows[m].back)) << m;
+        }
+  EXPECT_FALSE(DisplayDepthState(StencilMode::None, true, true, 0));
+  EXPECT_FALSE(DisplayDepthState(StencilMode::None, true, true, 9));
 
-  struct Bias { BiasMode mode; Int bias; Flt slope; } biases[] = {
-      {BiasMode::None, 0, 0}, {BiasMode::Shadow, 0, 2.0f}, {BiasMode::Pull, -5, -1.0f}, {BiasMode::PullFine, -10, -0.0036f}};
-  for (const Bias& b : biases) {
-    const RasterDesc* d = stateDesc(DisplayRasterState(2, b.mode, true, true, true));
-    ASSERT_TRUE(d);
-    EXPECT_EQ(d->depth_bias, b.bias);
-    EXPECT_FLOAT_EQ(d->slope_bias, b.slope);
-    EXPECT_EQ(d->cull, CULL_FRONT);
-    EXPECT_EQ(d->fill, FILL_WIREFRAME);
-    EXPECT_TRUE(d->scissor && d->depth_clip && !d->front_ccw);
-    EXPECT_TRUE(d->line_smooth && !d->multisample);
-  }
+  struct Bias { Int bias; Flt slope; } biases[Int(BiasMode::Num)] = {{0, 0}, {0, 2.0f}, {-5, -1.0f}, {-10, -0.0036f}};
+  const Byte culls[3] = {CULL_NONE, CULL_BACK, CULL_FRONT};
+  for (Int cull = 0; cull < 3; cull++)
+    for (Int bias = 0; bias < Int(BiasMode::Num); bias++)
+      for (Int line = 0; line < 2; line++)
+        for (Int wire = 0; wire < 2; wire++)
+          for (Int scissor = 0; scissor < 2; scissor++) {
+            const RasterDesc* d = stateDesc(DisplayRasterState(cull, BiasMode(bias), line, wire, scissor));
+            ASSERT_TRUE(d) << cull << bias << line << wire << scissor;
+            EXPECT_EQ(d->cull, culls[cull]);
+            EXPECT_EQ(d->depth_bias, biases[bias].bias);
+            EXPECT_FLOAT_EQ(d->slope_bias, biases[bias].slope);
+            EXPECT_EQ(d->depth_bias_clamp, 0);
+            EXPECT_EQ(d->fill, wire ? FILL_WIREFRAME : FILL_SOLID);
+            EXPECT_EQ(d->scissor, Bool(scissor));
+            EXPECT_TRUE(d->depth_clip && !d->front_ccw);
+            EXPECT_EQ(d->line_smooth, Bool(line));  // shader model 8
+            EXPECT_FALSE(d->multisample);
+          }
+  EXPECT_FALSE(DisplayRasterState(3, BiasMode::None, false, false, false));
   // Below shader model 7 lines are multisampled, never smoothed.
   Display.shaderModel = 6;
   Display.DisplayState::create();
@@ -119,6 +141,16 @@ TEST_F(DisplayStateTest, UnchangedSettersMakeNoCall) {
   before = Gpu::counters();
   EXPECT_EQ(Display.alpha(AlphaMode::Mul), AlphaMode::Add);
   EXPECT_EQ((Gpu::counters() - before)[Gpu::Call::State], 1u);  // the function only
+}
+
+// The video's conversion to RGBA sets its blend mode through its seam.
+TEST_F(DisplayStateTest, TheVideoSeamSwitchesBlendingAndGivesThePreviousMode) {
+  ASSERT_TRUE(start());
+  MutexLocker lock(DisplayLock);
+  ASSERT_NE(VideoDrawHook.alpha, nullptr);
+  Display.alpha(AlphaMode::Add);
+  EXPECT_EQ(VideoDrawHook.alpha(Int(AlphaMode::Off)), Int(AlphaMode::Add));
+  EXPECT_EQ(Display.alpha(AlphaMode::Add), AlphaMode::Off);
 }
 
 TEST_F(DisplayStateTest, DepthLockHoldsTheTest) {

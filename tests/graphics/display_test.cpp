@@ -2,6 +2,8 @@
 // texts, modes, resets, buffering, render resolution, gamma, and the frame
 // seam.
 
+#include <SDL2/SDL.h>
+
 #include <string>
 #include <vector>
 
@@ -9,6 +11,7 @@
 
 #include "core/thread.h"
 #include "platform/os/os.h"
+#include "platform/os/os_sdl.h"
 #include "core/time.h"
 
 using namespace ZR;
@@ -239,6 +242,7 @@ TEST_F(Display_, RenderResolutionScalesByDensityWithinTheTextureLimit) {
       {{1920, 1080}, 255, 0, {3840, 2160}, 255},
       {{1, 1}, 0, 0, {1, 1}, 0},              // never below one pixel
       {{1920, 1080}, 255, 2048, {2040, 1148}, 135},  // lowered until it fits
+      {{5000000, 10}, 255, 16384, {39063, 1}, 0},    // far past the limit: the lowest density, and an end
   };
   for (const Case& c : cases) {
     Display.res = c.res;
@@ -278,10 +282,46 @@ TEST_F(Display_, WindowFromTheApplicationPresents) {
   EXPECT_TRUE(Display.present());
 
   Gpu::Counters before = Gpu::counters();
+  Display.gamma(0);
+  Display.gamma(1e-5f);  // equal as floats compare
+  EXPECT_EQ((Gpu::counters() - before)[Gpu::Call::Window], 0u);  // an unchanged gamma touches no ramp
   Display.gamma(0.5f);
   EXPECT_EQ((Gpu::counters() - before)[Gpu::Call::Window], 1u);  // one ramp, refused
   EXPECT_FALSE(Display.gammaRampChanged);
   EXPECT_FLOAT_EQ(Display.gamma(), 0.5f);
+  Display.del();
+  OsWindowDestroy(Application.window);
+  OsStop();
+}
+
+// Full screen shown as a window after changing the desktop's mode: the
+// window library holds a changed mode only while the window is in its own
+// full screen, so the window stays there (not in the desktop-sized one)
+// until the display goes back to a window, which gives the mode back.
+TEST_F(Display_, DesktopModeHoldsWhileFullScreenIsShownAsAWindow) {
+  ASSERT_TRUE(OsStart()) << Str8(OsError())();
+  Application.window = OsWindowCreate(u"display", RectI(0, 0, 160, 120), OS_WINDOW_HIDDEN);
+  ASSERT_TRUE(Application.window) << Str8(OsError())();
+  SDL_Window* sdl = OsSdlWindow(Application.window);
+  AppCore.flags |= APPF_DESKTOP_MODE;
+  Application.active = true;
+  Display.res.set(160, 120);
+  ASSERT_TRUE(start());
+  const IntVec2 size[] = {{640, 480}};  // a mode below the offscreen driver's desktop
+  DisplayModesAdd(Display.modes, size, 1);
+  ASSERT_NE(Display.desktopSize(), IntVec2(640, 480));
+
+  EXPECT_EQ(Display.modeTry(640, 480, 1), RESET_OK);
+  EXPECT_TRUE(Display.swapDesc.windowed);
+  EXPECT_TRUE(Display.displaySettingsChanged);
+  EXPECT_EQ(SDL_GetWindowFlags(sdl) & SDL_WINDOW_FULLSCREEN_DESKTOP, UInt(SDL_WINDOW_FULLSCREEN));
+  SDL_DisplayMode mode;
+  ASSERT_EQ(SDL_GetWindowDisplayMode(sdl, &mode), 0);
+  EXPECT_EQ(IntVec2(mode.w, mode.h), IntVec2(640, 480));
+
+  EXPECT_EQ(Display.modeTry(160, 120, 0), RESET_OK);
+  EXPECT_FALSE(Display.displaySettingsChanged);
+  EXPECT_EQ(SDL_GetWindowFlags(sdl) & SDL_WINDOW_FULLSCREEN_DESKTOP, 0u);
   Display.del();
   OsWindowDestroy(Application.window);
   OsStop();
@@ -329,7 +369,7 @@ TEST_F(Display_, DesktopModeChangesOnlyForAnActiveFullScreen) {
 }
 
 TEST_F(Display_, ToggleSwitchesBetweenTheStoredWindowAndTheMonitor) {
-  Display.toggle();  // before the device only the flag flips
+  EXPECT_EQ(&Display.toggle(), &Display);  // before the device only the flag flips
   EXPECT_TRUE(Display.full());
   Display.full(false);
   EXPECT_FALSE(Display.full());

@@ -145,8 +145,6 @@ TEST_F(Buffers, DelEndsEveryLockLevel) {
     s.lock(LockMode::Write);
     d.lock(LockMode::Append);
     d.lock(LockMode::Write);
-    Gpu::Buffer* dynamic_buffer = d.buffer();
-    (void)dynamic_buffer;
     s.del();
     d.del();
     EXPECT_EQ(s.lockCount(), 0);

@@ -9,6 +9,8 @@
 
 #include "core/pak.h"
 #include "game/items/sound_start.h"
+#include "world/physics/actor.h"
+#include "world/physics/physics.h"
 #include "tools/pak/pak_writer.h"
 #include "tools/sound/sound_writer.h"
 
@@ -153,16 +155,34 @@ TEST(SoundStart, OcclusionAsksThePhysicsRayBetweenRaisedPoints) {
       {"portal across", {{4.5f, 0, -1}, {5.5f, 1, 1}, 1u << 29}, true, 1},
       {"no physics", {{4.5f, 0, -1}, {5.5f, 1, 1}, 1u << 2}, false, 0},
   };
+  const SoundRayHook kept = SoundRaySeam;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     Scene = c.box;
     SoundRaySeam.ray = c.seam ? Ray : nullptr;
     EXPECT_EQ(soundOcclusion(a, b), c.result);
   }
-  SoundRaySeam.ray = nullptr;
+  SoundRaySeam = kept;
   EXPECT_EQ(RayFrom, Vec(0, 0.5f, 0));
   EXPECT_EQ(RayMove, Vec(10, 0, 0));
   EXPECT_EQ(RayGroups, 0xA0000004u);
+}
+
+// The seam starts as the physics scene's own ray: a static sound block across
+// the raised path occludes, one of a group not asked does not, and without a
+// scene nothing does.
+TEST(SoundStart, OcclusionRaysGoThroughThePhysicsScene) {
+  const Brel::Vec a{0, 0, 0}, b{10, 0, 0};
+  EXPECT_EQ(soundOcclusion(a, b), 0);  // no scene
+  ASSERT_TRUE(Physics.createTry());
+  Actor block;
+  ASSERT_TRUE(block.createTry(ZR::Box(Vec(4.5f, 0, -1), Vec(5.5f, 1, 1)), 0));
+  block.group(2);
+  EXPECT_EQ(soundOcclusion(a, b), 1);
+  block.group(3);
+  EXPECT_EQ(soundOcclusion(a, b), 0);
+  block.del();
+  Physics.del();
 }
 
 } // namespace

@@ -46,6 +46,10 @@ Str CommandLineFromArgs(Int argc, CChar8* const* argv) {
   Str line;
   for (Int i = 0; i < argc; i++) {
     Str arg = FromUtf8(argv[i]);
+    // The program's name ends at the first quote after its opening one, so a
+    // quote in its path (allowed here) would cut it short; the name itself
+    // is not kept, and its quotes go.
+    if (i == 0) arg.replace(u'"', 0);
     Bool quote = !arg.is();
     for (Int c = 0; c < arg.length() && !quote; c++) quote = (arg[c] == ' ' || arg[c] == '\t' || arg[c] == '"');
     if (i) line += ' ';

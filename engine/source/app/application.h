@@ -12,6 +12,7 @@
 // Everything here runs on the main thread, except the fatal path, which any
 // thread may enter.
 
+#include "app/sqlite_vfs.h"
 #include "core/deferred.h"
 #include "core/exit.h"
 #include "core/str.h"
@@ -145,7 +146,7 @@ void ShutSound();
 struct ApplicationHooks {
   void (*initSRGB)() = nullptr;                     // create: the sRGB conversion tables
   void (*initSoundDecoders)() = SoundDecodersInit;  // create: the MP3 decoder library
-  void (*initSQLite)() = nullptr;                   // create: the read-only SQLite file system is registered
+  void (*initSQLite)() = SQLiteVfsRegister;         // create: the read-only SQLite file system is registered
   void (*initSound)() = InitSound;                  // init, after the window; its result is not looked at
   void (*timeMeasureUpdate)() = nullptr;            // loop: the renderer's per-stage time measurement
   void (*delWorld)() = nullptr;                     // shut, after the game's Shut: the world is unloaded
@@ -162,7 +163,7 @@ Int AppMain(Int argc, Char8** argv);
 
 // A process command line (the program's name first) rebuilt from arguments:
 // an argument with a space, a tab or a double quote, or an empty one, is
-// quoted (inner quotes as \").
+// quoted (inner quotes as \"); the program's name loses its quotes.
 Str CommandLineFromArgs(Int argc, CChar8* const* argv);
 // The text after the program's name: after the closing quote (and one space
 // right after it) when the line begins with a quote, else after the first

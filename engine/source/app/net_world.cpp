@@ -3,6 +3,7 @@
 #include <climits>
 
 #include "core/file.h"
+#include "core/file_path.h"
 #include "core/fs.h"
 #include "math/rect.h"
 #include "math/scalar.h"
@@ -173,6 +174,19 @@ void Obj::updateNeighbours() {
   _world->areas.func(rect, LinkInArea, &g);
 }
 
+// A world name from outside picks a folder of the data; it may not lead out
+// of it, by a full path or by a ".." step.
+static Bool InsideData(const Str& name) {
+  if (IsFullPathDisk(name())) return false;
+  for (CChar* part = name(); *part;) {
+    CChar* end = part;
+    while (*end && *end != '/' && *end != '\\') end++;
+    if (end - part == 2 && part[0] == '.' && part[1] == '.') return false;
+    part = *end ? end + 1 : end;
+  }
+  return true;
+}
+
 Bool Obj::load(File& f, const Memc<Str>* names) {
   Str name;
   if (names) {
@@ -181,7 +195,7 @@ Bool Obj::load(File& f, const Memc<Str>* names) {
   } else {
     f.getStr(name);
   }
-  _world = Worlds.require(name(), nullptr, false);
+  _world = InsideData(name) ? Worlds.require(name(), nullptr, false) : nullptr;
   f.get(_pos);
   return f.ok();
 }

@@ -95,8 +95,9 @@ class Obj {
   void updateNeighbours();
   // The world's name (a File string, or with names an index into that
   // table) and 12 position bytes. The world is taken from `Worlds` (loaded
-  // when absent, kept for good); area, neighbours and refresh position are
-  // left as they are. The result is the File's ok flag.
+  // when absent, kept for good); a name that leads out of the data (a full
+  // path, a ".." step) gives no world. Area, neighbours and refresh position
+  // are left as they are. The result is the File's ok flag.
   Bool load(File& f, const Memc<Str>* names = nullptr);
 
   const Vec& refreshPos() const { return _refresh_pos; }

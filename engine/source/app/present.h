@@ -35,7 +35,7 @@ class FrameDisplay {
   // The client area was resized (full: -1 keeps the full-screen setting).
   // Non-positive sizes keep the current ones.
   virtual void resize(Int width, Int height, Int full) = 0;
-  virtual void toggle(Bool window_size) = 0;  // full screen <-> window (Alt+Enter)
+  virtual FrameDisplay& toggle(Bool window_size) = 0;  // full screen <-> window (Alt+Enter)
   // With APPF_DESKTOP_MODE: 1 sets the display mode for full screen while
   // active; otherwise the desktop mode comes back.
   virtual void setDesktopMode(Int type) = 0;

@@ -300,7 +300,9 @@ void SilentVoice(SoundVoice& v, Flt dt) {
   Flt before = Get(v.time), t = before + v.effective_speed * dt;
   StoreTime(v, before, t);
   OpenStream(v);
-  if (t >= v.stream.length()) End(v);
+  // A generated sound may not know its length (size -1): its time never
+  // reaches an end, and only its reads can end it.
+  if (v.stream.size() >= 0 && t >= v.stream.length()) End(v);
 }
 
 Int ByPriority(const SoundVoice& a, const SoundVoice& b) {

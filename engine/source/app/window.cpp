@@ -210,14 +210,23 @@ static Bool Held(Byte key) {
   return scan && OsKeyDown(scan);
 }
 
+// The letter a key gives with Control: the one the keyboard layout puts on
+// it, so that Ctrl+A is the key marked A whatever the layout; a layout
+// without Latin letters keeps the letter of the key's place. 0: no letter.
+static Char ControlLetter(Byte key, UInt key_char) {
+  if (key_char >= 'a' && key_char <= 'z') return Char(key_char);
+  if ((key_char >= 128 || !key_char) && key >= KB_A && key <= KB_Z) return Char('a' + (key - KB_A));
+  return 0;
+}
+
 static void KeyDown(const OsEvent& e) {
   Byte key = InputKeyOf(e.scan);
   // With Control (and no Alt) the window system types no character for
-  // letters and digits; shortcuts want them.
+  // letters and digits; shortcuts want them. Digits keep their place.
   if ((Held(KB_LCTRL) || Held(KB_RCTRL)) && !Held(KB_LALT) && !Held(KB_RALT)) {
-    if (key >= KB_A && key <= KB_Z) {
+    if (Char letter = ControlLetter(key, e.key_char)) {
       Bool shift = Held(KB_LSHIFT) || Held(KB_RSHIFT);
-      Keyboard.queueChar(Char((shift ? 'A' : 'a') + (key - KB_A)));
+      Keyboard.queueChar(shift ? Char(letter - 'a' + 'A') : letter);
     } else if (key >= KB_0 && key <= KB_9) {
       Keyboard.queueChar(Char(key));
     }

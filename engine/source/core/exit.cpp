@@ -38,27 +38,9 @@ static void WriteAll(int fd, const char* data, size_t size) {
 static void WriteUtf8(int fd, CChar* text) {
   char buf[512];
   size_t n = 0;
-  for (; text && *text; ++text) {
-    UInt c = *text;
-    if (c >= 0xD800 && c <= 0xDBFF && text[1] >= 0xDC00 && text[1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (UInt(text[1]) - 0xDC00);
-      ++text;
-    } else if (c >= 0xD800 && c <= 0xDFFF) {
-      c = 0xFFFD;
-    }
+  for (Int units = 1; text && *text; text += units) {
     if (n + 4 > sizeof(buf)) { WriteAll(fd, buf, n); n = 0; }
-    if (c < 0x80) buf[n++] = char(c);
-    else if (c < 0x800) { buf[n++] = char(0xC0 | (c >> 6)); buf[n++] = char(0x80 | (c & 0x3F)); }
-    else if (c < 0x10000) {
-      buf[n++] = char(0xE0 | (c >> 12));
-      buf[n++] = char(0x80 | ((c >> 6) & 0x3F));
-      buf[n++] = char(0x80 | (c & 0x3F));
-    } else {
-      buf[n++] = char(0xF0 | (c >> 18));
-      buf[n++] = char(0x80 | ((c >> 12) & 0x3F));
-      buf[n++] = char(0x80 | ((c >> 6) & 0x3F));
-      buf[n++] = char(0x80 | (c & 0x3F));
-    }
+    n += size_t(Utf8Char(text, buf + n, units));
   }
   WriteAll(fd, buf, n);
 }

@@ -7,33 +7,28 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include "core/str.h"
+
 namespace ZR {
 
 Bool PathToUtf8(CChar* name, Char8* out, Int out_size) {
   if (out_size <= 0) return false;
   Int n = 0;
-  auto put = [&](UInt c) -> Bool {
-    Byte tmp[4];
+  for (Int units = 1; name && *name; name += units) {
+    Char8 bytes[4];
     Int len;
-    if (c < 0x80) { tmp[0] = Byte(c); len = 1; }
-    else if (c < 0x800) { tmp[0] = Byte(0xC0 | (c >> 6)); tmp[1] = Byte(0x80 | (c & 0x3F)); len = 2; }
-    else if (c < 0x10000) { tmp[0] = Byte(0xE0 | (c >> 12)); tmp[1] = Byte(0x80 | ((c >> 6) & 0x3F)); tmp[2] = Byte(0x80 | (c & 0x3F)); len = 3; }
-    else { tmp[0] = Byte(0xF0 | (c >> 18)); tmp[1] = Byte(0x80 | ((c >> 12) & 0x3F)); tmp[2] = Byte(0x80 | ((c >> 6) & 0x3F)); tmp[3] = Byte(0x80 | (c & 0x3F)); len = 4; }
-    if (n + len >= out_size) return false;
-    std::memcpy(out + n, tmp, size_t(len));
-    n += len;
-    return true;
-  };
-  if (name) {
-    for (CChar* p = name; *p; p++) {
-      UInt c = *p;
-      if (c == u'\\') c = u'/';
-      else if (c >= 0xD800 && c <= 0xDBFF && p[1] >= 0xDC00 && p[1] <= 0xDFFF) {
-        c = 0x10000 + ((c - 0xD800) << 10) + (UInt(p[1]) - 0xDC00);
-        p++;
-      } else if (c >= 0xD800 && c <= 0xDFFF) c = 0xFFFD;
-      if (!put(c)) { out[0] = 0; return false; }
+    if (*name == u'\\') {
+      bytes[0] = '/';
+      len = units = 1;
+    } else {
+      len = Utf8Char(name, bytes, units);
     }
+    if (n + len >= out_size) {
+      out[0] = 0;
+      return false;
+    }
+    std::memcpy(out + n, bytes, size_t(len));
+    n += len;
   }
   out[n] = 0;
   return true;

@@ -91,14 +91,7 @@ void LogWrite(const Str& text) {
   MutexLocker locker(LogLock);
   {
     // Standard error takes UTF-8.
-    Str8 utf8;
-    utf8.reserve(line.length() * 3);
-    for (Int i = 0; i < line.length(); i++) {
-      UInt c = line()[i];
-      if (c < 0x80) utf8 += Char8(c);
-      else if (c < 0x800) { utf8 += Char8(0xC0 | (c >> 6)); utf8 += Char8(0x80 | (c & 0x3F)); }
-      else { utf8 += Char8(0xE0 | (c >> 12)); utf8 += Char8(0x80 | ((c >> 6) & 0x3F)); utf8 += Char8(0x80 | (c & 0x3F)); }
-    }
+    Str8 utf8 = ToUtf8(line);
     WriteAll(2, utf8(), utf8.length());
   }
   if (LogConsole) {

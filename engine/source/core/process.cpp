@@ -225,34 +225,9 @@ Bool DLL::load(CChar8* name) {
   return handle_ != nullptr;
 }
 
-Bool DLL::load(CChar* name) {
-  char utf8[4096];
-  Int n = 0;
-  for (; name && *name; ++name) {
-    if (n > Int(sizeof(utf8)) - 5) { del(); return false; }
-    UInt c = *name;
-    if (c >= 0xD800 && c <= 0xDBFF && name[1] >= 0xDC00 && name[1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (UInt(name[1]) - 0xDC00);
-      ++name;
-    }
-    if (c < 0x80) utf8[n++] = char(c);
-    else if (c < 0x800) { utf8[n++] = char(0xC0 | (c >> 6)); utf8[n++] = char(0x80 | (c & 0x3F)); }
-    else if (c < 0x10000) {
-      utf8[n++] = char(0xE0 | (c >> 12));
-      utf8[n++] = char(0x80 | ((c >> 6) & 0x3F));
-      utf8[n++] = char(0x80 | (c & 0x3F));
-    } else {
-      utf8[n++] = char(0xF0 | (c >> 18));
-      utf8[n++] = char(0x80 | ((c >> 12) & 0x3F));
-      utf8[n++] = char(0x80 | ((c >> 6) & 0x3F));
-      utf8[n++] = char(0x80 | (c & 0x3F));
-    }
-  }
-  utf8[n] = 0;
-  return load(utf8);
-}
+Bool DLL::load(CChar* name) { return load(Str(name)); }
 
-Bool DLL::load(const Str& name) { return load(name()); }
+Bool DLL::load(const Str& name) { return load(ToUtf8(name)()); }
 
 Ptr DLL::getFunc(CChar8* name) const {
   if (!handle_ || !name) return nullptr;

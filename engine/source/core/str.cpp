@@ -397,6 +397,49 @@ Str FromUtf8(CChar8* text) {
   }
 }
 
+Int Utf8Char(CChar* text, Char8 out[4], Int& units) {
+  UInt c = text[0];
+  units = 1;
+  if (c >= 0xD800 && c <= 0xDBFF && text[1] >= 0xDC00 && text[1] <= 0xDFFF) {
+    c = 0x10000 + ((c - 0xD800) << 10) + (UInt(text[1]) - 0xDC00);
+    units = 2;
+  } else if (c >= 0xD800 && c <= 0xDFFF) {
+    c = 0xFFFD;
+  }
+  if (c < 0x80) {
+    out[0] = Char8(c);
+    return 1;
+  }
+  if (c < 0x800) {
+    out[0] = Char8(0xC0 | (c >> 6));
+    out[1] = Char8(0x80 | (c & 0x3F));
+    return 2;
+  }
+  if (c < 0x10000) {
+    out[0] = Char8(0xE0 | (c >> 12));
+    out[1] = Char8(0x80 | ((c >> 6) & 0x3F));
+    out[2] = Char8(0x80 | (c & 0x3F));
+    return 3;
+  }
+  out[0] = Char8(0xF0 | (c >> 18));
+  out[1] = Char8(0x80 | ((c >> 12) & 0x3F));
+  out[2] = Char8(0x80 | ((c >> 6) & 0x3F));
+  out[3] = Char8(0x80 | (c & 0x3F));
+  return 4;
+}
+
+Str8 ToUtf8(const Str& text) {
+  Str8 r;
+  if (text.length()) r.reserve(text.length() * 3);  // no UTF-16 unit takes more than 3 bytes
+  CChar* t = text();
+  for (Int i = 0, units = 1; i < text.length(); i += units) {
+    Char8 bytes[4];
+    Int n = Utf8Char(t + i, bytes, units);
+    for (Int k = 0; k < n; k++) r += bytes[k];
+  }
+  return r;
+}
+
 Bool HasNonAscii(CChar* text) {
   if (text)
     for (; *text; text++)

@@ -213,6 +213,12 @@ inline Int Compare(const Str8& a, CChar8* b, Bool case_sensitive = false) { retu
 // Whole-text conversions.
 Str  ToCrLf(const Str& text);     // LF -> CR LF, CR and NUL dropped
 Str  FromUtf8(CChar8* text);      // code points above 0xFFFF become '?'
+Str8 ToUtf8(const Str& text);     // for the system: surrogate pairs as one character
+// The UTF-8 bytes of the character at text into out: a surrogate pair is one
+// character, a lone surrogate U+FFFD. Returns the count of bytes (1 to 4) and
+// sets units to the UTF-16 units taken (1 or 2). text is not at its end.
+// Allocates nothing (the fatal path writes with it).
+Int  Utf8Char(CChar* text, Char8 out[4], Int& units);
 Bool HasNonAscii(const Str& text);
 Bool HasNonAscii(CChar* text);
 

@@ -224,29 +224,13 @@ static void SplitParams(const Str8& params, Memc<Char8>& text, Memc<Int>& starts
   }
 }
 
-static Str8 Utf8Text(const Str& text) {
-  Str8 out;
-  for (Int i = 0; i < text.length(); i++) {
-    UInt c = text[i];
-    if (c >= 0xD800 && c <= 0xDBFF && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (UInt(text[i + 1]) - 0xDC00);
-      i++;
-    } else if (c >= 0xD800 && c <= 0xDFFF) c = 0xFFFD;
-    if (c < 0x80) out += Char8(c);
-    else if (c < 0x800) { out += Char8(0xC0 | (c >> 6)); out += Char8(0x80 | (c & 0x3F)); }
-    else if (c < 0x10000) { out += Char8(0xE0 | (c >> 12)); out += Char8(0x80 | ((c >> 6) & 0x3F)); out += Char8(0x80 | (c & 0x3F)); }
-    else { out += Char8(0xF0 | (c >> 18)); out += Char8(0x80 | ((c >> 12) & 0x3F)); out += Char8(0x80 | ((c >> 6) & 0x3F)); out += Char8(0x80 | (c & 0x3F)); }
-  }
-  return out;
-}
-
 Bool Run(const Str& file, const Str& params, Bool hidden, Bool as_admin) {
   if (!file.is()) return true;
   if (!RunProcessHook) return false;
   // No elevation exists here: a request to run as administrator runs as the user.
   (void)as_admin;
   if (IsUrl(file)) {
-    Str8 url = Utf8Text(file);
+    Str8 url = ToUtf8(file);
     CChar8* argv[] = {RunOpener, url(), nullptr};
     return RunProcessHook(RunOpener, argv, nullptr, hidden);
   }
@@ -265,7 +249,7 @@ Bool Run(const Str& file, const Str& params, Bool hidden, Bool as_admin) {
   }
   Memc<Char8> text;
   Memc<Int> starts;
-  SplitParams(Utf8Text(params), text, starts);
+  SplitParams(ToUtf8(params), text, starts);
   Memc<CChar8*> argv;
   argv.New() = disk;
   for (Int i = 0; i < starts.elms(); i++) argv.New() = text.data() + starts[i];

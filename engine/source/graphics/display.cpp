@@ -7,7 +7,6 @@
 
 #include "core/exit.h"
 #include "core/log.h"
-#include "core/sort.h"
 #include "core/time.h"
 #include "app/mouse.h"
 #include "graphics/renderer_hook.h"
@@ -134,7 +133,9 @@ void DisplayClass::renderResUpdate() {
     renderRes.set(Max(1, ((density + 1) * res.x + 64) / 128), Max(1, ((density + 1) * res.y + 64) / 128));
     Int larger = Max(res.x, res.y);
     if (!maxTexSize || density < 128 || Max(renderRes.x, renderRes.y) <= maxTexSize || larger <= 0) return;
-    density = Byte(Min<Int>(Int(std::lround(Flt(maxTexSize) / larger * 128 - 1)), density - 1));
+    // Never below 0: a side hundreds of times the limit would wrap the byte
+    // back to 255 and never end.
+    density = Byte(Max(0, Min<Int>(Int(std::lround(Flt(maxTexSize) / larger * 128 - 1)), density - 1)));
   }
 }
 
@@ -225,8 +226,11 @@ void DisplayClass::placeWindow() {
   UInt state = OsWindowState(window);
   if (_full) {
     // Exclusive full screen is the GPU layer's; shown as a window, it is a
-    // borderless window over the monitor.
-    if (!swapDesc.windowed) return;
+    // borderless window over the monitor. A desktop mode changed for it lives
+    // only while the window stays in the window library's own full screen
+    // (SetDisplayMode put it there): the desktop-sized one would give the
+    // desktop its mode back.
+    if (!swapDesc.windowed || displaySettingsChanged) return;
     OsWindowSetFullScreen(window, true);
     OsWindowSetRect(window, RectI(full.min, Plus(full.min, res)));
     return;
@@ -259,8 +263,9 @@ ResetResult DisplayClass::reset() {
     Bool ok = true;
     if (AppCore.flags & APPF_DESKTOP_MODE) ok = SetDisplayMode(1);
     // The window's full-screen state and mode, where there is a window to
-    // hold them; in full screen the mode it got gives the size.
-    if (Gpu::window()) {
+    // hold them; in full screen the mode it got gives the size. Shown as a
+    // window, full screen is SetDisplayMode's and the placement's.
+    if (Gpu::window() && !(AppCore.flags & APPF_DESKTOP_MODE)) {
       ok &= Gpu::setFullScreen(!swapDesc.windowed, res);
       IntVec2 size = Gpu::fullScreenSize();
       if (!swapDesc.windowed && size.x > 0 && size.y > 0) {
@@ -333,10 +338,10 @@ DisplayClass& DisplayClass::full(Bool full, Bool window_size) {
   return *this;
 }
 
-void DisplayClass::toggle(Bool window_size) {
+DisplayClass& DisplayClass::toggle(Bool window_size) {
   if (!created()) {
     _full = !_full;
-    return;
+    return *this;
   }
   IntVec2 stored = Application.window_size;
   if (_full) {
@@ -349,6 +354,7 @@ void DisplayClass::toggle(Bool window_size) {
     IntVec2 size = getMonitor(full, work, max_normal, maximized) ? Size(full) : res;
     mode(size.x, size.y, 1);
   }
+  return *this;
 }
 
 DisplayClass& DisplayClass::sync(Bool on) {
@@ -398,14 +404,13 @@ Bool DisplayClass::present() {
   return Gpu::present(vsync ? 1 : 0);
 }
 
-// Waits in bounded steps: a device that never answers costs at most ten
-// seconds here instead of hanging the frame.
+// Waits until the GPU is done, or ten seconds: a device that stops answering
+// ends the wait instead of hanging the frame for good.
 void DisplayClass::gpuSync() {
   if (!created()) return;
   Gpu::Fence* fence = Gpu::createFence();
   if (!fence) return;
-  for (Int step = 0; step < 100; step++)
-    if (Gpu::wait(fence, 100000000) != Gpu::FenceStatus::Timeout) break;
+  Gpu::wait(fence, 10000000000LL);
   Gpu::release(fence);
 }
 
@@ -413,7 +418,7 @@ void DisplayClass::gpuSync() {
 // full screen) are the window's one ramp here; a driver that refuses ramps
 // (the offscreen one) keeps only the stored value.
 DisplayClass& DisplayClass::gamma(Flt g) {
-  if (std::fabs(g - _gamma) <= 3.5e-5f) return *this;
+  if (Equal(g, _gamma)) return *this;
   _gamma = g;
   if (!created()) return *this;
   Flt x = g * -0.5f;

@@ -138,7 +138,7 @@ class DisplayClass : public DisplayState, public FrameDisplay {
   void mode(Int w = -1, Int h = -1, Int full = -1);     // falls back to the old mode; fatal when that fails too
   void resized(Int w = -1, Int h = -1, Int full = -1);  // a size the window reported; fatal on failure
   DisplayClass& full(Bool full, Bool window_size = false);
-  void toggle(Bool window_size = false) override;  // full screen <-> window
+  DisplayClass& toggle(Bool window_size = false) override;  // full screen <-> window
   DisplayClass& sync(Bool on);
   DisplayClass& gamma(Flt g);
   Bool present() override;

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "app/video_seam.h"
 #include "core/log.h"
 #include "core/thread.h"
 #include "graphics/display.h"
@@ -187,6 +188,10 @@ AlphaMode DisplayState::alphaChange(AlphaMode mode) {
   setBlend();
   return old;
 }
+
+// A video's conversion to RGBA switches blending off around its draw.
+static const Bool VideoAlphaHooked =
+    (VideoDrawHook.alpha = [](Int mode) { return Int(Display.alpha(AlphaMode(mode))); }, true);
 
 void DisplayState::alphaFactor(const Color& color) {
   if (color == _alpha_factor_color) return;

@@ -5,6 +5,7 @@
 #include <EGL/egl.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "gpu_test.h"
@@ -72,16 +73,25 @@ TEST(GpuDevice, LoaderThreadWorksWhileTheMainThreadDraws) {
     flat = new FlatDraw;
   }
   Int frames = 0, frame_errors = 0;
-  while ((loaded < 50 || frames < 20) && frames < 5000) {
-    MutexLocker lock(DisplayLock);  // a frame: draw, read back, give the lock up
-    Target t(4, 4);
-    t.bind();
-    Gpu::clear(t.view, Vec4(0, 0, 0, 0));
-    Byte c = Byte(frames * 13);
-    flat->draw({-1, 1, 0, 3, 1, 0, -1, -3, 0}, Vec4(c / 255.f, 0, 1, 1));
-    if (t.at(2, 2) != Rgba(c, 0, 255)) frame_errors++;
-    Gpu::setTargets(nullptr, 0, nullptr);
-    frames++;
+  // Frames until both sides did their share, bounded by time rather than by
+  // frames: on a loaded machine the loader may get the lock only rarely.
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while ((loaded < 50 || frames < 20) && std::chrono::steady_clock::now() < give_up) {
+    {
+      MutexLocker lock(DisplayLock);  // a frame: draw, read back, give the lock up
+      Target t(4, 4);
+      t.bind();
+      Gpu::clear(t.view, Vec4(0, 0, 0, 0));
+      Byte c = Byte(frames * 13);
+      flat->draw({-1, 1, 0, 3, 1, 0, -1, -3, 0}, Vec4(c / 255.f, 0, 1, 1));
+      if (t.at(2, 2) != Rgba(c, 0, 255)) frame_errors++;
+      Gpu::setTargets(nullptr, 0, nullptr);
+      frames++;
+    }
+    // The rest of a frame happens outside the lock (a real frame waits for
+    // its present): the lock is not fair, so without this gap the loader
+    // could starve behind a main thread that takes it back at once.
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
   }
   stop = true;
   loader.join();
@@ -164,6 +174,10 @@ TEST(GpuDevice, PresentThroughAWindowIsUpright) {
     EXPECT_EQ(at(0, 0)[2], 0);
     EXPECT_EQ(at(7, 5)[0], 0);    // bottom row blue
     EXPECT_EQ(at(7, 5)[2], 255);
+    // One frame ahead at most: the next present first waits for this one.
+    Gpu::Counters before = Gpu::counters();
+    EXPECT_TRUE(Gpu::present(0));
+    EXPECT_EQ((Gpu::counters() - before)[Gpu::Call::Sync], 1u);
   }
   // Another thread presents too, as the present thread does; what SDL keeps
   // for that thread goes with it (the leak checker would see it otherwise).

@@ -219,6 +219,41 @@ TEST_F(GpuResource, CopiesBetweenStagingAndDeviceTexturesByRegion) {
   Gpu::release(cube);
 }
 
+// A direct read gives what a staging copy gives, at any pitch; it reads only
+// single-sampled device textures.
+TEST_F(GpuResource, ReadGivesTheSubresourceAtAnyPitch) {
+  Gpu::TextureDesc d;
+  d.kind = Gpu::TexKind::Cube;
+  d.width = d.height = 4;
+  d.mips = 2;
+  d.format = Gpu::Format::R8G8B8A8_UNORM;
+  Gpu::Texture* cube = Gpu::createTexture(d);
+  ASSERT_TRUE(cube);
+  Byte bytes[16];
+  for (Int i = 0; i < 16; i++) bytes[i] = Byte(i * 9 + 1);
+  Int sub = Gpu::Subresource(1, 5, 2);
+  Gpu::update(cube, sub, nullptr, Gpu::SubresourceData{bytes, 0, 0});
+  std::vector<Byte> tight(16), padded(2 * 12, 0xEE);
+  ASSERT_TRUE(Gpu::read(cube, sub, Gpu::Mapped{tight.data(), 0, 0}));
+  EXPECT_EQ(tight, ReadBack(cube, sub));
+  EXPECT_EQ(0, memcmp(tight.data(), bytes, 16));
+  ASSERT_TRUE(Gpu::read(cube, sub, Gpu::Mapped{padded.data(), 12, 24}));
+  EXPECT_EQ(0, memcmp(padded.data(), bytes, 8));
+  EXPECT_EQ(0, memcmp(padded.data() + 12, bytes + 8, 8));
+  EXPECT_EQ(padded[8], 0xEE);  // past the row: untouched
+  EXPECT_FALSE(Gpu::read(cube, 12, Gpu::Mapped{tight.data(), 0, 0}));
+  Gpu::release(cube);
+
+  d.kind = Gpu::TexKind::Tex2D;
+  d.mips = 1;
+  d.samples = 4;
+  d.bind = Gpu::BIND_SHADER_RESOURCE | Gpu::BIND_RENDER_TARGET;
+  Gpu::Texture* multi = Gpu::createTexture(d);
+  ASSERT_TRUE(multi);
+  EXPECT_FALSE(Gpu::read(multi, 0, Gpu::Mapped{tight.data(), 0, 0}));
+  Gpu::release(multi);
+}
+
 TEST_F(GpuResource, ResolveAveragesTheSamples) {
   Target ms(4, 4, Gpu::Format::R8G8B8A8_UNORM, 4);
   ASSERT_TRUE(ms.view) << Gpu::lastError();

@@ -236,6 +236,60 @@ TEST_F(Layer, RaysFindTheNearestShapeAndItsTriangle) {
   mesh->release();
 }
 
+// A query started from a report walks the broadphase on its own, and the
+// walk of the query that reports goes on where it was.
+TEST_F(Layer, QueriesFromAReportLeaveTheOuterWalkWhole) {
+  FilterData q;
+  q.word0 = 1;
+  for (Int i = 0; i < 40; ++i) StaticBox(Vec(i * 2.0f, 0, 0), Vec(0.5f))->queryFilter(q);
+  struct Nested : QueryReport {
+    World* world;
+    Int hits = 0, inner = 0;
+    Bool hit(const QueryHit&) override {
+      if (hits++ % 3 == 0) {
+        QueryHit h;
+        inner += world->raycast(Vec(0, 10, 0), Vec(0, -1, 0), 20, 1, &h);
+        SweepShape ball;
+        ball.radius = 0.2f;
+        inner += world->sweep(ball, At(Vec(10, 10, 0)), Vec(0, -1, 0), 20, 1, &h);
+      }
+      return true;
+    }
+  } nested;
+  nested.world = world;
+  world->raycast(Vec(-5, 0.1f, 0.1f), Vec(1, 0, 0), 100, 1, nested);
+  EXPECT_EQ(nested.hits, 40);
+  EXPECT_EQ(nested.inner, 2 * 14);
+  SweepShape ball;
+  ball.radius = 0.1f;
+  nested.hits = nested.inner = 0;
+  world->sweep(ball, At(Vec(-5, 0.1f, 0.1f)), Vec(1, 0, 0), 100, 1, nested);
+  EXPECT_EQ(nested.hits, 40);
+}
+
+// A shape changed in place: queries see the new one, the mass stays.
+TEST_F(Layer, AShapeChangesInPlaceKeepingTheMass) {
+  Actor* a = Ball(Vec(0, 0, 0), 0.5f);
+  a->gravity(false);
+  FilterData q;
+  q.word0 = 1;
+  a->queryFilter(q);
+  Flt mass = a->mass();
+  Matrix raised = At(Vec(0, 1, 0));
+  ASSERT_TRUE(a->setShape(0, Geometry::Sphere(1), raised));
+  EXPECT_EQ(a->mass(), mass);
+  EXPECT_EQ(a->shape(0).radius, 1);
+  EXPECT_EQ(a->shapeLocalPose(0).pos, Vec(0, 1, 0));
+  QueryHit hit;
+  ASSERT_TRUE(world->raycast(Vec(0, 5, 0), Vec(0, -1, 0), 10, 1, &hit));
+  EXPECT_NEAR(hit.dist, 3, 1e-3f);
+  EXPECT_FALSE(a->setShape(0, Geometry::Sphere(0), MatrixIdentity));  // refused, unchanged
+  EXPECT_FALSE(a->setShape(1, Geometry::Sphere(1), MatrixIdentity));
+  EXPECT_EQ(a->shape(0).radius, 1);
+  Run(0.5f);
+  EXPECT_NEAR(a->pose().pos.y, 0, 1e-4f);  // the body did not move when its shape did
+}
+
 TEST_F(Layer, SweptBallsStopAtTheFirstSurface) {
   Actor* wall = StaticBox(Vec(10, 0, 0), Vec(1, 5, 5));
   FilterData q;
@@ -283,6 +337,67 @@ TEST_F(Layer, RevoluteLimitsHoldTheAngle) {
   x = Vec(1, 0, 0) * bar->pose().orn();
   EXPECT_LT(x.y, -0.9f);  // free: it hangs down
   hinge->release();
+}
+
+TEST_F(Layer, HingeLimitsBounceByTheirRestitution) {
+  for (Flt restitution : {0.0f, 0.1f, 0.3f}) {
+    Actor* bar = world->createDynamic(At(Vec(1, 0, 0)));
+    bar->addShape(Geometry::Box(Vec(1, 0.1f, 0.1f)), MatrixIdentity, 0.005f);
+    bar->updateMass(1);
+    bar->gravity(false);
+    world->add(*bar);
+    Matrix frame, world_frame;
+    frame.setPosRight(Vec(-1, 0, 0), Vec(0, 0, 1));
+    world_frame.setPosRight(Vec(0), Vec(0, 0, 1));
+    Joint* hinge = world->createRevolute(*bar, frame, nullptr, world_frame);
+    Limit l;
+    l.lower = -0.3f;
+    l.upper = 0.3f;
+    l.restitution = restitution;
+    hinge->limit(l, true, false);
+    bar->angularVelocity(Vec(0, 0, -4), true);
+    Flt back = 0;
+    for (Int i = 0; i < 60; ++i) {
+      world->simulate(1.0f / 60);
+      back = Max(back, bar->angularVelocity().z);
+    }
+    EXPECT_NEAR(back / 4, restitution, 0.01f);
+    hinge->release();
+    bar->release();
+  }
+}
+
+// Without limits a spherical joint holds only its point: the body turns
+// all the way round it.
+TEST_F(Layer, SphericalJointsWithoutLimitsTurnFreely) {
+  Actor* rod = Own(world->createDynamic(At(Vec(0, -1, 0))));
+  rod->addShape(Geometry::Box(Vec(0.1f, 1, 0.1f)), MatrixIdentity, 0.005f);
+  rod->updateMass(1);
+  rod->gravity(false);
+  world->add(*rod);
+  Matrix frame = At(Vec(0, 1, 0));
+  Joint* ball = world->createSpherical(*rod, frame, nullptr, MatrixIdentity);
+  ASSERT_NE(ball, nullptr);
+  rod->angularVelocity(Vec(0, 0, 3), true);
+  rod->linearVelocity(Vec(3, 0, 0), true);
+  Flt highest = -2;
+  for (Int i = 0; i < 120; ++i) {
+    world->simulate(1.0f / 60);
+    highest = Max(highest, rod->pose().pos.y);
+    EXPECT_NEAR(rod->pose().pos.length(), 1, 0.02f);
+  }
+  EXPECT_GT(highest, 0.9f);  // over the top
+  Limit l;
+  l.lower = l.upper = 0.3f;
+  ball->limit(l, true, false);  // now a cone: the rod is brought back within it
+  rod->angularVelocity(Vec(0), true);
+  rod->linearVelocity(Vec(0), true);
+  Run(2);
+  Vec p = rod->pose().pos;
+  EXPECT_LT(std::atan2(Vec2(p.x, p.z).length(), -p.y), 0.4f);
+  ball->limit(l, false, false);
+  EXPECT_FALSE(ball->limit(l));
+  ball->release();
 }
 
 TEST_F(Layer, SphericalConesAndFixedJointsHold) {
@@ -363,4 +478,120 @@ TEST_F(Layer, AggregatesWithoutSelfCollisionLetTheirMembersOverlap) {
     b->release();
     c->release();
   }
+}
+
+TEST_F(Layer, KinematicTargetsLeaveWithTheirActor) {
+  // A target set, then dropped in two ways before its actor goes: the next
+  // step must not reach for the released actor.
+  for (Bool added : {true, false}) {
+    Actor* a = world->createDynamic(At(Vec(0)));
+    ASSERT_GE(a->addShape(Geometry::Sphere(0.5f), MatrixIdentity, 0.005f), 0);
+    a->kinematic(true);
+    if (added) world->add(*a);
+    a->kinematicTarget(At(Vec(1, 0, 0)));
+    if (added) a->kinematic(false);  // a body that moves by itself has no target
+    Matrix target;
+    EXPECT_FALSE(added && a->pendingTarget(target));
+    a->release();
+    world->simulate(1.0f / 60);
+  }
+  // Switched back, it takes a new target once and reaches it.
+  Actor* b = Own(world->createDynamic(At(Vec(0))));
+  ASSERT_GE(b->addShape(Geometry::Sphere(0.5f), MatrixIdentity, 0.005f), 0);
+  b->kinematic(true);
+  world->add(*b);
+  b->kinematicTarget(At(Vec(1, 0, 0)));
+  b->kinematic(false);
+  b->kinematic(true);
+  b->kinematicTarget(At(Vec(0, 2, 0)));
+  world->simulate(1.0f / 60);
+  EXPECT_NEAR(Dist(b->pose().pos, Vec(0, 2, 0)), 0, 1e-5f);
+}
+
+namespace {
+struct Touch {
+  TouchEvent event;
+  Int points;
+};
+std::vector<Touch> Touches;
+} // namespace
+
+TEST_F(Layer, AnActorOfSeveralShapesGetsOneReportPerStep) {
+  // Two boxes of one actor rest on a floor: Bullet keeps a contact list per
+  // pair of shapes, the reports speak of the pair of actors.
+  WorldDesc desc;
+  desc.filter = [](const FilterData&, Bool, const FilterData&, Bool, UInt& flags) {
+    flags |= PAIR_NOTIFY_TOUCH_FOUND | PAIR_NOTIFY_TOUCH_PERSISTS | PAIR_NOTIFY_TOUCH_LOST | PAIR_NOTIFY_CONTACT_POINTS;
+    return true;
+  };
+  desc.contact = [](Actor&, Actor&, TouchEvent event, const ContactPoint*, Int count, Ptr) {
+    Touches.push_back({event, count});
+  };
+  desc.trigger = [](Actor&, Actor&, TouchEvent event, Ptr) { Touches.push_back({event, -1}); };
+  world->release();
+  world = World::Create(desc);
+  ASSERT_NE(world, nullptr);
+  World* w = world;
+  w->reports(true, true);
+  Actor* floor = Own(w->createStatic(At(Vec(0, -1, 0))));
+  ASSERT_GE(floor->addShape(Geometry::Box(Vec(20, 1, 20)), MatrixIdentity, 0.005f), 0);
+  w->add(*floor);
+  Actor* gate = Own(w->createStatic(At(Vec(0, 0, 30))));
+  ASSERT_GE(gate->addShape(Geometry::Box(Vec(5, 2, 2)), MatrixIdentity, 0.005f), 0);
+  gate->shapeFlags(SHAPE_TRIGGER);
+  w->add(*gate);
+  Actor* pair = Own(w->createDynamic(At(Vec(0, 0.5f, 0))));
+  ASSERT_GE(pair->addShape(Geometry::Box(Vec(0.5f)), At(Vec(-2, 0, 0)), 0.005f), 0);
+  ASSERT_GE(pair->addShape(Geometry::Box(Vec(0.5f)), At(Vec(2, 0, 0)), 0.005f), 0);
+  pair->updateMass(1);
+  w->add(*pair);
+  struct Step {
+    const char* name;
+    Bool move;
+    Vec place;  // where the actor is put before the step
+    TouchEvent event;
+    Int points;  // at least; -1 for a trigger report
+  };
+  const Step steps[] = {
+      {"lands", false, Vec(0), TOUCH_FOUND, 8},  // the corners of both boxes
+      {"rests", false, Vec(0), TOUCH_PERSISTS, 8},
+      {"lifted", true, Vec(0, 50, 0), TOUCH_LOST, 0},
+      {"enters the gate", true, Vec(0, 0, 30), TOUCH_FOUND, -1},
+      {"stays in it", false, Vec(0), TOUCH_PERSISTS, -1},
+      {"leaves it", true, Vec(0, 50, 0), TOUCH_LOST, -1},
+  };
+  for (const Step& s : steps) {
+    if (s.move) {
+      pair->pose(At(s.place), true);
+      pair->linearVelocity(Vec(0), true);
+    }
+    Touches.clear();
+    w->simulate(1.0f / 60);
+    ASSERT_EQ(Touches.size(), 1u) << s.name;
+    EXPECT_EQ(Touches[0].event, s.event) << s.name;
+    if (s.points < 0) {
+      EXPECT_EQ(Touches[0].points, -1) << s.name;
+    } else {
+      EXPECT_GE(Touches[0].points, s.points) << s.name;
+    }
+  }
+}
+
+TEST_F(Layer, AnActorHoldsItsMaterialPastItsRelease) {
+  Actor* floor = StaticBox(Vec(0, -1, 0), Vec(10, 1, 10));
+  Actor* ball = Ball(Vec(0, 0.5f, 0), 0.5f);
+  Material* m = Material::Create(0.25f, 0.2f, 0.5f);
+  floor->material(m);
+  ball->material(m);
+  Int held = LiveAllocations();
+  m->release();  // its owner is done with it; both actors still use it
+  EXPECT_EQ(LiveAllocations(), held);
+  ASSERT_EQ(ball->material(), m);
+  EXPECT_EQ(m->staticFriction(), 0.25f);
+  Run(0.25f);  // every new contact combines it
+  held = LiveAllocations();
+  floor->material(nullptr);
+  EXPECT_EQ(LiveAllocations(), held);
+  ball->material(nullptr);  // the last one lets go
+  EXPECT_EQ(LiveAllocations(), held - 1);
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -55,6 +56,9 @@ TEST_F(SoundBufferTest, VolumeAndSpeedMapToTheBufferLevels) {
     EXPECT_EQ(b.playFrequency(), s.frequency) << s.speed;
   }
   EXPECT_EQ(SoundSpeedFrequency(192000, 2), 200000);  // the upper limit
+  // A rate far above any device's: its bit rate saturates instead of overflowing.
+  ASSERT_TRUE(b.create(1 << 28, 16, 2, 4000, false));
+  EXPECT_EQ(b.bitRate(), INT_MAX);
 }
 
 TEST_F(SoundBufferTest, RefusedFormatsLeaveTheBufferZeroed) {
@@ -104,6 +108,10 @@ TEST_F(SoundBufferTest, OutputPlaysTheRingFromItsCursor) {
     EXPECT_EQ(out[2 * i + 1], -(frame + 1) / 32768.0f) << i;
   }
   EXPECT_EQ(b.playCursor(), 200 * 4);
+  Render(300);  // up to the very end of the ring: the cursor is back at its start
+  EXPECT_EQ(b.playCursor(), 0);
+  Render(200);
+  EXPECT_EQ(b.playCursor(), 200 * 4);
   b.stop();
   Render(50);
   EXPECT_EQ(b.playCursor(), 200 * 4);  // stopped where it was
@@ -141,6 +149,9 @@ TEST_F(SoundBufferTest, VolumeAndSpeedChangeWhatIsHeard) {
   Flt gain = Flt(std::pow(10.0, -670 / 2000.0));
   for (Int i : {0, 1, 37, 99}) EXPECT_FLOAT_EQ(out[2 * i], (2 * i + 1) / 32768.0f * gain) << i;
   EXPECT_EQ(b.playCursor(), 200 * 4);  // twice as fast through the ring
+  Render(400);  // the 1,000th frame was the last one played: the ring turned
+  EXPECT_EQ(b.playCursor(), 0);
+  Render(100);
   b.speed(0.5f);
   b.volume(1);
   out = Render(4);

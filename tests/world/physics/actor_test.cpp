@@ -174,6 +174,20 @@ TEST_F(PhysicsTest, KinematicActorsFollowTheirTargets) {
   EXPECT_NEAR(a.vel().length(), 0, 1e-3f);  // no new target: it stands
 }
 
+TEST_F(PhysicsTest, DeletingAnActorWakesWhatRestsOnIt) {
+  Actor shelf, low, high;
+  ASSERT_TRUE(shelf.createTry(Box(Vec(-2, -1, -2), Vec(2, 0, 2)), 0));
+  ASSERT_TRUE(low.createTry(UnitBox(Vec(0, 0.5f, 0))));
+  ASSERT_TRUE(high.createTry(UnitBox(Vec(0, 1.5f, 0))));
+  Run(4);
+  ASSERT_TRUE(low.sleep());
+  ASSERT_TRUE(high.sleep());
+  shelf.del();  // the box on it wakes, and the one on that box with it
+  Run(1);
+  EXPECT_LT(low.pos().y, -3);
+  EXPECT_LT(high.pos().y, -2);
+}
+
 TEST_F(PhysicsTest, GroupsAndFlagsReachTheShapes) {
   Actor a;
   ASSERT_TRUE(a.createTry(Ball(0.5f, Vec(0))));

@@ -391,6 +391,11 @@ TEST_F(CookedStreams, DamagedStreamsFailWithoutReadingOutside) {
   std::vector<std::vector<Byte>> far = faces;
   far[5] = {1, 3, 9, 5};  // a vertex that does not exist
   bad.push_back(Written([&](File& f) { WriteCookedConvex13(f, 7, cube.data(), 8, far); }));
+  // Polygons that share their index bytes can claim any number of triangles
+  // (a stream of a few megabytes could ask for gigabytes); a hull of eight
+  // corners has no more than twelve.
+  std::vector<std::vector<Byte>> many(100, std::vector<Byte>{0, 1, 3, 2, 6, 7, 5, 4});
+  bad.push_back(Written([&](File& f) { WriteCookedConvex13(f, 7, cube.data(), 8, many); }));
   std::vector<Byte> past = hull;
   past[hull.size() - 24 - 4] = 250;  // the last polygon's first index past the index bytes
   bad.push_back(past);

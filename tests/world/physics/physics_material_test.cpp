@@ -115,6 +115,26 @@ TEST_F(PhysicsTest, DefaultMaterialOutlivesItsDel) {
   EXPECT_EQ(other.material(), nullptr);
 }
 
+TEST_F(PhysicsTest, AMaterialDeletedUnderItsActorsStaysWithThem) {
+  Actor floor, box;
+  Floor(floor);
+  ASSERT_TRUE(box.createTry(UnitBox(Vec(0, 0.5f, 0))));
+  {
+    PhysicsMaterial ice;
+    ice.create();  // no friction
+    floor.material(&ice);
+    box.material(&ice);
+  }
+  box.vel(Vec(2, 0, 0));
+  Run(0.5f);
+  EXPECT_GT(box.vel().x, 1.9f);  // still on ice: only the damping slows it
+  PhysicsMaterial rubber;
+  rubber.create().frictionStatic(1).frictionDynamic(1);
+  box.material(&rubber);  // half of it against the ice
+  Run(0.5f);
+  EXPECT_LT(box.vel().x, 0.5f);
+}
+
 TEST(PhysicsMaterialAlone, WithoutTheWorldValuesAreOnlyStored) {
   ASSERT_FALSE(Physics.created());
   PhysicsMaterial m;

@@ -244,6 +244,9 @@ static Bool ConvexFromCooked(MeshBase& base, File& f, UInt version) {
       if (ind[first + k] >= vtxs) return false;
     tris += n - 2;
   }
+  // A closed hull of v corners has 2 v - 4 triangles; polygons that share
+  // their index bytes could claim far more than the stream holds.
+  if (tris > 2 * vtxs) return false;
   base.create(vtxs, 0, Int(tris), 0);
   Copy(base.vtx.pos, points.vtx.pos, vtxs * Int(sizeof(Vec)));
   Int t = 0;

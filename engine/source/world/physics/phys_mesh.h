@@ -94,7 +94,8 @@ extern Mutex PhysMeshesLock;
 
 // Geometry (positions and triangles) out of a cooked stream of any version
 // above, read from the current position. False, with base empty, for
-// anything else, a count out of range or an index past the vertices.
+// anything else, a count out of range, an index past the vertices, or hull
+// polygons that make more triangles than a hull of their corners has.
 Bool MeshFromCooked(MeshBase& base, File& f);
 // The stream at the current position is of the current form.
 Bool CookedCurrent(File& f);

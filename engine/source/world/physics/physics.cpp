@@ -207,6 +207,7 @@ void PhysicsClass::del() {
   }
   material_ctrl_move.del();
   material_ctrl_stand.del();
+  vehicles.del();  // a vehicle that outlives the world is no longer updated
   if (material_default._material) {  // it lasted as long as the world
     material_default._material->user(nullptr);
     material_default._material->release();
@@ -354,9 +355,5 @@ void PhysicsClass::stopSimulation() {
   step_state = 0;
   if (stepped) updateVehicles();
 }
-
-// Vehicles come with a later part of the physics; until one registers there
-// is nothing to update.
-void PhysicsClass::updateVehicles() {}
 
 } // namespace ZR

@@ -22,11 +22,15 @@
 // The physics lock: a reader/writer lock whose write side is re-entrant.
 // Queries read; creation, shut, stepping and actor, joint and material
 // changes write.
+//
+// Simple vehicles (vehicle.h) register in `vehicles` and are updated from
+// `stopSimulation` after every frame that stepped.
 
+#include "core/mem_c.h"
 #include "core/mem_s.h"
 #include "core/thread.h"
 #include "core/util.h"
-#include "math/geometry.h"
+#include "math/shapes.h"
 #include "platform/physics/physics.h"
 #include "world/physics/phys_body.h"
 #include "world/physics/physics_material.h"
@@ -55,6 +59,19 @@ struct PhysHit {
   // false, 0, null, null, no actor) for null or an actor without shapes.
   void describe(SysPhys::Actor* actor);
 };
+
+// The receiver of every hit of a query, in the order the world finds them
+// (not by distance); returning false ends the reports of that query. It runs
+// under the physics lock for reading and may query again.
+class PhysHitCallback {
+ public:
+  virtual Bool hit(const PhysHit& phys_hit) = 0;
+
+ protected:
+  ~PhysHitCallback() = default;
+};
+
+class SimpleVehicle;
 
 // One contact point of a contact report.
 struct PhysContact {
@@ -98,6 +115,8 @@ class PhysicsClass {
   TriggerHook triggerHook = nullptr;
   TireFrictionHook tireFrictionHook = nullptr;
 
+  Memc<SimpleVehicle*> vehicles;  // updated after every frame that stepped
+
   PhysicsClass() = default;
   ~PhysicsClass() { del(); }
   PhysicsClass(const PhysicsClass&) = delete;
@@ -118,6 +137,20 @@ class PhysicsClass {
   // else 60. The display asks for it (with 0) whenever it reads its
   // capabilities while the rate is automatic.
   PhysicsClass& precision(Int steps_per_second);
+
+  // Scene queries: a ray along move (as long as move), or a ball or a capsule
+  // swept along it, against the shapes whose group's bit is in groups. The
+  // first-hit forms fill phys_hit with the nearest hit, or with a null
+  // phys_hit only tell whether anything is in the way; the callback forms
+  // report every hit. Nothing answers without the world or with groups 0,
+  // and a zero move finds nothing. move sweeps the ball and moves it to the
+  // first hit, or all the way: true when it hit.
+  Bool ray(const Vec& pos, const Vec& move, PhysHit* phys_hit, UInt groups);
+  void ray(const Vec& pos, const Vec& move, PhysHitCallback& callback, UInt groups);
+  Bool sweep(const Ball& ball, const Vec& move, PhysHit* phys_hit, UInt groups);
+  void sweep(const Ball& ball, const Vec& move, PhysHitCallback& callback, UInt groups);
+  void sweep(const Capsule& capsule, const Vec& move, PhysHitCallback& callback, UInt groups);
+  Bool move(Ball& ball, const Vec& move, UInt groups);
 
   void startSimulation(Flt dt);
   void subStep();  // one pending sub-step

@@ -1,0 +1,66 @@
+// BC7, ETC2 and ETC2+EAC decoding against Mesa's (llvmpipe through the GPU
+// layer: upload of the blocks, a texel-for-texel draw into an R8G8B8A8
+// target, read-back) on the same 1024x1024 picture of random blocks, one
+// thread on our side. `time_ratio` is our time over Mesa's.
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "bench/timing.h"
+#include "image/bc7.h"
+#include "image/etc.h"
+#include "image/mesa_decoder.h"
+
+namespace {
+
+using namespace ZR;
+struct Kind {
+  const char* name;
+  Gpu::Format gpu;
+  Int block_size;
+  void (*decode)(const Byte* block, Color* pixels);
+};
+const Kind Kinds[] = {
+    {"BC7", Gpu::Format::BC7_UNORM, 16, [](const Byte* b, Color* out) { DecompressBlockBC7(b, out, 16); }},
+    {"ETC2", Gpu::Format::ETC2_RGB8, 8, DecompressBlockETC2},
+    {"ETC2+EAC", Gpu::Format::ETC2_RGBA8_EAC, 16, DecompressBlockETC2A8},
+};
+
+// Our decode of the whole picture into R8G8B8A8 rows.
+void Decode(const Kind& k, const std::vector<Byte>& blocks, Int w, Int h, std::vector<Byte>& rgba) {
+  rgba.resize(size_t(w) * h * 4);
+  const Byte* block = blocks.data();
+  for (Int by = 0; by < h / 4; by++)
+    for (Int bx = 0; bx < w / 4; bx++, block += k.block_size) {
+      Color pixels[16];
+      k.decode(block, pixels);
+      for (Int y = 0; y < 4; y++) memcpy(&rgba[(size_t(by * 4 + y) * w + bx * 4) * 4], &pixels[y * 4], 16);
+    }
+}
+
+void BM_DecodeAgainstMesa(benchmark::State& state) {
+  const Kind& k = Kinds[state.range(0)];
+  const Int w = 1024, h = 1024;
+  std::vector<Byte> blocks(size_t(w / 4) * (h / 4) * k.block_size), rgba;
+  std::mt19937 rng(3);
+  for (Byte& b : blocks) b = Byte(rng());
+  for (auto _ : state) {
+    Decode(k, blocks, w, h, rgba);
+    benchmark::DoNotOptimize(rgba.data());
+  }
+  static MesaDecoder* mesa = new MesaDecoder;  // one device for the whole run
+  if (!mesa->ok()) {
+    state.SkipWithError("no GPU device");
+    return;
+  }
+  Dbl theirs = SecondsPerRun([&] { benchmark::DoNotOptimize(mesa->decode(k.gpu, blocks.data(), w, h).data()); });
+  state.counters["mesa_ms"] = theirs * 1e3;
+  state.counters["time_ratio"] = SecondsPerRun([&] { Decode(k, blocks, w, h, rgba); }) / theirs;
+  state.SetLabel(k.name);
+}
+BENCHMARK(BM_DecodeAgainstMesa)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,28 @@
+#pragma once
+// Tables of the ETC1, ETC2 and EAC formats shared by their decoder and the
+// ETC1 encoder.
+
+#include "core/types.h"
+
+namespace ZR::ETC {
+
+// Intensity modifiers per table: the small and the large value; codes 0..3
+// mean +small, +large, -small, -large.
+inline constexpr Int ETC1Modifiers[8][2] = {{2, 8}, {5, 17}, {9, 29}, {13, 42}, {18, 60}, {24, 80}, {33, 106}, {47, 183}};
+
+// T and H mode distances.
+inline constexpr Int ETC2Distances[8] = {3, 6, 11, 16, 23, 32, 41, 64};
+
+inline constexpr Int EACModifiers[16][8] = {
+    {-3, -6, -9, -15, 2, 5, 8, 14}, {-3, -7, -10, -13, 2, 6, 9, 12}, {-2, -5, -8, -13, 1, 4, 7, 12},
+    {-2, -4, -6, -13, 1, 3, 5, 12}, {-3, -6, -8, -12, 2, 5, 7, 11}, {-3, -7, -9, -11, 2, 6, 8, 10},
+    {-4, -7, -8, -11, 3, 6, 7, 10}, {-3, -5, -8, -11, 2, 4, 7, 10}, {-2, -6, -8, -10, 1, 5, 7, 9},
+    {-2, -5, -8, -10, 1, 4, 7, 9},  {-2, -4, -8, -10, 1, 3, 7, 9},  {-2, -5, -7, -10, 1, 4, 6, 9},
+    {-3, -4, -7, -10, 2, 3, 6, 9},  {-1, -2, -3, -10, 0, 1, 2, 9},  {-4, -6, -8, -9, 3, 5, 7, 8},
+    {-3, -5, -7, -9, 2, 4, 6, 8},
+};
+
+inline Int Expand4(Int c) { return c * 17; }
+inline Int Expand5(Int c) { return (c << 3) | (c >> 2); }
+
+} // namespace ZR::ETC

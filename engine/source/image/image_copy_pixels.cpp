@@ -1,0 +1,692 @@
+// The copy engine: the first level of one image into the first level of
+// another, converting the pixel type, resizing, or both.
+//
+// Decisions, in order: same size (rows, direct byte paths, or pixel by
+// pixel), no stretch (filter 8), the integer half-size shortcuts (point,
+// box, 3D box, the 8x8 Catmull-Rom), and last the general resampling, by
+// area samplers when reducing and point samplers otherwise (with a ring of
+// source columns for the radial sinc).
+//
+// The 16-bit colour types (4:4:4, 5:5:5 and 5:6:5) have no float colour, so
+// resampling routes them through R8G8B8A8 copies made with their byte
+// encoding; otherwise a resize into one would read zeros and leave its
+// memory unwritten.
+//
+// Sections: helpers | same size | no stretch | half size | resample | engine
+
+#include <cstring>
+#include <type_traits>
+
+#include "core/memory.h"
+#include "image/image.h"
+#include "image/image_internal.h"
+
+namespace ZR {
+
+using namespace ImagePrivate;
+
+namespace {
+
+/******************************************************************************/
+// Helpers
+
+Bool HasAlpha(ImageType type) { return TypeInfo(type).a > 0; }
+
+Bool NoFloatColor(ImageType type) {
+  switch (type) {
+    case ImageType::B4G4R4X4: case ImageType::B4G4R4A4: case ImageType::B5G5R5X1: case ImageType::B5G5R5A1:
+    case ImageType::B5G6R5: return true;
+    default: return false;
+  }
+}
+
+// Scalar resampling is enough when nothing but one channel is asked for.
+Bool NeedsColorResample(ImageType src, ImageType dest) { return src != dest || TypeInfo(src).channels >= 2; }
+
+Byte* Row(Image& img, Int y, Int z) { return img.data + IntPtr(z) * img.slice_pitch + IntPtr(y) * img.pitch; }
+const Byte* Row(const Image& img, Int y, Int z) {
+  return img.data + IntPtr(z) * img.slice_pitch + IntPtr(y) * img.pitch;
+}
+
+/******************************************************************************/
+// Same size
+
+void CopySameSize(const Image& src, Image& dst) {
+  const IntVec& s = src.size;
+  if (src.hw_type == dst.hw_type) {
+    Int rows = ImageRows(s.x, s.y, 0, src.hw_type), bytes = Min(src.pitch, dst.pitch);
+    for (Int z = 0; z < s.z; z++)
+      for (Int y = 0; y < rows; y++) std::memcpy(Row(dst, y, z), Row(src, y, z), bytes);
+    return;
+  }
+  if (src.hw_type == ImageType::R8G8B8 &&
+      (dst.hw_type == ImageType::R8G8B8A8 || dst.hw_type == ImageType::B8G8R8A8)) {
+    Bool swap = (dst.hw_type == ImageType::B8G8R8A8);
+    for (Int z = 0; z < s.z; z++)
+      for (Int y = 0; y < s.y; y++) {
+        const Byte* p = Row(src, y, z);
+        Byte* q = Row(dst, y, z);
+        for (Int x = 0; x < s.x; x++, p += 3, q += 4) {
+          q[0] = p[swap ? 2 : 0];
+          q[1] = p[1];
+          q[2] = p[swap ? 0 : 2];
+          q[3] = 255;
+        }
+      }
+    return;
+  }
+  if (IsHighPrecision(src.hw_type) && IsHighPrecision(dst.hw_type)) {
+    for (Int z = 0; z < s.z; z++)
+      for (Int y = 0; y < s.y; y++)
+        for (Int x = 0; x < s.x; x++) dst.floatColor3D(x, y, z, src.floatColor3D(x, y, z));
+    return;
+  }
+  for (Int z = 0; z < s.z; z++)
+    for (Int y = 0; y < s.y; y++)
+      for (Int x = 0; x < s.x; x++) dst.color3D(x, y, z, src.color3D(x, y, z));
+}
+
+/******************************************************************************/
+// No stretch: the source repeats, or its last column and row extend.
+
+void CopyNoStretch(const Image& src, Image& dst, Bool clamp) {
+  const IntVec &s = src.size, &d = dst.size;
+  auto map = [clamp](Int i, Int n) { return clamp ? Min(i, n - 1) : i % n; };
+  if (IsHighPrecision(src.hw_type) && IsHighPrecision(dst.hw_type)) {
+    for (Int z = 0; z < d.z; z++)
+      for (Int y = 0; y < d.y; y++)
+        for (Int x = 0; x < d.x; x++)
+          dst.floatColor3D(x, y, z, src.floatColor3D(map(x, s.x), map(y, s.y), map(z, s.z)));
+    return;
+  }
+  Int tiles_x = 0, tiles_y = 0;
+  if (dst.hw_type == ImageType::R8G8B8A8) {
+    tiles_x = d.x / 4;
+    tiles_y = d.y / 4;
+  }
+  for (Int z = 0; z < d.z; z++) {
+    Int zs = map(z, s.z);
+    for (Int ty = 0; ty < tiles_y; ty++)
+      for (Int tx = 0; tx < tiles_x; tx++) {
+        Int xs[4], ys[4];
+        for (Int i = 0; i < 4; i++) {
+          xs[i] = map(tx * 4 + i, s.x);
+          ys[i] = map(ty * 4 + i, s.y);
+        }
+        Color c[16];
+        src.gatherColors3D(c, xs, 4, ys, 4, &zs, 1);
+        for (Int j = 0; j < 4; j++) std::memcpy(Row(dst, ty * 4 + j, z) + tx * 16, c + j * 4, 16);
+      }
+    for (Int y = 0; y < d.y; y++)
+      for (Int x = (y < tiles_y * 4) ? tiles_x * 4 : 0; x < d.x; x++)
+        dst.color3D(x, y, z, src.color3D(map(x, s.x), map(y, s.y), zs));
+  }
+}
+
+/******************************************************************************/
+// Half size, in integers on byte colours.
+
+// dst(x, y) = the source pixel (2x, 2y).
+void HalfPoint(const Image& src, Image& dst) {
+  for (Int y = 0; y < dst.size.y; y++)
+    for (Int x = 0; x < dst.size.x; x++) dst.color(x, y, src.color(2 * x, 2 * y));
+}
+
+// The box of n pixels: the plain average (sum + n/2) / n, or weighted by
+// alpha when aw is set and some pixel is not transparent.
+Color BoxAverage(const Color* p, Int n, Int shift, Bool aw) {
+  Int sum[4] = {0, 0, 0, 0};
+  for (Int i = 0; i < n; i++) {
+    sum[0] += p[i].r;
+    sum[1] += p[i].g;
+    sum[2] += p[i].b;
+    sum[3] += p[i].a;
+  }
+  Int round = n / 2;
+  if (!aw) return Color(Byte((sum[0] + round) >> shift), Byte((sum[1] + round) >> shift),
+                        Byte((sum[2] + round) >> shift), Byte((sum[3] + round) >> shift));
+  Int A = sum[3];
+  if (!A) return Color(Byte((sum[0] + round) >> shift), Byte((sum[1] + round) >> shift),
+                       Byte((sum[2] + round) >> shift), 0);
+  Int ca[3] = {0, 0, 0};
+  for (Int i = 0; i < n; i++) {
+    ca[0] += p[i].r * p[i].a;
+    ca[1] += p[i].g * p[i].a;
+    ca[2] += p[i].b * p[i].a;
+  }
+  return Color(Byte((ca[0] + A / 2) / A), Byte((ca[1] + A / 2) / A), Byte((ca[2] + A / 2) / A),
+               Byte((A + round) >> shift));
+}
+
+void HalfBox(const Image& src, Image& dst, Bool clamp, Bool aw) {
+  const Int sw = src.size.x, sh = src.size.y;
+  auto second = [clamp](Int i, Int n) { return clamp ? Min(i, n - 1) : i % n; };
+  // Four-byte colours straight from memory: the common mip-map case.
+  Bool direct = (src.hw_type == ImageType::R8G8B8A8 || src.hw_type == ImageType::B8G8R8A8) &&
+                src.hw_type == dst.hw_type;
+  for (Int y = 0; y < dst.size.y; y++) {
+    Int y0 = 2 * y, y1 = second(2 * y + 1, sh);
+    if (direct) {
+      const Byte *r0 = Row(src, y0, 0), *r1 = Row(src, y1, 0);
+      Byte* out = Row(dst, y, 0);
+      for (Int x = 0; x < dst.size.x; x++, out += 4) {
+        Int x0 = 8 * x, x1 = 4 * second(2 * x + 1, sw);
+        if (!aw) {
+          for (Int c = 0; c < 4; c++) out[c] = Byte((r0[x0 + c] + r0[x1 + c] + r1[x0 + c] + r1[x1 + c] + 2) >> 2);
+        } else {
+          Color p[4];
+          std::memcpy(&p[0], r0 + x0, 4);
+          std::memcpy(&p[1], r0 + x1, 4);
+          std::memcpy(&p[2], r1 + x0, 4);
+          std::memcpy(&p[3], r1 + x1, 4);
+          Color c = BoxAverage(p, 4, 2, true);  // channel order does not matter to the average
+          std::memcpy(out, &c, 4);
+        }
+      }
+      continue;
+    }
+    for (Int x = 0; x < dst.size.x; x++) {
+      Int xs[2] = {2 * x, second(2 * x + 1, sw)}, ys[2] = {y0, y1};
+      Color p[4];
+      src.gatherColors(p, xs, 2, ys, 2);
+      dst.color(x, y, BoxAverage(p, 4, 2, aw));
+    }
+  }
+}
+
+void HalfBox3D(const Image& src, Image& dst, Bool aw) {
+  auto second = [](Int i, Int n) { return (n == 1) ? 0 : i; };
+  for (Int z = 0; z < dst.size.z; z++)
+    for (Int y = 0; y < dst.size.y; y++)
+      for (Int x = 0; x < dst.size.x; x++) {
+        Int xs[2] = {2 * x, second(2 * x + 1, src.size.x)}, ys[2] = {2 * y, second(2 * y + 1, src.size.y)},
+            zs[2] = {2 * z, second(2 * z + 1, src.size.z)};
+        Color p[8];
+        src.gatherColors3D(p, xs, 2, ys, 2, zs, 2);
+        dst.color3D(x, y, z, BoxAverage(p, 8, 3, aw));
+      }
+}
+
+// The half-size Catmull-Rom: 8x8 taps around the point between source pixels
+// 2x and 2x + 1, weighted by the radial kernel of their distance in
+// destination pixels. Weights by distance class (0.5, 1.5, 2.5, 3.5 source
+// pixels per axis): exact ones for plain colours and short ones for the
+// alpha-weighted sums.
+constexpr Int HalfW[4][4] = {{238767, 56591, -22888, -6558},
+                             {56591, -8477, -21317, -1321},
+                             {-22888, -21317, -6558, 0},
+                             {-6558, -1321, 0, 0}};
+constexpr Int HalfWShort[4][4] = {{5603, 1328, -537, -154},
+                                  {1328, -199, -500, -31},
+                                  {-537, -500, -154, 0},
+                                  {-154, -31, 0, 0}};
+constexpr Int HalfClass[8] = {3, 2, 1, 0, 0, 1, 2, 3};
+
+inline Byte ClampByte(Long v) { return Byte(v < 0 ? 0 : v > 255 ? 255 : v); }
+
+void HalfCatmullRom(const Image& src, Image& dst, Bool clamp, Bool aw) {
+  const Int sw = src.size.x, sh = src.size.y, dw = dst.size.x, dh = dst.size.y;
+  auto tap = [clamp](Int i, Int n) { return clamp ? Clamp(i, 0, n - 1) : (i < 0 ? Mod(i, n) : i % n); };
+  // Column taps of every destination column, computed once.
+  Int* cols = static_cast<Int*>(Alloc(MemBytes(ULong(dw) * 8, sizeof(Int))));
+  for (Int x = 0; x < dw; x++)
+    for (Int i = 0; i < 8; i++) cols[x * 8 + i] = tap(2 * x - 3 + i, sw);
+  Color block[64];
+  for (Int y = 0; y < dh; y++) {
+    Int ys[8];
+    for (Int j = 0; j < 8; j++) ys[j] = tap(2 * y - 3 + j, sh);
+    for (Int x = 0; x < dw; x++) {
+      src.gatherColors(block, cols + x * 8, 8, ys, 8);
+      // Taps of one distance class share a weight: fold them first (exact in integers).
+      if (!aw) {
+        Int fold[4][4][4] = {};  // [class y][class x][channel]
+        for (Int j = 0; j < 8; j++)
+          for (Int i = 0; i < 8; i++) {
+            const Color& c = block[j * 8 + i];
+            Int* f = fold[HalfClass[j]][HalfClass[i]];
+            f[0] += c.r, f[1] += c.g, f[2] += c.b, f[3] += c.a;
+          }
+        Int sum[4] = {0, 0, 0, 0};
+        for (Int cy = 0; cy < 4; cy++)
+          for (Int cx = 0; cx < 4; cx++)
+            for (Int ch = 0; ch < 4; ch++) sum[ch] += fold[cy][cx][ch] * HalfW[cy][cx];
+        dst.color(x, y, Color(ClampByte((sum[0] + 465491) / 930982), ClampByte((sum[1] + 465491) / 930982),
+                              ClampByte((sum[2] + 465491) / 930982), ClampByte((sum[3] + 465491) / 930982)));
+        continue;
+      }
+      Int fold_a[4][4] = {}, fold_ca[4][4][3] = {}, fold_c[4][4][3] = {};
+      for (Int j = 0; j < 8; j++)
+        for (Int i = 0; i < 8; i++) {
+          const Color& c = block[j * 8 + i];
+          Int cy = HalfClass[j], cx = HalfClass[i];
+          fold_a[cy][cx] += c.a;
+          fold_ca[cy][cx][0] += c.r * c.a, fold_ca[cy][cx][1] += c.g * c.a, fold_ca[cy][cx][2] += c.b * c.a;
+          fold_c[cy][cx][0] += c.r, fold_c[cy][cx][1] += c.g, fold_c[cy][cx][2] += c.b;
+        }
+      Long Q = 0;
+      for (Int cy = 0; cy < 4; cy++)
+        for (Int cx = 0; cx < 4; cx++) Q += Long(fold_a[cy][cx]) * HalfWShort[cy][cx];
+      if (Q < 1) {
+        Long sum[3] = {0, 0, 0};
+        for (Int cy = 0; cy < 4; cy++)
+          for (Int cx = 0; cx < 4; cx++)
+            for (Int ch = 0; ch < 3; ch++) sum[ch] += Long(fold_c[cy][cx][ch]) * HalfW[cy][cx];
+        dst.color(x, y, Color(ClampByte((sum[0] + 465491) / 930982), ClampByte((sum[1] + 465491) / 930982),
+                              ClampByte((sum[2] + 465491) / 930982), 0));
+        continue;
+      }
+      Long sum[3] = {0, 0, 0};
+      for (Int cy = 0; cy < 4; cy++)
+        for (Int cx = 0; cx < 4; cx++)
+          for (Int ch = 0; ch < 3; ch++) sum[ch] += Long(fold_ca[cy][cx][ch]) * HalfWShort[cy][cx];
+      Long q = Max<Long>(Q, 436940);
+      dst.color(x, y, Color(ClampByte((sum[0] + q / 2) / q), ClampByte((sum[1] + q / 2) / q),
+                            ClampByte((sum[2] + q / 2) / q), ClampByte((Q + 10923) / 21847)));
+    }
+  }
+  Free(cols);
+}
+
+/******************************************************************************/
+// Resample
+
+struct Axes {
+  Vec scale, offset, footprint;
+};
+
+Axes ResampleAxes(const IntVec& s, const IntVec& d, Bool keep_edges, Flt kernel_scale) {
+  Axes a;
+  const Int* sp = &s.x;
+  const Int* dp = &d.x;
+  Flt* scale = &a.scale.x;
+  Flt* offset = &a.offset.x;
+  for (Int i = 0; i < 3; i++) {
+    // With one destination pixel there are no two centres to map the edges
+    // onto: that axis is mapped as without keep_edges.
+    if (keep_edges && dp[i] > 1) {
+      scale[i] = Flt(sp[i] - 1) / (dp[i] - 1);
+      offset[i] = 0;
+    } else {
+      scale[i] = Flt(sp[i]) / dp[i];
+      offset[i] = 0.5f * scale[i] - 0.5f;
+    }
+  }
+  a.footprint = a.scale * kernel_scale;
+  return a;
+}
+
+// AccumulateColor and NormalizeColor in four lanes: every lane makes the same
+// multiplications and additions in the same order, so the sums are the same.
+class Accumulator {
+ public:
+  void add(const Vec4& c, Flt w) {
+    _sum += Load(c) * w;
+    _W += w;
+  }
+  void addWeighted(const Vec4& c, Flt w) {
+    V4 v = Load(c);
+    _rgb += v * w;
+    Flt aw = c.w * w;
+    v[3] = 1;  // the alpha lane adds aw itself
+    _sum += v * aw;
+    _W += w;
+  }
+  Vec4 result(Bool aw, Flt min_alpha) const {
+    Vec4 sum(_sum[0], _sum[1], _sum[2], _sum[3]);
+    NormalizeColor(sum, Vec(_rgb[0], _rgb[1], _rgb[2]), _W, aw, min_alpha);
+    return sum;
+  }
+
+ private:
+  typedef Flt V4 __attribute__((vector_size(16)));
+  static V4 Load(const Vec4& c) {
+    V4 v;
+    std::memcpy(&v, &c, 16);
+    return v;
+  }
+  V4 _sum = {0, 0, 0, 0}, _rgb = {0, 0, 0, 0};
+  Flt _W = 0;
+};
+
+// The area samplers over a whole destination. The footprint is the same for
+// every destination pixel, so each axis' taps, their offsets and (for the
+// separable kernels) their weights are computed once per column and once per
+// row, and each pixel gathers its whole tap block at once. Sums run in the
+// order of the area samplers and give their values exactly.
+struct AreaAxis {
+  Memc<Int> first, count;  // per destination index: where its taps start, how many
+  Memc<Int> taps;          // source indexes after the edge rule
+  Memc<Flt> offset, weight;  // normalised offsets; separable kernel values
+  Int most = 0;
+};
+
+template <typename K>
+void BuildAreaAxis(AreaAxis& axis, Int dst_n, Int src_n, Flt scale, Flt offset, Flt footprint, const AreaShape& shape,
+                   Bool clamp, Bool separable, K kernel) {
+  Flt r = Max(shape.factor * footprint, shape.min_r), k = shape.support / r;
+  axis.first.setNum(dst_n);
+  axis.count.setNum(dst_n);
+  for (Int i = 0; i < dst_n; i++) {
+    Flt pos = i * scale + offset;
+    Int lo = CeilInt(pos - r), hi = FloorInt(pos + r);
+    axis.first[i] = axis.taps.elms();
+    axis.count[i] = Max(0, hi - lo + 1);
+    axis.most = Max(axis.most, axis.count[i]);
+    for (Int t = lo; t <= hi; t++) {
+      Flt d = (t - pos) * k;
+      axis.taps.New() = Edge(t, src_n, clamp);
+      axis.offset.New() = d;
+      axis.weight.New() = separable ? kernel(d) : 0;
+    }
+  }
+}
+
+constexpr ULong AreaBlockMost = 1 << 16;  // taps of one pixel gathered at once
+
+template <Bool Radial, typename K, typename S>
+void AreaResample(const Image& src, Image& dst, const Axes& a, Bool clamp, Bool aw, const AreaShape& shape,
+                  K kernel, S sample) {
+  AreaAxis ax, ay;
+  BuildAreaAxis(ax, dst.size.x, src.size.x, a.scale.x, a.offset.x, a.footprint.x, shape, clamp, !Radial, kernel);
+  BuildAreaAxis(ay, dst.size.y, src.size.y, a.scale.y, a.offset.y, a.footprint.y, shape, clamp, !Radial, kernel);
+  if (ULong(ax.most) * ULong(ay.most) > AreaBlockMost) {
+    // Footprints this large are few pixels: the sampler gathers them row by row.
+    Vec2 size(a.footprint.x, a.footprint.y);
+    for (Int y = 0; y < dst.size.y; y++)
+      for (Int x = 0; x < dst.size.x; x++)
+        dst.floatColor(x, y, sample(Vec2(x * a.scale.x + a.offset.x, y * a.scale.y + a.offset.y), size));
+    return;
+  }
+  Memc<Vec4> block;
+  block.setNum(Max(1, Int(MemBytes(ULong(ax.most), ULong(ay.most)))));
+  Flt s2 = shape.support * shape.support;
+  for (Int y = 0; y < dst.size.y; y++) {
+    Int fy = ay.first[y], ny = ay.count[y];
+    for (Int x = 0; x < dst.size.x; x++) {
+      Int fx = ax.first[x], nx = ax.count[x];
+      src.gatherFloatColors(block.data(), &ax.taps[fx], nx, &ay.taps[fy], ny);
+      Accumulator acc;
+      const Vec4* c = block.data();
+      for (Int j = 0; j < ny; j++) {
+        Flt dy = ay.offset[fy + j], wy = ay.weight[fy + j];
+        for (Int i = 0; i < nx; i++, c++) {
+          Flt w;
+          if constexpr (Radial) {
+            Flt dx = ax.offset[fx + i], d2 = dx * dx + dy * dy;
+            if (!(d2 < s2)) continue;
+            w = kernel(d2);
+          } else {
+            w = ax.weight[fx + i] * wy;
+          }
+          aw ? acc.addWeighted(*c, w) : acc.add(*c, w);
+        }
+      }
+      dst.floatColor(x, y, acc.result(aw, shape.min_alpha));
+    }
+  }
+}
+
+// The radial sinc over a destination row, keeping the six source rows around
+// the row's position and a ring of six source columns: moving right by at
+// most one source pixel per destination pixel, only one new column is
+// gathered per step. The sums run in the order of sampleSincRadial and so
+// give its values exactly.
+template <Bool Scalar>
+class SincRing {
+ public:
+  using Value = std::conditional_t<Scalar, Flt, Vec4>;
+
+  SincRing(const Image& src, Bool clamp, Bool aw) : _src(src), _clamp(clamp), _aw(aw) {}
+
+  // Starts a row at source row position y, first column position x.
+  void start(Flt x, Flt y) {
+    _iy = FloorInt(y);
+    for (Int j = 0; j < 6; j++) _ys[j] = Edge(_iy - 2 + j, _src.lock_size.y, _clamp);
+    load(FloorInt(x));
+  }
+
+  Value sample(Flt x, Flt y) {
+    Int ix = FloorInt(x);
+    if (ix == _ix + 1) {
+      Int slot = _first;  // the oldest column, ix - 3, becomes ix + 3
+      gatherColumn(slot, Edge(ix + 3, _src.lock_size.x, _clamp));
+      _first = (_first + 1) % 6;
+      _ix = ix;
+    } else if (ix != _ix) {
+      load(ix);
+    }
+    Flt fx = x - _ix, fy = y - _iy;
+    Value sum{};
+    Vec rgb(0, 0, 0);
+    Flt W = 0;
+    for (Int j = 0; j < 6; j++) {
+      Flt dy = fy - (j - 2);
+      for (Int i = 0; i < 6; i++) {
+        Flt dx = fx - (i - 2), d2 = dx * dx + dy * dy;
+        if (!(d2 < 9)) continue;
+        Flt w = WindowedSincSquared(d2);
+        const Value& v = _ring[(_first + i) % 6][j];
+        if constexpr (Scalar)
+          sum += v * w;
+        else
+          AccumulateColor(sum, rgb, v, w, _aw);
+        W += w;
+      }
+    }
+    if constexpr (Scalar)
+      return sum / W;
+    else {
+      NormalizeColor(sum, rgb, W, _aw, 0.04f);
+      return sum;
+    }
+  }
+
+ private:
+  const Image& _src;
+  Bool _clamp, _aw;
+  Int _iy = 0, _ix = 0, _first = 0;
+  Int _ys[6];
+  Value _ring[6][6];  // [slot][row]: each column contiguous
+
+  void load(Int ix) {
+    _ix = ix;
+    _first = 0;
+    for (Int i = 0; i < 6; i++) gatherColumn(i, Edge(ix - 2 + i, _src.lock_size.x, _clamp));
+  }
+  void gatherColumn(Int slot, Int column) {
+    if constexpr (Scalar)
+      _src.gatherScalars(_ring[slot], &column, 1, _ys, 6);
+    else
+      _src.gatherFloatColors(_ring[slot], &column, 1, _ys, 6);
+  }
+};
+
+// A 2D result goes into every slice of the destination.
+inline void WriteSlices(Image& dst, Int x, Int y, Flt v) {
+  for (Int z = 0; z < dst.size.z; z++) dst.scalar3D(x, y, z, v);
+}
+inline void WriteSlices(Image& dst, Int x, Int y, const Vec4& c) {
+  for (Int z = 0; z < dst.size.z; z++) dst.floatColor3D(x, y, z, c);
+}
+
+void Resample(const Image& src, Image& dst, Int filter, Bool clamp, Bool aw, Bool keep_edges, Flt kernel_scale,
+              Bool color) {
+  const IntVec &s = src.size, &d = dst.size;
+  Axes a = ResampleAxes(s, d, keep_edges, kernel_scale);
+  auto pos = [&a](Int i, Int axis) { return i * (&a.scale.x)[axis] + (&a.offset.x)[axis]; };
+
+  // Reducing: average the footprint.
+  if (filter != ImageFilter::Nearest && (a.footprint.x > 1 || a.footprint.y > 1) && s.z == 1 && d.z == 1) {
+    const Image& i = src;
+    switch (filter) {
+      case ImageFilter::Linear:
+        AreaResample<false>(src, dst, a, clamp, aw, AreaLinearShape, [](Flt d) { return AreaTent(d); },
+                            [&](Vec2 p, Vec2 f) { return i.areaColorLinear(p, f, clamp, aw); });
+        break;
+      case ImageFilter::CatmullRom:
+        AreaResample<false>(src, dst, a, clamp, aw, AreaCubicShape, [](Flt d) { return AreaCatmullRom(d); },
+                            [&](Vec2 p, Vec2 f) { return i.areaColorCatmullRom(p, f, clamp, aw); });
+        break;
+      case ImageFilter::MitchellNetravali:
+        AreaResample<true>(src, dst, a, clamp, aw, AreaCubicShape, [](Flt d) { return MitchellNetravaliSq(d); },
+                           [&](Vec2 p, Vec2 f) { return i.areaColorMitchellNetravali(p, f, clamp, aw); });
+        break;
+      case ImageFilter::Sinc:
+        AreaResample<false>(src, dst, a, clamp, aw, AreaSincShape, [](Flt d) { return SincWindowed(d); },
+                            [&](Vec2 p, Vec2 f) { return i.areaColorSinc(p, f, clamp, aw); });
+        break;
+      case ImageFilter::SincRadial:
+        AreaResample<true>(src, dst, a, clamp, aw, AreaSincShape, [](Flt d) { return SincWindowedSq(d); },
+                           [&](Vec2 p, Vec2 f) { return i.areaColorSincRadial(p, f, clamp, aw); });
+        break;
+      default:
+        AreaResample<true>(src, dst, a, clamp, aw, AreaCubicRadialShape, [](Flt d) { return CatmullRomSq(d); },
+                           [&](Vec2 p, Vec2 f) { return i.areaColorCatmullRomRadial(p, f, clamp, aw); });
+        break;
+    }
+    return;
+  }
+
+  Bool flat = (s.z == 1);
+  if (filter == ImageFilter::Nearest) {
+    for (Int z = 0; z < d.z; z++)
+      for (Int y = 0; y < d.y; y++)
+        for (Int x = 0; x < d.x; x++) {
+          Int sx = Clamp(TruncInt(pos(x, 0) + 0.5f), 0, s.x - 1), sy = Clamp(TruncInt(pos(y, 1) + 0.5f), 0, s.y - 1),
+              sz = Clamp(TruncInt(pos(z, 2) + 0.5f), 0, s.z - 1);
+          if (color)
+            dst.floatColor3D(x, y, z, flat ? src.floatColor(sx, sy) : src.floatColor3D(sx, sy, sz));
+          else
+            dst.scalar3D(x, y, z, flat ? src.scalar(sx, sy) : src.scalar3D(sx, sy, sz));
+        }
+    return;
+  }
+
+  Bool radial_sinc = (filter < ImageFilter::Nearest || filter >= ImageFilter::SincRadial);
+  if (flat && radial_sinc && a.scale.x <= 1) {
+    if (color) {
+      SincRing<false> ring(src, clamp, aw);
+      for (Int y = 0; y < d.y; y++) {
+        Flt fy = pos(y, 1);
+        ring.start(pos(0, 0), fy);
+        for (Int x = 0; x < d.x; x++) WriteSlices(dst, x, y, ring.sample(pos(x, 0), fy));
+      }
+    } else {
+      SincRing<true> ring(src, clamp, aw);
+      for (Int y = 0; y < d.y; y++) {
+        Flt fy = pos(y, 1);
+        ring.start(pos(0, 0), fy);
+        for (Int x = 0; x < d.x; x++) WriteSlices(dst, x, y, ring.sample(pos(x, 0), fy));
+      }
+    }
+    return;
+  }
+
+  for (Int z = 0; z < (flat ? 1 : d.z); z++)
+    for (Int y = 0; y < d.y; y++)
+      for (Int x = 0; x < d.x; x++) {
+        Flt px = pos(x, 0), py = pos(y, 1), pz = pos(z, 2);
+        if (color) {
+          Vec4 c;
+          if (flat) switch (filter) {
+              case ImageFilter::Linear: c = src.sampleLinear(px, py, clamp, aw); break;
+              case ImageFilter::CatmullRom: c = src.sampleCatmullRom(px, py, clamp, aw); break;
+              case ImageFilter::MitchellNetravali: c = src.sampleMitchellNetravali(px, py, clamp, aw); break;
+              case ImageFilter::CatmullRomRadial: c = src.sampleCatmullRomRadial(px, py, clamp, aw); break;
+              case ImageFilter::Sinc: c = src.sampleSinc(px, py, clamp, aw); break;
+              default: c = src.sampleSincRadial(px, py, clamp, aw); break;
+            }
+          else switch (filter) {
+              case ImageFilter::Linear: c = src.sampleLinear3D(px, py, pz, clamp); break;
+              case ImageFilter::CatmullRom:
+              case ImageFilter::MitchellNetravali:
+              case ImageFilter::CatmullRomRadial: c = src.sampleCatmullRom3D(px, py, pz, clamp); break;
+              default: c = src.sampleSinc3D(px, py, pz, clamp); break;
+            }
+          if (flat) WriteSlices(dst, x, y, c);
+          else dst.floatColor3D(x, y, z, c);
+        } else {
+          Flt v;
+          if (flat) switch (filter) {
+              case ImageFilter::Linear: v = src.sampleScalarLinear(px, py, clamp); break;
+              case ImageFilter::CatmullRom: v = src.sampleScalarCatmullRom(px, py, clamp); break;
+              case ImageFilter::MitchellNetravali: v = src.sampleScalarMitchellNetravali(px, py, clamp); break;
+              case ImageFilter::CatmullRomRadial: v = src.sampleScalarCatmullRomRadial(px, py, clamp); break;
+              case ImageFilter::Sinc: v = src.sampleScalarSinc(px, py, clamp); break;
+              default: v = src.sampleScalarSincRadial(px, py, clamp); break;
+            }
+          else switch (filter) {
+              case ImageFilter::Linear: v = src.sampleScalarLinear3D(px, py, pz, clamp); break;
+              case ImageFilter::CatmullRom:
+              case ImageFilter::MitchellNetravali:
+              case ImageFilter::CatmullRomRadial: v = src.sampleScalarCatmullRom3D(px, py, pz, clamp); break;
+              default: v = src.sampleScalarSinc3D(px, py, pz, clamp); break;
+            }
+          if (flat) WriteSlices(dst, x, y, v);
+          else dst.scalar3D(x, y, z, v);
+        }
+      }
+}
+
+// A soft R8G8B8A8 copy of img's first level, made through its byte colours.
+Bool ByteColorCopy(const Image& img, Image& out) {
+  if (!out.createTry(img.size.x, img.size.y, img.size.z, ImageType::R8G8B8A8, ImageMode::Soft, 1, false))
+    return false;
+  CopySameSize(img, out);
+  return true;
+}
+
+} // namespace
+
+/******************************************************************************/
+// Engine
+
+Bool Image::copyPixels(Image& dest, Int filter, Bool clamp, Bool alpha_weight, Bool keep_edges,
+                       Flt kernel_scale) const {
+  if (&dest == this) return true;
+  if (!lockRead()) return false;
+  if (!dest.lock(LockMode::Write)) {
+    unlock();
+    return false;
+  }
+  Bool aw = alpha_weight && HasAlpha(hw_type);
+  const IntVec &s = size, &d = dest.size;
+  if (s == d) {
+    CopySameSize(*this, dest);
+  } else if (filter == ImageFilter::NoStretch) {
+    CopyNoStretch(*this, dest, clamp);
+  } else if (!keep_edges && d == IntVec(Max(1, s.x >> 1), Max(1, s.y >> 1), Max(1, s.z >> 1)) &&
+             !IsHighPrecision(hw_type) && !IsHighPrecision(dest.hw_type) &&
+             (Equal(kernel_scale, 1) || filter == ImageFilter::Nearest) &&
+             (s.z >= 2 || filter == ImageFilter::Nearest || filter == ImageFilter::Linear ||
+              filter == ImageFilter::CatmullRomRadial || filter == ImageFilter::Adaptive)) {
+    if (s.z >= 2) HalfBox3D(*this, dest, aw);
+    else if (filter == ImageFilter::Nearest) HalfPoint(*this, dest);
+    else if (filter == ImageFilter::Linear) HalfBox(*this, dest, clamp, aw);
+    else HalfCatmullRom(*this, dest, clamp, aw);
+  } else {
+    Bool color = NeedsColorResample(type, dest.type);
+    // Types without float colours resample through byte-encoded copies.
+    Image src_bytes, dst_bytes;
+    const Image* from = this;
+    Image* to = &dest;
+    Bool ok = true;
+    if (NoFloatColor(hw_type)) {
+      ok = ByteColorCopy(*this, src_bytes);
+      from = &src_bytes;
+    }
+    if (ok && NoFloatColor(dest.hw_type)) {
+      ok = dst_bytes.createTry(d.x, d.y, d.z, ImageType::R8G8B8A8, ImageMode::Soft, 1, false);
+      to = &dst_bytes;
+    }
+    if (ok) {
+      Resample(*from, *to, filter, clamp, aw, keep_edges, kernel_scale, color);
+      if (to != &dest) CopySameSize(*to, dest);
+    }
+  }
+  dest.unlock();
+  unlock();
+  return true;
+}
+
+} // namespace ZR

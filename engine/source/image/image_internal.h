@@ -1,0 +1,97 @@
+#pragma once
+// Small helpers shared by the image sources; not part of the interface.
+
+#include <cmath>
+
+#include "core/types.h"
+#include "math/scalar.h"
+#include "math/vec.h"
+
+namespace ZR::ImagePrivate {
+
+// Floor and ceiling to Int; NaN and values past the Int range give the
+// smallest Int, as the hardware conversion does, instead of an undefined one.
+inline Int FloorInt(Flt x) {
+  Flt f = std::floor(x);
+  return (f > -2147483648.0f && f < 2147483648.0f) ? Int(f) : INT32_MIN;
+}
+inline Int CeilInt(Flt x) {
+  Flt f = std::ceil(x);
+  return (f > -2147483648.0f && f < 2147483648.0f) ? Int(f) : INT32_MIN;
+}
+inline Int TruncInt(Flt x) { return (x > -2147483648.0f && x < 2147483648.0f) ? Int(x) : INT32_MIN; }
+
+// A tap coordinate brought inside 0..size - 1: clamped to the edge, or wrapped.
+inline Int Edge(Int i, Int size, Bool clamp) { return clamp ? Clamp(i, 0, size - 1) : Mod(i, size); }
+
+/******************************************************************************/
+// Kernels, shared by the samplers and the copy engine's table-driven paths so
+// that both give the same values.
+
+// Catmull-Rom and Mitchell-Netravali (B = C = 1/3) cubics of a distance x in 0..2.
+inline Flt CatmullRomCubic(Flt x) {
+  return (x <= 1) ? 1.5f * x * x * x - 2.5f * x * x + 1 : 2.5f * x * x - 0.5f * x * x * x - 4 * x + 2;
+}
+inline Flt MitchellNetravaliCubic(Flt x) {
+  return (x <= 1) ? 1.1666666f * x * x * x - 2 * x * x + 0.8888889f
+                  : 2 * x * x - 0.3888889f * x * x * x - 3.3333335f * x + 1.7777778f;
+}
+inline Flt CatmullRomSq(Flt d2) { return CatmullRomCubic(std::sqrt(d2)); }
+inline Flt MitchellNetravaliSq(Flt d2) { return MitchellNetravaliCubic(std::sqrt(d2)); }
+
+// A sinc windowed by a sine of rate 1/2.4, 1.25 at 0; past 1.5 pixels only
+// its negative lobes remain. The squared form uses the double-precision sine.
+inline Flt SincWindowed(Flt x) {
+  x = std::fabs(x);
+  if (!(x < 3)) return 0;
+  Flt t = 3.1415927f * x, t2 = t * t;
+  if (t2 == 0) return 1.25f;
+  Flt v = 3 * std::sin(t) * std::sin(t * 0.41666666f) / t2;
+  return (t >= 4.712389f && v > 0) ? 0 : v;
+}
+inline Flt SincWindowedSq(Flt d2) {
+  if (!(d2 < 9)) return 0;
+  Flt t = 3.1415927f * std::sqrt(d2), t2 = t * t;
+  if (t2 == 0) return 1.25f;
+  Flt v = Flt(3 * std::sin(Dbl(t)) * std::sin(Dbl(t * 0.41666666f))) / t2;
+  return (t >= 4.712389f && v > 0) ? 0 : v;
+}
+
+// AccumulateColor, inline for the loops that call it once per tap.
+inline void AccumulateColorInline(Vec4& sum, Vec& rgb_sum, const Vec4& c, Flt w, Bool alpha_weight) {
+  if (!alpha_weight) {
+    sum.x += c.x * w;
+    sum.y += c.y * w;
+    sum.z += c.z * w;
+    sum.w += c.w * w;
+    return;
+  }
+  rgb_sum.x += c.x * w;
+  rgb_sum.y += c.y * w;
+  rgb_sum.z += c.z * w;
+  Flt aw = c.w * w;
+  sum.x += c.x * aw;
+  sum.y += c.y * aw;
+  sum.z += c.z * aw;
+  sum.w += aw;
+}
+
+// The separable area kernels of a signed distance, zero outside their support.
+inline Flt AreaTent(Flt d) { d = std::fabs(d); return d < 1 ? 1 - d : 0; }
+inline Flt AreaCatmullRom(Flt d) { d = std::fabs(d); return d < 2 ? CatmullRomCubic(d) : 0; }
+
+// The shapes of the area samplers: radius = max(factor * footprint, min_r),
+// the kernel's support, and the alpha floor of the normalisation.
+struct AreaShape {
+  Flt factor, min_r, support, min_alpha;
+};
+constexpr AreaShape AreaLinearShape{0.85f, 1, 1, 0}, AreaCubicShape{2, 2, 2, 0.015f},
+    AreaCubicRadialShape{2, 2, 2, 0.08f}, AreaSincShape{3, 3, 3, 0.04f};
+
+// What the display says about the device (image_device.cpp): the largest
+// texture side (0: no limit known), and whether 2D (0), 3D (1) and cube (2)
+// textures must have power-of-two sides.
+Int DeviceMaxTexSize();
+Bool DevicePow2(Int kind);
+
+} // namespace ZR::ImagePrivate

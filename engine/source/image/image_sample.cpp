@@ -1,0 +1,372 @@
+// Image sampling: reconstruction kernels, alpha-weighted accumulation, the
+// point samplers (2D and 3D, colour and scalar) and the area samplers that
+// average a source footprint under a stretched kernel.
+//
+// Positions are in source pixels of the locked level, pixel i centred on i.
+// Taps outside the level are brought inside by the edge rule (clamp, or wrap
+// by Mod); an empty level samples as zero. The point samplers fetch their
+// whole tap block with one gather; nothing here allocates.
+//
+// Sections: kernels | accumulation | taps | separable samplers | radial
+//           samplers | the samplers | area
+
+#include <cmath>
+
+#include "image/image.h"
+#include "image/image_internal.h"
+
+namespace ZR {
+
+using namespace ImagePrivate;
+
+/******************************************************************************/
+// Kernels
+
+Flt CatmullRomSquared(Flt d2) { return CatmullRomSq(d2); }
+Flt MitchellNetravaliSquared(Flt d2) { return MitchellNetravaliSq(d2); }
+Flt WindowedSinc(Flt x) { return SincWindowed(x); }
+Flt WindowedSincSquared(Flt d2) { return SincWindowedSq(d2); }
+
+/******************************************************************************/
+// Accumulation
+
+void AccumulateColor(Vec4& sum, Vec& rgb_sum, const Vec4& c, Flt w, Bool alpha_weight) {
+  AccumulateColorInline(sum, rgb_sum, c, w, alpha_weight);
+}
+
+void NormalizeColor(Vec4& sum, const Vec& rgb_sum, Flt W, Bool alpha_weight, Flt min_alpha) {
+  Flt inv = 1 / W;
+  if (!alpha_weight) {
+    sum *= inv;
+  } else if (sum.w > 0) {
+    Flt k = 1 / Max(sum.w, W * min_alpha);
+    sum.x *= k;
+    sum.y *= k;
+    sum.z *= k;
+    sum.w *= inv;
+  } else {
+    sum.set(rgb_sum.x * inv, rgb_sum.y * inv, rgb_sum.z * inv, 0);
+  }
+}
+
+/******************************************************************************/
+// Taps
+
+namespace {
+
+// n tap coordinates from first on, by the edge rule.
+inline void Taps(Int* out, Int first, Int n, Int size, Bool clamp) {
+  for (Int i = 0; i < n; i++) out[i] = Edge(first + i, size, clamp);
+}
+
+inline Bool Empty2D(const Image& img) { return img.lock_size.x <= 0 || img.lock_size.y <= 0 || !img.data; }
+inline Bool Empty3D(const Image& img) { return Empty2D(img) || img.lock_size.z <= 0; }
+
+// Weights of the radial samplers for an N x N block with tap offsets from
+// first: d2 per tap, and whether the tap is inside the kernel.
+template <Int N>
+struct RadialBlock {
+  Flt w[N * N];
+  Bool in[N * N];
+  template <typename K>
+  RadialBlock(Flt fx, Flt fy, Int first, Flt limit2, K kernel) {
+    for (Int j = 0; j < N; j++)
+      for (Int i = 0; i < N; i++) {
+        Flt dx = fx - (first + i), dy = fy - (first + j), d2 = dx * dx + dy * dy;
+        in[j * N + i] = d2 < limit2;
+        w[j * N + i] = in[j * N + i] ? kernel(d2) : 0;
+      }
+  }
+};
+
+} // namespace
+
+/******************************************************************************/
+// Separable samplers: per-axis weights and taps, in 2D and 3D
+
+namespace {
+
+enum class Separable { Linear, CatmullRom, Sinc };
+
+constexpr Int TapsOf(Separable kind) { return kind == Separable::Linear ? 2 : kind == Separable::CatmullRom ? 4 : 6; }
+
+// The per-axis weights of a separable kernel around pos, their taps after
+// the edge rule, and the sum of the weights (1 except for the sinc).
+struct AxisWeights {
+  Flt w[6];
+  Int taps[6];
+  Flt sum = 1;
+};
+
+inline AxisWeights Axis(Separable kind, Flt pos, Int size, Bool clamp) {
+  AxisWeights a;
+  Int i0 = FloorInt(pos);
+  Flt f = pos - i0;
+  switch (kind) {
+    case Separable::Linear:
+      a.w[0] = 1 - f;
+      a.w[1] = f;
+      Taps(a.taps, i0, 2, size, clamp);
+      break;
+    case Separable::CatmullRom: {
+      Vec4 w = LerpCatmullRomWeights(f);
+      a.w[0] = w.x, a.w[1] = w.y, a.w[2] = w.z, a.w[3] = w.w;
+      Taps(a.taps, i0 - 1, 4, size, clamp);
+    } break;
+    case Separable::Sinc:
+      a.sum = 0;
+      for (Int i = 0; i < 6; i++) a.sum += (a.w[i] = SincWindowed(f - (i - 2)));
+      Taps(a.taps, i0 - 2, 6, size, clamp);
+      break;
+  }
+  return a;
+}
+
+// Linear and Catmull-Rom are not normalised (their weights sum to 1); with
+// alpha weighting they normalise by W = 1. The sinc divides by the product of
+// its axis sums, and its alpha floor is not scaled by them.
+Vec4 SeparableColor(const Image& img, Separable kind, Flt x, Flt y, Bool clamp, Bool alpha_weight, Flt min_alpha) {
+  if (Empty2D(img)) return Vec4(0, 0, 0, 0);
+  AxisWeights ax = Axis(kind, x, img.lock_size.x, clamp), ay = Axis(kind, y, img.lock_size.y, clamp);
+  Int n = TapsOf(kind);
+  Vec4 c[36];
+  img.gatherFloatColors(c, ax.taps, n, ay.taps, n);
+  Vec4 sum(0, 0, 0, 0);
+  Vec rgb(0, 0, 0);
+  for (Int j = 0; j < n; j++)
+    for (Int i = 0; i < n; i++) AccumulateColor(sum, rgb, c[j * n + i], ax.w[i] * ay.w[j], alpha_weight);
+  if (kind != Separable::Sinc) {
+    if (alpha_weight) NormalizeColor(sum, rgb, 1, true, min_alpha);
+    return sum;
+  }
+  Flt inv = 1 / (ax.sum * ay.sum);
+  if (!alpha_weight) return sum * inv;
+  if (sum.w > 0) {
+    Flt k = 1 / Max(sum.w, min_alpha);
+    return Vec4(sum.x * k, sum.y * k, sum.z * k, sum.w * inv);
+  }
+  return Vec4(rgb.x * inv, rgb.y * inv, rgb.z * inv, 0);
+}
+
+Flt SeparableScalar(const Image& img, Separable kind, Flt x, Flt y, Bool clamp) {
+  if (Empty2D(img)) return 0;
+  AxisWeights ax = Axis(kind, x, img.lock_size.x, clamp), ay = Axis(kind, y, img.lock_size.y, clamp);
+  Int n = TapsOf(kind);
+  Flt v[36], sum = 0;
+  img.gatherScalars(v, ax.taps, n, ay.taps, n);
+  for (Int j = 0; j < n; j++)
+    for (Int i = 0; i < n; i++) sum += v[j * n + i] * (ax.w[i] * ay.w[j]);
+  return (kind == Separable::Sinc) ? sum / (ax.sum * ay.sum) : sum;
+}
+
+// 3D: the same weights on three axes, read pixel by pixel.
+template <typename T, typename Read>
+T Separable3D(const Image& img, Separable kind, Flt x, Flt y, Flt z, Bool clamp, T zero, Read read) {
+  if (Empty3D(img)) return zero;
+  AxisWeights ax = Axis(kind, x, img.lock_size.x, clamp), ay = Axis(kind, y, img.lock_size.y, clamp),
+              az = Axis(kind, z, img.lock_size.z, clamp);
+  Int n = TapsOf(kind);
+  T sum = zero;
+  for (Int k = 0; k < n; k++)
+    for (Int j = 0; j < n; j++)
+      for (Int i = 0; i < n; i++)
+        sum += read(ax.taps[i], ay.taps[j], az.taps[k]) * (ax.w[i] * ay.w[j] * az.w[k]);
+  if (kind == Separable::Sinc) sum = sum * (1 / (ax.sum * ay.sum * az.sum));
+  return sum;
+}
+
+template <Separable Kind>
+Vec4 Color3D(const Image& img, Flt x, Flt y, Flt z, Bool clamp) {
+  return Separable3D(img, Kind, x, y, z, clamp, Vec4(0, 0, 0, 0),
+                     [&img](Int i, Int j, Int k) { return img.floatColor3D(i, j, k); });
+}
+template <Separable Kind>
+Flt Scalar3D(const Image& img, Flt x, Flt y, Flt z, Bool clamp) {
+  return Separable3D(img, Kind, x, y, z, clamp, 0.0f, [&img](Int i, Int j, Int k) { return img.scalar3D(i, j, k); });
+}
+
+/******************************************************************************/
+// Radial samplers: taps inside the kernel's radius, normalised by W.
+
+// The N x N taps around (x, y), from first = -(N/2 - 1) on, and the fractions.
+template <Int N>
+struct RadialTaps {
+  static constexpr Int first = -(N / 2 - 1);
+  Int xs[N], ys[N];
+  Flt fx, fy;
+  RadialTaps(const Image& img, Flt x, Flt y, Bool clamp) {
+    Int ix = FloorInt(x), iy = FloorInt(y);
+    fx = x - ix, fy = y - iy;
+    Taps(xs, ix + first, N, img.lock_size.x, clamp);
+    Taps(ys, iy + first, N, img.lock_size.y, clamp);
+  }
+};
+
+template <Int N, typename K>
+Vec4 RadialColor(const Image& img, Flt x, Flt y, Bool clamp, Bool alpha_weight, Flt limit2, Flt min_alpha,
+                 K kernel) {
+  if (Empty2D(img)) return Vec4(0, 0, 0, 0);
+  RadialTaps<N> t(img, x, y, clamp);
+  RadialBlock<N> block(t.fx, t.fy, t.first, limit2, kernel);
+  Vec4 c[N * N];
+  img.gatherFloatColors(c, t.xs, N, t.ys, N);
+  Vec4 sum(0, 0, 0, 0);
+  Vec rgb(0, 0, 0);
+  Flt W = 0;
+  for (Int t = 0; t < N * N; t++)
+    if (block.in[t]) {
+      AccumulateColor(sum, rgb, c[t], block.w[t], alpha_weight);
+      W += block.w[t];
+    }
+  NormalizeColor(sum, rgb, W, alpha_weight, min_alpha);
+  return sum;
+}
+
+template <Int N, typename K>
+Flt RadialScalar(const Image& img, Flt x, Flt y, Bool clamp, Flt limit2, K kernel) {
+  if (Empty2D(img)) return 0;
+  RadialTaps<N> t(img, x, y, clamp);
+  RadialBlock<N> block(t.fx, t.fy, t.first, limit2, kernel);
+  Flt v[N * N];
+  img.gatherScalars(v, t.xs, N, t.ys, N);
+  Flt sum = 0, W = 0;
+  for (Int t = 0; t < N * N; t++)
+    if (block.in[t]) {
+      sum += v[t] * block.w[t];
+      W += block.w[t];
+    }
+  return sum / W;
+}
+
+} // namespace
+
+/******************************************************************************/
+// The samplers
+
+Vec4 Image::sampleLinear(Flt x, Flt y, Bool clamp, Bool alpha_weight) const {
+  return SeparableColor(*this, Separable::Linear, x, y, clamp, alpha_weight, 0);
+}
+Vec4 Image::sampleCatmullRom(Flt x, Flt y, Bool clamp, Bool alpha_weight) const {
+  return SeparableColor(*this, Separable::CatmullRom, x, y, clamp, alpha_weight, 0.015f);
+}
+Vec4 Image::sampleSinc(Flt x, Flt y, Bool clamp, Bool alpha_weight) const {
+  return SeparableColor(*this, Separable::Sinc, x, y, clamp, alpha_weight, 0.04f);
+}
+Vec4 Image::sampleMitchellNetravali(Flt x, Flt y, Bool clamp, Bool alpha_weight) const {
+  return RadialColor<4>(*this, x, y, clamp, alpha_weight, 4, 0.015f, MitchellNetravaliSq);
+}
+Vec4 Image::sampleCatmullRomRadial(Flt x, Flt y, Bool clamp, Bool alpha_weight) const {
+  return RadialColor<4>(*this, x, y, clamp, alpha_weight, 4, 0.08f, CatmullRomSq);
+}
+Vec4 Image::sampleSincRadial(Flt x, Flt y, Bool clamp, Bool alpha_weight) const {
+  return RadialColor<6>(*this, x, y, clamp, alpha_weight, 9, 0.04f, SincWindowedSq);
+}
+
+Flt Image::sampleScalarLinear(Flt x, Flt y, Bool clamp) const {
+  return SeparableScalar(*this, Separable::Linear, x, y, clamp);
+}
+Flt Image::sampleScalarCatmullRom(Flt x, Flt y, Bool clamp) const {
+  return SeparableScalar(*this, Separable::CatmullRom, x, y, clamp);
+}
+Flt Image::sampleScalarSinc(Flt x, Flt y, Bool clamp) const { return SeparableScalar(*this, Separable::Sinc, x, y, clamp); }
+Flt Image::sampleScalarMitchellNetravali(Flt x, Flt y, Bool clamp) const {
+  return RadialScalar<4>(*this, x, y, clamp, 4, MitchellNetravaliSq);
+}
+Flt Image::sampleScalarCatmullRomRadial(Flt x, Flt y, Bool clamp) const {
+  return RadialScalar<4>(*this, x, y, clamp, 4, CatmullRomSq);
+}
+Flt Image::sampleScalarSincRadial(Flt x, Flt y, Bool clamp) const {
+  return RadialScalar<6>(*this, x, y, clamp, 9, SincWindowedSq);
+}
+
+Vec4 Image::sampleLinear3D(Flt x, Flt y, Flt z, Bool clamp) const {
+  return Color3D<Separable::Linear>(*this, x, y, z, clamp);
+}
+Vec4 Image::sampleCatmullRom3D(Flt x, Flt y, Flt z, Bool clamp) const {
+  return Color3D<Separable::CatmullRom>(*this, x, y, z, clamp);
+}
+Vec4 Image::sampleSinc3D(Flt x, Flt y, Flt z, Bool clamp) const { return Color3D<Separable::Sinc>(*this, x, y, z, clamp); }
+Flt Image::sampleScalarLinear3D(Flt x, Flt y, Flt z, Bool clamp) const {
+  return Scalar3D<Separable::Linear>(*this, x, y, z, clamp);
+}
+Flt Image::sampleScalarCatmullRom3D(Flt x, Flt y, Flt z, Bool clamp) const {
+  return Scalar3D<Separable::CatmullRom>(*this, x, y, z, clamp);
+}
+Flt Image::sampleScalarSinc3D(Flt x, Flt y, Flt z, Bool clamp) const {
+  return Scalar3D<Separable::Sinc>(*this, x, y, z, clamp);
+}
+
+/******************************************************************************/
+// Area samplers. The footprint can be any size, so tap rows are gathered in
+// runs of at most Run columns.
+
+namespace {
+
+constexpr Int Run = 64;
+
+template <Bool Radial, typename K>
+Vec4 AreaColor(const Image& img, const Vec2& pos, const Vec2& size, Bool clamp, Bool alpha_weight,
+               const AreaShape& shape, K kernel) {
+  if (Empty2D(img)) return Vec4(0, 0, 0, 0);
+  Flt s = shape.support, min_alpha = shape.min_alpha;
+  Vec2 r(Max(shape.factor * size.x, shape.min_r), Max(shape.factor * size.y, shape.min_r));
+  Int x0 = CeilInt(pos.x - r.x), x1 = FloorInt(pos.x + r.x);
+  Int y0 = CeilInt(pos.y - r.y), y1 = FloorInt(pos.y + r.y);
+  Flt kx = s / r.x, ky = s / r.y, s2 = s * s;
+  Vec4 sum(0, 0, 0, 0);
+  Vec rgb(0, 0, 0);
+  Flt W = 0;
+  Int xs[Run];
+  Flt wx[Run];
+  Vec4 c[Run];
+  for (Int y = y0; y <= y1; y++) {
+    Int ty = Edge(y, img.lock_size.y, clamp);
+    Flt dy = (y - pos.y) * ky;
+    Flt wy = Radial ? 0 : kernel(dy);
+    for (Int x = x0; x <= x1; x += Run) {
+      Int n = Min(Run, x1 - x + 1);
+      for (Int i = 0; i < n; i++) {
+        xs[i] = Edge(x + i, img.lock_size.x, clamp);
+        Flt dx = (x + i - pos.x) * kx;
+        if (Radial) {
+          Flt d2 = dx * dx + dy * dy;
+          wx[i] = (d2 < s2) ? kernel(d2) : NAN;  // NaN marks a skipped tap
+        } else {
+          wx[i] = kernel(dx) * wy;
+        }
+      }
+      img.gatherFloatColors(c, xs, n, &ty, 1);
+      for (Int i = 0; i < n; i++) {
+        if (Radial && std::isnan(wx[i])) continue;
+        AccumulateColor(sum, rgb, c[i], wx[i], alpha_weight);
+        W += wx[i];
+      }
+    }
+  }
+  NormalizeColor(sum, rgb, W, alpha_weight, min_alpha);
+  return sum;
+}
+
+
+} // namespace
+
+Vec4 Image::areaColorLinear(const Vec2& pos, const Vec2& size, Bool clamp, Bool alpha_weight) const {
+  return AreaColor<false>(*this, pos, size, clamp, alpha_weight, AreaLinearShape, AreaTent);
+}
+Vec4 Image::areaColorCatmullRom(const Vec2& pos, const Vec2& size, Bool clamp, Bool alpha_weight) const {
+  return AreaColor<false>(*this, pos, size, clamp, alpha_weight, AreaCubicShape, AreaCatmullRom);
+}
+Vec4 Image::areaColorMitchellNetravali(const Vec2& pos, const Vec2& size, Bool clamp, Bool alpha_weight) const {
+  return AreaColor<true>(*this, pos, size, clamp, alpha_weight, AreaCubicShape, MitchellNetravaliSq);
+}
+Vec4 Image::areaColorCatmullRomRadial(const Vec2& pos, const Vec2& size, Bool clamp, Bool alpha_weight) const {
+  return AreaColor<true>(*this, pos, size, clamp, alpha_weight, AreaCubicRadialShape, CatmullRomSq);
+}
+Vec4 Image::areaColorSinc(const Vec2& pos, const Vec2& size, Bool clamp, Bool alpha_weight) const {
+  return AreaColor<false>(*this, pos, size, clamp, alpha_weight, AreaSincShape, SincWindowed);
+}
+Vec4 Image::areaColorSincRadial(const Vec2& pos, const Vec2& size, Bool clamp, Bool alpha_weight) const {
+  return AreaColor<true>(*this, pos, size, clamp, alpha_weight, AreaSincShape, SincWindowedSq);
+}
+
+} // namespace ZR

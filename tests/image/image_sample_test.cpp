@@ -1,0 +1,119 @@
+// Samplers and filter kernels, on soft images.
+
+#include "image_fixtures.h"
+
+using namespace ZR;
+using namespace ZR::test;
+
+namespace {
+
+TEST(ImageKernels, WindowedSincKeepsOnlyNegativeLobesPastOneAndAHalf) {
+  EXPECT_EQ(WindowedSinc(0), 1.25f);
+  EXPECT_EQ(WindowedSincSquared(0), 1.25f);
+  EXPECT_EQ(WindowedSinc(2.2f), 0);
+  EXPECT_LT(WindowedSinc(1.2f), 0);
+  EXPECT_LT(WindowedSinc(1.6f), 0);
+  EXPECT_LT(WindowedSinc(2.7f), 0);
+  EXPECT_EQ(WindowedSinc(3), 0);
+  EXPECT_EQ(WindowedSinc(-0.5f), WindowedSinc(0.5f));
+  EXPECT_NEAR(WindowedSincSquared(0.25f), WindowedSinc(0.5f), 1e-6f);
+  EXPECT_NEAR(WindowedSinc(1), 0, 1e-6f);  // zero at whole distances
+  EXPECT_EQ(CatmullRomSquared(0), 1);
+  EXPECT_NEAR(CatmullRomSquared(1), 0, 1e-6f);
+  EXPECT_NEAR(CatmullRomSquared(2.25f), -0.0625f, 1e-6f);
+  EXPECT_NEAR(MitchellNetravaliSquared(0), 0.8888889f, 1e-6f);
+  EXPECT_NEAR(MitchellNetravaliSquared(4), 0, 1e-5f);
+}
+
+// A 6 x 5 image of distinct colours.
+void Distinct(Image& img, ImageType type = ImageType::R8G8B8A8) {
+  Soft(img, 6, 5, type);
+  FillColors(img, [](Int x, Int y, Int) { return Color(Byte(x * 40), Byte(y * 50), Byte(x * y * 7), Byte(255 - x)); });
+}
+
+TEST(ImageSamplers, PixelCentresGiveThePixel) {
+  Image img;
+  Distinct(img);
+  for (Bool clamp : {true, false}) {
+    Vec4 want = img.floatColor(2, 3);
+    EXPECT_TRUE(SameBits(img.sampleLinear(2, 3, clamp), want));
+    EXPECT_TRUE(NearVec4(img.sampleCatmullRom(2, 3, clamp), want, 1e-6f));
+    EXPECT_TRUE(NearVec4(img.sampleSinc(2, 3, clamp), want, 2e-3f));
+    EXPECT_NEAR(img.sampleScalarLinear(2, 3, clamp), img.scalar(2, 3), 1e-6f);
+    EXPECT_NEAR(img.sampleScalarCatmullRom(2, 3, clamp), img.scalar(2, 3), 1e-6f);
+  }
+}
+
+TEST(ImageSamplers, UniformImagesStayUniform) {
+  Image img;
+  Soft(img, 7, 6, ImageType::R8G8B8A8);
+  FillColors(img, [](Int, Int, Int) { return Color(200, 100, 50, 255); });
+  Vec4 want = Color(200, 100, 50, 255).asVec4();
+  for (Vec2 p : {Vec2(3, 2), Vec2(0.3f, 4.7f), Vec2(-2.5f, 9.1f)}) {
+    EXPECT_TRUE(NearVec4(img.sampleSincRadial(p.x, p.y, false), want, 1e-5f));
+    EXPECT_TRUE(NearVec4(img.sampleMitchellNetravali(p.x, p.y, true), want, 1e-5f));
+    EXPECT_TRUE(NearVec4(img.sampleCatmullRomRadial(p.x, p.y, true, true), want, 1e-5f));
+    EXPECT_TRUE(NearVec4(img.sampleSinc(p.x, p.y, true, true), want, 1e-5f));
+    EXPECT_TRUE(NearVec4(img.areaColorSincRadial(p, Vec2(2.5f, 1.5f), false), want, 1e-5f));
+    EXPECT_TRUE(NearVec4(img.areaColorCatmullRom(p, Vec2(3, 3), true, true), want, 1e-5f));
+    EXPECT_NEAR(img.sampleScalarSincRadial(p.x, p.y, true), want.x, 1e-5f);
+  }
+}
+
+TEST(ImageSamplers, EdgeRuleWrapsOrClamps) {
+  Image img;
+  Soft(img, 4, 1, ImageType::R8);
+  for (Int x = 0; x < 4; x++) img.color(x, 0, Color(Byte(10 + 40 * x), 0, 0));
+  // Half-way between the last and the first column when wrapping.
+  EXPECT_NEAR(img.sampleLinear(-0.5f, 0, false).x, (10 + 130) / 2.0f / 255, 1e-6f);
+  EXPECT_NEAR(img.sampleLinear(-0.5f, 0, true).x, 10 / 255.0f, 1e-6f);
+  EXPECT_NEAR(img.sampleScalarLinear(-0.5f, 0, false), (10 + 130) / 2.0f / 255, 1e-6f);
+}
+
+TEST(ImageSamplers, AlphaWeightingKeepsTransparentColoursOut) {
+  Image img;
+  Soft(img, 2, 2, ImageType::R8G8B8A8);
+  FillColors(img, [](Int x, Int y, Int) { return (x || y) ? Color(0, 255, 0, 0) : Color(255, 0, 0, 255); });
+  EXPECT_TRUE(NearVec4(img.sampleLinear(0.5f, 0.5f, true, true), Vec4(1, 0, 0, 0.25f), 1e-6f));
+  EXPECT_TRUE(NearVec4(img.sampleLinear(0.5f, 0.5f, true, false), Vec4(0.25f, 0.75f, 0, 0.25f), 1e-6f));
+  FillColors(img, [](Int x, Int y, Int) { return Color(x ? 200 : 0, y ? 100 : 0, 0, 0); });
+  EXPECT_TRUE(NearVec4(img.sampleLinear(0.5f, 0.5f, true, true), Vec4(100 / 255.0f, 50 / 255.0f, 0, 0), 1e-6f));
+  EXPECT_TRUE(NearVec4(img.sampleSinc(0.5f, 0.5f, true, true), img.sampleSinc(0.5f, 0.5f, true, false), 1e-6f));
+}
+
+TEST(ImageSamplers, AreaRadiusGrowsWithTheFootprint) {
+  Image img;
+  Soft(img, 16, 1, ImageType::R8);
+  FillColors(img, [](Int, Int, Int) { return Color(0, 0, 0); });
+  img.color(11, 0, Color(255, 0, 0));  // three columns right of the centre at 8
+  EXPECT_EQ(img.areaColorLinear(Vec2(8, 0), Vec2(0.5f, 1), true).x, 0);  // radius 1
+  EXPECT_GT(img.areaColorLinear(Vec2(8, 0), Vec2(4, 1), true).x, 0);     // radius 3.4: seven columns
+  img.color(11, 0, Color(0, 0, 0));
+  img.color(12, 0, Color(255, 0, 0));  // four columns away: outside
+  EXPECT_EQ(img.areaColorLinear(Vec2(8, 0), Vec2(4, 1), true).x, 0);
+}
+
+TEST(ImageSamplers, ThreeDimensionalSamplersMatchTheFlatOnesOnOneSlice) {
+  Image flat, deep;
+  Distinct(flat);
+  Soft(deep, 6, 5, ImageType::R8G8B8A8, 3);
+  FillColors(deep, [&](Int x, Int y, Int) { return flat.color(x, y); });
+  for (Vec2 p : {Vec2(1.3f, 2.6f), Vec2(4.9f, 0.2f)}) {
+    EXPECT_TRUE(NearVec4(deep.sampleLinear3D(p.x, p.y, 1.4f, true), flat.sampleLinear(p.x, p.y, true), 1e-5f));
+    EXPECT_TRUE(NearVec4(deep.sampleCatmullRom3D(p.x, p.y, 0.7f, false), flat.sampleCatmullRom(p.x, p.y, false), 1e-5f));
+    EXPECT_TRUE(NearVec4(deep.sampleSinc3D(p.x, p.y, 2.2f, true), flat.sampleSinc(p.x, p.y, true), 1e-5f));
+    EXPECT_NEAR(deep.sampleScalarSinc3D(p.x, p.y, 0.5f, true), flat.sampleScalarSinc(p.x, p.y, true), 1e-5f);
+    EXPECT_NEAR(deep.sampleScalarCatmullRom3D(p.x, p.y, 1, true), flat.sampleScalarCatmullRom(p.x, p.y, true), 1e-5f);
+    EXPECT_NEAR(deep.sampleScalarLinear3D(p.x, p.y, 1, true), flat.sampleScalarLinear(p.x, p.y, true), 1e-5f);
+  }
+}
+
+TEST(ImageSamplers, EmptyLevelsSampleAsZero) {
+  Image img;
+  EXPECT_TRUE(SameBits(img.sampleSincRadial(1, 1, true), Vec4(0, 0, 0, 0)));
+  EXPECT_EQ(img.sampleScalarCatmullRom(1, 1, true), 0);
+  EXPECT_TRUE(SameBits(img.sampleCatmullRom3D(1, 1, 1, true), Vec4(0, 0, 0, 0)));
+  EXPECT_TRUE(SameBits(img.areaColorSinc(Vec2(1, 1), Vec2(2, 2), true), Vec4(0, 0, 0, 0)));
+}
+
+} // namespace
