@@ -124,25 +124,20 @@ ZR_PAIR(MemcRemoveUnordered)->Arg(65536);
 
 // Sort ------------------------------------------------------------------------------
 
-// Each side sorts its own fresh copy of input; the copy is not timed.
+// Copies input into v (not timed) and times sort(v).
+template <typename T, typename SortFn> double SortCopy(std::vector<T>& v, const std::vector<T>& input, SortFn& sort) {
+  v = input;
+  auto t0 = Clock::now();
+  sort(v);
+  benchmark::DoNotOptimize(v.data());
+  return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+// Each side sorts its own fresh copy of input.
 template <typename T, typename Ours, typename Peer>
 void SortPair(benchmark::State& state, const std::vector<T>& input, Ours ours, Peer peer) {
   std::vector<T> a, b;
-  Pair(state, double(input.size()),
-       [&] {
-         a = input;
-         auto t0 = Clock::now();
-         ours(a);
-         benchmark::DoNotOptimize(a.data());
-         return std::chrono::duration<double>(Clock::now() - t0).count();
-       },
-       [&] {
-         b = input;
-         auto t0 = Clock::now();
-         peer(b);
-         benchmark::DoNotOptimize(b.data());
-         return std::chrono::duration<double>(Clock::now() - t0).count();
-       });
+  Pair(state, double(input.size()), [&] { return SortCopy(a, input, ours); }, [&] { return SortCopy(b, input, peer); });
 }
 
 // The input orders: random, already sorted, reversed, and many equal keys.

@@ -55,26 +55,35 @@ void TextTreeLongValue(benchmark::State& state) {
 }
 ZR_PAIR(TextTreeLongValue)->Arg(1 << 10)->Arg(1 << 16)->Arg(1 << 20);
 
+// Reads the first line of text (all: every line) with a TextFile, and the
+// same with std::getline from in, widening each line into a kept string.
+void OurLines(const std::string& text, Bool all) {
+  TextFile f;
+  f.readMem(text.data(), Int(text.size()), Int(TextEncoding::Ansi));
+  Str line;
+  do {
+    f.getLine(line);
+    benchmark::DoNotOptimize(line());
+  } while (all && !f.end());
+}
+
+void StdLines(std::istringstream& in, Bool all) {
+  in.clear();
+  in.seekg(0);
+  std::string line;
+  std::u16string w;
+  while (std::getline(in, line)) {
+    Widen(line, w);
+    benchmark::DoNotOptimize(w.data());
+    if (!all) break;
+  }
+}
+
 void TextFileLongLine(benchmark::State& state) {
   std::string text(size_t(state.range(0)), 'x');
   text += "\r\n";
   std::istringstream in(text);
-  Pair(state, Dbl(text.size()),
-       [&] {
-         TextFile f;
-         f.readMem(text.data(), Int(text.size()), Int(TextEncoding::Ansi));
-         Str line;
-         f.getLine(line);
-         benchmark::DoNotOptimize(line());
-       },
-       [&] {
-         in.clear();
-         in.seekg(0);
-         std::string line;
-         std::getline(in, line);
-         std::u16string w = Widen(line);
-         benchmark::DoNotOptimize(w.data());
-       });
+  Pair(state, Dbl(text.size()), [&] { OurLines(text, false); }, [&] { StdLines(in, false); });
 }
 ZR_PAIR(TextFileLongLine)->Arg(1 << 10)->Arg(1 << 16)->Arg(1 << 20);
 
@@ -83,26 +92,7 @@ void TextFileShortLines(benchmark::State& state) {
   std::string text;
   for (Int i = 0; i < 4096; i++) text += "\tname_" + std::to_string(i) + " = value " + std::to_string(i * 7) + "\r\n";
   std::istringstream in(text);
-  Pair(state, 4096,
-       [&] {
-         TextFile f;
-         f.readMem(text.data(), Int(text.size()), Int(TextEncoding::Ansi));
-         Str line;
-         while (!f.end()) {
-           f.getLine(line);
-           benchmark::DoNotOptimize(line());
-         }
-       },
-       [&] {
-         in.clear();
-         in.seekg(0);
-         std::string line;
-         std::u16string w;
-         while (std::getline(in, line)) {
-           Widen(line, w);
-           benchmark::DoNotOptimize(w.data());
-         }
-       });
+  Pair(state, 4096, [&] { OurLines(text, true); }, [&] { StdLines(in, true); });
 }
 ZR_PAIR(TextFileShortLines);
 

@@ -141,6 +141,14 @@ void IntroSort(A a, Int elms, Int threshold) {
   Range waiting[40];
   Int waits = 0;
   Int lo = 0, hi = elms - 1, depth = 2 * Int(BitHi(UInt(elms)));
+  auto next = [&] {  // the range done, takes the last waiting one; false when none waits
+    if (!waits) return false;
+    const Range& r = waiting[--waits];
+    lo = r.lo;
+    hi = r.hi;
+    depth = r.depth;
+    return true;
+  };
   for (;;) {
     if (hi - lo <= threshold || depth <= 0) {
       if (hi - lo <= threshold) {  // small (or empty) range: insertion sort
@@ -148,11 +156,7 @@ void IntroSort(A a, Int elms, Int threshold) {
       } else {
         HeapSort(a, lo, hi);  // split too often: the samples are being played against
       }
-      if (!waits) return;
-      const Range& r = waiting[--waits];
-      lo = r.lo;
-      hi = r.hi;
-      depth = r.depth;
+      if (!next()) return;
       continue;
     }
     --depth;
@@ -185,11 +189,7 @@ void IntroSort(A a, Int elms, Int threshold) {
     // parts are tried with a few moves at most; when that orders them the
     // range is done.
     if (!exchanged && InsertionSort(a, lo, i - 1, PresortedMoves) && InsertionSort(a, i + 1, hi, PresortedMoves)) {
-      if (!waits) return;
-      const Range& r = waiting[--waits];
-      lo = r.lo;
-      hi = r.hi;
-      depth = r.depth;
+      if (!next()) return;
       continue;
     }
 
