@@ -1,7 +1,6 @@
 #include "core/str.h"
 
 #include <cstring>
-#include <type_traits>
 
 #include "core/memory.h"
 #include "core/text.h"
@@ -314,55 +313,85 @@ Str8& Str8::setMax(Int n) { SetMax(STR8, n); return *this; }
 /******************************************************************************/
 // Concatenation.
 
-// The result of a constant left operand: exactly the joined length + 1.
-template <typename S, typename T> static S Join(const S& a, const T* b, Int k) {
-  S r;
+// Concatenation builds its result in place: the right operand's k
+// characters (8-bit ones widened) are copied straight after the left text.
+struct StrJoin {
+  static void Put(Char* d, CChar* b, Int k) { std::memcpy(d, b, size_t(k) * sizeof(Char)); }
+  static void Put(Char* d, CChar8* b, Int k) {
+    CharTablesCheck();
+    for (Int i = 0; i < k; i++) d[i] = Widen(b[i]);
+  }
+
+  // A constant left operand: a new string of exactly the joined length + 1.
+  template <typename T> static Str Join(const Str& a, const T* b, Int k) {
+    Str r;
+    Int n = a._length + k;
+    if (!n) return r;
+    r._data = static_cast<Char*>(Alloc((n + 1) * Int(sizeof(Char))));
+    r._max = n + 1;
+    r._length = n;
+    if (a._length) std::memcpy(r._data, a._data, size_t(a._length) * sizeof(Char));
+    Put(r._data + a._length, b, k);
+    r._data[n] = 0;
+    return r;
+  }
+
+  // A temporary left operand becomes the result: its block is resized to
+  // exactly the joined length + 1 (often where it lies), the right operand
+  // is put after its text and the string moved out. A right operand that
+  // lies in the temporary's own block is appended first and the whole copied.
+  template <typename T> static Str JoinTo(Str& a, const T* b, Int k) {
+    Bool own = a._data && b >= static_cast<const void*>(a._data) && b < static_cast<const void*>(a._data + a._max);
+    if (own || a._length + k == 0) {
+      a.append(b, k);
+      return Str(static_cast<const Str&>(a));
+    }
+    Int n = a._length + k;
+    if (a._max != n + 1) {
+      Ptr data = a._data;
+      if (!ReallocTry(data, (n + 1) * Int(sizeof(Char)), a._max * Int(sizeof(Char)))) OutOfMemory((n + 1) * Int(sizeof(Char)));
+      a._data = static_cast<Char*>(data);
+      a._max = n + 1;
+    }
+    Put(a._data + a._length, b, k);
+    a._length = n;
+    a._data[n] = 0;
+    return Str(static_cast<Str&&>(a));
+  }
+};
+
+// The result of a constant left operand (8-bit strings).
+static Str8 Join(const Str8& a, CChar8* b, Int k) {
+  Str8 r;
   if (a.length() + k == 0) return r;
   r.reserve(a.length() + k);
   r += a;
-  if constexpr (std::is_same_v<S, Str>) r.append(b, k);  // its length is known
-  else r += b;
+  r += b;
   return r;
 }
 
-Str operator+(const Str& a, const Str& b) { return Join(a, b(), b.length()); }
-Str operator+(const Str& a, CChar* b) { return Join(a, b, Len(b)); }
-Str operator+(const Str& a, CChar8* b) { return Join(a, b, Len(b)); }
-Str operator+(const Str& a, Char b) { CChar t[2] = {b, 0}; return Join(a, t, b ? 1 : 0); }
-Str operator+(const Str& a, Char8 b) { CChar8 t[2] = {b, 0}; return Join(a, t, b ? 1 : 0); }
-Str operator+(const Str& a, Bool b) { return Join(a, b ? "1" : "0", 1); }
-Str operator+(const Str& a, Byte b) { TextBuffer temp; CChar8* t = TextDec(UInt(b), temp); return Join(a, t, Len(t)); }
-Str operator+(const Str& a, Int b) { TextBuffer temp; CChar8* t = TextDec(b, temp); return Join(a, t, Len(t)); }
-Str operator+(const Str& a, UInt b) { TextBuffer temp; CChar8* t = TextDec(b, temp); return Join(a, t, Len(t)); }
-Str operator+(const Str& a, Flt b) { TextBuffer temp; CChar8* t = TextReal(b, temp, 3); return Join(a, t, Len(t)); }
+Str operator+(const Str& a, const Str& b) { return StrJoin::Join(a, b(), b.length()); }
+Str operator+(const Str& a, CChar* b) { return StrJoin::Join(a, b, Len(b)); }
+Str operator+(const Str& a, CChar8* b) { return StrJoin::Join(a, b, Len(b)); }
+Str operator+(const Str& a, Char b) { CChar t[2] = {b, 0}; return StrJoin::Join(a, t, b ? 1 : 0); }
+Str operator+(const Str& a, Char8 b) { CChar8 t[2] = {b, 0}; return StrJoin::Join(a, t, b ? 1 : 0); }
+Str operator+(const Str& a, Bool b) { return StrJoin::Join(a, b ? "1" : "0", 1); }
+Str operator+(const Str& a, Byte b) { TextBuffer temp; CChar8* t = TextDec(UInt(b), temp); return StrJoin::Join(a, t, Len(t)); }
+Str operator+(const Str& a, Int b) { TextBuffer temp; CChar8* t = TextDec(b, temp); return StrJoin::Join(a, t, Len(t)); }
+Str operator+(const Str& a, UInt b) { TextBuffer temp; CChar8* t = TextDec(b, temp); return StrJoin::Join(a, t, Len(t)); }
+Str operator+(const Str& a, Flt b) { TextBuffer temp; CChar8* t = TextReal(b, temp, 3); return StrJoin::Join(a, t, Len(t)); }
 
-// A temporary left operand becomes the result: its buffer is made exactly
-// as long as the joined text first (one block and one copy, where appending
-// and then copying took two of each), the k characters of the right operand
-// are appended and the string is moved out. A right operand that lies in
-// the temporary's own buffer is appended first and the whole copied.
-template <typename T> static Str JoinTo(Str& a, const T* b, Int k) {
-  Bool own = a.data() && b >= static_cast<const void*>(a.data()) && b < static_cast<const void*>(a.data() + a.max());
-  if (own || a.length() + k == 0) {
-    a.append(b, k);
-    return Str(static_cast<const Str&>(a));
-  }
-  if (a.max() != a.length() + k + 1) a.setMax(a.length() + k + 1);
-  a.append(b, k);
-  return Str(static_cast<Str&&>(a));
-}
-
-Str operator+(Str&& a, const Str& b) { return JoinTo(a, b(), b.length()); }
-Str operator+(Str&& a, const Str8& b) { return JoinTo(a, b(), b.length()); }
-Str operator+(Str&& a, CChar* b) { return JoinTo(a, b, Len(b)); }
-Str operator+(Str&& a, CChar8* b) { return JoinTo(a, b, Len(b)); }
-Str operator+(Str&& a, Char b) { CChar t[2] = {b, 0}; return JoinTo(a, t, b ? 1 : 0); }
-Str operator+(Str&& a, Char8 b) { CChar8 t[2] = {b, 0}; return JoinTo(a, t, b ? 1 : 0); }
-Str operator+(Str&& a, Byte b) { TextBuffer temp; CChar8* t = TextDec(UInt(b), temp); return JoinTo(a, t, Len(t)); }
-Str operator+(Str&& a, Bool b) { return JoinTo(a, b ? "1" : "0", 1); }
-Str operator+(Str&& a, UInt b) { TextBuffer temp; CChar8* t = TextDec(b, temp); return JoinTo(a, t, Len(t)); }
-Str operator+(Str&& a, Int b) { TextBuffer temp; CChar8* t = TextDec(b, temp); return JoinTo(a, t, Len(t)); }
-Str operator+(Str&& a, Flt b) { TextBuffer temp; CChar8* t = TextReal(b, temp, 3); return JoinTo(a, t, Len(t)); }
+Str operator+(Str&& a, const Str& b) { return StrJoin::JoinTo(a, b(), b.length()); }
+Str operator+(Str&& a, const Str8& b) { return StrJoin::JoinTo(a, b(), b.length()); }
+Str operator+(Str&& a, CChar* b) { return StrJoin::JoinTo(a, b, Len(b)); }
+Str operator+(Str&& a, CChar8* b) { return StrJoin::JoinTo(a, b, Len(b)); }
+Str operator+(Str&& a, Char b) { CChar t[2] = {b, 0}; return StrJoin::JoinTo(a, t, b ? 1 : 0); }
+Str operator+(Str&& a, Char8 b) { CChar8 t[2] = {b, 0}; return StrJoin::JoinTo(a, t, b ? 1 : 0); }
+Str operator+(Str&& a, Byte b) { TextBuffer temp; CChar8* t = TextDec(UInt(b), temp); return StrJoin::JoinTo(a, t, Len(t)); }
+Str operator+(Str&& a, Bool b) { return StrJoin::JoinTo(a, b ? "1" : "0", 1); }
+Str operator+(Str&& a, UInt b) { TextBuffer temp; CChar8* t = TextDec(b, temp); return StrJoin::JoinTo(a, t, Len(t)); }
+Str operator+(Str&& a, Int b) { TextBuffer temp; CChar8* t = TextDec(b, temp); return StrJoin::JoinTo(a, t, Len(t)); }
+Str operator+(Str&& a, Flt b) { TextBuffer temp; CChar8* t = TextReal(b, temp, 3); return StrJoin::JoinTo(a, t, Len(t)); }
 
 Str8 operator+(const Str8& a, CChar8* b) { return Join(a, b, Len(b)); }
 

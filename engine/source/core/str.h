@@ -115,6 +115,7 @@ struct Str {
   Int   _length = 0;
 
   friend struct Str8;
+  friend struct StrJoin;  // concatenation (core/str.cpp)
   struct Room {
     Char* data;
     Int max;
