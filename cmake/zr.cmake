@@ -74,6 +74,16 @@ function(zr_use_test_pch target)
     <gtest/gtest.h> <algorithm> <atomic> <chrono> <cmath> <cstring> <string> <thread> <vector>)
 endfunction()
 
+# What every test process runs with: headless SDL video and audio, OpenGL
+# on the software rasteriser, no shader disk cache and no rasteriser worker
+# threads. Mesa ends such threads (its cache writer, llvmpipe's workers) at
+# exit while the leak checker walks the threads; on a loaded machine that
+# walk can crash on an ending thread's dynamic TLS ("Tracer caught signal
+# 11", about one run in sixty of gpu_tests at load 15; none in 120 without
+# the workers). The tests' drawings are tiny, so one thread draws them as
+# fast, and their shaders have no business in the user's cache anyway.
+set(ZR_TEST_ENVIRONMENT "SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=offscreen;LIBGL_ALWAYS_SOFTWARE=1;MESA_SHADER_CACHE_DISABLE=true;LP_NUM_THREADS=0")
+
 # zr_tests(name folder libs...): one GoogleTest executable per source folder.
 function(zr_tests name folder)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.cpp)
@@ -101,14 +111,13 @@ function(zr_tests name folder)
   file(WRITE ${env_file}
     "if(${name}_tests_TESTS)\n"
     "  set_tests_properties(\${${name}_tests_TESTS} PROPERTIES ENVIRONMENT\n"
-    "    \"SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=offscreen;LIBGL_ALWAYS_SOFTWARE=1\")\n"
+    "    \"${ZR_TEST_ENVIRONMENT}\")\n"
     "endif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${env_file})
   # Once more as a whole, in a random order (the seed is in the output): a test
   # that depends on what an earlier one left behind fails here.
   add_test(NAME ${name}_tests_shuffled COMMAND ${name}_tests --gtest_shuffle)
-  set_tests_properties(${name}_tests_shuffled PROPERTIES ENVIRONMENT
-    "SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=offscreen;LIBGL_ALWAYS_SOFTWARE=1")
+  set_tests_properties(${name}_tests_shuffled PROPERTIES ENVIRONMENT "${ZR_TEST_ENVIRONMENT}")
 endfunction()
 
 # zr_bench(name folder libs...): one Google Benchmark executable per folder,
@@ -129,5 +138,10 @@ function(zr_bench name folder)
   zr_apply_options(${name}_bench)
   if(ZR_TESTS)
     add_test(NAME ${name}_bench_smoke COMMAND ${name}_bench --benchmark_min_time=0.001)
+    # A smoke run proves the benchmark still works; leaks are the unit tests'
+    # business. Benchmarks also end with thread pools of the libraries they
+    # race (OpenMP, the rasteriser) still parked, and the leak checker's thread
+    # walk can crash on those at exit on a loaded machine.
+    set_tests_properties(${name}_bench_smoke PROPERTIES ENVIRONMENT "${ZR_TEST_ENVIRONMENT};ASAN_OPTIONS=detect_leaks=0:halt_on_error=1")
   endif()
 endfunction()

@@ -3,6 +3,7 @@
 
 #include "app/application.h"
 #include "graphics/display.h"
+#include "graphics/main_shader.h"
 
 namespace ZR {
 
@@ -19,6 +20,10 @@ static void ShellInitPre() {
 
 int main(int argc, char** argv) {
   ZR::AppDisplay = &ZR::Display;  // the display of the application's window
+  // The shader runtime's start-up and shut steps. The main shader waits for
+  // the renderer's techniques: "Main" holds only the batcher's and the plain
+  // draws so far, and the engine requires the rest.
+  ZR::InstallShaderSteps(false);
   if (!ZR::GameHook.InitPre) ZR::GameHook.InitPre = ZR::ShellInitPre;
   return ZR::AppMain(argc, argv);
 }

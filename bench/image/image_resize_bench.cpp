@@ -1,12 +1,14 @@
-// Resizing against stb_image_resize on the same 1024 x 1024 R8G8B8A8
-// picture, in the same run (both plain, without alpha weighting, clamping at
-// the edges, linear colour).
+// Resizing against stb_image_resize on the same R8G8B8A8 picture (1024 x
+// 1024, or 512 x 512 for the enlargement by 2), in the same run (both plain,
+// without alpha weighting, clamping at the edges, linear colour).
 //
 // time_ratio is our time over the peer's: the half-size box against its box
 // filter (goal at most 1), the half-size Catmull-Rom against its Catmull-Rom
 // (goal within 3), and general resampling, reducing and enlarging, against
-// its Catmull-Rom (goal within 4). Each side allocates nothing inside the
-// loop: the destination exists before.
+// its Catmull-Rom (goal within 4). Enlarging takes the radial sinc, two
+// double-precision sines per tap, computed once per pair of sub-pixel
+// offsets: few for a simple ratio (by 2), many for 1024 to 1500. Each side
+// allocates nothing inside the loop: the destination exists before.
 
 #include <benchmark/benchmark.h>
 #include <time.h>
@@ -69,6 +71,7 @@ const Case Cases[] = {
     {1024, 512, ImageFilter::Adaptive, STBIR_FILTER_CATMULLROM, "half Catmull-Rom"},
     {1024, 700, ImageFilter::Adaptive, STBIR_FILTER_CATMULLROM, "reduce to 700"},
     {1024, 1500, ImageFilter::Adaptive, STBIR_FILTER_CATMULLROM, "enlarge to 1500"},
+    {512, 1024, ImageFilter::Adaptive, STBIR_FILTER_CATMULLROM, "enlarge 512 by 2"},
     {1024, 700, ImageFilter::MitchellNetravali, STBIR_FILTER_MITCHELL, "reduce to 700, Mitchell-Netravali"},
 };
 

@@ -423,7 +423,8 @@ class World {
   // Queries against the shapes with the query flag whose query filter word
   // 0 shares a bit with groups. The closest forms fill hit (when given) with
   // the nearest hit; with a null hit they stop at the first. A report may
-  // start another query. A motion of no length finds nothing.
+  // start another query, and several threads may query at once while none
+  // changes the world. A motion of no length finds nothing.
   Bool raycast(const Vec& pos, const Vec& dir, Flt length, UInt groups, QueryHit* hit);
   void raycast(const Vec& pos, const Vec& dir, Flt length, UInt groups, QueryReport& report);
   Bool sweep(const SweepShape& shape, const Matrix& pose, const Vec& dir, Flt length, UInt groups, QueryHit* hit);

@@ -182,7 +182,6 @@ struct BtWorld final : World, Counted, btOverlapFilterCallback {
   btAlignedObjectArray<ContactPoint> points;
   Bool report_contacts = false, report_triggers = false;
   Int step_count = 0, in_simulation = 0;
-  Int query_depth = 0;  // queries under way on this thread: a report may start another
 
   bool needBroadphaseCollision(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1) const override;
   Bool pairFlags(const BtActor& a, const BtActor& b, UInt& flags) const;

@@ -58,11 +58,11 @@ void BtJoint::applyLimits() {
       auto* c = static_cast<btHingeConstraint*>(constraint);
       // Bullet's hinge angle is the first frame against the second, ours the
       // second against the first. The limit sends the incoming speed back
-      // times the relaxation factor, scaled down like every correction of
-      // the limit: measured, the bounce is 0.075 of the factor whatever the
-      // step and the speed, so the factor is the restitution over that.
-      btScalar relaxation = Min(Max(limits.restitution, 0.0f), 1.0f) / 0.075f;
-      if (cone_on) c->setLimit(-limits.upper, -limits.lower, 0.9f, 0.3f, relaxation);
+      // times the relaxation factor, scaled by the bias factor like every
+      // correction of the limit: the factor is the restitution over the bias.
+      constexpr btScalar softness = 0.9f, bias = 0.3f;
+      btScalar relaxation = Min(Max(limits.restitution, 0.0f), 1.0f) / bias;
+      if (cone_on) c->setLimit(-limits.upper, -limits.lower, softness, bias, relaxation);
       else c->setLimit(1, -1);
     } break;
     case JOINT_SPHERICAL: {

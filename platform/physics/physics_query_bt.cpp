@@ -16,14 +16,13 @@ struct QueryState {
   QueryHit* best = nullptr;       // closest mode: where the hit goes
   Bool any = false;               // stop at the first hit
   Bool found = false, stopped = false;
+  btScalar closest = 1;           // later hits must come below this fraction
   BtActor* actor = nullptr;       // the body under test
   Int shape = -1;
-  btTransform shape_pose = btTransform::getIdentity();  // copied with the state before any shape sets it
+  btTransform shape_pose = btTransform::getIdentity();
 
-  Bool candidate(btBroadphaseProxy* proxy) {
-    if (stopped) return false;
-    const btCollisionObject* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-    if (o->getUserIndex() != BodyTag) return false;
+  Bool candidate(const btCollisionObject* o) {
+    if (stopped || o->getUserIndex() != BodyTag) return false;
     BtActor* a = ActorOf(o);
     if (!(a->flags & SHAPE_QUERY) || !(a->query_filter.word0 & groups)) return false;
     return !report || report->accept(*a);
@@ -31,7 +30,7 @@ struct QueryState {
 
   // Each shape of a candidate body in turn, at its world pose (shape_pose),
   // while the query goes on.
-  template <typename TEST> void eachShape(btCollisionObject* o, TEST test) {
+  template <typename TEST> void eachShape(const btCollisionObject* o, TEST test) {
     actor = ActorOf(o);
     btTransform to_body = actor->mass_local.inverse();
     for (Int i = 0; i < actor->shape_list.size() && !stopped; ++i) {
@@ -41,14 +40,9 @@ struct QueryState {
     }
   }
 
-  // What Bullet keeps as the closest fraction after a hit whose handling
-  // answered f: every hit of a report counts until it stops the query.
-  btScalar closestAfter(btScalar f) const { return (report && !stopped) ? btScalar(1) : f; }
-
   // A hit at fraction f of the motion; returns the fraction that later hits
-  // must stay below.
-  btScalar hit(btScalar f, const btVector3& normal, const btVector3& pos, const btCollisionWorld::LocalShapeInfo* info,
-               btScalar closest) {
+  // must stay below: every hit of a report counts until it stops the query.
+  btScalar hit(btScalar f, const btVector3& normal, const btVector3& pos, const btCollisionWorld::LocalShapeInfo* info) {
     QueryHit h;
     h.actor = actor;
     h.shape = shape;
@@ -58,134 +52,110 @@ struct QueryState {
     h.normal = V(normal.length2() > 0 ? normal.normalized() : normal);
     if (report) {
       if (!report->hit(h)) stopped = true;
-      return stopped ? 0 : closest;
+      return closest = stopped ? 0 : 1;
     }
     found = true;
     if (best) *best = h;
     if (any) stopped = true;
-    return stopped ? 0 : f;
+    return closest = stopped ? 0 : f;
   }
 };
 
-struct RayQuery : btCollisionWorld::RayResultCallback, QueryState {
-  btVector3 from, to;
-
-  // Forwards the hits of one shape with its index.
-  struct Shape : btCollisionWorld::RayResultCallback {
-    RayQuery* q;
-    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool world_normal) override {
-      const btMatrix3x3& basis = q->shape_pose.getBasis();
-      btVector3 n = r.m_hitNormalLocal;
-      const Geometry& g = q->actor->shape_list[q->shape].geometry;
-      if (g.type == GEOMETRY_TRIANGLES) {
-        // Bullet casts a ray through a scaled mesh at the mesh's own size and
-        // gives the normal there: at the mesh's scale it leans the other way.
-        if (world_normal) n = basis.transpose() * n;
-        n = basis * (n / Bt(g.scale));
-      } else if (!world_normal) {
-        n = basis * n;
-      }
-      btScalar f = q->hit(r.m_hitFraction, n, q->from.lerp(q->to, r.m_hitFraction), r.m_localShapeInfo,
-                          q->m_closestHitFraction);
-      return m_closestHitFraction = q->m_closestHitFraction = q->closestAfter(f);
+// The walk through the broadphase's two trees along the motion, each
+// candidate body handed to visit. Bullet's own walk keeps one stack in the
+// broadphase for every query, so two threads querying at once (or a report
+// querying again) would pop each other's nodes; each walk here has its own,
+// on the thread's stack unless the tree is unusually deep.
+template <typename VISIT>
+void Walk(BtWorld& w, const btVector3& from, const btVector3& to, const btVector3& aabb_min, const btVector3& aabb_max,
+          VISIT visit) {
+  struct Leaves : btDbvt::ICollide {
+    VISIT& visit;
+    explicit Leaves(VISIT& v) : visit(v) {}
+    void Process(const btDbvtNode* leaf) override {
+      visit(static_cast<const btCollisionObject*>(static_cast<btBroadphaseProxy*>(leaf->data)->m_clientObject));
     }
-  };
-
-  bool needsCollision(btBroadphaseProxy* proxy) const override {
-    RayQuery* self = const_cast<RayQuery*>(this);
-    if (!self->candidate(proxy)) return false;
-    btCollisionObject* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
-    btTransform tf, tt;
-    tf.setIdentity();
-    tt.setIdentity();
-    tf.setOrigin(from);
-    tt.setOrigin(to);
-    self->eachShape(o, [&](const btCollisionShape* shape) {
-      Shape inner;
-      inner.q = self;
-      inner.m_closestHitFraction = m_closestHitFraction;
-      btCollisionWorld::rayTestSingle(tf, tt, o, shape, shape_pose, inner);
-    });
-    return false;  // tested here, nothing left for Bullet
+  } leaves(visit);
+  btVector3 dir = (to - from).normalized(), inverse;
+  unsigned signs[3];
+  for (Int i = 0; i < 3; ++i) {
+    inverse[i] = dir[i] == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / dir[i];
+    signs[i] = inverse[i] < 0;
   }
-
-  btScalar addSingleResult(btCollisionWorld::LocalRayResult&, bool) override { return m_closestHitFraction; }
-};
-
-struct SweepQuery : btCollisionWorld::ConvexResultCallback, QueryState {
-  const btConvexShape* cast = nullptr;
-  btTransform from, to;
-
-  struct Shape : btCollisionWorld::ConvexResultCallback {
-    SweepQuery* q;
-    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool world_normal) override {
-      btVector3 n = world_normal ? r.m_hitNormalLocal : q->shape_pose.getBasis() * r.m_hitNormalLocal;
-      btScalar f = q->hit(r.m_hitFraction, n, r.m_hitPointLocal, r.m_localShapeInfo, q->m_closestHitFraction);
-      return m_closestHitFraction = q->m_closestHitFraction = q->closestAfter(f);
-    }
-  };
-
-  bool needsCollision(btBroadphaseProxy* proxy) const override {
-    SweepQuery* self = const_cast<SweepQuery*>(this);
-    if (!self->candidate(proxy)) return false;
-    btCollisionObject* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
-    self->eachShape(o, [&](const btCollisionShape* shape) {
-      Shape inner;
-      inner.q = self;
-      inner.m_closestHitFraction = m_closestHitFraction;
-      btCollisionWorld::objectQuerySingle(cast, from, to, o, shape, shape_pose, inner, 0);
-    });
-    return false;
-  }
-
-  btScalar addSingleResult(btCollisionWorld::LocalConvexResult&, bool) override { return m_closestHitFraction; }
-};
-
-// Bullet's broadphase walks its tree on one shared stack, so a query started
-// from a report would overwrite the walk of the query that reports (and can
-// send it round for ever). The inner query keeps a copy of that stack and
-// puts it back before the outer walk goes on.
-class Walk {
- public:
-  explicit Walk(BtWorld& w) : w_(w), nested_(w.query_depth++ > 0) {
-    if (nested_) saved_.copyFromArray(w_.broadphase->m_rayTestStacks[0]);
-  }
-  ~Walk() {
-    if (nested_) w_.broadphase->m_rayTestStacks[0].copyFromArray(saved_);
-    --w_.query_depth;
-  }
-  Walk(const Walk&) = delete;
-  Walk& operator=(const Walk&) = delete;
-
- private:
-  BtWorld& w_;
-  Bool nested_;
-  btAlignedObjectArray<const btDbvtNode*> saved_;
-};
-
-void Ray(BtWorld& w, const Vec& pos, const Vec& dir, Flt length, QueryState& state) {
-  Walk walk(w);
-  RayQuery q;
-  static_cast<QueryState&>(q) = state;
-  q.from = Bt(pos);
-  q.to = Bt(pos + dir * length);
-  if (length > 0) w.world->rayTest(q.from, q.to, q);
-  state = q;
+  btScalar lambda_max = dir.dot(to - from);
+  const btDbvtNode* room[128];
+  btAlignedObjectArray<const btDbvtNode*> stack;
+  stack.initializeFromBuffer(room, 0, 128);
+  for (btDbvt& tree : w.broadphase->m_sets)
+    tree.rayTestInternal(tree.m_root, from, to, inverse, signs, lambda_max, aabb_min, aabb_max, stack, leaves);
 }
 
-void Sweep(BtWorld& w, const SweepShape& shape, const Matrix& pose, const Vec& dir, Flt length, QueryState& state) {
+// Hands the hits of one shape on with its index; Bullet asks the callback
+// for the fraction to stay below.
+struct RayHits : btCollisionWorld::RayResultCallback {
+  QueryState* q;
+  const btVector3 *from, *to;
+  btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool world_normal) override {
+    const btMatrix3x3& basis = q->shape_pose.getBasis();
+    btVector3 n = r.m_hitNormalLocal;
+    const Geometry& g = q->actor->shape_list[q->shape].geometry;
+    if (g.type == GEOMETRY_TRIANGLES) {
+      // Bullet casts a ray through a scaled mesh at the mesh's own size and
+      // gives the normal there: at the mesh's scale it leans the other way.
+      if (world_normal) n = basis.transpose() * n;
+      n = basis * (n / Bt(g.scale));
+    } else if (!world_normal) {
+      n = basis * n;
+    }
+    return m_closestHitFraction = q->hit(r.m_hitFraction, n, from->lerp(*to, r.m_hitFraction), r.m_localShapeInfo);
+  }
+};
+
+struct SweepHits : btCollisionWorld::ConvexResultCallback {
+  QueryState* q;
+  btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool world_normal) override {
+    btVector3 n = world_normal ? r.m_hitNormalLocal : q->shape_pose.getBasis() * r.m_hitNormalLocal;
+    return m_closestHitFraction = q->hit(r.m_hitFraction, n, r.m_hitPointLocal, r.m_localShapeInfo);
+  }
+};
+
+void Ray(BtWorld& w, const Vec& pos, const Vec& dir, Flt length, QueryState& q) {
+  if (!(length > 0)) return;
+  btTransform from = btTransform::getIdentity(), to = from;
+  from.setOrigin(Bt(pos));
+  to.setOrigin(Bt(pos + dir * length));
+  const btVector3 none(0, 0, 0);
+  Walk(w, from.getOrigin(), to.getOrigin(), none, none, [&](const btCollisionObject* o) {
+    if (!q.candidate(o)) return;
+    q.eachShape(o, [&](const btCollisionShape* shape) {
+      RayHits inner;
+      inner.q = &q;
+      inner.from = &from.getOrigin();
+      inner.to = &to.getOrigin();
+      inner.m_closestHitFraction = q.closest;
+      btCollisionWorld::rayTestSingle(from, to, const_cast<btCollisionObject*>(o), shape, q.shape_pose, inner);
+    });
+  });
+}
+
+void Sweep(BtWorld& w, const SweepShape& shape, const Matrix& pose, const Vec& dir, Flt length, QueryState& q) {
   if (!(shape.radius > 0) || !(length > 0)) return;
-  Walk walk(w);
   btSphereShape sphere(shape.radius);
   btCapsuleShapeX capsule(shape.radius, 2 * Max(shape.half_height, 0.0f));
-  SweepQuery q;
-  static_cast<QueryState&>(q) = state;
-  q.cast = shape.half_height > 0 ? static_cast<btConvexShape*>(&capsule) : &sphere;
-  q.from = Bt(pose);
-  q.to = q.from;
-  q.to.setOrigin(q.from.getOrigin() + Bt(dir * length));
-  w.world->convexSweepTest(q.cast, q.from, q.to, q, 0);
-  state = q;
+  const btConvexShape* cast = shape.half_height > 0 ? static_cast<btConvexShape*>(&capsule) : &sphere;
+  btTransform from = Bt(pose), to = from;
+  to.setOrigin(from.getOrigin() + Bt(dir * length));
+  btVector3 aabb_min, aabb_max;  // the swept shape around its centre
+  cast->getAabb(btTransform(from.getBasis()), aabb_min, aabb_max);
+  Walk(w, from.getOrigin(), to.getOrigin(), aabb_min, aabb_max, [&](const btCollisionObject* o) {
+    if (!q.candidate(o)) return;
+    q.eachShape(o, [&](const btCollisionShape* target) {
+      SweepHits inner;
+      inner.q = &q;
+      inner.m_closestHitFraction = q.closest;
+      btCollisionWorld::objectQuerySingle(cast, from, to, const_cast<btCollisionObject*>(o), target, q.shape_pose, inner, 0);
+    });
+  });
 }
 
 } // namespace

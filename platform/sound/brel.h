@@ -451,10 +451,12 @@ namespace SOUND {
 // start; stop rewinds it; a sound played once stops at its end, rewound.
 // fadeAndStop fades to silence over ms and then stops, leaving the volume
 // at 0 (a later setVolume with a fade brings it back in); a setVolume in
-// the meantime takes over the fade and cancels the stop. The speed plays
-// the sound faster (higher) or slower by resampling; a 3D sound is further
-// shifted by the Doppler effect of its and the listener's motion, which
-// update measures. A 3D sound falls with distance (full up to 1, then as
+// the meantime takes over the fade and cancels the stop. A setVolume fade
+// runs on in time while the sound is stopped or paused (so one asked for
+// just before play fades the sound in); stop ends it at its target. The
+// speed plays the sound faster (higher) or slower by resampling; a 3D sound
+// is further shifted by the Doppler effect of its and the listener's
+// motion, which update measures. A 3D sound falls with distance (full up to 1, then as
 // 1 / distance, fading out to nothing at 100) and is panned to the side it
 // lies on; with occlusion on, the callback's answer (asked every 100 ms)
 // lowers it to 30% and muffles it. 2D sounds play as they are.
@@ -490,7 +492,8 @@ class interfaceObject {
   interfaceObject& setOcclusion(Bool on);  // off from create
   // The DSP object that processes the sound (null: none); the object stays
   // the caller's. Returns only when no `process` of the previous object
-  // runs, and none starts later.
+  // runs, and none starts later: never call it (nor release) holding a lock
+  // that such a `process` takes.
   interfaceObject& setDSP(DSP::dspObject* dsp);
   interfaceObject& setTime(Flt samples);  // rounded to the sound's own frames, kept within its length
 

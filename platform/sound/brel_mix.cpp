@@ -237,7 +237,7 @@ void Mixer::snapshot(Int frames, Int rate) {
   lvel = Sys.listener_vel;
   Vec right = Cross(Sys.listener_up, Sys.listener_front);
   Flt len = Length(right);
-  has_right = len > 0;
+  has_right = len > 0 && std::isfinite(len);
   if (has_right) lright = Vec{right.x / len, right.y / len, right.z / len};
   voices.clear();
   for (SoundRec* r = Sys.sounds; r; r = r->next)
@@ -250,10 +250,13 @@ void Mixer::snapshot(Int frames, Int rate) {
 void Mixer::apply(SoundRec& r, Int frames, Int rate) {
   Control& c = r.ctl;
   Voice& v = r.voice;
-  if (c.rewind) {
+  if (c.rewind) {  // a stop ends any fade at its target
     v.pos = 0;
     v.reseek = true;
     c.rewind = false;
+    v.volume = v.fade_to;
+    v.fade_left = 0;
+    v.fade_stop = false;
   }
   if (c.seek >= 0) {
     Dbl at = std::floor(Dbl(c.seek) * r.rate / TimeRate + 0.5);
@@ -263,23 +266,21 @@ void Mixer::apply(SoundRec& r, Int frames, Int rate) {
     c.seek = -1;
   }
   Bool playing = c.state == Play::Playing;
-  if (c.state == Play::Stopped) {  // a stop ends any fade
-    v.volume = v.fade_to = c.volume;
-    v.fade_left = 0;
-    v.fade_stop = false;
-  }
   if (c.fade_ms >= 0) {
-    if (!playing) {  // nothing sounds: no fade to hear
-      v.volume = v.fade_to = c.volume;
-      v.fade_left = 0;
-    } else {
-      // A change without a fade still takes a block, which keeps it from clicking.
-      v.fade_to = c.volume;
-      v.fade_stop = c.fade_stop;
-      v.fade_left = Int(Mid<Dbl>(Dbl(c.fade_ms) * rate / 1000, frames, INT_MAX));
-      v.fade_step = (v.fade_to - v.volume) / Flt(v.fade_left);
-    }
+    // A change without a fade still takes a block, which keeps it from clicking.
+    v.fade_to = c.volume;
+    v.fade_stop = c.fade_stop;
+    v.fade_left = Int(Mid<Dbl>(Dbl(c.fade_ms) * rate / 1000, frames, INT_MAX));
+    v.fade_step = (v.fade_to - v.volume) / Flt(v.fade_left);
     c.fade_ms = -1;
+  }
+  // A fade runs on in time while the sound is not heard: one asked for just
+  // before play then sounds the same whether or not a block starts between
+  // the two calls. A fade out to a stop waits until the sound plays on.
+  if (!playing && v.fade_left > 0 && !v.fade_stop) {
+    Int k = Min(v.fade_left, frames);
+    v.fade_left -= k;
+    v.volume = v.fade_left ? v.volume + v.fade_step * Flt(k) : v.fade_to;
   }
   if (playing && !v.playing) v.fresh = true;
   v.playing = playing;
@@ -313,21 +314,29 @@ void Mixer::publish() {
 // out between FadeDistance and MaxDistance. Pan: the side of the listener,
 // which only lowers the far channel. Doppler: the usual ratio of the speeds
 // of sound relative to listener and source along the line between them.
+// A distance that is not a number, or too large to measure, is silent: its
+// gains would make the whole mix (and the reverb's memory) not a number, and
+// its Doppler step would leave the voice's position so for good.
 void Mixer::place(Voice& v, Flt& l, Flt& r, Dbl& doppler) const {
   Vec d = Sub(v.pos3, lpos);
   Flt dist = Length(d);
+  doppler = 1;
+  if (!std::isfinite(dist)) {
+    l = r = 0;
+    return;
+  }
   Flt att = (dist <= MinDistance) ? 1.0f
             : (dist >= MaxDistance) ? 0.0f
                                     : MinDistance / dist * Min(1.0f, (MaxDistance - dist) / (MaxDistance - FadeDistance));
   Flt side = (dist > 0 && has_right) ? Mid(Dot(d, lright) / dist, -1.0f, 1.0f) : 0.0f;
   l = v.chan_gain * att * Min(1.0f, 1 - side);
   r = v.chan_gain * att * Min(1.0f, 1 + side);
-  doppler = 1;
   if (v.doppler && dist > 0) {
     Vec u{-d.x / dist, -d.y / dist, -d.z / dist};  // source to listener
     Flt limit = SpeedOfSound * 0.5f;
     Flt vl = Mid(Dot(lvel, u), -limit, limit), vs = Mid(Dot(v.vel, u), -limit, limit);
-    doppler = Mid<Dbl>((SpeedOfSound - vl) / (SpeedOfSound - vs), 0.5, 2.0);
+    Dbl ratio = (SpeedOfSound - vl) / (SpeedOfSound - vs);
+    if (std::isfinite(ratio)) doppler = Mid(ratio, 0.5, 2.0);  // a speed measured from such a place is not
   }
 }
 

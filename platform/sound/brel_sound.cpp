@@ -217,6 +217,9 @@ namespace {
 // A record the handle may still change: listed by a running engine.
 SoundRec* Live(SoundRec* r) { return (r && r->listed) ? r : nullptr; }
 
+// A volume as the mix takes it: 0..1, and 0 for one that is not a number.
+Flt Volume(Flt v) { return (v > 0) ? Min(v, 1.0f) : 0.0f; }
+
 } // namespace
 
 interfaceObject& interfaceObject::create(CChar8* name, CHANNEL::interfaceObject* channel, Bool loop, Flt volume,
@@ -231,7 +234,7 @@ interfaceObject& interfaceObject::create(CChar8* name, CHANNEL::interfaceObject*
   ChannelRec* c = channel ? channel->_rec : nullptr;
   r->channel = (c && c->listed) ? c : Sys.master;
   r->ctl.loop = loop;
-  r->ctl.volume = r->voice.volume = r->voice.fade_to = Mid(volume, 0.0f, 1.0f);
+  r->ctl.volume = r->voice.volume = r->voice.fade_to = Volume(volume);
   r->next = Sys.sounds;
   Sys.sounds = r;
   Sys.queue.push_back(r);
@@ -338,8 +341,7 @@ interfaceObject& interfaceObject::setSpeed(Flt speed) {
 
 interfaceObject& interfaceObject::setVolume(Flt volume, Int fade_ms) {
   BREL_SET({
-    c.volume = Mid(volume, 0.0f, 1.0f);
-    if (!(c.volume >= 0)) c.volume = 0;  // NaN
+    c.volume = Volume(volume);
     c.fade_ms = Max(fade_ms, 0);
     c.fade_stop = false;
   });

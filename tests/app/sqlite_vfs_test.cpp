@@ -232,7 +232,12 @@ TEST_F(SQLiteVfsTest, MethodsReadShortWithZerosAndRefuseWrites) {
   EXPECT_EQ(vfs->iVersion, 1);
   EXPECT_EQ(vfs->mxPathname, 2048);
   EXPECT_EQ(vfs->xGetLastError, nullptr);
-  EXPECT_EQ(vfs->xRandomness, sqlite3_vfs_find(nullptr)->xRandomness);
+  // The services taken over from the default file system (SQLite calls the
+  // clock for date('now') and the sleep when a database is busy).
+  sqlite3_vfs* def = sqlite3_vfs_find(nullptr);
+  EXPECT_EQ(vfs->xRandomness, def->xRandomness);
+  EXPECT_EQ(vfs->xSleep, def->xSleep);
+  EXPECT_EQ(vfs->xCurrentTime, def->xCurrentTime);
 
   std::vector<Byte> object(size_t(vfs->szOsFile));
   sqlite3_file* f = reinterpret_cast<sqlite3_file*>(object.data());

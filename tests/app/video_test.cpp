@@ -142,9 +142,9 @@ void ExpectFrame(const Video& v, const YuvFrame& f, Int max_error = 0, Dbl mean_
 /******************************************************************************/
 // Decoding
 
-// A frame is shown while the clock is before its time and at or after the
-// time of the one before (Theora's times are their frames' ends, VP9's their
-// starts, so a VP9 video's first frame is never due).
+// A frame is shown from the end of the one before until its own end: the
+// first from the start. Its time is its end, for VP9 (whose blocks hold
+// start times) as for Theora.
 TEST_F(VideoTest, VP9LosslessPlanesEqualTheSourceFrameByFrame) {
   std::vector<YuvFrame> frames = PatternFrames(64, 48, 10);
   pack(u"Video/logo.webm", EncodeWebm(frames, 10));
@@ -156,13 +156,15 @@ TEST_F(VideoTest, VP9LosslessPlanesEqualTheSourceFrameByFrame) {
   EXPECT_EQ(v.bit_rate, 0);
   EXPECT_FLOAT_EQ(v.frame_rate, 10);
   EXPECT_EQ(v.imageY(), nullptr);
-  for (Int i = 1; i < 10; i++) {
+  for (Int i = 0; i < 10; i++) {
     SCOPED_TRACE(i);
-    ASSERT_TRUE(v.update(i * 0.1f - 0.05f));
-    EXPECT_FLOAT_EQ(v.time, i * 0.1f);
+    ASSERT_TRUE(v.update(i * 0.1f));
+    EXPECT_FLOAT_EQ(v.time, (i + 1) * 0.1f);
     ExpectFrame(v, frames[size_t(i)]);
-    EXPECT_EQ(P(*v.imageY()).uploads, i);
+    EXPECT_EQ(P(*v.imageY()).uploads, i + 1);
     EXPECT_EQ(P(*v.imageY()).creations, 1);  // the same size: made once
+    ASSERT_TRUE(v.update(i * 0.1f + 0.05f));  // within the frame: nothing decoded
+    EXPECT_EQ(P(*v.imageY()).uploads, i + 1);
   }
   EXPECT_FALSE(v.update(1));  // the end
   EXPECT_FALSE(v.is());
@@ -202,6 +204,22 @@ TEST_F(VideoTest, TheoraPlanesStayWithinTheStatedErrorOfTheSource) {
   }
 }
 
+// The pages read with the headers hold the first frames; a small file is read
+// whole then.
+TEST_F(VideoTest, ATheoraFileReadWholeWithItsHeadersShowsEveryFrame) {
+  std::vector<YuvFrame> frames = PatternFrames(16, 16, 3);
+  Bytes file = EncodeOggTheora(frames, 10);
+  ASSERT_LT(file.size(), 4096u);
+  Video v;
+  ASSERT_TRUE(play(v, file));
+  for (Int i = 0; i < 3; i++) {
+    SCOPED_TRACE(i);
+    ASSERT_TRUE(v.update(i * 0.1f));
+    ExpectFrame(v, frames[size_t(i)], 12, 1.0);
+  }
+  EXPECT_FALSE(v.update(0.3f));
+}
+
 TEST_F(VideoTest, OddSizesGiveChromaPlanesRoundedUp) {
   std::vector<YuvFrame> frames = PatternFrames(641, 359, 2);
   Video v;
@@ -210,7 +228,7 @@ TEST_F(VideoTest, OddSizesGiveChromaPlanesRoundedUp) {
   EXPECT_EQ(P(*v.imageU()).w, 321);
   EXPECT_EQ(P(*v.imageU()).h, 180);
   EXPECT_EQ(P(*v.imageV()).w, 321);
-  ExpectFrame(v, frames[1]);
+  ExpectFrame(v, frames[0]);
 }
 
 TEST_F(VideoTest, AVP8TrackIsNeitherVP9NorTheora) {
@@ -235,14 +253,15 @@ TEST_F(VideoTest, EmptyNamesGiveNoCodecAndMissingFilesFail) {
 }
 
 // The times of a looping two-second video: 0..2 on the first pass, 2..4 on
-// the second, the loop's start following the last frame's end.
+// the second, the loop's start following the last frame's end; the frame
+// shown is the one of the clock's time, the first of each pass included.
 TEST_F(VideoTest, ALoopingVideoCarriesItsTimeIntoTheNextPass) {
   std::vector<YuvFrame> frames = PatternFrames(16, 16, 20);
   struct Case {
     const char* what;
     Bytes file;
   } cases[] = {
-      {"VP9", EncodeWebm(frames, 10)},  // frames at 0.0 .. 1.9, of which the one at 0 is never due
+      {"VP9", EncodeWebm(frames, 10)},         // blocks at 0.0 .. 1.9
       {"Theora", EncodeOggTheora(frames, 10)},  // frames ending at 0.1 .. 2.0
   };
   for (const Case& c : cases) {
@@ -253,6 +272,7 @@ TEST_F(VideoTest, ALoopingVideoCarriesItsTimeIntoTheNextPass) {
     for (Int step = 0; step < 40; step++) {
       ASSERT_TRUE(v.update(step * 0.1f));
       times.push_back(v.time);
+      if (step % 20 == 0) ExpectFrame(v, frames[0], 12, 1.0);
     }
     for (Int i = 0; i < 40; i++) EXPECT_NEAR(times[size_t(i)], 0.1f + i * 0.1f, 1e-4f) << i;
     EXPECT_TRUE(v.is());
@@ -264,10 +284,10 @@ TEST_F(VideoTest, AnUpdateFarAheadShowsOnlyTheLastFrame) {
   std::vector<YuvFrame> frames = PatternFrames(32, 24, 10);
   Video v;
   ASSERT_TRUE(play(v, EncodeWebm(frames, 10)));
-  ASSERT_TRUE(v.update(0.55f));  // frames 0..6 decoded, 6 shown
+  ASSERT_TRUE(v.update(0.55f));  // frames 0..5 decoded, 5 shown
   EXPECT_FLOAT_EQ(v.time, 0.6f);
   EXPECT_EQ(P(*v.imageY()).uploads, 1);
-  ExpectFrame(v, frames[6]);
+  ExpectFrame(v, frames[5]);
   ASSERT_TRUE(v.update(0.55f));  // before the shown frame's time: nothing decoded
   EXPECT_EQ(P(*v.imageY()).uploads, 1);
 
@@ -288,6 +308,40 @@ TEST_F(VideoTest, ALoopingVideoWithoutLengthDoesNotSpin) {
   EXPECT_FLOAT_EQ(v.frame_rate, 0);
   for (Int i = 0; i < 3; i++) ASSERT_TRUE(v.update(5));
   ExpectFrame(v, frames[0]);
+}
+
+// A looping video of 4 us (frames of 1 us) played at half a second: the
+// passes the clock has left behind are stepped over, not decoded one by one
+// (125,000 of them), and the frame shown is the one a pass would show there.
+TEST_F(VideoTest, ALoopingVideoStepsOverThePassesBehindTheClock) {
+  std::vector<YuvFrame> frames = PatternFrames(16, 16, 4);
+  WebmWriter w(1000);  // time stamps in microseconds
+  w.addTrack(1, 1, "V_VP9", 16, 16);
+  for (const VpxPacket& p : EncodeVpx(frames, true, true)) w.addFrame(1, p.pts * 1000, p.data.data(), Int(p.data.size()));
+  struct Case {
+    const char* what;
+    Bytes file;
+    Int max_error;
+  } cases[] = {
+      {"VP9", w.finish(), 0},
+      {"Theora", EncodeOggTheora(frames, 1000000), 12},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Video v;
+    ASSERT_TRUE(play(v, c.file, true));
+    EXPECT_FLOAT_EQ(v.frame_rate, 1e6f);
+    ASSERT_TRUE(v.update(0.5f + 1.5e-6f));
+    EXPECT_NEAR(v.time, 0.5f + 2e-6f, 1e-7f);
+    ExpectFrame(v, frames[1], c.max_error, 1.0);
+    ASSERT_TRUE(v.update(0.5f + 3.5e-6f));
+    EXPECT_NEAR(v.time, 0.5f + 4e-6f, 1e-7f);
+    ExpectFrame(v, frames[3], c.max_error, 1.0);
+    ASSERT_TRUE(v.update(0.5f + 4.5e-6f));  // the next pass
+    EXPECT_NEAR(v.time, 0.5f + 5e-6f, 1e-7f);
+    ExpectFrame(v, frames[0], c.max_error, 1.0);
+    Paks.del();
+  }
 }
 
 /******************************************************************************/

@@ -85,19 +85,22 @@ TEST(WebmReader, GuessesTheFrameRateFromTheFirstSecondAndStartsAgain) {
     Int frames;
     Long step_ns;
     Flt fps;
+    Long start_ns = 0;  // of the first frame
   } cases[] = {
       {60, 40000000, 25},     // stops at the frame of 1 s: 25 intervals in 1 s
       {100, 10000000, 49 / 0.49f},  // stops after 50 frames
       {1, 40000000, 0},       // one frame: no interval
       {3, 0, 0},              // stamps that do not move on
+      {60, 40000000, 25, 7500000000},  // the second counts from the first frame
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.frames);
+    SCOPED_TRACE(c.start_ns);
     WebmWriter w;
     w.addTrack(1, 1, "V_VP9", 8, 8);
     for (Int i = 0; i < c.frames; i++) {
       Bytes b = Frame(4, Byte(i));
-      w.addFrame(1, i * c.step_ns, b.data(), 4);
+      w.addFrame(1, c.start_ns + i * c.step_ns, b.data(), 4);
     }
     Bytes file = w.finish();
     File f(file.data(), Int(file.size()));

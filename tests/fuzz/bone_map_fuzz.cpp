@@ -4,6 +4,7 @@
 
 #include "core/file.h"
 #include "core/mem_c.h"
+#include "mesh/bone_map.h"
 #include "tools/anim/anim_writer.h"
 
 using namespace ZR;

@@ -3,6 +3,7 @@
 #include "fuzz/fuzz.h"
 
 #include "core/file.h"
+#include "mesh/bone_map.h"
 #include "mesh/skel_pose.h"
 #include "tools/anim/anim_writer.h"
 

@@ -18,4 +18,5 @@ ZR_FUZZ_SEEDS(seeds) {
   add("theora", 0, EncodeOggTheora(PatternFrames(16, 16, 3), 10));
   add("picture_region_looping", 1, EncodeOggTheora(PatternFrames(20, 12, 2), 25, {4, 2, 8, 4, false}));
   add("other_stream_first", 0, EncodeOggTheora(PatternFrames(16, 16, 2), 10, {0, 0, 0, 0, true}));
+  add("microsecond_loop", 1, EncodeOggTheora(PatternFrames(16, 16, 2), 1000000));
 }

@@ -40,4 +40,11 @@ ZR_FUZZ_SEEDS(seeds) {
   w.addLacedFrames(2, 40000000, {packets[1].data, packets[2].data});
   w.addFrame(2, 50000000000LL, packets[2].data.data(), Int(packets[2].data.size()));
   add("tracks_lacing_clusters", 1, w.finish());
+
+  // A looping video of microseconds: the clock leaves passes behind.
+  WebmWriter tiny(1000);
+  tiny.addTrack(1, 1, "V_VP9", 16, 16);
+  for (const VpxPacket& p : EncodeVpx(PatternFrames(16, 16, 2), true, true))
+    tiny.addFrame(1, p.pts * 1000, p.data.data(), Int(p.data.size()));
+  add("microsecond_loop", 1, tiny.finish());
 }

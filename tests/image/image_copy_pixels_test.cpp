@@ -241,30 +241,61 @@ TEST(CopyPixels, KeepEdgesWithOneDestinationPixelMapsThatAxisPlainly) {
   for (Int y = 0; y < 9; y++) EXPECT_EQ(a.color(0, y), Color(src.areaColorLinear(Vec2(2.5f, y * 0.5f), Vec2(6, 0.5f), true)));
 }
 
+// The ring shares the weights of pixels at the same sub-pixel offset: sizes
+// with no two offsets alike, with few (by 2 and by 4), and with the edges kept.
 TEST(CopyPixels, RadialSincRingGivesTheSamplerValues) {
-  for (ImageType type : {ImageType::R8G8B8A8, ImageType::F32, ImageType::R8G8B8})
-    for (Int filter : {ImageFilter::SincRadial, ImageFilter::Adaptive})
-      for (Bool clamp : {true, false}) {
-        SCOPED_TRACE(Int(type) * 100 + filter * 2 + clamp);
-        Image src, dst;
-        Soft(src, 7, 5, type);
-        FillRandom(src, 11);
-        if (type == ImageType::F32)
-          for (Int y = 0; y < 5; y++)
-            for (Int x = 0; x < 7; x++) src.floatColor(x, y, Vec4(Flt((x * 7 + y * 3) % 5), 0, 0, 0));
-        // One channel asked on both sides: scalar sampling; else colour.
-        Soft(dst, 17, 11, type == ImageType::F32 ? ImageType::F32 : ImageType::F32_4);
-        ASSERT_TRUE(src.copyPixels(dst, filter, clamp, true, false));
-        Flt sx = 7.0f / 17, sy = 5.0f / 11;
-        for (Int y = 0; y < 11; y++)
-          for (Int x = 0; x < 17; x++) {
-            Flt px = x * sx + (0.5f * sx - 0.5f), py = y * sy + (0.5f * sy - 0.5f);
-            if (type == ImageType::F32)
-              ASSERT_TRUE(SameBits(dst.floatColor(x, y).x, src.sampleScalarSincRadial(px, py, clamp))) << x << "," << y;
-            else
-              ASSERT_TRUE(SameBits(dst.floatColor(x, y), src.sampleSincRadial(px, py, clamp, true))) << x << "," << y;
+  const struct {
+    IntVec2 src, dst;
+    Bool keep_edges;
+  } sizes[] = {{{7, 5}, {17, 11}, false}, {{6, 5}, {12, 20}, false}, {{5, 4}, {13, 10}, true}};
+  for (const auto& size : sizes)
+    for (ImageType type : {ImageType::R8G8B8A8, ImageType::F32, ImageType::R8G8B8})
+      for (Int filter : {ImageFilter::SincRadial, ImageFilter::Adaptive})
+        for (Bool clamp : {true, false}) {
+          SCOPED_TRACE(size.dst.x * 10000 + Int(type) * 100 + filter * 2 + clamp);
+          Image src, dst;
+          Soft(src, size.src.x, size.src.y, type);
+          FillRandom(src, 11);
+          if (type == ImageType::F32)
+            for (Int y = 0; y < size.src.y; y++)
+              for (Int x = 0; x < size.src.x; x++) src.floatColor(x, y, Vec4(Flt((x * 7 + y * 3) % 5), 0, 0, 0));
+          // One channel asked on both sides: scalar sampling; else colour.
+          Soft(dst, size.dst.x, size.dst.y, type == ImageType::F32 ? ImageType::F32 : ImageType::F32_4);
+          ASSERT_TRUE(src.copyPixels(dst, filter, clamp, true, size.keep_edges));
+          Vec2 scale, offset;
+          if (size.keep_edges) {
+            scale.set(Flt(size.src.x - 1) / (size.dst.x - 1), Flt(size.src.y - 1) / (size.dst.y - 1));
+            offset.set(0, 0);
+          } else {
+            scale.set(Flt(size.src.x) / size.dst.x, Flt(size.src.y) / size.dst.y);
+            offset.set(0.5f * scale.x - 0.5f, 0.5f * scale.y - 0.5f);
           }
-      }
+          for (Int y = 0; y < size.dst.y; y++)
+            for (Int x = 0; x < size.dst.x; x++) {
+              Flt px = x * scale.x + offset.x, py = y * scale.y + offset.y;
+              if (type == ImageType::F32)
+                ASSERT_TRUE(SameBits(dst.floatColor(x, y).x, src.sampleScalarSincRadial(px, py, clamp)))
+                    << x << "," << y;
+              else
+                ASSERT_TRUE(SameBits(dst.floatColor(x, y), src.sampleSincRadial(px, py, clamp, true))) << x << "," << y;
+            }
+        }
+}
+
+// A destination too wide to hold the weights of every column offset
+// computes them pixel by pixel, to the same values.
+TEST(CopyPixels, RadialSincOfAVeryWideDestination) {
+  Image src, dst;
+  Soft(src, 7, 2, ImageType::R8G8B8A8);
+  FillRandom(src, 12);
+  Soft(dst, 20000, 3, ImageType::F32_4);
+  ASSERT_TRUE(src.copyPixels(dst, ImageFilter::Adaptive, false, false, false));
+  Flt sx = 7.0f / 20000, sy = 2.0f / 3;
+  for (Int y = 0; y < 3; y++)
+    for (Int x = 0; x < 20000; x += 97) {
+      Flt px = x * sx + (0.5f * sx - 0.5f), py = y * sy + (0.5f * sy - 0.5f);
+      ASSERT_TRUE(SameBits(dst.floatColor(x, y), src.sampleSincRadial(px, py, false))) << x << "," << y;
+    }
 }
 
 // Types without float colours resample through their byte encoding.

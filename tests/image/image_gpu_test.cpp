@@ -116,6 +116,42 @@ TEST_F(DeviceImage, PowerOfTwoSidesOnSmallDevices) {
   EXPECT_EQ(img.hw_size, IntVec(100, 60, 1));
 }
 
+// Rounded up to a power of two, a volume's levels hold more slices than it
+// uses: locks and file loads must cover the whole level on the device.
+TEST_F(DeviceImage, VolumesRoundedUpOnSmallDevicesLockAndLoadEveryLevel) {
+  DisplayLimits restore;
+  Display.levelNineLimits[1] = true;
+  auto mark = [](Int x, Int y, Int z, Int mip) { return Color(Byte(x), Byte(y), Byte(z), Byte(100 + mip)); };
+  auto check = [&](Image& img) {
+    for (Int mip = 0; mip < img.mip_maps; mip++) {
+      ASSERT_TRUE(img.lockRead(mip));
+      EXPECT_EQ(img.lock_size, IntVec(MipSide(4, mip), MipSide(4, mip), MipSide(3, mip)));
+      for (Int z = 0; z < img.lock_size.z; z++)
+        for (Int y = 0; y < img.lock_size.y; y++)
+          for (Int x = 0; x < img.lock_size.x; x++) ASSERT_EQ(img.color3D(x, y, z), mark(x, y, z, mip)) << mip;
+      img.unlock();
+    }
+  };
+  Image volume;
+  ASSERT_TRUE(volume.createTry(4, 4, 3, ImageType::R8G8B8A8, ImageMode::Tex3D, 0));
+  ASSERT_EQ(volume.hw_size, IntVec(4, 4, 4));
+  ASSERT_EQ(volume.mip_maps, 3);
+  for (Int mip = 0; mip < volume.mip_maps; mip++) {
+    ASSERT_TRUE(volume.lock(LockMode::Write, mip));
+    for (Int z = 0; z < volume.lock_size.z; z++)
+      for (Int y = 0; y < volume.lock_size.y; y++)
+        for (Int x = 0; x < volume.lock_size.x; x++) volume.color3D(x, y, z, mark(x, y, z, mip));
+    volume.unlock();
+  }
+  check(volume);
+  Memc<Byte> file = Saved(volume);  // three slices in the file, four on the device
+  EXPECT_EQ(file.elms(), 20 + 4 * (4 * 4 * 3 + 2 * 2 * 1 + 1));
+  Image back;
+  ASSERT_TRUE(Load(back, file));
+  EXPECT_EQ(back.hw_size, IntVec(4, 4, 4));
+  check(back);
+}
+
 TEST_F(DeviceImage, DepthBufferWithoutShaderReadIsStillMade) {
   Gpu::refuse(Gpu::Format::R24G8_TYPELESS, Gpu::USE_TEXTURE);
   Image img;
@@ -319,6 +355,21 @@ TEST_F(DeviceImage, CubeToStripAndBack) {
     ASSERT_TRUE(back.lockRead(0, face));
     EXPECT_EQ(back.color(33, 2), Mark(face, 33, 2)) << face;
     back.unlock();
+  }
+}
+
+// A strip of 17 columns: pieces 2 wide at n * 17 / 6 = 0, 2, 5, 8, 11, 14.
+TEST_F(DeviceImage, StripPiecesSpreadOverAStripNotOfSixFaces) {
+  Image strip, cube;
+  Soft(strip, 17, 2, ImageType::R8G8B8A8);
+  FillColors(strip, [](Int x, Int y, Int) { return Color(Byte(x), Byte(y), 0, 255); });
+  ASSERT_TRUE(cube.toCube(strip, -1, ImageType::None, ImageFilter::Nearest));
+  ASSERT_EQ(cube.size, IntVec(2, 2, 1));
+  const Int face[6] = {1, 4, 0, 5, 3, 2}, column[6] = {0, 2, 5, 8, 11, 14};
+  for (Int n = 0; n < 6; n++) {
+    Image f;
+    ASSERT_TRUE(cube.extractMipMap(f, ImageType::None, Int(ImageMode::Soft), 0, face[n]));
+    EXPECT_EQ(f.color(1, 1), Color(Byte(column[n] + 1), 1, 0, 255)) << n;
   }
 }
 

@@ -185,6 +185,25 @@ TEST(PixelAccess, IntegerTypesOfSixteenAndThirtyTwoBits) {
   EXPECT_EQ(i32.rawPixel(1, 0), 2147483648u);
   EXPECT_EQ(i32.floatColor(0, 0).x, 1.0f);
 
+  // Full white reaches the largest value of every integer type, through the
+  // float, scalar and byte writes alike, and reads back as 1.
+  const struct {
+    ImageType type;
+    UInt full;
+  } whites[] = {{ImageType::I16, 0xFFFF}, {ImageType::I24, 0xFFFFFF}, {ImageType::I32, 0xFFFFFFFF}};
+  for (const auto& c : whites) {
+    SCOPED_TRACE(Int(c.type));
+    Image img;
+    Soft(img, 3, 1, c.type);
+    img.floatColor(0, 0, Vec4(1, 1, 1, 1));
+    img.scalar3D(1, 0, 0, 1);
+    img.color(2, 0, Color(255, 255, 255, 255));
+    for (Int x = 0; x < 3; x++) {
+      EXPECT_EQ(img.rawPixel(x, 0), c.full) << x;
+      EXPECT_EQ(img.floatColor(x, 0).x, 1.0f) << x;
+    }
+  }
+
   // A byte colour reaches I16 through the float colour: 200/255 of 65535.
   Image i16;
   Soft(i16, 1, 1, ImageType::I16);

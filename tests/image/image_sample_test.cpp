@@ -1,5 +1,7 @@
 // Samplers and filter kernels, on soft images.
 
+#include <cmath>
+
 #include "image_fixtures.h"
 
 using namespace ZR;
@@ -106,6 +108,83 @@ TEST(ImageSamplers, ThreeDimensionalSamplersMatchTheFlatOnesOnOneSlice) {
     EXPECT_NEAR(deep.sampleScalarCatmullRom3D(p.x, p.y, 1, true), flat.sampleScalarCatmullRom(p.x, p.y, true), 1e-5f);
     EXPECT_NEAR(deep.sampleScalarLinear3D(p.x, p.y, 1, true), flat.sampleScalarLinear(p.x, p.y, true), 1e-5f);
   }
+}
+
+// The radial and area samplers against their taps and weights written out
+// plainly: which taps, at what normalised distance, which kernel, and the
+// alpha floor of the normalisation (tolerance: the order of the sums).
+Vec4 PlainSample(const Image& img, Vec2 pos, Vec2 r, Flt support, Bool radial, Flt (*kernel)(Flt), Flt min_alpha,
+                 Bool clamp) {
+  Vec4 sum(0, 0, 0, 0);
+  Vec rgb(0, 0, 0);
+  Flt W = 0;
+  auto edge = [clamp](Int i, Int n) { return clamp ? Clamp(i, 0, n - 1) : Mod(i, n); };
+  for (Int j = Int(std::ceil(pos.y - r.y)); j <= Int(std::floor(pos.y + r.y)); j++)
+    for (Int i = Int(std::ceil(pos.x - r.x)); i <= Int(std::floor(pos.x + r.x)); i++) {
+      Flt dx = (i - pos.x) * support / r.x, dy = (j - pos.y) * support / r.y, w;
+      if (radial) {
+        if (dx * dx + dy * dy >= support * support) continue;
+        w = kernel(dx * dx + dy * dy);
+      } else {
+        w = kernel(dx) * kernel(dy);
+      }
+      AccumulateColor(sum, rgb, img.floatColor(edge(i, img.size.x), edge(j, img.size.y)), w, true);
+      W += w;
+    }
+  NormalizeColor(sum, rgb, W, true, min_alpha);
+  return sum;
+}
+
+Flt Tent(Flt d) { return std::fabs(d) < 1 ? 1 - std::fabs(d) : 0; }
+Flt CatmullRom(Flt d) { return std::fabs(d) < 2 ? CatmullRomSquared(d * d) : 0; }
+
+TEST(ImageSamplers, RadialAndAreaSamplersWeighTheirTaps) {
+  Image img;
+  Distinct(img);
+  // Faint alphas, so that the alpha floor decides the colour.
+  for (Int y = 0; y < 5; y++)
+    for (Int x = 0; x < 6; x++) {
+      Color c = img.color(x, y);
+      c.a = Byte((x * 5 + y * 3) % 4);
+      img.color(x, y, c);
+    }
+  using Point = Vec4 (Image::*)(Flt, Flt, Bool, Bool) const;
+  using Area = Vec4 (Image::*)(const Vec2&, const Vec2&, Bool, Bool) const;
+  // The point samplers: taps within 2 (cubic) or 3 (sinc) pixels, unstretched.
+  const struct {
+    Point sampler;
+    Flt support, min_alpha;
+    Flt (*kernel)(Flt);
+  } points[] = {{&Image::sampleMitchellNetravali, 2, 0.015f, MitchellNetravaliSquared},
+                {&Image::sampleCatmullRomRadial, 2, 0.08f, CatmullRomSquared},
+                {&Image::sampleSincRadial, 3, 0.04f, WindowedSincSquared}};
+  const struct {
+    Area sampler;
+    Flt factor, min_r, support, min_alpha;
+    Bool radial;
+    Flt (*kernel)(Flt);
+  } areas[] = {{&Image::areaColorLinear, 0.85f, 1, 1, 0, false, Tent},
+               {&Image::areaColorCatmullRom, 2, 2, 2, 0.015f, false, CatmullRom},
+               {&Image::areaColorMitchellNetravali, 2, 2, 2, 0.015f, true, MitchellNetravaliSquared},
+               {&Image::areaColorCatmullRomRadial, 2, 2, 2, 0.08f, true, CatmullRomSquared},
+               {&Image::areaColorSinc, 3, 3, 3, 0.04f, false, WindowedSinc},
+               {&Image::areaColorSincRadial, 3, 3, 3, 0.04f, true, WindowedSincSquared}};
+  for (Bool clamp : {true, false})
+    for (Vec2 p : {Vec2(2.3f, 1.6f), Vec2(-0.7f, 4.2f), Vec2(5.5f, 0)}) {
+      SCOPED_TRACE(p.x * 100 + clamp);
+      for (const auto& c : points)
+        EXPECT_TRUE(NearVec4((img.*c.sampler)(p.x, p.y, clamp, true),
+                             PlainSample(img, p, Vec2(c.support, c.support), c.support, true, c.kernel, c.min_alpha,
+                                         clamp),
+                             2e-6f));
+      for (const auto& c : areas)
+        for (Vec2 size : {Vec2(0.5f, 0.5f), Vec2(2.5f, 1.25f)}) {
+          Vec2 r(Max(c.factor * size.x, c.min_r), Max(c.factor * size.y, c.min_r));
+          EXPECT_TRUE(NearVec4((img.*c.sampler)(p, size, clamp, true),
+                               PlainSample(img, p, r, c.support, c.radial, c.kernel, c.min_alpha, clamp), 2e-6f))
+              << c.factor << " " << size.x;
+        }
+    }
 }
 
 TEST(ImageSamplers, EmptyLevelsSampleAsZero) {

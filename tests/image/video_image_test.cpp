@@ -61,9 +61,9 @@ TEST_F(VideoImages, VP9LosslessPlanesReadBackExactly) {
     std::vector<YuvFrame> frames = PatternFrames(c.w, c.h, c.frames);
     Video v;
     ASSERT_TRUE(play(v, EncodeWebm(frames, 10), true));
-    for (Int i = 1; i < c.frames; i++) {
+    for (Int i = 0; i < c.frames; i++) {
       SCOPED_TRACE(i);
-      ASSERT_TRUE(v.update(i * 0.1f - 0.05f));
+      ASSERT_TRUE(v.update(i * 0.1f));
       ExpectPlanes(v, frames[size_t(i)], 0);
     }
     EXPECT_NE(v.imageY()->srv, nullptr);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -183,6 +184,52 @@ TEST(SoundStart, OcclusionRaysGoThroughThePhysicsScene) {
   EXPECT_EQ(soundOcclusion(a, b), 0);
   block.del();
   Physics.del();
+}
+
+// The sound engine's mix thread asks the physics scene about a playing sound,
+// streamed through the game's file callbacks, while the game thread steps
+// the scene and moves the block in and out of the blocking groups: neither
+// waits for the other for long, and both answers come through.
+TEST(SoundStart, OcclusionOfAPlayingSoundComesFromThePhysicsScene) {
+  std::vector<Short> tone = TestTone(44100, 1, 44100, 6);
+  IdPak pak;
+  pak.add(Asset, WavFile(44100, 16, 1, tone.data(), Int(tone.size() * 2)));
+  pak.mount();
+  ASSERT_TRUE(Physics.createTry());
+  Actor block;
+  ASSERT_TRUE(block.createTry(ZR::Box(Vec(4.5f, 0, -1), Vec(5.5f, 1, 1)), 0));
+  startSoundEngine();
+  Brel::System().occlusionCallback(soundOcclusion);
+  static SoundRayHook scene;  // the seam as it starts: the scene's ray
+  static std::atomic<Int> blocked, clear;
+  blocked = clear = 0;
+  scene = SoundRaySeam;
+  SoundRaySeam.ray = [](const Vec& pos, const Vec& move, UInt groups) {
+    Bool hit = scene.ray(pos, move, groups);
+    (hit ? blocked : clear)++;
+    return hit;
+  };
+  {
+    Brel::SOUND::interfaceObject s;
+    s.create(soundName(Asset)(), &Brel::ChannelFX(), true, 1, true).setPosition(Brel::Vec{10, 0, 0}).setOcclusion(true);
+    s.play();
+    auto start = std::chrono::steady_clock::now();
+    for (Int i = 0; (blocked < 2 || clear < 2) && std::chrono::steady_clock::now() - start < std::chrono::seconds(10); ++i) {
+      block.group((i / 20) % 2 ? 2 : 3);
+      Physics.startSimulation(1.0f / 60);
+      while (Physics.steps_pending) Physics.subStep();
+      Physics.stopSimulation();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(s.isReady());
+  }
+  Brel::System().close();
+  Brel::IO().setActive(false);
+  SoundRaySeam = scene;
+  block.del();
+  Physics.del();
+  EXPECT_GE(blocked, 2);
+  EXPECT_GE(clear, 2);
 }
 
 } // namespace

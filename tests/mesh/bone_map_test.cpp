@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "anim_fixtures.h"
+#include "mesh/bone_map.h"
 
 using namespace ZR;
 using namespace ZR::test;

@@ -86,6 +86,10 @@ TEST(MeshBase, CopyFamilyOverSmallerCountAndSelections) {
   EXPECT_EQ(sel.vtx.pos[1], src.vtx.pos[3]);
   EXPECT_EQ(sel.vtx.color[1], src.vtx.color[3]);
   EXPECT_EQ(sel.vtx.nrm[0], Vec(5, 5, 5));  // nothing from an absent array
+
+  MeshBase one(1, 0, 0, 0, COMP_NONE);  // more selected than it holds: the first ones only
+  one.copyVtxs(src, Memp<Bool>(is));
+  EXPECT_EQ(one.vtx.pos[0], src.vtx.pos[1]);
 }
 
 TEST(MeshBase, CopyFacesTakesSelectedFacesAndTheirVertices) {

@@ -145,6 +145,43 @@ TEST(MeshDerive, AdjacencyAcrossTrianglesAndQuadsAndDuplicates) {
   EXPECT_EQ(mixed.quad.adj_face[0], IntVec4(-1, -1, -1, 1));
 }
 
+// Four triangles on the edge from (0,0,0) to (1,0,0): the first pairs with the
+// one whose far corner lies at the largest angle around the edge, counted
+// from its own far corner (90, 270 and 180 degrees here), not the first found.
+TEST(MeshDerive, NonManifoldEdgePairsByAngle) {
+  MeshBase m(6, 0, 4, 0, COMP_NONE);
+  const Vec pos[6] = {Vec(0, 0, 0), Vec(1, 0, 0), Vec(0.5f, 1, 0), Vec(0.5f, 0, 1), Vec(0.5f, 0, -1), Vec(0.5f, -1, 0)};
+  for (Int i = 0; i < 6; ++i) m.vtx.pos[i] = pos[i];
+  m.tri.ind[0].set(0, 1, 2);
+  m.tri.ind[1].set(1, 0, 3);
+  m.tri.ind[2].set(1, 0, 4);
+  m.tri.ind[3].set(1, 0, 5);
+  m.setAdjacencies(true, true);
+  EXPECT_EQ(m.tri.adj_face[0], IntVec(2, -1, -1));
+  EXPECT_EQ(m.tri.adj_face[2], IntVec(0, -1, -1));
+  EXPECT_EQ(m.tri.adj_face[1], IntVec(-1, -1, -1));
+  EXPECT_EQ(m.tri.adj_face[3], IntVec(-1, -1, -1));
+  ASSERT_EQ(m.edge.elms(), 1 + 10);  // the pair's edge, then every other side alone
+  EXPECT_EQ(m.edge.ind[0], IntVec2(0, 1));
+  EXPECT_EQ(m.edge.adj_face[0], IntVec2(0, 2));
+  EXPECT_EQ(m.tri.adj_edge[2].x, 0);
+}
+
+// Asking for edges alone rebuilds the edges and leaves the face links made
+// earlier as they were, and the other way round.
+TEST(MeshDerive, AdjacencyTouchesOnlyWhatIsAskedFor) {
+  MeshBase m;
+  m.createGrid(3, 3, COMP_NONE).quadToTri(2.0f).setAdjacencies(true, true);
+  MeshBase before;
+  before.create(m);
+  m.setAdjacencies(false, true);
+  m.setAdjacencies(true, false);
+  for (MeshComponent bit : {COMP_TRI_FACES, COMP_TRI_EDGES, COMP_EDGE_VERTICES, COMP_EDGE_FACES}) {
+    ASSERT_TRUE(m.array(bit)) << bit;
+    EXPECT_TRUE(EqualMem(m.array(bit), before.array(bit), m.elms(bit) * MeshComponentSize(bit))) << bit;
+  }
+}
+
 TEST(MeshDerive, OutOfRangeTriangleTakesNoPartInAdjacency) {
   MeshBase m(3, 0, 2, 0, COMP_NONE);
   for (Int i = 0; i < 3; ++i) m.vtx.pos[i].set(Flt(i), Flt(i * i), 0);
@@ -266,5 +303,87 @@ TEST(MeshDerive, DuplicatesMatchPairwiseSearch) {
       ASSERT_EQ(m.vtx.dup[r], r);
       for (Int j = 0; j < n; ++j) ASSERT_EQ(same(i, j), m.vtx.dup[j] == r) << i << " " << j;
     }
+  }
+}
+
+namespace {
+// The duplicate walk written plainly: every vertex in the cell BoxGrid gives
+// it, cells z, y, x, each cell's vertices in index order, candidates searched
+// from the last listed neighbour back to the cell itself, each from its last
+// vertex back; only representatives count. Positions alone are compared.
+std::vector<Int> PlainDuplicates(const MeshBase& m, Flt eps) {
+  Int n = m.vtx.elms();
+  Box box;
+  box.from(m.vtx.pos, n);
+  BoxGrid grid;
+  grid.set(box, n);
+  const IntVec c = grid.cells;
+  std::vector<std::vector<Int>> cell(size_t(c.x * c.y * c.z));
+  for (Int i = 0; i < n; ++i) {
+    IntVec at = grid.cell(m.vtx.pos[i]);
+    cell[size_t(at.x + c.x * (at.y + c.y * at.z))].push_back(i);
+  }
+  std::vector<Int> dup(size_t(n), -1);
+  auto match = [&](Int i, Int j) {
+    const Vec &a = m.vtx.pos[i], &b = m.vtx.pos[j];
+    return dup[size_t(j)] == j && std::fabs(a.x - b.x) <= eps && std::fabs(a.y - b.y) <= eps && std::fabs(a.z - b.z) <= eps;
+  };
+  for (Int z = 0; z < c.z; ++z)
+    for (Int y = 0; y < c.y; ++y)
+      for (Int x = 0; x < c.x; ++x) {
+        // Listed: the cell, x-1, row y-1 (x-1, x, x+1), layer z-1 (rows y-1..y+1).
+        std::vector<IntVec> listed = {IntVec(x, y, z), IntVec(x - 1, y, z)};
+        for (Int dx = -1; dx <= 1; ++dx) listed.push_back(IntVec(x + dx, y - 1, z));
+        for (Int dy = -1; dy <= 1; ++dy)
+          for (Int dx = -1; dx <= 1; ++dx) listed.push_back(IntVec(x + dx, y + dy, z - 1));
+        const std::vector<Int>& own = cell[size_t(x + c.x * (y + c.y * z))];
+        for (size_t k = 0; k < own.size(); ++k) {
+          Int i = own[k], found = -1;
+          for (size_t l = listed.size(); l-- > 1 && found < 0;) {
+            const IntVec& at = listed[l];
+            if (!InRange(at.x, c.x) || !InRange(at.y, c.y) || !InRange(at.z, c.z)) continue;
+            const std::vector<Int>& other = cell[size_t(at.x + c.x * (at.y + c.y * at.z))];
+            for (size_t j = other.size(); j-- > 0 && found < 0;)
+              if (match(i, other[j])) found = other[j];
+          }
+          for (size_t j = k; j-- > 0 && found < 0;)
+            if (match(i, own[j])) found = own[j];
+          dup[size_t(i)] = (found >= 0) ? found : i;
+        }
+      }
+  return dup;
+}
+} // namespace
+
+// Which vertex becomes the representative depends on the walk's order, so the
+// grid search must put every vertex in the very cell BoxGrid names, also the
+// many that lie exactly on cell borders here, and pick the same first match.
+TEST(MeshDerive, DuplicatesFollowTheCellWalkExactly) {
+  TestRng rng;
+  for (Int round = 0; round < 6; ++round) {
+    SCOPED_TRACE(round);
+    const Int n = 3000;
+    const Flt size = (round & 1) ? 3.0f : 0.37f, eps = (round < 2) ? 0 : (round < 4) ? 1e-3f : 0.05f;
+    MeshBase m(n, 0, 0, 0, COMP_NONE);
+    m.vtx.pos[0].set(0, 0, 0);
+    m.vtx.pos[1].set(size, size, size);
+    Box box(m.vtx.pos[0], m.vtx.pos[1]);
+    BoxGrid grid;
+    grid.set(box, n);
+    for (Int i = 2; i < n; ++i) {
+      Vec& p = m.vtx.pos[i];
+      if (rng.next() % 3 == 0) {  // near or on an earlier vertex
+        p = m.vtx.pos[rng.next() % UInt(i)] + Vec(rng(-eps, eps), rng(-eps, eps), rng(-eps, eps)) * Flt(rng.next() & 1);
+      } else {  // on a cell border: a multiple of the cell size
+        for (Int a = 0; a < 3; ++a)
+          (&p.x)[a] = Flt(Int(rng.next() % UInt((&grid.cells.x)[a] + 1))) * (&grid.cell_size.x)[a];
+      }
+      p.set(Min(Max(p.x, 0.0f), size), Min(Max(p.y, 0.0f), size), Min(Max(p.z, 0.0f), size));
+    }
+    std::vector<Int> want = PlainDuplicates(m, eps);
+    m.setVtxDup(COMP_NONE, eps, 0);
+    Int differ = 0;
+    for (Int i = 0; i < n; ++i) differ += (m.vtx.dup[i] != want[size_t(i)]);
+    EXPECT_EQ(differ, 0);
   }
 }

@@ -129,6 +129,32 @@ TEST(MeshOptimize, OneTriangleAndBadInput) {
   EXPECT_EQ(remap[0], 9u);  // untouched on failure
 }
 
+// Adjacency handed in from outside may disagree with itself: a face naming a
+// neighbour twice drops it, while the neighbour still names the face back.
+// Such one-sided links are dropped on both sides, so every face is still
+// placed exactly once and no unprocessed count goes below zero.
+TEST(MeshOptimize, OneSidedAdjacencyStillGivesAPermutation) {
+  UInt seed = 7;
+  auto next = [&](UInt n) {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) % n;
+  };
+  for (Int round = 0; round < 20; ++round) {
+    MeshBase m;
+    m.createBallLatLong(Ball(1, Vec(0, 0, 0)), COMP_NONE, 8 + round, 6);
+    Faces f = FromMesh(m, UInt(round));
+    const UInt n = f.count();
+    for (UInt k = 0; k < n / 4; ++k) {  // a quarter of the faces name one neighbour twice
+      UInt face = next(n), from = next(3), to = (from + 1 + next(2)) % 3;
+      f.adj[face * 3 + to] = f.adj[face * 3 + from];
+    }
+    std::vector<UInt> remap(n);
+    ASSERT_TRUE(OptimizeFaces(f.ind.data(), n, f.adj.data(), nullptr, remap.data(), 12, 7)) << round;
+    std::sort(remap.begin(), remap.end());
+    for (UInt i = 0; i < n; ++i) ASSERT_EQ(remap[i], i) << round;
+  }
+}
+
 // Faces ordered for a small cache reuse it: on a grid the strips load each
 // vertex about once, where the scrambled order reloads most of them.
 TEST(MeshOptimize, ReducesCacheMisses) {

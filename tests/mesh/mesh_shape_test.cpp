@@ -109,3 +109,22 @@ TEST(MeshShape, GridAndTubeFillTheirFrames) {
   EXPECT_NEAR(t.vtx.pos[0].x, 3, 1e-6f);
   EXPECT_NEAR(t.vtx.nrm[0].x, 1, 1e-6f);
 }
+
+// The lat-long ball's vertices are placed straight from their angles (they
+// lie on the sphere already), its texture coordinates from their row and
+// column, and the normals are the positions before scaling.
+TEST(MeshShape, LatLongVerticesComeFromTheirAngles) {
+  const Int c = 12, s = 9;
+  MeshBase m;
+  m.createBallLatLong(Ball(1, Vec(0, 0, 0)), COMP_NORMAL | COMP_TEXCOORD0, c, s);
+  Int differ = 0;
+  for (Int r = 0; r < s; ++r)
+    for (Int k = 0; k <= c; ++k) {
+      Flt v = Flt(r) / Flt(s - 1), lat = v * PI - PI_2, u = Flt(k) / Flt(c), lon = u * PI2;
+      Int i = r * (c + 1) + k;
+      differ += !(m.vtx.pos[i] == Vec(Cos(lon) * Cos(lat), Sin(lat), Sin(lon) * Cos(lat)));
+      EXPECT_EQ(m.vtx.tex0[i], Vec2(u, v));
+      EXPECT_NEAR(Dist(m.vtx.nrm[i], m.vtx.pos[i]), 0, 1e-6f);
+    }
+  EXPECT_EQ(differ, 0);
+}

@@ -1,5 +1,6 @@
 // Motions on the frame clock: fading in, playing, fading out.
 #include "anim_fixtures.h"
+#include "mesh/motion.h"
 #include "mesh/skel_pose.h"
 
 using namespace ZR;

@@ -1,9 +1,11 @@
 // Skeleton poses: blending, matrices, velocities and fur, the renderer and
 // physics seams, records and the fatal lookups.
+#include <cmath>
 #include <vector>
 
 #include "anim_fixtures.h"
 #include "graphics/renderer_hook.h"
+#include "mesh/motion.h"
 #include "mesh/physics_step.h"
 #include "mesh/skel_pose.h"
 
@@ -397,6 +399,33 @@ TEST_F(PoseTest, PerFrameInputsTurnTheBoneAboutItsStart) {
   EXPECT_TRUE(Same(pose.root.matrix, Matrix().setScalePos(2, Vec(1, 0, 0)), 0));
 }
 
+TEST_F(PoseTest, RollTurnsAboutTheRestDirectionBeforeTheBlendedOrientation) {
+  // The blended orientation still decides where the bone points; the roll
+  // only turns it about that direction.
+  const Orient o = Turned(Vec(0, 0.70710677f, 0.70710677f), 0.6f);
+  const SkelBone& fore = skel.bones[FOREARM];
+  const Matrix3 rest(skel.bones[UPPER_ARM].orn);  // the parent's rest frame
+  Vec pointing = o.dir * rest, up = o.perp * rest;
+
+  pose.clear();
+  pose.bones[FOREARM].orn = o;
+  pose.updateMatrix(MatrixIdentity);
+  ExpectNear(fore.orn.dir * matrix(FOREARM).orn(), pointing);
+  ExpectNear(fore.orn.perp * matrix(FOREARM).orn(), up);
+  pose.bones[FOREARM].roll = 0.5f;
+  pose.updateMatrix(MatrixIdentity);
+  ExpectNear(fore.orn.dir * matrix(FOREARM).orn(), pointing);
+  EXPECT_NEAR(Dot(fore.orn.perp * matrix(FOREARM).orn(), up), std::cos(0.5f), 1e-5f);
+
+  // The root rolls about its own z before its orientation.
+  pose.clear();
+  pose.root.orn = o;
+  pose.root.roll = 0.5f;
+  pose.updateMatrix(MatrixIdentity);
+  ExpectNear(pose.root.matrix.z, o.dir);
+  EXPECT_NEAR(Dot(pose.root.matrix.y, o.perp), std::cos(0.5f), 1e-5f);
+}
+
 TEST_F(PoseTest, PointsFollowTheirBonesAndParentsCanBeUpdatedAlone) {
   Animation a;
   Turn(a, {{"UpperArm", 0.7f}, {"Hand", 0.3f}});
@@ -520,6 +549,11 @@ TEST_F(PoseTest, PhysicsStepModeMeasuresPerStepAndSkipsFramesWithoutOne) {
   physics.stepped = true;
   pose.updateVelocities(true);
   ExpectNear(pose.root.vel, Vec(50, 0, 0), 1e-3f);
+
+  physics.step = 0;  // a step of no length counts the motion as it is
+  pose.move(Vec(2, 0, 0)).updateVelocities(true);
+  ExpectNear(pose.root.vel, Vec(2, 0, 0));
+  pose.offset(Vec(-2, 0, 0));
 
   physics.created = false;  // no world: per frame
   pose.move(Vec(1, 0, 0)).updateVelocities(true);

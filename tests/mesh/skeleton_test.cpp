@@ -100,6 +100,34 @@ TEST(SkeletonFile, EveryVersionLoadsWhatItStoresAndCompletesTheRest) {
   }
 }
 
+TEST(SkeletonFile, StoredOrdersAreKeptFromVersionFourOn) {
+  // Parents first and each range after its bone, but not the order sorting
+  // gives (which lists both roots first).
+  Skeleton src;
+  AddBone(src, "Hand_L", BoneNone, Vec(0.5f, 1, 0));
+  AddBone(src, "Finger_L", 0, Vec(0.6f, 1, 0));
+  AddBone(src, "Hand_R", BoneNone, Vec(-0.5f, 1, 0));
+  src.bones[0].children_offset = 1;
+  src.bones[0].children_num = 1;
+  src.bones[0].shape = Capsule(7, 7, Vec(7, 7, 7), Vec(0, 0, 1));
+  src.bones[2].type = BONE_TAIL;
+  const CChar8* kept[3] = {"Hand_L", "Finger_L", "Hand_R"};
+  const CChar8* sorted[3] = {"Hand_L", "Hand_R", "Finger_L"};
+  for (Int version = 3; version <= SkelVersionLast; version++) {
+    SCOPED_TRACE(version);
+    Skeleton s;
+    ASSERT_TRUE(Load(s, SkelFile(src, version)));
+    ASSERT_EQ(s.bones.elms(), 3);
+    for (Int i = 0; i < 3; i++) EXPECT_STREQ(s.bones[i].name, (version >= 4) ? kept[i] : sorted[i]) << i;
+    const SkelBone& hand = s.bones[0];
+    EXPECT_EQ(hand.children_offset, (version >= 4) ? 1 : 2);
+    EXPECT_EQ(hand.children_num, 1);
+    EXPECT_EQ(hand.shape.r, 7);  // stored from version 3 on
+    EXPECT_EQ(s.bones[s.findBoneIndex("Hand_R")].type, (version == 5) ? BONE_TAIL : BONE_HAND);
+    EXPECT_EQ(s.bones[s.findBoneIndex("Finger_L")].type, (version == 5) ? BONE_UNKNOWN : BONE_FINGER);
+  }
+}
+
 TEST(SkeletonFile, OldVersionsCutNamesToSixteenBytes) {
   Skeleton src, s;
   AddBone(src, "AVeryLongBoneNameIndeed", BoneNone, Vec(0, 0, 0));
@@ -163,7 +191,7 @@ TEST(SkeletonSort, ChildrenFirstInputBecomesParentsFirstWithPointsFollowing) {
 
 TEST(SkeletonSort, BonesPastTheByteRangeAreDropped) {
   Skeleton src, s;
-  for (Int i = 0; i < 300; i++) AddBone(src, "Bone", (i < 255) ? i - 1 : 0, Vec(0, 0, 0)).parent = (i ? 0 : BoneNone);
+  for (Int i = 0; i < 300; i++) AddBone(src, "Bone", i ? 0 : BoneNone, Vec(0, 0, 0));  // all under the first
   ASSERT_TRUE(Load(s, SkelFile(src, 3)));
   EXPECT_EQ(s.bones.elms(), 255);
   EXPECT_EQ(s.bones[0].children_num, 254);

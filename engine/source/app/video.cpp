@@ -1,5 +1,6 @@
 #include "app/video.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "app/video_seam.h"
@@ -70,18 +71,15 @@ void Video::end() {
 // One frame on: 1 decoded, 2 decoded after starting again, 0 the video
 // ended or failed (the decoder is left for the caller to show its last
 // frame). At the end of a looping video the decoder starts again from the
-// file's start, and the new pass begins where the last one ended: VP9 frame
-// times are their blocks' start times, so the last frame's own length (one
-// frame at the frame rate) is added; Theora's times already mark the end of
-// each frame.
+// file's start, and the new pass begins where the last one ended: every
+// codec's frame time marks the end of its frame, so the last frame's time is
+// the length of the pass.
 Int Video::nextFrame() {
   Flt t;
   Int r = _codec->nextFrame(*this, t);
   Bool restarted = false;
   if (r == 2 && loop && file.pos(0)) {
-    Flt end = time;
-    if (kind == VideoCodecKind::VP && frame_rate > 0) end += 1 / frame_rate;
-    time_offset = end;
+    time_offset = time;
     restarted = true;
     r = _codec->create(*this) ? _codec->nextFrame(*this, t) : 0;
   }
@@ -102,9 +100,20 @@ Bool Video::update(Flt t) {
       end();
       return decoded > 0;
     }
-    // A pass that did not move the time on (a video without length) would
-    // repeat for ever: show what there is.
-    if (time > t || (r == 2 && time_offset <= offset)) break;
+    if (r == 2) {
+      // A new pass. A pass that does not move the time on would repeat for
+      // ever: show what there is. Every pass is the same, so the whole passes
+      // that end before t are stepped over instead of decoded: a very short
+      // video (or one whose times are tiny) would take millions of passes.
+      Dbl length = Dbl(time_offset) - offset;
+      if (!(length > 0)) break;
+      Dbl passes = std::floor((Dbl(t) - time) / length);
+      if (passes >= 1) {
+        time_offset = Flt(time_offset + passes * length);
+        time = Flt(time + passes * length);
+      }
+    }
+    if (time > t) break;
   }
   _codec->frameToImage(*this);
   return true;

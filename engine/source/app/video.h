@@ -32,8 +32,8 @@ class VideoCodec {
   // kind, size, bit rate and frame rate; false when the file is not of this
   // codec.
   virtual Bool create(Video& video) { return false; }
-  // The next frame: 1 decoded, with its time in seconds; 2 at the end of the
-  // stream; 0 on an error.
+  // The next frame: 1 decoded, with its time in seconds (when it ends); 2
+  // at the end of the stream; 0 on an error.
   virtual Int nextFrame(Video& video, Flt& time) { return 0; }
   // Hands the last decoded frame's planes to Video::setPlanes.
   virtual void frameToImage(Video& video) {}
@@ -53,7 +53,7 @@ class Video {
   Bool rgba = false;   // also render every frame into the RGBA image
   Int width = 0, height = 0;  // picture size in pixels
   Int bit_rate = 0;    // Theora: the stream's target bit rate; VP: 0
-  Flt time = 0;        // of the last decoded frame, in seconds, loops included
+  Flt time = 0;        // the end of the last decoded frame, in seconds, loops included
   Flt time_offset = 0;  // added to the codec's frame times; grows by the video's length at every loop
   Flt frame_rate = 0;  // frames per second
   File file;           // the open video file
@@ -72,7 +72,7 @@ class Video {
   Video& del();
 
   // Moves playback to time (seconds on the caller's clock): frames are
-  // decoded until one lies after time, and only that one goes to the
+  // decoded until one ends after time, and only that one goes to the
   // images; late frames are skipped. False once there is no decoder (the
   // video ended without loop, failed, or was never created).
   Bool update(Flt time);

@@ -15,7 +15,8 @@ class Theora : public VideoCodec {
   // The usual start of a Theora stream: the beginning-of-stream pages come
   // first, one per logical stream; the first whose first packet is a Theora
   // header becomes the video, the others are dropped. Then packets are read
-  // until the three headers are decoded.
+  // until the three headers are decoded, and the pages read with them are
+  // queued.
   Bool create(Video& video) override {
     release();
     _started = true;
@@ -57,6 +58,10 @@ class Theora : public VideoCodec {
       if (ogg_sync_pageout(&_sync, &_page) > 0) ogg_stream_pagein(&_stream, &_page);
       else if (!feed(f)) return false;  // the file ended inside the headers
     }
+    // The pages read along with the headers hold the first frames: a frame
+    // is read only when the stream has no packet left, and by then the file
+    // may have no more bytes to read.
+    while (ogg_sync_pageout(&_sync, &_page) > 0) ogg_stream_pagein(&_stream, &_page);
     if (!sane() || !(_decoder = th_decode_alloc(&_info, _setup))) return false;
 
     video.kind = VideoCodecKind::Theora;

@@ -40,7 +40,11 @@ class VP : public VideoCodec {
       release();
       return 0;
     }
-    time = Flt(_webm.frameTime());
+    // A block's time stamp is when its frame starts; the frame's time here
+    // is when it ends (one frame at the frame rate later), as with Theora: a
+    // frame is then shown from the end of the one before, and the first is
+    // shown from the start.
+    time = Flt(_webm.frameTime() + (video.frame_rate > 0 ? 1.0 / video.frame_rate : 0.0));
     return 1;
   }
 

@@ -196,13 +196,15 @@ Int WebmReader::readFrame() {
 Bool WebmReader::guessFrameRate(Flt& fps) {
   fps = 0;
   if (!_state) return false;
+  // The second counts from the first frame: a file cut from a longer one
+  // keeps the time stamps it had there.
   Int frames = 0;
-  Dbl last = 0;
-  while (frames < 50 && last < 1 && readFrame() == 1) {
-    frames++;
-    last = _frame_time;
+  Dbl first = 0, span = 0;
+  while (frames < 50 && span < 1 && readFrame() == 1) {
+    if (!frames++) first = _frame_time;
+    span = _frame_time - first;
   }
-  if (frames > 1 && last > 0) fps = Flt((frames - 1) / last);
+  if (frames > 1 && span > 0) fps = Flt((frames - 1) / span);
   File& f = *_file;
   return open(f);
 }

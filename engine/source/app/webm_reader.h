@@ -45,7 +45,7 @@ class WebmReader {
   Dbl frameTime() const { return _frame_time; }  // seconds: the block's time stamp
 
   // Frames per second from the time stamps of the first frames (up to 50,
-  // while they lie within the first second), after which reading starts
+  // while they lie within a second of the first), after which reading starts
   // again from the first frame. 0 for fewer than two frames or stamps that do
   // not move on. False when the file can not be read again from its start.
   Bool guessFrameRate(Flt& fps);

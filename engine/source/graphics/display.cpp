@@ -42,8 +42,12 @@ CChar8* ResetResultName(ResetResult result) {
   }
 }
 
+static Bool DisplayGone = false;
+
 DisplayClass::DisplayClass() {}
-DisplayClass::~DisplayClass() {}
+DisplayClass::~DisplayClass() { DisplayGone = true; }
+
+Bool DisplayAlive() { return !DisplayGone; }
 
 Bool DisplayClass::created() { return Gpu::created(); }
 

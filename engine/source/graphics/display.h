@@ -200,6 +200,15 @@ class DisplayClass : public DisplayState, public FrameDisplay {
   Mutex CallbackLock;
   Gpu::SwapChainDesc swapDesc;  // kept between calls: findMode fills it, reset reads it
 
+  // Settings the shader runtime reads (their setters, with clamps, come with
+  // the display settings; a change of the first three remakes SamplerDefault).
+  Byte texFilter = 8;         // 0 point-ish, 1 linear, 2+ anisotropic of that degree
+  Bool texMipFilter = true;   // linear between mip levels
+  Byte texMipMin = 0;         // smallest mip level sampled
+  Flt texBias = 0.75f;        // SamplerLinearClampBias samples this many levels sharper
+  Bool tesselation = false;   // techniques with hull and domain stages tessellate
+  Bool fur = false;           // the fur set-up reloads the first fur image
+
   void renderResUpdate();  // renderRes from res and density, lowering density past maxTexSize
 
  private:
@@ -216,6 +225,10 @@ class DisplayClass : public DisplayState, public FrameDisplay {
 };
 
 extern DisplayClass Display;
+
+// False once the global display is destroyed at exit: globals destroyed
+// after it leave it alone.
+Bool DisplayAlive();
 
 /******************************************************************************/
 // Free functions

@@ -10,6 +10,9 @@
 
 namespace ZR {
 
+class Image;
+struct ShaderParam;
+
 struct RendererHook {
   // Skinned drawing of a posed skeleton: matrix 0 is the root, matrix i + 1
   // bone i. The count is clamped to 256 by the renderer; skinning is on for
@@ -58,6 +61,22 @@ struct RendererHook {
   // The camera's inverse matrix, for clip planes given in world space. Null:
   // the identity (the world is the view).
   const Matrix* (*cameraInverse)() = nullptr;
+
+  // The view the renderer draws, for detail that thins with distance (fur
+  // shells): the camera's matrix (its z axis the view direction) and the
+  // main viewport's vertical field of view, orthographic when its mode is 3
+  // or more. Null: every detail level is the full one.
+  const Matrix* (*cameraMatrix)() = nullptr;
+  Flt (*viewFovY)() = nullptr;
+  Bool (*viewOrthographic)() = nullptr;
+
+  // The renderer's images that the main shader binds ("ShdMap", "FurLight"),
+  // and the main shader's parameters it keeps, handed over by the main
+  // shader's creation.
+  const Image* (*shadowMapImage)() = nullptr;
+  const Image* (*lightImage)() = nullptr;
+  ShaderParam* amb_color = nullptr;
+  ShaderParam* highlight = nullptr;
 
   // Stage timing of the frame: when it measures, the frame waits for the GPU
   // around its stages and the present time is added to the totals.

@@ -6,6 +6,7 @@
 #include "core/memory.h"
 #include "core/thread.h"
 #include "graphics/display.h"
+#include "graphics/vertex_format.h"
 
 namespace ZR {
 
@@ -175,6 +176,10 @@ Bool VertexBuffer::create(Int vtx_size, Int vtxs, Bool dynamic) {
   _vtxs = vtxs;
   _dynamic = dynamic;
   return true;
+}
+
+Bool VertexBuffer::create(Int vtxs, MeshComponent flags, UInt compress, Bool dynamic) {
+  return create(VertexSize(flags, compress), vtxs, dynamic);
 }
 
 Bool VertexBuffer::create(const VertexBuffer& src, Int dynamic) {

@@ -24,6 +24,7 @@
 
 #include "core/file.h"
 #include "core/types.h"
+#include "graphics/mesh_component.h"
 #include "platform/gpu/gpu.h"
 
 namespace ZR {
@@ -79,6 +80,9 @@ class VertexBuffer : public GpuBufferLock {
   // vtx_size x vtxs bytes (none for 0, which succeeds). False without a
   // device or when the GPU refuses; the record is then empty.
   Bool create(Int vtx_size, Int vtxs, Bool dynamic = false);
+  // The vertex size of a packing of mesh components (`VertexSize`; compress
+  // holds the VTX_COMPRESS bits).
+  Bool create(Int vtxs, MeshComponent flags, UInt compress, Bool dynamic = false);
   // A copy of src; dynamic < 0 takes src's kind.
   Bool create(const VertexBuffer& src, Int dynamic = -1);
 
@@ -92,6 +96,10 @@ class VertexBuffer : public GpuBufferLock {
 
   Int vtxSize() const { return _vtx_size; }
   Int vtxs() const { return _vtxs; }
+  // The same bytes walked as vtxs vertexes of vtx_size: a dynamic buffer
+  // that takes vertexes of several kinds. The caller keeps vtx_size x vtxs
+  // within the bytes the buffer was made with.
+  void reinterpret(Int vtx_size, Int vtxs) { _vtx_size = vtx_size, _vtxs = vtxs; }
   Int bytes() const { return _vtx_size * _vtxs; }
 
  private:

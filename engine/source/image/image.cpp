@@ -7,10 +7,29 @@
 #include "core/exit.h"
 #include "core/memory.h"
 #include "core/thread.h"
+#include "graphics/image_seam.h"
+#include "graphics/shader.h"
+#include "graphics/shader_bind.h"
 
 namespace ZR {
 
-ImageReleaseHooks ImageReleaseHook;
+// A deleted image leaves the shader runtime's bindings: the named shader
+// images that hold it, and the bound-view cache.
+ImageReleaseHooks ImageReleaseHook{UnbindShaderImages, ForgetBoundView};
+
+// What the shader runtime and the batcher read of an image, and the image
+// cache for the fur layers they load.
+static const Bool ImageSeamFilled = [] {
+  ImageSeam.view = [](const Image& image) { return image.srv; };
+  ImageSeam.info = [](const Image& image, ImageDrawInfo& out) {
+    out.hw_size.set(image.hw_size.x, image.hw_size.y);
+    out.partial = image.partial;
+    out.partial_uv.set(image.partial_uv.x, image.partial_uv.y);
+  };
+  ImageSeam.get = [](CChar* name) -> const Image* { return Images.get(name); };
+  ImageSeam.release = [](const Image* image) { Images.decRef(image); };
+  return true;
+}();
 
 Image::Image(Int w, Int h, Int d, ImageType type, ImageMode mode, Int mip_maps) {
   create(w, h, d, type, mode, mip_maps, true);
@@ -156,7 +175,11 @@ Image& Image::unlock() {
   return *this;
 }
 
-void Swap(Image& a, Image& b) { Swap(static_cast<Ptr>(&a), static_cast<Ptr>(&b), Int(sizeof(Image))); }
+// A shader image bound to either now reads the other's texture.
+void Swap(Image& a, Image& b) {
+  Swap(static_cast<Ptr>(&a), static_cast<Ptr>(&b), Int(sizeof(Image)));
+  ShaderBindEpoch++;
+}
 
 /******************************************************************************/
 // Video planes

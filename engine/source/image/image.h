@@ -41,8 +41,9 @@ struct OsIcon;  // platform/os/os.h
 
 /******************************************************************************/
 // Seams
-// A deleted image must not stay bound anywhere. The shader runtime, above
-// this library, fills these; null entries are skipped.
+// A deleted image must not stay bound anywhere. They hold the shader
+// runtime's own functions (the graphics library's, below this one); null
+// entries are skipped.
 struct ImageReleaseHooks {
   // Unbinds every named shader image still holding image; takes the
   // shader-image map's own lock, and is called without the display lock.

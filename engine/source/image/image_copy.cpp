@@ -321,10 +321,12 @@ Bool Image::toCube(const Image& src, Int size, ImageType type, Int filter) {
       if (!ImageDecompress(src, decoded)) return false;
       strip = &decoded;
     }
+    // A strip whose width is not a multiple of 6 spreads its pieces over it.
     Int w = strip->size.x / 6;
     for (Int n = 5; n >= 0; n--) {
       Image piece;
-      if (!CropColumns(*strip, n * w, w, piece) || !cube.injectMipMap(piece, 0, StripFace[n], filter, true))
+      if (!CropColumns(*strip, n * strip->size.x / 6, w, piece) ||
+          !cube.injectMipMap(piece, 0, StripFace[n], filter, true))
         return false;
     }
   }

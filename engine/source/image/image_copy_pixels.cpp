@@ -4,8 +4,9 @@
 // Decisions, in order: same size (rows, direct byte paths, or pixel by
 // pixel), no stretch (filter 8), the integer half-size shortcuts (point,
 // box, 3D box, the 8x8 Catmull-Rom), and last the general resampling, by
-// area samplers when reducing and point samplers otherwise (with a ring of
-// source columns for the radial sinc).
+// area samplers when reducing and point samplers otherwise (the radial sinc
+// over a ring of source columns, its weights shared by the pixels at one
+// sub-pixel offset).
 //
 // The 16-bit colour types (4:4:4, 5:5:5 and 5:6:5) have no float colour, so
 // resampling routes them through R8G8B8A8 copies made with their byte
@@ -14,6 +15,7 @@
 //
 // Sections: helpers | same size | no stretch | half size | resample | engine
 
+#include <algorithm>
 #include <cstring>
 #include <type_traits>
 
@@ -426,6 +428,62 @@ void AreaResample(const Image& src, Image& dst, const Axes& a, Bool clamp, Bool 
   }
 }
 
+// The radial sinc's weights at one sub-pixel offset (fx, fy): the taps of
+// the 6 x 6 block inside the radius, in the sampler's order, and their sum
+// added in the same order. Pixels at the same offset share them: an
+// enlargement by a simple ratio meets few offsets (by 2: two per axis), so
+// the double-precision sines are computed once per pair of offsets instead
+// of once per pixel.
+struct SincTaps {
+  Int n;                  // taps inside the radius
+  Byte col[36], row[36];  // their column and row in the block
+  Flt w[36];
+  Flt W;
+
+  void set(Flt fx, Flt fy) {
+    n = 0;
+    W = 0;
+    for (Int j = 0; j < 6; j++) {
+      Flt dy = fy - (j - 2);
+      for (Int i = 0; i < 6; i++) {
+        Flt dx = fx - (i - 2), d2 = dx * dx + dy * dy;
+        if (!(d2 < 9)) continue;
+        col[n] = Byte(i);
+        row[n] = Byte(j);
+        w[n] = SincWindowedSq(d2);
+        W += w[n++];
+      }
+    }
+  }
+};
+
+// Destination indexes 0 .. n - 1 of one axis grouped by the bits of the
+// fraction of their source position (i * scale + offset, as Resample places
+// them): keys[k] holds a fraction's bits above an index, sorted, so that the
+// indexes of one group follow each other; group[i] is the number of i's
+// group in that order and fraction[g] the fraction of group g.
+void FractionGroups(Int n, Flt scale, Flt offset, Memc<ULong>& keys, Memc<Int>& group, Memc<Flt>& fraction) {
+  keys.setNum(n);
+  for (Int i = 0; i < n; i++) {
+    Flt p = i * scale + offset, f = p - FloorInt(p);
+    UInt bits;
+    std::memcpy(&bits, &f, 4);
+    keys[i] = ULong(bits) << 32 | UInt(i);
+  }
+  std::sort(keys.data(), keys.data() + n);
+  group.setNum(n);
+  fraction.clear();
+  for (Int k = 0; k < n; k++) {
+    UInt bits = UInt(keys[k] >> 32);
+    if (!k || bits != UInt(keys[k - 1] >> 32)) {
+      Flt f;
+      std::memcpy(&f, &bits, 4);
+      fraction.New() = f;
+    }
+    group[Int(keys[k] & 0xFFFFFFFFu)] = fraction.elms() - 1;
+  }
+}
+
 // The radial sinc over a destination row, keeping the six source rows around
 // the row's position and a ring of six source columns: moving right by at
 // most one source pixel per destination pixel, only one new column is
@@ -445,7 +503,8 @@ class SincRing {
     load(FloorInt(x));
   }
 
-  Value sample(Flt x, Flt y) {
+  // The sample at column position x of the row, with the weights of its offset.
+  Value sample(Flt x, const SincTaps& taps) {
     Int ix = FloorInt(x);
     if (ix == _ix + 1) {
       Int slot = _first;  // the oldest column, ix - 3, becomes ix + 3
@@ -455,29 +514,19 @@ class SincRing {
     } else if (ix != _ix) {
       load(ix);
     }
-    Flt fx = x - _ix, fy = y - _iy;
-    Value sum{};
-    Vec rgb(0, 0, 0);
-    Flt W = 0;
-    for (Int j = 0; j < 6; j++) {
-      Flt dy = fy - (j - 2);
-      for (Int i = 0; i < 6; i++) {
-        Flt dx = fx - (i - 2), d2 = dx * dx + dy * dy;
-        if (!(d2 < 9)) continue;
-        Flt w = WindowedSincSquared(d2);
-        const Value& v = _ring[(_first + i) % 6][j];
-        if constexpr (Scalar)
-          sum += v * w;
-        else
-          AccumulateColor(sum, rgb, v, w, _aw);
-        W += w;
-      }
-    }
-    if constexpr (Scalar)
-      return sum / W;
-    else {
-      NormalizeColor(sum, rgb, W, _aw, 0.04f);
-      return sum;
+    const Value* column[6];
+    for (Int i = 0; i < 6; i++) column[i] = _ring[(_first + i) % 6];
+    if constexpr (Scalar) {
+      Flt sum = 0;
+      for (Int t = 0; t < taps.n; t++) sum += column[taps.col[t]][taps.row[t]] * taps.w[t];
+      return sum / taps.W;
+    } else {
+      Accumulator acc;
+      if (_aw)
+        for (Int t = 0; t < taps.n; t++) acc.addWeighted(column[taps.col[t]][taps.row[t]], taps.w[t]);
+      else
+        for (Int t = 0; t < taps.n; t++) acc.add(column[taps.col[t]][taps.row[t]], taps.w[t]);
+      return acc.result(_aw, 0.04f);
     }
   }
 
@@ -507,6 +556,40 @@ inline void WriteSlices(Image& dst, Int x, Int y, Flt v) {
 }
 inline void WriteSlices(Image& dst, Int x, Int y, const Vec4& c) {
   for (Int z = 0; z < dst.size.z; z++) dst.floatColor3D(x, y, z, c);
+}
+
+// The radial sinc of a flat source over the whole destination, rows taken
+// group by group of equal offset so that each group computes the weights of
+// its column offsets once. Past SincTablesMost column offsets (a very wide
+// destination) the weights are computed pixel by pixel instead of held.
+constexpr Int SincTablesMost = 1 << 14;
+
+template <Bool Scalar>
+void SincRingResample(const Image& src, Image& dst, const Axes& a, Bool clamp, Bool aw) {
+  const IntVec& d = dst.size;
+  Memc<ULong> col_keys, row_keys;
+  Memc<Int> col_group, row_group;
+  Memc<Flt> col_fraction, row_fraction;
+  FractionGroups(d.x, a.scale.x, a.offset.x, col_keys, col_group, col_fraction);
+  FractionGroups(d.y, a.scale.y, a.offset.y, row_keys, row_group, row_fraction);
+  Bool held = col_fraction.elms() <= SincTablesMost;
+  Memc<SincTaps> taps;
+  taps.setNum(held ? col_fraction.elms() : 1);
+  auto pos = [&a](Int i, Int axis) { return i * (&a.scale.x)[axis] + (&a.offset.x)[axis]; };
+  SincRing<Scalar> ring(src, clamp, aw);
+  for (Int k = 0, group = -1; k < d.y; k++) {
+    Int y = Int(row_keys[k] & 0xFFFFFFFFu);
+    Flt fy = row_fraction[row_group[y]];
+    if (held && row_group[y] != group) {
+      group = row_group[y];
+      for (Int g = 0; g < taps.elms(); g++) taps[g].set(col_fraction[g], fy);
+    }
+    ring.start(pos(0, 0), pos(y, 1));
+    for (Int x = 0; x < d.x; x++) {
+      if (!held) taps[0].set(col_fraction[col_group[x]], fy);
+      WriteSlices(dst, x, y, ring.sample(pos(x, 0), taps[held ? col_group[x] : 0]));
+    }
+  }
 }
 
 void Resample(const Image& src, Image& dst, Int filter, Bool clamp, Bool aw, Bool keep_edges, Flt kernel_scale,
@@ -564,21 +647,10 @@ void Resample(const Image& src, Image& dst, Int filter, Bool clamp, Bool aw, Boo
 
   Bool radial_sinc = (filter < ImageFilter::Nearest || filter >= ImageFilter::SincRadial);
   if (flat && radial_sinc && a.scale.x <= 1) {
-    if (color) {
-      SincRing<false> ring(src, clamp, aw);
-      for (Int y = 0; y < d.y; y++) {
-        Flt fy = pos(y, 1);
-        ring.start(pos(0, 0), fy);
-        for (Int x = 0; x < d.x; x++) WriteSlices(dst, x, y, ring.sample(pos(x, 0), fy));
-      }
-    } else {
-      SincRing<true> ring(src, clamp, aw);
-      for (Int y = 0; y < d.y; y++) {
-        Flt fy = pos(y, 1);
-        ring.start(pos(0, 0), fy);
-        for (Int x = 0; x < d.x; x++) WriteSlices(dst, x, y, ring.sample(pos(x, 0), fy));
-      }
-    }
+    if (color)
+      SincRingResample<false>(src, dst, a, clamp, aw);
+    else
+      SincRingResample<true>(src, dst, a, clamp, aw);
     return;
   }
 

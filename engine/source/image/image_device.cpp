@@ -186,7 +186,10 @@ Int Subresource(const Image& img, Int mip, Int face) { return img.cube() ? face 
 
 Bool Image::deviceLock(LockMode lock, Int mip, Int face) {
   if (!Gpu::created()) return false;
-  Int depth = 1;
+  // depth: slices in use; hw_depth: slices the level holds on the device
+  // (more when small devices round volumes up to powers of two), which the
+  // owned memory must hold for the read-back and the upload.
+  Int depth = 1, hw_depth = 1;
   Gpu::Texture* tex;
   switch (mode) {
     case ImageMode::Tex2D:
@@ -195,6 +198,7 @@ Bool Image::deviceLock(LockMode lock, Int mip, Int face) {
     case ImageMode::Tex3D:
       tex = tex3d;
       depth = MipSide(size.z, mip);
+      hw_depth = MipSide(hw_size.z, mip);
       break;
     default:
       if (!StagingMode(mode) || !tex2d) return false;
@@ -214,7 +218,7 @@ Bool Image::deviceLock(LockMode lock, Int mip, Int face) {
   if (!tex && !StagingMode(mode)) return false;
   if (tex) {
     Int rows = ImageRows(hw_size.x, hw_size.y, mip, hw_type), row_pitch = ImagePitch(hw_size.x, hw_size.y, mip, hw_type);
-    Long bytes = Long(row_pitch) * rows * depth;
+    Long bytes = Long(row_pitch) * rows * hw_depth;
     if (bytes > INT32_MAX) return false;
     Byte* level = static_cast<Byte*>(Alloc(Int(bytes)));
     // One read-back, straight into our memory.

@@ -158,7 +158,10 @@ Bool UploadFromMemory(File& f, Image& img, Int j, Int face, const FileRows& fr) 
   Gpu::Texture* tex = img.tex2d ? img.tex2d : img.tex3d;
   if (!tex || img.lock_count || img.mode == ImageMode::Staging || !f.memFast() || f.cipher()) return false;
   Int rows = TargetRows(img, j), slices = (img.mode == ImageMode::Tex3D) ? MipSide(img.size.z, j) : 1;
-  if (fr.pitch != ImagePitch(img.hw_size.x, img.hw_size.y, j, img.hw_type) || fr.rows != rows) return false;
+  // The upload fills the whole level: the file must hold every slice of it.
+  Int hw_slices = (img.mode == ImageMode::Tex3D) ? MipSide(img.hw_size.z, j) : 1;
+  if (fr.pitch != ImagePitch(img.hw_size.x, img.hw_size.y, j, img.hw_type) || fr.rows != rows || slices != hw_slices)
+    return false;
   Long bytes = fr.pitch * fr.rows * slices;
   if (bytes > f.left()) return false;
   Int sub = img.cube() ? face * img.mip_maps + j : j;

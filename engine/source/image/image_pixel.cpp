@@ -131,7 +131,12 @@ void EncodeFloat(Byte* p, ImageType type, const Vec4& c) {
     case ImageType::L8: p[0] = Q8(MaxRGB(c)); break;
     case ImageType::L8A8: p[0] = Q8(MaxRGB(c)); p[1] = Q8(c.w); break;
     case ImageType::I16: Store16(p, UInt(SatN(c.x) * 65535 + 0.5f)); break;
-    case ImageType::I24: Store24(p, UInt(SatN(c.x) * 16777215 + 0.5f)); break;
+    case ImageType::I24: {
+      // 1.0 gives 16777215.5, which single precision rounds up to 2^24: the
+      // full value is held instead of wrapping to 0 in 24 bits.
+      Flt v = SatN(c.x) * 16777215 + 0.5f;
+      Store24(p, (v >= 16777216.0f) ? 0xFFFFFFu : UInt(v));
+    } break;
     case ImageType::I32: {
       Flt v = SatN(c.x) * 4294967296.0f + 0.5f;
       Store32(p, (v >= 4294967296.0f) ? 0xFFFFFFFFu : UInt(v));

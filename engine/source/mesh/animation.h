@@ -6,9 +6,7 @@
 //
 // A `SkelAnim` binds one animation to one skeleton: one byte per animation
 // bone, the skeleton bone it drives (255 = none). Each skeleton keeps its own
-// cache of bindings. A `Motion` is the playback record a character keeps per
-// playing animation: the binding, the time and a blend weight that fades in
-// and out on the frame clock.
+// cache of bindings.
 
 #include "core/cache.h"
 #include "core/mem_s.h"
@@ -19,8 +17,6 @@ namespace ZR {
 
 class File;
 class Skeleton;
-struct SkelPose;
-struct UID;
 
 enum ANIM_FLAG : Byte {
   ANIM_LINEAR = 1 << 0,  // interpolate linearly; otherwise Catmull-Rom
@@ -122,32 +118,6 @@ struct SkelAnim {
   void del();
 };
 template <> struct IsRelocatable<SkelAnim> : std::true_type {};
-
-// Playback of one bound animation. The time advances only in the steps in
-// which the blend is (or becomes) 1, so an animation holds its start pose
-// while it fades in.
-struct Motion {
-  Flt time = 0;
-  Flt blend = 0;                  // 0..1
-  SkelAnim* skel_anim = nullptr;  // null: nothing playing
-  Flt time_prev = 0;              // the time before the last advance
-  Flt time_delta = 0;             // the last advance
-
-  Motion& clear();
-  Motion& set(SkelPose& pose, const UID& animation_id);
-
-  Flt length() const;  // of the bound animation, 0 without one
-
-  // Fades in and plays to the end, then fades out; false once faded out.
-  Bool updateAuto(Flt blend_in_speed, Flt blend_out_speed, Flt time_speed);
-  // Fades in and plays; false once the end is reached.
-  Bool updateIn(Flt blend_in_speed, Flt time_speed);
-  // Fades out; false once faded out.
-  Bool updateOut(Flt blend_out_speed);
-
- private:
-  void advance(Flt dt, Flt time_speed);
-};
 
 // The shared animations, by file name.
 extern Cache<Animation> Animations;

@@ -1,3 +1,5 @@
+#include "mesh/bone_map.h"
+
 #include <cstring>
 
 #include "core/char.h"
@@ -5,7 +7,6 @@
 #include "core/mem_c.h"
 #include "core/mem_t.h"
 #include "core/text.h"
-#include "mesh/skeleton.h"
 
 namespace ZR {
 

@@ -85,19 +85,8 @@ Byte TypeFromName(CChar8* n) {
   return BONE_UNKNOWN;
 }
 
-// The child range of bone i, cut to the bones and to indexes after i, so that
-// no walk over it can return to a bone it has passed.
-struct Children {
-  Int from, to;
-  Children(const Mems<SkelBone>& bones, Int i) {
-    const SkelBone& b = bones[i];
-    from = Max(Int(b.children_offset), i + 1);
-    to = Min(Int(b.children_offset) + b.children_num, bones.elms());
-  }
-};
-
 Bool HasChildOfType(const Mems<SkelBone>& bones, Int i, Int type) {
-  Children c(bones, i);
+  BoneChildren c(bones, i);
   for (Int k = c.from; k < c.to; k++)
     if (bones[k].type == type) return true;
   return false;
@@ -126,7 +115,7 @@ Byte DigitType(const Mems<SkelBone>& bones, Int i) {
 // step further down, with the chain top's type index.
 void VisitChildren(Mems<SkelBone>& bones, Int p) {
   const SkelBone& parent = bones[p];
-  Children c(bones, p);
+  BoneChildren c(bones, p);
   for (Int k = c.from; k < c.to; k++) {
     SkelBone& b = bones[k];
     if (parent.type && parent.type == b.type) {
@@ -170,7 +159,7 @@ Bool SideOne(const Mems<SkelBone>& bones, Int i, Flt x0) {
   Flt x = b.orn.pos.x;
   if (Equal(x, x0, 0.01f)) {
     // On the centre line itself: the side its children lean to.
-    Children c(bones, i);
+    BoneChildren c(bones, i);
     if (c.to <= c.from) return false;
     Flt sum = 0;
     for (Int k = c.from; k < c.to; k++) sum += bones[k].orn.pos.x;

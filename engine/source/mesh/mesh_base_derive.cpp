@@ -172,25 +172,26 @@ void VtxFaceLinks::create(const MeshBase& m) {
   start.setNum(v + 1);
   Zero(start.data(), (v + 1) * Int(sizeof(Int)));
   // A face naming a vertex outside the geometry is left out altogether.
+  auto at = [dup](Int vtx) { return dup ? dup[vtx] : vtx; };
   auto each = [&](auto fn) {
     for (Int i = 0; i < m.tri.elms() && m.tri.ind; ++i) {
       const Int* c = &m.tri.ind[i].x;
       if (InRange(c[0], v) && InRange(c[1], v) && InRange(c[2], v))
-        for (Int k = 0; k < 3; ++k) fn(dup ? dup[c[k]] : c[k], i);
+        for (Int k = 0; k < 3; ++k) fn(at(c[k]), Link{i, at(c[(k + 2) % 3]), (k + 2) % 3});
     }
     for (Int i = 0; i < m.quad.elms() && m.quad.ind; ++i) {
       const Int* c = &m.quad.ind[i].x;
       if (InRange(c[0], v) && InRange(c[1], v) && InRange(c[2], v) && InRange(c[3], v))
-        for (Int k = 0; k < 4; ++k) fn(dup ? dup[c[k]] : c[k], i | FACE_QUAD);
+        for (Int k = 0; k < 4; ++k) fn(at(c[k]), Link{i | FACE_QUAD, at(c[(k + 3) % 4]), (k + 3) % 4});
     }
   };
-  each([&](Int vtx, Int) { ++start[vtx + 1]; });
+  each([&](Int vtx, const Link&) { ++start[vtx + 1]; });
   for (Int i = 0; i < v; ++i) start[i + 1] += start[i];
-  faces.setNum(start[v]);
+  link.setNum(start[v]);
   Memt<Int> fill;
   fill.setNum(v);
   Copy(fill.data(), start.data(), v * Int(sizeof(Int)));
-  each([&](Int vtx, Int face) { faces[fill[vtx]++] = face; });
+  each([&](Int vtx, const Link& l) { link[fill[vtx]++] = l; });
 }
 
 namespace {
@@ -219,10 +220,12 @@ Flt AngleAround(const Vec& p, const Vec& a, const Vec& dir, const Vec& x, const 
 
 MeshBase& MeshBase::setAdjacencies(Bool faces, Bool edges) {
   if (!faces && !edges) return *this;
-  if (faces) include(COMP_TRI_FACES | COMP_QUAD_FACES);
-  if (edges) include(COMP_TRI_EDGES | COMP_QUAD_EDGES);
+  // Only the arrays asked for start again: links of the other kind made
+  // earlier still describe the same faces.
+  MeshComponent asked = (faces ? COMP_TRI_FACES | COMP_QUAD_FACES : 0) | (edges ? COMP_TRI_EDGES | COMP_QUAD_EDGES : 0);
+  include(asked);
   for (MeshComponent bit : {COMP_TRI_FACES, COMP_QUAD_FACES, COMP_TRI_EDGES, COMP_QUAD_EDGES})
-    if (Ptr a = array(bit)) SetMem(a, 0xFF, elms(bit) * MeshComponentSize(bit));
+    if (Ptr a = (asked & bit) ? array(bit) : nullptr) SetMem(a, 0xFF, elms(bit) * MeshComponentSize(bit));
 
   VtxFaceLinks links;
   links.create(*this);
@@ -254,34 +257,30 @@ MeshBase& MeshBase::setAdjacencies(Bool faces, Bool edges) {
     // cannot follow `measure` and warns that they may be used unset.
     Vec axis(0, 0, 0), x(0, 0, 0), y(0, 0, 0);
     Bool measure = false;
+    // Every corner at a that follows b ends a side from b to a: a candidate.
     for (Int l = links.start[a], end = links.start[a + 1]; l < end; ++l) {
-      Int g = links.faces[l];
-      if (g == face) continue;
-      Int gn = fc.count(g);
-      for (Int e = 0; e < gn; ++e) {
-        if (fc.at(g, e) != b || fc.at(g, (e + 1) % gn) != a) continue;
-        if (best == -1) {
-          best = g; best_side = e;
-          break;
-        }
-        // A second face on this edge: choose by the angle around it.
-        if (!vtx.pos) break;
-        if (!measure) {
-          measure = true;
-          axis = vtx.pos[b] - vtx.pos[a];
-          axis.normalize();
-          x = PerpN(axis);
-          y = Cross(axis, x);
-          own_angle = AngleAround(vtx.pos[own_opposite], vtx.pos[a], axis, x, y);
-          best_angle = AngleAround(vtx.pos[fc.raw(best)[(best_side + 2) % fc.count(best)]], vtx.pos[a], axis, x, y);
-          if (best_angle < own_angle) best_angle += PI2;
-        }
-        Flt angle = AngleAround(vtx.pos[fc.raw(g)[(e + 2) % gn]], vtx.pos[a], axis, x, y);
-        if (angle < own_angle) angle += PI2;
-        if (angle > best_angle) {
-          best = g; best_side = e; best_angle = angle;
-        }
-        break;
+      const VtxFaceLinks::Link& k = links.link[l];
+      if (k.before != b || k.face == face) continue;
+      if (best == -1) {
+        best = k.face; best_side = k.side;
+        continue;
+      }
+      // A second face on this edge: choose by the angle around it.
+      if (!vtx.pos) break;
+      if (!measure) {
+        measure = true;
+        axis = vtx.pos[b] - vtx.pos[a];
+        axis.normalize();
+        x = PerpN(axis);
+        y = Cross(axis, x);
+        own_angle = AngleAround(vtx.pos[own_opposite], vtx.pos[a], axis, x, y);
+        best_angle = AngleAround(vtx.pos[fc.raw(best)[(best_side + 2) % fc.count(best)]], vtx.pos[a], axis, x, y);
+        if (best_angle < own_angle) best_angle += PI2;
+      }
+      Flt angle = AngleAround(vtx.pos[fc.raw(k.face)[(k.side + 2) % fc.count(k.face)]], vtx.pos[a], axis, x, y);
+      if (angle < own_angle) angle += PI2;
+      if (angle > best_angle) {
+        best = k.face; best_side = k.side; best_angle = angle;
       }
     }
     if (best == -1 || !record(best)) return;

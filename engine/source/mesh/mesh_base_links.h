@@ -10,8 +10,15 @@
 namespace ZR {
 
 struct VtxFaceLinks {
-  Memt<Int, 4096> start;  // vertex v's faces are faces[start[v] .. start[v + 1])
-  Memt<Int, 4096> faces;
+  // One face at one of its corners naming the vertex. With the corner before
+  // it, a side ending at the vertex is found without reading the face.
+  struct Link {
+    Int face;    // face reference
+    Int before;  // the face's previous corner (through the duplicates)
+    Int side;    // the side from that corner to this one
+  };
+  Memt<Int, 4096> start;  // vertex v's links are link[start[v] .. start[v + 1])
+  Memt<Link, 4096> link;
 
   void create(const MeshBase& m);
 };

@@ -27,9 +27,10 @@ void SetQuadCells(IntVec4* quad, Int first_vtx, Int rows, Int cols, Int stride) 
 }
 } // namespace
 
-// The shared end of the balls: onto the unit sphere, normals from it, placed.
-static void FinishBall(MeshBase& m, const Ball& ball, MeshComponent flags) {
-  Normalize(m.vtx.pos, m.vtx.elms());
+// The shared end of the balls: onto the unit sphere (the cube-mapped ones;
+// the lat-long ball is built on it), normals from it, placed.
+static void FinishBall(MeshBase& m, const Ball& ball, MeshComponent flags, Bool onto_sphere = true) {
+  if (onto_sphere) Normalize(m.vtx.pos, m.vtx.elms());
   if (m.vtx.nrm) Copy(m.vtx.nrm, m.vtx.pos, m.vtx.elms() * Int(sizeof(Vec)));
   m.transform(Matrix().setScalePos(ball.r, ball.pos));
   if (flags & COMP_TANGENT) m.setTangents();
@@ -82,7 +83,7 @@ MeshBase& MeshBase::createBallLatLong(const Ball& ball, MeshComponent flags, Int
   }
   for (Int r = 1; r <= s - 3; ++r)
     for (Int k = 0; k < c; ++k) quad.ind[(r - 1) * c + k].set(V(r + 1, k), V(r + 1, k + 1), V(r, k + 1), V(r, k));
-  FinishBall(*this, ball, flags);
+  FinishBall(*this, ball, flags, false);
   return *this;
 }
 

@@ -61,7 +61,9 @@ MeshBase& MeshBase::setVtxDup(MeshComponent flags, Flt pos_eps, Flt nrm_cos) {
   // an axis (bits 0-2), of the upper border in x and y (bits 3, 4). Cells passed over
   // can hold no match, so no result changes; the distance is measured in
   // cell units as the cell itself is found, with a margin far above the
-  // rounding of that product.
+  // rounding of that quotient. The cell is BoxGrid::cell's to the bit (a
+  // division, not a product with the reciprocal, which puts some points on
+  // a border one cell lower): the walk's order picks the representatives.
   Buckets b;
   b.create(cells.x * cells.y * cells.z, n);
   Memt<Byte> near;
@@ -73,7 +75,7 @@ MeshBase& MeshBase::setVtxDup(MeshComponent flags, Flt pos_eps, Flt nrm_cos) {
     return Byte((c > 0 && !(f - Flt(c) > reach)) | (c + 1 < cells && !(Flt(c + 1) - f > reach)) << 3);
   };
   for (Int i = 0; i < n; ++i) {
-    Vec f = (pos[i] - box.min) * inv;
+    Vec f = (pos[i] - box.min) / grid.cell_size;
     Int cx, cy, cz;
     Byte x = axis(f.x, cells.x, reach.x, cx), y = axis(f.y, cells.y, reach.y, cy), z = axis(f.z, cells.z, reach.z, cz);
     near[i] = Byte((x & 1) | (y & 1) << 1 | (z & 1) << 2 | (x & 8) | (y & 8) << 1);

@@ -1,5 +1,6 @@
+#include "mesh/motion.h"
+
 #include "core/time.h"
-#include "mesh/animation.h"
 #include "mesh/skel_pose.h"
 
 namespace ZR {

@@ -6,6 +6,7 @@
 #include "core/time.h"
 #include "core/uid.h"
 #include "graphics/renderer_hook.h"
+#include "mesh/motion.h"
 #include "mesh/physics_step.h"
 
 // Sections: states · animating · matrices · velocities · editing · lookups ·
@@ -333,9 +334,8 @@ SkelPose& SkelPose::disable(Int bone, Bool on) {
 
 // Down the child ranges, which lie after their bone.
 static void DisableDescendants(const Skeleton& skel, Mems<AnimSkelBone>& bones, Int bone, Bool on) {
-  Int n = Min(skel.bones.elms(), bones.elms());
-  const SkelBone& b = skel.bones[bone];
-  for (Int k = Max(Int(b.children_offset), bone + 1), end = Min(b.children_offset + b.children_num, n); k < end; k++) {
+  BoneChildren children(skel.bones, bone);
+  for (Int k = children.from, end = Min(children.to, bones.elms()); k < end; k++) {
     bones[k].disabled = on;
     DisableDescendants(skel, bones, k, on);
   }

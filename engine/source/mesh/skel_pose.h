@@ -12,6 +12,8 @@
 
 namespace ZR {
 
+struct Motion;
+
 // The state of one bone, and of the root.
 struct AnimSkelBone {
   Orient orn;             // blended orientation (per frame)

@@ -285,8 +285,8 @@ Skeleton& Skeleton::setBoneShapes() {
       for (Int cur = i;;) {
         const SkelBone& c = bones[cur];
         Int found = -1, count = 0;
-        Int from = Max(Int(c.children_offset), cur + 1), to = Min(Int(c.children_offset) + c.children_num, n);
-        for (Int k = from; k < to; k++) {
+        BoneChildren children(bones, cur);
+        for (Int k = children.from; k < children.to; k++) {
           const SkelBone& child = bones[k];
           Flt along = DistPointPlane(child.orn.pos, c.orn.pos, c.orn.dir) / c.length;
           Flt aside = DistPointLine(child.orn.pos, c.orn.pos, c.orn.dir) / (c.length * c.width);

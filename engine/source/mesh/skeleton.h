@@ -6,10 +6,9 @@
 //
 // Files older than the current version are completed on load: the bones are
 // sorted parents-first with their child ranges, typed by body part from their
-// names, and given a collision capsule. A `BoneMap` is the compact list of
-// bone names and parents that meshes keep to find their bones in a skeleton.
+// names, and given a collision capsule.
 //
-// Sections: bone records · Skeleton · BoneMap · caches
+// Sections: bone records · Skeleton · caches
 
 #include "core/mem_p.h"
 #include "math/shapes.h"
@@ -89,6 +88,17 @@ struct SkelBone {
 };
 static_assert(sizeof(SkelBone) == 132, "bones are stored as raw records");
 
+// The child range of bone i as [from, to): cut to the bones, and empty unless
+// it starts after i, so that a walk down the ranges always moves on and ends.
+struct BoneChildren {
+  Int from, to;
+  BoneChildren(const Mems<SkelBone>& bones, Int i) {
+    const SkelBone& b = bones[i];
+    from = b.children_offset;
+    to = (from > i) ? Min(from + Int(b.children_num), bones.elms()) : from;
+  }
+};
+
 //    0  orn (9 f32)
 //   36  name (32 bytes)
 //   68  bone (u8, 255 = none), 3 bytes pad
@@ -141,51 +151,6 @@ class Skeleton {
   // Collision capsules from the bones' lengths and widths.
   Skeleton& setBoneShapes();
 };
-
-/******************************************************************************/
-// BoneMap
-
-// Entries {parent, name}; the names are packed in one block behind the entries.
-class BoneMap {
- public:
-  BoneMap() = default;
-  ~BoneMap() { del(); }
-  BoneMap(const BoneMap&) = delete;
-  BoneMap& operator=(const BoneMap&) = delete;
-
-  void del();
-  Int bones() const { return _bones; }
-  CChar8* name(Int i) const;  // null outside 0..bones-1
-  Byte parent(Int i) const { return InRange(i, _bones) ? _entries[i].parent : Byte(BoneNone); }
-
-  BoneMap& create(const Skeleton& skel);
-  // Same count, and every parent and name (no case) equal to the bone's.
-  Bool same(const Skeleton& skel) const;
-  // remap[i] = the skeleton bone of entry i; an entry missing from the
-  // skeleton follows its nearest mapped ancestor, else 255.
-  void setRemap(const Skeleton& skel, Memp<Byte> remap) const;
-  // The map in a new bone order (old index -> new index, 255 dropped).
-  BoneMap& remap(const Memp<Byte>& old_to_new);
-
-  Bool save(File& f) const;
-  Bool load(File& f);     // a failure leaves the map empty
-  Bool loadOld(File& f);  // the older form with 32-bit counts and offsets
-
- private:
-  struct Entry {
-    Byte parent;
-    Int name_offset;  // into the packed names
-  };
-  Int _bones = 0;
-  Int _names_size = 0;
-  Entry* _entries = nullptr;  // one block: the entries, then the names
-
-  CChar8* names() const { return reinterpret_cast<CChar8*>(_entries + _bones); }
-  // Packs count entries whose parents and names are given by the callbacks.
-  template <typename PARENT, typename NAME> void build(Int count, PARENT parent, NAME name);
-  Bool loadBody(File& f, Bool old);
-};
-template <> struct IsRelocatable<BoneMap> : std::true_type {};
 
 /******************************************************************************/
 // Caches

@@ -25,29 +25,10 @@ TEST_F(GpuShader, BrokenSourceFailsWithTheCompilerMessage) {
 }
 
 TEST_F(GpuShader, PipelineNeedsVertexAndPixelAndPairedTessellation) {
-  static CChar8* hs = R"(#version 450
-layout(vertices = 3) out;
-in gl_PerVertex { vec4 gl_Position; } gl_in[];
-out gl_PerVertex { vec4 gl_Position; } gl_out[];
-void main() {
-  gl_out[gl_InvocationID].gl_Position = gl_in[gl_InvocationID].gl_Position;
-  gl_TessLevelOuter[0] = gl_TessLevelOuter[1] = gl_TessLevelOuter[2] = 1.0;
-  gl_TessLevelInner[0] = 1.0;
-}
-)";
-  static CChar8* ds = R"(#version 450
-layout(triangles) in;
-in gl_PerVertex { vec4 gl_Position; } gl_in[];
-out gl_PerVertex { vec4 gl_Position; };
-void main() {
-  gl_Position = gl_TessCoord.x * gl_in[0].gl_Position + gl_TessCoord.y * gl_in[1].gl_Position +
-                gl_TessCoord.z * gl_in[2].gl_Position;
-}
-)";
   Gpu::Shader* v = Gpu::createShader(Gpu::Stage::Vertex, PositionVS);
   Gpu::Shader* p = Gpu::createShader(Gpu::Stage::Pixel, ColorPS);
-  Gpu::Shader* h = Gpu::createShader(Gpu::Stage::Hull, hs);
-  Gpu::Shader* d = Gpu::createShader(Gpu::Stage::Domain, ds);
+  Gpu::Shader* h = Gpu::createShader(Gpu::Stage::Hull, PassHullHS);
+  Gpu::Shader* d = Gpu::createShader(Gpu::Stage::Domain, PassDomainDS);
   ASSERT_TRUE(v && p && h && d) << Gpu::lastError();
   EXPECT_FALSE(Gpu::createPipeline(v, nullptr, nullptr, nullptr));
   EXPECT_FALSE(Gpu::createPipeline(p, nullptr, nullptr, v));  // stages swapped

@@ -92,6 +92,28 @@ layout(location = 0) out vec4 result;
 void main() { result = color; }
 )";
 
+// Tessellation stages that pass a triangle through whole (levels of 1),
+// without their "#version" line, and with it.
+#define ZR_TEST_PASS_HULL \
+  "layout(vertices = 3) out;\n" \
+  "in gl_PerVertex { vec4 gl_Position; } gl_in[];\n" \
+  "out gl_PerVertex { vec4 gl_Position; } gl_out[];\n" \
+  "void main() {\n" \
+  "  gl_out[gl_InvocationID].gl_Position = gl_in[gl_InvocationID].gl_Position;\n" \
+  "  gl_TessLevelOuter[0] = gl_TessLevelOuter[1] = gl_TessLevelOuter[2] = 1.0;\n" \
+  "  gl_TessLevelInner[0] = 1.0;\n" \
+  "}\n"
+#define ZR_TEST_PASS_DOMAIN \
+  "layout(triangles) in;\n" \
+  "in gl_PerVertex { vec4 gl_Position; } gl_in[];\n" \
+  "out gl_PerVertex { vec4 gl_Position; };\n" \
+  "void main() {\n" \
+  "  gl_Position = gl_TessCoord.x * gl_in[0].gl_Position + gl_TessCoord.y * gl_in[1].gl_Position +\n" \
+  "                gl_TessCoord.z * gl_in[2].gl_Position;\n" \
+  "}\n"
+inline CChar8* const PassHullHS = "#version 450\n" ZR_TEST_PASS_HULL;
+inline CChar8* const PassDomainDS = "#version 450\n" ZR_TEST_PASS_DOMAIN;
+
 // A pipeline drawing flat colour, with its vertex layout and colour buffer.
 struct FlatDraw {
   Gpu::Shader *vs = nullptr, *ps = nullptr;

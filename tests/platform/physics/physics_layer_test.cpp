@@ -355,13 +355,17 @@ TEST_F(Layer, HingeLimitsBounceByTheirRestitution) {
     l.upper = 0.3f;
     l.restitution = restitution;
     hinge->limit(l, true, false);
+    // Turned about its centre, the bar swings about the hinge at its end a
+    // quarter as fast: what meets the limit is the speed after the first step.
     bar->angularVelocity(Vec(0, 0, -4), true);
-    Flt back = 0;
+    Flt in = 0, back = 0;
     for (Int i = 0; i < 60; ++i) {
       world->simulate(1.0f / 60);
+      in = Min(in, bar->angularVelocity().z);
       back = Max(back, bar->angularVelocity().z);
     }
-    EXPECT_NEAR(back / 4, restitution, 0.01f);
+    EXPECT_NEAR(in, -1, 0.01f);
+    EXPECT_NEAR(back / -in, restitution, 0.01f);
     hinge->release();
     bar->release();
   }

@@ -1,6 +1,12 @@
 // The sound engine's mix, rendered offline: loops, speed, channel volumes,
 // fades, times, 3D placement, occlusion, reverb and the Doppler effect.
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <limits>
+
 #include "tests/platform/sound/brel_fixture.h"
 
 namespace ZR::BrelTest {
@@ -117,6 +123,39 @@ TEST_F(BrelMix, FadeAndStopIsSilentFromItsEnd) {
   EXPECT_NEAR(Tone(out.data(), 2, 0, 4410, 4400, 441, 44100), 0.5, 0.01);
 }
 
+// A fade asked for just before play (the game's "volume to 0.8 over two
+// seconds, and play") fades in whether or not the mix thread starts a block
+// between the two calls; meanwhile the fade runs on in time.
+TEST_F(BrelMix, AFadeAskedBeforePlayFadesInWhereverTheBlocksFall) {
+  Files()["sine.wav"] = Wav(44100, 1, Sine(441, 44100, 44100));
+  struct Case { const char* label; Int between; Bool stopped; } cases[] = {
+      {"played at once", 0, false},
+      {"played a block later", 512, false},
+      {"played half a second later", 22050, false},
+      {"faded out and stopped before", 512, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Sound s;
+    s.create("sine.wav", nullptr, true, 0, false).set2D(true);
+    WaitLoaded(s);
+    if (c.stopped) {
+      s.setVolume(1).play();
+      Render(4410);
+      s.fadeAndStop(50);
+      Render(4410);
+      ASSERT_TRUE(s.isStopped());
+    }
+    s.setVolume(1, 1000);
+    if (c.between) Render(c.between);
+    s.play();
+    std::vector<Flt> out = Render(44100 + 4410);
+    Dbl at = Dbl(c.between) / 44100;  // how far the fade has come when the sound starts
+    EXPECT_NEAR(Tone(out.data(), 2, 0, 0, 4410, 441, 44100), 0.5 * (at + 0.05), 0.02);
+    EXPECT_NEAR(Tone(out.data(), 2, 0, 44100, 4410, 441, 44100), 0.5, 0.01);
+  }
+}
+
 TEST_F(BrelMix, PlayPauseStopAndTimeInSamplesOf44100) {
   Files()["half.wav"] = WavFile(22050, 16, 1, Sine(441, 11025, 22050).data(), 11025 * 2);  // half a second
   Sound s;
@@ -159,6 +198,33 @@ TEST_F(BrelMix, FilesThatDoNotLoadAreNeverReady) {
     EXPECT_FALSE(s.isPlaying());
     EXPECT_EQ(s.getLength(), 0u);
   }
+}
+
+// Until the game's callbacks are made active a name is a path on disk;
+// from then on the same path is only what the callbacks make of it.
+TEST_F(BrelMix, NamesArePathsOnDiskUntilTheCallbacksAreActive) {
+  char dir[] = "/tmp/zr_brel_path_XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  std::string path = std::string(dir) + "/tone.wav";
+  std::vector<Byte> wav = Wav(22050, 1, TestTone(3000, 1, 22050, 4));
+  FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fwrite(wav.data(), 1, wav.size(), f);
+  std::fclose(f);
+  for (Bool active : {false, true}) {
+    SCOPED_TRACE(active ? "callbacks active" : "inactive");
+    if (active) UseMemFiles();
+    else ResetIo();
+    for (Bool streaming : {false, true}) {
+      Sound s;
+      s.create(path.c_str(), nullptr, false, 1, streaming);
+      WaitLoaded(s);
+      EXPECT_EQ(s.isReady(), !active);
+      EXPECT_EQ(s.getLength(), active ? 0u : 6000u);
+    }
+  }
+  std::remove(path.c_str());
+  rmdir(dir);
 }
 
 TEST_F(BrelMix, PlacementFallsWithDistanceAndPansBySide) {
@@ -274,6 +340,44 @@ TEST_F(BrelMix, DopplerRaisesAnApproachingSoundUnlessOff) {
     Dbl up = Tone(out.data(), 2, 0, 4400, 4400, 882, 44100), same = Tone(out.data(), 2, 0, 4400, 4400, 441, 44100);
     if (doppler) EXPECT_GT(up, same * 20);
     else EXPECT_GT(same, up * 20);
+  }
+}
+
+// Positions and volumes the game gets wrong (not a number, or too large to
+// measure a distance of) make the sound inaudible, never a crash of the
+// mix or a reverb that sounds of nothing but them from then on.
+TEST_F(BrelMix, PositionsAndVolumesOutOfRangeLeaveTheMixFinite) {
+  Files()["sine.wav"] = Wav(44100, 1, Sine(441, 44100, 44100));
+  const Flt nan = std::numeric_limits<Flt>::quiet_NaN(), inf = std::numeric_limits<Flt>::infinity();
+  Brel::ChannelFX().attachReverb();
+  Brel::System().getGlobalReverb().setActive(true);
+  struct Case { const char* label; Vec sound, listener; Flt volume; } cases[] = {
+      {"sound not a number", {nan, 0, 5}, {}, 1},
+      {"sound at infinity", {0, inf, 5}, {}, 1},
+      {"sound too far to measure", {3e38f, -3e38f, 5}, {}, 1},
+      {"listener not a number", {0, 0, 5}, {0, nan, 0}, 1},
+      {"volume not a number", {0, 0, 5}, {}, nan},
+  };
+  auto finite = [](const std::vector<Flt>& out) {
+    return std::all_of(out.begin(), out.end(), [](Flt v) { return std::isfinite(v); });
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Sound s;
+    s.create("sine.wav", &Brel::ChannelFX(), true, c.volume, false).setPosition(Vec{0, 0, 5}).play();
+    WaitLoaded(s);
+    // Measured moving to the bad place and back: its speed is not a number either.
+    for (Int step = 0; step < 3; ++step) {
+      s.setPosition(step == 1 ? c.sound : Vec{0, 0, 5});
+      Brel::Listener().setPosition(step == 1 ? c.listener : Vec());
+      Brel::System().update();
+      EXPECT_TRUE(finite(Render(1024)));
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    s.setVolume(1);
+    std::vector<Flt> out = Render(8820);
+    EXPECT_TRUE(finite(out));
+    EXPECT_NEAR(Tone(out.data(), 2, 0, 4410, 4410, 441, 44100), 0.5 / 5, 0.02);  // back to normal
   }
 }
 

@@ -136,5 +136,57 @@ TEST_F(BrelSystem, ModulesTakeSettingsWhileTheyProcess) {
   s.release();
 }
 
+std::atomic<Int> OcclusionAsked{0};
+Flt Blocked(const Brel::Vec& a, const Brel::Vec& b) { return Flt(OcclusionAsked++ & 1); }
+
+// The game's threads change everything a handle can change while the mix
+// thread mixes, asks the occlusion callback and runs DSP objects, and the
+// loader opens files: what the address and thread checkers watch.
+TEST_F(BrelSystem, EveryCallWhileTheMixRuns) {
+  Files()["short.wav"] = Wav(22050, 1, Sine(300, 2000, 22050));
+  OcclusionAsked = 0;
+  Brel::System().occlusionCallback(Blocked);
+  Brel::System().getGlobalReverb().setActive(true).setPreset(3);
+  Brel::DSP::MODULES::bandPassFilter filter;
+  filter.prepare();
+  Probe probe;
+  Brel::CHANNEL::interfaceObject* parents[] = {&Brel::ChannelFX(), &Brel::ChannelAmbient(), &Brel::ChannelMusic()};
+  Sound sounds[4];
+  Brel::CHANNEL::interfaceObject world;
+  auto start = std::chrono::steady_clock::now();
+  auto running = [&] {
+    auto t = std::chrono::steady_clock::now() - start;
+    return t < std::chrono::milliseconds(400) || ((probe.calls < 2 || OcclusionAsked < 2) && t < std::chrono::seconds(10));
+  };
+  for (Int i = 0; running(); ++i) {
+    Sound& s = sounds[i % 4];
+    if (i % 16 == 0 || !s.isValid()) {
+      s.create((i & 1) ? "sine.wav" : "short.wav", parents[i % 3], i % 3 == 0, 0.8f, (i & 2) != 0);
+      s.setPosition(Brel::Vec{Flt(i % 7) - 3, 0, 2}).setOcclusion(true).setDSP((i & 4) ? &probe : nullptr).play();
+    }
+    if (i % 24 == 0) world.create("worldChannel", &Brel::ChannelMaster()).attachReverb();
+    parents[i % 3]->moveTo((i & 8) ? &world : nullptr).setVolume(Flt(i % 5) / 4);
+    switch (i % 9) {
+      case 0: s.setSpeed(0.5f + Flt(i % 4) / 2); break;
+      case 1: s.setVolume(Flt(i % 3) / 2, i % 50); break;
+      case 2: s.pause(); break;
+      case 3: s.play(); break;
+      case 4: s.setTime(Flt(i % 20000)); break;
+      case 5: s.fadeAndStop(i % 30); break;
+      case 6: s.setDSP((i & 1) ? static_cast<Brel::DSP::dspObject*>(&filter) : &probe); break;
+      case 7: s.set2D(i & 16).setDoppler(i & 32).setLooping(true); break;
+      default: filter.frequency(Flt(200 + i % 3000)); filter.setQ(Flt(i % 8)); filter.impact.exchange(0.5f); break;
+    }
+    if (i % 40 == 0) world.release();
+    Brel::Listener().setPosition(Brel::Vec{0, Flt(i % 3), 0}).setOrientation(Brel::Vec{0, 0, 1}, Brel::Vec{0, 1, 0});
+    Brel::System().update();
+    (void)s.getTime(), (void)s.getLength(), (void)s.isPlaying();
+    std::this_thread::sleep_for(std::chrono::microseconds(300));
+  }
+  for (Sound& s : sounds) s.release();
+  EXPECT_GE(probe.calls, 2);
+  EXPECT_GE(OcclusionAsked, 2);
+}
+
 } // namespace
 } // namespace ZR::BrelTest

@@ -2,8 +2,11 @@
 // settings, ignored pairs, axis locks, poses, the save record and the texts
 // of the required forms.
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <string>
+#include <thread>
 
 #include "core/file.h"
 #include "mesh/mesh_base.h"
@@ -215,6 +218,43 @@ TEST_F(PhysicsTest, GroupsAndFlagsReachTheShapes) {
   EXPECT_FALSE(none.ray());
   EXPECT_TRUE(none.gravity());
   EXPECT_EQ(none.matrix().x.x, 1);
+}
+
+// Another thread may query the scene while the world's thread changes
+// actors (the sound engine asks whether sounds are blocked): a change that
+// moves or refilters an actor in the scene waits until such a query is
+// done, instead of rebuilding what the query is walking.
+TEST_F(PhysicsTest, ChangesThatMoveAnActorInTheSceneWaitForQueriesOnOtherThreads) {
+  struct Slow final : PhysHitCallback {
+    std::atomic<Bool> inside{false}, leaving{false};
+    Bool hit(const PhysHit&) override {
+      inside = true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      leaving = true;
+      return false;
+    }
+  };
+  struct Change { const char* label; void (*apply)(Actor& a); } changes[] = {
+      {"group", [](Actor& a) { a.group(2); }},
+      {"ray flag", [](Actor& a) { a.ray(false); }},
+      {"collision flag", [](Actor& a) { a.collision(false); }},
+      {"kinematic", [](Actor& a) { a.kinematic(true); }},
+      {"position", [](Actor& a) { a.pos(Vec(3, 0, 0)); }},
+      {"matrix", [](Actor& a) { a.matrix(Matrix(MatrixIdentity.orn(), Vec(0, 3, 0))); }},
+  };
+  Actor target;
+  ASSERT_TRUE(target.createTry(UnitBox(Vec(0, 0, 5)), 0));
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.label);
+    Actor a;
+    ASSERT_TRUE(a.createTry(UnitBox(Vec(0, 0, -5)), 1));
+    Slow slow;
+    std::thread query([&] { Physics.ray(Vec(0, 0, 0), Vec(0, 0, 10), slow, ~0u); });
+    while (!slow.inside) std::this_thread::yield();
+    c.apply(a);
+    EXPECT_TRUE(slow.leaving);
+    query.join();
+  }
 }
 
 TEST_F(PhysicsTest, IgnoredPairsTakeIndexesOnlyWhenNeeded) {

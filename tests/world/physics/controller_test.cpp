@@ -78,6 +78,10 @@ TEST_F(ControllerTest, CreationFitsRadiusAndHeight) {
   EXPECT_EQ(anchored.actor.actor, nullptr);
   EXPECT_EQ(anchored.offset, Vec(0));
   EXPECT_EQ(anchored.height(), 0);
+  anchored.update(Vec(1, 0, 0), true, 5);  // without an actor: nothing
+  anchored.height(1);
+  EXPECT_FALSE(anchored.crouched || anchored.jumping);
+  EXPECT_EQ(anchored.height_cur, 0);
 }
 
 TEST_F(ControllerTest, WalkingSetsTheBodysVelocityAlongTheGround) {
@@ -93,17 +97,28 @@ TEST_F(ControllerTest, WalkingSetsTheBodysVelocityAlongTheGround) {
   EXPECT_NEAR(c.actor.vel().length(), 0, 0.05f);  // its own velocity taken out again
 }
 
+// Only a fixed obstacle reaching the capsule's lower body is a wall: a kerb
+// below it, or a box that the character can push, leaves the walk as it is.
 TEST_F(ControllerTest, AWallTakesOnlyTheInwardPart) {
-  Actor wall;
-  ASSERT_TRUE(wall.createTry(Box(Vec(1, 0, -10), Vec(2, 3, 10)), 0));
-  Controller c;
-  Stand(c, 0.59f);
-  Frame(c, Vec(2, 0, 1));
-  EXPECT_NEAR(c.actor.vel().x, 0, 0.02f);
-  EXPECT_NEAR(c.actor.vel().z, 1, 0.02f);
-  Frame(c, Vec(-2, 0, 1));  // away from it: all of it
-  EXPECT_NEAR(c.actor.vel().x, -2, 0.02f);
-  EXPECT_NEAR(c.actor.vel().z, 1, 0.02f);
+  struct Case {
+    Flt top;
+    Flt density;
+    Flt into;  // what is left of the walk of 2 into it
+  };
+  const Case cases[] = {{3, 0, 0}, {0.2f, 0, 2}, {3, 1, 2}};
+  for (const Case& w : cases) {
+    Actor wall;
+    ASSERT_TRUE(wall.createTry(Box(Vec(1, 0.01f, -10), Vec(2, w.top, 10)), w.density));
+    wall.gravity(false);
+    Controller c;
+    Stand(c, 0.59f);
+    Frame(c, Vec(2, 0, 1));
+    EXPECT_NEAR(c.actor.vel().x, w.into, 0.02f) << w.top << " " << w.density;
+    EXPECT_NEAR(c.actor.vel().z, 1, 0.02f) << w.top << " " << w.density;
+    Frame(c, Vec(-2, 0, 1));  // away from it: all of it
+    EXPECT_NEAR(c.actor.vel().x, -2, 0.02f);
+    EXPECT_NEAR(c.actor.vel().z, 1, 0.02f);
+  }
 }
 
 // Walking off a ledge, a jump is still taken 0.15 s later, not 0.25 s later.
@@ -285,4 +300,125 @@ TEST_F(ControllerTest, TheRecordKeepsEveryValueAndTheActor) {
   File shorter(raw, 60);
   EXPECT_FALSE(back.load(shorter));
   EXPECT_EQ(back.actor.actor, nullptr);
+}
+
+// A jump leaves the ground for 0.2 s without probing it (so the character
+// is not found standing while it is still within the probe's reach), and a
+// second jump meanwhile is no jump; then the ground is found again.
+TEST_F(ControllerTest, AJumpLeavesTheGroundForAFifthOfASecond) {
+  Controller c;
+  Stand(c);
+  Frame(c, Vec(0), false, 4);
+  EXPECT_TRUE(c.jumping);
+  EXPECT_FALSE(c.on_ground);
+  EXPECT_NEAR(c.actor.vel().y, 4, 0.05f);
+  Frame(c, Vec(0), false, 4);
+  EXPECT_FALSE(c.on_ground);  // a frame up, still over the ground
+  EXPECT_LT(c.actor.vel().y, 4);  // no second jump
+  EXPECT_NEAR(c.jump_time, 1.0f / 60, 1e-4f);
+  Int frames = 2;
+  while (c.jumping && frames < 60) {
+    Frame(c, Vec(0), false, 4);
+    ++frames;
+  }
+  EXPECT_EQ(frames, 14);  // the frame whose jump time passed 0.2 s ends it
+  EXPECT_EQ(c.jump_time, 0);
+  for (Int i = 0; i < 120 && !c.on_ground; ++i) Frame(c, Vec(0));
+  EXPECT_TRUE(c.on_ground);
+  EXPECT_NEAR(c.actor.pos().y, 1, 0.05f);
+}
+
+// Standing with its foot just past an edge, a character walking on away
+// from it still finds the ground behind it, but only when it stood the
+// frame before.
+TEST_F(ControllerTest, TheGroundJustBehindKeepsACharacterStanding) {
+  floor.del();
+  ASSERT_TRUE(floor.createTry(Box(Vec(-10, -1, -10), Vec(0, 0, 10)), 0));
+  for (Bool stood : {true, false}) {
+    Controller c;
+    c.create(0.4f, 2, Vec(0.3f, 1, 0));
+    c.actor.gravity(false);
+    c.on_ground = stood;
+    Frame(c, Vec(1, 0, 0));
+    EXPECT_EQ(c.on_ground, stood);
+    if (stood) {
+      EXPECT_GT(c.ground.normal.x, 0.3f);  // the edge's corner
+    }
+  }
+}
+
+// The velocity the controller wanted is replaced each frame; whatever else
+// moves the body (here a push along the same way and a fall) stays.
+TEST_F(ControllerTest, ItsOwnVelocityIsReplacedAndOtherMotionKept) {
+  Controller c;
+  c.create(0.4f, 2, Vec(0, 10, 0));
+  c.actor.gravity(false);
+  c.air_walk = true;
+  c.actor.vel(Vec(0, -3, 2));
+  Frame(c, Vec(0, -1, 1));
+  EXPECT_TRUE(Equal(c.actor.vel(), Vec(0, -4, 3), 0.02f)) << c.actor.vel().x << " " << c.actor.vel().y << " " << c.actor.vel().z;
+  EXPECT_EQ(c.vel_prev, Vec(0, -1, 1));  // off the ground: only what it wanted
+  Frame(c, Vec(0, -1, 1));
+  EXPECT_TRUE(Equal(c.actor.vel(), Vec(0, -4, 3), 0.02f)) << c.actor.vel().x << " " << c.actor.vel().y << " " << c.actor.vel().z;  // not twice
+  Frame(c, Vec(0));
+  EXPECT_TRUE(Equal(c.actor.vel(), Vec(0, -3, 2), 0.02f)) << c.actor.vel().x << " " << c.actor.vel().y << " " << c.actor.vel().z;
+  c.air_walk = false;  // off the ground without it: the walk is added up
+  Frame(c, Vec(0, 0, 6));
+  Frame(c, Vec(0, 0, 6));
+  EXPECT_TRUE(Equal(c.actor.vel(), Vec(0, -3, 2.2f), 0.02f)) << c.actor.vel().x << " " << c.actor.vel().y << " " << c.actor.vel().z;
+  EXPECT_EQ(c.vel_prev, Vec(0));
+}
+
+// On a slope the walk follows the ground, up or down; a jump downhill keeps
+// it level instead, so that the jump is not spent on the slope.
+TEST_F(ControllerTest, TheWalkFollowsASlopeUnlessItJumpsDownhill) {
+  floor.del();
+  OrientedBox obox(Box(Vec(-10, -1, -10), Vec(10, 0, 10)), MatrixIdentity);
+  obox.matrix.orn().setRotateZ(0.2f);
+  ASSERT_TRUE(floor.createTry(obox, 0));
+  struct Case {
+    Flt way;  // 1 uphill, -1 downhill
+    Flt jump;
+    Flt y;    // the body's vertical velocity after the frame
+  };
+  const Flt rise = 2 * std::sin(0.2f);
+  const Case cases[] = {{1, 0, rise}, {-1, 0, -rise}, {1, 4, 4 + rise}, {-1, 4, 4}};
+  for (const Case& k : cases) {
+    Controller c;
+    c.create(0.4f, 2, Vec(0, 1.01f, 0));  // just over the slope
+    c.actor.gravity(false);
+    Frame(c, Vec(0));
+    ASSERT_TRUE(c.on_ground);
+    Vec up_hill(-c.ground_nrm.x, 0, -c.ground_nrm.z);
+    up_hill.normalize();
+    Frame(c, up_hill * (2 * k.way), false, k.jump);
+    EXPECT_NEAR(c.actor.vel().y, k.y, 0.03f) << k.way << " " << k.jump;
+    EXPECT_NEAR(Vec(c.actor.vel().x, 0, c.actor.vel().z).length(), k.jump && k.way < 0 ? 2 : 2 * std::cos(0.2f), 0.03f);
+  }
+}
+
+// An asleep body is not probed (its ground and air time stay), and a frame
+// that did not step changes nothing of the body's motion.
+TEST_F(ControllerTest, NothingIsProbedAsleepOrMovedWithoutAStep) {
+  Controller c;
+  Stand(c);
+  c.on_ground = false;
+  c.air_time = 0.1f;
+  c.actor.sleep(true);
+  Frame(c, Vec(0));
+  EXPECT_FALSE(c.on_ground);
+  EXPECT_EQ(c.air_time, 0.1f);
+  Frame(c, Vec(0));  // awake again (the frame before set its velocity)
+  EXPECT_TRUE(c.on_ground);
+  EXPECT_EQ(c.air_time, 0);
+
+  clock.step();
+  Physics.startSimulation(0);
+  Physics.stopSimulation();
+  ASSERT_FALSE(Physics.stepped);
+  Vec vel = c.actor.vel(), prev = c.vel_prev;
+  c.update(Vec(2, 0, 0), false, 0);
+  EXPECT_EQ(c.actor.vel(), vel);
+  EXPECT_EQ(c.vel_prev, prev);
+  EXPECT_TRUE(c.on_ground);
 }

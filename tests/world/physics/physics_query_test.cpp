@@ -2,7 +2,9 @@
 // masks, callbacks that stop or query again, and `move`, on small real scenes
 // of a box, a hull and a scaled and turned triangle mesh.
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 #include <vector>
 
 #include "mesh/mesh_base.h"
@@ -99,6 +101,8 @@ TEST_F(QueryScene, GroupsZeroOrAZeroMoveFindNothing) {
   EXPECT_FALSE(Physics.ray(from, down, nullptr, 0));
   EXPECT_FALSE(Physics.sweep(ball, down, &hit, 0));
   EXPECT_FALSE(Physics.move(ball, down, 0));
+  EXPECT_EQ(ball.pos, from + down);  // nothing can stop it: all the way
+  ball.pos = from;
   EXPECT_EQ(hit.dist, 7);  // untouched
   EXPECT_EQ(hit.face, 9);
   Collect all;
@@ -242,4 +246,30 @@ TEST_F(QueryScene, CallbacksMayQueryAgain) {
   Physics.ray(Vec(-5, 1, 0.4f), Vec(20, 0, 0), nested, All);
   EXPECT_EQ(nested.hits, 2);
   EXPECT_EQ(nested.inner, 2);
+}
+
+// Queries from several threads at once under the read lock: each ray and
+// sweep finds the box below it, however the others walk the world meanwhile.
+TEST_F(QueryScene, SeveralThreadsQueryAtOnce) {
+  constexpr Int Side = 12;
+  Actor grid[Side][Side];
+  for (Int x = 0; x < Side; ++x)
+    for (Int z = 0; z < Side; ++z)
+      ASSERT_TRUE(grid[x][z].createTry(UnitBox(Vec(x * 2.0f, -10, z * 2.0f + 20)), 0));
+  std::atomic<Int> wrong{0};
+  auto work = [&] {
+    Collect all;
+    for (Int round = 0; round < 20; ++round)
+      for (Int x = 0; x < Side; ++x)
+        for (Int z = 0; z < Side; ++z) {
+          PhysHit hit;
+          Vec above(x * 2.0f, -5, z * 2.0f + 20);
+          if (!Physics.ray(above, Vec(0, -10, 0), &hit, All) || hit.actor != grid[x][z].actor) ++wrong;
+          if (!Physics.sweep(Ball(0.2f, above), Vec(0, -10, 0), &hit, All) || hit.actor != grid[x][z].actor) ++wrong;
+        }
+  };
+  std::vector<std::thread> threads;
+  for (Int i = 0; i < 4; ++i) threads.emplace_back(work);
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(wrong.load(), 0);
 }

@@ -370,9 +370,18 @@ Actor& Actor::create(const PhysBody& phys, Flt density, const Vec& scale, Bool k
 
 /******************************************************************************/
 // Properties
+//
+// The changes that move an actor in the scene's broadphase (its group and
+// shape flags refilter it, kinematic takes it out and puts it back, a pose
+// moves its bounds) take the physics lock for writing, as creation does:
+// other threads query the scene while the world's thread changes actors
+// (the sound engine asks whether sounds are blocked), and a query walking
+// the broadphase while it is rebuilt reads freed nodes. The other property
+// setters touch only the body and go without the lock.
 
 Actor& Actor::group(Byte g) {
   if (!actor || g >= PhysGroups) return *this;
+  WriteLockGuard guard(Physics.lock);
   SysPhys::FilterData sim, query;
   sim.word0 = g;
   sim.word1 = UInt(ignore_index);
@@ -416,7 +425,9 @@ Bool Actor::ignored(const PhysHit& hit) const { return actor && hit.actor && Phy
 static UInt Flags(const SysPhys::Actor* a) { return (a && a->shapes()) ? a->shapeFlags() : 0; }
 
 static void SetFlags(SysPhys::Actor* a, UInt clear, UInt set) {
-  if (a) a->shapeFlags((a->shapeFlags() & ~clear) | set);
+  if (!a) return;
+  WriteLockGuard guard(Physics.lock);
+  a->shapeFlags((a->shapeFlags() & ~clear) | set);
 }
 
 static constexpr UInt FlagSimulation = SysPhys::SHAPE_SIMULATION, FlagQuery = SysPhys::SHAPE_QUERY,
@@ -442,6 +453,7 @@ Bool Actor::trigger() const { return Flags(actor) & FlagTrigger; }
 
 Actor& Actor::kinematic(Bool on) {
   if (dynamic && dynamic->kinematic() != on) {
+    WriteLockGuard guard(Physics.lock);
     dynamic->kinematic(on);
     if (!on) dynamic->wakeUp();
   }
@@ -551,12 +563,16 @@ Actor& Actor::addVel(const Vec& v) {
 Vec Actor::massCenterW() const { return (dynamic ? dynamic->massLocalPose().pos : Vec(0)) * matrix(); }
 
 Actor& Actor::matrix(const Matrix& m) {
-  if (actor) actor->pose(m, true);
+  if (actor) {
+    WriteLockGuard guard(Physics.lock);
+    actor->pose(m, true);
+  }
   return *this;
 }
 Matrix Actor::matrix() const { return actor ? actor->pose() : MatrixIdentity; }
 Actor& Actor::pos(const Vec& p) {
   if (actor) {
+    WriteLockGuard guard(Physics.lock);
     Matrix m = actor->pose();
     m.pos = p;
     actor->pose(m, true);

@@ -173,7 +173,8 @@ void Controller::update(const Vec& vel, Bool crouch, Flt jump) {
       }
       // Out of the body's velocity goes what this controller put there
       // itself the frame before; the rest (pushes, falls) stays.
-      Vec cur = actor.vel();
+      const Vec body = actor.vel();
+      Vec cur = body;
       if (SignOf(cur.y) == SignOf(vel_prev.y)) {
         Flt y = cur.y - vel_prev.y;
         cur.y = (SignOf(y) == SignOf(cur.y)) ? y : 0;
@@ -192,9 +193,9 @@ void Controller::update(const Vec& vel, Bool crouch, Flt jump) {
       if (on_ground) {
         vel_prev = n;
         actor.vel(n);
-      } else {
+      } else {  // the change that makes it n: only the wanted velocity is new
         vel_prev = v;
-        actor.addVel(n - cur);
+        actor.addVel(n - body);
       }
     }
     if (jump && !jumping && (on_ground || air_time <= 0.2f)) {

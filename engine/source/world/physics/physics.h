@@ -144,7 +144,8 @@ class PhysicsClass {
   // phys_hit only tell whether anything is in the way; the callback forms
   // report every hit. Nothing answers without the world or with groups 0,
   // and a zero move finds nothing. move sweeps the ball and moves it to the
-  // first hit, or all the way: true when it hit.
+  // first hit, or all the way (also when nothing can be hit: groups 0 or no
+  // world): true when it hit.
   Bool ray(const Vec& pos, const Vec& move, PhysHit* phys_hit, UInt groups);
   void ray(const Vec& pos, const Vec& move, PhysHitCallback& callback, UInt groups);
   Bool sweep(const Ball& ball, const Vec& move, PhysHit* phys_hit, UInt groups);

@@ -1,0 +1,213 @@
+// The shader runtime and the batcher against the plain GL they stand for,
+// on the headless device with the repository's "Main" (stubs for the
+// renderer's names).
+//
+// Limits: binding a technique whose state is all bound within 1.5x of one
+// glBindProgramPipeline; 10,000 batched texQuads within 1.5x of the same
+// vertexes written into one mapped buffer and drawn by one glDrawElements
+// (both finished); a matrix parameter set within 2x of a 48-byte memcpy.
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include "core/exit.h"
+#include "core/thread.h"
+#include "graphics/batcher.h"
+#include "graphics/display.h"
+#include "graphics/main_shader.h"
+#include "tools/shader/shader_writer.h"
+#include "bench/gl_peer.h"
+
+using namespace ZR;
+using ZR::GlPeer::Gl;
+using ZR::GlPeer::Paired;
+
+namespace {
+
+// The display with the shader runtime's steps and a "Main" built into a
+// folder of its own, which is gone again once the file is loaded.
+Bool Ready() {
+  static Bool ok = [] {
+    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
+    AppCore.flags |= APPF_SOFTWARE_DEVICE;
+    char dir[] = "/tmp/zr_shader_bench_XXXXXX";
+    char cwd[4096];
+    if (!mkdtemp(dir) || !getcwd(cwd, sizeof(cwd))) return false;
+    std::filesystem::create_directories(std::string(dir) + "/Shader/4");
+    ShaderTool::Build b;
+    Str8 error;
+    Bool built = ShaderTool::ReadList(ZR_SHADER_SOURCES "/Main.list", b, error);
+    ShaderTool::AddMainStubs(b);
+    built = built && ShaderTool::Write(b, (Str8(dir) += "/Shader/4/Main")(), error);
+    if (built && !chdir(dir)) {
+      InstallShaderSteps(true);
+      Display.del();
+      Display.create();
+      built = chdir(cwd) == 0;
+    }
+    std::filesystem::remove_all(dir);
+    if (!built) std::fprintf(stderr, "%s\n", error());
+    return built && Display.created() && MainShader.main;
+  }();
+  return ok;
+}
+
+struct TexVertex {
+  Vec2 pos, tex;
+};
+
+// Quad i: one pixel of a 64x64 target, in clip units.
+Rect QuadRect(Int i) {
+  const Flt px = 2.0f / 64;
+  Flt x = -1 + (i % 64) * px, y = -1 + (i / 64 % 64) * px;
+  return Rect(x, y, x + px, y + px);
+}
+
+}  // namespace
+
+// Everything bound already: the caches answer every bind.
+static void BM_BeginAllBound(benchmark::State& state) {
+  if (!Ready()) return state.SkipWithError("no device");
+  MutexLocker lock(DisplayLock);
+  auto bind = Gl<PFNGLBINDPROGRAMPIPELINEPROC>("glBindProgramPipeline");
+  auto get = Gl<PFNGLGETINTEGERVPROC>("glGetIntegerv");
+  ShaderTech* t = MainShader.techs.Draw2DTexC;
+  t->begin();
+  GLint pipeline = 0;
+  get(GL_PROGRAM_PIPELINE_BINDING, &pipeline);
+  Paired(state, 1024, [&] { t->begin(); }, [&] { bind(GLuint(pipeline)); });
+}
+BENCHMARK(BM_BeginAllBound);
+
+// 10,000 quads through the batcher (about 20 fills of its buffer, one draw
+// each) against the same vertexes in one mapped buffer and one draw; both
+// wait for the GPU.
+static void BM_TexQuads10000(benchmark::State& state) {
+  if (!Ready()) return state.SkipWithError("no device");
+  constexpr Int quads = 10000;
+  MutexLocker lock(DisplayLock);
+  auto create_buffers = Gl<PFNGLCREATEBUFFERSPROC>("glCreateBuffers");
+  auto storage = Gl<PFNGLNAMEDBUFFERDATAPROC>("glNamedBufferData");
+  auto map = Gl<PFNGLMAPNAMEDBUFFERRANGEPROC>("glMapNamedBufferRange");
+  auto unmap = Gl<PFNGLUNMAPNAMEDBUFFERPROC>("glUnmapNamedBuffer");
+  auto del_buffers = Gl<PFNGLDELETEBUFFERSPROC>("glDeleteBuffers");
+  auto create_arrays = Gl<PFNGLCREATEVERTEXARRAYSPROC>("glCreateVertexArrays");
+  auto del_arrays = Gl<PFNGLDELETEVERTEXARRAYSPROC>("glDeleteVertexArrays");
+  auto enable = Gl<PFNGLENABLEVERTEXARRAYATTRIBPROC>("glEnableVertexArrayAttrib");
+  auto format = Gl<PFNGLVERTEXARRAYATTRIBFORMATPROC>("glVertexArrayAttribFormat");
+  auto attrib_binding = Gl<PFNGLVERTEXARRAYATTRIBBINDINGPROC>("glVertexArrayAttribBinding");
+  auto vertex_buffer = Gl<PFNGLVERTEXARRAYVERTEXBUFFERPROC>("glVertexArrayVertexBuffer");
+  auto element_buffer = Gl<PFNGLVERTEXARRAYELEMENTBUFFERPROC>("glVertexArrayElementBuffer");
+  auto bind_array = Gl<PFNGLBINDVERTEXARRAYPROC>("glBindVertexArray");
+  auto bind_pipeline = Gl<PFNGLBINDPROGRAMPIPELINEPROC>("glBindProgramPipeline");
+  auto get = Gl<PFNGLGETINTEGERVPROC>("glGetIntegerv");
+  auto draw = Gl<PFNGLDRAWELEMENTSPROC>("glDrawElements");
+  auto finish = Gl<PFNGLFINISHPROC>("glFinish");
+
+  Gpu::TextureDesc td;
+  td.width = td.height = 64;
+  td.format = Gpu::Format::R8G8B8A8_UNORM;
+  td.bind = Gpu::BIND_RENDER_TARGET | Gpu::BIND_SHADER_RESOURCE;
+  Gpu::Texture* texture = Gpu::createTexture(td);
+  Gpu::TargetView* target = Gpu::createTargetView(texture);
+  Gpu::setTargets(&target, 1, nullptr);
+  Display.viewport(RectI(0, 0, 64, 64));
+  MainShader.params.Coords->set(Vec4(1, 1, 0, 0));
+  ShaderTech* tech = MainShader.techs.Draw2DTexC;
+  tech->begin();
+  GLint pipeline = 0;
+  get(GL_PROGRAM_PIPELINE_BINDING, &pipeline);
+
+  // The peer's vertex array: type 3's two attributes over its own buffers.
+  GLuint vbo, ibo, vao;
+  create_buffers(1, &vbo);
+  create_buffers(1, &ibo);
+  storage(vbo, quads * 4 * sizeof(TexVertex), nullptr, GL_STREAM_DRAW);
+  std::vector<UShort> indexes(size_t(quads) * 6);
+  for (Int q = 0; q < quads; q++) {
+    UShort a = UShort(q * 4);
+    UShort* i = &indexes[size_t(q) * 6];
+    i[0] = a, i[1] = UShort(a + 1), i[2] = UShort(a + 3), i[3] = UShort(a + 3), i[4] = UShort(a + 1), i[5] = UShort(a + 2);
+  }
+  storage(ibo, GLsizeiptr(indexes.size() * 2), indexes.data(), GL_STATIC_DRAW);
+  create_arrays(1, &vao);
+  for (GLuint loc : {0u, 5u}) {
+    enable(vao, loc);
+    format(vao, loc, 2, GL_FLOAT, GL_FALSE, loc ? 8 : 0);
+    attrib_binding(vao, loc, 0);
+  }
+  vertex_buffer(vao, 0, vbo, 0, sizeof(TexVertex));
+  element_buffer(vao, ibo);
+
+  const Rect tex(0, 0, 1, 1);
+  Paired(
+      state, 1,
+      [&] {
+        for (Int i = 0; i < quads; i++) Batcher.texQuad(QuadRect(i), tex);
+        Batcher.end();
+        finish();
+      },
+      [&] {
+        auto* v = static_cast<TexVertex*>(
+            map(vbo, 0, quads * 4 * sizeof(TexVertex), GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT));
+        for (Int i = 0; i < quads; i++, v += 4) {
+          Rect r = QuadRect(i);
+          v[0] = {Vec2(r.min.x, r.max.y), Vec2(tex.min.x, tex.min.y)};
+          v[1] = {Vec2(r.max.x, r.max.y), Vec2(tex.max.x, tex.min.y)};
+          v[2] = {Vec2(r.max.x, r.min.y), Vec2(tex.max.x, tex.max.y)};
+          v[3] = {Vec2(r.min.x, r.min.y), Vec2(tex.min.x, tex.max.y)};
+        }
+        unmap(vbo);
+        // The GPU layer keeps its own vertex array and pipeline bound: they
+        // come back after the peer's draw.
+        GLint old_array = 0, old_pipeline = 0;
+        get(GL_VERTEX_ARRAY_BINDING, &old_array);
+        get(GL_PROGRAM_PIPELINE_BINDING, &old_pipeline);
+        bind_pipeline(GLuint(pipeline));
+        bind_array(vao);
+        draw(GL_TRIANGLES, quads * 6, GL_UNSIGNED_SHORT, nullptr);
+        bind_array(GLuint(old_array));
+        bind_pipeline(GLuint(old_pipeline));
+        finish();
+      });
+  del_arrays(1, &vao);
+  del_buffers(1, &vbo);
+  del_buffers(1, &ibo);
+  Gpu::setTargets(nullptr, 0, nullptr);
+  Gpu::release(target);
+  Gpu::release(texture);
+}
+BENCHMARK(BM_TexQuads10000)->Unit(benchmark::kMicrosecond);
+
+// A matrix into its buffer, transposed, against copying its 48 bytes.
+static void BM_SetMatrix(benchmark::State& state) {
+  if (!Ready()) return state.SkipWithError("no device");
+  ShaderParam* p = FindShaderParam("MatrixOC[0]");
+  if (!p) return state.SkipWithError("no MatrixOC");
+  alignas(16) static Byte dest[48];
+  Matrix m;
+  m.identity();
+  m.pos.set(1, 2, 3);
+  // Both read the matrix from memory and write through a pointer read from memory.
+  const Matrix* src = &m;
+  Byte* to = dest;
+  Paired(
+      state, 4096,
+      [&] {
+        benchmark::DoNotOptimize(src);
+        p->set(*src);
+        benchmark::ClobberMemory();
+      },
+      [&] {
+        benchmark::DoNotOptimize(src);
+        benchmark::DoNotOptimize(to);
+        std::memcpy(to, src, 48);
+        benchmark::ClobberMemory();
+      });
+}
+BENCHMARK(BM_SetMatrix);

@@ -1,0 +1,136 @@
+#pragma once
+// The display fixture plus a folder of the test's own as the current folder,
+// where shader files are written ("Shader/4/" for the main shader's folder),
+// and everything the shader runtime keeps process-wide emptied afterwards:
+// the "Shader" cache, the main shader's bindings, the name maps, the batcher.
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "core/file.h"
+#include "display_fixture.h"
+#include "graphics/batcher.h"
+#include "graphics/image_seam.h"
+#include "graphics/main_shader.h"
+#include "graphics/shader.h"
+#include "graphics/shader_bind.h"
+#include "tools/shader/shader_writer.h"
+
+namespace ZR::ShaderTest {
+
+class Fixture : public DisplayTest::Fixture {
+ protected:
+  void SetUp() override {
+    DisplayTest::Fixture::SetUp();
+    char cwd[4096];
+    ASSERT_TRUE(getcwd(cwd, sizeof(cwd)));
+    cwd_ = cwd;
+    char name[] = "/tmp/zr_shader_test_XXXXXX";
+    ASSERT_TRUE(mkdtemp(name));
+    folder_ = name;
+    std::filesystem::create_directories(folder_ + "/Shader/4");
+    ASSERT_EQ(chdir(folder_.c_str()), 0);
+    path_ = MainShader.path;
+    MainShader.path = u"Shader/4/";
+    tesselation_ = Display.tesselation;
+    image_seam_ = ImageSeam;  // tests may put doubles in it
+  }
+  void TearDown() override {
+    Batcher.clear();
+    DisplayTest::Fixture::TearDown();  // the display's shut runs the test's steps, then they are restored
+    MainShader.del();
+    Shaders.del();
+    ShaderMapsDel();
+    MainShader.path = path_;
+    Display.tesselation = tesselation_;
+    ImageSeam = image_seam_;
+    EXPECT_EQ(chdir(cwd_.c_str()), 0);
+    std::filesystem::remove_all(folder_);
+  }
+
+
+ public:
+  // The file's records into Shader/4/name.
+  static void write(CChar8* name, const ShaderTool::FileDesc& d) {
+    File f;
+    ASSERT_TRUE(f.writeTry((Str(u"Shader/4/") += name)()));
+    ShaderTool::WriteFile(d, f);
+    ASSERT_TRUE(f.flush() && f.ok());
+  }
+  static std::string bytesOf(const ShaderTool::FileDesc& d) {
+    File f;
+    f.writeMem();
+    ShaderTool::WriteFile(d, f);
+    std::string s(size_t(f.size()), '\0');
+    f.pos(0);
+    f.get(s.data(), Int(s.size()));
+    return s;
+  }
+  // Compiled from sources into Shader/4/name; the test fails with the tool's message.
+  static Bool build(CChar8* name, ShaderTool::Build& b) {
+    Str8 error;
+    b.name = name;
+    Bool ok = ShaderTool::Write(b, (Str8("Shader/4/") += name)(), error);
+    EXPECT_TRUE(ok) << error();
+    return ok;
+  }
+  // The repository's "Main" with stubs for what the renderer has yet to
+  // bring, and extra techniques of the test.
+  static Bool buildMain(const ShaderTool::Build* extra = nullptr) {
+    ShaderTool::Build b;
+    Str8 error;
+    if (!ShaderTool::ReadList(ZR_SHADER_SOURCES "/Main.list", b, error)) {
+      ADD_FAILURE() << error();
+      return false;
+    }
+    if (extra)
+      for (const ShaderTool::Technique& t : extra->techs) {
+        ShaderTool::Technique& n = b.techs.New();
+        n.name = t.name;
+        for (Int s = 0; s < ShaderStages; s++) {
+          n.stages[s].file = t.stages[s].file;
+          n.stages[s].text = t.stages[s].text;
+          for (const Str8& d : t.stages[s].defines) n.stages[s].defines.New() = d;
+        }
+      }
+    ShaderTool::AddMainStubs(b);
+    return build("Main", b);
+  }
+  // Binds that reached the GPU layer since before, made or answered by its
+  // own cache.
+  static ULong binds(const Gpu::Counters& before) {
+    Gpu::Counters d = Gpu::counters() - before;
+    return d[Gpu::Call::Bind] + d.skipped;
+  }
+
+ protected:
+  // The display with the shader runtime's steps and that "Main".
+  Bool startWithMain(const ShaderTool::Build* extra = nullptr) {
+    if (!buildMain(extra)) return false;
+    InstallShaderSteps(true);
+    return start();
+  }
+
+ private:
+  std::string cwd_, folder_;
+  Str path_;
+  Bool tesselation_ = false;
+  ImageSeamHooks image_seam_;
+};
+
+// A technique of the test: a source text per stage (null: none).
+inline void AddTech(ShaderTool::Build& b, CChar8* name, CChar8* vs, CChar8* ps, CChar8* hs = nullptr, CChar8* ds = nullptr) {
+  ShaderTool::Technique& t = b.techs.New();
+  t.name = name;
+  CChar8* texts[ShaderStages] = {vs, hs, ds, ps};
+  for (Int s = 0; s < ShaderStages; s++)
+    if (texts[s]) {
+      t.stages[s].file = name;
+      t.stages[s].text = texts[s];
+    }
+}
+
+} // namespace ZR::ShaderTest
