@@ -110,8 +110,10 @@ template <typename Plain> void TextFile::appendRun(Str& s, Plain plain) {
       const Bool* stop = (encoding == TextEncoding::Ansi) ? stops.ansi : stops.utf8;
       while (n < left && !stop[p[n]]) n++;
       if (n && s.length() + n >= s.max()) s.reserve(Max(s.length() + n, s.length() * 2));
-      s.append(reinterpret_cast<CChar8*>(p), n);
-      f.skipSpan(n);
+      if (n) {
+        s.append(reinterpret_cast<CChar8*>(p), n);
+        f.skipSpan(n);
+      }
       if (n < left) return;
     }
   }
