@@ -5,7 +5,8 @@
 // Limits: binding a technique whose state is all bound within 1.5x of one
 // glBindProgramPipeline; 10,000 batched texQuads within 1.5x of the same
 // vertexes written into one mapped buffer and drawn by one glDrawElements
-// (both finished); a matrix parameter set within 2x of a 48-byte memcpy.
+// (both finished); a matrix parameter set within 2x of a 48-byte memcpy;
+// copyHw of a 1024 x 1024 target within 1.5x of a framebuffer blit.
 
 #include <unistd.h>
 
@@ -20,6 +21,8 @@
 #include "graphics/batcher.h"
 #include "graphics/display.h"
 #include "graphics/main_shader.h"
+#include "graphics/renderer_hook.h"
+#include "image/image.h"
 #include "tools/shader/shader_writer.h"
 #include "bench/gl_peer.h"
 
@@ -211,3 +214,46 @@ static void BM_SetMatrix(benchmark::State& state) {
       });
 }
 BENCHMARK(BM_SetMatrix);
+
+// copyHw of a 1024 x 1024 target into another through the batcher's quad,
+// against one framebuffer blit of the same textures (both finished). Goal:
+// within 1.5x. Both stretch 1023 x 1023 source pixels over the whole
+// target with linear filtering: a blit of equal sizes is a plain memory
+// copy on this driver, which a textured draw never is.
+static void BM_CopyHw(benchmark::State& state) {
+  if (!Ready()) return state.SkipWithError("no device");
+  RendererHook saved = RendererSeam;
+  RendererSeam.setTargets = [](Image* rt0, Image*, Image*, Image*, Image*, Bool, Bool) {
+    RendererSeam.cur[0] = rt0;
+    Gpu::TargetView* view = rt0 ? rt0->rtv : nullptr;
+    Gpu::setTargets(&view, 1, nullptr);
+    if (rt0) Display.viewport(RectI(0, 0, rt0->hw_size.x, rt0->hw_size.y));
+  };
+  Image src, dest;
+  src.create(1024, 1024, 1, ImageType::R8G8B8A8, ImageMode::RenderTarget, 1);
+  dest.create(1024, 1024, 1, ImageType::R8G8B8A8, ImageMode::RenderTarget, 1);
+  MutexLocker lock(DisplayLock);
+  auto create = Gl<PFNGLCREATEFRAMEBUFFERSPROC>("glCreateFramebuffers");
+  auto attach = Gl<PFNGLNAMEDFRAMEBUFFERTEXTUREPROC>("glNamedFramebufferTexture");
+  auto blit = Gl<PFNGLBLITNAMEDFRAMEBUFFERPROC>("glBlitNamedFramebuffer");
+  auto remove = Gl<PFNGLDELETEFRAMEBUFFERSPROC>("glDeleteFramebuffers");
+  auto finish = Gl<PFNGLFINISHPROC>("glFinish");
+  GLuint fbo[2];
+  create(2, fbo);
+  const RectI part(0, 0, 1023, 1023);
+  attach(fbo[0], GL_COLOR_ATTACHMENT0, GlPeer::TextureName(src.srv), 0);
+  attach(fbo[1], GL_COLOR_ATTACHMENT0, GlPeer::TextureName(dest.srv), 0);
+  Paired(
+      state, 4,
+      [&] {
+        src.copyHw(dest, false, &part, nullptr);
+        finish();
+      },
+      [&] {
+        blit(fbo[0], fbo[1], 0, 0, 1023, 1023, 0, 0, 1024, 1024, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+        finish();
+      });
+  remove(2, fbo);
+  RendererSeam = saved;
+}
+BENCHMARK(BM_CopyHw)->Unit(benchmark::kMillisecond);

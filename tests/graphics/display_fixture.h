@@ -38,8 +38,8 @@ class Fixture : public ::testing::Test {
     Display.res.set(0, 0);
     Display.sync(true);
     Display.gamma(0);
-    Display.density = 127;
-    Display.samples = 1;
+    Display.densityByte(127);
+    Display.samples(1);
     Display.maxTexSize = 0;
     Display.refreshWanted = 0;
     Display.modes.clear();

@@ -44,9 +44,7 @@ TEST_F(Display_, StartAndShutRunEveryStepInOrder) {
   DisplayHook.initVtxInd = STEP("vertex formats");
   RendererSeam.create = STEP("renderer");
   DisplayHook.palette = STEP("palette");
-  DisplayHook.aspect = [](Bool changed) { Steps.push_back(changed ? "aspect changed" : "aspect"); };
   DisplayHook.guiCreate = STEP("gui");
-  DisplayHook.applySettings = STEP("settings");
   DisplayHook.objectMatrix = STEP("object matrix");
   DisplayHook.guiRelease = STEP("gui release");
   DisplayHook.fontsShut = STEP("fonts");
@@ -58,7 +56,7 @@ TEST_F(Display_, StartAndShutRunEveryStepInOrder) {
   ASSERT_TRUE(start());
   EXPECT_EQ(Steps, (std::vector<std::string>{"samplers", "bind caches", "restore samplers", "restore images",
                                              "main shader", "render targets", "vertex formats", "renderer", "palette",
-                                             "aspect", "gui", "settings", "object matrix"}));
+                                             "gui", "object matrix"}));
   EXPECT_TRUE(Time.vsyncHook && Time.vsyncHook());
   EXPECT_TRUE(Display.canDraw);
   EXPECT_TRUE(Display.softwareDevice);
@@ -246,11 +244,10 @@ TEST_F(Display_, RenderResolutionScalesByDensityWithinTheTextureLimit) {
   };
   for (const Case& c : cases) {
     Display.res = c.res;
-    Display.density = c.density;
     Display.maxTexSize = c.max_tex;
-    Display.renderResUpdate();
+    Display.densityByte(c.density);
     EXPECT_EQ(Display.renderRes, c.render) << c.res.x << " " << Int(c.density);
-    EXPECT_EQ(Display.density, c.density_after);
+    EXPECT_EQ(Display.density(), c.density_after);
   }
 }
 
@@ -331,7 +328,7 @@ TEST_F(Display_, GpuSyncAndTheFrameSeam) {
   Display.gpuSync();  // without a device: nothing
   ASSERT_TRUE(start());
   static Int fades = 0;
-  DisplayHook.setFade = [](Flt) { fades++; };
+  DisplayHook.setFade = [](Flt, Bool) { fades++; };
   RendererSeam.measuresStages = [] { return true; };
   FrameDisplay* frame = &Display;  // as the application sees it
   frame->setFade(1);
@@ -344,9 +341,6 @@ TEST_F(Display_, GpuSyncAndTheFrameSeam) {
   frame->gpuSync();
   EXPECT_GE((Gpu::counters() - before)[Gpu::Call::Sync], 1u);
   EXPECT_TRUE(frame->present());
-  // Without the screen coordinates of the display settings: positions 0,
-  // the drawn area the back buffer.
-  EXPECT_EQ(frame->windowPixelToScreen(IntVec2(5, 5)).x, 0);
   EXPECT_EQ(frame->scale(), 1);
   frame->resolution(IntVec2(40, 30));
   EXPECT_EQ(frame->resolution(), IntVec2(40, 30));

@@ -35,7 +35,7 @@ class Fixture : public DisplayTest::Fixture {
     ASSERT_EQ(chdir(folder_.c_str()), 0);
     path_ = MainShader.path;
     MainShader.path = u"Shader/4/";
-    tesselation_ = Display.tesselation;
+    tesselation_ = Display.tesselation();
     image_seam_ = ImageSeam;  // tests may put doubles in it
   }
   void TearDown() override {
@@ -45,7 +45,7 @@ class Fixture : public DisplayTest::Fixture {
     Shaders.del();
     ShaderMapsDel();
     MainShader.path = path_;
-    Display.tesselation = tesselation_;
+    Display.tesselation(tesselation_);
     ImageSeam = image_seam_;
     EXPECT_EQ(chdir(cwd_.c_str()), 0);
     std::filesystem::remove_all(folder_);
@@ -86,6 +86,8 @@ class Fixture : public DisplayTest::Fixture {
       ADD_FAILURE() << error();
       return false;
     }
+    if (extra)
+      for (const Str8& p : extra->params) b.params.New() = p;
     if (extra)
       for (const ShaderTool::Technique& t : extra->techs) {
         ShaderTool::Technique& n = b.techs.New();

@@ -131,7 +131,7 @@ TEST_F(ShaderRuntime, HullWithoutDomainRunsUntessellated) {
   MutexLocker lock(DisplayLock);
   Target target(4, 4);
   target.bind();
-  Display.tesselation = true;
+  Display.tesselation(true);
   Display.setInputLayout(nullptr);
   for (ShaderTech* t : {hull_only, tess}) {
     Gpu::clear(target.view, Vec4(0, 0, 0, 0));

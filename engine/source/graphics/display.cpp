@@ -9,6 +9,8 @@
 #include "core/log.h"
 #include "core/time.h"
 #include "app/mouse.h"
+#include "graphics/image_seam.h"
+#include "graphics/main_shader.h"
 #include "graphics/renderer_hook.h"
 #include "graphics/vr.h"
 #include "platform/os/os.h"
@@ -73,7 +75,7 @@ Bool DisplayClass::create() {
   VR.initDisplay();
   after(false);
   Call(DisplayHook.guiCreate);
-  Call(DisplayHook.applySettings);
+  applySettings();
   Call(DisplayHook.objectMatrix);
   Time.vsyncHook = VsyncHook;
   return true;
@@ -134,12 +136,12 @@ void DisplayClass::listModes() {
 
 void DisplayClass::renderResUpdate() {
   for (;;) {
-    renderRes.set(Max(1, ((density + 1) * res.x + 64) / 128), Max(1, ((density + 1) * res.y + 64) / 128));
+    renderRes.set(Max(1, ((_density + 1) * res.x + 64) / 128), Max(1, ((_density + 1) * res.y + 64) / 128));
     Int larger = Max(res.x, res.y);
-    if (!maxTexSize || density < 128 || Max(renderRes.x, renderRes.y) <= maxTexSize || larger <= 0) return;
+    if (!maxTexSize || _density < 128 || Max(renderRes.x, renderRes.y) <= maxTexSize || larger <= 0) return;
     // Never below 0: a side hundreds of times the limit would wrap the byte
     // back to 255 and never end.
-    density = Byte(Max(0, Min<Int>(Int(std::lround(Flt(maxTexSize) / larger * 128 - 1)), density - 1)));
+    _density = Byte(Max(0, Min<Int>(Int(std::lround(Flt(maxTexSize) / larger * 128 - 1)), _density - 1)));
   }
 }
 
@@ -153,12 +155,8 @@ void DisplayClass::getCaps() {
   for (Bool& l : levelNineLimits) l = false;
   if (DisplayHook.refreshRate) DisplayHook.refreshRate(refreshRate ? refreshRate : 60);
   renderResUpdate();
+  _samples = samplesAllowed(Byte(Mid<Int>(_samples, 1, 16)));
   Bool many_targets = RendererSeam.type == 0 || RendererSeam.water_mode == 0;
-  samples = Byte(Mid<Int>(samples, 1, 16));
-  if (many_targets && factoryCreated() && shaderModel <= 6)
-    samples = 1;
-  else if (samples > 1)
-    samples = c.max_samples >= 4 ? 4 : 1;
   if (many_targets && factoryCreated() && maxRenderTargets < 4) {
     if (RendererSeam.type == 0 && RendererSeam.setType) RendererSeam.setType(1);
     if (RendererSeam.water_mode == 0 && RendererSeam.setWaterMode) RendererSeam.setWaterMode(1);
@@ -284,7 +282,7 @@ ResetResult DisplayClass::reset() {
     if (RendererSeam.rtCreate && !RendererSeam.rtCreate()) return RESET_RENDER_TARGET_FAILED;
     placeWindow();
     after(true);
-    Call(DisplayHook.resetEyeAdaptation);
+    resetEyeAdaptation(1);
     Time.skipUpdate(2);
     if (resetCallback && !resetCallback()) return RESET_CUSTOM_RESET_FAILED;
     return RESET_OK;
@@ -380,7 +378,7 @@ void DisplayClass::after(Bool changed) {
     _gamma = 0;
     gamma(g);
   }
-  if (DisplayHook.aspect) DisplayHook.aspect(changed);
+  aspectRatioEx(true, !changed);
 }
 
 Bool SetDisplayMode(Int reason) {
@@ -416,6 +414,46 @@ void DisplayClass::gpuSync() {
   if (!fence) return;
   Gpu::wait(fence, 10000000000LL);
   Gpu::release(fence);
+}
+
+// Clears of the renderer's current targets. A viewport smaller than the
+// colour target is filled by a draw, which neither the scissor nor blending
+// may change.
+void DisplayClass::clearCol(const Color& color) {
+  Image* target = RendererSeam.cur[0];
+  if (!target) return;
+  if (viewActive.full) {
+    if (Gpu::TargetView* rtv = ImageInfo(target).rtv) {
+      MutexLocker lock(DisplayLock);
+      Gpu::clear(rtv, color.asVec4());
+    }
+    return;
+  }
+  Bool clip = _clip_allowed;
+  clipAllow(false);
+  AlphaMode alpha = this->alpha(AlphaMode::Off);
+  DrawSetCol(color.asVec4());
+  this->alpha(alpha);
+  clipAllow(clip);
+}
+
+void DisplayClass::clear(const Color& color) {
+  clearCol(color);
+  clearDepth();
+}
+
+void DisplayClass::clearDepth() {
+  if (Gpu::DepthView* dsv = ImageInfo(RendererSeam.cur_ds).dsv) {
+    MutexLocker lock(DisplayLock);
+    Gpu::clear(dsv, Gpu::CLEAR_DEPTH, 1, 0);
+  }
+}
+
+void DisplayClass::clearDS(Byte stencil) {
+  ImageDrawInfo info = ImageInfo(RendererSeam.cur_ds);
+  if (!info.dsv) return;
+  MutexLocker lock(DisplayLock);
+  Gpu::clear(info.dsv, Gpu::CLEAR_DEPTH | (info.stencil ? Gpu::CLEAR_STENCIL : 0u), 1, stencil);
 }
 
 // Both of Direct3D's ramps (the desktop's while windowed, the output's in
@@ -454,6 +492,7 @@ void DisplayClass::del() {
   if (Time.vsyncHook == VsyncHook) Time.vsyncHook = nullptr;
   Call(DisplayHook.guiRelease);
   MutexLocker lock(DisplayLock);
+  fadeClear();  // its capture goes with the device
   gamma(0);
   VR.delDisplay();
   Call(DisplayHook.fontsShut);
@@ -461,6 +500,8 @@ void DisplayClass::del() {
   DisplayState::del();
   Call(DisplayHook.mainShaderDel);
   Call(RendererSeam.del);
+  // The palettes hold images of the cache, which goes next.
+  for (Int slot = 0; slot < 2; slot++) setColorPalette(slot, nullptr);
   Call(DisplayHook.imagesDel);
   modes.clear();
   if (Gpu::window()) Gpu::setFullScreen(false);
@@ -494,28 +535,11 @@ void DisplayClass::shaderCallbacks(DefaultShaderHook a, ForwardShaderHook b, Ble
 void DisplayClass::setDesktopMode(Int type) { SetDisplayMode(type); }
 void DisplayClass::swapChainFullScreen(Bool on) { Gpu::setFullScreen(on, res); }
 
-void DisplayClass::setFade(Flt seconds) {
-  if (DisplayHook.setFade) DisplayHook.setFade(seconds);
-}
 void DisplayClass::fadeUpdate() { Call(DisplayHook.fadeUpdate); }
-void DisplayClass::drawFade() { Call(DisplayHook.drawFade); }
 void DisplayClass::clearTargets() { Call(DisplayHook.clearTargets); }
-void DisplayClass::resetViewport() { Call(DisplayHook.resetViewport); }
 Bool DisplayClass::measuresStages() { return RendererSeam.measuresStages && RendererSeam.measuresStages(); }
 void DisplayClass::countPresent(Dbl seconds) {
   if (RendererSeam.countPresent) RendererSeam.countPresent(seconds);
 }
-
-Vec2 DisplayClass::windowPixelToScreen(const IntVec2& pixel) {
-  return DisplayHook.windowPixelToScreen ? DisplayHook.windowPixelToScreen(pixel) : Vec2(0, 0);
-}
-Vec2 DisplayClass::screenToWindowPixel(const Vec2& screen) {
-  return DisplayHook.screenToWindowPixel ? DisplayHook.screenToWindowPixel(screen) : Vec2(0, 0);
-}
-Vec2 DisplayClass::pixelToScreenSize(const IntVec2& pixel) {
-  return DisplayHook.pixelToScreenSize ? DisplayHook.pixelToScreenSize(pixel) : Vec2(0, 0);
-}
-Flt DisplayClass::scale() { return DisplayHook.scale ? DisplayHook.scale() : 1.0f; }
-RectI DisplayClass::windowArea() { return DisplayHook.windowArea ? DisplayHook.windowArea() : RectI(0, 0, res.x, res.y); }
 
 } // namespace ZR

@@ -12,12 +12,17 @@ namespace ZR {
 class Image;
 namespace Gpu {
 struct ShaderView;
-}
+struct TargetView;
+struct DepthView;
+} // namespace Gpu
 
 struct ImageDrawInfo {
   IntVec2 hw_size{0, 0};      // size of the texture that holds the image
   Bool partial = false;       // the used size is smaller than the texture
   Vec2 partial_uv{1, 1};      // used size / hardware size
+  Gpu::TargetView* rtv = nullptr;  // as a colour target, null for none
+  Gpu::DepthView* dsv = nullptr;   // as a depth target, null for none
+  Bool stencil = false;            // its type has stencil bits
 };
 
 struct ImageSeamHooks {

@@ -11,6 +11,7 @@
 namespace ZR {
 
 class Image;
+struct RenderTargetImage;
 struct ShaderParam;
 
 struct RendererHook {
@@ -46,12 +47,41 @@ struct RendererHook {
   void (*setType)(Int type) = nullptr;
   void (*setWaterMode)(Int mode) = nullptr;
 
-  // The current render target, for scissor rectangles: its size in pixels,
-  // and screen rectangles turned into its pixels (rounding with a -0.0001
-  // bias). Null screenToPixel: no clip rectangle can be placed, so clipping
-  // draws everything.
+  // Target binding. setTargets binds up to four colour targets and a depth
+  // target (each may be null); with viewport the main view's rectangle
+  // (`Display::viewRect`) becomes the active viewport, otherwise the whole
+  // target, clamped to it. It keeps `cur` and `cur_ds`, the images bound
+  // now, and `target_size`, the size of the bound target, so that callers
+  // bind them again after drawing elsewhere. screenToPixel and pixelToScreen
+  // convert between screen rectangles and pixels of the bound target
+  // (rounding with a -0.0001 bias). Null setTargets: nothing can be bound,
+  // and what binds a target of its own (image copies, viewport clears) does
+  // nothing; null screenToPixel: no rectangle smaller than the target can be
+  // placed (scissors clip nothing, rectangle draws draw nothing).
+  void (*setTargets)(Image* rt0, Image* rt1, Image* rt2, Image* rt3, Image* depth, Bool viewport,
+                     Bool depth_read_only) = nullptr;
+  Image* cur[4] = {};
+  Image* cur_ds = nullptr;
   IntVec2 target_size{0, 0};
   RectI (*screenToPixel)(const Rect& screen) = nullptr;
+  Rect (*pixelToScreen)(const RectI& pixels) = nullptr;
+
+  // The renderer's own images that the display reads: the back buffer (the
+  // screen fade captures it), the main depth buffer (lent to depth requests
+  // of its size) and the two 1 x 1 luminance targets of eye adaptation.
+  Image* back_buffer = nullptr;
+  RenderTargetImage* main_depth = nullptr;
+  Image* eye_lum[2] = {};
+
+  // Flags of the frame: ambient occlusion on, the mirrored pass drawing
+  // (level of detail), both stereo eyes drawn side by side.
+  Bool ambient_occlusion = false;
+  Bool mirror = false;
+  Bool stereo_both_eyes = false;
+
+  // The projection of the active viewport (`ProjMatrix`) to the shaders,
+  // shifted for one eye when eye_offset is given. Null: no shader sees it.
+  void (*setProjMatrix)(const Flt* eye_offset) = nullptr;
 
   // Culling: the rasterizer's cull index (0 none, 1 back, 2 front) for culling
   // off and on. A mirrored view swaps front and back here. Without a renderer

@@ -76,9 +76,7 @@ void InitSamplers() {
   shadow.comparison = CMP_LESS;
   SamplerShadowMap.create(shadow);
   CreateSamplerDefault();
-  SamplerDesc bias = Desc(linear, ADDRESS_CLAMP, ADDRESS_CLAMP, ADDRESS_CLAMP);
-  bias.mip_lod_bias = -Display.texBias;
-  SamplerLinearClampBias.create(bias);
+  CreateSamplerBias();
 }
 
 void ShutSamplers() {
@@ -90,15 +88,23 @@ void ShutSamplers() {
 void CreateSamplerDefault() {
   if (!Display.created()) return;
   using namespace Gpu;
-  Byte f = Display.texFilter;
-  Bool mip = Display.texMipFilter;
+  Byte f = Display.texFilter();
+  Bool mip = Display.texMipFilter();
   UInt filter = f == 0   ? (mip ? FILTER_MIN_LINEAR_MAG_MIP_POINT : FILTER_MIN_LINEAR_MAG_POINT_MIP_LINEAR)
                 : f == 1 ? (mip ? FILTER_MIN_MAG_MIP_LINEAR : FILTER_MIN_MAG_LINEAR_MIP_POINT)
                          : FILTER_ANISOTROPIC;
   SamplerDesc d = Desc(filter, ADDRESS_WRAP, ADDRESS_WRAP, ADDRESS_WRAP);
   d.max_anisotropy = UInt(Mid<Int>(f, 1, 16));
-  d.min_lod = Display.texMipMin;
+  d.min_lod = Display.texMipMin();
   SamplerDefault.create(d);
+}
+
+void CreateSamplerBias() {
+  if (!Display.created()) return;
+  using namespace Gpu;
+  SamplerDesc bias = Desc(FILTER_MIN_MAG_MIP_LINEAR, ADDRESS_CLAMP, ADDRESS_CLAMP, ADDRESS_CLAMP);
+  bias.mip_lod_bias = -Display.texBias();
+  SamplerLinearClampBias.create(bias);
 }
 
 void RestoreSamplers() {

@@ -45,6 +45,7 @@ Str8 SamplerFailureText(const Gpu::SamplerDesc& desc);
 void InitSamplers();          // the set, SamplerDefault and SamplerLinearClampBias last
 void ShutSamplers();          // releases the set
 void CreateSamplerDefault();  // from the display's settings; only while the device exists
+void CreateSamplerBias();     // SamplerLinearClampBias from the display's texture bias; the same
 
 // The display state's sampler bindings: slot 0 of the vertex, hull and
 // domain stages the wrapping sampler, slot 1 of every stage the point one,

@@ -241,7 +241,7 @@ void BindImages(const ShaderTech& t, Int stage) {
   }
 }
 
-Bool Tessellate(const ShaderTech& t) { return Display.tesselation && t.pipeline_tess; }
+Bool Tessellate(const ShaderTech& t) { return Display.tesselation() && t.pipeline_tess; }
 
 void BindShaders(ShaderTech& t, Bool tess) {
   B.current = &t;

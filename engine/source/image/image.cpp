@@ -3,6 +3,7 @@
 
 #include "image/image.h"
 
+#include "image/display_images.h"
 #include "app/video_seam.h"
 #include "core/exit.h"
 #include "core/memory.h"
@@ -25,9 +26,13 @@ static const Bool ImageSeamFilled = [] {
     out.hw_size.set(image.hw_size.x, image.hw_size.y);
     out.partial = image.partial;
     out.partial_uv.set(image.partial_uv.x, image.partial_uv.y);
+    out.rtv = image.rtv;
+    out.dsv = image.dsv;
+    out.stencil = TypeInfo(image.type).s > 0;
   };
   ImageSeam.get = [](CChar* name) -> const Image* { return Images.get(name); };
   ImageSeam.release = [](const Image* image) { Images.decRef(image); };
+  InstallDisplayImageSteps();  // palettes, screen fade, eye adaptation
   return true;
 }();
 

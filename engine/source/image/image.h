@@ -25,6 +25,7 @@
 #include "core/str.h"
 #include "image/image_type.h"
 #include "math/color.h"
+#include "math/rect.h"
 #include "math/vec.h"
 
 namespace ZR {
@@ -217,6 +218,47 @@ class Image {
   Vec4 areaColorCatmullRomRadial(const Vec2& pos, const Vec2& size, Bool clamp, Bool alpha_weight = false) const;
   Vec4 areaColorSinc(const Vec2& pos, const Vec2& size, Bool clamp, Bool alpha_weight = false) const;
   Vec4 areaColorSincRadial(const Vec2& pos, const Vec2& size, Bool clamp, Bool alpha_weight = false) const;
+
+  // Copies and clears on the GPU (image_hw.cpp), through the renderer's
+  // target binding: copyHw draws an area of this image into an area of dest
+  // (null: all of it; the screen form takes the same screen area of both);
+  // copyMs keeps the pixel place and reads multisampled images (one sample,
+  // all averaged, or each into its own); resolve averages a multisampled src
+  // into this image, made to src's size and type when it differs;
+  // clearViewport clears the part of this target the main viewport covers.
+  // restore_rt binds the renderer's targets again afterwards.
+  void copyHw(Image& dest, Bool restore_rt, const RectI* src_rect = nullptr, const RectI* dest_rect = nullptr) const;
+  void copyHw(Image& dest, Bool restore_rt, const Rect& screen_rect) const;
+  void copyMs(Image& dest, Bool restore_rt, Bool all_samples, const RectI* rect = nullptr) const;
+  void copyMs(Image& dest, Bool restore_rt, Bool all_samples, const Rect* screen_rect) const;
+  Bool resolve(const Image& src);
+  void clearRT(const Vec4& color);
+  void clearViewport(const Vec4& color, Bool restore_rt = true);
+
+  // Export of level 0 to common file formats (image_export*.cpp). exportFile
+  // picks the writer by the name's extension: "gfx", "bmp", "png", "jpg",
+  // "webp", "tga", "tif", "ico", "icns" ("dds" and the rest refused).
+  // Qualities and levels run 0..1; below 0 each writer keeps its default.
+  // The File forms return the File's "ok" at the end; the name forms delete
+  // the file when any step fails.
+  Bool exportFile(const Str& name, Flt rgb_quality = -1, Flt alpha_quality = -1, Flt compression_level = -1,
+                  Int sub_sampling = -1) const;
+  Bool saveBMP(File& f) const;
+  Bool saveBMP(const Str& name) const;
+  Bool savePNG(File& f, Flt compression_level = -1) const;
+  Bool savePNG(const Str& name, Flt compression_level = -1) const;
+  Bool saveJPG(File& f, Flt quality = -1, Int sub_sampling = -1) const;  // sub_sampling 0 4:4:4, 1 4:2:2, else 4:2:0
+  Bool saveJPG(const Str& name, Flt quality = -1, Int sub_sampling = -1) const;
+  Bool saveWEBP(File& f, Flt rgb_quality = -1, Flt alpha_quality = -1) const;  // rgb_quality 1 or below 0: lossless
+  Bool saveWEBP(const Str& name, Flt rgb_quality = -1, Flt alpha_quality = -1) const;
+  Bool saveTGA(File& f) const;
+  Bool saveTGA(const Str& name) const;
+  Bool saveTIF(File& f, Flt compression_level = -1) const;  // LZW above 0.5
+  Bool saveTIF(const Str& name, Flt compression_level = -1) const;
+  Bool saveICO(File& f) const;
+  Bool saveICO(const Str& name) const;
+  Bool saveICNS(File& f) const;
+  Bool saveICNS(const Str& name) const;
 
   // Whole-image operations (image_ops.cpp) on level 0. A block-typed image
   // is decoded first: blur, mulAdd and normalize encode it back to its type,

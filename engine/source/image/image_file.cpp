@@ -26,6 +26,7 @@
 #include "core/fs.h"
 #include "graphics/display.h"
 #include "image/image.h"
+#include "image/image_export.h"
 #include "image/image_internal.h"
 
 namespace ZR {
@@ -318,12 +319,7 @@ Bool Image::save(File& f) const {
 }
 
 Bool Image::save(const Str& name) const {
-  File f;
-  if (!f.writeTry(name())) return false;
-  if (save(f) && f.flush() && f.ok()) return true;
-  f.del();
-  DelFile(name);
-  return false;
+  return ImageExport::SaveNamed(name, [&](File& f) { return save(f); });
 }
 
 /******************************************************************************/
