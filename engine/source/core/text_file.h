@@ -108,6 +108,11 @@ template <typename Plain> void TextFile::appendRun(Str& s, Plain plain) {
       if (n < units || !units) return;
     } else {
       const Bool* stop = (encoding == TextEncoding::Ansi) ? stops.ansi : stops.utf8;
+      // Eight bytes are tested with one branch: a long run costs a table
+      // look-up per byte and little else.
+      while (n + 8 <= left && !(stop[p[n]] | stop[p[n + 1]] | stop[p[n + 2]] | stop[p[n + 3]] | stop[p[n + 4]] |
+                                stop[p[n + 5]] | stop[p[n + 6]] | stop[p[n + 7]]))
+        n += 8;
       while (n < left && !stop[p[n]]) n++;
       if (n && s.length() + n >= s.max()) s.reserve(Max(s.length() + n, s.length() * 2));
       if (n) {
