@@ -15,6 +15,7 @@ namespace ZR {
 static constexpr Int StreamPiece = 32768;      // zlib pieces, both ways
 static constexpr Int LzmaInPiece = 65536;      // LZMA decoder input pieces
 static constexpr Long MaxBlock = 0x7FFFFFFF;   // largest buffer a block coder can hold
+static constexpr Long RLEUnmeasured = 16 << 20;  // run-length output decoded without measuring first
 
 static thread_local CChar8* LastError = "";
 
@@ -431,13 +432,15 @@ static Bool BlockDecompress(File& src, File& dest, Byte type, Long raw, Long pac
   else if (!ReadAll(src, in, packed)) return Fail("read failed");
   else packed_data = in.data;
   const char* s = reinterpret_cast<const char*>(packed_data);
-  // Measure before allocating anything of the stated raw size. (Snappy's
+  // Measure before allocating a large block of the stated raw size. (Snappy's
   // decoder checks every copy against both buffers, so a damaged stream
-  // fails the decode without a pass of its own first.)
+  // fails the decode without a pass of its own first; so does the
+  // run-length decoder, whose stream is measured only when a damaged header
+  // could make it allocate more than RLEUnmeasured.)
   if (type == COMPRESS_SNAPPY) {
     size_t len = 0;
     if (!snappy::GetUncompressedLength(s, size_t(packed), &len) || Long(len) != raw) return Fail("damaged snappy data");
-  } else if (type == COMPRESS_RLE) {
+  } else if (type == COMPRESS_RLE && raw > RLEUnmeasured) {
     if (RLEDecodedSize(packed_data, Int(packed)) != raw) return Fail("damaged run-length data");
   }
   if (resize && !dest.writeMemFixedTry(Int(raw))) return Fail(NoMemory);
