@@ -129,10 +129,10 @@ struct Memc : _Memc {
     if (!InRange(i, _elms)) return;
     T* elm = data() + i;
     if constexpr (HasDel<T>) _del(elm);
-    if (i < _elms - 1) {
-      if (keep_order) std::memmove(static_cast<void*>(elm), elm + 1, size_t(_elms - i - 1) * sizeof(T));
-      else std::memcpy(static_cast<void*>(elm), data() + _elms - 1, sizeof(T));
-    }
+    // Unordered, the last element's bytes fill the gap; when i is the last
+    // they land on themselves, which spares a branch.
+    if (!keep_order) std::memmove(static_cast<void*>(elm), data() + _elms - 1, sizeof(T));
+    else if (i < _elms - 1) std::memmove(static_cast<void*>(elm), elm + 1, size_t(_elms - i - 1) * sizeof(T));
     --_elms;
   }
   void removeLast() {
