@@ -1,5 +1,7 @@
 // The main shader's constant buffers, declared once for every source that
-// includes them, so that each is laid out alike wherever it is used.
+// includes them, so that each is laid out alike wherever it is used. GL
+// keeps every std140 block a source declares, used or not, so sources that
+// need only some of them include those files alone.
 #ifndef COMMON_GLSL
 #define COMMON_GLSL
 
@@ -13,13 +15,7 @@ BUFFER(1) uniform Colors {
   vec4 Color[4];  // 0 the batch colour, 1 its addend
 };
 
-BUFFER(2) uniform Camera {
-  layout(row_major) mat4 MatrixProj;  // view space to clip space
-};
-
-BUFFER(3) uniform Objects {
-  layout(row_major) mat4x3 MatrixOC[256];  // object to view space; 0 for immediate draws
-};
+#include "view.glsl"
 
 BUFFER(4) uniform FontParams {
   float FontShadow, FontContrast, FontShade, FontDepth;
@@ -29,5 +25,7 @@ BUFFER(5) uniform VertexFog {
   vec2 VertexFogMulAdd;  // fog = distance * x + y
   vec3 VertexFogColor;
 };
+
+#include "material.glsl"
 
 #endif

@@ -16,6 +16,15 @@ using namespace ZR;
 // The device stays for the whole run; buffers need it.
 static Bool Device() { return Gpu::created() || Gpu::create(Gpu::DeviceDesc()) == Gpu::DeviceResult::Ok; }
 
+// set(CPtr) from a caller's value of exactly cpu_size bytes: a run that
+// reads outside it is caught by the address checker.
+static void SetFromCaller(ShaderParam& p) {
+  Ptr bytes = Alloc(p.cpu_size);
+  Zero(bytes, p.cpu_size);
+  p.set(static_cast<CPtr>(bytes));
+  Free(bytes);
+}
+
 // Every setter on every parameter, and an element of each array.
 static void Exercise() {
   Memc<ShaderParam*> params;
@@ -32,18 +41,13 @@ static void Exercise() {
     p->set(m, m, 1);
     p->set(Vec(1, 2, 3), p->elements - 1);
     p->setConditional(5.0f);
-    Int need = 0;  // exactly the bytes the runs read of a caller's value
-    for (const ShaderTranslation& t : p->merged) need = Max(need, t.cpu_offset + t.size);
-    Ptr bytes = Alloc(need);
-    Zero(bytes, need);
-    p->set(static_cast<CPtr>(bytes));
-    Free(bytes);
+    SetFromCaller(*p);
     if (p->elements > 1) {
       Str8 element = p->name;
       element += "[";
       element += p->elements - 1;
       element += "]";
-      if (ShaderParam* e = FindShaderParam(element())) e->set(m4), e->set(Vec4(0, 0, 0, 0));
+      if (ShaderParam* e = FindShaderParam(element())) e->set(m4), e->set(Vec4(0, 0, 0, 0)), SetFromCaller(*e);
     }
   }
 }

@@ -228,6 +228,51 @@ TEST_F(ShaderFile_, ArrayParametersAndTheirElements) {
   EXPECT_FALSE(FindShaderParam(long_name.c_str()));
 }
 
+// Runs are joined in the caller's order whatever order the file gives them
+// in; tens of thousands of them interleaved merge at once.
+TEST_F(ShaderFile_, MergedRunsFollowTheCallersLayout) {
+  ASSERT_TRUE(start());
+  FileDesc d;
+  BufferDesc& b = d.buffers.New();
+  b.name = "Runs";
+  b.size = 65536;
+  ParamDesc& shuffled = b.params.New();
+  shuffled.name = "Shuffled";
+  shuffled.cpu_size = 16;
+  shuffled.gpu_size = 24;
+  for (ShaderTranslation t : {ShaderTranslation{0, 0, 4}, {8, 8, 4}, {12, 20, 4}, {4, 4, 4}}) shuffled.runs.New() = t;
+  ParamDesc& woven = b.params.New();  // element k: cpu 0..4 at gpu 4k, cpu 4..8 at gpu 4k + 4
+  woven.name = "Woven";
+  woven.elements = 8000;
+  woven.gpu_stride = 4;
+  woven.cpu_stride = 0;
+  woven.cpu_size = 8 * 8000;
+  woven.gpu_size = 4 * 7999 + 8;
+  woven.runs.New() = {0, 32, 4};
+  woven.runs.New() = {4, 36, 4};
+  write("runs", d);
+  ShaderFile f;
+  ASSERT_TRUE(f.load(u"runs"));
+
+  const ShaderParam* s = FindShaderParam("Shuffled");
+  ASSERT_TRUE(s);
+  ASSERT_EQ(s->merged.elms(), 2);
+  EXPECT_EQ(s->merged[0].cpu_offset, 0);
+  EXPECT_EQ(s->merged[0].gpu_offset, 0);
+  EXPECT_EQ(s->merged[0].size, 12);
+  EXPECT_EQ(s->merged[1].cpu_offset, 12);
+  EXPECT_EQ(s->merged[1].gpu_offset, 20);
+
+  const ShaderParam* w = FindShaderParam("Woven");
+  ASSERT_TRUE(w);
+  ASSERT_EQ(w->merged.elms(), 16000);  // every cpu 0 run first, in element order, then every cpu 4 run
+  EXPECT_EQ(w->merged[0].gpu_offset, 0);
+  EXPECT_EQ(w->merged[7999].gpu_offset, 4 * 7999);
+  EXPECT_EQ(w->merged[8000].cpu_offset, 4);
+  EXPECT_EQ(w->merged[8000].gpu_offset, 4);
+  EXPECT_EQ(w->merged[15999].gpu_offset, 4 * 7999 + 4);
+}
+
 TEST_F(ShaderFile_, GetFormsAreFatalForMissingNames) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(GetShaderParam("Nothing"), ::testing::ExitedWithCode(255), "Shader Param \"Nothing\" not found\\.");
@@ -265,6 +310,31 @@ TEST_F(ShaderFile_, DamagedFilesFailCleanly) {
          ParamDesc& p = d.buffers[0].params[1];
          p.gpu_size = 20;
          p.default_bytes.setNumZero(20);
+       }},
+      {"a cpu size past the buffer", [](FileDesc& d) {
+         ParamDesc& p = d.buffers[0].params[1];  // set(CPtr) would read 100 KB into the caller's 4 bytes
+         p.cpu_size = 100000;
+         p.runs[0].cpu_offset = 99996;
+       }},
+      {"more runs than the buffer has bytes", [](FileDesc& d) {
+         ParamDesc& p = d.buffers[0].params[1];  // 77 runs here and 4 of "Color" in 80 bytes
+         ShaderTranslation run = p.runs[0];
+         for (Int i = 1; i < 77; i++) p.runs.New() = run;
+       }},
+      {"more runs than the buffer has 4-byte values", [](FileDesc& d) {
+         ParamDesc& p = d.buffers[0].params[1];  // 17 runs here and 4 of "Color" in 20 values
+         ShaderTranslation run = p.runs[0];
+         for (Int i = 1; i < 17; i++) p.runs.New() = run;
+       }},
+      {"an element's run before its first", [](FileDesc& d) {
+         ParamDesc& p = d.buffers[0].params[0];  // "Color[1]" would read 4 bytes before the caller's value
+         p.runs[0] = {4, 4, 12};
+         p.runs.New() = {0, 0, 4};
+       }},
+      {"an element's run past its share of the cpu size", [](FileDesc& d) {
+         ParamDesc& p = d.buffers[0].params[0];  // "Color[1]" would read 32 bytes of a 16-byte value
+         p.cpu_stride = 0;
+         p.runs[0].size = 32;
        }},
       {"an empty buffer", [](FileDesc& d) { d.buffers[0].size = 0; }},
       {"a buffer over 64 KB", [](FileDesc& d) { d.buffers[0].size = 65552; }},

@@ -74,11 +74,12 @@ TEST_F(ShaderRuntime, FindAndGetTechniques) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   ASSERT_TRUE(startWithMain());
   ShaderFile& main = *MainShader.main;
-  Str reason(u"untouched");
-  EXPECT_FALSE(main.findTech("", &reason));
-  EXPECT_EQ(Compare(reason, u"untouched"), 0);
-  EXPECT_FALSE(main.findTech("Nope", &reason));
-  EXPECT_EQ(Compare(reason, u"Technique not found in shader."), 0);
+  Str reason;
+  for (CChar8* missing : {"", "Nope"}) {
+    reason = u"untouched";
+    EXPECT_FALSE(main.findTech(missing, &reason));
+    EXPECT_EQ(Compare(reason, u"Technique not found in shader."), 0) << missing;
+  }
   EXPECT_FALSE(main.getTech(""));
   ShaderTech* draw = main.findTech("Draw");
   ASSERT_TRUE(draw);
@@ -99,7 +100,9 @@ TEST_F(ShaderRuntime, FindAndGetTechniques) {
   write("bad", bad);
   ShaderFile* file = Shaders.require(u"bad");
   ASSERT_TRUE(file);
+  reason = u"untouched";
   EXPECT_FALSE(file->findTech("T", &reason));
+  EXPECT_EQ(Compare(reason, u"untouched"), 0);  // found, but it can not draw
   EXPECT_EXIT(file->getTech("T"), ::testing::ExitedWithCode(255),
               ::testing::AllOf(::testing::HasSubstr("Error accessing ShaderTech \"T\" in Shader \"bad\"."),
                                ::testing::Not(::testing::HasSubstr("not found"))));
@@ -253,6 +256,8 @@ TEST_F(ShaderRuntime, SettersWriteTheGpuLayout) {
   v->set(Vec(1, 2, 3), 3);
   v->set(Vec(9, 9, 9), -1);  // refused
   v->set(Vec(9, 9, 9), 4);   // past the array: refused
+  v->set(Vec(9, 9, 9), 0x10000001);  // 16 times it wraps to 16 in 32 bits: refused all the same
+  GetShaderParam("M")->set(m, m, 0x10000000);  // 48 times it wraps to 0
   GetShaderParam("C")->set(Color(255, 0, 51, 255));
   GetShaderParam("F")->set(7);
   ShaderParam* small = GetShaderParam("Small");
@@ -326,9 +331,13 @@ TEST_F(ShaderRuntime, BufferVariants) {
   EXPECT_EQ((Gpu::counters() - before)[Gpu::Call::Upload], 1u);
   std::vector<Byte> gpu = ReadBuffer(b.bound_buffer);
   for (Int i = 0; i < 16; i++) EXPECT_EQ(gpu[i], i + 1);
+  SetUniformBuffer(3, 7, b.bound_buffer);
+  EXPECT_TRUE(UniformBufferBound(3, 7, b.bound_buffer));
+  Gpu::Buffer* released = b.bound_buffer;
   b.setParts(1);
   EXPECT_EQ(b.parts.elms(), 1);
   EXPECT_EQ(b.bound_buffer, b.parts[0].buffer);
+  EXPECT_FALSE(UniformBufferBound(3, 7, released));  // a new buffer at its address binds again
 }
 
 // Quads with a technique over screen rectangles: the double maps screen
@@ -368,6 +377,16 @@ TEST_F(ShaderRuntime, QuadsOverRectanglesAndTheViewport) {
   EXPECT_EQ(draws(before), 0u);
   EXPECT_EQ(Batcher.type(), 0);
   EXPECT_FALSE(Batcher.tech());
+  EXPECT_EQ(target.at(0, 0), 0u);
+  // A batch that another image left open is still drawn by the image change.
+  ImageSeam.view = nullptr;  // a stand-in image: nothing to bind, nothing to read
+  ImageSeam.info = nullptr;
+  Batcher.image(reinterpret_cast<const Image*>(UIntPtr(1)));
+  Batcher.texQuad(Rect(0, 0, 1, 1), Rect(0, 0, 1, 1));
+  before = Gpu::counters();
+  EXPECT_FALSE(show->draw(nullptr, &outside));
+  EXPECT_EQ(draws(before), 1u);
+  EXPECT_EQ(Batcher.type(), 0);
   EXPECT_EQ(target.at(0, 0), 0u);
 
   // Without a rectangle, the whole viewport: u and v 0..1 over it.

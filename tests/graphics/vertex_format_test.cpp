@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "graphics/vertex_format.h"
@@ -79,6 +80,9 @@ TEST(VertexFormat, PackedNormals) {
   EXPECT_TRUE(eq(PackNormal(Vec(1, 0, 0)), 127, 0, 0, 0));
   EXPECT_TRUE(eq(PackNormal(Vec(-1, 0, 0)), -128, 0, 0, 0));
   EXPECT_TRUE(eq(PackNormal(Vec(0, 0.5f, -0.5f)), 0, 64, -64, 0));  // 63.75 rounds away from zero
+  Flt inf = std::numeric_limits<Flt>::infinity();
+  EXPECT_TRUE(eq(PackNormal(Vec(std::nanf(""), 1e30f, -inf)), 0, 127, -128, 0));  // damaged values saturate
+  EXPECT_TRUE(eq(PackNormal(Vec(1e10f, -1e10f, 1.01f)), 127, -128, 127, 0));  // clamped, however far out
   Vec n = UnpackNormal(VecSB4{127, 0, 0, 0});
   Flt zero = 128 / 127.5f - 1;  // a zero byte unpacks to about 0.0039, not 0
   Flt k = 1 / std::sqrt(1 + 2 * zero * zero);

@@ -152,6 +152,47 @@ TEST(BC1, FourColourBlocksAlwaysStoreEndpoint0AboveEndpoint1) {
   EXPECT_GT(equal, 0);  // the near-flat blocks reached the equal-endpoint form
 }
 
+// Points spread evenly along one diagonal of their bounding box: the search
+// must pick that diagonal (swapping green, blue or both between the box's
+// corners) and, the points lying on the palette already, keep its ends.
+TEST(BC, EndpointSearchFollowsTheDiagonalThePointsLieOn) {
+  const Vec ends[4][2] = {
+      {Vec(0, 0, 0), Vec(1, 1, 1)}, {Vec(0, 0, 1), Vec(1, 1, 0)}, {Vec(0, 1, 0), Vec(1, 0, 1)}, {Vec(0, 1, 1), Vec(1, 0, 0)}};
+  for (Int steps : {3, 4})
+    for (const auto& e : ends) {
+      Vec4 points[16];
+      for (Int i = 0; i < 16; i++) points[i] = Vec4(e[0] + (e[1] - e[0]) * (Flt(i % steps) / (steps - 1)), 0);
+      Vec first, second;
+      OptimizeColorEndpoints(first, second, points, steps, nullptr);
+      for (Int c = 0; c < 3; c++) {
+        EXPECT_NEAR((&e[0].x)[c], (&first.x)[c], 1e-5f) << steps << " steps, channel " << c << " towards " << e[1].y << e[1].z;
+        EXPECT_NEAR((&e[1].x)[c], (&second.x)[c], 1e-5f) << steps << " steps, channel " << c << " towards " << e[1].y << e[1].z;
+      }
+    }
+}
+
+// The six-alpha form holds 0 and 1 with fixed codes, so those values leave
+// the endpoints to the others.
+TEST(BC3, SixAlphaEndpointsLeaveZeroAndOneToTheFixedCodes) {
+  const Flt values[16] = {0, 1, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f, 0, 1, 0.2f, 0.7f, 0, 1, 0.5f, 0.5f};
+  Flt low, high;
+  OptimizeAlphaEndpoints(low, high, values, 6);
+  EXPECT_NEAR(0.2f, low, 1e-6f);
+  EXPECT_NEAR(0.7f, high, 1e-6f);
+}
+
+// Alpha above 1 or below 0 everywhere: BC2's nibbles are 15 or 0, not a
+// larger number spilling into the next pixel's.
+TEST(BC2, AlphaOutsideZeroToOneStaysInItsOwnNibble) {
+  for (Flt alpha : {2.0f, -1.0f}) {
+    Vec4 colors[16];
+    Fill(colors, Vec4(0.5f, 0.5f, 0.5f, alpha));
+    Byte block[16];
+    CompressBlockBC2(block, colors, BCWeights(colors, false));
+    for (Int i = 0; i < 8; i++) EXPECT_EQ(alpha > 0 ? 0xFF : 0, block[i]) << "alpha " << alpha;
+  }
+}
+
 /******************************************************************************/
 // Decoders.
 

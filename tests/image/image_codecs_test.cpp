@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <limits>
 #include <vector>
 
 #include "image/bc.h"
@@ -47,6 +49,36 @@ TEST(ImageCodecs, EncodingThroughCopyMatchesTheBlockEncoders) {
       CompressBCData(c.type == ImageType::BC1 ? BCFormat::BC1 : c.type == ImageType::BC2 ? BCFormat::BC2 : BCFormat::BC3,
                      rgba.data(), w, h, w * 4, expected.data(), 2 * c.block_size, false);
     EXPECT_EQ(expected, Blocks(encoded)) << Int(c.type);
+  }
+}
+
+// A float image may hold any value: BC1 to BC3 encode it as the image with
+// every channel clamped to 0..1 (a value that is not a number as 0).
+TEST(ImageCodecs, FloatPixelsOutsideZeroToOneEncodeAsClamped) {
+  const Flt inf = std::numeric_limits<Flt>::infinity(), nan = std::numeric_limits<Flt>::quiet_NaN();
+  const Flt odd[][2] = {{nan, 0}, {inf, 1}, {-inf, 0}, {1e30f, 1}, {-1e30f, 0}, {1.7f, 1}, {-0.3f, 0}};
+  Image raw, clamped;
+  Soft(raw, 8, 4, ImageType::F32_4);
+  Soft(clamped, 8, 4, ImageType::F32_4);
+  for (Int i = 0; i < 32; i++) {
+    Vec4 c(Flt(i % 8) / 7, Flt(i / 8) / 3, 0.5f, 1 - Flt(i) / 31);
+    raw.floatColor(i % 8, i / 8, c);
+    clamped.floatColor(i % 8, i / 8, c);
+  }
+  for (Int k = 0; k < Int(std::size(odd)); k++)  // one odd value per pixel of a diagonal, channel by channel
+    for (Int channel = 0; channel < 4; channel++) {
+      Int x = (k + 2 * channel) % 8, y = channel;
+      Vec4 r = raw.floatColor(x, y), c = clamped.floatColor(x, y);
+      (&r.x)[channel] = odd[k][0];
+      (&c.x)[channel] = odd[k][1];
+      raw.floatColor(x, y, r);
+      clamped.floatColor(x, y, c);
+    }
+  for (ImageType type : {ImageType::BC1, ImageType::BC2, ImageType::BC3}) {
+    Image a, b;
+    ASSERT_TRUE(raw.copyTry(a, -1, -1, -1, type, Int(ImageMode::Soft))) << Int(type);
+    ASSERT_TRUE(clamped.copyTry(b, -1, -1, -1, type, Int(ImageMode::Soft))) << Int(type);
+    EXPECT_EQ(Blocks(b), Blocks(a)) << Int(type);
   }
 }
 

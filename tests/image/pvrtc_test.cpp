@@ -62,25 +62,57 @@ TEST(PVRTC, UniformWordsBlendByModulation) {
     for (Int x = 0; x < 8; x++) EXPECT_EQ(Color(grey[x & 3], grey[x & 3], grey[x & 3], 255), t.at(x, y)) << x << ", " << y;
 }
 
-// An 8x8 texture of 2x2 words with red only in word (0, 0): a pixel's red is
-// that word's bilinear weight, measured as the distance to the word's centre
-// (2, 2) around the texture's edges: (4 - dx) (4 - dy) x 31, in 16ths.
+// A texture of 2x2 words with red only in word (0, 0): a pixel's red is that
+// word's bilinear weight, measured as the distance to the word's centre
+// around the texture's edges: (ww - dx) (4 - dy) x 31 for words ww pixels
+// wide, reduced to 8 bits by the rate's own shifts. At 4 bpp the texture is
+// 8x8 and the centre (2, 2); at 2 bpp 16x8 and (4, 2).
 TEST(PVRTC, ColoursWrapAroundBothEdges) {
-  Texture t(8, 8, 4);
-  t.setAll(0, OpaqueA(0, 31, 0) | OpaqueB(0, 0, 0));
-  t.set(0, 0, 0, OpaqueA(31, 31, 0) | OpaqueB(0, 0, 0));
-  t.decode();
-  for (Int y = 0; y < 8; y++)
-    for (Int x = 0; x < 8; x++) {
-      auto weight = [](Int p) {
-        Int d = std::abs(p - 2);
-        return 4 - Min(d, 8 - d);
-      };
-      Int v = weight(x) * weight(y) * 31;
-      EXPECT_EQ((v >> 6) + (v >> 1), t.at(x, y).r) << x << ", " << y;
-      EXPECT_EQ(255, t.at(x, y).g) << x << ", " << y;
+  for (Int bpp : {4, 2}) {
+    Int ww = (bpp == 2) ? 8 : 4, width = 2 * ww;
+    Texture t(width, 8, bpp);
+    t.setAll(0, OpaqueA(0, 31, 0) | OpaqueB(0, 0, 0));
+    t.set(0, 0, 0, OpaqueA(31, 31, 0) | OpaqueB(0, 0, 0));
+    t.decode();
+    auto weight = [](Int p, Int centre, Int side) {
+      Int d = std::abs(p - centre);
+      return side / 2 - Min(d, side - d);
+    };
+    for (Int y = 0; y < 8; y++)
+      for (Int x = 0; x < width; x++) {
+        Int v = weight(x, ww / 2, width) * weight(y, 2, 8) * 31;
+        Int red = (bpp == 2) ? (v >> 7) + (v >> 2) : (v >> 6) + (v >> 1);
+        EXPECT_EQ(red, t.at(x, y).r) << x << ", " << y << " at " << bpp << " bpp";
+        EXPECT_EQ(255, t.at(x, y).g) << x << ", " << y << " at " << bpp << " bpp";
+      }
+    EXPECT_GT(t.at(width - 1, 7).r, 0);  // reached only across both edges
+  }
+}
+
+// Colours narrower than 5 bits (and 3-bit alpha) widen by repeating their
+// top bits: every word alike, modulation 0 shows colour A and 8 colour B, at
+// both rates (8 bits: c5 << 3 | c5 >> 2, alpha a4 x 17).
+TEST(PVRTC, NarrowColoursWidenByBitReplication) {
+  struct Case {
+    const char* what;
+    UInt colour;
+    Bool show_b;
+    Color expected;
+  } cases[] = {
+      // Alpha 5 (101 -> 1011), red 9 (1001 -> 10011), green 6 (0110 -> 01100), blue 5 (101 -> 10110).
+      {"translucent A", 0x596Au | OpaqueB(0, 0, 0), false, Color(156, 99, 181, 187)},
+      // Alpha 3 (011 -> 0110), red 15, green 0, blue 10 (1010 -> 10101).
+      {"translucent B", 0x3F0Au << 16 | OpaqueA(0, 0, 0), true, Color(255, 0, 173, 102)},
+      // Blue 9 (1001 -> 10011).
+      {"opaque A's 4-bit blue", OpaqueA(31, 0, 9) | OpaqueB(0, 0, 0), false, Color(255, 0, 156, 255)},
+  };
+  for (Int bpp : {2, 4})
+    for (const Case& c : cases) {
+      Texture t(16, 8, bpp);
+      t.setAll(c.show_b ? 0xFFFFFFFF : 0, c.colour);
+      t.decode();
+      EXPECT_EQ(c.expected, t.at(5, 3)) << c.what << " at " << bpp << " bpp";
     }
-  EXPECT_GT(t.at(7, 7).r, 0);  // reached only across both edges
 }
 
 TEST(PVRTC, PunchThroughCode2IsTransparent) {

@@ -32,13 +32,13 @@ inline Str IdName(const UID& id) {
 // set. Leaving empties the animation and skeleton caches it fed.
 class MemoryFiles {
  public:
-  MemoryFiles() {
+  MemoryFiles() : saved_(FileHook.pakRead) {
     Files().clear();
     FileHook.pakRead = Read;
   }
   ~MemoryFiles() {
     ShutAnimation();
-    FileHook.pakRead = nullptr;
+    FileHook.pakRead = saved_;  // the pak set's own reader
     Files().clear();
   }
   MemoryFiles(const MemoryFiles&) = delete;
@@ -50,6 +50,7 @@ class MemoryFiles {
   void add(const UID& id, const Memc<Byte>& bytes) { add(IdName(id), bytes); }
 
  private:
+  decltype(FileHook.pakRead) saved_;
   struct Entry {
     Str name;
     std::vector<Byte> data;

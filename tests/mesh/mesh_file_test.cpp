@@ -6,16 +6,12 @@
 #include "core/file.h"
 #include "mesh/mesh_base.h"
 #include "mesh/mesh_index.h"
+#include "file_bytes.h"
 
 using namespace ZR;
 
 namespace {
-std::vector<Byte> Bytes(File& f) {
-  std::vector<Byte> out(size_t(f.size()));
-  f.pos(0);
-  f.get(out.data(), Int(out.size()));
-  return out;
-}
+using test::Bytes;
 
 // Every present array holds bytes that differ from element to element.
 void FillAll(MeshBase& m) {

@@ -1,5 +1,5 @@
 // Sections: writing records | sources | reflection | compiling | list files
-// | stubs of the main shader
+// | pass files | stubs of the main shader
 
 #include "tools/shader/shader_writer.h"
 
@@ -9,6 +9,7 @@
 #include "core/file.h"
 #include "core/thread.h"
 #include "graphics/main_shader.h"
+#include "graphics/shader_pass.h"
 #include "platform/gpu/gpu.h"
 
 namespace ZR::ShaderTool {
@@ -256,8 +257,8 @@ struct Blob {
   Memc<SamplerUse> uses;
   Gpu::Shader* shader = nullptr;
   Memc<BindDesc> images, buffers;
+  Memc<BufferDesc> decls;  // the buffers it declares
   Byte samplers[ShaderImageSlots];
-  Int code = -1;  // index in the stage's code list
 };
 
 } // namespace
@@ -325,7 +326,8 @@ Bool MakeParam(const Gpu::ShaderUniformInfo& u, ParamDesc& p, Str8& error) {
   return true;
 }
 
-Bool Reflect(Blob& b, Memc<BufferDesc>& buffers, Str8& error) {
+// The blob's textures, samplers and buffers, from what GL reports.
+Bool Reflect(Blob& b, Str8& error) {
   Gpu::ShaderReflection r;
   if (!Gpu::reflect(b.shader, r)) {
     error = "reflection failed";
@@ -350,12 +352,20 @@ Bool Reflect(Blob& b, Memc<BufferDesc>& buffers, Str8& error) {
       ((error = "buffer ") += k.name) += " has no binding of this stage: declare it with BUFFER(slot), slot 0..15";
       return false;
     }
-    BufferDesc d;
+    BufferDesc& d = b.decls.New();
     d.name = k.name;
     d.size = k.size;
     for (const Gpu::ShaderUniformInfo& u : r.uniforms)
       if (u.block == i && !MakeParam(u, d.params.New(), error)) return false;
     b.buffers.New() = BindDesc{UInt(slot), k.name};
+  }
+  return true;
+}
+
+// The blob's buffers into a file's: each once, declared alike everywhere,
+// each parameter in one buffer.
+Bool Declare(const Blob& b, Memc<BufferDesc>& buffers, Str8& error) {
+  for (const BufferDesc& d : b.decls) {
     Bool known = false;
     for (const BufferDesc& e : buffers)
       if (Same(e.name, d.name)) {
@@ -376,7 +386,14 @@ Bool Reflect(Blob& b, Memc<BufferDesc>& buffers, Str8& error) {
     BufferDesc& n = buffers.New();
     n.name = d.name;
     n.size = d.size;
-    n.params = static_cast<Memc<ParamDesc>&&>(d.params);
+    for (const ParamDesc& q : d.params) {
+      ParamDesc& c = n.params.New();
+      c.name = q.name;
+      c.cpu_size = q.cpu_size, c.gpu_size = q.gpu_size, c.elements = q.elements;
+      c.gpu_stride = q.gpu_stride, c.cpu_stride = q.cpu_stride;
+      for (const ShaderTranslation& t : q.runs) c.runs.New() = t;
+      for (Byte x : q.default_bytes) c.default_bytes.New() = x;
+    }
   }
   return true;
 }
@@ -465,9 +482,104 @@ Str8 StubBlock(const Build& build, const Memc<BufferDesc>& buffers) {
   return text;
 }
 
-} // namespace
+// Sources compiled, reflected and linked once however many techniques and
+// files use them: a build of thousands of techniques over a handful of
+// sources costs a handful of compiles.
+struct SourceEntry {
+  Str8 key;  // stage, file, defines and text as given
+  Int blob;
+};
 
-Bool Compile(const Build& build, FileDesc& out, Str8& error) {
+} // namespace
+} // namespace ZR::ShaderTool
+namespace ZR {
+template <> struct IsRelocatable<ShaderTool::SourceEntry> : std::true_type {};
+} // namespace ZR
+namespace ZR::ShaderTool {
+namespace {
+
+struct Compiler {
+  Memc<SourceEntry> sources;
+  Memc<Blob> blobs;
+  Memc<IntVec4> linked;  // blob per stage (-1 none) of each pipeline already linked
+
+  Compiler() = default;
+  Compiler(const Compiler&) = delete;
+  Compiler& operator=(const Compiler&) = delete;
+  ~Compiler() {
+    MutexLocker lock(DisplayLock);
+    for (Blob& b : blobs) Gpu::release(b.shader);
+  }
+
+  // The blob of a technique's stage, compiled and reflected when new; -1
+  // with error on failure.
+  Int blob(const Build& build, const Str8& tech, const StageSource& src, Int stage, Str8& error) {
+    Str8 key;
+    (((key += Char8('0' + stage)) += src.file) += "\n");
+    for (const Str8& d : src.defines) (key += d) += ",";
+    (key += "\n") += src.text;
+    for (const SourceEntry& e : sources)
+      if (Same(e.key, key)) return e.blob;
+    Blob b;
+    Str8 why;
+    if (!MakeSource(build, src, stage, b, why)) {
+      (((error = Where(build, tech, stage)) += ": ") += why);
+      return -1;
+    }
+    Int at = -1;
+    for (Int i = 0; i < blobs.elms() && at < 0; i++)
+      if (blobs[i].stage == stage && Same(blobs[i].text, b.text)) at = i;
+    if (at < 0) {
+      Str8 log;
+      b.shader = Gpu::createShader(Gpu::Stage(stage), b.text(), &log);
+      b.user = tech;
+      if (!b.shader) {
+        (((((error = Where(build, tech, stage)) += ":\n") += log) += "(source strings: ") += b.legend) += ")";
+        return -1;
+      }
+      at = blobs.elms();
+      blobs.New() = static_cast<Blob&&>(b);
+      if (!Reflect(blobs[at], why)) {
+        (((error = Where(build, tech, stage)) += ": ") += why);
+        return -1;
+      }
+    }
+    SourceEntry& e = sources.New();
+    e.key = key;
+    e.blob = at;
+    return at;
+  }
+
+  // Links a technique's stages as they will run, once per combination.
+  Bool link(const Build& build, const Str8& tech, const Int (&stage)[ShaderStages], Str8& error) {
+    IntVec4 k(stage[0], stage[1], stage[2], stage[3]);
+    for (const IntVec4& l : linked)
+      if (l == k) return true;
+    auto shader = [&](Int s) { return stage[s] >= 0 ? blobs[stage[s]].shader : nullptr; };
+    Bool hull = shader(1), domain = shader(2);
+    if (build.pairs && hull != domain) {
+      ((error = Where(build, tech, hull ? 1 : 2)) += ": hull and domain stages go together");
+      return false;
+    }
+    if (!shader(0) || !shader(3)) {
+      ((error = Where(build, tech, shader(0) ? 3 : 0)) += ": a technique needs vertex and pixel stages");
+      return false;
+    }
+    Gpu::Pipeline* p = Gpu::createPipeline(shader(0), hull && domain ? shader(1) : nullptr,
+                                           hull && domain ? shader(2) : nullptr, shader(3));
+    if (!p) {
+      (((error = Where(build, tech, 0)) += ": can't link: ") += Gpu::lastError());
+      return false;
+    }
+    Gpu::release(p);
+    linked.New() = k;
+    return true;
+  }
+
+  Bool compile(const Build& build, FileDesc& out, Str8& error);
+};
+
+Bool Compiler::compile(const Build& build, FileDesc& out, Str8& error) {
   out = FileDesc();
   MutexLocker lock(DisplayLock);
   if (!Gpu::created() && Gpu::create(Gpu::DeviceDesc()) != Gpu::DeviceResult::Ok) {
@@ -484,105 +596,85 @@ Bool Compile(const Build& build, FileDesc& out, Str8& error) {
       return false;
     }
 
-  // Distinct sources, each compiled once.
-  Memc<Blob> blobs;
   Memc<Int> tech_blob;  // per technique and stage: index in blobs, -1 none
-  Bool ok = true;
-  for (Int ti = 0; ti < order.elms() && ok; ti++) {
-    const Technique& t = *order[ti];
-    for (Int s = 0; s < ShaderStages && ok; s++) {
-      Int& at = tech_blob.New();
-      at = -1;
-      if (!t.stages[s].is()) continue;
-      Blob b;
-      Str8 why;
-      if (!MakeSource(build, t.stages[s], s, b, why)) {
-        (((error = Where(build, t.name, s)) += ": ") += why);
-        ok = false;
-        break;
-      }
-      for (Int i = 0; i < blobs.elms() && at < 0; i++)
-        if (blobs[i].stage == s && Same(blobs[i].text, b.text)) at = i;
-      if (at >= 0) continue;
-      Str8 log;
-      b.shader = Gpu::createShader(Gpu::Stage(s), b.text(), &log);
-      b.user = t.name;
-      if (!b.shader) {
-        (((((error = Where(build, t.name, s)) += ":\n") += log) += "(source strings: ") += b.legend) += ")";
-        ok = false;
-        break;
-      }
-      at = blobs.elms();
-      blobs.New() = static_cast<Blob&&>(b);
+  Memc<Int> used;       // the blobs of this file, in order of first use
+  for (const Technique* t : order) {
+    Int stage[ShaderStages];
+    for (Int s = 0; s < ShaderStages; s++) {
+      stage[s] = t->stages[s].is() ? blob(build, t->name, t->stages[s], s, error) : -1;
+      if (t->stages[s].is() && stage[s] < 0) return false;
+      tech_blob.New() = stage[s];
+      if (stage[s] >= 0) used.include(stage[s]);
     }
-    // Each technique is linked once, as it will run.
-    if (ok) {
-      const Int* stage = &tech_blob[ti * ShaderStages];
-      auto shader = [&](Int s) { return stage[s] >= 0 ? blobs[stage[s]].shader : nullptr; };
-      Bool hull = shader(1), domain = shader(2);
-      if (build.pairs && hull != domain) {
-        ((error = Where(build, t.name, hull ? 1 : 2)) += ": hull and domain stages go together");
-        ok = false;
-      } else if (!shader(0) || !shader(3)) {
-        ((error = Where(build, t.name, shader(0) ? 3 : 0)) += ": a technique needs vertex and pixel stages");
-        ok = false;
-      } else {
-        Gpu::Pipeline* p = Gpu::createPipeline(shader(0), hull && domain ? shader(1) : nullptr,
-                                               hull && domain ? shader(2) : nullptr, shader(3));
-        if (!p) {
-          (((error = Where(build, t.name, 0)) += ": can't link: ") += Gpu::lastError());
-          ok = false;
-        }
-        Gpu::release(p);
-      }
-    }
+    if (!link(build, t->name, stage, error)) return false;
   }
-  for (Int i = 0; i < blobs.elms() && ok; i++) {
+  for (Int b : used) {
     Str8 why;
-    if (!Reflect(blobs[i], out.buffers, why)) {
-      (((error = Where(build, blobs[i].user, blobs[i].stage)) += ": ") += why);
-      ok = false;
+    if (!Declare(blobs[b], out.buffers, why)) {
+      (((error = Where(build, blobs[b].user, blobs[b].stage)) += ": ") += why);
+      return false;
     }
   }
-  if (ok) {
-    Str8 stub = StubBlock(build, out.buffers);
-    if (stub.is()) {
-      Blob b;
-      StageSource src;
-      src.text = stub;
-      b.user = "(stub parameters)";
-      Str8 log;
-      ok = MakeSource(build, src, 3, b, error) && (b.shader = Gpu::createShader(Gpu::Stage::Pixel, b.text(), &log));
-      if (ok) ok = Reflect(b, out.buffers, error);
-      else if (log.is()) error = log;
-      Gpu::release(b.shader);
+  Str8 stub = StubBlock(build, out.buffers);
+  if (stub.is()) {
+    Blob b;
+    StageSource src;
+    src.text = stub;
+    b.user = "(stub parameters)";
+    Str8 log;
+    Bool ok = MakeSource(build, src, 3, b, error) && (b.shader = Gpu::createShader(Gpu::Stage::Pixel, b.text(), &log));
+    if (ok) ok = Reflect(b, error) && Declare(b, out.buffers, error);
+    else if (log.is()) error = log;
+    Gpu::release(b.shader);
+    if (!ok) return false;
+  }
+  Memc<Int> code;  // per blob: its index in its stage's code list, -1 when not in this file
+  code.setNum(blobs.elms());
+  for (Int& c : code) c = -1;
+  for (Int i : used) {
+    const Blob& b = blobs[i];
+    code[i] = out.codes[b.stage].elms();
+    out.codes[b.stage].New() = CodeText(b);
+    for (const BindDesc& img : b.images) {
+      Bool known = false;
+      for (const Str8& n : out.images) known |= Same(n, img.name);
+      if (!known) out.images.New() = img.name;
     }
   }
-  if (ok) {
-    for (Blob& b : blobs) {
-      b.code = out.codes[b.stage].elms();
-      out.codes[b.stage].New() = CodeText(b);
-      for (const BindDesc& i : b.images) {
-        Bool known = false;
-        for (const Str8& n : out.images) known |= Same(n, i.name);
-        if (!known) out.images.New() = i.name;
-      }
-    }
-    for (Int ti = 0; ti < order.elms(); ti++) {
-      TechDesc& d = out.techs.New();
-      d.name = order[ti]->name;
-      for (Int s = 0; s < ShaderStages; s++) {
-        Int at = tech_blob[ti * ShaderStages + s];
-        if (at < 0) continue;
-        const Blob& b = blobs[at];
-        d.code[s] = UInt(b.code);
-        for (const BindDesc& i : b.images) d.images[s].New() = i;
-        for (const BindDesc& k : b.buffers) d.buffers[s].New() = k;
-      }
+  for (Int ti = 0; ti < order.elms(); ti++) {
+    TechDesc& d = out.techs.New();
+    d.name = order[ti]->name;
+    for (Int s = 0; s < ShaderStages; s++) {
+      Int at = tech_blob[ti * ShaderStages + s];
+      if (at < 0) continue;
+      const Blob& b = blobs[at];
+      d.code[s] = UInt(code[at]);
+      for (const BindDesc& i : b.images) d.images[s].New() = i;
+      for (const BindDesc& k : b.buffers) d.buffers[s].New() = k;
     }
   }
-  for (Blob& b : blobs) Gpu::release(b.shader);
-  return ok;
+  return true;
+}
+
+Bool WriteTo(const FileDesc& d, CChar8* path, Str8& error) {
+  File f;
+  if (!f.writeTry(Str(path)())) {
+    (error = "can't write ") += path;
+    return false;
+  }
+  WriteFile(d, f);
+  if (!f.flush() || !f.ok()) {
+    (error = "can't write ") += path;
+    return false;
+  }
+  return true;
+}
+
+} // namespace
+
+Bool Compile(const Build& build, FileDesc& out, Str8& error) {
+  Compiler c;
+  return c.compile(build, out, error);
 }
 
 Bool Write(const Build& build, File& out, Str8& error) {
@@ -594,16 +686,14 @@ Bool Write(const Build& build, File& out, Str8& error) {
 
 Bool Write(const Build& build, CChar8* path, Str8& error) {
   FileDesc d;
-  if (!Compile(build, d, error)) return false;
-  File f;
-  if (!f.writeTry(Str(path)())) {
-    (error = "can't write ") += path;
-    return false;
-  }
-  WriteFile(d, f);
-  if (!f.flush() || !f.ok()) {
-    (error = "can't write ") += path;
-    return false;
+  return Compile(build, d, error) && WriteTo(d, path, error);
+}
+
+Bool Write(const Build* builds, CChar8* const* paths, Int n, Str8& error) {
+  Compiler c;
+  for (Int i = 0; i < n; i++) {
+    FileDesc d;
+    if (!c.compile(builds[i], d, error) || !WriteTo(d, paths[i], error)) return false;
   }
   return true;
 }
@@ -656,6 +746,30 @@ Bool ReadList(CChar8* path, Build& build, Str8& error) {
     }
   }
   return true;
+}
+
+/******************************************************************************/
+// Pass files
+
+void PassBuilds(CChar8* folder, Build (&builds)[12]) {
+  for (Int i = 0; i < 12; i++) {
+    builds[i] = Build();
+    builds[i].name = ShaderPassFiles[i];
+    builds[i].folder = folder;
+  }
+  ShaderPassNames([](CChar8* file, CChar8* name, const ShaderShading& s, Ptr user) {
+    Build* b = static_cast<Build*>(user);
+    while (!Same(b->name, file)) b++;
+    Technique& t = b->techs.New();
+    t.name = name;
+    StageSource &vs = t.stages[0], &ps = t.stages[3];
+    vs.file = "mesh.vs";
+    ps.file = "mesh.ps";
+    if (s.skin) vs.defines.New() = "SKIN";
+    if (s.textures) vs.defines.New() = "TEX", ps.defines.New() = "TEX";
+    if (s.alpha_test) ps.defines.New() = "ALPHA_TEST";
+    if (s.vertex_color) vs.defines.New() = "VCOLOR", ps.defines.New() = "VCOLOR";
+  }, builds);
 }
 
 /******************************************************************************/

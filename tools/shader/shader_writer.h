@@ -121,6 +121,15 @@ Bool ReadList(CChar8* path, Build& build, Str8& error);
 Bool Compile(const Build& build, FileDesc& out, Str8& error);
 Bool Write(const Build& build, File& out, Str8& error);
 Bool Write(const Build& build, CChar8* path, Str8& error);
+// Several files at once (builds[i] into paths[i]): a source they share is
+// compiled once, and a combination of stages linked once.
+Bool Write(const Build* builds, CChar8* const* paths, Int n, Str8& error);
+
+// The pass files of mesh parts, in the order of `ShaderPassFiles`
+// ("Simple" .. "Blend Light"): every technique name the selection can build
+// (graphics/shader_pass.h), each with "mesh.vs" and "mesh.ps" of folder and
+// the defines of what its shading reads (SKIN, VCOLOR, TEX, ALPHA_TEST).
+void PassBuilds(CChar8* folder, Build (&builds)[12]);
 
 // Stub techniques for every technique `MainShaderClass::create` requires
 // that build lacks, and its required parameters into build.params: a test

@@ -13,6 +13,7 @@
 #include "graphics/renderer_hook.h"
 #include "graphics/sampler.h"
 #include "graphics/shader_bind.h"
+#include "graphics/shader_pass.h"
 #include "graphics/vertex_format.h"
 
 namespace ZR {
@@ -374,6 +375,7 @@ void MainShaderClass::del() {
     }
   fur.loaded = false;
   if (RendererSeam.amb_color || RendererSeam.highlight) RendererSeam.amb_color = RendererSeam.highlight = nullptr;
+  ShaderSetsDel();  // they point into the files deleted next
   Shaders.del();
 }
 

@@ -108,6 +108,22 @@ struct RendererHook {
   ShaderParam* amb_color = nullptr;
   ShaderParam* highlight = nullptr;
 
+  // Mesh technique selection and material binding. Deferred passes are
+  // chosen while deferredUsed answers true, forward technique sets while
+  // forwardUsed does (null: the render type `type` is 0, or 1). The
+  // shader-flag byte is a digit of the "Simple" names and the shadow digit
+  // of lit blending in the simple type; the pass files hold the names of the
+  // values 0 and 1. draw_variation is the variation parts draw with, less
+  // one (-1: each part's own); a bound material with glow sets has_glow.
+  Bool (*deferredUsed)() = nullptr;
+  Bool (*forwardUsed)() = nullptr;
+  Byte shader_flag = 0;
+  Int draw_variation = -1;
+  Bool has_glow = false;
+
+  Bool deferred() const { return deferredUsed ? deferredUsed() : type == 0; }
+  Bool forward() const { return forwardUsed ? forwardUsed() : type == 1; }
+
   // Stage timing of the frame: when it measures, the frame waits for the GPU
   // around its stages and the present time is added to the totals.
   Bool (*measuresStages)() = nullptr;

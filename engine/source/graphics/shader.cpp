@@ -3,6 +3,7 @@
 
 #include "graphics/shader.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/exit.h"
@@ -13,6 +14,7 @@
 #include "graphics/display.h"
 #include "graphics/image_seam.h"
 #include "graphics/main_shader.h"
+#include "graphics/shader_bind.h"
 
 namespace ZR {
 
@@ -80,6 +82,7 @@ void ConstantBuffer::setParts(Int count) {
       changed = true;
       ShaderBindEpoch++;
     }
+    ForgetBoundBuffer(parts[i].buffer);
     Gpu::release(parts[i].buffer);
   }
   parts.setNum(count);
@@ -135,15 +138,16 @@ void ShaderParam::set(const Matrix& a, const Matrix& b) {
   writeMatrix(data, m);
 }
 
+// The bounds in 64 bits: a huge index must not wrap into the parameter.
 void ShaderParam::set(const Matrix& a, const Matrix& b, Int index) {
-  if (index < 0 || gpu_size < index * 48 + 48) return;
+  if (index < 0 || gpu_size < Long(index) * 48 + 48) return;
   Matrix m;
   a.mul(b, m);
   writeMatrix(data + index * 48, m);
 }
 
 void ShaderParam::set(const Vec& v, Int index) {
-  if (index < 0 || gpu_size < index * 16 + 12) return;
+  if (index < 0 || gpu_size < Long(index) * 16 + 12) return;
   std::memcpy(data + index * 16, &v, 12);
   *changed = true;
 }
@@ -217,23 +221,24 @@ Map<Str8, ConstantBuffer> ConstantBuffers(CompareName, NamedCreate<ConstantBuffe
 Map<Str8, ShaderParam> ShaderParams(CompareName, NamedCreate<ShaderParam>);
 Map<Str8, ShaderImage> ShaderImages(CompareName, NamedCreate<ShaderImage>);
 
-// Sorted by cpu_offset, then runs that follow each other in both layouts
-// joined, walking from the end.
+// Sorted by cpu_offset (equal offsets keep their order), then every chain
+// of runs that follow each other in both layouts joined into its first.
+// An array of tens of thousands of runs costs n log n, not n squared.
 static void Merge(const Mems<ShaderTranslation>& from, Mems<ShaderTranslation>& to) {
   to.setNum(from.elms());
-  for (Int i = 0; i < from.elms(); i++) {
-    ShaderTranslation t = from[i];
-    Int j = i;
-    for (; j > 0 && to[j - 1].cpu_offset > t.cpu_offset; j--) to[j] = to[j - 1];
-    to[j] = t;
+  if (!to.elms()) return;
+  std::memcpy(to.data(), from.data(), size_t(from.elms()) * sizeof(ShaderTranslation));
+  std::stable_sort(to.data(), to.data() + to.elms(),
+                   [](const ShaderTranslation& a, const ShaderTranslation& b) { return a.cpu_offset < b.cpu_offset; });
+  Int n = 0;
+  ShaderTranslation prev = to[0];  // as sorted, before any joining
+  for (Int i = 1; i < to.elms(); i++) {
+    ShaderTranslation cur = to[i];
+    if (prev.cpu_offset + prev.size == cur.cpu_offset && prev.gpu_offset + prev.size == cur.gpu_offset) to[n].size += cur.size;
+    else to[++n] = cur;
+    prev = cur;
   }
-  for (Int i = to.elms() - 1; i >= 1; i--) {
-    ShaderTranslation &prev = to[i - 1], &cur = to[i];
-    if (prev.cpu_offset + prev.size == cur.cpu_offset && prev.gpu_offset + prev.size == cur.gpu_offset) {
-      prev.size += cur.size;
-      to.remove(i);
-    }
-  }
+  to.setNum(n + 1);
 }
 
 // Element i of array a: a's bytes from element i's first run.
@@ -362,6 +367,7 @@ namespace {
 struct BufferRecord {
   Str8 name;
   Int size = 0;
+  Int runs = 0;  // of every element of every parameter so far
   Memc<ParamRecord> params;
 };
 
@@ -392,16 +398,20 @@ struct ShaderFileData {
   Memc<TechRecord> techs;
 
   Bool read(File& f);
-  Bool readParam(File& f, const BufferRecord& b, ParamRecord& p);
+  Bool readParam(File& f, BufferRecord& b, ParamRecord& p);
   Str8 fatal(const Str& file) const;
 };
 
 // A run inside [0, limit) that takes at least one byte.
 Bool RunInside(Long offset, Long size, Long limit) { return size >= 1 && offset >= 0 && offset + size <= limit; }
 
-Bool ShaderFileData::readParam(File& f, const BufferRecord& b, ParamRecord& p) {
+Bool ShaderFileData::readParam(File& f, BufferRecord& b, ParamRecord& p) {
   f.getStr(p.name);
   if (!GetInt(f, p.cpu_size) || !GetInt(f, p.gpu_size) || !GetInt(f, p.elements)) return false;
+  // The caller's layout packs the values the buffer holds, so it is never
+  // larger than the buffer; a larger one would have set(CPtr) read that far
+  // past the caller's value.
+  if (p.cpu_size > b.size) return false;
   Int n;
   if (!p.array()) {
     UInt count = f.getVarUInt();
@@ -415,10 +425,16 @@ Bool ShaderFileData::readParam(File& f, const BufferRecord& b, ParamRecord& p) {
     p.gpu_stride = gs;
     p.cpu_stride = cs;
     n = count;
-    // Every run of every element lies in the buffer, so a buffer holds at
-    // most as many runs as bytes.
-    if (!f.ok() || !n || Long(n) * p.elements > b.size) return false;
+    if (!f.ok() || !n) return false;
   }
+  // Every value a buffer holds is made of 4-byte scalars and the parameters
+  // of a buffer take bytes of their own, so a buffer holds at most one run,
+  // of every element of every parameter, per 4 bytes. Each run is kept for
+  // every element twice over (as read and merged): this bounds what a
+  // small damaged file makes the loader allocate.
+  Long runs = Long(n) * (p.array() ? p.elements : 1);
+  if (runs > b.size / 4 - b.runs) return false;
+  b.runs += Int(runs);
   if (Long(n) * 12 > f.left()) return false;
   p.runs.setNum(n);
   for (ShaderTranslation& t : p.runs)
@@ -430,6 +446,12 @@ Bool ShaderFileData::readParam(File& f, const BufferRecord& b, ParamRecord& p) {
     if (!RunInside(t.gpu_offset + last * p.gpu_stride, t.size, b.size) || !RunInside(t.cpu_offset, t.size, p.cpu_size) ||
         !RunInside(t.cpu_offset + last * p.cpu_stride, t.size, p.cpu_size))
       return false;
+  // An element ("Color[1]") is set from a caller's value of cpu_size /
+  // elements bytes, its runs counted from its first: each must lie inside
+  // that value, or set(CPtr) would read before or past it.
+  if (p.array())
+    for (const ShaderTranslation& t : p.runs)
+      if (!RunInside(Long(t.cpu_offset) - p.runs[0].cpu_offset, t.size, p.cpu_size / p.elements)) return false;
   // The sized setters and the default write gpu_size bytes from the first run.
   if (Long(p.offset()) + p.gpu_size > b.size) return false;
   p.has_default = f.getByte() != 0;

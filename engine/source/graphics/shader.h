@@ -35,8 +35,11 @@
 //     4 buffer lists {varint n; n x (u32 slot, string name)}
 //
 // Damaged files fail to load cleanly: a count of zero runs, a run or a
-// parameter outside its buffer or outside its CPU size, a buffer over 64 KB
-// (the most any stage can read), code longer than the file.
+// parameter outside its buffer or outside its CPU size, an array element's
+// run outside its share of the CPU size (counted from its first run), a CPU
+// size larger than the buffer, more runs in a buffer than it has 4-byte
+// values, a buffer over 64 KB (the most any stage can read), code longer
+// than the file.
 //
 // Sections: records | maps and lookups | files and the "Shader" cache
 
@@ -306,7 +309,8 @@ struct ShaderFile {
   void del();
 
   // Null for an empty or unknown name, or a technique without vertex and
-  // pixel programs; messages (when given) then tells an unknown name apart.
+  // pixel programs; messages (when given) then tells an empty or unknown
+  // name apart ("Technique not found in shader.").
   ShaderTech* findTech(const Str8& name, Str* messages = nullptr);
   ShaderTech* getTech(const Str8& name);  // fatal when not found (an empty name gives null)
 };

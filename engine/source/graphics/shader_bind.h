@@ -4,8 +4,9 @@
 // beside them the pipeline, the topology and the sampler of every texture
 // unit. A bind equal to the cached value reaches no GPU call. Everything
 // that binds these goes through here; code that binds behind the caches'
-// back calls `ResetBindCaches`, and a freed view is dropped with
-// `ForgetBoundView` so that a new one at the same address is bound again.
+// back calls `ResetBindCaches`, and a freed view or buffer is dropped with
+// `ForgetBoundView` or `ForgetBoundBuffer` so that a new one at the same
+// address is bound again.
 
 #include "core/types.h"
 #include "platform/gpu/gpu.h"
@@ -17,6 +18,10 @@ struct ShaderTech;
 
 void ResetBindCaches();  // every entry unknown: the next bind of each reaches the GPU
 void ForgetBoundView(Gpu::ShaderView* view);  // null does nothing
+void ForgetBoundBuffer(Gpu::Buffer* buffer);  // null does nothing
+// Whether the cache holds buffer for the slot: binding it again would make
+// no GPU call.
+Bool UniformBufferBound(Int stage, Int slot, const Gpu::Buffer* buffer);
 
 void SetTopology(Gpu::Topology topology);
 void SetPipeline(Gpu::Pipeline* pipeline);

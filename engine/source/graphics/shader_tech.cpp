@@ -84,6 +84,20 @@ void ForgetBoundView(Gpu::ShaderView* view) {
   ShaderBindEpoch++;
 }
 
+// A released buffer is unbound everywhere by the GPU layer.
+void ForgetBoundBuffer(Gpu::Buffer* buffer) {
+  if (!buffer) return;
+  MutexLocker lock(DisplayLock);
+  for (auto& s : B.buffers)
+    for (auto& b : s)
+      if (b == buffer) b = nullptr;
+  ShaderBindEpoch++;
+}
+
+Bool UniformBufferBound(Int stage, Int slot, const Gpu::Buffer* buffer) {
+  return InRange(stage, ShaderStages) && InRange(slot, ShaderBufferSlots) && B.buffers[stage][slot] == buffer;
+}
+
 void SetTopology(Gpu::Topology topology) {
   if (B.topology == Int(topology)) return;
   B.topology = Int(topology);
@@ -189,9 +203,9 @@ static Bool MakeStages(ShaderFile& file, ShaderTech& t) {
   return t.pipeline != nullptr;
 }
 
+// An empty name is among no file's techniques: it gets the same reason.
 ShaderTech* ShaderFile::findTech(const Str8& name, Str* messages) {
-  if (!name.is()) return nullptr;
-  Int lo = 0, hi = techs.elms();
+  Int lo = 0, hi = name.is() ? techs.elms() : 0;
   while (lo < hi) {
     Int mid = (lo + hi) / 2;
     Int c = Compare(name(), techs[mid].name(), true);
@@ -374,19 +388,18 @@ QuadVertex* Begin(ShaderTech& t, const Image* image) {
 } // namespace
 
 // The quad's positions over rect's pixels (mirrored on an axis given
-// backwards) or over the whole viewport. Null when rect misses the viewport
-// (the batch is cleared) or nothing could be reserved.
+// backwards) or over the whole viewport. Null when nothing could be
+// reserved, or when rect misses the viewport: the batch is then cleared,
+// after the image change has drawn what another image had open.
 static QuadVertex* Quad(ShaderTech& t, const Image* image, const Rect* rect, const ActiveView& v, RectI& pixels) {
-  QuadVertex corners[4];
+  QuadVertex* q = Begin(t, image);
+  if (!q) return nullptr;
   if (!rect) {
-    FullPositions(corners);
-  } else if (!RectPositions(*rect, v, corners, pixels)) {
+    FullPositions(q);
+  } else if (!RectPositions(*rect, v, q, pixels)) {
     Batcher.clear();
     return nullptr;
   }
-  QuadVertex* q = Begin(t, image);
-  if (q)
-    for (Int i = 0; i < 4; i++) q[i].pos = corners[i].pos;
   return q;
 }
 

@@ -203,10 +203,13 @@ VertexFormat* GetVertexFormat(MeshComponent flags, VertexCompress compress) {
 /******************************************************************************/
 // Packed normals
 
+// Values past +-1 saturate and a NaN packs as 0: vectors read back from
+// damaged buffers reach here, and turning either into an Int unclamped is
+// undefined.
 static SByte PackSigned(Flt f) {
   Flt v = f * 127.5f;
-  Int i = Int(v >= 0 ? v + 0.5f : v - 0.5f);
-  return SByte(Mid(i, -128, 127));
+  if (v != v) return 0;
+  return SByte(Int(Mid(v >= 0 ? v + 0.5f : v - 0.5f, -128.0f, 127.0f)));
 }
 
 static Flt UnpackSigned(SByte s) { return Byte(s + 128) / 127.5f - 1; }

@@ -288,7 +288,7 @@ void CompressBlockBC2(Byte* block, const Vec4 colors[16], const Vec& weights) {
   ULong alpha = 0;
   for (Int i = 0; i < 16; i++) {
     Flt v = colors[i].w + err[i];
-    // Clamped so that a float source above 1 cannot spill into the next pixel's bits.
+    // Clamped so that alpha outside 0..1 cannot spill into the next pixel's bits.
     Int q = Mid(Int(v * 15 + 0.5f), 0, 15);
     Diffuse(err, i, v - Flt(q) / 15);
     alpha |= ULong(q) << (4 * i);

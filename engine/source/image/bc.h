@@ -6,7 +6,8 @@
 // two 8-bit endpoints and sixteen 3-bit indices (16 bytes each).
 //
 // The encoders work on one block of float colours at a time (pixel i = 4y+x,
-// channels nominally 0..1) and carry the quantisation error of each pixel to
+// channels in 0..1: the image-level encoder clamps a float image's pixels to
+// that first) and carry the quantisation error of each pixel to
 // its later neighbours inside the block (error diffusion), so gradients keep
 // their average. Colours are fitted in a space scaled by per-block channel
 // weights (`BCWeights`), which spends the endpoint precision where the block's

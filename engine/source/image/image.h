@@ -260,9 +260,10 @@ class Image {
   Bool saveICNS(File& f) const;
   Bool saveICNS(const Str& name) const;
 
-  // Whole-image operations (image_ops.cpp) on level 0. A block-typed image
-  // is decoded first: blur, mulAdd and normalize encode it back to its type,
-  // mode and level count; crop, stats and createIcon read a decoded copy.
+  // Whole-image operations (image_ops.cpp) on level 0 (blur, crop, stats and
+  // mulAdd on every face of a cube). A block-typed image is decoded first:
+  // blur, mulAdd and normalize encode it back to its type, mode and level
+  // count; crop, stats and createIcon read a decoded copy.
   // uncompressForEdit reports the image's hw_type, mode and level count, then
   // makes a block-typed image a soft R8G8B8A8 image of one level (false when
   // empty or when the conversion fails).
@@ -323,5 +324,7 @@ void NormalizeColor(Vec4& sum, const Vec& rgb_sum, Flt W, Bool alpha_weight, Flt
 // Cache
 // "Image" resources, loaded with `Image::load` by name.
 extern Cache<Image> Images;
+// A counted reference into it; an empty name requires nothing (null).
+using ImagePtr = CachePtr<Image, Images>;
 
 } // namespace ZR

@@ -59,6 +59,16 @@ struct BlockCoords {
   }
 };
 
+// A float image's colour as the block formats can hold it: each channel in
+// 0..1, one that is not a number as 0. The encoders' arithmetic assumes that
+// range: a huge value or one that is not a number overflows its integer steps
+// or picks an index outside its tables, and what lies beyond would be
+// carried by the error diffusion into the neighbouring pixels.
+Vec4 ClampUnit(const Vec4& c) {
+  auto unit = [](Flt v) { return (v > 0) ? Min(v, 1.0f) : 0.0f; };
+  return Vec4(unit(c.x), unit(c.y), unit(c.z), unit(c.w));
+}
+
 // A decoder's destination: an empty one becomes a soft R8G8B8A8 image of
 // src's size; any other must already have that size.
 Bool PrepareDest(const Image& src, Image& dest) {
@@ -107,6 +117,7 @@ Bool CompressBC(const Image& src, Image& dest, Bool flat_weights) {
         BlockCoords at(src, bx, by, z);
         Vec4 colors[16];
         src.gatherFloatColors3D(colors, at.xs, 4, at.ys, 4, &at.z, 1);
+        for (Vec4& c : colors) c = ClampUnit(c);
         Vec weights = BCWeights(colors, flat_weights);
         Byte* block = dest.data + IntPtr(z) * dest.slice_pitch + IntPtr(by) * dest.pitch + IntPtr(bx) * block_size;
         if (type == ImageType::BC1) CompressBlockBC1(block, colors, weights);

@@ -2,14 +2,15 @@
 // multiply-add and normalisation, the used-size change of a padded image, and
 // the icon or cursor made from an image.
 //
-// They work on level 0 through the pixel access. A block-typed image cannot
-// be edited in place: blur, mulAdd and normalize decode it to a soft R8G8B8A8
-// image, work on that and encode it back to its type, mode and level count;
-// crop, stats and createIcon read a decoded copy and leave the image alone.
+// They work on level 0 (every face of a cube) through the pixel access. A
+// block-typed image cannot be edited in place: blur, mulAdd and normalize
+// decode it to a soft R8G8B8A8 image, work on that and encode it back to its
+// type, mode and level count; crop, stats and createIcon read a decoded copy
+// and leave the image alone.
 
 #include <cstring>
+#include <vector>
 
-#include "core/memory.h"
 #include "image/image.h"
 #include "math/scalar.h"
 #include "platform/os/os.h"
@@ -114,15 +115,19 @@ Image& Image::blur(Byte range, Bool clamp) {
   if (!edit) return *this;
   for (Int axis = 0; axis < 3; axis++) {
     if ((axis == 0 ? size.x : axis == 1 ? size.y : size.z) <= 1) continue;
-    if (!lockRead()) return *this;
     Image dest(size.x, size.y, size.z, type, mode, mip_maps);
-    if (!dest.lock(LockMode::Write)) {
+    // The pass replaces the whole image, so a cube's level 0 is all six
+    // faces: one left out would come back empty.
+    for (Int face = 0; face < (cube() ? 6 : 1); face++) {
+      if (!lockRead(0, face)) return *this;
+      if (!dest.lock(LockMode::Write, 0, face)) {
+        unlock();
+        return *this;
+      }
+      BlurPass(*this, dest, axis, range, clamp);
+      dest.unlock();
       unlock();
-      return *this;
     }
-    BlurPass(*this, dest, axis, range, clamp);
-    dest.unlock();
-    unlock();
     dest.updateMipMaps(ImageFilter::Adaptive, clamp, false, false, 0, 256);
     Swap(*this, dest);
   }
@@ -163,26 +168,29 @@ Bool Image::crop(Image& dest, Int x, Int y, Int z, Int w, Int h, Int d) const {
   const Image* src = Readable(*this, decoded);
   if (!src) return false;
   if (!temp.createTry(w, h, d, src->type, src->mode, (mip_maps == 1) ? 1 : 0, true)) return false;
-  if (!temp.lock(LockMode::Write)) return false;
-  if (!src->lockRead()) {
-    temp.unlock();
-    return false;
-  }
   // The cheapest exact copy of a pixel: its raw value when it fits, else
   // float colours (or the single float value of one-channel types).
   Bool raw = src->byte_pp < 5, colors = TypeInfo(src->hw_type).channels >= 2;
-  for (Int k = 0; k < d; k++)
-    for (Int j = 0; j < h; j++)
-      for (Int i = 0; i < w; i++) {
-        if (raw)
-          temp.rawPixel3D(i, j, k, src->rawPixel3D(x + i, y + j, z + k));
-        else if (colors)
-          temp.floatColor3D(i, j, k, src->floatColor3D(x + i, y + j, z + k));
-        else
-          temp.scalar3D(i, j, k, src->scalar3D(x + i, y + j, z + k));
-      }
-  src->unlock();
-  temp.unlock();
+  // A cube's box is taken from each face: one left out would come back empty.
+  for (Int face = 0; face < (src->cube() ? 6 : 1); face++) {
+    if (!temp.lock(LockMode::Write, 0, face)) return false;
+    if (!src->lockRead(0, face)) {
+      temp.unlock();
+      return false;
+    }
+    for (Int k = 0; k < d; k++)
+      for (Int j = 0; j < h; j++)
+        for (Int i = 0; i < w; i++) {
+          if (raw)
+            temp.rawPixel3D(i, j, k, src->rawPixel3D(x + i, y + j, z + k));
+          else if (colors)
+            temp.floatColor3D(i, j, k, src->floatColor3D(x + i, y + j, z + k));
+          else
+            temp.scalar3D(i, j, k, src->scalar3D(x + i, y + j, z + k));
+        }
+    src->unlock();
+    temp.unlock();
+  }
   temp.updateMipMaps(ImageFilter::Adaptive, true, false, false, 0, 256);
   if (!Convert(temp, temp, -1, -1, -1, type, mode, (mip_maps == 1) ? 1 : 0)) return false;
   Swap(temp, dest);
@@ -208,27 +216,31 @@ Bool Image::stats(Vec4* min, Vec4* max, Vec4* avg) const {
   if (!is() || !size.x || !size.y || !size.z) return false;
   Image decoded;
   const Image* src = Readable(*this, decoded);
-  if (!src || !src->lockRead()) return false;
+  if (!src) return false;
   Vec4 lo(0), hi(0);
   Dbl sum[4] = {0, 0, 0, 0};
   Long count = 0;
-  for (Int z = 0; z < src->d(); z++)
-    for (Int y = 0; y < src->h(); y++)
-      for (Int x = 0; x < src->w(); x++) {
-        Vec4 c = src->floatColor3D(x, y, z);
-        if (!count) {
-          lo = hi = c;
-        } else {
-          lo.set(Min(lo.x, c.x), Min(lo.y, c.y), Min(lo.z, c.z), Min(lo.w, c.w));
-          hi.set(Max(hi.x, c.x), Max(hi.y, c.y), Max(hi.z, c.z), Max(hi.w, c.w));
+  // Every face of a cube counts, as it does once a block cube is decoded.
+  for (Int face = 0; face < (src->cube() ? 6 : 1); face++) {
+    if (!src->lockRead(0, face)) return false;
+    for (Int z = 0; z < src->d(); z++)
+      for (Int y = 0; y < src->h(); y++)
+        for (Int x = 0; x < src->w(); x++) {
+          Vec4 c = src->floatColor3D(x, y, z);
+          if (!count) {
+            lo = hi = c;
+          } else {
+            lo.set(Min(lo.x, c.x), Min(lo.y, c.y), Min(lo.z, c.z), Min(lo.w, c.w));
+            hi.set(Max(hi.x, c.x), Max(hi.y, c.y), Max(hi.z, c.z), Max(hi.w, c.w));
+          }
+          sum[0] += c.x;
+          sum[1] += c.y;
+          sum[2] += c.z;
+          sum[3] += c.w;
+          count++;
         }
-        sum[0] += c.x;
-        sum[1] += c.y;
-        sum[2] += c.z;
-        sum[3] += c.w;
-        count++;
-      }
-  src->unlock();
+    src->unlock();
+  }
   if (!count) return false;
   if (min) *min = lo;
   if (max) *max = hi;
@@ -238,14 +250,19 @@ Bool Image::stats(Vec4* min, Vec4* max, Vec4* avg) const {
 
 Image& Image::mulAdd(const Vec4& mul, const Vec4& add) {
   Edit edit(*this);
-  if (!edit || !lock(LockMode::ReadWrite)) return *this;
-  for (Int z = 0; z < size.z; z++)
-    for (Int y = 0; y < size.y; y++)
-      for (Int x = 0; x < size.x; x++) {
-        Vec4 c = floatColor3D(x, y, z);
-        floatColor3D(x, y, z, Vec4(c.x * mul.x + add.x, c.y * mul.y + add.y, c.z * mul.z + add.z, c.w * mul.w + add.w));
-      }
-  unlock();
+  if (!edit) return *this;
+  // Every face of a cube, as when a block cube is decoded for the edit.
+  for (Int face = 0; face < (cube() ? 6 : 1); face++) {
+    if (!lock(LockMode::ReadWrite, 0, face)) return *this;
+    for (Int z = 0; z < size.z; z++)
+      for (Int y = 0; y < size.y; y++)
+        for (Int x = 0; x < size.x; x++) {
+          Vec4 c = floatColor3D(x, y, z);
+          floatColor3D(x, y, z,
+                       Vec4(c.x * mul.x + add.x, c.y * mul.y + add.y, c.z * mul.z + add.z, c.w * mul.w + add.w));
+        }
+    unlock();
+  }
   updateMipMaps(ImageFilter::Adaptive, true, false, false, 0, 256);
   return *this;
 }
@@ -289,16 +306,12 @@ OsIcon* Image::createIcon(const IntVec2* hot_spot) const {
   }
   if (!src->lockRead()) return nullptr;
   Int w = src->w(), h = src->h();
-  Byte* rgba = static_cast<Byte*>(Alloc(Max(1, w * h * 4)));
+  // Counted in size_t: the bytes of a large image pass what an Int holds.
+  std::vector<Color> rgba(size_t(w) * size_t(h));
   for (Int y = 0; y < h; y++)
-    for (Int x = 0; x < w; x++) {
-      Color c = src->color(x, y);
-      memcpy(rgba + (IntPtr(y) * w + x) * 4, &c, 4);
-    }
+    for (Int x = 0; x < w; x++) rgba[size_t(y) * w + x] = src->color(x, y);
   src->unlock();
-  OsIcon* icon = OsIconCreate(rgba, w, h, w * 4, hot_spot);
-  Free(rgba);
-  return icon;
+  return OsIconCreate(reinterpret_cast<const Byte*>(rgba.data()), w, h, w * 4, hot_spot);
 }
 
 } // namespace ZR

@@ -17,6 +17,7 @@
 //   mesh_base_derive.cpp normals, tangents, quad splitting, adjacency, bones, texture planes
 //   mesh_base_weld.cpp   duplicate search, welding, degenerate faces
 //   mesh_base_file.cpp   the geometry record in files
+//   mesh_base_readback.cpp geometry read back from GPU buffers (mesh_render.h)
 
 #include <initializer_list>
 
@@ -28,6 +29,10 @@
 namespace ZR {
 
 class File;
+class IndexBuffer;
+struct MeshRender;
+class Mesh;
+struct MeshRenderSplit;
 
 constexpr Int FACE_QUAD = Int(0x80000000);  // sign bit of a face reference: the face is a quad
 
@@ -132,6 +137,19 @@ struct MeshBase {
   // every face's id becomes its entry's position in the list.
   MeshBase& create(const MeshBase* const* bases, Int n, MeshComponent flag_and = COMP_ALL, Bool set_ids = false);
   MeshBase& create(const MeshBase* bases, Int n, MeshComponent flag_and = COMP_ALL, Bool set_ids = false);
+
+  // Read-back from GPU buffers. The vertexes of a packing of vtx_flags
+  // (compress: the RENDER_* flags), the components in flag_and, bone indices
+  // made mesh bone indices through the split records when they are local;
+  // then the index buffer as triangles. False only when a buffer cannot be
+  // read, with the vertexes, respectively the faces, freed.
+  MeshBase& create(const MeshRender& render, MeshComponent flag_and = COMP_ALL);
+  // One geometry per part of the mesh's base level, merged in part order:
+  // the part's own, or read back from its buffers when it has none.
+  MeshBase& create(const Mesh& mesh, MeshComponent flag_and = COMP_ALL, Bool set_ids = false);
+  Bool setVtxsFromBuffer(const MeshRender& render, MeshComponent vtx_flags, Byte compress,
+                         const MeshRenderSplit* splits, Int split_count, MeshComponent flag_and = COMP_ALL);
+  Bool setTrisFromBuffer(IndexBuffer& ib);
 
   // Whole-mesh operations.
   MeshBase& transform(const Matrix& m);

@@ -83,14 +83,7 @@ Bool MeshBase::saveData(File& f) const {
   return f.ok();
 }
 
-Bool MeshBase::load(File& f, CChar* path) {
-  Byte magic[4];
-  if (f.get(magic, 4) && EqualMem(magic, Magic, 4)) return load(f);
-  // Whole meshes ("MESH") are read by the mesh classes, which this geometry
-  // does not reach; everything else is not a geometry.
-  del();
-  return false;
-}
+// load(File&, path), which also reads whole meshes, is in mesh_file.cpp.
 
 Bool MeshBase::load(File& f) {
   if (loadBody(f)) return true;
