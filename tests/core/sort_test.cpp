@@ -280,8 +280,8 @@ TEST(Sort, AdversarialOrderCostsLogLinearCompares) {
       {"adversary", nullptr},
       {"adversary fixing the second", nullptr},
       {"sorted", [](Int i) { return i; }},
-      {"reversed", [n](Int i) { return n - 1 - i; }},
-      {"organ pipe", [n](Int i) { return Min(i, n - 1 - i); }},
+      {"reversed", [](Int i) { return n - 1 - i; }},
+      {"organ pipe", [](Int i) { return Min(i, n - 1 - i); }},
       {"all equal", [](Int) { return 7; }},
   };
   for (auto& [shape_name, shape] : shapes) {
