@@ -592,6 +592,14 @@ TEST_F(PakTest, DataOffsetsThatDoNotFitAreRefused) {
       ASSERT_TRUE(disk.addTry(U16(path).c_str()));
       EXPECT_EQ(Entry(disk, u"A/x.txt"), "<unreadable>");
       EXPECT_EQ(Entry(disk, u"A/y.txt"), "y");
+      // A File still reading the archive moves its window instead of opening
+      // the file again: that path refuses the offset too.
+      File reused;
+      Bool processed;
+      ASSERT_TRUE(PakRead(reused, *disk.find(u"A/y.txt"), nullptr, processed));
+      EXPECT_FALSE(PakRead(reused, *disk.find(u"A/x.txt"), nullptr, processed));
+      EXPECT_TRUE(PakRead(reused, *disk.find(u"A/y.txt"), nullptr, processed));
+      EXPECT_EQ(ReadAll(reused), "y");
     }
   }
 }
