@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/file.h"
 #include "core/memory.h"
 #include "mesh/mesh_base.h"
 #include "mesh/mesh_render.h"
@@ -574,4 +575,55 @@ TEST_F(MeshRenderTest, OptimizeWithIndexesOutsideTheVertexes) {
   std::sort(got_tris.begin(), got_tris.end());
   EXPECT_EQ(got_tris, want_tris);  // ...with none lost
   EXPECT_EQ(got[9], 0xFFFFFFFFu);  // the unplaced face last
+}
+
+// A render without components has vertexes that carry no bytes: read back,
+// the geometry keeps their count, so that its triangles name vertexes it
+// holds and a merge moves the next source's triangles past them.
+TEST_F(MeshRenderTest, VertexesWithoutComponentsKeepTheirCount) {
+  MeshBase m, back;
+  MakeFull(m);
+  MeshRender bare, split, merged;
+  ASSERT_TRUE(bare.create(m, COMP_NONE));
+  ASSERT_EQ(bare.vtxSize(), 0);
+  ASSERT_EQ(bare.vtxs(), 5);
+  back.create(bare);
+  ASSERT_EQ(back.vtx.elms(), 5);
+  EXPECT_EQ(back.flag(), COMP_POSITION | COMP_TRI_VERTICES);
+  EXPECT_EQ(back.vtx.pos[4], Vec(0, 0, 0));
+  ASSERT_EQ(back.tri.elms(), 3);
+  for (Int i = 0; i < 9; ++i) EXPECT_LT((&back.tri.ind->x)[i], 5) << i;
+
+  MeshBase skinned;
+  MakeSkinned(skinned, {Bone(70), Bone(1)});
+  ASSERT_TRUE(split.create(skinned));
+  ASSERT_EQ(split.split_count, 1);
+  const MeshRender* list[2] = {&bare, &split};
+  ASSERT_TRUE(merged.create(list, 2));
+  EXPECT_EQ(merged.vtxs(), 5 + split.vtxs());
+  back.create(merged);
+  ASSERT_EQ(back.tri.elms(), 3 + split.tris);
+  std::vector<Int> named(&back.tri.ind->x, &back.tri.ind->x + 9);  // the bare render's triangles
+  EXPECT_LT(*std::max_element(named.begin(), named.end()), 5);
+  auto all = Triangles(merged), want = Triangles(split);
+  for (const auto& t : want) EXPECT_TRUE(std::count(all.begin(), all.end(), t)) << t[0] << " " << t[3] << " " << t[6];
+}
+
+// Vertexes without bytes stand on no bytes of a file: a record holds at most
+// as many as its indexes name, so that nothing sized by the count (a merge,
+// a read-back) outgrows the file.
+TEST_F(MeshRenderTest, LoadedVertexesWithoutBytesAreBoundByTheIndexes) {
+  MeshBase m;
+  MakeFull(m);
+  MeshRender bare, big, back;
+  ASSERT_TRUE(bare.create(m, COMP_NONE));
+  ASSERT_TRUE(big.vb.create(0, 1000000000));
+  for (MeshRender* r : {&bare, &big}) {
+    File f;
+    f.writeMem();
+    ASSERT_TRUE(r->save(f));
+    f.pos(0);
+    EXPECT_EQ(back.load(f), r == &bare);
+    EXPECT_EQ(back.vtxs(), r == &bare ? 5 : 0);
+  }
 }
