@@ -409,7 +409,10 @@ TEST_F(MeshRenderTest, CopyTakesBuffersAndSplits) {
   EXPECT_TRUE(EqualMem(c.splits, r.splits, sizeof(MeshRenderSplit)));
 }
 
-TEST_F(MeshRenderTest, UpgradeTurnsOffsetPackingSigned) {
+// Older data packs normals in the offset form: upgrade turns it signed in
+// place, and a merge (whose result is signed) converts it even where the
+// packings otherwise match.
+TEST_F(MeshRenderTest, OffsetPackingBecomesSignedThroughUpgradeAndMerge) {
   MeshBase m, signed_back, offset_back;
   m.createBall(Ball(1, Vec(0, 0, 0)), COMP_NORMAL | COMP_BINORMAL | COMP_TEXCOORD0, 3);
   MeshRender r;
@@ -427,6 +430,14 @@ TEST_F(MeshRenderTest, UpgradeTurnsOffsetPackingSigned) {
   offset_back.create(r);
   EXPECT_TRUE(SameArray(offset_back, signed_back, COMP_NORMAL));
   EXPECT_TRUE(SameArray(offset_back, signed_back, COMP_BINORMAL));
+
+  MeshRender merged;
+  const MeshRender* twice[2] = {&r, &r};
+  ASSERT_TRUE(merged.create(twice, 2, COMP_ALL, false, true));
+  EXPECT_EQ(merged.flags, RENDER_COMPRESSED | RENDER_SIGNED);
+  std::vector<Byte> both = current;
+  both.insert(both.end(), current.begin(), current.end());
+  EXPECT_EQ(Bytes(merged.vb), both);
 
   r.upgrade();
   EXPECT_EQ(r.flags, RENDER_COMPRESSED | RENDER_SIGNED);
@@ -491,6 +502,20 @@ TEST_F(MeshRenderTest, PackingLargerThanTheVertexIsRefused) {
   EXPECT_FALSE(merged.create(one, 1));
   EXPECT_EQ((Gpu::counters() - before)[Gpu::Call::Create], 0u);  // refused before the result's buffers exist
   EXPECT_EQ(merged.vtxs(), 0);
+
+  // A source with bone splits is merged through its read-back, which
+  // refuses it the same way: the merge fails rather than lose its faces.
+  MeshBase skinned;
+  MakeSkinned(skinned, {Bone(70)});
+  MeshRender split, plain;
+  ASSERT_TRUE(split.create(skinned));
+  ASSERT_EQ(split.split_count, 1);
+  split.components |= COMP_COLOR;
+  ASSERT_TRUE(plain.create(m));
+  const MeshRender* two[2] = {&plain, &split};
+  EXPECT_FALSE(merged.create(two, 2));
+  EXPECT_EQ(merged.vtxs(), 0);
+  EXPECT_EQ(merged.tris, 0);
 }
 
 TEST_F(MeshRenderTest, OptimizeRenumbersOneTriangleInTheOrderItNamesItsVertexes) {
