@@ -215,6 +215,19 @@ TEST_F(MeshRenderTest, EmptyGeometryGivesEmptyBuffers) {
   EXPECT_EQ(box.max, Vec(0, 0, 0));
 }
 
+// Faces are written from their corners: a group that keeps other arrays
+// but has no corners adds no triangles.
+TEST_F(MeshRenderTest, FacesWithoutCornersAddNoTriangles) {
+  MeshBase m;
+  MakeFull(m);
+  m.include(COMP_TRI_NORMAL).exclude(COMP_TRI_VERTICES);
+  ASSERT_EQ(m.tri.elms(), 1);
+  MeshRender r;
+  ASSERT_TRUE(r.create(m));
+  EXPECT_EQ(r.tris, 2);
+  EXPECT_EQ(Indexes(r.ib), (std::vector<UInt>{0, 1, 3, 3, 1, 2}));
+}
+
 TEST_F(MeshRenderTest, GetBoxReadsThePositions) {
   MeshBase m;
   m.createBox(Box(Vec(-1, 2, -3), Vec(4, 5, 6)), COMP_NORMAL);
