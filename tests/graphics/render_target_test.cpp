@@ -84,13 +84,13 @@ TEST_F(Targets, PoolHandsOutFreeTargetsAndReusesThem) {
     EXPECT_EQ(a->ref_count, 2);
   }
   EXPECT_EQ(a->ref_count, 1);
-  RenderTargetImage* first = a();
+  RenderTargetImage *first = a(), *second = b();
   a.clear();
   b.clear();
   Int made = RenderTargets.elms();
   c.get(desc);
   EXPECT_EQ(RenderTargets.elms(), made);
-  EXPECT_TRUE(c() == first || c() == b.index() + &RenderTargets[0] || c->ref_count == 1);
+  EXPECT_TRUE(c() == first || c() == second);
   EXPECT_EQ(c->ref_count, 1);
 
   // Other sizes and kinds keep the pool sorted by width, height, type, samples.
@@ -148,6 +148,26 @@ TEST_F(Targets, RefusedTypesFallBackAndStayLast) {
   RenderTargetPoolReset();
   EXPECT_EQ(RenderTargetTypes(RenderTargetKind::RGB, false)[0], ImageType::R10G10B10A2);
   EXPECT_EQ(RenderTargetAvailability(ImageType::R10G10B10A2, false), 0);
+}
+
+// A type that failed for one kind is skipped by another kind that lists it
+// first, which goes on to its next type instead of failing.
+TEST_F(Targets, TypeLearntByOneKindIsSkippedByAnother) {
+  ASSERT_TRUE(start());
+  refuse(Gpu::Format::R8_UNORM, Gpu::USE_RENDER_TARGET);
+  refuse(Gpu::Format::R8G8_UNORM, Gpu::USE_RENDER_TARGET);
+  RenderTargetDesc one(8, 8, RenderTargetKind::ONE);
+  RenderTargetPtr a, b;
+  ASSERT_TRUE(a.find(one));
+  EXPECT_EQ(one.type, ImageType::R8G8B8A8);
+  EXPECT_EQ(RenderTargetAvailability(ImageType::R8G8, false), 1);
+  RenderTargetDesc two(8, 8, RenderTargetKind::TWO);
+  ASSERT_TRUE(b.find(two));
+  EXPECT_EQ(two.type, ImageType::R8G8B8A8);
+  EXPECT_NE(a(), b());
+  const ImageType* list = RenderTargetTypes(RenderTargetKind::TWO, false);
+  EXPECT_EQ(list[0], ImageType::R8G8B8A8);
+  EXPECT_EQ(list[7], ImageType::R8G8);
 }
 
 TEST_F(Targets, NoTypeOfTheKindIsFatal) {
