@@ -252,6 +252,10 @@ TEST_F(Targets, ScreenRectangleCopyScalesTheSmallerEdges) {
   EXPECT_EQ(at(big, 204, 1).r, 255);
   EXPECT_EQ(at(big, 307, 1).r, 255);
   EXPECT_EQ(at(big, 308, 1).r, 0);
+
+  Image empty;  // nothing to draw into, nothing to scale by
+  big.copyHw(empty, false, screen);
+  EXPECT_FALSE(empty.is());
 }
 
 // A 4-sample target whose left pixel has two white and two black samples: a

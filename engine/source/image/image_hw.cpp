@@ -96,7 +96,9 @@ void Image::copyHw(Image& dest, Bool restore_rt, const Rect& screen_rect) const 
   Rect r = Display.screenToUV(screen_rect);
   RectI s, d;
   auto axis = [](Int src, Int dst, Flt lo, Flt hi, Int& s0, Int& s1, Int& d0, Int& d1) {
-    if (dst < src) {
+    if (!dst) {  // an empty destination: nothing to place
+      s0 = s1 = d0 = d1 = 0;
+    } else if (dst < src) {
       d0 = Nearest(dst * lo);
       d1 = Nearest(dst * hi);
       s0 = d0 * src / dst;
