@@ -224,6 +224,40 @@ TEST_F(Targets, CopyStretchesAndPlacesRectangles) {
   EXPECT_EQ(at(dest, 0, 0), Color(0, 0, 0, 0));
 }
 
+// Pixel for pixel between equal sizes: into a target of the source's type
+// (a texel copy) and of another type (the drawn quad), the same pixels, and
+// nothing outside the rectangle.
+TEST_F(Targets, CopyOfEqualSizesKeepsEveryPixel) {
+  ASSERT_TRUE(startWithMain());
+  Image src;
+  ASSERT_TRUE(src.createTry(8, 8, 1, ImageType::R8G8B8A8, ImageMode::RenderTarget, 1));
+  auto pixel = [](Int x, Int y) { return Color(Byte(x * 30 + 1), Byte(y * 30 + 2), Byte(x * y + 3), Byte(200 + x + y)); };
+  ASSERT_TRUE(src.lock(LockMode::Write));
+  for (Int y = 0; y < 8; y++)
+    for (Int x = 0; x < 8; x++) src.color(x, y, pixel(x, y));
+  src.unlock();
+  struct Case {
+    const RectI *from, *to;
+    IntVec2 shift;  // dest pixel = source pixel + shift inside the rectangle
+  };
+  const RectI from(1, 2, 4, 7), to(4, 1, 7, 6);
+  const Case cases[] = {{nullptr, nullptr, {0, 0}}, {&from, &to, {3, -1}}};
+  for (ImageType type : {ImageType::R8G8B8A8, ImageType::F16_4})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << Int(type) << (c.from ? " rectangle" : " whole"));
+      Image dest;
+      ASSERT_TRUE(dest.createTry(8, 8, 1, type, ImageMode::RenderTarget, 1));
+      fill(dest, Color(0, 0, 0, 0));
+      src.copyHw(dest, false, c.from, c.to);
+      for (Int y = 0; y < 8; y++)
+        for (Int x = 0; x < 8; x++) {
+          Int sx = x - c.shift.x, sy = y - c.shift.y;
+          Bool inside = !c.to || (x >= c.to->min.x && x < c.to->max.x && y >= c.to->min.y && y < c.to->max.y);
+          EXPECT_EQ(at(dest, x, y), inside ? pixel(sx, sy) : Color(0, 0, 0, 0)) << x << "," << y;
+        }
+    }
+}
+
 // The smaller image's edges are rounded first; the larger one's follow by
 // the ratio of the sides.
 TEST_F(Targets, ScreenRectangleCopyScalesTheSmallerEdges) {
