@@ -124,9 +124,13 @@ Color HalfCatmullRomReference(const Image& src, Int x, Int y, Bool clamp, Bool a
   auto exact = [&](Int ch) { return clip((sum[ch] + 465491) / 930982); };
   if (!aw) return Color(exact(0), exact(1), exact(2), exact(3));
   if (Q < 1) return Color(exact(0), exact(1), exact(2), 0);
-  Long q = Max<Long>(Q, 436940);
-  return Color(clip((ca[0] + q / 2) / q), clip((ca[1] + q / 2) / q), clip((ca[2] + q / 2) / q),
-               clip((Q + 10923) / 21847));
+  // Below the alpha floor the floor divides, and the alpha it adds has the plain colour.
+  const Long floor = 436940;
+  auto weighted = [&](Int ch) {
+    if (Q >= floor) return clip((ca[ch] + Q / 2) / Q);
+    return clip((ca[ch] * 930982 + (floor - Q) * sum[ch] + floor * 930982 / 2) / (floor * 930982));
+  };
+  return Color(weighted(0), weighted(1), weighted(2), clip((Q + 10923) / 21847));
 }
 
 TEST(CopyPixels, HalfCatmullRomEqualsThePlainLoop) {
@@ -315,6 +319,41 @@ TEST(CopyPixels, SixteenBitColourTypesResample) {
     ASSERT_TRUE(src.copyPixels(back, ImageFilter::CatmullRomRadial, true, false, false));
     EXPECT_EQ(back.color(1, 5), src.color(0, 0));
   }
+}
+
+// A uniform image has one right answer under every filter: itself. Faint
+// alphas sit below the alpha floors of the normalisation (1 and 6 below every
+// float floor, 19 below the half-size Catmull-Rom's), where weighting by alpha
+// once darkened the colour; alpha 0 keeps its colour through the plain average.
+TEST(CopyPixels, UniformImagesStayUniformThroughEveryFilter) {
+  const Color colors[] = {Color(9, 8, 7, 6), Color(200, 100, 50, 1), Color(255, 128, 3, 19), Color(30, 60, 90, 0),
+                          Color(77, 150, 250, 255)};
+  // Enlarging (the radial sinc ring and the point samplers), halving (the
+  // integer shortcuts), reducing (the area samplers) and both at once.
+  const struct {
+    IntVec2 src, dst;
+  } sizes[] = {{{1, 1}, {16, 16}}, {{2, 2}, {16, 16}}, {{3, 5}, {16, 16}}, {{16, 16}, {8, 8}},
+               {{16, 16}, {5, 3}}, {{16, 16}, {1, 1}}, {{16, 16}, {24, 9}}, {{3, 5}, {2, 2}}};
+  for (const Color& color : colors)
+    for (ImageType type : {ImageType::R8G8B8A8, ImageType::B8G8R8A8})
+      for (const auto& size : sizes) {
+        Image src, dst;
+        Soft(src, size.src.x, size.src.y, type);
+        FillColors(src, [&](Int, Int, Int) { return color; });
+        for (Int filter = ImageFilter::Nearest; filter <= ImageFilter::NoStretch; filter++)
+          for (Bool aw : {false, true})
+            for (Bool clamp : {true, false}) {
+              SCOPED_TRACE(testing::Message() << "colour " << Int(color.r) << "," << Int(color.g) << ","
+                                              << Int(color.b) << "," << Int(color.a) << " type " << Int(type)
+                                              << " from " << size.src.x << "x" << size.src.y << " to " << size.dst.x
+                                              << "x" << size.dst.y << " filter " << filter << " aw " << aw
+                                              << " clamp " << clamp);
+              ASSERT_TRUE(src.copyTry(dst, size.dst.x, size.dst.y, -1, ImageType::None, -1, -1, filter, clamp, aw));
+              ASSERT_EQ(dst.size, IntVec(size.dst.x, size.dst.y, 1));
+              for (Int y = 0; y < size.dst.y; y++)
+                for (Int x = 0; x < size.dst.x; x++) ASSERT_TRUE(ColorIs(dst.color(x, y), color)) << x << "," << y;
+            }
+      }
 }
 
 TEST(CopyPixels, ThreeDimensionalResampleAndFlatSourcesIntoSlices) {

@@ -316,7 +316,9 @@ Flt WindowedSincSquared(Flt d2);
 
 // Colour accumulation of the samplers: plain, or weighted by alpha (so that
 // transparent taps do not bleed their colour), then normalised by the weight
-// sum W. min_alpha keeps a nearly transparent result from blowing up.
+// sum W. min_alpha keeps a nearly transparent result from blowing up: the
+// colour is divided by at least W * min_alpha, the alpha thus added taking
+// the plain average colour, so that a uniform image keeps its colour.
 void AccumulateColor(Vec4& sum, Vec& rgb_sum, const Vec4& c, Flt w, Bool alpha_weight);
 void NormalizeColor(Vec4& sum, const Vec& rgb_sum, Flt W, Bool alpha_weight, Flt min_alpha);
 

@@ -223,6 +223,7 @@ constexpr Int HalfWShort[4][4] = {{5603, 1328, -537, -154},
                                   {-537, -500, -154, 0},
                                   {-154, -31, 0, 0}};
 constexpr Int HalfClass[8] = {3, 2, 1, 0, 0, 1, 2, 3};
+constexpr Long HalfAlphaFloor = 436940;  // the alpha floor in short-weight units: alpha 20
 
 inline Byte ClampByte(Long v) { return Byte(v < 0 ? 0 : v > 255 ? 255 : v); }
 
@@ -268,22 +269,38 @@ void HalfCatmullRom(const Image& src, Image& dst, Bool clamp, Bool aw) {
       Long Q = 0;
       for (Int cy = 0; cy < 4; cy++)
         for (Int cx = 0; cx < 4; cx++) Q += Long(fold_a[cy][cx]) * HalfWShort[cy][cx];
-      if (Q < 1) {
-        Long sum[3] = {0, 0, 0};
+      auto weighted = [&](Long* sum) {
         for (Int cy = 0; cy < 4; cy++)
           for (Int cx = 0; cx < 4; cx++)
-            for (Int ch = 0; ch < 3; ch++) sum[ch] += Long(fold_c[cy][cx][ch]) * HalfW[cy][cx];
-        dst.color(x, y, Color(ClampByte((sum[0] + 465491) / 930982), ClampByte((sum[1] + 465491) / 930982),
-                              ClampByte((sum[2] + 465491) / 930982), 0));
+            for (Int ch = 0; ch < 3; ch++) sum[ch] += Long(fold_ca[cy][cx][ch]) * HalfWShort[cy][cx];
+      };
+      Byte a = ClampByte((Q + 10923) / 21847);
+      if (Q >= HalfAlphaFloor) {
+        Long sum[3] = {0, 0, 0};
+        weighted(sum);
+        dst.color(x, y, Color(ClampByte((sum[0] + Q / 2) / Q), ClampByte((sum[1] + Q / 2) / Q),
+                              ClampByte((sum[2] + Q / 2) / Q), a));
         continue;
       }
-      Long sum[3] = {0, 0, 0};
+      // The plain colour sums (exact weights): the colour of a transparent
+      // block, and below the alpha floor the colour of the alpha the floor adds.
+      Long plain[3] = {0, 0, 0};
       for (Int cy = 0; cy < 4; cy++)
         for (Int cx = 0; cx < 4; cx++)
-          for (Int ch = 0; ch < 3; ch++) sum[ch] += Long(fold_ca[cy][cx][ch]) * HalfWShort[cy][cx];
-      Long q = Max<Long>(Q, 436940);
-      dst.color(x, y, Color(ClampByte((sum[0] + q / 2) / q), ClampByte((sum[1] + q / 2) / q),
-                            ClampByte((sum[2] + q / 2) / q), ClampByte((Q + 10923) / 21847)));
+          for (Int ch = 0; ch < 3; ch++) plain[ch] += Long(fold_c[cy][cx][ch]) * HalfW[cy][cx];
+      if (Q < 1) {
+        dst.color(x, y, Color(ClampByte((plain[0] + 465491) / 930982), ClampByte((plain[1] + 465491) / 930982),
+                              ClampByte((plain[2] + 465491) / 930982), 0));
+        continue;
+      }
+      // As the float normalisation: colour = (sum + (floor - Q) * plain / 930982) / floor, in one division.
+      Long sum[3] = {0, 0, 0};
+      weighted(sum);
+      constexpr Long den = HalfAlphaFloor * 930982;
+      auto floored = [&](Int ch) {
+        return ClampByte((sum[ch] * 930982 + (HalfAlphaFloor - Q) * plain[ch] + den / 2) / den);
+      };
+      dst.color(x, y, Color(floored(0), floored(1), floored(2), a));
     }
   }
   Free(cols);

@@ -76,6 +76,26 @@ inline void AccumulateColorInline(Vec4& sum, Vec& rgb_sum, const Vec4& c, Flt w,
   sum.w += aw;
 }
 
+// The colour of an alpha-weighted sum with an alpha sum above 0, normalised
+// in place (alpha is the caller's). The divisor is at least floor, so that a
+// nearly vanishing alpha sum cannot blow the colour up; the alpha the floor
+// adds takes the plain average colour (rgb_sum times inv, the reciprocal of
+// the weight sum). Without that every faint pixel darkened, a uniform one too,
+// and the colour jumped to the plain average where the alpha sum reaches 0.
+inline void FloorAlphaWeighted(Vec4& sum, const Vec& rgb_sum, Flt floor, Flt inv) {
+  if (sum.w >= floor) {
+    Flt k = 1 / sum.w;
+    sum.x *= k;
+    sum.y *= k;
+    sum.z *= k;
+    return;
+  }
+  Flt fill = (floor - sum.w) * inv, k = 1 / floor;
+  sum.x = (sum.x + rgb_sum.x * fill) * k;
+  sum.y = (sum.y + rgb_sum.y * fill) * k;
+  sum.z = (sum.z + rgb_sum.z * fill) * k;
+}
+
 // The separable area kernels of a signed distance, zero outside their support.
 inline Flt AreaTent(Flt d) { d = std::fabs(d); return d < 1 ? 1 - d : 0; }
 inline Flt AreaCatmullRom(Flt d) { d = std::fabs(d); return d < 2 ? CatmullRomCubic(d) : 0; }

@@ -39,10 +39,7 @@ void NormalizeColor(Vec4& sum, const Vec& rgb_sum, Flt W, Bool alpha_weight, Flt
   if (!alpha_weight) {
     sum *= inv;
   } else if (sum.w > 0) {
-    Flt k = 1 / Max(sum.w, W * min_alpha);
-    sum.x *= k;
-    sum.y *= k;
-    sum.z *= k;
+    FloorAlphaWeighted(sum, rgb_sum, W * min_alpha, inv);
     sum.w *= inv;
   } else {
     sum.set(rgb_sum.x * inv, rgb_sum.y * inv, rgb_sum.z * inv, 0);
@@ -142,8 +139,9 @@ Vec4 SeparableColor(const Image& img, Separable kind, Flt x, Flt y, Bool clamp, 
   Flt inv = 1 / (ax.sum * ay.sum);
   if (!alpha_weight) return sum * inv;
   if (sum.w > 0) {
-    Flt k = 1 / Max(sum.w, min_alpha);
-    return Vec4(sum.x * k, sum.y * k, sum.z * k, sum.w * inv);
+    FloorAlphaWeighted(sum, rgb, min_alpha, inv);
+    sum.w *= inv;
+    return sum;
   }
   return Vec4(rgb.x * inv, rgb.y * inv, rgb.z * inv, 0);
 }
