@@ -550,6 +550,22 @@ TEST_F(MeshRecords, DamagedRecordsFailCleanly) {
     tail(f);
     return Bytes(f);
   };
+  auto raw = [&](UInt vertexes, UInt splits, MeshComponent comps) {
+    File f;
+    f.writeMem();
+    f.put("MSHR", 4);
+    f.putVarUInt(1);
+    f.put(vertexes);
+    f.put(UInt(1));
+    f.putByte(0);
+    f.put(UInt(VertexSize(comps, VertexCompress(0))));
+    f.put(UInt(6));
+    f.put(splits);
+    f.put(UInt(comps));
+    const Byte data[64] = {};
+    f.put(data, sizeof(data));
+    return Bytes(f);
+  };
   struct Case {
     CChar8* what;
     std::vector<Byte> bytes;
@@ -575,6 +591,7 @@ TEST_F(MeshRecords, DamagedRecordsFailCleanly) {
          return Bytes(f);
        }()},
       {"unknown magic", std::vector<Byte>{'M', 'S', 'H', 'X', 0}},
+      {"splits beyond the file", raw(3, 0x7FFFFFFF, COMP_POSITION | COMP_COLOR)},  // not even allocated
   };
   for (const Case& c : cases) {
     File f(c.bytes.data(), Int(c.bytes.size()));
