@@ -497,6 +497,10 @@ TEST_F(MeshRecords, OlderBuffersConvertColoursAndWeights) {
     f.pos(0);
     MeshRender r;
     ASSERT_TRUE(r.load(f));
+    if (version >= 2) {
+      // 2: bones local to splits; 3: the second byte signed, else local bones.
+      EXPECT_EQ(r.flags, version == 2 ? RENDER_LOCAL_BONES : RENDER_SIGNED);
+    }
     MeshBase back;
     back.create(r);
     ASSERT_EQ(back.vtx.elms(), 3);
