@@ -41,15 +41,14 @@ struct Adversary {
 // The order the adversary makes against the typed Sort: rank[i] is the place
 // of element i once sorted (0..n-1, each once). Every typed Sort with the
 // same small-range threshold makes the same compares on data in this order,
-// so it is the worst order for loaders that sort records by a key.
-inline std::vector<Int> AdversarialRanks(Int n) {
-  static Adversary* against = nullptr;
+// so it is the worst order for loaders that sort records by a key. The
+// threshold of the float sort gives the worst order for it.
+inline std::vector<Int> AdversarialRanks(Int n, Int threshold = 16) {
   Adversary adversary(n, true);
-  against = &adversary;
+  auto compare = [&adversary](const Int& a, const Int& b) { return adversary.compare(a, b); };
   std::vector<Int> order(static_cast<size_t>(n));
   std::iota(order.begin(), order.end(), 0);
-  Sort(order.data(), n, [](const Int& a, const Int& b) { return against->compare(a, b); });
-  against = nullptr;
+  SortAlgorithm::IntroSort(SortAlgorithm::TypedAccessor<Int, decltype(compare)>{order.data(), &compare}, n, threshold);
   std::vector<Int> rank(static_cast<size_t>(n));
   for (Int place = 0; place < n; ++place) rank[size_t(order[size_t(place)])] = place;
   return rank;

@@ -364,6 +364,26 @@ TEST(Sort, HeapsortedRangesStayCorrect) {
   }
 }
 
+TEST(Sort, FloatsOrderedAgainstTheSortCostNoMoreThanShuffledOnes) {
+  // The float sort compares without a callback to count: it is timed
+  // against the same values shuffled.
+  const Int n = 40000;
+  const std::vector<Int> ranks = AdversarialRanks(n, 48);
+  std::vector<Flt> against(ranks.begin(), ranks.end()), plain(against);
+  std::shuffle(plain.begin(), plain.end(), std::mt19937(5));
+  std::vector<Flt> v;
+  double t_against = FastestOfThree([&] {
+    v = against;
+    Sort(v.data(), n);
+  });
+  EXPECT_TRUE(std::is_sorted(v.begin(), v.end()));
+  double t_plain = FastestOfThree([&] {
+    v = plain;
+    Sort(v.data(), n);
+  });
+  EXPECT_LT(t_against, 5 * t_plain + 0.005) << t_against << " s against the sort, " << t_plain << " s shuffled";
+}
+
 TEST(Sort, AComparisonThatNeverSaysEqualStaysInsideTheArray) {
   // A common slip: a < b ? -1 : 1. Then an element equal to the pivot
   // compares above it, and the downward scan may not count on the sample at
