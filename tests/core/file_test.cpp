@@ -608,6 +608,69 @@ TEST(File, ResetKeepsBlocksUpToOneMegabyte) {
   EXPECT_EQ(back, piece);
 }
 
+// A window (as a chunk or a pak entry reads through) ends reading at its
+// end on every kind of file, whichever path the bytes take: a disk file's
+// buffer may hold bytes past the window, which neither the inline reads nor
+// the run length may show.
+TEST_F(FileDisk, WindowEndsReadingOnEveryKind) {
+  const auto data = Pattern(3000, 5);
+  Cipher1 c = Keyed();
+  enum Kind { Mem, Blocks, Disk };
+  writeRaw("w", data);
+  for (Kind kind : {Mem, Blocks, Disk})
+    for (Bool ciphered : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "kind " << kind << " ciphered " << ciphered);
+      Cipher* cipher = ciphered ? &c : nullptr;
+      File f;
+      if (kind == Mem) f.readMem(data.data(), Int(data.size()), cipher);
+      if (kind == Blocks) {
+        f.writeMem(64);
+        f.put(data.data(), Int(data.size()));
+        f.pos(0);
+        f.cipher(cipher);
+      }
+      if (kind == Disk) {
+        ASSERT_TRUE(f.readStdTry(name("w").c_str(), cipher));
+      }
+      std::vector<Byte> plain = data;
+      if (cipher) cipher->decrypt(plain.data(), data.data(), Int(data.size()), 0);
+
+      EXPECT_EQ(f.getByte(), plain[0]);  // a disk file's buffer now holds every byte
+      Long total, applied;
+      f.limit(total, applied, 6);
+      EXPECT_LE(f.spanLeft(), 6);
+      Byte b[8];
+      EXPECT_TRUE(f.get(b, 2));
+      EXPECT_EQ(0, std::memcmp(b, &plain[1], 2));
+      std::memset(b, 0xEE, sizeof(b));
+      EXPECT_FALSE(f.get(b, 8));  // four bytes left in the window
+      EXPECT_EQ(0, std::memcmp(b, &plain[3], 4));
+      EXPECT_EQ(b[4], 0);
+      EXPECT_EQ(f.pos(), 6);
+      Byte last = 0x77;
+      EXPECT_FALSE(f.getByte(last));
+      f.unlimit(total, applied);
+      EXPECT_EQ(f.pos(), 7);
+
+      // A variable-length number cut by the window's end reads as if the
+      // bytes after it were zero, as on every other path.
+      const Byte long_number[5] = {0xFF, 0xFF, 0xFF, 0xFF, 0x0F};
+      File g;
+      if (kind == Disk) {
+        std::vector<Byte> bytes(long_number, long_number + 5);
+        bytes.resize(100, 0x81);
+        writeRaw("v", bytes);
+        ASSERT_TRUE(g.readStdTry(name("v").c_str()));
+      } else {
+        g.readMem(long_number, 5);
+      }
+      g.getByte();
+      g.limit(total, applied, 2);
+      EXPECT_EQ(g.getVarUInt(), 0x3FFFu);
+      EXPECT_FALSE(g.ok());
+    }
+}
+
 TEST(File, GetCharsReadsUtf16Units) {
   const Byte bytes[5] = {'h', 0, 'i', 0, 'x'};
   File f(bytes, 5);

@@ -318,7 +318,7 @@ Int File::spanLeft() {
     case FileKind::Mem: return Int(Max<Long>(0, _size - _pos));
     case FileKind::Std:
       if (_mode) return 0;
-      return _buf_len > 0 ? _buf_len : fillBuffer();
+      return Int(Min<Long>(_buf_len > 0 ? _buf_len : fillBuffer(), Max<Long>(0, _size - _pos)));
     case FileKind::MemBlocks: {
       Long at = _offset + _pos;
       if (at >= _blocks.elms() || _pos >= _size) return 0;
