@@ -581,6 +581,40 @@ TEST_F(FileDisk, CopyBetweenEveryKindGivesTheSameBytes) {
       }
 }
 
+// A copy of more than the source holds fails before it writes the short
+// piece, on every path: what the destination held stays as it was.
+TEST_F(FileDisk, ShortCopyLeavesTheDestinationAsItWas) {
+  const auto data = Pattern(300, 4), old = Pattern(1000, 6);
+  writeRaw("src", data);
+  enum Kind { Mem, Blocks, Disk };
+  for (Kind from : {Mem, Blocks, Disk})
+    for (Kind to : {Mem, Blocks}) {
+      SCOPED_TRACE(testing::Message() << "from " << from << " to " << to);
+      File src, dst;
+      if (from == Mem) src.readMem(data.data(), Int(data.size()));
+      if (from == Blocks) {
+        src.writeMem(64);
+        src.put(data.data(), Int(data.size()));
+        src.pos(0);
+      }
+      if (from == Disk) {
+        ASSERT_TRUE(src.readStdTry(name("src").c_str()));
+      }
+      if (to == Mem) dst.writeMemFixed(1000);
+      if (to == Blocks) dst.writeMem(64);
+      dst.put(old.data(), 1000);
+      dst.pos(to == Mem ? 0 : 1000);
+      EXPECT_FALSE(src.copy(dst, 400));
+      EXPECT_FALSE(src.ok());
+      EXPECT_TRUE(dst.ok());
+      EXPECT_EQ(dst.size(), 1000);
+      std::vector<Byte> back(1000);
+      dst.pos(0);
+      EXPECT_TRUE(dst.get(back.data(), 1000));
+      EXPECT_EQ(back, old);
+    }
+}
+
 // reset keeps the blocks of a message for the next one, up to 1 MB of them.
 TEST(File, ResetKeepsBlocksUpToOneMegabyte) {
   const auto piece = Pattern(4096);
