@@ -642,6 +642,38 @@ TEST(File, ResetKeepsBlocksUpToOneMegabyte) {
   EXPECT_EQ(back, piece);
 }
 
+// The kept blocks still hold the last message's bytes: none of them may
+// show in the next one, through a read past its end, a variable-length
+// number at its end or the gap of a write past its end.
+TEST(File, AfterResetNoEarlierByteShows) {
+  const auto old = Pattern(5000, 8);
+  File f;
+  f.writeMem(64);
+  f.put(old.data(), Int(old.size()));
+  f.reset();
+  const Byte next[3] = {0x81, 0x82, 0x83};  // a number that goes on past the end
+  EXPECT_TRUE(f.put(next, 3));
+  EXPECT_EQ(f.size(), 3);
+  f.pos(0);
+  EXPECT_EQ(f.getVarUInt(), 0x01u | (0x02u << 7) | (0x03u << 14));
+  EXPECT_FALSE(f.ok());  // the fourth byte is missing, not taken from the old message
+  f.clearOk();
+  f.pos(0);
+  std::vector<Byte> back(200, 0xEE);
+  EXPECT_FALSE(f.get(back.data(), 200));
+  EXPECT_EQ(std::vector<Byte>(back.begin() + 3, back.end()), std::vector<Byte>(197, 0));
+
+  f.reset();
+  f.pos(130);  // past two whole blocks of the old message
+  EXPECT_TRUE(f.put(next, 3));
+  EXPECT_EQ(f.size(), 133);
+  f.pos(0);
+  back.assign(133, 0xEE);
+  EXPECT_TRUE(f.get(back.data(), 133));
+  EXPECT_EQ(std::vector<Byte>(back.begin(), back.begin() + 130), std::vector<Byte>(130, 0));
+  EXPECT_EQ(back[130], 0x81);
+}
+
 // A window (as a chunk or a pak entry reads through) ends reading at its
 // end on every kind of file, whichever path the bytes take: a disk file's
 // buffer may hold bytes past the window, which neither the inline reads nor
