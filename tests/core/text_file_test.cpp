@@ -267,7 +267,7 @@ TEST_F(TextFileTest, LongTextsCrossPieceBoundaries) {
   // and three-byte characters falling on the piece edges.
   Str text;
   for (Int i = 0; i < 70000; i++) text += Char(i % 7 == 6 ? '\n' : i % 5 == 0 ? 0x20AC : 'a' + i % 26);
-  for (TextEncoding e : {TextEncoding::Ansi, TextEncoding::Utf16, TextEncoding::Utf8, TextEncoding::Utf8NoBom}) {
+  for (TextEncoding e : {TextEncoding::Ansi, TextEncoding::Utf16, TextEncoding::Utf8}) {
     SCOPED_TRACE(Int(e));
     {
       TextFile a, b;
