@@ -43,6 +43,22 @@ struct FileDisk : ::testing::Test {
     std::fwrite(data.data(), 1, data.size(), f);
     std::fclose(f);
   }
+  // A File reading the stored bytes from memory, block memory or a disk
+  // file (written under leaf).
+  enum Kind { Mem, Blocks, Disk };
+  Bool openAs(File& f, Kind kind, const std::vector<Byte>& stored, Cipher* cipher, const std::string& leaf) {
+    switch (kind) {
+      case Mem: return f.readMem(stored.data(), Int(stored.size()), cipher);
+      case Blocks:
+        f.writeMem(64);
+        f.put(stored.data(), Int(stored.size()));
+        f.pos(0);
+        f.cipher(cipher);
+        return true;
+      case Disk: writeRaw(leaf, stored); return f.readStdTry(name(leaf).c_str(), cipher);
+    }
+    return false;
+  }
   std::vector<Byte> readRaw(const std::string& leaf) {
     std::vector<Byte> d;
     FILE* f = std::fopen(path(leaf).c_str(), "rb");
@@ -534,7 +550,6 @@ TEST_F(FileDisk, CopyBetweenEveryKindGivesTheSameBytes) {
   const auto data = Pattern(5000, 3);
   Cipher1 c = Keyed(), d = Keyed();
   d.add[0] ^= 0x55;
-  enum Kind { Mem, Blocks, Disk };
   for (Kind from : {Mem, Blocks, Disk})
     for (Kind to : {Mem, Blocks, Disk})
       for (Int ciphers = 0; ciphers < 4; ciphers++) {
@@ -546,17 +561,7 @@ TEST_F(FileDisk, CopyBetweenEveryKindGivesTheSameBytes) {
         if (src_cipher) src_cipher->encrypt(stored.data(), data.data(), Int(data.size()), 0);
         else stored = data;
         File src, dst;
-        if (from == Mem) src.readMem(stored.data(), Int(stored.size()), src_cipher);
-        if (from == Blocks) {
-          src.writeMem(64);
-          src.put(stored.data(), Int(stored.size()));
-          src.pos(0);
-          src.cipher(src_cipher);
-        }
-        if (from == Disk) {
-          writeRaw("src", stored);
-          ASSERT_TRUE(src.readStdTry(name("src").c_str(), src_cipher));
-        }
+        ASSERT_TRUE(openAs(src, from, stored, src_cipher, "src"));
         if (to == Mem) dst.writeMemFixed(4000, dst_cipher);
         if (to == Blocks) dst.writeMem(64, dst_cipher);
         if (to == Disk) {
@@ -585,21 +590,11 @@ TEST_F(FileDisk, CopyBetweenEveryKindGivesTheSameBytes) {
 // piece, on every path: what the destination held stays as it was.
 TEST_F(FileDisk, ShortCopyLeavesTheDestinationAsItWas) {
   const auto data = Pattern(300, 4), old = Pattern(1000, 6);
-  writeRaw("src", data);
-  enum Kind { Mem, Blocks, Disk };
   for (Kind from : {Mem, Blocks, Disk})
     for (Kind to : {Mem, Blocks}) {
       SCOPED_TRACE(testing::Message() << "from " << from << " to " << to);
       File src, dst;
-      if (from == Mem) src.readMem(data.data(), Int(data.size()));
-      if (from == Blocks) {
-        src.writeMem(64);
-        src.put(data.data(), Int(data.size()));
-        src.pos(0);
-      }
-      if (from == Disk) {
-        ASSERT_TRUE(src.readStdTry(name("src").c_str()));
-      }
+      ASSERT_TRUE(openAs(src, from, data, nullptr, "src"));
       if (to == Mem) dst.writeMemFixed(1000);
       if (to == Blocks) dst.writeMem(64);
       dst.put(old.data(), 1000);
@@ -681,23 +676,12 @@ TEST(File, AfterResetNoEarlierByteShows) {
 TEST_F(FileDisk, WindowEndsReadingOnEveryKind) {
   const auto data = Pattern(3000, 5);
   Cipher1 c = Keyed();
-  enum Kind { Mem, Blocks, Disk };
-  writeRaw("w", data);
   for (Kind kind : {Mem, Blocks, Disk})
     for (Bool ciphered : {false, true}) {
       SCOPED_TRACE(testing::Message() << "kind " << kind << " ciphered " << ciphered);
       Cipher* cipher = ciphered ? &c : nullptr;
       File f;
-      if (kind == Mem) f.readMem(data.data(), Int(data.size()), cipher);
-      if (kind == Blocks) {
-        f.writeMem(64);
-        f.put(data.data(), Int(data.size()));
-        f.pos(0);
-        f.cipher(cipher);
-      }
-      if (kind == Disk) {
-        ASSERT_TRUE(f.readStdTry(name("w").c_str(), cipher));
-      }
+      ASSERT_TRUE(openAs(f, kind, data, cipher, "w"));
       std::vector<Byte> plain = data;
       if (cipher) cipher->decrypt(plain.data(), data.data(), Int(data.size()), 0);
 
