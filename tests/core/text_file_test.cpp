@@ -335,14 +335,18 @@ TEST_F(TextFileTest, LinesReadAlikeFromEveryKindOfFile) {
     // Buffers of a few bytes split line ends, CR LF pairs and UTF-16 units
     // across refills; a window (a file stored inside another, as in a pak)
     // hides the bytes around it, though the buffer holds them.
-    for (Int buffer : {7, 4096 + 1}) {
-      SCOPED_TRACE(buffer);
-      TextFile small;
-      ASSERT_TRUE(small.f.readStdTry(name("t.txt").c_str(), nullptr, buffer));
-      small.encoding = ReadBOM(small.f);
-      if (e == TextEncoding::Utf8NoBom) small.encoding = e;
-      EXPECT_EQ(lines(small), expect);
-    }
+    // A disk file read through a cipher holds its bytes deciphered in the
+    // buffer, so it reads in runs too.
+    writeRaw("c.txt", ciphered);
+    for (Int buffer : {7, 4096 + 1})
+      for (Bool enciphered : {false, true}) {
+        SCOPED_TRACE(testing::Message() << buffer << (enciphered ? " ciphered" : ""));
+        TextFile small;
+        ASSERT_TRUE(small.f.readStdTry(name(enciphered ? "c.txt" : "t.txt").c_str(), enciphered ? &c : nullptr, buffer));
+        small.encoding = ReadBOM(small.f);
+        if (e == TextEncoding::Utf8NoBom) small.encoding = e;
+        EXPECT_EQ(lines(small), expect);
+      }
     Bytes framed = {'x', 'y', '\n', 'z', 0};
     framed.insert(framed.end(), bytes.begin(), bytes.end());
     framed.insert(framed.end(), {'\n', 'a', 'b', '\n'});
