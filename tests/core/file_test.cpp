@@ -352,6 +352,18 @@ TEST_F(FileDisk, SecondWriterIsRefusedAndTruncatesNothing) {
   EXPECT_TRUE(b.writeTry(name("w.bin").c_str()));
 }
 
+TEST_F(FileDisk, NewFilesTakeTheUsersUmask) {
+  mode_t old = umask(022);
+  File w;
+  bool made = w.writeTry(name("m.bin").c_str());
+  w.del();
+  umask(old);
+  ASSERT_TRUE(made);
+  struct stat st;
+  ASSERT_EQ(stat(path("m.bin").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0644u);
+}
+
 TEST_F(FileDisk, LargeUncipheredWritesBypassTheBuffer) {
   auto data = Pattern(100000);
   File plain;

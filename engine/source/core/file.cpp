@@ -138,7 +138,9 @@ Bool File::openStd(CChar* name, Bool truncate, Bool append) {
   close(true);
   if (!name || !name[0]) return false;
   // Truncated only once the lock is held, so a refused open leaves the other writer's file alone.
-  Int fd = DiskOpen(name, O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  // 0666 under the user's umask, as any program's new file: exports, settings and
+  // built data must be readable where the user's other files are.
+  Int fd = DiskOpen(name, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) return false;
   struct stat st;
   if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
