@@ -459,7 +459,6 @@ struct SincTaps {
 
   void set(Flt fx, Flt fy) {
     n = 0;
-    W = 0;
     for (Int j = 0; j < 6; j++) {
       Flt dy = fy - (j - 2);
       for (Int i = 0; i < 6; i++) {
@@ -467,10 +466,13 @@ struct SincTaps {
         if (!(d2 < 9)) continue;
         col[n] = Byte(i);
         row[n] = Byte(j);
-        w[n] = SincWindowedSq(d2);
-        W += w[n++];
+        w[n++] = d2;
       }
     }
+    for (Int t = n; t < (n + 3) / 4 * 4; t++) w[t] = 0;  // whole groups of four
+    SincWindowedSqBatch(w, w, n);
+    W = 0;
+    for (Int t = 0; t < n; t++) W += w[t];
   }
 };
 

@@ -10,6 +10,8 @@
 // Sections: kernels | accumulation | taps | separable samplers | radial
 //           samplers | the samplers | area
 
+#include <emmintrin.h>
+
 #include <cmath>
 
 #include "image/image.h"
@@ -26,6 +28,78 @@ Flt CatmullRomSquared(Flt d2) { return CatmullRomSq(d2); }
 Flt MitchellNetravaliSquared(Flt d2) { return MitchellNetravaliSq(d2); }
 Flt WindowedSinc(Flt x) { return SincWindowed(x); }
 Flt WindowedSincSquared(Flt d2) { return SincWindowedSq(d2); }
+
+namespace ImagePrivate {
+
+namespace {
+
+// sin x for 0 <= x < 10, two at a time: x = r + k pi with |r| <= pi/2 (pi in
+// two parts; the first has three trailing zero bits, so k times it is exact
+// for k <= 3, and x - k pi_hi is exact too), then the odd Taylor polynomial
+// to r^19, whose truncation error at pi/2 is below 3e-16.
+inline __m128d Sin2(__m128d x) {
+  const __m128d round = _mm_set1_pd(6755399441055744.0);  // 1.5 * 2^52: adding it rounds to an integer
+  __m128d q = _mm_add_pd(_mm_mul_pd(x, _mm_set1_pd(0.31830988618379067)), round);
+  __m128d k = _mm_sub_pd(q, round);
+  __m128d r = _mm_sub_pd(_mm_sub_pd(x, _mm_mul_pd(k, _mm_set1_pd(3.141592653589793116))),
+                         _mm_mul_pd(k, _mm_set1_pd(1.2246467991473532e-16)));
+  __m128d sign = _mm_castsi128_pd(_mm_slli_epi64(_mm_castpd_si128(q), 63));  // odd k: -sin r
+  __m128d r2 = _mm_mul_pd(r, r);
+  static constexpr Dbl c[] = {-1.0 / 121645100408832000.0, 1.0 / 355687428096000.0, -1.0 / 1307674368000.0,
+                              1.0 / 6227020800.0, -1.0 / 39916800.0, 1.0 / 362880.0, -1.0 / 5040.0, 1.0 / 120.0,
+                              -1.0 / 6.0};
+  __m128d p = _mm_set1_pd(c[0]);
+  for (Int i = 1; i < Int(sizeof(c) / sizeof(c[0])); i++) p = _mm_add_pd(_mm_mul_pd(p, r2), _mm_set1_pd(c[i]));
+  p = _mm_add_pd(r, _mm_mul_pd(_mm_mul_pd(r, r2), p));
+  return _mm_xor_pd(p, sign);
+}
+
+// 3 sin a sin b for two lanes, and whether rounding it to float gives what
+// the library sines would: both sines are within E of the true ones (ours by
+// the polynomial and a few roundings, the library's within an ulp), so the
+// product is within m = 3 E (|sin a| + |sin b|) + 2^-48 |product| of theirs;
+// when p - m and p + m round to one float, so do the product and theirs.
+inline __m128d SineProduct2(__m128d a, __m128d b, __m128d& ok) {
+  const __m128d E = _mm_set1_pd(0x1p-48), abs = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF));
+  __m128d sa = Sin2(a), sb = Sin2(b);
+  __m128d p = _mm_mul_pd(_mm_mul_pd(_mm_set1_pd(3), sa), sb);
+  __m128d sines = _mm_add_pd(_mm_and_pd(sa, abs), _mm_and_pd(sb, abs));
+  __m128d m = _mm_mul_pd(E, _mm_add_pd(_mm_mul_pd(_mm_set1_pd(3), sines), _mm_and_pd(p, abs)));
+  __m128 lo = _mm_cvtpd_ps(_mm_sub_pd(p, m)), hi = _mm_cvtpd_ps(_mm_add_pd(p, m));
+  ok = _mm_castps_pd(_mm_cmpeq_ps(lo, hi));  // low two float lanes
+  return p;
+}
+
+} // namespace
+
+void SincWindowedSqBatch(Flt* w, const Flt* d2, Int n) {
+  for (Int i = 0; i < n; i += 4) {
+    __m128 d = _mm_loadu_ps(d2 + i);
+    Flt held[4];  // d2 may be w
+    _mm_storeu_ps(held, d);
+    __m128 in = _mm_cmplt_ps(d, _mm_set1_ps(9));
+    __m128 t = _mm_mul_ps(_mm_set1_ps(3.1415927f), _mm_sqrt_ps(_mm_and_ps(d, in)));
+    __m128 t2 = _mm_mul_ps(t, t), tb = _mm_mul_ps(t, _mm_set1_ps(0.41666666f));
+    __m128d ok_lo, ok_hi;
+    __m128d p_lo = SineProduct2(_mm_cvtps_pd(t), _mm_cvtps_pd(tb), ok_lo);
+    __m128d p_hi = SineProduct2(_mm_cvtps_pd(_mm_movehl_ps(t, t)), _mm_cvtps_pd(_mm_movehl_ps(tb, tb)), ok_hi);
+    __m128 v = _mm_movelh_ps(_mm_cvtpd_ps(p_lo), _mm_cvtpd_ps(p_hi));
+    __m128 ok = _mm_movelh_ps(_mm_castpd_ps(ok_lo), _mm_castpd_ps(ok_hi));
+    v = _mm_div_ps(v, t2);
+    // Past 1.5 pixels only the negative lobes; 1.25 at 0; nothing outside.
+    __m128 cut = _mm_and_ps(_mm_cmpge_ps(t, _mm_set1_ps(4.712389f)), _mm_cmpgt_ps(v, _mm_setzero_ps()));
+    v = _mm_andnot_ps(cut, v);
+    __m128 zero = _mm_cmpeq_ps(t2, _mm_setzero_ps());
+    v = _mm_or_ps(_mm_and_ps(zero, _mm_set1_ps(1.25f)), _mm_andnot_ps(zero, v));
+    v = _mm_and_ps(v, in);
+    Int redo = _mm_movemask_ps(_mm_andnot_ps(ok, in));
+    _mm_storeu_ps(w + i, v);
+    for (Int j = 0; j < 4; j++)
+      if (redo >> j & 1) w[i + j] = SincWindowedSq(held[j]);
+  }
+}
+
+} // namespace ImagePrivate
 
 /******************************************************************************/
 // Accumulation
