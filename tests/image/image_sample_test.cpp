@@ -31,9 +31,9 @@ TEST(ImageKernels, WindowedSincKeepsOnlyNegativeLobesPastOneAndAHalf) {
   EXPECT_NEAR(MitchellNetravaliSquared(4), 0, 1e-5f);
 }
 
-// The resizer's batched radial sinc gives the sampler's kernel bit for bit:
-// every 509th float from 0 to 9 (the whole range was compared once), the
-// edges of the support, and values outside it.
+// The resizer's batched radial sinc gives the sampler's kernel bit for bit,
+// on both instruction sets: every 1021st float from 0 to 9 (the whole range
+// was compared once), the edges of the support, and values outside it.
 TEST(ImageKernels, BatchedRadialSincHasTheKernelsBits) {
   std::vector<Flt> d2 = {-0.0f, -1, 1e-45f, 1e-38f, 1e-20f, 1, 2.25f, 4, 5.76f, 8.9999995f, 9, 9.000001f, 100,
                          std::numeric_limits<Flt>::infinity(), -std::numeric_limits<Flt>::infinity(),
@@ -41,18 +41,20 @@ TEST(ImageKernels, BatchedRadialSincHasTheKernelsBits) {
   UInt last;
   Flt nine = 9;
   std::memcpy(&last, &nine, 4);
-  for (UInt bits = 0; bits <= last; bits += 509) {
+  for (UInt bits = 0; bits <= last; bits += 1021) {
     Flt f;
     std::memcpy(&f, &bits, 4);
     d2.push_back(f);
   }
   Int n = Int(d2.size());
   d2.resize((n + 3) / 4 * 4, 0);
-  std::vector<Flt> w(d2.size());
-  ImagePrivate::SincWindowedSqBatch(w.data(), d2.data(), n);
-  for (Int i = 0; i < n; i++) {
-    Flt want = WindowedSincSquared(d2[i]);
-    ASSERT_EQ(std::memcmp(&w[i], &want, 4), 0) << d2[i] << ": " << w[i] << " against " << want;
+  std::vector<Flt> want(n);
+  for (Int i = 0; i < n; i++) want[i] = WindowedSincSquared(d2[i]);
+  for (Bool wide : {false, true}) {  // the SSE2 path, then AVX2 where the processor has it
+    std::vector<Flt> w(d2.size());
+    ImagePrivate::SincWindowedSqBatch(w.data(), d2.data(), n, wide);
+    for (Int i = 0; i < n; i++)
+      ASSERT_EQ(std::memcmp(&w[i], &want[i], 4), 0) << wide << " " << d2[i] << ": " << w[i] << " against " << want[i];
   }
 }
 

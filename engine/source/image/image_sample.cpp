@@ -10,7 +10,7 @@
 // Sections: kernels | accumulation | taps | separable samplers | radial
 //           samplers | the samplers | area
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include <cmath>
 
@@ -33,70 +33,132 @@ namespace ImagePrivate {
 
 namespace {
 
-// sin x for 0 <= x < 10, two at a time: x = r + k pi with |r| <= pi/2 (pi in
+// Both sine paths below: x = r + k pi with |r| <= pi/2 for 0 <= x < 10 (pi in
 // two parts; the first has three trailing zero bits, so k times it is exact
 // for k <= 3, and x - k pi_hi is exact too), then the odd Taylor polynomial
 // to r^19, whose truncation error at pi/2 is below 3e-16.
-inline __m128d Sin2(__m128d x) {
-  const __m128d round = _mm_set1_pd(6755399441055744.0);  // 1.5 * 2^52: adding it rounds to an integer
-  __m128d q = _mm_add_pd(_mm_mul_pd(x, _mm_set1_pd(0.31830988618379067)), round);
-  __m128d k = _mm_sub_pd(q, round);
-  __m128d r = _mm_sub_pd(_mm_sub_pd(x, _mm_mul_pd(k, _mm_set1_pd(3.141592653589793116))),
-                         _mm_mul_pd(k, _mm_set1_pd(1.2246467991473532e-16)));
+constexpr Dbl SinRound = 6755399441055744.0;  // 1.5 * 2^52: adding it rounds to an integer
+constexpr Dbl InvPi = 0.31830988618379067, PiHi = 3.141592653589793116, PiLo = 1.2246467991473532e-16;
+constexpr Dbl SinTaylor[] = {-1.0 / 121645100408832000.0, 1.0 / 355687428096000.0, -1.0 / 1307674368000.0,
+                             1.0 / 6227020800.0, -1.0 / 39916800.0, 1.0 / 362880.0, -1.0 / 5040.0, 1.0 / 120.0,
+                             -1.0 / 6.0};
+constexpr Int SinTerms = sizeof(SinTaylor) / sizeof(SinTaylor[0]);
+
+// Whether 3 sin a sin b computed as p rounds to the float the library sines
+// give: both sines are within E of the true ones (ours by the polynomial and
+// a few roundings, the library's within an ulp), so the product is within
+// m = 3 E (|sin a| + |sin b|) + 2^-48 |p| of theirs; when p - m and p + m
+// round to one float, so do p and theirs.
+constexpr Dbl SinError = 0x1p-48;
+constexpr Long AbsMask = 0x7FFFFFFFFFFFFFFF;
+
+__m128d Sin2(__m128d x) {
+  __m128d q = _mm_add_pd(_mm_mul_pd(x, _mm_set1_pd(InvPi)), _mm_set1_pd(SinRound));
+  __m128d k = _mm_sub_pd(q, _mm_set1_pd(SinRound));
+  __m128d r = _mm_sub_pd(_mm_sub_pd(x, _mm_mul_pd(k, _mm_set1_pd(PiHi))), _mm_mul_pd(k, _mm_set1_pd(PiLo)));
   __m128d sign = _mm_castsi128_pd(_mm_slli_epi64(_mm_castpd_si128(q), 63));  // odd k: -sin r
   __m128d r2 = _mm_mul_pd(r, r);
-  static constexpr Dbl c[] = {-1.0 / 121645100408832000.0, 1.0 / 355687428096000.0, -1.0 / 1307674368000.0,
-                              1.0 / 6227020800.0, -1.0 / 39916800.0, 1.0 / 362880.0, -1.0 / 5040.0, 1.0 / 120.0,
-                              -1.0 / 6.0};
-  __m128d p = _mm_set1_pd(c[0]);
-  for (Int i = 1; i < Int(sizeof(c) / sizeof(c[0])); i++) p = _mm_add_pd(_mm_mul_pd(p, r2), _mm_set1_pd(c[i]));
+  __m128d p = _mm_set1_pd(SinTaylor[0]);
+  for (Int i = 1; i < SinTerms; i++) p = _mm_add_pd(_mm_mul_pd(p, r2), _mm_set1_pd(SinTaylor[i]));
   p = _mm_add_pd(r, _mm_mul_pd(_mm_mul_pd(r, r2), p));
   return _mm_xor_pd(p, sign);
 }
 
-// 3 sin a sin b for two lanes, and whether rounding it to float gives what
-// the library sines would: both sines are within E of the true ones (ours by
-// the polynomial and a few roundings, the library's within an ulp), so the
-// product is within m = 3 E (|sin a| + |sin b|) + 2^-48 |product| of theirs;
-// when p - m and p + m round to one float, so do the product and theirs.
-inline __m128d SineProduct2(__m128d a, __m128d b, __m128d& ok) {
-  const __m128d E = _mm_set1_pd(0x1p-48), abs = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF));
+// 3 sin a sin b of two lanes as floats (the low two), and whether each is the library's.
+__m128 SineProduct2(__m128d a, __m128d b, __m128& ok) {
+  const __m128d abs = _mm_castsi128_pd(_mm_set1_epi64x(AbsMask));
   __m128d sa = Sin2(a), sb = Sin2(b);
   __m128d p = _mm_mul_pd(_mm_mul_pd(_mm_set1_pd(3), sa), sb);
   __m128d sines = _mm_add_pd(_mm_and_pd(sa, abs), _mm_and_pd(sb, abs));
-  __m128d m = _mm_mul_pd(E, _mm_add_pd(_mm_mul_pd(_mm_set1_pd(3), sines), _mm_and_pd(p, abs)));
-  __m128 lo = _mm_cvtpd_ps(_mm_sub_pd(p, m)), hi = _mm_cvtpd_ps(_mm_add_pd(p, m));
-  ok = _mm_castps_pd(_mm_cmpeq_ps(lo, hi));  // low two float lanes
-  return p;
+  __m128d m = _mm_mul_pd(_mm_set1_pd(SinError), _mm_add_pd(_mm_mul_pd(_mm_set1_pd(3), sines), _mm_and_pd(p, abs)));
+  ok = _mm_cmpeq_ps(_mm_cvtpd_ps(_mm_sub_pd(p, m)), _mm_cvtpd_ps(_mm_add_pd(p, m)));
+  return _mm_cvtpd_ps(p);
 }
 
-} // namespace
+// The same four lanes at a time with AVX2 and fused multiply-adds (no less
+// accurate, so the same bound holds).
+__attribute__((target("avx2,fma"))) __m256d Sin4(__m256d x) {
+  __m256d q = _mm256_fmadd_pd(x, _mm256_set1_pd(InvPi), _mm256_set1_pd(SinRound));
+  __m256d k = _mm256_sub_pd(q, _mm256_set1_pd(SinRound));
+  __m256d r = _mm256_fnmadd_pd(k, _mm256_set1_pd(PiLo), _mm256_fnmadd_pd(k, _mm256_set1_pd(PiHi), x));
+  __m256d sign = _mm256_castsi256_pd(_mm256_slli_epi64(_mm256_castpd_si256(q), 63));
+  __m256d r2 = _mm256_mul_pd(r, r);
+  __m256d p = _mm256_set1_pd(SinTaylor[0]);
+  for (Int i = 1; i < SinTerms; i++) p = _mm256_fmadd_pd(p, r2, _mm256_set1_pd(SinTaylor[i]));
+  p = _mm256_fmadd_pd(_mm256_mul_pd(r, r2), p, r);
+  return _mm256_xor_pd(p, sign);
+}
 
-void SincWindowedSqBatch(Flt* w, const Flt* d2, Int n) {
-  for (Int i = 0; i < n; i += 4) {
-    __m128 d = _mm_loadu_ps(d2 + i);
-    Flt held[4];  // d2 may be w
-    _mm_storeu_ps(held, d);
-    __m128 in = _mm_cmplt_ps(d, _mm_set1_ps(9));
-    __m128 t = _mm_mul_ps(_mm_set1_ps(3.1415927f), _mm_sqrt_ps(_mm_and_ps(d, in)));
-    __m128 t2 = _mm_mul_ps(t, t), tb = _mm_mul_ps(t, _mm_set1_ps(0.41666666f));
-    __m128d ok_lo, ok_hi;
-    __m128d p_lo = SineProduct2(_mm_cvtps_pd(t), _mm_cvtps_pd(tb), ok_lo);
-    __m128d p_hi = SineProduct2(_mm_cvtps_pd(_mm_movehl_ps(t, t)), _mm_cvtps_pd(_mm_movehl_ps(tb, tb)), ok_hi);
-    __m128 v = _mm_movelh_ps(_mm_cvtpd_ps(p_lo), _mm_cvtpd_ps(p_hi));
-    __m128 ok = _mm_movelh_ps(_mm_castpd_ps(ok_lo), _mm_castpd_ps(ok_hi));
+__attribute__((target("avx2,fma"))) __m128 SineProduct4(__m128 a, __m128 b, __m128& ok) {
+  const __m256d abs = _mm256_castsi256_pd(_mm256_set1_epi64x(AbsMask));
+  __m256d sa = Sin4(_mm256_cvtps_pd(a)), sb = Sin4(_mm256_cvtps_pd(b));
+  __m256d p = _mm256_mul_pd(_mm256_mul_pd(_mm256_set1_pd(3), sa), sb);
+  __m256d sines = _mm256_add_pd(_mm256_and_pd(sa, abs), _mm256_and_pd(sb, abs));
+  __m256d m = _mm256_mul_pd(_mm256_set1_pd(SinError),
+                            _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(3), sines), _mm256_and_pd(p, abs)));
+  ok = _mm_cmpeq_ps(_mm256_cvtpd_ps(_mm256_sub_pd(p, m)), _mm256_cvtpd_ps(_mm256_add_pd(p, m)));
+  return _mm256_cvtpd_ps(p);
+}
+
+// Four taps of the batch: the float steps of SincWindowedSq before and after the sines.
+struct Taps4 {
+  Flt d2[4];  // kept: the output may overwrite the input
+  __m128 in, t, t2, tb;
+
+  explicit Taps4(const Flt* from) {
+    __m128 d = _mm_loadu_ps(from);
+    _mm_storeu_ps(d2, d);
+    in = _mm_cmplt_ps(d, _mm_set1_ps(9));
+    t = _mm_mul_ps(_mm_set1_ps(3.1415927f), _mm_sqrt_ps(_mm_and_ps(d, in)));
+    t2 = _mm_mul_ps(t, t);
+    tb = _mm_mul_ps(t, _mm_set1_ps(0.41666666f));
+  }
+
+  // v: the products as floats; ok: those that are the library's.
+  void finish(Flt* w, __m128 v, __m128 ok) const {
     v = _mm_div_ps(v, t2);
     // Past 1.5 pixels only the negative lobes; 1.25 at 0; nothing outside.
     __m128 cut = _mm_and_ps(_mm_cmpge_ps(t, _mm_set1_ps(4.712389f)), _mm_cmpgt_ps(v, _mm_setzero_ps()));
     v = _mm_andnot_ps(cut, v);
     __m128 zero = _mm_cmpeq_ps(t2, _mm_setzero_ps());
     v = _mm_or_ps(_mm_and_ps(zero, _mm_set1_ps(1.25f)), _mm_andnot_ps(zero, v));
-    v = _mm_and_ps(v, in);
+    _mm_storeu_ps(w, _mm_and_ps(v, in));
     Int redo = _mm_movemask_ps(_mm_andnot_ps(ok, in));
-    _mm_storeu_ps(w + i, v);
     for (Int j = 0; j < 4; j++)
-      if (redo >> j & 1) w[i + j] = SincWindowedSq(held[j]);
+      if (redo >> j & 1) w[j] = SincWindowedSq(d2[j]);
   }
+};
+
+void BatchSse2(Flt* w, const Flt* d2, Int n) {
+  for (Int i = 0; i < n; i += 4) {
+    Taps4 taps(d2 + i);
+    __m128 ok_lo, ok_hi;
+    __m128 lo = SineProduct2(_mm_cvtps_pd(taps.t), _mm_cvtps_pd(taps.tb), ok_lo);
+    __m128 hi = SineProduct2(_mm_cvtps_pd(_mm_movehl_ps(taps.t, taps.t)),
+                             _mm_cvtps_pd(_mm_movehl_ps(taps.tb, taps.tb)), ok_hi);
+    taps.finish(w + i, _mm_movelh_ps(lo, hi), _mm_movelh_ps(ok_lo, ok_hi));
+  }
+}
+
+__attribute__((target("avx2,fma"))) void BatchAvx2(Flt* w, const Flt* d2, Int n) {
+  for (Int i = 0; i < n; i += 4) {
+    Taps4 taps(d2 + i);
+    __m128 ok;
+    __m128 v = SineProduct4(taps.t, taps.tb, ok);
+    taps.finish(w + i, v, ok);
+  }
+}
+
+Bool HasAvx2() {
+  static const Bool has = (__builtin_cpu_init(), __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"));
+  return has;
+}
+
+} // namespace
+
+void SincWindowedSqBatch(Flt* w, const Flt* d2, Int n, Bool wide) {
+  if (wide && HasAvx2()) BatchAvx2(w, d2, n);
+  else BatchSse2(w, d2, n);
 }
 
 } // namespace ImagePrivate
