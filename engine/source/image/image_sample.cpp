@@ -36,21 +36,20 @@ namespace {
 // Both sine paths below: x = r + k pi with |r| <= pi/2 for 0 <= x < 10 (pi in
 // two parts; the first has three trailing zero bits, so k times it is exact
 // for k <= 3, and x - k pi_hi is exact too), then the odd Taylor polynomial
-// to r^19, whose truncation error at pi/2 is below 3e-16.
+// to r^17, whose truncation error at pi/2 is below 4.5e-14.
 constexpr Dbl SinRound = 6755399441055744.0;  // 1.5 * 2^52: adding it rounds to an integer
 constexpr Dbl InvPi = 0.31830988618379067, PiHi = 3.141592653589793116, PiLo = 1.2246467991473532e-16;
-constexpr Dbl SinTaylor[] = {-1.0 / 121645100408832000.0, 1.0 / 355687428096000.0, -1.0 / 1307674368000.0,
-                             1.0 / 6227020800.0, -1.0 / 39916800.0, 1.0 / 362880.0, -1.0 / 5040.0, 1.0 / 120.0,
-                             -1.0 / 6.0};
+constexpr Dbl SinTaylor[] = {1.0 / 355687428096000.0, -1.0 / 1307674368000.0, 1.0 / 6227020800.0,
+                             -1.0 / 39916800.0, 1.0 / 362880.0, -1.0 / 5040.0, 1.0 / 120.0, -1.0 / 6.0};
 constexpr Int SinTerms = sizeof(SinTaylor) / sizeof(SinTaylor[0]);
 
 // Whether 3 sin a sin b computed as p rounds to the float the library sines
-// give: both sines are within E of the true ones (ours by the polynomial and
-// a few roundings, the library's within an ulp), so the product is within
-// m = 3 E (|sin a| + |sin b|) + 2^-48 |p| of theirs; when p - m and p + m
-// round to one float, so do p and theirs.
-constexpr Dbl SinError = 0x1p-48;
-constexpr Long AbsMask = 0x7FFFFFFFFFFFFFFF;
+// give: both sines are within E = 2^-43 of the true ones (ours by the
+// polynomial and a few roundings, the library's within an ulp) and at most
+// 1 + E in size, so p is within 3 E (|sin a| + |sin b|) + 2^-50 |p| < 10 E
+// of the library's product; when p - 10 E and p + 10 E round to one float,
+// so do p and the library's product.
+constexpr Dbl ProductError = 10 * 0x1p-43;
 
 __m128d Sin2(__m128d x) {
   __m128d q = _mm_add_pd(_mm_mul_pd(x, _mm_set1_pd(InvPi)), _mm_set1_pd(SinRound));
@@ -66,11 +65,7 @@ __m128d Sin2(__m128d x) {
 
 // 3 sin a sin b of two lanes as floats (the low two), and whether each is the library's.
 __m128 SineProduct2(__m128d a, __m128d b, __m128& ok) {
-  const __m128d abs = _mm_castsi128_pd(_mm_set1_epi64x(AbsMask));
-  __m128d sa = Sin2(a), sb = Sin2(b);
-  __m128d p = _mm_mul_pd(_mm_mul_pd(_mm_set1_pd(3), sa), sb);
-  __m128d sines = _mm_add_pd(_mm_and_pd(sa, abs), _mm_and_pd(sb, abs));
-  __m128d m = _mm_mul_pd(_mm_set1_pd(SinError), _mm_add_pd(_mm_mul_pd(_mm_set1_pd(3), sines), _mm_and_pd(p, abs)));
+  __m128d p = _mm_mul_pd(_mm_mul_pd(_mm_set1_pd(3), Sin2(a)), Sin2(b)), m = _mm_set1_pd(ProductError);
   ok = _mm_cmpeq_ps(_mm_cvtpd_ps(_mm_sub_pd(p, m)), _mm_cvtpd_ps(_mm_add_pd(p, m)));
   return _mm_cvtpd_ps(p);
 }
@@ -90,12 +85,8 @@ __attribute__((target("avx2,fma"))) __m256d Sin4(__m256d x) {
 }
 
 __attribute__((target("avx2,fma"))) __m128 SineProduct4(__m128 a, __m128 b, __m128& ok) {
-  const __m256d abs = _mm256_castsi256_pd(_mm256_set1_epi64x(AbsMask));
-  __m256d sa = Sin4(_mm256_cvtps_pd(a)), sb = Sin4(_mm256_cvtps_pd(b));
-  __m256d p = _mm256_mul_pd(_mm256_mul_pd(_mm256_set1_pd(3), sa), sb);
-  __m256d sines = _mm256_add_pd(_mm256_and_pd(sa, abs), _mm256_and_pd(sb, abs));
-  __m256d m = _mm256_mul_pd(_mm256_set1_pd(SinError),
-                            _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(3), sines), _mm256_and_pd(p, abs)));
+  __m256d p = _mm256_mul_pd(_mm256_mul_pd(_mm256_set1_pd(3), Sin4(_mm256_cvtps_pd(a))), Sin4(_mm256_cvtps_pd(b)));
+  __m256d m = _mm256_set1_pd(ProductError);
   ok = _mm_cmpeq_ps(_mm256_cvtpd_ps(_mm256_sub_pd(p, m)), _mm256_cvtpd_ps(_mm256_add_pd(p, m)));
   return _mm256_cvtpd_ps(p);
 }
@@ -123,7 +114,7 @@ struct Taps4 {
     __m128 zero = _mm_cmpeq_ps(t2, _mm_setzero_ps());
     v = _mm_or_ps(_mm_and_ps(zero, _mm_set1_ps(1.25f)), _mm_andnot_ps(zero, v));
     _mm_storeu_ps(w, _mm_and_ps(v, in));
-    Int redo = _mm_movemask_ps(_mm_andnot_ps(ok, in));
+    Int redo = _mm_movemask_ps(_mm_andnot_ps(_mm_or_ps(ok, zero), in));
     for (Int j = 0; j < 4; j++)
       if (redo >> j & 1) w[j] = SincWindowedSq(d2[j]);
   }
@@ -140,12 +131,21 @@ void BatchSse2(Flt* w, const Flt* d2, Int n) {
   }
 }
 
+// Eight taps a step where there are, for independent work to overlap.
 __attribute__((target("avx2,fma"))) void BatchAvx2(Flt* w, const Flt* d2, Int n) {
-  for (Int i = 0; i < n; i += 4) {
-    Taps4 taps(d2 + i);
+  Int i = 0;
+  for (; i + 4 < n; i += 8) {
+    Taps4 a(d2 + i), b(d2 + i + 4);
+    __m128 ok_a, ok_b;
+    __m128 va = SineProduct4(a.t, a.tb, ok_a), vb = SineProduct4(b.t, b.tb, ok_b);
+    a.finish(w + i, va, ok_a);
+    b.finish(w + i + 4, vb, ok_b);
+  }
+  if (i < n) {
+    Taps4 a(d2 + i);
     __m128 ok;
-    __m128 v = SineProduct4(taps.t, taps.tb, ok);
-    taps.finish(w + i, v, ok);
+    __m128 v = SineProduct4(a.t, a.tb, ok);
+    a.finish(w + i, v, ok);
   }
 }
 
