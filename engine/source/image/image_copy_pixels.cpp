@@ -446,15 +446,14 @@ void AreaResample(const Image& src, Image& dst, const Axes& a, Bool clamp, Bool 
 }
 
 // The radial sinc's weights at one sub-pixel offset (fx, fy): the taps of
-// the 6 x 6 block inside the radius, in the sampler's order, and their sum
-// added in the same order. Pixels at the same offset share them: an
+// the 6 x 6 block inside the radius, in the sampler's order (the sums add
+// the weights in that order too). Pixels at the same offset share them: an
 // enlargement by a simple ratio meets few offsets (by 2: two per axis), so
 // the kernel is computed once per pair of offsets instead of once per pixel.
 struct SincTaps {
   Int n;       // taps inside the radius
   Int at[36];  // where they are in the rows (SincRows), from the block's corner
   Flt w[36];
-  Flt W;
 
   // stride: from one source row of SincRows to the next.
   void set(Flt fx, Flt fy, Int stride) {
@@ -463,15 +462,13 @@ struct SincTaps {
       Flt dy = fy - (j - 2);
       for (Int i = 0; i < 6; i++) {
         Flt dx = fx - (i - 2), d2 = dx * dx + dy * dy;
-        if (!(d2 < 9)) continue;
-        at[n] = j * stride + i;
-        w[n++] = d2;
+        at[n] = j * stride + i;  // kept if inside, without a branch: the corners
+        w[n] = d2;               // come and go with the offset
+        n += (d2 < 9);
       }
     }
     for (Int t = n; t < (n + 3) / 4 * 4; t++) w[t] = 0;  // whole groups of four
     SincWindowedSqBatch(w, w, n);
-    W = 0;
-    for (Int t = 0; t < n; t++) W += w[t];
   }
 };
 
@@ -539,7 +536,7 @@ class SincRows {
     Sum s = begin();
     const Value* p = block(ix);
     for (Int t = 0; t < a.n; t++) add(s, p[a.at[t]], a.w[t]);
-    return end(s, a);
+    return end(s);
   }
   void samplePair(Int ix, const SincTaps& a, Int jx, const SincTaps& b, Value& va, Value& vb) const {
     Sum sa = begin(), sb = begin();
@@ -551,12 +548,16 @@ class SincRows {
     }
     for (Int u = t; u < a.n; u++) add(sa, p[a.at[u]], a.w[u]);
     for (Int u = t; u < b.n; u++) add(sb, q[b.at[u]], b.w[u]);
-    va = end(sa, a);
-    vb = end(sb, b);
+    va = end(sa);
+    vb = end(sb);
   }
 
  private:
-  using Sum = std::conditional_t<Scalar, Flt, Accumulator>;
+  // The scalar sum and the weights' sum, added as sampleScalarSincRadial does.
+  struct ScalarSum {
+    Flt sum = 0, W = 0;
+  };
+  using Sum = std::conditional_t<Scalar, ScalarSum, Accumulator>;
   const Image& _src;
   Bool _clamp, _aw;
   Int _first;
@@ -566,16 +567,17 @@ class SincRows {
   const Value* block(Int ix) const { return _rows.data() + (ix - 2 - _first); }
   static Sum begin() { return Sum(); }
   void add(Sum& s, const Value& v, Flt w) const {
-    if constexpr (Scalar)
-      s += v * w;
-    else if (_aw)
+    if constexpr (Scalar) {
+      s.sum += v * w;
+      s.W += w;
+    } else if (_aw)
       s.addWeighted(v, w);
     else
       s.add(v, w);
   }
-  Value end(const Sum& s, const SincTaps& taps) const {
+  Value end(const Sum& s) const {
     if constexpr (Scalar)
-      return s / taps.W;
+      return s.sum / s.W;
     else
       return s.result(_aw, 0.04f);
   }

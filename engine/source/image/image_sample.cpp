@@ -72,7 +72,7 @@ __m128 SineProduct2(__m128d a, __m128d b, __m128& ok) {
 
 // The same four lanes at a time with AVX2 and fused multiply-adds (no less
 // accurate, so the same bound holds).
-__attribute__((target("avx2,fma"))) __m256d Sin4(__m256d x) {
+__attribute__((target("avx2,fma"), always_inline)) inline __m256d Sin4(__m256d x) {
   __m256d q = _mm256_fmadd_pd(x, _mm256_set1_pd(InvPi), _mm256_set1_pd(SinRound));
   __m256d k = _mm256_sub_pd(q, _mm256_set1_pd(SinRound));
   __m256d r = _mm256_fnmadd_pd(k, _mm256_set1_pd(PiLo), _mm256_fnmadd_pd(k, _mm256_set1_pd(PiHi), x));
@@ -84,7 +84,7 @@ __attribute__((target("avx2,fma"))) __m256d Sin4(__m256d x) {
   return _mm256_xor_pd(p, sign);
 }
 
-__attribute__((target("avx2,fma"))) __m128 SineProduct4(__m128 a, __m128 b, __m128& ok) {
+__attribute__((target("avx2,fma"), always_inline)) inline __m128 SineProduct4(__m128 a, __m128 b, __m128& ok) {
   __m256d p = _mm256_mul_pd(_mm256_mul_pd(_mm256_set1_pd(3), Sin4(_mm256_cvtps_pd(a))), Sin4(_mm256_cvtps_pd(b)));
   __m256d m = _mm256_set1_pd(ProductError);
   ok = _mm_cmpeq_ps(_mm256_cvtpd_ps(_mm256_sub_pd(p, m)), _mm256_cvtpd_ps(_mm256_add_pd(p, m)));
@@ -131,15 +131,30 @@ void BatchSse2(Flt* w, const Flt* d2, Int n) {
   }
 }
 
-// Eight taps a step where there are, for independent work to overlap.
+// The AVX2 path takes eight taps a step (the float steps of Taps4 in eight
+// lanes, the sines in two halves), and a last four by Taps4.
 __attribute__((target("avx2,fma"))) void BatchAvx2(Flt* w, const Flt* d2, Int n) {
   Int i = 0;
   for (; i + 4 < n; i += 8) {
-    Taps4 a(d2 + i), b(d2 + i + 4);
-    __m128 ok_a, ok_b;
-    __m128 va = SineProduct4(a.t, a.tb, ok_a), vb = SineProduct4(b.t, b.tb, ok_b);
-    a.finish(w + i, va, ok_a);
-    b.finish(w + i + 4, vb, ok_b);
+    __m256 d = _mm256_loadu_ps(d2 + i);
+    Flt held[8];  // the output may overwrite the input
+    _mm256_storeu_ps(held, d);
+    __m256 in = _mm256_cmp_ps(d, _mm256_set1_ps(9), _CMP_LT_OQ);
+    __m256 t = _mm256_mul_ps(_mm256_set1_ps(3.1415927f), _mm256_sqrt_ps(_mm256_and_ps(d, in)));
+    __m256 t2 = _mm256_mul_ps(t, t), tb = _mm256_mul_ps(t, _mm256_set1_ps(0.41666666f));
+    __m128 ok_lo, ok_hi;
+    __m128 lo = SineProduct4(_mm256_castps256_ps128(t), _mm256_castps256_ps128(tb), ok_lo);
+    __m128 hi = SineProduct4(_mm256_extractf128_ps(t, 1), _mm256_extractf128_ps(tb, 1), ok_hi);
+    __m256 v = _mm256_div_ps(_mm256_set_m128(hi, lo), t2), ok = _mm256_set_m128(ok_hi, ok_lo);
+    __m256 cut = _mm256_and_ps(_mm256_cmp_ps(t, _mm256_set1_ps(4.712389f), _CMP_GE_OQ),
+                               _mm256_cmp_ps(v, _mm256_setzero_ps(), _CMP_GT_OQ));
+    v = _mm256_andnot_ps(cut, v);
+    __m256 zero = _mm256_cmp_ps(t2, _mm256_setzero_ps(), _CMP_EQ_OQ);
+    v = _mm256_or_ps(_mm256_and_ps(zero, _mm256_set1_ps(1.25f)), _mm256_andnot_ps(zero, v));
+    _mm256_storeu_ps(w + i, _mm256_and_ps(v, in));
+    Int redo = _mm256_movemask_ps(_mm256_andnot_ps(_mm256_or_ps(ok, zero), in));
+    for (Int j = 0; j < 8; j++)
+      if (redo >> j & 1) w[i + j] = SincWindowedSq(held[j]);
   }
   if (i < n) {
     Taps4 a(d2 + i);
