@@ -500,8 +500,8 @@ void FractionGroups(Int n, Flt scale, Flt offset, Memc<ULong>& keys, Memc<Int>& 
 }
 
 // The radial sinc over a destination row: the six source rows around the
-// row's position, gathered once over the columns the row reaches, and the
-// pixels taken two at a time, so that their two sums (each a chain of
+// row's position, gathered over the columns the row reaches and kept for the
+// next rows that need them, and the pixels taken two at a time, so that their two sums (each a chain of
 // dependent additions) run side by side. Each sum runs in the order of
 // sampleSincRadial and so gives its value exactly.
 template <Bool Scalar>
@@ -515,19 +515,30 @@ class SincRows {
       : _src(src), _clamp(clamp), _aw(aw), _first(first - 2) {
     _cols.setNum(last - first + 6);
     for (Int i = 0; i < _cols.elms(); i++) _cols[i] = Edge(_first + i, src.lock_size.x, clamp);
-    _rows.setNum(6 * _cols.elms());
+    _rows.setNum(12 * _cols.elms());
+    for (Int& r : _held) r = INT32_MIN;
   }
 
   Int stride() const { return _cols.elms(); }
 
-  // Gathers the rows around source row position y.
+  // Makes the rows around source row position y the current six. Row r
+  // (before the edge rule) lives in slot r mod 6 and again 6 slots further,
+  // so that any six consecutive rows lie one after the other.
   void start(Flt y) {
-    Int iy = FloorInt(y), ys[6];
-    for (Int j = 0; j < 6; j++) ys[j] = Edge(iy - 2 + j, _src.lock_size.y, _clamp);
-    if constexpr (Scalar)
-      _src.gatherScalars(_rows.data(), _cols.data(), _cols.elms(), ys, 6);
-    else
-      _src.gatherFloatColors(_rows.data(), _cols.data(), _cols.elms(), ys, 6);
+    Int iy = FloorInt(y), w = _cols.elms();
+    for (Int j = 0; j < 6; j++) {
+      Int r = iy - 2 + j, slot = Mod(r, 6);
+      if (_held[slot] == r) continue;
+      _held[slot] = r;
+      Int from = Edge(r, _src.lock_size.y, _clamp);
+      Value* row = _rows.data() + IntPtr(slot) * w;
+      if constexpr (Scalar)
+        _src.gatherScalars(row, _cols.data(), w, &from, 1);
+      else
+        _src.gatherFloatColors(row, _cols.data(), w, &from, 1);
+      std::memcpy(row + IntPtr(6) * w, row, sizeof(Value) * w);
+    }
+    _base = _rows.data() + IntPtr(Mod(iy - 2, 6)) * w;
   }
 
   // The samples of the pixels with blocks at columns ix (and jx) - 2 on,
@@ -562,9 +573,11 @@ class SincRows {
   Bool _clamp, _aw;
   Int _first;
   Memc<Int> _cols;
-  Memc<Value> _rows;  // [row][column]
+  Memc<Value> _rows;  // [slot][column], 12 slots
+  Int _held[6];       // the row in each slot
+  const Value* _base = nullptr;  // the current six rows
 
-  const Value* block(Int ix) const { return _rows.data() + (ix - 2 - _first); }
+  const Value* block(Int ix) const { return _base + (ix - 2 - _first); }
   static Sum begin() { return Sum(); }
   void add(Sum& s, const Value& v, Flt w) const {
     if constexpr (Scalar) {
@@ -606,6 +619,9 @@ void SincRingResample(const Image& src, Image& dst, const Axes& a, Bool clamp, B
   FractionGroups(d.x, a.scale.x, a.offset.x, col_keys, col_group, col_fraction);
   FractionGroups(d.y, a.scale.y, a.offset.y, row_keys, row_group, row_fraction);
   Bool held = col_fraction.elms() <= SincTablesMost;
+  // Rows go group by group, unless every row is a group of its own: then in
+  // order, where each row needs about one new source row.
+  Bool in_order = (row_fraction.elms() == d.y);
   Memc<SincTaps> taps;
   taps.setNum(held ? col_fraction.elms() : 2);
   auto pos = [&a](Int i, Int axis) { return i * (&a.scale.x)[axis] + (&a.offset.x)[axis]; };
@@ -613,7 +629,7 @@ void SincRingResample(const Image& src, Image& dst, const Axes& a, Bool clamp, B
   SincRows<Scalar> rows(src, clamp, aw, FloorInt(pos(0, 0)), FloorInt(pos(d.x - 1, 0)));
   Int stride = rows.stride();
   for (Int k = 0, group = -1; k < d.y; k++) {
-    Int y = Int(row_keys[k] & 0xFFFFFFFFu);
+    Int y = in_order ? k : Int(row_keys[k] & 0xFFFFFFFFu);
     Flt fy = row_fraction[row_group[y]];
     if (held && row_group[y] != group) {
       group = row_group[y];
