@@ -134,6 +134,7 @@ function(zr_bench name folder)
   endforeach()
   add_executable(${name}_bench ${sources})
   target_link_libraries(${name}_bench PRIVATE ${ARGN} benchmark::benchmark benchmark::benchmark_main)
+  target_include_directories(${name}_bench PRIVATE ${CMAKE_SOURCE_DIR}/bench)  # pair.h
   zr_apply_options(${name}_bench)
   if(ZR_TESTS)
     add_test(NAME ${name}_bench_smoke COMMAND ${name}_bench --benchmark_min_time=0.001)

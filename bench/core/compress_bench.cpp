@@ -1,22 +1,28 @@
 // Each coder through the container (memory File to memory File) against the
-// library's own call on the same bytes.
-
-#include <benchmark/benchmark.h>
+// library's own call on the same bytes, in pairs (bench/pair.h). Compressing
+// writes into an output both sides reuse (the container's block memory is
+// reset, the library's buffer kept); decompressing makes a fresh output on
+// both sides (the pak reader's path allocates one for every entry). The
+// run-length coder, which no library has, is paired with its own raw call:
+// that pair shows what the container adds.
 
 #include <cstring>
 #include <lz4.h>
 #include <lz4hc.h>
 #include <lzma.h>
+#include <memory>
 #include <snappy.h>
 #include <vector>
 #include <zlib.h>
 
 #include "core/compress.h"
 #include "core/file.h"
+#include "pair.h"
 
 namespace {
 
 using namespace ZR;
+using namespace ZR::Bench;
 using Bytes = std::vector<Byte>;
 
 constexpr Int Size = 1 << 20;
@@ -41,7 +47,75 @@ const Bytes& Sample() {
 
 Int Level(Byte type) { return type == COMPRESS_LZMA ? 3 : type == COMPRESS_LZ4_HC ? 9 : 6; }
 
-Bytes Packed(Byte type) {
+// The library's raw stream for a type, from its own call.
+size_t LzmaRaw(const Byte* data, size_t size, Bool encode, Byte* out, size_t out_cap) {
+  lzma_options_lzma opt;
+  lzma_lzma_preset(&opt, 3);
+  lzma_filter filters[2] = {{LZMA_FILTER_LZMA1, &opt}, {LZMA_VLI_UNKNOWN, nullptr}};
+  lzma_stream s = LZMA_STREAM_INIT;
+  lzma_ret r = encode ? lzma_raw_encoder(&s, filters) : lzma_raw_decoder(&s, filters);
+  if (r != LZMA_OK) return 0;
+  s.next_in = data;
+  s.avail_in = size;
+  s.next_out = out;
+  s.avail_out = out_cap;
+  size_t done = lzma_code(&s, LZMA_FINISH) == LZMA_STREAM_END ? out_cap - s.avail_out : 0;
+  lzma_end(&s);
+  return done;
+}
+
+// Compresses Sample() into out with the library; the packed size.
+size_t RawCompress(Byte type, Bytes& out) {
+  const Byte* in = Sample().data();
+  switch (type) {
+    case COMPRESS_NONE: std::memcpy(out.data(), in, Size); return Size;
+    case COMPRESS_ZLIB: {
+      uLongf len = uLongf(out.size());
+      compress2(out.data(), &len, in, Size, 6);
+      return len;
+    }
+    case COMPRESS_LZMA: return LzmaRaw(in, Size, true, out.data(), out.size());
+    case COMPRESS_SNAPPY: {
+      size_t len;
+      snappy::RawCompress(reinterpret_cast<const char*>(in), Size, reinterpret_cast<char*>(out.data()), &len);
+      return len;
+    }
+    case COMPRESS_LZ4_HC:
+      return size_t(LZ4_compress_HC(reinterpret_cast<const char*>(in), reinterpret_cast<char*>(out.data()), Size, Int(out.size()), 9));
+    case COMPRESS_LZ4:
+      return size_t(LZ4_compress_default(reinterpret_cast<const char*>(in), reinterpret_cast<char*>(out.data()), Size, Int(out.size())));
+    case COMPRESS_RLE: return size_t(RLECompress(in, Size, out.data()));
+  }
+  return 0;
+}
+
+// Decompresses packed into out (Size bytes) with the library.
+void RawDecompress(Byte type, const Bytes& packed, Byte* out) {
+  switch (type) {
+    case COMPRESS_NONE: std::memcpy(out, packed.data(), Size); break;
+    case COMPRESS_ZLIB: {
+      uLongf len = Size;
+      uncompress(out, &len, packed.data(), uLong(packed.size()));
+    } break;
+    case COMPRESS_LZMA: LzmaRaw(packed.data(), packed.size(), false, out, Size); break;
+    case COMPRESS_SNAPPY:
+      snappy::RawUncompress(reinterpret_cast<const char*>(packed.data()), packed.size(), reinterpret_cast<char*>(out));
+      break;
+    case COMPRESS_LZ4_HC:
+    case COMPRESS_LZ4:
+      LZ4_decompress_safe(reinterpret_cast<const char*>(packed.data()), reinterpret_cast<char*>(out), Int(packed.size()), Size);
+      break;
+    case COMPRESS_RLE: RLEDecompress(packed.data(), Int(packed.size()), out, Size); break;
+  }
+}
+
+Bytes RawPacked(Byte type) {
+  Bytes out(size_t(Size) * 2 + 65536);
+  out.resize(RawCompress(type, out));
+  return out;
+}
+
+Bytes ContainerPacked(Byte type) {
   File src(Sample().data(), Size), dst;
   dst.writeMem();
   Compress(src, dst, type, Level(type), false);
@@ -51,147 +125,38 @@ Bytes Packed(Byte type) {
   return out;
 }
 
-void BM_ContainerCompress(benchmark::State& state) {
-  Byte type = Byte(state.range(0));
+void ContainerCompress(benchmark::State& state) {
+  const Byte type = Byte(state.range(0));
   File dst;
   dst.writeMem();
-  for (auto _ : state) {
-    File src(Sample().data(), Size);
-    dst.reset();
-    benchmark::DoNotOptimize(Compress(src, dst, type, Level(type), false));
-  }
-  state.SetBytesProcessed(int64_t(state.iterations()) * Size);
-  state.counters["ratio"] = Dbl(dst.size()) / Size;
+  Bytes out(size_t(Size) * 2 + 65536);
+  Pair(state, Size,
+       [&] {
+         File src(Sample().data(), Size);
+         dst.reset();
+         benchmark::DoNotOptimize(Compress(src, dst, type, Level(type), false));
+       },
+       [&] { benchmark::DoNotOptimize(RawCompress(type, out)); });
+  state.counters["packed"] = Dbl(dst.size()) / Size;
 }
 
-void BM_ContainerDecompress(benchmark::State& state) {
-  Byte type = Byte(state.range(0));
-  Bytes packed = Packed(type);
-  for (auto _ : state) {
-    File src(packed.data(), Int(packed.size())), dst;
-    benchmark::DoNotOptimize(Decompress(src, dst, true));  // the pak reader's path
-  }
-  state.SetBytesProcessed(int64_t(state.iterations()) * Size);
+void ContainerDecompress(benchmark::State& state) {
+  const Byte type = Byte(state.range(0));
+  const Bytes packed = ContainerPacked(type), raw_packed = RawPacked(type);
+  Pair(state, Size,
+       [&] {
+         File src(packed.data(), Int(packed.size())), dst;
+         benchmark::DoNotOptimize(Decompress(src, dst, true));  // the pak reader's path
+       },
+       [&] {
+         std::unique_ptr<Byte[]> out(new Byte[Size]);
+         RawDecompress(type, raw_packed, out.get());
+         benchmark::DoNotOptimize(out.get());
+       });
 }
 
 #define CODERS Arg(COMPRESS_NONE)->Arg(COMPRESS_ZLIB)->Arg(COMPRESS_LZMA)->Arg(COMPRESS_SNAPPY)->Arg(COMPRESS_RLE)->Arg(COMPRESS_LZ4_HC)->Arg(COMPRESS_LZ4)
-BENCHMARK(BM_ContainerCompress)->CODERS;
-BENCHMARK(BM_ContainerDecompress)->CODERS;
-
-// The libraries called directly, one buffer to another.
-void BM_RawZlibCompress(benchmark::State& state) {
-  Bytes out(compressBound(Size));
-  for (auto _ : state) {
-    uLongf len = uLongf(out.size());
-    compress2(out.data(), &len, Sample().data(), Size, 6);
-    benchmark::DoNotOptimize(len);
-  }
-  state.SetBytesProcessed(int64_t(state.iterations()) * Size);
-}
-BENCHMARK(BM_RawZlibCompress);
-
-void BM_RawZlibDecompress(benchmark::State& state) {
-  Bytes z(compressBound(Size)), out(static_cast<size_t>(Size));
-  uLongf zlen = uLongf(z.size());
-  compress2(z.data(), &zlen, Sample().data(), Size, 6);
-  for (auto _ : state) {
-    uLongf len = Size;
-    uncompress(out.data(), &len, z.data(), zlen);
-    benchmark::DoNotOptimize(len);
-  }
-  state.SetBytesProcessed(int64_t(state.iterations()) * Size);
-}
-BENCHMARK(BM_RawZlibDecompress);
-
-Bytes LzmaRaw(const Byte* data, size_t size, Bool encode, size_t out_cap) {
-  lzma_options_lzma opt;
-  lzma_lzma_preset(&opt, 3);
-  lzma_filter filters[2] = {{LZMA_FILTER_LZMA1, &opt}, {LZMA_VLI_UNKNOWN, nullptr}};
-  lzma_stream s = LZMA_STREAM_INIT;
-  lzma_ret r = encode ? lzma_raw_encoder(&s, filters) : lzma_raw_decoder(&s, filters);
-  if (r != LZMA_OK) return {};
-  Bytes out(out_cap);
-  s.next_in = data;
-  s.avail_in = size;
-  s.next_out = out.data();
-  s.avail_out = out.size();
-  if (lzma_code(&s, LZMA_FINISH) != LZMA_STREAM_END) out.clear();
-  else out.resize(out.size() - s.avail_out);
-  lzma_end(&s);
-  return out;
-}
-
-void BM_RawLzmaCompress(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(LzmaRaw(Sample().data(), Size, true, Size + 65536).size());
-  state.SetBytesProcessed(int64_t(state.iterations()) * Size);
-}
-BENCHMARK(BM_RawLzmaCompress);
-
-void BM_RawLzmaDecompress(benchmark::State& state) {
-  Bytes packed = LzmaRaw(Sample().data(), Size, true, Size + 65536);
-  for (auto _ : state) benchmark::DoNotOptimize(LzmaRaw(packed.data(), packed.size(), false, Size).size());
-  state.SetBytesProcessed(int64_t(state.iterations()) * Size);
-}
-BENCHMARK(BM_RawLzmaDecompress);
-
-void BM_RawSnappyCompress(benchmark::State& state) {
-  Bytes out(snappy::MaxCompressedLength(Size));
-  for (auto _ : state) {
-    size_t len;
-    snappy::RawCompress(reinterpret_cast<const char*>(Sample().data()), Size, reinterpret_cast<char*>(out.data()), &len);
-    benchmark::DoNotOptimize(len);
-  }
-  state.SetBytesProcessed(int64_t(state.iterations()) * Size);
-}
-BENCHMARK(BM_RawSnappyCompress);
-
-void BM_RawSnappyDecompress(benchmark::State& state) {
-  Bytes z(snappy::MaxCompressedLength(Size)), out(static_cast<size_t>(Size));
-  size_t zlen;
-  snappy::RawCompress(reinterpret_cast<const char*>(Sample().data()), Size, reinterpret_cast<char*>(z.data()), &zlen);
-  for (auto _ : state)
-    benchmark::DoNotOptimize(snappy::RawUncompress(reinterpret_cast<const char*>(z.data()), zlen, reinterpret_cast<char*>(out.data())));
-  state.SetBytesProcessed(int64_t(state.iterations()) * Size);
-}
-BENCHMARK(BM_RawSnappyDecompress);
-
-void BM_RawLz4Compress(benchmark::State& state) {
-  Bool hc = state.range(0) != 0;
-  Bytes out(static_cast<size_t>(LZ4_compressBound(Size)));
-  const char* in = reinterpret_cast<const char*>(Sample().data());
-  char* o = reinterpret_cast<char*>(out.data());
-  for (auto _ : state)
-    benchmark::DoNotOptimize(hc ? LZ4_compress_HC(in, o, Size, Int(out.size()), 9) : LZ4_compress_default(in, o, Size, Int(out.size())));
-  state.SetBytesProcessed(int64_t(state.iterations()) * Size);
-}
-BENCHMARK(BM_RawLz4Compress)->Arg(0)->Arg(1);
-
-void BM_RawLz4Decompress(benchmark::State& state) {
-  Bytes z(static_cast<size_t>(LZ4_compressBound(Size))), out(static_cast<size_t>(Size));
-  Int zlen = LZ4_compress_default(reinterpret_cast<const char*>(Sample().data()), reinterpret_cast<char*>(z.data()), Size, Int(z.size()));
-  for (auto _ : state)
-    benchmark::DoNotOptimize(LZ4_decompress_safe(reinterpret_cast<const char*>(z.data()), reinterpret_cast<char*>(out.data()), zlen, Size));
-  state.SetBytesProcessed(int64_t(state.iterations()) * Size);
-}
-BENCHMARK(BM_RawLz4Decompress);
-
-// The run-length coder over plain memory, the container's inner loop.
-void BM_RawRleCompress(benchmark::State& state) {
-  Bytes out(static_cast<size_t>(RLEBound(Size)));
-  for (auto _ : state) benchmark::DoNotOptimize(RLECompress(Sample().data(), Size, out.data()));
-  state.SetBytesProcessed(int64_t(state.iterations()) * Size);
-}
-BENCHMARK(BM_RawRleCompress);
-
-// Reference for the stored type: the copy it amounts to.
-void BM_Memcpy(benchmark::State& state) {
-  Bytes out(static_cast<size_t>(Size));
-  for (auto _ : state) {
-    std::memcpy(out.data(), Sample().data(), Size);
-    benchmark::DoNotOptimize(out.data());
-  }
-  state.SetBytesProcessed(int64_t(state.iterations()) * Size);
-}
-BENCHMARK(BM_Memcpy);
+ZR_PAIR(ContainerCompress)->CODERS;
+ZR_PAIR(ContainerDecompress)->CODERS;
 
 } // namespace

@@ -1,10 +1,10 @@
-// The containers against their std counterparts, side by side in one run:
-// Memc against std::vector (append, insert at the front, ordered removal),
-// Sort against std::sort, and Map against std::map behind a mutex.
-#include <benchmark/benchmark.h>
+// The containers against their std counterparts, in pairs (bench/pair.h):
+// Memc against std::vector (append, insert at the front, removal), Sort
+// against std::sort (and the untyped form against qsort, both through a
+// callback), and Map against std::map behind a mutex.
 
 #include <algorithm>
-#include <chrono>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <random>
@@ -13,8 +13,10 @@
 #include "core/map.h"
 #include "core/mem_c.h"
 #include "core/sort.h"
+#include "pair.h"
 
 using namespace ZR;
+using namespace ZR::Bench;
 
 namespace {
 
@@ -32,181 +34,167 @@ std::vector<Int> RandomInts(Int n, UInt seed) {
 
 Int CompareInt(const Int& a, const Int& b) { return (a > b) - (a < b); }
 
-} // namespace
-
-// Each iteration fills a fresh container with n elements through add(c, i).
-template <typename C, typename Add> static void FillFresh(benchmark::State& state, Add add) {
-  const Int n = Int(state.range(0));
-  for (auto _ : state) {
+// Fills so many fresh containers of n elements through add(c, i) that a
+// batch holds about 64K elements.
+template <typename C, typename Add> void FillFresh(Int n, Add add) {
+  for (Int r = Max(1, 65536 / n); r > 0; --r) {
     C c;
     for (Int i = 0; i < n; ++i) add(c, i);
     benchmark::DoNotOptimize(c.data());
   }
-  state.SetItemsProcessed(state.iterations() * n);
 }
 
-// Append ----------------------------------------------------------------------
+double FreshItems(Int n) { return double(Max(1, 65536 / n)) * n; }
 
-static void MemcAppend(benchmark::State& state) {
-  FillFresh<Memc<Elm>>(state, [](Memc<Elm>& c, Int i) { c.New().key = i; });
-}
-BENCHMARK(MemcAppend)->Arg(64)->Arg(65536);
+// Append ------------------------------------------------------------------------
 
-static void VectorAppend(benchmark::State& state) {
-  FillFresh<std::vector<Elm>>(state, [](std::vector<Elm>& c, Int i) { c.emplace_back().key = i; });
-}
-BENCHMARK(VectorAppend)->Arg(64)->Arg(65536);
-
-// Insert at the front -----------------------------------------------------------
-
-static void MemcInsertFront(benchmark::State& state) {
-  FillFresh<Memc<Elm>>(state, [](Memc<Elm>& c, Int i) { c.NewAt(0).key = i; });
-}
-BENCHMARK(MemcInsertFront)->Arg(64)->Arg(4096);
-
-static void VectorInsertFront(benchmark::State& state) {
-  FillFresh<std::vector<Elm>>(state, [](std::vector<Elm>& c, Int i) { c.insert(c.begin(), Elm{i, {}}); });
-}
-BENCHMARK(VectorInsertFront)->Arg(64)->Arg(4096);
-
-// Ordered removal from the middle ---------------------------------------------------
-
-// Removes the middle element until none is left; keep_order closes the gap by
-// moving the tail, else the last element fills it.
-static void MemcRemoveFromMiddle(benchmark::State& state, Bool keep_order) {
+void MemcAppend(benchmark::State& state) {
   const Int n = Int(state.range(0));
-  for (auto _ : state) {
-    state.PauseTiming();
-    Memc<Elm> c;
-    c.setNum(n);
-    state.ResumeTiming();
-    while (c.elms()) c.remove(c.elms() / 2, keep_order);
-    benchmark::DoNotOptimize(c.data());
-  }
-  state.SetItemsProcessed(state.iterations() * n);
+  Pair(state, FreshItems(n),
+       [&] { FillFresh<Memc<Elm>>(n, [](Memc<Elm>& c, Int i) { c.New().key = i; }); },
+       [&] { FillFresh<std::vector<Elm>>(n, [](std::vector<Elm>& c, Int i) { c.emplace_back().key = i; }); });
 }
+ZR_PAIR(MemcAppend)->Arg(64)->Arg(65536);
 
-static void MemcRemoveMiddle(benchmark::State& state) { MemcRemoveFromMiddle(state, true); }
-BENCHMARK(MemcRemoveMiddle)->Arg(4096);
+// Insert at the front --------------------------------------------------------------
 
-static void VectorRemoveMiddle(benchmark::State& state) {
+void MemcInsertFront(benchmark::State& state) {
   const Int n = Int(state.range(0));
-  for (auto _ : state) {
-    state.PauseTiming();
-    std::vector<Elm> c(static_cast<size_t>(n));
-    state.ResumeTiming();
-    while (!c.empty()) c.erase(c.begin() + ptrdiff_t(c.size() / 2));
-    benchmark::DoNotOptimize(c.data());
-  }
-  state.SetItemsProcessed(state.iterations() * n);
+  Pair(state, double(n),
+       [&] {
+         Memc<Elm> c;
+         for (Int i = 0; i < n; ++i) c.NewAt(0).key = i;
+         benchmark::DoNotOptimize(c.data());
+       },
+       [&] {
+         std::vector<Elm> c;
+         for (Int i = 0; i < n; ++i) c.insert(c.begin(), Elm{i, {}});
+         benchmark::DoNotOptimize(c.data());
+       });
 }
-BENCHMARK(VectorRemoveMiddle)->Arg(4096);
+ZR_PAIR(MemcInsertFront)->Arg(64)->Arg(4096);
 
-// Unordered removal (the last element fills the gap) ---------------------------------
+// Removal from the middle ----------------------------------------------------------
 
-static void MemcRemoveUnordered(benchmark::State& state) { MemcRemoveFromMiddle(state, false); }
-BENCHMARK(MemcRemoveUnordered)->Arg(65536);
-
-static void VectorRemoveUnordered(benchmark::State& state) {
+// Each side fills its container (not timed), then removes the middle element
+// until none is left; keep_order closes the gap by moving the tail, else the
+// last element fills it. Both containers' addresses are given away first, as
+// those of containers kept in any structure are: Memc's own out-of-line
+// growth gives its address away anyway, while a vector whose address goes
+// nowhere keeps its fields in registers, as no container in a structure can.
+void MemcRemove(benchmark::State& state, Bool keep_order) {
   const Int n = Int(state.range(0));
-  for (auto _ : state) {
-    state.PauseTiming();
-    std::vector<Elm> c(static_cast<size_t>(n));
-    state.ResumeTiming();
-    while (!c.empty()) {
-      c[c.size() / 2] = c.back();
-      c.pop_back();
-    }
-    benchmark::DoNotOptimize(c.data());
-  }
-  state.SetItemsProcessed(state.iterations() * n);
+  Memc<Elm> memc;
+  std::vector<Elm> vec;
+  benchmark::DoNotOptimize(&memc);
+  benchmark::DoNotOptimize(&vec);
+  Pair(state, double(n),
+       [&] {
+         memc.setNum(n);
+         auto t0 = Clock::now();
+         if (keep_order) {
+           while (memc.elms()) memc.remove(memc.elms() / 2, true);
+         } else {
+           while (memc.elms()) memc.remove(memc.elms() / 2, false);
+         }
+         benchmark::DoNotOptimize(memc.data());
+         return std::chrono::duration<double>(Clock::now() - t0).count();
+       },
+       [&] {
+         vec.resize(size_t(n));
+         auto t0 = Clock::now();
+         if (keep_order) {
+           while (!vec.empty()) vec.erase(vec.begin() + ptrdiff_t(vec.size() / 2));
+         } else {
+           while (!vec.empty()) {
+             vec[vec.size() / 2] = vec.back();
+             vec.pop_back();
+           }
+         }
+         benchmark::DoNotOptimize(vec.data());
+         return std::chrono::duration<double>(Clock::now() - t0).count();
+       });
 }
-BENCHMARK(VectorRemoveUnordered)->Arg(65536);
+
+void MemcRemoveOrdered(benchmark::State& state) { MemcRemove(state, true); }
+ZR_PAIR(MemcRemoveOrdered)->Arg(4096);
+
+void MemcRemoveUnordered(benchmark::State& state) { MemcRemove(state, false); }
+ZR_PAIR(MemcRemoveUnordered)->Arg(65536);
 
 // Sort ------------------------------------------------------------------------------
 
-// Each iteration sorts a fresh copy of input.
-template <typename T, typename SortFn>
-static void SortCopies(benchmark::State& state, const std::vector<T>& input, SortFn sort) {
-  std::vector<T> v;
-  for (auto _ : state) {
-    v = input;
-    sort(v);
-    benchmark::DoNotOptimize(v.data());
-  }
-  state.SetItemsProcessed(state.iterations() * state.range(0));
+// Copies input into v (not timed) and times sort(v).
+template <typename T, typename SortFn> double SortCopy(std::vector<T>& v, const std::vector<T>& input, SortFn& sort) {
+  v = input;
+  auto t0 = Clock::now();
+  sort(v);
+  benchmark::DoNotOptimize(v.data());
+  return std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
-static std::vector<Flt> RandomFloats(Int n, UInt seed) {
-  const std::vector<Int> ints = RandomInts(n, seed);
-  return std::vector<Flt>(ints.begin(), ints.end());
+// Each side sorts its own fresh copy of input.
+template <typename T, typename Ours, typename Peer>
+void SortPair(benchmark::State& state, const std::vector<T>& input, Ours ours, Peer peer) {
+  std::vector<T> a, b;
+  Pair(state, double(input.size()), [&] { return SortCopy(a, input, ours); }, [&] { return SortCopy(b, input, peer); });
 }
 
-static void SortInts(benchmark::State& state) {
-  SortCopies(state, RandomInts(Int(state.range(0)), 1), [](std::vector<Int>& v) { Sort(v.data(), Int(v.size()), CompareInt); });
+// The input orders: random, already sorted, reversed, and many equal keys.
+enum Order { Random, Sorted, Reversed, FewKeys };
+std::vector<Int> Ints(Int n, Int order) {
+  std::vector<Int> v = RandomInts(n, 1);
+  if (order == Sorted) std::sort(v.begin(), v.end());
+  if (order == Reversed) std::sort(v.begin(), v.end(), [](Int a, Int b) { return a > b; });
+  if (order == FewKeys)
+    for (Int& x : v) x &= 15;
+  return v;
 }
-BENCHMARK(SortInts)->Arg(1000)->Arg(100000);
 
-// The typed sort with a comparison it can inline, against plain std::sort.
-static void SortIntsInlined(benchmark::State& state) {
-  SortCopies(state, RandomInts(Int(state.range(0)), 1), [](std::vector<Int>& v) {
-    Sort(v.data(), Int(v.size()), [](const Int& a, const Int& b) { return (a > b) - (a < b); });
-  });
+// The typed sort with a comparison it inlines, against plain std::sort.
+void SortInts(benchmark::State& state) {
+  SortPair(state, Ints(Int(state.range(0)), Int(state.range(1))),
+           [](std::vector<Int>& v) { Sort(v.data(), Int(v.size()), [](const Int& a, const Int& b) { return (a > b) - (a < b); }); },
+           [](std::vector<Int>& v) { std::sort(v.begin(), v.end()); });
 }
-BENCHMARK(SortIntsInlined)->Arg(1000)->Arg(100000);
+ZR_PAIR(SortInts)
+    ->Args({1000, Random})->Args({100000, Random})->Args({100000, Sorted})->Args({100000, Reversed})->Args({100000, FewKeys});
 
-static void StdSortInts(benchmark::State& state) {
-  SortCopies(state, RandomInts(Int(state.range(0)), 1), [](std::vector<Int>& v) { std::sort(v.begin(), v.end()); });
-}
-BENCHMARK(StdSortInts)->Arg(1000)->Arg(100000);
-
-// std::sort through the same kind of callback, which isolates the algorithm.
-static void StdSortIntsCallback(benchmark::State& state) {
+// A comparison function the compiler can not see through, on both sides.
+void SortIntsCallback(benchmark::State& state) {
   Int (*volatile compare)(const Int&, const Int&) = CompareInt;
-  SortCopies(state, RandomInts(Int(state.range(0)), 1), [&](std::vector<Int>& v) {
-    std::sort(v.begin(), v.end(), [&](const Int& a, const Int& b) { return compare(a, b) < 0; });
-  });
+  SortPair(state, Ints(Int(state.range(0)), Random),
+           [&](std::vector<Int>& v) { Sort(v.data(), Int(v.size()), compare); },
+           [&](std::vector<Int>& v) { std::sort(v.begin(), v.end(), [&](const Int& a, const Int& b) { return compare(a, b) < 0; }); });
 }
-BENCHMARK(StdSortIntsCallback)->Arg(1000)->Arg(100000);
+ZR_PAIR(SortIntsCallback)->Arg(1000)->Arg(100000);
 
-static void SortFloats(benchmark::State& state) {
-  SortCopies(state, RandomFloats(Int(state.range(0)), 2), [](std::vector<Flt>& v) { Sort(v.data(), Int(v.size())); });
+// The untyped form (element size and an untyped comparison) against qsort.
+void SortBytes(benchmark::State& state) {
+  CompareFunc compare = CompareInt;
+  SortPair(state, Ints(Int(state.range(0)), Random),
+           [&](std::vector<Int>& v) { Sort(v.data(), Int(v.size()), Int(sizeof(Int)), compare); },
+           [](std::vector<Int>& v) {
+             std::qsort(v.data(), v.size(), sizeof(Int), [](const void* a, const void* b) {
+               return CompareInt(*static_cast<const Int*>(a), *static_cast<const Int*>(b));
+             });
+           });
 }
-BENCHMARK(SortFloats)->Arg(100000);
+ZR_PAIR(SortBytes)->Arg(100000);
 
-static void StdSortFloats(benchmark::State& state) {
-  SortCopies(state, RandomFloats(Int(state.range(0)), 2), [](std::vector<Flt>& v) { std::sort(v.begin(), v.end()); });
+void SortFloats(benchmark::State& state) {
+  const std::vector<Int> ints = RandomInts(Int(state.range(0)), 2);
+  SortPair(state, std::vector<Flt>(ints.begin(), ints.end()),
+           [](std::vector<Flt>& v) { Sort(v.data(), Int(v.size())); },
+           [](std::vector<Flt>& v) { std::sort(v.begin(), v.end()); });
 }
-BENCHMARK(StdSortFloats)->Arg(100000);
-
-static void SortSortedInts(benchmark::State& state) {
-  std::vector<Int> v(static_cast<size_t>(state.range(0)));
-  for (size_t i = 0; i < v.size(); ++i) v[i] = Int(i);
-  for (auto _ : state) {
-    Sort(v.data(), Int(v.size()), CompareInt);
-    benchmark::DoNotOptimize(v.data());
-  }
-  state.SetItemsProcessed(state.iterations() * state.range(0));
-}
-BENCHMARK(SortSortedInts)->Arg(100000);
-
-static void StdSortSortedInts(benchmark::State& state) {
-  std::vector<Int> v(static_cast<size_t>(state.range(0)));
-  for (size_t i = 0; i < v.size(); ++i) v[i] = Int(i);
-  for (auto _ : state) {
-    std::sort(v.begin(), v.end());
-    benchmark::DoNotOptimize(v.data());
-  }
-  state.SetItemsProcessed(state.iterations() * state.range(0));
-}
-BENCHMARK(StdSortSortedInts)->Arg(100000);
+ZR_PAIR(SortFloats)->Arg(100000);
 
 // The order McIlroy's adversary makes against a sort: it fixes values only
 // when they are compared, always to make the pivot candidate smallest, so
 // each sort gets the input built against its own pivot choice; both run
-// into their depth bound and finish with heapsort. Both sorts get the same
-// compare callback and are timed in one loop; "ratio" is ours over std::sort.
-template <typename SortFn> static std::vector<Int> AdversarialInts(Int n, SortFn sort) {
+// into their depth bound and finish with heapsort.
+template <typename SortFn> std::vector<Int> AdversarialInts(Int n, SortFn sort) {
   std::vector<Int> value(static_cast<size_t>(n), n), order(static_cast<size_t>(n));
   Int solid = 0, candidate = 0;
   for (Int i = 0; i < n; ++i) order[size_t(i)] = i;
@@ -219,7 +207,7 @@ template <typename SortFn> static std::vector<Int> AdversarialInts(Int n, SortFn
   return value;
 }
 
-static void SortAdversarialInts(benchmark::State& state) {
+void SortAdversarialInts(benchmark::State& state) {
   const Int n = Int(state.range(0));
   const std::vector<Int> against_ours = AdversarialInts(n, [](std::vector<Int>& v, auto compare) {
     Sort(v.data(), Int(v.size()), compare);
@@ -227,31 +215,27 @@ static void SortAdversarialInts(benchmark::State& state) {
   const std::vector<Int> against_std = AdversarialInts(n, [](std::vector<Int>& v, auto compare) {
     std::sort(v.begin(), v.end(), [&](const Int& a, const Int& b) { return compare(a, b) < 0; });
   });
-  Int (*volatile compare)(const Int&, const Int&) = CompareInt;
-  std::vector<Int> v;
-  Dbl ours = 0, theirs = 0;
-  for (auto _ : state) {
-    v = against_ours;
-    auto t0 = std::chrono::steady_clock::now();
-    Sort(v.data(), Int(v.size()), compare);
-    auto t1 = std::chrono::steady_clock::now();
-    benchmark::DoNotOptimize(v.data());
-    v = against_std;
-    auto t2 = std::chrono::steady_clock::now();
-    std::sort(v.begin(), v.end(), [&](const Int& a, const Int& b) { return compare(a, b) < 0; });
-    auto t3 = std::chrono::steady_clock::now();
-    benchmark::DoNotOptimize(v.data());
-    ours += std::chrono::duration<Dbl>(t1 - t0).count();
-    theirs += std::chrono::duration<Dbl>(t3 - t2).count();
-  }
-  state.counters["ratio"] = ours / theirs;
-  state.SetItemsProcessed(state.iterations() * state.range(0));
+  std::vector<Int> a, b;
+  Pair(state, double(n),
+       [&] {
+         a = against_ours;
+         auto t0 = Clock::now();
+         Sort(a.data(), n, [](const Int& x, const Int& y) { return (x > y) - (x < y); });
+         benchmark::DoNotOptimize(a.data());
+         return std::chrono::duration<double>(Clock::now() - t0).count();
+       },
+       [&] {
+         b = against_std;
+         auto t0 = Clock::now();
+         std::sort(b.begin(), b.end());
+         benchmark::DoNotOptimize(b.data());
+         return std::chrono::duration<double>(Clock::now() - t0).count();
+       });
 }
-BENCHMARK(SortAdversarialInts)->Arg(100000);
+ZR_PAIR(SortAdversarialInts)->Arg(100000);
 
 // Map ---------------------------------------------------------------------------------
 
-namespace {
 struct Value {
   Int a = 0, b = 0;
 };
@@ -259,62 +243,52 @@ Bool CreateValue(Value& v, const Int& key, Ptr) {
   v.a = key;
   return true;
 }
-} // namespace
 
-// Look-ups of keys that exist, in random order.
-static void MapFind(benchmark::State& state) {
+// 4096 look-ups of keys that exist, in random order.
+void MapFind(benchmark::State& state) {
   const Int n = Int(state.range(0));
   Map<Int, Value> map(CompareInt, CreateValue);
-  for (Int i = 0; i < n; ++i) map.get(i * 3);
-  const std::vector<Int> keys = RandomInts(4096, 3);
-  Int sum = 0;
-  for (auto _ : state)
-    for (Int k : keys) sum += map.find(UInt(k) % UInt(n) * 3)->a;
-  benchmark::DoNotOptimize(sum);
-  state.SetItemsProcessed(state.iterations() * Int(keys.size()));
-}
-BENCHMARK(MapFind)->Arg(64)->Arg(16384);
-
-static void StdMapFind(benchmark::State& state) {
-  const Int n = Int(state.range(0));
-  std::map<Int, Value> map;
+  std::map<Int, Value> std_map;
   std::mutex lock;
-  for (Int i = 0; i < n; ++i) map[i * 3].a = i * 3;
+  for (Int i = 0; i < n; ++i) {
+    map.get(i * 3);
+    std_map[i * 3].a = i * 3;
+  }
   const std::vector<Int> keys = RandomInts(4096, 3);
   Int sum = 0;
-  for (auto _ : state)
-    for (Int k : keys) {
-      std::lock_guard<std::mutex> guard(lock);
-      sum += map.find(Int(UInt(k) % UInt(n) * 3))->second.a;
-    }
+  Pair(state, double(keys.size()),
+       [&] {
+         for (Int k : keys) sum += map.find(Int(UInt(k) % UInt(n) * 3))->a;
+       },
+       [&] {
+         for (Int k : keys) {
+           std::lock_guard<std::mutex> guard(lock);
+           sum += std_map.find(Int(UInt(k) % UInt(n) * 3))->second.a;
+         }
+       });
   benchmark::DoNotOptimize(sum);
-  state.SetItemsProcessed(state.iterations() * Int(keys.size()));
 }
-BENCHMARK(StdMapFind)->Arg(64)->Arg(16384);
+ZR_PAIR(MapFind)->Arg(64)->Arg(16384);
 
 // Creating n elements from random keys, then releasing them.
-static void MapCreate(benchmark::State& state) {
+void MapCreate(benchmark::State& state) {
   const std::vector<Int> keys = RandomInts(Int(state.range(0)), 4);
-  for (auto _ : state) {
-    Map<Int, Value> map(CompareInt, CreateValue);
-    for (Int k : keys) map.get(k);
-    benchmark::DoNotOptimize(map.elms());
-  }
-  state.SetItemsProcessed(state.iterations() * state.range(0));
+  Pair(state, double(keys.size()),
+       [&] {
+         Map<Int, Value> map(CompareInt, CreateValue);
+         for (Int k : keys) map.get(k);
+         benchmark::DoNotOptimize(map.elms());
+       },
+       [&] {
+         std::map<Int, Value> map;
+         std::mutex lock;
+         for (Int k : keys) {
+           std::lock_guard<std::mutex> guard(lock);
+           map.try_emplace(k).first->second.a = k;
+         }
+         benchmark::DoNotOptimize(map.size());
+       });
 }
-BENCHMARK(MapCreate)->Arg(1024)->Arg(16384);
+ZR_PAIR(MapCreate)->Arg(1024)->Arg(16384);
 
-static void StdMapCreate(benchmark::State& state) {
-  const std::vector<Int> keys = RandomInts(Int(state.range(0)), 4);
-  for (auto _ : state) {
-    std::map<Int, Value> map;
-    std::mutex lock;
-    for (Int k : keys) {
-      std::lock_guard<std::mutex> guard(lock);
-      map[k].a = k;
-    }
-    benchmark::DoNotOptimize(map.size());
-  }
-  state.SetItemsProcessed(state.iterations() * state.range(0));
-}
-BENCHMARK(StdMapCreate)->Arg(1024)->Arg(16384);
+} // namespace

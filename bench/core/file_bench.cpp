@@ -1,7 +1,7 @@
-// File against stdio on the same disk file and the same piece sizes, and
-// the memory Files against a plain memcpy.
-
-#include <benchmark/benchmark.h>
+// File against stdio on the same disk file and the same piece sizes (both
+// open and close in every batch), the memory Files against a std::vector and
+// a plain memcpy, and the typed decoding against a plain loop over the same
+// bytes; in pairs (bench/pair.h).
 
 #include <cstdio>
 #include <cstring>
@@ -11,12 +11,14 @@
 
 #include "core/cipher.h"
 #include "core/file.h"
+#include "pair.h"
 
 namespace {
 
 using namespace ZR;
+using namespace ZR::Bench;
 
-constexpr Int Total = 4 << 20;  // bytes per iteration
+constexpr Int Total = 4 << 20;  // bytes per batch of the disk pairs
 
 std::string TempName() { return "/tmp/zr_file_bench_" + std::to_string(getpid()); }
 std::u16string Wide(const std::string& s) { return std::u16string(s.begin(), s.end()); }
@@ -34,124 +36,162 @@ void MakeFile() {
   std::fclose(f);
 }
 
-void BM_FileWrite(benchmark::State& state) {
-  Int piece = Int(state.range(0));
+void FileWrite(benchmark::State& state) {
+  const Int piece = Int(state.range(0));
   auto d = Data(piece);
   auto name = Wide(TempName());
-  for (auto _ : state) {
-    File f;
-    f.writeTry(name.c_str());
-    for (Int at = 0; at < Total; at += piece) f.put(d.data(), piece);
-    f.del();
-  }
-  state.SetBytesProcessed(int64_t(state.iterations()) * Total);
+  Pair(state, Total,
+       [&] {
+         File f;
+         f.writeTry(name.c_str());
+         for (Int at = 0; at < Total; at += piece) f.put(d.data(), piece);
+         f.del();
+       },
+       [&] {
+         FILE* f = std::fopen(TempName().c_str(), "wb");
+         for (Int at = 0; at < Total; at += piece) std::fwrite(d.data(), 1, size_t(piece), f);
+         std::fclose(f);
+       });
   unlink(TempName().c_str());
 }
-BENCHMARK(BM_FileWrite)->Arg(16)->Arg(4096)->Arg(1 << 20);
+ZR_PAIR(FileWrite)->Arg(16)->Arg(4096)->Arg(1 << 20);
 
-void BM_Fwrite(benchmark::State& state) {
-  Int piece = Int(state.range(0));
-  auto d = Data(piece);
-  for (auto _ : state) {
-    FILE* f = std::fopen(TempName().c_str(), "wb");
-    for (Int at = 0; at < Total; at += piece) std::fwrite(d.data(), 1, size_t(piece), f);
-    std::fclose(f);
-  }
-  state.SetBytesProcessed(int64_t(state.iterations()) * Total);
-  unlink(TempName().c_str());
-}
-BENCHMARK(BM_Fwrite)->Arg(16)->Arg(4096)->Arg(1 << 20);
-
-void BM_FileRead(benchmark::State& state) {
+void FileRead(benchmark::State& state) {
   MakeFile();
-  Int piece = Int(state.range(0));
+  const Int piece = Int(state.range(0));
   std::vector<Byte> d(static_cast<size_t>(piece));
   auto name = Wide(TempName());
-  for (auto _ : state) {
-    File f;
-    f.readStdTry(name.c_str());
-    for (Int at = 0; at < Total; at += piece) f.get(d.data(), piece);
-    benchmark::DoNotOptimize(d.data());
-  }
-  state.SetBytesProcessed(int64_t(state.iterations()) * Total);
+  Pair(state, Total,
+       [&] {
+         File f;
+         f.readStdTry(name.c_str());
+         for (Int at = 0; at < Total; at += piece) f.get(d.data(), piece);
+         benchmark::DoNotOptimize(d.data());
+       },
+       [&] {
+         FILE* f = std::fopen(TempName().c_str(), "rb");
+         for (Int at = 0; at < Total; at += piece) benchmark::DoNotOptimize(std::fread(d.data(), 1, size_t(piece), f));
+         std::fclose(f);
+       });
   unlink(TempName().c_str());
 }
-BENCHMARK(BM_FileRead)->Arg(16)->Arg(4096)->Arg(1 << 20);
+ZR_PAIR(FileRead)->Arg(16)->Arg(4096)->Arg(1 << 20);
 
-void BM_Fread(benchmark::State& state) {
-  MakeFile();
-  Int piece = Int(state.range(0));
-  std::vector<Byte> d(static_cast<size_t>(piece));
-  for (auto _ : state) {
-    FILE* f = std::fopen(TempName().c_str(), "rb");
-    for (Int at = 0; at < Total; at += piece) benchmark::DoNotOptimize(std::fread(d.data(), 1, size_t(piece), f));
-    std::fclose(f);
-  }
-  state.SetBytesProcessed(int64_t(state.iterations()) * Total);
-  unlink(TempName().c_str());
-}
-BENCHMARK(BM_Fread)->Arg(16)->Arg(4096)->Arg(1 << 20);
-
-// Reading through the cipher: the buffer is deciphered in place once per fill.
-void BM_FileReadCiphered(benchmark::State& state) {
+// Reading through the cipher against fread and the same cipher applied to
+// each piece by hand.
+void FileReadCiphered(benchmark::State& state) {
   MakeFile();
   Cipher1 c;
   c.randomize();
   std::vector<Byte> d(4096);
   auto name = Wide(TempName());
-  for (auto _ : state) {
-    File f;
-    f.readStdTry(name.c_str(), &c);
-    for (Int at = 0; at < Total; at += 4096) f.get(d.data(), 4096);
-    benchmark::DoNotOptimize(d.data());
-  }
-  state.SetBytesProcessed(int64_t(state.iterations()) * Total);
+  Pair(state, Total,
+       [&] {
+         File f;
+         f.readStdTry(name.c_str(), &c);
+         for (Int at = 0; at < Total; at += 4096) f.get(d.data(), 4096);
+         benchmark::DoNotOptimize(d.data());
+       },
+       [&] {
+         FILE* f = std::fopen(TempName().c_str(), "rb");
+         for (Int at = 0; at < Total; at += 4096) {
+           benchmark::DoNotOptimize(std::fread(d.data(), 1, 4096, f));
+           c.decrypt(d.data(), d.data(), 4096, at);
+         }
+         std::fclose(f);
+       });
   unlink(TempName().c_str());
 }
-BENCHMARK(BM_FileReadCiphered);
+ZR_PAIR(FileReadCiphered);
 
-// Building a message in block memory against appending to a std::vector.
-void BM_FileMemBlocksWrite(benchmark::State& state) {
+// Building a 1 MiB message in block memory in 64-byte pieces against
+// appending to a std::vector; both are emptied and reused for every batch.
+void FileMemBlocksWrite(benchmark::State& state) {
   auto d = Data(64);
   File f;
   f.writeMem();
-  for (auto _ : state) {
-    f.reset();
-    for (Int at = 0; at < (1 << 20); at += 64) f.put(d.data(), 64);
-    benchmark::DoNotOptimize(f.size());
-  }
-  state.SetBytesProcessed(int64_t(state.iterations()) << 20);
-}
-BENCHMARK(BM_FileMemBlocksWrite);
-
-void BM_VectorAppend(benchmark::State& state) {
-  auto d = Data(64);
   std::vector<Byte> v;
-  for (auto _ : state) {
-    v.clear();
-    for (Int at = 0; at < (1 << 20); at += 64) v.insert(v.end(), d.begin(), d.end());
-    benchmark::DoNotOptimize(v.data());
-  }
-  state.SetBytesProcessed(int64_t(state.iterations()) << 20);
+  Pair(state, 1 << 20,
+       [&] {
+         f.reset();
+         for (Int at = 0; at < (1 << 20); at += 64) f.put(d.data(), 64);
+         benchmark::DoNotOptimize(f.size());
+       },
+       [&] {
+         v.clear();
+         for (Int at = 0; at < (1 << 20); at += 64) v.insert(v.end(), d.begin(), d.end());
+         benchmark::DoNotOptimize(v.data());
+       });
 }
-BENCHMARK(BM_VectorAppend);
+ZR_PAIR(FileMemBlocksWrite);
 
-// Typed decoding of a memory File: variable-length integers.
-void BM_FileVarUIntRead(benchmark::State& state) {
+// Plain values read one by one from a memory File against the least reader
+// object of the same bytes: a position and an end, the end tested before
+// each value. Both keep their position in memory (the File is reached
+// through out-of-line calls, so the reader's address is given away too).
+void FileMemReadValues(benchmark::State& state) {
+  constexpr Int Count = 1 << 16;
+  std::vector<Byte> bytes(size_t(Count) * 4);
+  for (size_t i = 0; i < bytes.size(); i++) bytes[i] = Byte(i * 13);
+  Pair(state, Count,
+       [&] {
+         File r(bytes.data(), Int(bytes.size()));
+         UInt sum = 0;
+         for (Int i = 0; i < Count; i++) sum += r.getT<UInt>();
+         benchmark::DoNotOptimize(sum);
+       },
+       [&] {
+         struct Reader {
+           const Byte *p, *end;
+         } r{bytes.data(), bytes.data() + bytes.size()};
+         Reader* reader = &r;
+         benchmark::DoNotOptimize(reader);
+         UInt sum = 0;
+         for (Int i = 0; i < Count; i++) {
+           UInt v = 0;
+           if (reader->end - reader->p >= 4) {
+             std::memcpy(&v, reader->p, 4);
+             reader->p += 4;
+           }
+           sum += v;
+         }
+         benchmark::DoNotOptimize(sum);
+       });
+}
+ZR_PAIR(FileMemReadValues);
+
+// Variable-length integers from a memory File against the same decoding
+// written as a plain loop over the bytes.
+void FileVarUIntRead(benchmark::State& state) {
+  constexpr Int Count = 100000;
   File w;
   w.writeMem();
-  for (UInt i = 0; i < 100000; i++) w.putVarUInt(i * 37);
+  for (UInt i = 0; i < UInt(Count); i++) w.putVarUInt(i * 37);
   std::vector<Byte> bytes(static_cast<size_t>(w.size()));
   w.pos(0);
   w.get(bytes.data(), Int(bytes.size()));
-  for (auto _ : state) {
-    File r(bytes.data(), Int(bytes.size()));
-    UInt sum = 0;
-    for (Int i = 0; i < 100000; i++) sum += r.getVarUInt();
-    benchmark::DoNotOptimize(sum);
-  }
-  state.SetItemsProcessed(int64_t(state.iterations()) * 100000);
+  Pair(state, Count,
+       [&] {
+         File r(bytes.data(), Int(bytes.size()));
+         UInt sum = 0;
+         for (Int i = 0; i < Count; i++) sum += r.getVarUInt();
+         benchmark::DoNotOptimize(sum);
+       },
+       [&] {
+         const Byte *p = bytes.data(), *end = p + bytes.size();
+         UInt sum = 0;
+         for (Int i = 0; i < Count; i++) {
+           UInt v = 0;
+           for (Int shift = 0; p < end; shift += 7) {
+             Byte b = *p++;
+             v |= UInt(b & 0x7F) << shift;
+             if (!(b & 0x80) || shift == 28) break;
+           }
+           sum += v;
+         }
+         benchmark::DoNotOptimize(sum);
+       });
 }
-BENCHMARK(BM_FileVarUIntRead);
+ZR_PAIR(FileVarUIntRead);
 
 } // namespace

@@ -1,15 +1,18 @@
-// MD5 throughput. No MD5 comes with the libraries the engine links, so the
-// reference is zlib's CRC-32 over the same bytes: the cheapest whole-buffer
-// digest at hand, giving the scale of what MD5 costs per byte.
+// MD5 against OpenSSL's MD5 over the same bytes, in pairs (bench/pair.h).
 
-#include <benchmark/benchmark.h>
+// The plain MD5 calls are deprecated in OpenSSL 3 in favour of its EVP
+// layer, whose per-call set-up would dominate the small sizes.
+#define OPENSSL_SUPPRESS_DEPRECATED
+#include <openssl/md5.h>
 
 #include <vector>
-#include <zlib.h>
 
 #include "core/md5.h"
+#include "pair.h"
 
 namespace {
+
+using namespace ZR::Bench;
 
 std::vector<ZR::Byte> Data(size_t n) {
   std::vector<ZR::Byte> d(n);
@@ -17,22 +20,24 @@ std::vector<ZR::Byte> Data(size_t n) {
   return d;
 }
 
-void BM_MD5(benchmark::State& state) {
-  auto d = Data(size_t(state.range(0)));
+void MD5Digest(benchmark::State& state) {
+  const auto d = Data(size_t(state.range(0)));
+  const int repeat = int(std::max<int64_t>(1, (1 << 20) / state.range(0)));
   ZR::Byte out[16];
-  for (auto _ : state) {
-    ZR::MD5(d.data(), ZR::Int(d.size()), out);
-    benchmark::DoNotOptimize(out);
-  }
-  state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0));
+  Pair(state, double(repeat) * double(d.size()),
+       [&] {
+         for (int r = 0; r < repeat; r++) {
+           ZR::MD5(d.data(), ZR::Int(d.size()), out);
+           benchmark::DoNotOptimize(out);
+         }
+       },
+       [&] {
+         for (int r = 0; r < repeat; r++) {
+           ::MD5(d.data(), d.size(), out);
+           benchmark::DoNotOptimize(out);
+         }
+       });
 }
-BENCHMARK(BM_MD5)->Arg(16)->Arg(4096)->Arg(1 << 20);
-
-void BM_ZlibCrc32(benchmark::State& state) {
-  auto d = Data(size_t(state.range(0)));
-  for (auto _ : state) benchmark::DoNotOptimize(crc32(0, d.data(), uInt(d.size())));
-  state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0));
-}
-BENCHMARK(BM_ZlibCrc32)->Arg(16)->Arg(4096)->Arg(1 << 20);
+ZR_PAIR(MD5Digest)->Arg(16)->Arg(4096)->Arg(1 << 20);
 
 } // namespace

@@ -1,76 +1,111 @@
-#include <benchmark/benchmark.h>
+// The counted allocator against malloc/free, in pairs (bench/pair.h): one
+// block at a time, many blocks alive at once, and four threads at once.
 
 #include <cstdlib>
 
 #include "core/memory.h"
+#include "pair.h"
 
 using namespace ZR;
+using namespace ZR::Bench;
+
+namespace {
 
 // Keeps a value alive through the read-only form: the read-write form of
 // DoNotOptimize is miscompiled by some GCC versions for pointer lvalues.
-template <typename T> static inline void Keep(const T& value) { benchmark::DoNotOptimize(value); }
+template <typename T> inline void Keep(const T& value) { benchmark::DoNotOptimize(value); }
 
-// One allocation and its release, the counted path against the plain heap.
-static void BM_AllocFree(benchmark::State& state) {
-  Int size = Int(state.range(0));
-  for (auto _ : state) {
-    Ptr p = Alloc(size);
-    Keep(p);
-    Free(p);
-  }
+constexpr int Batch = 4096;
+
+// One allocation and its release, Batch times.
+void AllocFree(benchmark::State& state) {
+  const Int size = Int(state.range(0));
+  Pair(state, Batch,
+       [&] {
+         for (int i = 0; i < Batch; i++) {
+           Ptr p = Alloc(size);
+           Keep(p);
+           Free(p);
+         }
+       },
+       [&] {
+         for (int i = 0; i < Batch; i++) {
+           void* p = std::malloc(size_t(size));
+           Keep(p);
+           std::free(p);
+         }
+       });
 }
-BENCHMARK(BM_AllocFree)->Arg(16)->Arg(256)->Arg(4096);
+ZR_PAIR(AllocFree)->Arg(16)->Arg(64)->Arg(256)->Arg(4096);
 
-static void BM_MallocFree(benchmark::State& state) {
-  size_t size = size_t(state.range(0));
-  for (auto _ : state) {
-    void* p = std::malloc(size);
-    Keep(p);
-    std::free(p);
-  }
-}
-BENCHMARK(BM_MallocFree)->Arg(16)->Arg(256)->Arg(4096);
-
-// Many blocks live at once, released in order: closer to a container's life.
-static void BM_AllocFreeBatch(benchmark::State& state) {
-  Ptr blocks[256];
-  for (auto _ : state) {
-    for (Int i = 0; i < 256; i++) blocks[i] = Alloc(16 + (i & 63) * 8);
-    Keep(blocks[255]);
-    benchmark::ClobberMemory();
-    for (Int i = 0; i < 256; i++) Free(blocks[i]);
-  }
-  state.SetItemsProcessed(state.iterations() * 256);
-}
-BENCHMARK(BM_AllocFreeBatch);
-
-static void BM_MallocFreeBatch(benchmark::State& state) {
+// 256 blocks of mixed sizes alive at once, released in order: closer to a
+// container's life.
+void AllocFreeMany(benchmark::State& state) {
   void* blocks[256];
-  for (auto _ : state) {
-    for (Int i = 0; i < 256; i++) blocks[i] = std::malloc(size_t(16 + (i & 63) * 8));
-    Keep(blocks[255]);
-    benchmark::ClobberMemory();
-    for (Int i = 0; i < 256; i++) std::free(blocks[i]);
-  }
-  state.SetItemsProcessed(state.iterations() * 256);
+  Pair(state, 256,
+       [&] {
+         for (Int i = 0; i < 256; i++) blocks[i] = Alloc(16 + (i & 63) * 8);
+         Keep(blocks[255]);
+         benchmark::ClobberMemory();
+         for (Int i = 0; i < 256; i++) Free(blocks[i]);
+       },
+       [&] {
+         for (Int i = 0; i < 256; i++) blocks[i] = std::malloc(size_t(16 + (i & 63) * 8));
+         Keep(blocks[255]);
+         benchmark::ClobberMemory();
+         for (Int i = 0; i < 256; i++) std::free(blocks[i]);
+       });
 }
-BENCHMARK(BM_MallocFreeBatch);
+ZR_PAIR(AllocFreeMany);
 
-// Every thread counts into the same counter: the cost of the shared locked increment.
-static void BM_AllocFreeThreads(benchmark::State& state) {
-  for (auto _ : state) {
-    Ptr p = Alloc(64);
-    Keep(p);
-    Free(p);
-  }
+// Four threads allocate and free 64-byte blocks at the same moment; the time
+// is the wall time of the whole team's batch.
+void AllocFreeThreads(benchmark::State& state) {
+  const int threads = int(state.range(0));
+  Team team(threads);
+  Pair(state, double(Batch) * threads,
+       [&] {
+         return team.run([](int) {
+           for (int i = 0; i < Batch; i++) {
+             Ptr p = Alloc(64);
+             Keep(p);
+             Free(p);
+           }
+         });
+       },
+       [&] {
+         return team.run([](int) {
+           for (int i = 0; i < Batch; i++) {
+             void* p = std::malloc(64);
+             Keep(p);
+             std::free(p);
+           }
+         });
+       });
 }
-BENCHMARK(BM_AllocFreeThreads)->Threads(1)->Threads(4);
+ZR_PAIR(AllocFreeThreads)->Arg(4);
 
-static void BM_MallocFreeThreads(benchmark::State& state) {
-  for (auto _ : state) {
-    void* p = std::malloc(64);
-    Keep(p);
-    std::free(p);
-  }
+// new and delete of a small object, which every engine object takes.
+void NewDelete(benchmark::State& state) {
+  struct Object {
+    Int a[6];
+  };
+  Pair(state, Batch,
+       [&] {
+         for (int i = 0; i < Batch; i++) {
+           Object* o = new Object;
+           Keep(o);
+           delete o;
+         }
+       },
+       [&] {
+         for (int i = 0; i < Batch; i++) {
+           void* p = std::malloc(sizeof(Object));
+           Keep(p);
+           std::free(p);
+         }
+       });
 }
-BENCHMARK(BM_MallocFreeThreads)->Threads(1)->Threads(4);
+ZR_PAIR(NewDelete);
+
+} // namespace

@@ -1,8 +1,7 @@
-// Finding and opening entries of a large merged pak set against a
-// std::unordered_map lookup, and reading an entry of a disk pak against
-// reading the same bytes from a plain file.
-
-#include <benchmark/benchmark.h>
+// Finding entries of a large merged pak set against a std::unordered_map
+// lookup, and reading an entry of a disk pak, or a plain file through File,
+// against opening and reading the same bytes from a plain file with stdio;
+// in pairs (bench/pair.h), both sides opening and closing in every batch.
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,11 +12,13 @@
 
 #include "core/file.h"
 #include "core/pak.h"
+#include "pair.h"
 #include "tools/pak/pak_writer.h"
 
 namespace {
 
 using namespace ZR;
+using namespace ZR::Bench;
 
 constexpr Int Folders = 64, FilesPerFolder = 256;  // 16,384 entries
 constexpr Int EntrySize = 64 * 1024;
@@ -52,38 +53,21 @@ Large& Big() {
   return l;
 }
 
-void BM_PakSetFind(benchmark::State& state) {
-  Large& l = Big();
-  size_t i = 0;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(l.set.find(l.names[i].c_str()));
-    i = (i + 7919) % l.names.size();
-  }
-}
-BENCHMARK(BM_PakSetFind);
+constexpr Int Lookups = 4096;
 
-void BM_PakSetOpenEntry(benchmark::State& state) {
+void PakSetFind(benchmark::State& state) {
   Large& l = Big();
-  size_t i = 0;
-  File f;
-  for (auto _ : state) {
-    Bool processed;
-    const PakNode* node = l.set.find(l.names[i].c_str());
-    benchmark::DoNotOptimize(PakRead(f, *node, nullptr, processed));
-    i = (i + 7919) % l.names.size();
-  }
+  Pair(state, Lookups,
+       [&] {
+         size_t i = 0;
+         for (Int k = 0; k < Lookups; k++, i = (i + 7919) % l.names.size()) benchmark::DoNotOptimize(l.set.find(l.names[i].c_str()));
+       },
+       [&] {
+         size_t i = 0;
+         for (Int k = 0; k < Lookups; k++, i = (i + 7919) % l.names.size()) benchmark::DoNotOptimize(l.map.find(l.names[i]));
+       });
 }
-BENCHMARK(BM_PakSetOpenEntry);
-
-void BM_UnorderedMapFind(benchmark::State& state) {
-  Large& l = Big();
-  size_t i = 0;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(l.map.find(l.names[i]));
-    i = (i + 7919) % l.names.size();
-  }
-}
-BENCHMARK(BM_UnorderedMapFind);
+ZR_PAIR(PakSetFind);
 
 // A disk pak holding one entry and a plain file with the same bytes.
 struct OnDisk {
@@ -115,44 +99,50 @@ OnDisk& Disk() {
   return d;
 }
 
-void BM_ReadPakEntry(benchmark::State& state) {
-  OnDisk& d = Disk();
-  std::vector<Byte> out(EntrySize);
-  File f;
-  for (auto _ : state) {
-    f.readTry(u"Folder/entry.bin");
-    f.get(out.data(), EntrySize);
-    benchmark::DoNotOptimize(out.data());
-  }
-  state.SetBytesProcessed(state.iterations() * EntrySize);
-  (void)d;
-}
-BENCHMARK(BM_ReadPakEntry);
+constexpr Int Opens = 64;
 
-void BM_ReadPlainFileStdio(benchmark::State& state) {
-  OnDisk& d = Disk();
-  std::string path(d.plain.begin(), d.plain.end());
-  std::vector<Byte> out(EntrySize);
-  for (auto _ : state) {
+// Opens the plain file with stdio and reads it whole, Opens times.
+void ReadPlainStdio(const std::string& path, std::vector<Byte>& out) {
+  for (Int k = 0; k < Opens; k++) {
     FILE* f = std::fopen(path.c_str(), "rb");
     benchmark::DoNotOptimize(std::fread(out.data(), 1, out.size(), f));
     std::fclose(f);
   }
-  state.SetBytesProcessed(state.iterations() * EntrySize);
 }
-BENCHMARK(BM_ReadPlainFileStdio);
 
-void BM_ReadPlainFileEngine(benchmark::State& state) {
+void ReadPakEntry(benchmark::State& state) {
   OnDisk& d = Disk();
+  std::string path(d.plain.begin(), d.plain.end());
   std::vector<Byte> out(EntrySize);
   File f;
-  for (auto _ : state) {
-    f.readStdTry(d.plain.c_str());
-    f.get(out.data(), EntrySize);
-    benchmark::DoNotOptimize(out.data());
-  }
-  state.SetBytesProcessed(state.iterations() * EntrySize);
+  Pair(state, Opens,
+       [&] {
+         for (Int k = 0; k < Opens; k++) {
+           f.readTry(u"Folder/entry.bin");
+           f.get(out.data(), EntrySize);
+           benchmark::DoNotOptimize(out.data());
+         }
+       },
+       [&] { ReadPlainStdio(path, out); });
 }
-BENCHMARK(BM_ReadPlainFileEngine);
+ZR_PAIR(ReadPakEntry);
+
+void ReadPlainFile(benchmark::State& state) {
+  OnDisk& d = Disk();
+  std::string path(d.plain.begin(), d.plain.end());
+  std::vector<Byte> out(EntrySize);
+  File f;
+  Pair(state, Opens,
+       [&] {
+         for (Int k = 0; k < Opens; k++) {
+           f.readStdTry(d.plain.c_str());
+           f.get(out.data(), EntrySize);
+           f.del();
+           benchmark::DoNotOptimize(out.data());
+         }
+       },
+       [&] { ReadPlainStdio(path, out); });
+}
+ZR_PAIR(ReadPlainFile);
 
 } // namespace

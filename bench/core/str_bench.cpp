@@ -1,111 +1,106 @@
-// Str appends against std::u16string, and the case-insensitive compare
-// against a plain case-sensitive walk.
-#include <benchmark/benchmark.h>
+// Str against std::u16string, in pairs (bench/pair.h): appends of
+// characters, texts and numbers, concatenation, and the case-insensitive
+// compare against a plain walk that folds ASCII letters.
 
 #include <string>
 
 #include "core/char.h"
 #include "core/str.h"
 #include "core/text_number.h"
+#include "pair.h"
 
 using namespace ZR;
+using namespace ZR::Bench;
 
-static void StrAppendChar(benchmark::State& state) {
+namespace {
+
+// Builds so many fresh strings of n appends that a batch holds about 64K.
+template <typename S, typename Add> void Build(Int n, Add add) {
+  for (Int r = Max(1, 65536 / n); r > 0; --r) {
+    S s;
+    for (Int i = 0; i < n; i++) add(s, i);
+    benchmark::DoNotOptimize(s.data());
+  }
+}
+double Items(Int n) { return double(Max(1, 65536 / n)) * n; }
+
+void StrAppendChar(benchmark::State& state) {
   const Int n = Int(state.range(0));
-  for (auto _ : state) {
-    Str s;
-    for (Int i = 0; i < n; i++) s += Char(u'a' + (i & 15));
-    benchmark::DoNotOptimize(s.data());
-  }
-  state.SetItemsProcessed(state.iterations() * n);
+  Pair(state, Items(n),
+       [&] { Build<Str>(n, [](Str& s, Int i) { s += Char(u'a' + (i & 15)); }); },
+       [&] { Build<std::u16string>(n, [](std::u16string& s, Int i) { s += char16_t(u'a' + (i & 15)); }); });
 }
-BENCHMARK(StrAppendChar)->Arg(64)->Arg(4096);
+ZR_PAIR(StrAppendChar)->Arg(64)->Arg(4096);
 
-static void U16AppendChar(benchmark::State& state) {
+void StrAppendText(benchmark::State& state) {
   const Int n = Int(state.range(0));
-  for (auto _ : state) {
-    std::u16string s;
-    for (Int i = 0; i < n; i++) s += char16_t(u'a' + (i & 15));
-    benchmark::DoNotOptimize(s.data());
-  }
-  state.SetItemsProcessed(state.iterations() * n);
+  Pair(state, Items(n),
+       [&] { Build<Str>(n, [](Str& s, Int) { s += u"name_"; }); },
+       [&] { Build<std::u16string>(n, [](std::u16string& s, Int) { s += u"name_"; }); });
 }
-BENCHMARK(U16AppendChar)->Arg(64)->Arg(4096);
+ZR_PAIR(StrAppendText)->Arg(16)->Arg(1024);
 
-static void StrAppendText(benchmark::State& state) {
-  const Int n = Int(state.range(0));
-  for (auto _ : state) {
-    Str s;
-    for (Int i = 0; i < n; i++) s += u"name_";
-    benchmark::DoNotOptimize(s.data());
-  }
-  state.SetItemsProcessed(state.iterations() * n);
+void StrAppendInt(benchmark::State& state) {
+  Pair(state, Items(256),
+       [&] { Build<Str>(256, [](Str& s, Int i) { s += i * 7919; }); },
+       [&] {
+         Build<std::u16string>(256, [](std::u16string& s, Int i) {
+           std::string t = std::to_string(i * 7919);
+           s.append(t.begin(), t.end());
+         });
+       });
 }
-BENCHMARK(StrAppendText)->Arg(16)->Arg(1024);
+ZR_PAIR(StrAppendInt);
 
-static void U16AppendText(benchmark::State& state) {
-  const Int n = Int(state.range(0));
-  for (auto _ : state) {
-    std::u16string s;
-    for (Int i = 0; i < n; i++) s += u"name_";
-    benchmark::DoNotOptimize(s.data());
-  }
-  state.SetItemsProcessed(state.iterations() * n);
-}
-BENCHMARK(U16AppendText)->Arg(16)->Arg(1024);
+constexpr Int Batch = 4096;
 
-static void StrAppendInt(benchmark::State& state) {
-  for (auto _ : state) {
-    Str s;
-    for (Int i = 0; i < 256; i++) s += i * 7919;
-    benchmark::DoNotOptimize(s.data());
-  }
-  state.SetItemsProcessed(state.iterations() * 256);
-}
-BENCHMARK(StrAppendInt);
-
-static void U16AppendInt(benchmark::State& state) {
-  for (auto _ : state) {
-    std::u16string s;
-    for (Int i = 0; i < 256; i++) {
-      std::string t = std::to_string(i * 7919);
-      s.append(t.begin(), t.end());
-    }
-    benchmark::DoNotOptimize(s.data());
-  }
-  state.SetItemsProcessed(state.iterations() * 256);
-}
-BENCHMARK(U16AppendInt);
-
-static void StrConcat(benchmark::State& state) {
+void StrConcat(benchmark::State& state) {
   const Str folder(u"Data/Meshes/"), ext(u".mesh");
-  for (auto _ : state) {
-    Str s = folder + u"TreeOak" + ext;
-    benchmark::DoNotOptimize(s.data());
-  }
+  const std::u16string std_folder(u"Data/Meshes/"), std_ext(u".mesh");
+  Pair(state, Batch,
+       [&] {
+         for (Int i = 0; i < Batch; i++) {
+           Str s = folder + u"TreeOak" + ext;
+           benchmark::DoNotOptimize(s.data());
+         }
+       },
+       [&] {
+         for (Int i = 0; i < Batch; i++) {
+           std::u16string s = std_folder + u"TreeOak" + std_ext;
+           benchmark::DoNotOptimize(s.data());
+         }
+       });
 }
-BENCHMARK(StrConcat);
-
-static void U16Concat(benchmark::State& state) {
-  const std::u16string folder(u"Data/Meshes/"), ext(u".mesh");
-  for (auto _ : state) {
-    std::u16string s = folder + u"TreeOak" + ext;
-    benchmark::DoNotOptimize(s.data());
-  }
-}
-BENCHMARK(U16Concat);
+ZR_PAIR(StrConcat);
 
 // Name lookup: case-insensitive compares of names sharing a long prefix.
-static void CompareNoCase(benchmark::State& state) {
+void StrCompareNoCase(benchmark::State& state) {
   CChar* a = u"Data/Meshes/Trees/OakLarge_03.mesh";
   CChar* b = u"data/meshes/trees/oaklarge_04.MESH";
-  for (auto _ : state) benchmark::DoNotOptimize(Compare(a, b, false));
+  Pair(state, Batch,
+       [&] {
+         for (Int i = 0; i < Batch; i++) {
+           benchmark::DoNotOptimize(a);
+           benchmark::DoNotOptimize(Compare(a, b, false));
+         }
+       },
+       [&] {
+         for (Int i = 0; i < Batch; i++) {
+           benchmark::DoNotOptimize(a);
+           Int r = 0;
+           for (Int k = 0;; k++) {
+             char16_t x = a[k], y = b[k];
+             if (x >= u'A' && x <= u'Z') x = char16_t(x + 32);
+             if (y >= u'A' && y <= u'Z') y = char16_t(y + 32);
+             if (x != y || !x) {
+               r = (x > y) - (x < y);
+               break;
+             }
+           }
+           benchmark::DoNotOptimize(r);
+         }
+       });
 }
-BENCHMARK(CompareNoCase);
+ZR_PAIR(StrCompareNoCase);
 
-static void CompareU16(benchmark::State& state) {
-  std::u16string a = u"Data/Meshes/Trees/OakLarge_03.mesh";
-  std::u16string b = u"Data/Meshes/Trees/OakLarge_04.mesh";
-  for (auto _ : state) benchmark::DoNotOptimize(a.compare(b));
-}
-BENCHMARK(CompareU16);
+} // namespace

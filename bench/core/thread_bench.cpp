@@ -1,5 +1,10 @@
-#include <benchmark/benchmark.h>
+// The worker pool against plain std::threads splitting the same loop into
+// equal ranges, and the recursive lock against std::recursive_mutex; in pairs
+// (bench/pair.h). The pool and the thread team are measured both ways: kept
+// from batch to batch (only the work is timed), and started and ended inside
+// every batch.
 
+#include <atomic>
 #include <cmath>
 #include <mutex>
 #include <thread>
@@ -7,8 +12,10 @@
 
 #include "core/process.h"
 #include "core/thread.h"
+#include "pair.h"
 
 using namespace ZR;
+using namespace ZR::Bench;
 
 namespace {
 constexpr Int Items = 1 << 14;
@@ -16,6 +23,7 @@ constexpr Int Items = 1 << 14;
 struct Work {
   Flt out[Items];
 };
+Work work;
 
 inline Flt ItemWork(Int i) {
   Flt x = Flt(i) * 0.001f, sum = 0;
@@ -24,78 +32,64 @@ inline Flt ItemWork(Int i) {
 }
 
 Int Threads() { return Max(2, Min(CPU.cores(), 8)); }
-}  // namespace
 
-// A parallel loop on the pool: items claimed one at a time, the caller working too.
-static void BM_WorkerPoolLoop(benchmark::State& state) {
-  static Work work;
-  WorkerPool pool(Threads() - 1);
-  for (auto _ : state) {
-    pool.process(Items, [](Int i, Ptr user, Int) { static_cast<Work*>(user)->out[i] = ItemWork(i); }, &work, Threads());
-    benchmark::DoNotOptimize(static_cast<const Flt&>(work.out[Items - 1]));
-  }
-  state.SetItemsProcessed(state.iterations() * Items);
+void PoolItem(Int i, Ptr user, Int) { static_cast<Work*>(user)->out[i] = ItemWork(i); }
+
+void SplitItems(Int t, Int threads, Int items, Work& w) {
+  for (Int i = items * t / threads, to = items * (t + 1) / threads; i < to; i++) w.out[i] = ItemWork(i);
 }
-BENCHMARK(BM_WorkerPoolLoop)->UseRealTime();
 
 // Runs body(t) for t = 0 .. threads - 1 on freshly started std::threads and
 // joins them.
-template <typename Body> static void StdTeam(Int threads, Body body) {
+template <typename Body> void StdTeam(Int threads, Body body) {
   std::vector<std::thread> team;
   team.reserve(size_t(threads));
   for (Int t = 0; t < threads; t++) team.emplace_back(body, t);
   for (auto& th : team) th.join();
 }
 
-// The same loop split into equal ranges over freshly started std::threads.
-static void BM_StdThreadSplit(benchmark::State& state) {
-  static Work work;
-  Int threads = Threads();
-  for (auto _ : state) {
-    StdTeam(threads, [threads](Int t) {
-      Int from = Items * t / threads, to = Items * (t + 1) / threads;
-      for (Int i = from; i < to; i++) work.out[i] = ItemWork(i);
-    });
-    benchmark::DoNotOptimize(static_cast<const Flt&>(work.out[Items - 1]));
-  }
-  state.SetItemsProcessed(state.iterations() * Items);
+// range(0): the items of the loop; range(1): 1 when the pool and the threads
+// are started inside each batch.
+void WorkerPoolLoop(benchmark::State& state) {
+  const Int items = Int(state.range(0)), threads = Threads();
+  const Bool start_up = state.range(1) != 0;
+  WorkerPool kept_pool(threads - 1);
+  Team kept_team{int(threads)};
+  Pair(state, items,
+       [&] {
+         if (start_up) {
+           WorkerPool pool(threads - 1);
+           pool.process(items, PoolItem, &work, threads);
+         } else {
+           kept_pool.process(items, PoolItem, &work, threads);
+         }
+       },
+       [&] {
+         if (start_up) StdTeam(threads, [&](Int t) { SplitItems(t, threads, items, work); });
+         else kept_team.run([&](int t) { SplitItems(t, threads, items, work); });
+       });
 }
-BENCHMARK(BM_StdThreadSplit)->UseRealTime();
-
-// A tiny job, where waking the workers is most of the cost.
-static void BM_WorkerPoolSmallJob(benchmark::State& state) {
-  WorkerPool pool(Threads() - 1);
-  std::atomic<Int> sink{0};
-  for (auto _ : state)
-    pool.process(64, [](Int i, Ptr user, Int) { static_cast<std::atomic<Int>*>(user)->fetch_add(i, std::memory_order_relaxed); }, &sink, Threads());
-}
-BENCHMARK(BM_WorkerPoolSmallJob)->UseRealTime();
-
-static void BM_StdThreadSmallJob(benchmark::State& state) {
-  std::atomic<Int> sink{0};
-  Int threads = Threads();
-  for (auto _ : state)
-    StdTeam(threads, [&](Int t) {
-      for (Int i = 64 * t / threads; i < 64 * (t + 1) / threads; i++) sink.fetch_add(i, std::memory_order_relaxed);
-    });
-}
-BENCHMARK(BM_StdThreadSmallJob)->UseRealTime();
+ZR_PAIR(WorkerPoolLoop)->Args({Items, 0})->Args({Items, 1})->Args({64, 0})->Args({64, 1});
 
 // The recursive lock against std::recursive_mutex, uncontended.
-static void BM_MutexLockUnlock(benchmark::State& state) {
+void MutexLockUnlock(benchmark::State& state) {
+  constexpr Int Batch = 4096;
   Mutex m;
-  for (auto _ : state) {
-    m.lock();
-    m.unlock();
-  }
+  std::recursive_mutex s;
+  Pair(state, Batch,
+       [&] {
+         for (Int i = 0; i < Batch; i++) {
+           m.lock();
+           m.unlock();
+         }
+       },
+       [&] {
+         for (Int i = 0; i < Batch; i++) {
+           s.lock();
+           s.unlock();
+         }
+       });
 }
-BENCHMARK(BM_MutexLockUnlock);
+ZR_PAIR(MutexLockUnlock);
 
-static void BM_StdRecursiveMutexLockUnlock(benchmark::State& state) {
-  std::recursive_mutex m;
-  for (auto _ : state) {
-    m.lock();
-    m.unlock();
-  }
-}
-BENCHMARK(BM_StdRecursiveMutexLockUnlock);
+} // namespace

@@ -217,10 +217,13 @@ BENCHMARK(BM_SetMatrix);
 
 // copyHw of a 1024 x 1024 target into another through the batcher's quad,
 // against one framebuffer blit of the same textures (both finished). Goal:
-// within 1.5x. Both stretch 1023 x 1023 source pixels over the whole
-// target with linear filtering: a blit of equal sizes is a plain memory
-// copy on this driver, which a textured draw never is.
+// within 1.5x. Argument 0: both stretch 1023 x 1023 source pixels over the
+// whole target with linear filtering, the same work on both sides.
+// Argument 1: the plain copy of equal sizes, which the peer blits without
+// filtering (a memory copy on this driver) and copyHw copies texel for
+// texel.
 static void BM_CopyHw(benchmark::State& state) {
+  const Bool stretch = state.range(0) == 0;
   if (!Ready()) return state.SkipWithError("no device");
   RendererHook saved = RendererSeam;
   RendererSeam.setTargets = [](Image* rt0, Image*, Image*, Image*, Image*, Bool, Bool) {
@@ -241,19 +244,20 @@ static void BM_CopyHw(benchmark::State& state) {
   GLuint fbo[2];
   create(2, fbo);
   const RectI part(0, 0, 1023, 1023);
+  const Int side = stretch ? 1023 : 1024;
   attach(fbo[0], GL_COLOR_ATTACHMENT0, GlPeer::TextureName(src.srv), 0);
   attach(fbo[1], GL_COLOR_ATTACHMENT0, GlPeer::TextureName(dest.srv), 0);
   Paired(
       state, 4,
       [&] {
-        src.copyHw(dest, false, &part, nullptr);
+        src.copyHw(dest, false, stretch ? &part : nullptr, nullptr);
         finish();
       },
       [&] {
-        blit(fbo[0], fbo[1], 0, 0, 1023, 1023, 0, 0, 1024, 1024, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+        blit(fbo[0], fbo[1], 0, 0, side, side, 0, 0, 1024, 1024, GL_COLOR_BUFFER_BIT, stretch ? GL_LINEAR : GL_NEAREST);
         finish();
       });
   remove(2, fbo);
   RendererSeam = saved;
 }
-BENCHMARK(BM_CopyHw)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CopyHw)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

@@ -320,6 +320,8 @@ TEST(Compress, DamagedInputsFail) {
   cases.push_back({"rle literal past data", {0, COMPRESS_RLE, 4, 2, 0, 0, 0, 0x06, 0x41}});
   cases.push_back({"rle missing repeat byte", {0, COMPRESS_RLE, 3, 1, 0, 0, 0, 0x01}});
   cases.push_back({"rle empty stream, raw 1", {0, COMPRESS_RLE, 1, 0, 0, 0, 0}});
+  // Past 16 MB the stream is measured before the block is taken.
+  cases.push_back({"rle 128 MB claimed, one byte coded", {0, COMPRESS_RLE, 0x80, 0x80, 0x80, 0x40, 2, 0, 0, 0, 0x00, 0x41}});
   cases.push_back({"rle huge repeat", {0, COMPRESS_RLE, 0xFF, 0xFF, 0xFF, 0xFF, 0x0F, 6, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0x0F, 1}});
   cases.push_back({"snappy claims 2 GB", {0, COMPRESS_SNAPPY, 0xFF, 0xFF, 0xFF, 0xFF, 0x07, 5, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0x07}});
   cases.push_back({"lzma huge dictionary", {0, COMPRESS_LZMA, 10, 9, 0, 0, 0, 0x5D, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0}});

@@ -12,6 +12,7 @@
 #include "core/file.h"
 #include "core/file_path.h"
 #include "core/mem_c.h"
+#include "core/memory.h"
 #include "core/uid.h"
 
 namespace ZR {
@@ -335,6 +336,18 @@ TEST_F(FileDisk, SecondWriterIsRefusedAndTruncatesNothing) {
   EXPECT_TRUE(b.writeTry(name("w.bin").c_str()));
 }
 
+TEST_F(FileDisk, NewFilesTakeTheUsersUmask) {
+  mode_t old = umask(022);
+  File w;
+  bool made = w.writeTry(name("m.bin").c_str());
+  w.del();
+  umask(old);
+  ASSERT_TRUE(made);
+  struct stat st;
+  ASSERT_EQ(stat(path("m.bin").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0644u);
+}
+
 TEST_F(FileDisk, LargeUncipheredWritesBypassTheBuffer) {
   auto data = Pattern(100000);
   File plain;
@@ -524,6 +537,87 @@ TEST(File, CopyAndWindows) {
   EXPECT_EQ(w.size(), 10);
   w.unlimit(total, applied);
   EXPECT_EQ(w.pos(), 990);
+}
+
+// copy goes from memory or into memory without a buffer of its own, and
+// through one between disk files; every pair of kinds, with and without a
+// cipher on either side, must give the same bytes.
+TEST_F(FileDisk, CopyBetweenEveryKindGivesTheSameBytes) {
+  const auto data = Pattern(5000, 3);
+  Cipher1 c = Keyed(), d = Keyed();
+  d.add[0] ^= 0x55;
+  enum Kind { Mem, Blocks, Disk };
+  for (Kind from : {Mem, Blocks, Disk})
+    for (Kind to : {Mem, Blocks, Disk})
+      for (Int ciphers = 0; ciphers < 4; ciphers++) {
+        SCOPED_TRACE(testing::Message() << "from " << from << " to " << to << " ciphers " << ciphers);
+        Cipher* src_cipher = (ciphers & 1) ? &c : nullptr;
+        Cipher* dst_cipher = (ciphers & 2) ? &d : nullptr;
+        // The source holds data as read through its cipher.
+        std::vector<Byte> stored(data.size());
+        if (src_cipher) src_cipher->encrypt(stored.data(), data.data(), Int(data.size()), 0);
+        else stored = data;
+        File src, dst;
+        if (from == Mem) src.readMem(stored.data(), Int(stored.size()), src_cipher);
+        if (from == Blocks) {
+          src.writeMem(64);
+          src.put(stored.data(), Int(stored.size()));
+          src.pos(0);
+          src.cipher(src_cipher);
+        }
+        if (from == Disk) {
+          writeRaw("src", stored);
+          ASSERT_TRUE(src.readStdTry(name("src").c_str(), src_cipher));
+        }
+        if (to == Mem) dst.writeMemFixed(4000, dst_cipher);
+        if (to == Blocks) dst.writeMem(64, dst_cipher);
+        if (to == Disk) {
+          ASSERT_TRUE(dst.writeTry(name("dst").c_str(), dst_cipher));
+        }
+        src.pos(7);
+        EXPECT_TRUE(src.copy(dst, 4000));
+        EXPECT_EQ(src.pos(), 4007);
+        EXPECT_EQ(dst.size(), 4000);
+        std::vector<Byte> back(4000);
+        if (to == Disk) {
+          dst.del();
+          ASSERT_TRUE(dst.readStdTry(name("dst").c_str(), dst_cipher));
+        }
+        dst.pos(0);
+        EXPECT_TRUE(dst.get(back.data(), 4000));
+        EXPECT_EQ(0, std::memcmp(back.data(), data.data() + 7, 4000));
+        // More than the source holds: false, the source's ok cleared.
+        src.pos(4990);
+        EXPECT_FALSE(src.copy(dst, 20));
+        EXPECT_FALSE(src.ok());
+      }
+}
+
+// reset keeps the blocks of a message for the next one, up to 1 MB of them.
+TEST(File, ResetKeepsBlocksUpToOneMegabyte) {
+  const auto piece = Pattern(4096);
+  File f;
+  f.writeMem(65536);
+  auto write = [&](Int bytes) {
+    for (Int at = 0; at < bytes; at += 4096) f.put(piece.data(), 4096);
+  };
+  write(300 << 10);
+  f.reset();
+  Int live = MemoryLiveCount();
+  write(300 << 10);  // into the kept blocks
+  EXPECT_EQ(MemoryLiveCount(), live);
+  EXPECT_EQ(f.size(), 300 << 10);
+  f.reset();
+  write(4 << 20);
+  Int large = MemoryLiveCount();
+  f.reset();
+  EXPECT_EQ(MemoryLiveCount(), large - 48);  // 64 blocks made, 16 kept
+  write(1 << 20);
+  EXPECT_EQ(MemoryLiveCount(), large - 48);
+  f.pos(0);
+  std::vector<Byte> back(4096);
+  EXPECT_TRUE(f.get(back.data(), 4096));
+  EXPECT_EQ(back, piece);
 }
 
 TEST(File, GetCharsReadsUtf16Units) {

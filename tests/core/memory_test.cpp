@@ -2,6 +2,7 @@
 
 #include <sys/resource.h>
 
+#include <barrier>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -349,6 +350,44 @@ TEST(MemoryNew, CounterBalancesAcrossThreads) {
       for (Ptr& p : blocks) Free(p);
     });
   for (auto& t : threads) t.join();
+  EXPECT_EQ(MemoryLiveCount(), start);
+}
+
+// Each thread counts into its own slot; the count must stay exact when a
+// block is freed by another thread than the one that allocated it, when the
+// allocating thread has ended, and when more threads count at once than
+// there are slots.
+TEST(MemoryNew, BlocksCountedAcrossThreadEnds) {
+  std::vector<Ptr> blocks(5);
+  Int start = MemoryLiveCount();
+  std::thread([&] {
+    for (Ptr& p : blocks) p = Alloc(24);
+  }).join();
+  EXPECT_EQ(MemoryLiveCount(), start + 5);
+  for (Ptr& p : blocks) Free(p);
+  EXPECT_EQ(MemoryLiveCount(), start);
+
+  constexpr Int Threads = 300;
+  std::vector<Ptr> held(Threads);
+  std::barrier<> started(Threads + 1), allocated(Threads + 1), checked(Threads + 1);
+  std::vector<std::thread> threads;
+  threads.reserve(Threads);
+  start = MemoryLiveCount();
+  for (Int t = 0; t < Threads; t++)
+    threads.emplace_back([&, t] {
+      started.arrive_and_wait();
+      held[size_t(t)] = Alloc(8);
+      allocated.arrive_and_wait();
+      checked.arrive_and_wait();
+      if (t % 2) Free(held[size_t(t)]);  // the others are freed by the main thread after the end
+    });
+  Int before = MemoryLiveCount();  // the threads allocate once all have started
+  started.arrive_and_wait();
+  allocated.arrive_and_wait();
+  EXPECT_EQ(MemoryLiveCount(), before + Threads);
+  checked.arrive_and_wait();
+  for (auto& t : threads) t.join();
+  for (Int t = 0; t < Threads; t += 2) Free(held[size_t(t)]);
   EXPECT_EQ(MemoryLiveCount(), start);
 }
 

@@ -320,6 +320,20 @@ TEST(Sort, HeapsortedRangesStayCorrect) {
   }
 }
 
+TEST(Sort, AComparisonThatNeverSaysEqualStaysInsideTheArray) {
+  // A common slip: a < b ? -1 : 1. Then an element equal to the pivot
+  // compares above it, and the downward scan may not count on the sample at
+  // the range's start to stop it. (Under the address sanitizer a step
+  // outside the array fails the test.)
+  std::mt19937 rng(9);
+  for (Int round = 0; round < 20; ++round) {
+    std::vector<Int> v(3000);
+    for (Int& x : v) x = Int(rng() % 4);
+    Sort(v.data(), Int(v.size()), [](const Int& a, const Int& b) { return a < b ? -1 : 1; });
+    EXPECT_TRUE(std::is_sorted(v.begin(), v.end()));
+  }
+}
+
 TEST(Sort, TypedPathInlinesAnyComparison) {
   // A lambda with state, which no plain function pointer could carry.
   std::vector<Int> v = {5, 1, 4, 2, 3};

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "core/str.h"
 
@@ -83,6 +84,37 @@ TEST(Str, GrowthRules) {
   Str s;
   s += "ab";  // 8-bit text obeys the same rule
   EXPECT_EQ(s.max(), 19);
+}
+
+// Past 256 characters either append at least doubles the capacity, so a
+// long string built piece by piece is copied a bounded number of times.
+TEST(Str, LongAppendsGrowGeometrically) {
+  Str c;
+  std::vector<Int> capacities;
+  for (Int i = 0; i < 3000; i++) {
+    c += Char(u'a' + i % 26);
+    if (capacities.empty() || capacities.back() != c.max()) capacities.push_back(c.max());
+  }
+  EXPECT_EQ(capacities, (std::vector<Int>{32, 64, 96, 128, 160, 192, 224, 256, 512, 1024, 2048, 4096}));
+  EXPECT_EQ(c.length(), 3000);
+  EXPECT_EQ(c[2999], u'a' + 2999 % 26);
+
+  Str t;
+  std::vector<Int> text_capacities;
+  for (Int i = 0; i < 31; i++) {
+    t += u"0123456789";
+    if (text_capacities.empty() || text_capacities.back() != t.max()) text_capacities.push_back(t.max());
+  }
+  EXPECT_EQ(t.length(), 310);
+  EXPECT_EQ(text_capacities, (std::vector<Int>{27, 47, 67, 87, 107, 127, 147, 167, 187, 207, 227, 247, 494}));
+  ExpectSound(t);
+
+  // A temporary left operand becomes the result, exactly as long as the
+  // text; one that is appended to itself still doubles.
+  Str s(u"ab");
+  Str r = static_cast<Str&&>(s) + s;
+  EXPECT_EQ(U(r), u"abab");
+  EXPECT_EQ(r.max(), 5);
 }
 
 TEST(Str, AssignmentReusesOrAllocatesExactly) {

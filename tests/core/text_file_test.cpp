@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "core/cipher.h"
 #include "core/text_file.h"
 
 namespace ZR {
@@ -282,6 +283,53 @@ TEST_F(TextFileTest, LongTextsCrossPieceBoundaries) {
     for (Char c; (c = r.getChar());)
       if (c != '\r') back += c;
     EXPECT_EQ(back, S(text));
+  }
+}
+
+// Lines are read a run at a time where the bytes lie in memory or in a disk
+// file's buffer; memory read through a cipher goes character by character.
+// Every kind of File must give the lines the character path gives, with
+// runs crossing block and buffer edges, in every encoding.
+TEST_F(TextFileTest, LinesReadAlikeFromEveryKindOfFile) {
+  Str text;
+  for (Int i = 0; i < 90000; i++) {
+    Int k = i % 97;
+    text += Char(k == 96 ? '\n' : k == 95 ? '\r' : k == 40 ? '\t' : k == 41 ? 1 : k < 3 ? ' ' : k == 50 ? 0x20AC : k == 60 ? 0x0142 : 'a' + i % 26);
+  }
+  Cipher1 c;
+  for (Int i = 0; i < 16; i++) c.add[i] = Byte(i * 29 + 3), c.xor_[i] = Byte(i * 53 + 77);
+  for (TextEncoding e : {TextEncoding::Ansi, TextEncoding::Utf16, TextEncoding::Utf8}) {
+    SCOPED_TRACE(Int(e));
+    {
+      TextFile w;
+      ASSERT_TRUE(w.write(name("t.txt").c_str(), e));
+      w.crlf = false;
+      w.putText(text);
+    }
+    Bytes bytes = readRaw("t.txt"), ciphered(bytes.size());
+    c.encrypt(ciphered.data(), bytes.data(), Int(bytes.size()), 0);
+    auto lines = [](TextFile& t) {
+      std::vector<std::u16string> out;
+      Str line;
+      while (!t.end()) {
+        t.getLine(line);
+        out.push_back(S(line));
+      }
+      return out;
+    };
+    TextFile slow, mem, blocks, disk;
+    ASSERT_TRUE(slow.readMem(ciphered.data(), Int(ciphered.size()), -1, &c));
+    ASSERT_TRUE(mem.readMem(bytes.data(), Int(bytes.size())));
+    ASSERT_TRUE(disk.read(name("t.txt").c_str()));
+    blocks.f.writeMem(16);
+    blocks.f.put(bytes.data(), Int(bytes.size()));
+    blocks.f.pos(0);
+    blocks.encoding = ReadBOM(blocks.f);
+    const std::vector<std::u16string> expect = lines(slow);
+    EXPECT_GT(expect.size(), 900u);
+    EXPECT_EQ(lines(mem), expect);
+    EXPECT_EQ(lines(blocks), expect);
+    EXPECT_EQ(lines(disk), expect);
   }
 }
 

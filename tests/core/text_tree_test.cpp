@@ -4,6 +4,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "core/cipher.h"
 #include "core/text_tree.h"
 
 namespace ZR {
@@ -169,6 +170,30 @@ TEST(TextTree, LongValuesRoundTrip) {
   EXPECT_EQ(S(t.nodes[0].value), value);
   EXPECT_EQ(t.nodes[1].value.length(), 200000);
   EXPECT_EQ(Write(t), text);
+}
+
+// Values are read a run at a time from memory; memory read through a cipher
+// goes character by character. Both must give the same tree.
+TEST(TextTree, ValuesReadAlikeInRunsAndCharacterByCharacter) {
+  std::string text;
+  for (Int n = 0; n < 40; n++) {
+    text += "name_" + std::to_string(n) + "=`";
+    for (Int i = 0; i < 997 * n; i++) text += (i % 61 == 60) ? "~n" : (i % 89 == 0) ? "~`" : (i % 7 == 0) ? "\t" : (i % 101 == 5) ? "\x80" : std::string(1, char('a' + i % 26));
+    text += "`\r\nplain_" + std::to_string(n) + "=" + std::string(size_t(300 * n + 1), 'x') + ".y-z\r\n";
+  }
+  Cipher1 c;
+  for (Int i = 0; i < 16; i++) c.add[i] = Byte(i * 29 + 3), c.xor_[i] = Byte(i * 53 + 77);
+  std::string ciphered(text.size(), '\0');
+  c.encrypt(ciphered.data(), text.data(), Int(text.size()), 0);
+  TextFile plain, slow;
+  plain.readMem(text.data(), Int(text.size()), Int(TextEncoding::Ansi));
+  slow.readMem(ciphered.data(), Int(ciphered.size()), Int(TextEncoding::Ansi), &c);
+  TextTree a, b;
+  ASSERT_TRUE(a.load(plain));
+  ASSERT_TRUE(b.load(slow));
+  ASSERT_EQ(a.nodes.elms(), 80);
+  EXPECT_EQ(Write(a), Write(b));
+  EXPECT_EQ(a.nodes[79].value.length(), 300 * 39 + 5);
 }
 
 TEST(TextTree, TokenForms) {

@@ -31,7 +31,9 @@ static Bool Read(File& f, MeshRender& r) {
   f.get(r.splits, r.split_count * Int(sizeof(MeshRenderSplit)));
   if (!r.vb.load(f) || !r.ib.load(f)) return false;
   r.tris = r.ib.indexes() / 3;
-  return true;
+  // As the mesh loader bounds them: vertexes without bytes no more than the
+  // indexes, so that the count stands on bytes of the input.
+  return r.vb.bytes() || r.vtxs() <= r.ib.indexes();
 }
 
 ZR_FUZZ_TARGET(data, size) {

@@ -89,6 +89,19 @@ TEST_F(Settings, StoredBeforeTheDeviceAndSentAtStart) {
   EXPECT_FLOAT_EQ(param("HdrContrast")[0], 2);
 }
 
+// A filtering degree stored before the device is limited to what the device
+// does when the settings are applied at start.
+TEST_F(Settings, TextureFilteringLimitedAtStart) {
+  ASSERT_TRUE(start());
+  ASSERT_EQ(Display.texFilter(), 8);
+  Byte device = Display.maxAnisotropy;
+  Display.maxAnisotropy = 2;  // a device that filters less
+  Display.applySettings();
+  EXPECT_EQ(Display.texFilter(), 2);
+  Display.maxAnisotropy = device;
+  Display.texFilter(8);
+}
+
 TEST_F(Settings, DensityFromAFactor) {
   Display.res.set(1000, 500);
   Display.density(0.5f);

@@ -84,13 +84,13 @@ TEST_F(Targets, PoolHandsOutFreeTargetsAndReusesThem) {
     EXPECT_EQ(a->ref_count, 2);
   }
   EXPECT_EQ(a->ref_count, 1);
-  RenderTargetImage* first = a();
+  RenderTargetImage *first = a(), *second = b();
   a.clear();
   b.clear();
   Int made = RenderTargets.elms();
   c.get(desc);
   EXPECT_EQ(RenderTargets.elms(), made);
-  EXPECT_TRUE(c() == first || c() == b.index() + &RenderTargets[0] || c->ref_count == 1);
+  EXPECT_TRUE(c() == first || c() == second);
   EXPECT_EQ(c->ref_count, 1);
 
   // Other sizes and kinds keep the pool sorted by width, height, type, samples.
@@ -150,6 +150,26 @@ TEST_F(Targets, RefusedTypesFallBackAndStayLast) {
   EXPECT_EQ(RenderTargetAvailability(ImageType::R10G10B10A2, false), 0);
 }
 
+// A type that failed for one kind is skipped by another kind that lists it
+// first, which goes on to its next type instead of failing.
+TEST_F(Targets, TypeLearntByOneKindIsSkippedByAnother) {
+  ASSERT_TRUE(start());
+  refuse(Gpu::Format::R8_UNORM, Gpu::USE_RENDER_TARGET);
+  refuse(Gpu::Format::R8G8_UNORM, Gpu::USE_RENDER_TARGET);
+  RenderTargetDesc one(8, 8, RenderTargetKind::ONE);
+  RenderTargetPtr a, b;
+  ASSERT_TRUE(a.find(one));
+  EXPECT_EQ(one.type, ImageType::R8G8B8A8);
+  EXPECT_EQ(RenderTargetAvailability(ImageType::R8G8, false), 1);
+  RenderTargetDesc two(8, 8, RenderTargetKind::TWO);
+  ASSERT_TRUE(b.find(two));
+  EXPECT_EQ(two.type, ImageType::R8G8B8A8);
+  EXPECT_NE(a(), b());
+  const ImageType* list = RenderTargetTypes(RenderTargetKind::TWO, false);
+  EXPECT_EQ(list[0], ImageType::R8G8B8A8);
+  EXPECT_EQ(list[7], ImageType::R8G8);
+}
+
 TEST_F(Targets, NoTypeOfTheKindIsFatal) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_DEATH(
@@ -204,6 +224,40 @@ TEST_F(Targets, CopyStretchesAndPlacesRectangles) {
   EXPECT_EQ(at(dest, 0, 0), Color(0, 0, 0, 0));
 }
 
+// Pixel for pixel between equal sizes: into a target of the source's type
+// (a texel copy) and of another type (the drawn quad), the same pixels, and
+// nothing outside the rectangle.
+TEST_F(Targets, CopyOfEqualSizesKeepsEveryPixel) {
+  ASSERT_TRUE(startWithMain());
+  Image src;
+  ASSERT_TRUE(src.createTry(8, 8, 1, ImageType::R8G8B8A8, ImageMode::RenderTarget, 1));
+  auto pixel = [](Int x, Int y) { return Color(Byte(x * 30 + 1), Byte(y * 30 + 2), Byte(x * y + 3), Byte(200 + x + y)); };
+  ASSERT_TRUE(src.lock(LockMode::Write));
+  for (Int y = 0; y < 8; y++)
+    for (Int x = 0; x < 8; x++) src.color(x, y, pixel(x, y));
+  src.unlock();
+  struct Case {
+    const RectI *from, *to;
+    IntVec2 shift;  // dest pixel = source pixel + shift inside the rectangle
+  };
+  const RectI from(1, 2, 4, 7), to(4, 1, 7, 6);
+  const Case cases[] = {{nullptr, nullptr, {0, 0}}, {&from, &to, {3, -1}}};
+  for (ImageType type : {ImageType::R8G8B8A8, ImageType::F16_4})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << Int(type) << (c.from ? " rectangle" : " whole"));
+      Image dest;
+      ASSERT_TRUE(dest.createTry(8, 8, 1, type, ImageMode::RenderTarget, 1));
+      fill(dest, Color(0, 0, 0, 0));
+      src.copyHw(dest, false, c.from, c.to);
+      for (Int y = 0; y < 8; y++)
+        for (Int x = 0; x < 8; x++) {
+          Int sx = x - c.shift.x, sy = y - c.shift.y;
+          Bool inside = !c.to || (x >= c.to->min.x && x < c.to->max.x && y >= c.to->min.y && y < c.to->max.y);
+          EXPECT_EQ(at(dest, x, y), inside ? pixel(sx, sy) : Color(0, 0, 0, 0)) << x << "," << y;
+        }
+    }
+}
+
 // The smaller image's edges are rounded first; the larger one's follow by
 // the ratio of the sides.
 TEST_F(Targets, ScreenRectangleCopyScalesTheSmallerEdges) {
@@ -232,6 +286,10 @@ TEST_F(Targets, ScreenRectangleCopyScalesTheSmallerEdges) {
   EXPECT_EQ(at(big, 204, 1).r, 255);
   EXPECT_EQ(at(big, 307, 1).r, 255);
   EXPECT_EQ(at(big, 308, 1).r, 0);
+
+  Image empty;  // nothing to draw into, nothing to scale by
+  big.copyHw(empty, false, screen);
+  EXPECT_FALSE(empty.is());
 }
 
 // A 4-sample target whose left pixel has two white and two black samples: a

@@ -136,7 +136,7 @@ TEST_F(Buffers, DynamicReadKeepsTheContents) {
 
 // del ends every level: the static copy is freed, the dynamic map ended.
 TEST_F(Buffers, DelEndsEveryLockLevel) {
-  Int live = AppCore.live_allocations;
+  Int live = MemoryLiveCount();
   {
     VertexBuffer s, d;
     ASSERT_TRUE(s.create(4, 16));
@@ -151,7 +151,7 @@ TEST_F(Buffers, DelEndsEveryLockLevel) {
     EXPECT_FALSE(s.buffer() || d.buffer() || s.data() || d.data());
     EXPECT_EQ(s.vtxs() + d.vtxs() + s.vtxSize(), 0);
   }
-  EXPECT_EQ(AppCore.live_allocations, live);
+  EXPECT_EQ(MemoryLiveCount(), live);
 }
 
 TEST_F(Buffers, CopiesTakeTheSourceKindUnlessTold) {
@@ -247,7 +247,7 @@ TEST_F(Buffers, DamagedRecordsFailAndLeaveTheRecordEmpty) {
   };
   for (const Case& c : cases) {
     File f(c.bytes.data(), Int(c.bytes.size()));
-    Int live = AppCore.live_allocations;
+    Int live = MemoryLiveCount();
     if (c.index) {
       IndexBuffer i;
       ASSERT_TRUE(i.create(2, true));
@@ -261,7 +261,7 @@ TEST_F(Buffers, DamagedRecordsFailAndLeaveTheRecordEmpty) {
       EXPECT_FALSE(v.buffer());
       EXPECT_EQ(v.vtxs(), 0);
     }
-    EXPECT_EQ(AppCore.live_allocations, live) << c.what;
+    EXPECT_EQ(MemoryLiveCount(), live) << c.what;
   }
 }
 

@@ -566,8 +566,9 @@ TEST_F(ExportFiles, DispatchByExtension) {
   EXPECT_EQ(back.size, img.size);
 }
 
-// A File that takes a few bytes and then refuses: every writer says false.
-// The name forms delete what they made when the writer fails.
+// A File that takes a few bytes and then refuses: every writer says false,
+// and says nothing on the program's error output (the result tells). The
+// name forms delete what they made when the writer fails.
 TEST_F(ExportFiles, FailuresReportFalseAndLeaveNoFile) {
   Image img, empty;
   Pattern(img, 40, 40, ImageType::R8G8B8A8);
@@ -585,7 +586,9 @@ TEST_F(ExportFiles, FailuresReportFalseAndLeaveNoFile) {
   for (auto& [ext, write] : writers) {
     File small;
     small.writeMemFixed(20);
+    testing::internal::CaptureStderr();
     EXPECT_FALSE(write(img, small)) << ext;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << ext;
     std::string name = std::string("empty.") + ext;
     EXPECT_FALSE(empty.exportFile(path(name.c_str()))) << name;
     EXPECT_FALSE(exists(name.c_str())) << name;

@@ -392,6 +392,55 @@ TEST_F(MeshRecords, OlderMeshAndPartVersionsLoad) {
   }
 }
 
+// Older groups: the first with its count before the box, the second with a
+// zero marker before each mesh and the variation the mesh keeps after it.
+TEST_F(MeshRecords, OlderGroupVersionsLoad) {
+  Mesh m;
+  m.create(1);
+  m.parts[0].base.createBox(unit);
+  m.parts[0].own.material.require(u"a.mtrl", path()());
+  m.parts[0].variations.setNum(2);
+  m.parts[0].variations[1].material.require(u"b.mtrl", path()());
+  const Int ids[] = {40, 41};
+  CChar8* const names[] = {"Summer", "Winter"};
+  m.variationsSet(ids, names, 2);
+  m.setBox();
+  const Box bounds(Vec(-2, -2, -2), Vec(5, 5, 5));
+  for (Int version = 0; version <= 1; version++) {
+    SCOPED_TRACE(version);
+    File f;
+    f.writeMem();
+    f.put("MSHG", 4);
+    f.putVarUInt(UInt(version));
+    if (version == 0) {
+      f.putByte(0);
+      f.put(UInt(2));
+      f.put(bounds);
+    } else {
+      f.put(bounds);
+      f.putVarUInt(2);
+    }
+    for (Int id : {41, 7}) {
+      if (version == 1) f.putVarUInt(0);
+      ASSERT_TRUE(m.saveData(f, path()()));
+      if (version == 1) f.put(Int(id));  // 7: no such variation, the own one stays
+    }
+    f.pos(0);
+    MeshGroup g;
+    ASSERT_TRUE(g.load(f, path()()));
+    ASSERT_EQ(g.meshes.elms(), 2);
+    EXPECT_EQ(g.box.max, bounds.max);
+    EXPECT_EQ(g.box.min, bounds.min);
+    for (Int i = 0; i < 2; i++) {
+      const Mesh& back = g.meshes[i];
+      EXPECT_EQ(back.parts[0].base.vtx.elms(), 24);
+      EXPECT_EQ(back.parts[0].own.material(), material(version && !i ? "b.mtrl" : "a.mtrl")) << i;
+      EXPECT_EQ(back.parts[0].variations.elms(), version ? 0 : 2) << i;
+      EXPECT_EQ(back.variationFind(41), version ? -1 : 2) << i;
+    }
+  }
+}
+
 // Older buffers: colours stored b, g, r, a and one float weight; buffers 0
 // and 1 are raw data of the uncompressed packing.
 TEST_F(MeshRecords, OlderBuffersConvertColoursAndWeights) {
@@ -448,6 +497,10 @@ TEST_F(MeshRecords, OlderBuffersConvertColoursAndWeights) {
     f.pos(0);
     MeshRender r;
     ASSERT_TRUE(r.load(f));
+    if (version >= 2) {
+      // 2: bones local to splits; 3: the second byte signed, else local bones.
+      EXPECT_EQ(r.flags, version == 2 ? RENDER_LOCAL_BONES : RENDER_SIGNED);
+    }
     MeshBase back;
     back.create(r);
     ASSERT_EQ(back.vtx.elms(), 3);
@@ -501,6 +554,22 @@ TEST_F(MeshRecords, DamagedRecordsFailCleanly) {
     tail(f);
     return Bytes(f);
   };
+  auto raw = [&](UInt vertexes, UInt splits, MeshComponent comps) {
+    File f;
+    f.writeMem();
+    f.put("MSHR", 4);
+    f.putVarUInt(1);
+    f.put(vertexes);
+    f.put(UInt(1));
+    f.putByte(0);
+    f.put(UInt(VertexSize(comps, VertexCompress(0))));
+    f.put(UInt(6));
+    f.put(splits);
+    f.put(UInt(comps));
+    const Byte data[64] = {};
+    f.put(data, sizeof(data));
+    return Bytes(f);
+  };
   struct Case {
     CChar8* what;
     std::vector<Byte> bytes;
@@ -526,6 +595,7 @@ TEST_F(MeshRecords, DamagedRecordsFailCleanly) {
          return Bytes(f);
        }()},
       {"unknown magic", std::vector<Byte>{'M', 'S', 'H', 'X', 0}},
+      {"splits beyond the file", raw(3, 0x7FFFFFFF, COMP_POSITION | COMP_COLOR)},  // not even allocated
   };
   for (const Case& c : cases) {
     File f(c.bytes.data(), Int(c.bytes.size()));

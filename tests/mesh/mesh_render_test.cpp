@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/file.h"
 #include "core/memory.h"
 #include "mesh/mesh_base.h"
 #include "mesh/mesh_render.h"
@@ -214,6 +215,19 @@ TEST_F(MeshRenderTest, EmptyGeometryGivesEmptyBuffers) {
   EXPECT_EQ(box.max, Vec(0, 0, 0));
 }
 
+// Faces are written from their corners: a group that keeps other arrays
+// but has no corners adds no triangles.
+TEST_F(MeshRenderTest, FacesWithoutCornersAddNoTriangles) {
+  MeshBase m;
+  MakeFull(m);
+  m.include(COMP_TRI_NORMAL).exclude(COMP_TRI_VERTICES);
+  ASSERT_EQ(m.tri.elms(), 1);
+  MeshRender r;
+  ASSERT_TRUE(r.create(m));
+  EXPECT_EQ(r.tris, 2);
+  EXPECT_EQ(Indexes(r.ib), (std::vector<UInt>{0, 1, 3, 3, 1, 2}));
+}
+
 TEST_F(MeshRenderTest, GetBoxReadsThePositions) {
   MeshBase m;
   m.createBox(Box(Vec(-1, 2, -3), Vec(4, 5, 6)), COMP_NORMAL);
@@ -408,7 +422,10 @@ TEST_F(MeshRenderTest, CopyTakesBuffersAndSplits) {
   EXPECT_TRUE(EqualMem(c.splits, r.splits, sizeof(MeshRenderSplit)));
 }
 
-TEST_F(MeshRenderTest, UpgradeTurnsOffsetPackingSigned) {
+// Older data packs normals in the offset form: upgrade turns it signed in
+// place, and a merge (whose result is signed) converts it even where the
+// packings otherwise match.
+TEST_F(MeshRenderTest, OffsetPackingBecomesSignedThroughUpgradeAndMerge) {
   MeshBase m, signed_back, offset_back;
   m.createBall(Ball(1, Vec(0, 0, 0)), COMP_NORMAL | COMP_BINORMAL | COMP_TEXCOORD0, 3);
   MeshRender r;
@@ -426,6 +443,14 @@ TEST_F(MeshRenderTest, UpgradeTurnsOffsetPackingSigned) {
   offset_back.create(r);
   EXPECT_TRUE(SameArray(offset_back, signed_back, COMP_NORMAL));
   EXPECT_TRUE(SameArray(offset_back, signed_back, COMP_BINORMAL));
+
+  MeshRender merged;
+  const MeshRender* twice[2] = {&r, &r};
+  ASSERT_TRUE(merged.create(twice, 2, COMP_ALL, false, true));
+  EXPECT_EQ(merged.flags, RENDER_COMPRESSED | RENDER_SIGNED);
+  std::vector<Byte> both = current;
+  both.insert(both.end(), current.begin(), current.end());
+  EXPECT_EQ(Bytes(merged.vb), both);
 
   r.upgrade();
   EXPECT_EQ(r.flags, RENDER_COMPRESSED | RENDER_SIGNED);
@@ -490,6 +515,20 @@ TEST_F(MeshRenderTest, PackingLargerThanTheVertexIsRefused) {
   EXPECT_FALSE(merged.create(one, 1));
   EXPECT_EQ((Gpu::counters() - before)[Gpu::Call::Create], 0u);  // refused before the result's buffers exist
   EXPECT_EQ(merged.vtxs(), 0);
+
+  // A source with bone splits is merged through its read-back, which
+  // refuses it the same way: the merge fails rather than lose its faces.
+  MeshBase skinned;
+  MakeSkinned(skinned, {Bone(70)});
+  MeshRender split, plain;
+  ASSERT_TRUE(split.create(skinned));
+  ASSERT_EQ(split.split_count, 1);
+  split.components |= COMP_COLOR;
+  ASSERT_TRUE(plain.create(m));
+  const MeshRender* two[2] = {&plain, &split};
+  EXPECT_FALSE(merged.create(two, 2));
+  EXPECT_EQ(merged.vtxs(), 0);
+  EXPECT_EQ(merged.tris, 0);
 }
 
 TEST_F(MeshRenderTest, OptimizeRenumbersOneTriangleInTheOrderItNamesItsVertexes) {
@@ -574,4 +613,55 @@ TEST_F(MeshRenderTest, OptimizeWithIndexesOutsideTheVertexes) {
   std::sort(got_tris.begin(), got_tris.end());
   EXPECT_EQ(got_tris, want_tris);  // ...with none lost
   EXPECT_EQ(got[9], 0xFFFFFFFFu);  // the unplaced face last
+}
+
+// A render without components has vertexes that carry no bytes: read back,
+// the geometry keeps their count, so that its triangles name vertexes it
+// holds and a merge moves the next source's triangles past them.
+TEST_F(MeshRenderTest, VertexesWithoutComponentsKeepTheirCount) {
+  MeshBase m, back;
+  MakeFull(m);
+  MeshRender bare, split, merged;
+  ASSERT_TRUE(bare.create(m, COMP_NONE));
+  ASSERT_EQ(bare.vtxSize(), 0);
+  ASSERT_EQ(bare.vtxs(), 5);
+  back.create(bare);
+  ASSERT_EQ(back.vtx.elms(), 5);
+  EXPECT_EQ(back.flag(), COMP_POSITION | COMP_TRI_VERTICES);
+  EXPECT_EQ(back.vtx.pos[4], Vec(0, 0, 0));
+  ASSERT_EQ(back.tri.elms(), 3);
+  for (Int i = 0; i < 9; ++i) EXPECT_LT((&back.tri.ind->x)[i], 5) << i;
+
+  MeshBase skinned;
+  MakeSkinned(skinned, {Bone(70), Bone(1)});
+  ASSERT_TRUE(split.create(skinned));
+  ASSERT_EQ(split.split_count, 1);
+  const MeshRender* list[2] = {&bare, &split};
+  ASSERT_TRUE(merged.create(list, 2));
+  EXPECT_EQ(merged.vtxs(), 5 + split.vtxs());
+  back.create(merged);
+  ASSERT_EQ(back.tri.elms(), 3 + split.tris);
+  std::vector<Int> named(&back.tri.ind->x, &back.tri.ind->x + 9);  // the bare render's triangles
+  EXPECT_LT(*std::max_element(named.begin(), named.end()), 5);
+  auto all = Triangles(merged), want = Triangles(split);
+  for (const auto& t : want) EXPECT_TRUE(std::count(all.begin(), all.end(), t)) << t[0] << " " << t[3] << " " << t[6];
+}
+
+// Vertexes without bytes stand on no bytes of a file: a record holds at most
+// as many as its indexes name, so that nothing sized by the count (a merge,
+// a read-back) outgrows the file.
+TEST_F(MeshRenderTest, LoadedVertexesWithoutBytesAreBoundByTheIndexes) {
+  MeshBase m;
+  MakeFull(m);
+  MeshRender bare, big, back;
+  ASSERT_TRUE(bare.create(m, COMP_NONE));
+  ASSERT_TRUE(big.vb.create(0, 1000000000));
+  for (MeshRender* r : {&bare, &big}) {
+    File f;
+    f.writeMem();
+    ASSERT_TRUE(r->save(f));
+    f.pos(0);
+    EXPECT_EQ(back.load(f), r == &bare);
+    EXPECT_EQ(back.vtxs(), r == &bare ? 5 : 0);
+  }
 }

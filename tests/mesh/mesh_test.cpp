@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/enum.h"
+#include "graphics/display_fixture.h"
 #include "graphics/renderer_hook.h"
 #include "math/matrix.h"
 #include "math/random.h"
@@ -161,6 +162,35 @@ TEST(Mesh, SkeletonBindingRenumbersBonesByName) {
   EXPECT_TRUE(m.boneMap.same(reordered));
   m.skeleton(nullptr);
   EXPECT_EQ(m.skeleton(), nullptr);
+}
+
+// Parts with buffers get them rebuilt from the renumbered geometry; a part
+// with buffers alone reads its geometry back for that and drops it again.
+class MeshOnDevice : public DisplayTest::Fixture {};
+
+TEST_F(MeshOnDevice, SkeletonBindingRenumbersBonesInBuffers) {
+  ASSERT_TRUE(start());
+  Skeleton stored, reordered;
+  Skel(stored, {"Root", "Arm", "Leg"});
+  Skel(reordered, {"Leg", "Root", "Arm"});
+  Mesh m;
+  m.create(2);
+  BoxPart(m.parts[0], Box(Vec(0, 0, 0), Vec(1, 1, 1)), 2);  // "Leg"
+  BoxPart(m.parts[1], Box(Vec(0, 0, 0), Vec(1, 1, 1)), 1);  // "Arm"
+  for (MeshPart& p : m.parts) ASSERT_TRUE(p.render.create(p.base, COMP_ALL, true, true));
+  m.parts[1].base.del();
+  m.boneMap.create(stored);
+  m.skeleton(&reordered);
+  EXPECT_EQ(m.parts[0].base.vtx.bone[0].x, 1);
+  EXPECT_EQ(m.parts[1].base.vtx.elms(), 0);
+  const Byte expected[2] = {1, 3};  // "Leg" is bone 0 now, "Arm" bone 2
+  for (Int i = 0; i < 2; i++) {
+    MeshBase back;
+    back.create(m.parts[i].render);
+    ASSERT_EQ(back.vtx.elms(), 24) << i;
+    ASSERT_NE(back.vtx.bone, nullptr) << i;
+    for (Int v = 0; v < back.vtx.elms(); v++) EXPECT_EQ(back.vtx.bone[v].x, expected[i]) << i << " " << v;
+  }
 }
 
 TEST(Mesh, MergeKeepsBaseLevelsAndTheFirstMeshsLinks) {

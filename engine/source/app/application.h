@@ -79,7 +79,7 @@ class ApplicationClass {
   Bool delete_self = false;      // shut removes the executable
   Bool in_frame = false;         // the loop is inside one pass
   Byte stay_awake = KEEP_AWAKE_NONE;
-  Int& live_allocations;
+  Int& live_allocations;  // the shared part of the heap block count; MemoryLiveCount() is the whole
   UInt process_id = 0, main_thread_id = 0;
   OsWindow* window = nullptr;
   IntVec2 window_pos{WindowPosNotSet, WindowPosNotSet};  // stored position; WindowPosNotSet when not set

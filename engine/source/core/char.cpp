@@ -201,7 +201,14 @@ Int CompareT(const TA* a, const TB* b, Bool case_sensitive) {
       if (!x) return 0;
     }
   }
+  // Equal code units have equal ranks: the tables are read only where the
+  // texts differ (the terminator alone has rank 0).
   for (;; a++, b++) {
+    UInt ca = A::Code(*a), cb = B::Code(*b);
+    if (ca == cb) {
+      if (!ca) return 0;
+      continue;
+    }
     UInt x = A::Rank(*a), y = B::Rank(*b);
     if (x != y) return Sign3(x, y);
     if (!x) return 0;

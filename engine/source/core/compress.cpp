@@ -15,6 +15,7 @@ namespace ZR {
 static constexpr Int StreamPiece = 32768;      // zlib pieces, both ways
 static constexpr Int LzmaInPiece = 65536;      // LZMA decoder input pieces
 static constexpr Long MaxBlock = 0x7FFFFFFF;   // largest buffer a block coder can hold
+static constexpr Long RLEUnmeasured = 16 << 20;  // run-length output decoded without measuring first
 
 static thread_local CChar8* LastError = "";
 
@@ -248,9 +249,13 @@ static Bool LzmaEncodeFile(File& src, File& dest, Int level) {
 
 static Bool BlockCompress(File& src, File& dest, Byte type, Int level, Long n) {
   if (n > MaxBlock) return Fail("input too large for a block coder");
-  Buffer in(n);
+  // A source in memory is coded where it lies.
+  const Byte* data = src.readSpan(Int(n));
+  Buffer in(data ? 0 : n);
   if (!in.ok()) return Fail(NoMemory);
-  if (!ReadAll(src, in, n)) return Fail("read failed");
+  if (data) src.skipSpan(Int(n));
+  else if (!ReadAll(src, in, n)) return Fail("read failed");
+  else data = in.data;
   Long cap;
   switch (type) {
     case COMPRESS_SNAPPY: cap = Long(snappy::MaxCompressedLength(size_t(n))); break;
@@ -264,16 +269,16 @@ static Bool BlockCompress(File& src, File& dest, Byte type, Int level, Long n) {
   switch (type) {
     case COMPRESS_SNAPPY: {
       size_t len = 0;
-      snappy::RawCompress(reinterpret_cast<const char*>(in.data), size_t(n), reinterpret_cast<char*>(out.data), &len);
+      snappy::RawCompress(reinterpret_cast<const char*>(data), size_t(n), reinterpret_cast<char*>(out.data), &len);
       packed = Long(len);
     } break;
-    case COMPRESS_RLE: packed = RLECompress(in.data, Int(n), out.data); break;
+    case COMPRESS_RLE: packed = RLECompress(data, Int(n), out.data); break;
     case COMPRESS_LZ4_HC:
-      packed = LZ4_compress_HC(reinterpret_cast<const char*>(in.data), reinterpret_cast<char*>(out.data), Int(n), Int(cap),
+      packed = LZ4_compress_HC(reinterpret_cast<const char*>(data), reinterpret_cast<char*>(out.data), Int(n), Int(cap),
                                level <= 0 ? 1 : Min(level, 16));
       break;
     default:
-      packed = LZ4_compress_default(reinterpret_cast<const char*>(in.data), reinterpret_cast<char*>(out.data), Int(n), Int(cap));
+      packed = LZ4_compress_default(reinterpret_cast<const char*>(data), reinterpret_cast<char*>(out.data), Int(n), Int(cap));
       break;
   }
   if (packed <= 0 && n > 0) return Fail("block compression failed");
@@ -419,18 +424,24 @@ static Bool LzmaDecodeFile(File& src, File& dest, Long raw, Bool grow) {
 
 static Bool BlockDecompress(File& src, File& dest, Byte type, Long raw, Long packed, Bool resize) {
   if (packed > MaxBlock || raw > MaxBlock) return Fail("damaged compressed data: sizes too large");
-  Buffer in(packed);
+  // Packed bytes that lie in memory are decoded where they are.
+  const Byte* packed_data = src.readSpan(Int(packed));
+  Buffer in(packed_data ? 0 : packed);
   if (!in.ok()) return Fail(NoMemory);
-  if (!ReadAll(src, in, packed)) return Fail("read failed");
-  const char* s = reinterpret_cast<const char*>(in.data);
-  // Measure before allocating anything of the stated raw size.
+  if (packed_data) src.skipSpan(Int(packed));
+  else if (!ReadAll(src, in, packed)) return Fail("read failed");
+  else packed_data = in.data;
+  const char* s = reinterpret_cast<const char*>(packed_data);
+  // Measure before allocating a large block of the stated raw size. (Snappy's
+  // decoder checks every copy against both buffers, so a damaged stream
+  // fails the decode without a pass of its own first; so does the
+  // run-length decoder, whose stream is measured only when a damaged header
+  // could make it allocate more than RLEUnmeasured.)
   if (type == COMPRESS_SNAPPY) {
     size_t len = 0;
-    if (!snappy::GetUncompressedLength(s, size_t(packed), &len) || Long(len) != raw ||
-        !snappy::IsValidCompressedBuffer(s, size_t(packed)))
-      return Fail("damaged snappy data");
-  } else if (type == COMPRESS_RLE) {
-    if (RLEDecodedSize(in.data, Int(packed)) != raw) return Fail("damaged run-length data");
+    if (!snappy::GetUncompressedLength(s, size_t(packed), &len) || Long(len) != raw) return Fail("damaged snappy data");
+  } else if (type == COMPRESS_RLE && raw > RLEUnmeasured) {
+    if (RLEDecodedSize(packed_data, Int(packed)) != raw) return Fail("damaged run-length data");
   }
   if (resize && !dest.writeMemFixedTry(Int(raw))) return Fail(NoMemory);
   Bool direct = dest.kind() == FileKind::Mem && dest.writing() && dest.pos() == 0 && dest.size() == raw && !dest.cipher();
@@ -440,7 +451,7 @@ static Bool BlockDecompress(File& src, File& dest, Byte type, Long raw, Long pac
   Bool ok;
   switch (type) {
     case COMPRESS_SNAPPY: ok = raw == 0 || snappy::RawUncompress(s, size_t(packed), reinterpret_cast<char*>(out)); break;
-    case COMPRESS_RLE: ok = RLEDecompress(in.data, Int(packed), out, Int(raw)); break;
+    case COMPRESS_RLE: ok = RLEDecompress(packed_data, Int(packed), out, Int(raw)); break;
     default:
       ok = (raw == 0 && packed <= 1) ||
            LZ4_decompress_safe(s, reinterpret_cast<char*>(out), Int(packed), Int(raw)) == raw;

@@ -31,7 +31,10 @@ struct ApplicationCore {
   UInt flags = 0;
   Int language = LANG_ENGLISH;
   void (*exit)(CChar* text) = nullptr;  // called with the text of a fatal error, before it is shown
-  Int live_allocations = 0;             // live heap blocks, changed atomically by the allocator
+  // Live heap blocks not held in the threads' own counts (core/memory.cpp):
+  // those of ended threads and of threads without a count of their own.
+  // MemoryLiveCount is the whole count.
+  Int live_allocations = 0;
 };
 extern constinit ApplicationCore AppCore;
 

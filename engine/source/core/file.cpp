@@ -18,7 +18,6 @@ FileHooks FileHook;
 
 static constexpr Int StdBufferSize = 65536;
 static constexpr Int CopyBufferSize = 131072;
-static constexpr Int MaxPath = 4096;
 
 File::File()
     : _kind(FileKind::None), _mode(0), _under_data_folder(0), _ok(true), _buf_pos(0), _buf_len(0), _buf_size(0),
@@ -102,9 +101,7 @@ Bool File::allocBuffer(Int size) {
 Bool File::readStdTry(CChar* name, Cipher* cipher, Int buffer_size) {
   close(true);
   if (!name || !name[0]) return false;
-  Char8 path[MaxPath];
-  Int fd = -1;
-  if (DiskPath(name, path, MaxPath)) fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  Int fd = DiskOpen(name, O_RDONLY | O_CLOEXEC);
   if (fd < 0 && !IsFullPathDisk(name) && FileHook.dataPath) {
     CChar* data = FileHook.dataPath();
     if (data && data[0]) {
@@ -115,7 +112,7 @@ Bool File::readStdTry(CChar* name, Cipher* cipher, Int buffer_size) {
       if (n && n < 1024 && joined[n - 1] != u'/' && joined[n - 1] != u'\\') joined[n++] = u'\\';
       for (CChar* p = name; *p && n < 1024; p++) joined[n++] = *p;
       joined[n] = 0;
-      if (DiskPath(joined, path, MaxPath)) fd = ::open(path, O_RDONLY | O_CLOEXEC);
+      fd = DiskOpen(joined, O_RDONLY | O_CLOEXEC);
       if (fd >= 0) _under_data_folder = 1;
     }
   }
@@ -140,10 +137,10 @@ Bool File::readStdTry(CChar* name, Cipher* cipher, Int buffer_size) {
 Bool File::openStd(CChar* name, Bool truncate, Bool append) {
   close(true);
   if (!name || !name[0]) return false;
-  Char8 path[MaxPath];
-  if (!DiskPath(name, path, MaxPath)) return false;
   // Truncated only once the lock is held, so a refused open leaves the other writer's file alone.
-  Int fd = ::open(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  // 0666 under the user's umask, as any program's new file: exports, settings and
+  // built data must be readable where the user's other files are.
+  Int fd = DiskOpen(name, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) return false;
   struct stat st;
   if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
@@ -252,9 +249,12 @@ Bool File::resizeMemFixed(Int size) {
   return true;
 }
 
+// What reset keeps of block memory for the next message.
+static constexpr Int ResetKeepBytes = 1 << 20;
+
 File& File::reset() {
   if (_kind == FileKind::MemBlocks) {
-    _blocks.reset();
+    _blocks.reset(UInt(Max(1, ResetKeepBytes / Int(_blocks.blockElms()))));
     _ok = true;
     _buf_pos = _buf_len = 0;
     _cipher_offset = 0;
@@ -296,15 +296,39 @@ Int File::readStd(Byte* data, Int size) {
       continue;
     }
     // 3. Refill the buffer.
-    Int want = Int(Min<Long>(_buf_size, _size - _pos));
-    if (want <= 0) break;
-    ssize_t got = pread(_handle, _buf, size_t(want), _offset + _pos);
-    if (got <= 0) break;
-    decipher(_buf, Int(got), _pos);
-    _buf_pos = 0;
-    _buf_len = Int(got);
+    if (fillBuffer() <= 0) break;
   }
   return done;
+}
+
+Int File::fillBuffer() {
+  Int want = Int(Min<Long>(_buf_size, _size - _pos));
+  if (want <= 0) return 0;
+  ssize_t got = pread(_handle, _buf, size_t(want), _offset + _pos);
+  if (got <= 0) return 0;
+  decipher(_buf, Int(got), _pos);
+  _buf_pos = 0;
+  _buf_len = Int(got);
+  return _buf_len;
+}
+
+Int File::spanLeft() {
+  // A disk file's buffer holds deciphered bytes; memory read through a
+  // cipher is deciphered only as it is copied out.
+  if (_cipher && _kind != FileKind::Std) return 0;
+  switch (_kind) {
+    case FileKind::Mem: return Int(Max<Long>(0, _size - _pos));
+    case FileKind::Std:
+      if (_mode) return 0;
+      return _buf_len > 0 ? _buf_len : fillBuffer();
+    case FileKind::MemBlocks: {
+      Long at = _offset + _pos;
+      if (at >= _blocks.elms() || _pos >= _size) return 0;
+      Long room = Long(_blocks.blockElms()) - (at & (Long(_blocks.blockElms()) - 1));
+      return Int(Min(room, _blocks.elms() - at, _size - _pos));
+    }
+    default: return 0;
+  }
 }
 
 Int File::getUpTo(Ptr data, Int size) {
@@ -354,7 +378,7 @@ Int File::getUpTo(Ptr data, Int size) {
   }
 }
 
-Bool File::get(Ptr data, Int size) {
+Bool File::getSlow(Ptr data, Int size) {
   if (size <= 0) return true;
   Int got = getUpTo(data, size);
   if (got == size) return true;
@@ -487,7 +511,7 @@ Int File::putUpTo(CPtr data, Int size) {
   return Int(_pos - before);
 }
 
-Bool File::put(CPtr data, Int size) {
+Bool File::putSlow(CPtr data, Int size) {
   if (size <= 0) return true;
   if (putUpTo(data, size) == size) return true;
   _ok = false;
@@ -526,6 +550,48 @@ Bool File::pos(Long p) {
 Bool File::copy(File& dest, Long size) {
   if (size < 0) size = Max<Long>(0, _size - _pos);
   if (size == 0) return true;
+  // A source in memory (or a disk file's buffer) is written from where its
+  // bytes lie; a destination in memory is read into where its bytes go.
+  // Only between two disk files do they pass through a buffer of their own.
+  // A source too short for the copy takes the plain path, which reads
+  // before it writes.
+  if ((_kind == FileKind::Mem || _kind == FileKind::MemBlocks) && _size - _pos >= size) {
+    while (size > 0) {
+      Int n = Int(Min<Long>(spanLeft(), size));
+      if (n <= 0) break;
+      if (!dest.put(readSpan(n), n)) return false;
+      skipSpan(n);
+      size -= n;
+    }
+  }
+  if (size > 0 && !dest._cipher && (dest._kind == FileKind::MemBlocks || (dest._kind == FileKind::Mem && dest._mode))) {
+    while (size > 0) {
+      Long at = dest._offset + dest._pos;
+      Int room;
+      Byte* d;
+      if (dest._kind == FileKind::Mem) {
+        room = Int(Min<Long>(Max<Long>(0, dest._size - dest._pos), 0x7FFFFFFF));
+        d = dest._mem + at;
+      } else {
+        // Only at the end of the content: a gap or an overwrite takes the plain path.
+        if (at != dest._blocks.elms() || !dest.growBlocks(at + 1)) break;
+        d = dest.blockAt(at, room);
+      }
+      Int want = Int(Min<Long>(size, room));
+      if (want <= 0) break;
+      if (dest._kind == FileKind::MemBlocks) dest.growBlocks(at + want);  // within the block just made
+      Int got = getUpTo(d, want);
+      if (got < want) {  // as in the plain path, the short piece is not written
+        if (dest._kind == FileKind::MemBlocks) dest._blocks.setNum(Int(at));
+        _ok = false;
+        return false;
+      }
+      dest._pos += got;
+      if (dest._pos > dest._size) dest._size = dest._pos;
+      size -= got;
+    }
+  }
+  if (size <= 0) return true;
   Byte* temp = static_cast<Byte*>(Alloc(Int(Min<Long>(size, CopyBufferSize))));
   Bool result = true;
   while (size > 0) {

@@ -4,6 +4,7 @@
 // byte by its stream position. Short reads and writes are not reported one by
 // one: they clear the `ok` flag, which loaders test once at the end.
 
+#include <cstring>
 #include <type_traits>
 
 #include "core/mem_b.h"
@@ -55,24 +56,74 @@ public:
   Bool writeMemFixedTry(Int size, Cipher* cipher = nullptr);
   Bool resizeMemFixed(Int size);
   File& del();    // close and release everything
-  File& reset();  // block memory only: empty it for the next message, keeping the first block
+  // Block memory only: empty it for the next message. The blocks are kept
+  // for it, up to 1 MB of them; one larger message does not pin its memory.
+  File& reset();
 
-  // Core transfers.
+  // Core transfers. get and put are inline while the bytes lie in memory
+  // next to the position (and, for a disk file, in its buffer); the rest of
+  // the work goes through the out-of-line forms.
   Int getUpTo(Ptr data, Int size);   // returns bytes read; null data skips
-  Bool get(Ptr data, Int size);      // exact; missing bytes zeroed, ok cleared
+  Bool get(Ptr data, Int size) {     // exact; missing bytes zeroed, ok cleared
+    if (data) {
+      if (const Byte* s = readSpan(size)) {
+        std::memcpy(data, s, size_t(size));
+        skipSpan(size);
+        return true;
+      }
+    }
+    return getSlow(data, size);
+  }
   Bool getNoFill(Ptr data, Int size);  // exact; missing bytes left untouched
   Bool getByte(Byte& b) {
-    if (_kind == FileKind::Mem && !_cipher && _pos >= 0 && _pos < _size) {  // the common case, inline
-      b = _mem[_offset + _pos++];
+    if (const Byte* s = readSpan(1)) {
+      b = *s;
+      skipSpan(1);
       return true;
     }
-    return get(&b, 1);
+    return getSlow(&b, 1);
   }
   Byte getByte() { Byte b; getByte(b); return b; }
   Bool putByte(Byte b) { return put(&b, 1); }
   Bool getChars(Char* text, Int chars);
   Int putUpTo(CPtr data, Int size);  // returns bytes written; null data writes zeros
-  Bool put(CPtr data, Int size);     // exact; ok cleared when short
+  Bool put(CPtr data, Int size) {    // exact; ok cleared when short
+    if (data && size > 0) {
+      if (Byte* d = writeSpan(size)) {
+        std::memcpy(d, data, size_t(size));
+        return true;
+      }
+    }
+    return putSlow(data, size);
+  }
+
+  // The bytes at the position, read without a copy: the address of n bytes
+  // (n > 0, as they will be read, deciphered) when they lie next to each
+  // other in memory or in a disk file's buffer, else null. skipSpan(n) then
+  // moves past them.
+  const Byte* readSpan(Int n) const {
+    if (_kind == FileKind::Mem)  // the position is never negative
+      return (!_cipher && n > 0 && n <= _size - _pos) ? _mem + _offset + _pos : nullptr;
+    if (_kind == FileKind::Std) return (!_mode && n > 0 && n <= _buf_len) ? _buf + _buf_pos : nullptr;
+    if (_kind == FileKind::MemBlocks && !_cipher && n > 0) {
+      Long at = _offset + _pos;
+      if (n > _size - _pos || at + n > _blocks.elms()) return nullptr;
+      UInt mask = _blocks.blockElms() - 1;
+      if ((UInt(at) & mask) + UInt(n) > mask + 1) return nullptr;
+      return static_cast<const Byte*>(static_cast<const _Memb&>(_blocks)[Int(at)]);
+    }
+    return nullptr;
+  }
+  void skipSpan(Int n) {
+    _pos += n;
+    if (_kind == FileKind::Std) {
+      _buf_pos += n;
+      _buf_len -= n;
+    }
+  }
+  // The longest run of bytes at the position that readSpan can give (0 when
+  // none); for a disk file the buffer is filled first when it is empty.
+  Int spanLeft();
 
   // Plain values as their memory image.
   template <typename T> Bool get(T& v) {
@@ -129,7 +180,26 @@ public:
 
   // Typed encodings.
   File& putVarUInt(UInt v);
-  File& getVarUInt(UInt& v);
+  File& getVarUInt(UInt& v) {  // decoded straight from memory when its five bytes lie there
+    if (const Byte* s = readSpan(5)) {
+      UInt r = s[0] & 0x7Fu;
+      Int n = 1;
+      if (s[0] & 0x80) {
+        r |= UInt(s[1] & 0x7F) << 7, n = 2;
+        if (s[1] & 0x80) {
+          r |= UInt(s[2] & 0x7F) << 14, n = 3;
+          if (s[2] & 0x80) {
+            r |= UInt(s[3] & 0x7F) << 21, n = 4;
+            if (s[3] & 0x80) r |= UInt(s[4]) << 28, n = 5;  // the fifth byte is always the last
+          }
+        }
+      }
+      skipSpan(n);
+      v = r;
+      return *this;
+    }
+    return getVarUIntSlow(v);
+  }
   UInt getVarUInt() { UInt v; getVarUInt(v); return v; }
   File& putVarInt(Int v);
   File& getVarInt(Int& v);
@@ -197,6 +267,31 @@ private:
   Byte* _buf;
   Byte* _mem;
 
+  // Room for n > 0 plain bytes at the position, written without a cipher
+  // into memory that is already there: fixed memory with room, or the end of
+  // block memory within its last block. The position (and size) advance.
+  Byte* writeSpan(Int n) {
+    if (_cipher) return nullptr;
+    if (_kind == FileKind::MemBlocks) {
+      if (_offset + _pos != _blocks.elms()) return nullptr;
+      Byte* d = static_cast<Byte*>(_blocks.addInBlock(n));
+      if (d) {
+        _pos += n;
+        if (_pos > _size) _size = _pos;
+      }
+      return d;
+    }
+    if (_kind == FileKind::Mem && _mode && _pos >= 0 && n <= _size - _pos) {
+      Byte* d = _mem + _offset + _pos;
+      _pos += n;
+      return d;
+    }
+    return nullptr;
+  }
+  Bool getSlow(Ptr data, Int size);
+  File& getVarUIntSlow(UInt& v);
+  Bool putSlow(CPtr data, Int size);
+  Int fillBuffer();  // a disk file read: refills the empty buffer; the bytes in it
   void close(Bool keep_buffer);
   Bool openStd(CChar* name, Bool truncate, Bool append);
   Bool growBlocks(Long bytes);

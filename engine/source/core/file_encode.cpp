@@ -22,7 +22,7 @@ File& File::putVarUInt(UInt v) {
   return *this;
 }
 
-File& File::getVarUInt(UInt& v) {
+File& File::getVarUIntSlow(UInt& v) {
   Byte b;
   getByte(b);
   v = b & 0x7F;

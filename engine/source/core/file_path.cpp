@@ -1,6 +1,9 @@
 #include "core/file_path.h"
 
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -106,6 +109,18 @@ Bool DiskPath(CChar* name, Char8* out, Int out_size) {
     start = stop + 1;
   }
   return true;
+}
+
+Int DiskOpen(CChar* name, Int flags, Int mode) {
+  Char8 path[4096];
+  if (!name || !name[0] || !PathToUtf8(name, path, Int(sizeof(path)))) {
+    errno = ENOENT;
+    return -1;
+  }
+  int fd = ::open(path, flags & ~O_CREAT, mode);
+  if (fd >= 0 || (errno != ENOENT && errno != ENOTDIR)) return fd;
+  if (!DiskPath(name, path, Int(sizeof(path)))) return -1;
+  return ::open(path, flags, mode);
 }
 
 } // namespace ZR

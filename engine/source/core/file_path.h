@@ -19,6 +19,12 @@ Bool PathToUtf8(CChar* name, Char8* out, Int out_size);
 // Returns false for an empty name or one too long for out.
 Bool DiskPath(CChar* name, Char8* out, Int out_size);
 
+// Opens the disk file of an engine path (open(2) flags and mode): the
+// converted path as it is first, and only when no such file exists the
+// spelling DiskPath finds, so a name that matches exactly costs one call.
+// The descriptor, or -1 (errno set) on failure.
+Int DiskOpen(CChar* name, Int flags, Int mode = 0);
+
 // True for "/..." and "\..." and for names with a drive or scheme such as "c:".
 Bool IsFullPathDisk(CChar* name);
 

@@ -34,7 +34,7 @@ void _Map::unlock() {
   else DisplayLock.relock(dropped);
 }
 
-Bool _Map::search(CPtr key, Int& index) const {
+Bool _Map::searchUntyped(CPtr key, Int& index) const {
   UInt lo = 0, hi = UInt(_elms);
   while (lo < hi) {
     UInt mid = (lo + hi) / 2;

@@ -53,7 +53,13 @@ struct _Map {
 
   Ptr keyOf(CPtr elm) const { return static_cast<Byte*>(const_cast<Ptr>(elm)) + _key_offset; }
   Int& flags(CPtr elm) const { return *reinterpret_cast<Int*>(static_cast<Byte*>(const_cast<Ptr>(elm)) + _flags_offset); }
-  Bool search(CPtr key, Int& index) const;  // over the order, compare(searched key, element key)
+  Bool search(CPtr key, Int& index) const {  // over the order, compare(searched key, element key)
+    return _search ? _search(*this, key, index) : searchUntyped(key, index);
+  }
+  Bool searchUntyped(CPtr key, Int& index) const;
+  // The typed map's own search, which calls its comparison without the
+  // untyped callback's extra step; null: searchUntyped.
+  Bool (*_search)(const _Map& map, CPtr key, Int& index) = nullptr;
   Int orderIndex(CPtr elm) const;           // position of a live element in the order, or -1
   void removeAt(Int i);                     // under the lock
 
@@ -78,9 +84,10 @@ struct Map : _Map {
   using Create = Bool (*)(DATA& data, const KEY& key, Ptr user);
 
   explicit Map(Compare compare, Create create = nullptr, Ptr user = nullptr, Int block_elms = 64)
-      : _Map(block_elms, compare, create, user, &CopyKey) {
+      : _Map(block_elms, compare, create, user, &CopyKey), _key_compare(compare) {
     MutexLocker locker(_lock);
     replaceClass(KeyOffset, FlagsOffset, ElmSize, block_elms, &Construct, &Destruct);
+    if (compare) _search = &Search;
   }
 
   DATA* find(const KEY& key) { return static_cast<DATA*>(_Map::find(&key)); }
@@ -114,6 +121,30 @@ struct Map : _Map {
     static_cast<DATA*>(elm)->~DATA();
   }
   static void CopyKey(Ptr dest, CPtr src) { *static_cast<KEY*>(dest) = *static_cast<const KEY*>(src); }
+  // Keys are unique, so the bisection may narrow to the last key not above
+  // the searched one without stopping on a match: the halving then takes no
+  // branch the processor could mispredict on random keys.
+  static Bool Search(const _Map& map, CPtr key, Int& index) {
+    const Map& m = static_cast<const Map&>(map);
+    const KEY& k = *static_cast<const KEY*>(key);
+    auto at = [&](UInt i) -> const KEY& { return *reinterpret_cast<const KEY*>(static_cast<const Byte*>(m._order[i]) + KeyOffset); };
+    UInt n = UInt(m._elms);
+    if (!n) {
+      index = 0;
+      return false;
+    }
+    UInt lo = 0;
+    while (n > 1) {
+      UInt half = n / 2;
+      lo = (m._key_compare(k, at(lo + half)) >= 0) ? lo + half : lo;
+      n -= half;
+    }
+    Int r = m._key_compare(k, at(lo));
+    index = Int(lo) + (r > 0);
+    return r == 0;
+  }
+
+  Compare _key_compare;
 };
 
 } // namespace ZR

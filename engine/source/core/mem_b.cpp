@@ -88,12 +88,14 @@ void _Memb::clear() {
   _elms = 0;
 }
 
-void _Memb::reset() {
+void _Memb::reset(UInt keep_blocks) {
   clear();
-  if (_blocks >= 2) {
-    for (UInt b = _blocks - 1; b >= 1; --b) Free(_block[b]);
-    Realloc(_block, Int(sizeof(Byte*)), Int(_blocks * sizeof(Byte*)));
-    _blocks = 1;
+  // The kept count stays a power of two, as growth leaves it.
+  keep_blocks = 1u << BitHi(Max(keep_blocks, 1u));
+  if (_blocks > keep_blocks) {
+    for (UInt b = _blocks - 1; b >= keep_blocks; --b) Free(_block[b]);
+    Realloc(_block, Int(keep_blocks * sizeof(Byte*)), Int(_blocks * sizeof(Byte*)));
+    _blocks = keep_blocks;
   }
 }
 

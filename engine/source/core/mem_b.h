@@ -30,11 +30,20 @@ struct _Memb {
   void setNum(Int n);  // new elements are not zeroed
   Int addNum(Int n);   // returns the index of the first new element
   Ptr New() { return (*this)[addNum(1)]; }
+  // Appends n > 0 elements that fit in the room left in the last block in
+  // use, for elements without a constructor (raw bytes): their address, or
+  // null (nothing changed) when they do not fit there.
+  Ptr addInBlock(Int n) {
+    UInt at = UInt(_elms), in = at & (_block_elms - 1);
+    if ((at >> _shift) >= _blocks || in + UInt(n) > _block_elms || _new) return nullptr;
+    _elms += n;
+    return _block[at >> _shift] + size_t(in) * _elm_size;
+  }
 
   void remove(Int i, Bool keep_order = false);
   void removeLast();
   void clear();  // destructs everything, keeps the blocks
-  void reset();  // clear, and free every block but the first
+  void reset(UInt keep_blocks = 1);  // clear, and free every block past the first keep_blocks (at least 1)
   void del();    // clear, and free every block and the block array
 
   void copyFrom(CPtr src);  // raw bytes of all elements from src (null zero-fills)

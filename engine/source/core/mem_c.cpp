@@ -8,9 +8,6 @@
 
 namespace ZR {
 
-_Memc::_Memc(Int elm_size, ElmFunc new_, ElmFunc del)
-    : _elm_size(UInt(Max(elm_size, 0))), _new(new_), _del(del) {}
-
 _Memc::_Memc(_Memc&& src) noexcept { take(src); }
 
 _Memc& _Memc::operator=(_Memc&& src) noexcept {
@@ -41,11 +38,23 @@ void _Memc::replaceClass(Int elm_size, ElmFunc new_, ElmFunc del) {
 }
 
 // Capacity for n elements: the next power of two, keeping the live bytes.
-void _Memc::grow(Int n) {
-  if (!_elm_size) MemZeroSizeFatal("Memc");
+_Memc::Block _Memc::Grown(Byte* data, Int elms, UInt elm_size, Int n) {
+  if (!elm_size) MemZeroSizeFatal("Memc");
   UInt max_elms = CeilPow2(UInt(n));
-  Realloc(_data, MemBytes(max_elms, _elm_size), MemBytes(UInt(_elms), _elm_size));
-  _max_elms = max_elms;
+  Realloc(data, MemBytes(max_elms, elm_size), MemBytes(UInt(elms), elm_size));
+  return {data, max_elms};
+}
+
+void _Memc::grow(Int n) {
+  Block b = Grown(_data, _elms, _elm_size, n);
+  _data = b.data;
+  _max_elms = b.max_elms;
+}
+
+void _Memc::Release(Byte* data, Int elms, UInt elm_size, ElmFunc del) {
+  if (del)
+    for (Int i = elms - 1; i >= 0; --i) del(data + size_t(i) * elm_size);
+  Free(data);
 }
 
 void _Memc::setNumCore(Int n, Bool zero) {

@@ -4,6 +4,8 @@
 // and `replaceClass`, so appending is amortised constant time and `clear`
 // keeps the memory for reuse.
 
+#include <cstring>
+
 #include "core/mem_base.h"
 #include "core/sort.h"
 
@@ -11,8 +13,12 @@ namespace ZR {
 
 // The untyped core; Memc<T> adds only the element type.
 struct _Memc {
-  _Memc(Int elm_size, ElmFunc new_, ElmFunc del);
-  ~_Memc() { del(); }
+  _Memc(Int elm_size, ElmFunc new_, ElmFunc del) : _elm_size(UInt(Max(elm_size, 0))), _new(new_), _del(del) {}
+  // The array's address goes to no out-of-line call here (nor in the typed
+  // New): a local array then keeps its fields in registers as it fills.
+  ~_Memc() {
+    if (_data) Release(_data, _elms, _elm_size, _del);
+  }
   _Memc(const _Memc&) = delete;
   _Memc& operator=(const _Memc&) = delete;
   // Moving hands over the block (so a function can return a new array); the
@@ -66,6 +72,13 @@ struct _Memc {
   void take(_Memc& src);  // src's block and element type; src ends empty
   Ptr newGrow();
   void grow(Int n);
+  struct Block {
+    Byte* data;
+    UInt max_elms;
+  };
+  // The block grown to hold n > max_elms elements, keeping the live bytes.
+  static Block Grown(Byte* data, Int elms, UInt elm_size, Int n);
+  static void Release(Byte* data, Int elms, UInt elm_size, ElmFunc del);  // destructs the elements, frees the block
   template <typename F> Bool loadRawBytes(F& f, UInt count);
 
   Int _elms = 0;
@@ -92,12 +105,45 @@ struct Memc : _Memc {
   T* begin() const { return data(); }
   T* end() const { return data() + _elms; }
 
-  T& New() { return *static_cast<T*>(_Memc::New()); }
+  // The typed forms of the hot operations stay inline and move elements by
+  // sizeof(T), a size the compiler knows; growth and the rest go through
+  // the untyped core. A type without a constructor or destructor has null
+  // callbacks (a typed array keeps its type), so none is looked for.
+  T& New() {
+    Int elms = _elms;
+    if (UInt(elms) >= _max_elms) [[unlikely]] {
+      Block b = Grown(_data, elms, _elm_size, elms + 1);
+      _data = b.data;
+      _max_elms = b.max_elms;
+    }
+    _elms = elms + 1;
+    T* elm = data() + elms;
+    if constexpr (HasNew<T>) _new(elm);
+    return *elm;
+  }
   T& NewAt(Int i) { return *static_cast<T*>(_Memc::NewAt(i)); }
   Memc& setNum(Int n) { _Memc::setNum(n); return *this; }
   Memc& setNumZero(Int n) { _Memc::setNumZero(n); return *this; }
 
-  void removeData(const T* elm, Bool keep_order = false) { _Memc::removeData(elm, keep_order); }
+  void remove(Int i, Bool keep_order = false) {
+    if (!InRange(i, _elms)) return;
+    T* elm = data() + i;
+    if constexpr (HasDel<T>) _del(elm);
+    // Unordered, the last element's bytes fill the gap; when i is the last
+    // they land on themselves, which spares a branch.
+    if (!keep_order) std::memmove(static_cast<void*>(elm), data() + _elms - 1, sizeof(T));
+    else if (i < _elms - 1) std::memmove(static_cast<void*>(elm), elm + 1, size_t(_elms - i - 1) * sizeof(T));
+    --_elms;
+  }
+  void removeLast() {
+    if (_elms <= 0) return;
+    if constexpr (HasDel<T>) _del(data() + _elms - 1);
+    --_elms;
+  }
+  void removeData(const T* elm, Bool keep_order = false) {
+    UIntPtr offset = UIntPtr(elm) - UIntPtr(_data);
+    if (offset < UIntPtr(_elms) * sizeof(T)) remove(Int(offset / sizeof(T)), keep_order);
+  }
 
   // Value searches compare the element bytes (pointers, ids), from the last
   // element towards the first.

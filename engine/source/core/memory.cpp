@@ -1,10 +1,12 @@
 #include "core/memory.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/resource.h>
 #include <sys/sysinfo.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -14,10 +16,93 @@
 
 namespace ZR {
 
-Int MemoryLiveCount() { return AtomicGet(AppCore.live_allocations); }
+/******************************************************************************/
+// The live-block count. One shared counter changed with a locked instruction
+// on every allocation and release made all threads queue for its cache line
+// (four threads allocating at once ran 10 to 18 times slower than the heap).
+// Instead each thread counts into a slot of its own, a cache line that no
+// other thread writes, with a plain add; the count is the sum of the slots
+// and of the shared counter. When a thread ends, its slot's count (blocks it
+// allocated that others free, or the reverse, make it nonzero) moves into the
+// shared counter and the slot is free for the next thread. A thread that
+// finds no free slot, or still allocates after its slot was given back (in
+// the last clean-up of its exit), counts into the shared counter directly.
 
-static inline void Counted() { AtomicInc(AppCore.live_allocations); }
-static inline void Uncounted() { AtomicDec(AppCore.live_allocations); }
+namespace {
+struct alignas(64) CountSlot {
+  std::atomic<Int> count{0};  // written only by the owning thread
+  CountSlot* next_free = nullptr;
+  Bool used = false;
+};
+
+constexpr Int CountSlots = 256;  // threads alive at once that count without sharing
+CountSlot Slot[CountSlots];
+CountSlot* SlotFree = nullptr;     // released slots; never-used ones follow SlotUsedUpTo
+Int SlotUsedUpTo = 0;
+pthread_mutex_t SlotLock = PTHREAD_MUTEX_INITIALIZER;
+pthread_key_t SlotKey;
+pthread_once_t SlotKeyOnce = PTHREAD_ONCE_INIT;
+
+enum : Byte { SLOT_NONE, SLOT_OWN, SLOT_SHARED };
+constinit thread_local CountSlot* ThreadSlot = nullptr;
+constinit thread_local Byte ThreadSlotState = SLOT_NONE;
+
+// Runs at the thread's exit (a thread-specific key's destructor).
+void SlotRelease(void* slot) {
+  CountSlot* s = static_cast<CountSlot*>(slot);
+  ThreadSlot = nullptr;
+  ThreadSlotState = SLOT_SHARED;
+  pthread_mutex_lock(&SlotLock);
+  AtomicAdd(AppCore.live_allocations, s->count.exchange(0, std::memory_order_relaxed));
+  s->used = false;
+  s->next_free = SlotFree;
+  SlotFree = s;
+  pthread_mutex_unlock(&SlotLock);
+}
+
+void SlotKeyCreate() { pthread_key_create(&SlotKey, SlotRelease); }
+
+[[gnu::noinline]] void CountShared(Int delta) {
+  if (ThreadSlotState == SLOT_NONE) {
+    ThreadSlotState = SLOT_SHARED;
+    pthread_once(&SlotKeyOnce, SlotKeyCreate);
+    pthread_mutex_lock(&SlotLock);
+    CountSlot* s = SlotFree;
+    if (s) SlotFree = s->next_free;
+    else if (SlotUsedUpTo < CountSlots) s = &Slot[SlotUsedUpTo++];
+    if (s) s->used = true;
+    pthread_mutex_unlock(&SlotLock);
+    if (s && pthread_setspecific(SlotKey, s) == 0) {
+      ThreadSlot = s;
+      ThreadSlotState = SLOT_OWN;
+      s->count.store(delta, std::memory_order_relaxed);
+      return;
+    }
+    if (s) SlotRelease(s);  // no way to learn of the thread's end: give it back
+  }
+  AtomicAdd(AppCore.live_allocations, delta);
+}
+
+inline void Count(Int delta) {
+  if (CountSlot* s = ThreadSlot) [[likely]] {
+    s->count.store(s->count.load(std::memory_order_relaxed) + delta, std::memory_order_relaxed);
+    return;
+  }
+  CountShared(delta);
+}
+}  // namespace
+
+Int MemoryLiveCount() {
+  pthread_mutex_lock(&SlotLock);
+  Int live = AtomicGet(AppCore.live_allocations);
+  for (Int i = 0; i < SlotUsedUpTo; i++)
+    if (Slot[i].used) live += Slot[i].count.load(std::memory_order_relaxed);
+  pthread_mutex_unlock(&SlotLock);
+  return live;
+}
+
+static inline void Counted() { Count(1); }
+static inline void Uncounted() { Count(-1); }
 
 /******************************************************************************/
 // The out-of-memory report. Everything here works in fixed buffers: it runs

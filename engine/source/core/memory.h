@@ -3,7 +3,7 @@
 // and the raw block functions the containers are built on.
 //
 // Every block handed out here is counted (`MemoryLiveCount`), so shut-down can
-// report leaks. An allocation never fails: when the heap refuses, the process
+// report leaks; each thread counts on its own, and the count is their sum. An allocation never fails: when the heap refuses, the process
 // ends with a report of the machine's memory figures. Sizes are signed byte
 // counts; a size of 0 or less does nothing (and allocates nothing).
 //
@@ -26,7 +26,8 @@ struct MemStats {
   ULong avail_virtual, total_virtual;
 };
 
-// Number of live heap blocks handed out by the functions below and by new.
+// Number of live heap blocks handed out by the functions below and by new,
+// exact whenever no other thread is allocating or freeing at that moment.
 Int MemoryLiveCount();
 
 Ptr Alloc(Int size);       // size <= 0: null. Contents undefined.

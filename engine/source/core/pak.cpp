@@ -534,24 +534,39 @@ void PakSet::rebuild() {
 /******************************************************************************/
 // Lookups.
 
+// A node's name against the n characters of a path component (which need
+// not end there), in the order of the case-insensitive Compare: the texts
+// are walked once, and the order table read only where they differ.
+static Int CompareComponent(CChar* name, CChar* part, Int n) {
+  for (Int i = 0;; i++) {
+    UInt a = name[i], b = (i < n) ? part[i] : 0;
+    if (a == b) {
+      if (!a) return 0;
+      continue;
+    }
+    UInt x = CharOrder[a], y = CharOrder[b];
+    if (x != y) return (x < y) ? -1 : 1;
+    if (!x) return 0;
+  }
+}
+
 const PakNode* PakSet::find(CChar* path) {
   if (!path || !path[0]) return nullptr;
+  CharTablesCheck();
   MutexLocker lock(_lock);
   if (!_nodes.elms()) return nullptr;
   Int first = 0, count = _root_count;
-  Char part[1024];
   for (CChar* p = path;;) {
     Int n = 0;
     while (p[n] && !IsSlash(p[n])) {
-      if (n >= 1023) return nullptr;
-      part[n] = p[n];
+      if (n >= 1023) return nullptr;  // no stored name is that long
       n++;
     }
     if (!n) return nullptr;  // leading, doubled or trailing separator
-    part[n] = 0;
-    CChar* name = part;
     Int at;
-    if (!BinarySearch(_nodes.data() + first, count, name, at, CompareNodeName)) return nullptr;
+    if (!BinarySearch(_nodes.data() + first, count, p, at,
+                      [n](const PakNode& node, CChar* part) { return CompareComponent(node.file->name, part, n); }))
+      return nullptr;
     const PakNode* node = &_nodes[first + at];
     if (!p[n]) return node;
     p += n + 1;

@@ -21,31 +21,32 @@ inline void SwapElm(Byte* a, Byte* b, size_t size) {
 }
 
 // Elements reached by address (D::elm), exchanged and compared as raw bytes.
+// The key's copy lives in the caller's frame (key: one element's bytes).
 template <typename D>
 struct BytesAccessor {
   size_t size;
   CompareFunc compare;
-  Memt<Byte> key;
+  Byte* key;
   const Byte* pivot = nullptr;
 
-  BytesAccessor(Int elm_size, CompareFunc compare) : size(size_t(elm_size)), compare(compare) { key.setNum(elm_size); }
+  BytesAccessor(Int elm_size, CompareFunc compare, Byte* key) : size(size_t(elm_size)), compare(compare), key(key) {}
   Byte* at(Int i) { return static_cast<D*>(this)->elm(i); }
   Int cmp(Int a, Int b) { return compare(at(a), at(b)); }
   void swap(Int a, Int b) { SwapElm(at(a), at(b), size); }
   void setPivot(Int i) { pivot = at(i); }
   Int cmpPivot(Int i) { return compare(at(i), pivot); }
-  void takeKey(Int i) { std::memcpy(key.data(), at(i), size); }
-  Int cmpKey(Int j) { return compare(at(j), key.data()); }
+  void takeKey(Int i) { std::memcpy(key, at(i), size); }
+  Int cmpKey(Int j) { return compare(at(j), key); }
 };
 
 struct ArrayAccessor : BytesAccessor<ArrayAccessor> {
   Byte* data;
-  ArrayAccessor(Ptr data, Int elm_size, CompareFunc compare)
-      : BytesAccessor(elm_size, compare), data(static_cast<Byte*>(data)) {}
+  ArrayAccessor(Ptr data, Int elm_size, CompareFunc compare, Byte* key)
+      : BytesAccessor(elm_size, compare, key), data(static_cast<Byte*>(data)) {}
   Byte* elm(Int i) const { return data + size_t(i) * size; }
   void putKey(Int i, Int pos) {
     std::memmove(elm(pos + 1), elm(pos), size_t(i - pos) * size);
-    std::memcpy(elm(pos), key.data(), size);
+    std::memcpy(elm(pos), key, size);
   }
 };
 
@@ -62,6 +63,18 @@ struct FloatAccessor {
   void putKey(Int i, Int pos) {
     std::memmove(data + pos + 1, data + pos, size_t(i - pos) * sizeof(Flt));
     data[pos] = key;
+  }
+  Bool insertionSort(Int lo, Int hi, Int limit) {
+    Long moved = 0;
+    for (Int i = lo + 1; i <= hi; ++i) {
+      Flt k = data[i];
+      Int j = i - 1;
+      for (; j >= lo && data[j] > k; --j) data[j + 1] = data[j];
+      data[j + 1] = k;
+      moved += i - j - 1;
+      if (limit >= 0 && moved > limit) return false;
+    }
+    return true;
   }
 };
 
@@ -90,14 +103,14 @@ struct PointerAccessor {
 
 void Sort(Ptr data, Int elms, Int elm_size, CompareFunc compare) {
   if (elms < 2 || elm_size <= 0) return;
-  ArrayAccessor a(data, elm_size, compare);
-  SortAlgorithm::IntroSort(a, elms, 16);
+  Memt<Byte> key;
+  key.setNum(elm_size);
+  SortAlgorithm::IntroSort(ArrayAccessor(data, elm_size, compare, key.data()), elms, 16);
 }
 
 void Sort(Flt* data, Int elms) {
   if (elms < 2) return;
-  FloatAccessor a{data};
-  SortAlgorithm::IntroSort(a, elms, 48);
+  SortAlgorithm::IntroSort(FloatAccessor{data}, elms, 48);
 }
 
 Bool BinarySearch(CPtr data, Int elms, Int elm_size, CPtr value, Int& index, CompareFunc compare) {
@@ -110,19 +123,20 @@ Bool BinarySearch(CPtr data, Int elms, Int elm_size, CPtr value, Int& index, Com
 namespace {
 struct MembAccessor : BytesAccessor<MembAccessor> {
   _Memb& memb;
-  MembAccessor(_Memb& memb, CompareFunc compare) : BytesAccessor(Int(memb.elmSize()), compare), memb(memb) {}
+  MembAccessor(_Memb& memb, CompareFunc compare, Byte* key) : BytesAccessor(Int(memb.elmSize()), compare, key), memb(memb) {}
   Byte* elm(Int i) const { return static_cast<Byte*>(memb[i]); }
   void putKey(Int i, Int pos) {
     for (Int k = i; k > pos; --k) std::memcpy(elm(k), elm(k - 1), size);
-    std::memcpy(elm(pos), key.data(), size);
+    std::memcpy(elm(pos), key, size);
   }
 };
 } // namespace
 
 void _Memb::sort(CompareFunc compare) {
   if (_elms < 2 || !_elm_size) return;
-  MembAccessor a(*this, compare);
-  SortAlgorithm::IntroSort(a, _elms, 16);
+  Memt<Byte> key;
+  key.setNum(Int(_elm_size));
+  SortAlgorithm::IntroSort(MembAccessor(*this, compare, key.data()), _elms, 16);
 }
 
 // Memx: the valid order is sorted; bodies stay where they are ------------------
@@ -149,8 +163,7 @@ struct MemxSorter {
 };
 
 void _Memx::sort(CompareFunc compare) {
-  MemxSorter a{*this, compare};
-  SortAlgorithm::IntroSort(a, elms(), 16);
+  SortAlgorithm::IntroSort(MemxSorter{*this, compare}, elms(), 16);
 }
 
 // Meml: the nodes are sorted as an array of pointers, then relinked in order ---
@@ -161,8 +174,7 @@ void _Meml::sort(CompareFunc compare) {
   order.setNum(_elms);
   Int i = 0;
   for (MemlNode* n = _first; n; n = n->_next) order[i++] = n->data();
-  PointerAccessor a{order.data(), compare};
-  SortAlgorithm::IntroSort(a, _elms, 16);
+  SortAlgorithm::IntroSort(PointerAccessor{order.data(), compare}, _elms, 16);
   _first = _last = nullptr;
   for (Int k = 0; k < _elms; ++k) link(MemlNode::FromData(order[k]), nullptr);
 }

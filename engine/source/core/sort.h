@@ -6,7 +6,10 @@
 // 2·log2(n) levels to heapsort. No order of input, however it was chosen,
 // costs more than O(n log n) compares. After each split the smaller part is
 // sorted at once and the larger waits on a small fixed stack, so at most
-// log2(n) ranges ever wait. It is not stable beyond the small ranges.
+// log2(n) ranges ever wait. A partition that exchanged nothing tries its
+// parts with an insertion sort that gives up after a few moves, so sorted and
+// nearly sorted input costs linear time. It is not stable beyond the small
+// ranges.
 //
 // Typed arrays sort through the template below, which calls the comparison
 // through its own type (a lambda or function object is inlined). The untyped
@@ -71,6 +74,7 @@ Bool BinarySearchAt(Int elms, ElmAt elm, CPtr value, Int& index, CompareFunc com
 //   takeKey(i)      remember element i as the insertion key
 //   cmpKey(j)       compare(element j, key)
 //   putKey(i, pos)  move the key from i to pos <= i, shifting pos..i-1 one place up
+// or, in place of the last three, insertionSort(lo, hi, limit) (see InsertionSort).
 
 namespace SortAlgorithm {
 
@@ -94,8 +98,40 @@ void HeapSort(A& a, Int lo, Int hi) {
   }
 }
 
+// Insertion sort of lo..hi: each element moves down past those greater than
+// it, so equal elements keep their order. With a limit >= 0 it gives up
+// (false) once it has moved elements by more than limit places in all, which
+// leaves the range reordered but unsorted. An accessor may bring its own
+// (with the same compares) that shifts the elements as it scans.
 template <typename A>
-void IntroSort(A& a, Int elms, Int threshold) {
+Bool InsertionSort(A& a, Int lo, Int hi, Int limit = -1) {
+  if constexpr (requires { a.insertionSort(lo, hi, limit); }) {
+    return a.insertionSort(lo, hi, limit);
+  } else {
+    Long moved = 0;
+    for (Int i = lo + 1; i <= hi; ++i) {
+      a.takeKey(i);
+      Int j = i - 1;
+      while (j >= lo && a.cmpKey(j) > 0) --j;
+      if (j + 1 != i) {
+        a.putKey(i, j + 1);
+        moved += i - j - 1;
+        if (limit >= 0 && moved > limit) return false;
+      }
+    }
+    return true;
+  }
+}
+
+// Moves a partition without a single exchange may make before its parts
+// count as already ordered (input that is sorted, or nearly, costs linear
+// time then).
+constexpr Int PresortedMoves = 8;
+
+// The accessor is taken by value: a local copy whose address goes nowhere
+// lets the compiler keep its fields in registers while elements are stored.
+template <typename A>
+void IntroSort(A a, Int elms, Int threshold) {
   if (elms < 2) return;
   struct Range {
     Int lo, hi, depth;
@@ -105,23 +141,22 @@ void IntroSort(A& a, Int elms, Int threshold) {
   Range waiting[40];
   Int waits = 0;
   Int lo = 0, hi = elms - 1, depth = 2 * Int(BitHi(UInt(elms)));
+  auto next = [&] {  // the range done, takes the last waiting one; false when none waits
+    if (!waits) return false;
+    const Range& r = waiting[--waits];
+    lo = r.lo;
+    hi = r.hi;
+    depth = r.depth;
+    return true;
+  };
   for (;;) {
     if (hi - lo <= threshold || depth <= 0) {
       if (hi - lo <= threshold) {  // small (or empty) range: insertion sort
-        for (Int i = lo + 1; i <= hi; ++i) {
-          a.takeKey(i);
-          Int j = i - 1;
-          while (j >= lo && a.cmpKey(j) > 0) --j;
-          if (j + 1 != i) a.putKey(i, j + 1);
-        }
+        InsertionSort(a, lo, hi);
       } else {
         HeapSort(a, lo, hi);  // split too often: the samples are being played against
       }
-      if (!waits) return;
-      const Range& r = waiting[--waits];
-      lo = r.lo;
-      hi = r.hi;
-      depth = r.depth;
+      if (!next()) return;
       continue;
     }
     --depth;
@@ -135,20 +170,28 @@ void IntroSort(A& a, Int elms, Int threshold) {
     a.swap(mid, hi);
     a.setPivot(hi);
 
-    Int i = lo - 1, j = hi;
-    for (;;) {
-      while (a.cmpPivot(++i) < 0) {}  // the pivot itself stops this at hi at the latest
-      Bool exchanged = false;
-      while (i < j) {
-        --j;
-        if (a.cmpPivot(j) <= 0) {
-          if (i < j) { a.swap(i, j); exchanged = true; }
-          break;
-        }
-      }
-      if (!exchanged) break;
+    // Element lo is a sample no greater than the pivot, so neither scan
+    // needs to test it; the pivot stops the upward scan at hi at the latest,
+    // and the downward one keeps its bound only against a comparison that
+    // contradicts itself.
+    Int i = lo, j = hi;
+    while (a.cmpPivot(++i) < 0) {}
+    while (a.cmpPivot(--j) > 0 && j > lo) {}
+    const Bool exchanged = i < j;
+    while (i < j) {
+      a.swap(i, j);
+      while (a.cmpPivot(++i) < 0) {}
+      while (a.cmpPivot(--j) > 0 && j > lo) {}
     }
     a.swap(i, hi);
+
+    // Nothing exchanged: the range may have been in order already. Both
+    // parts are tried with a few moves at most; when that orders them the
+    // range is done.
+    if (!exchanged && InsertionSort(a, lo, i - 1, PresortedMoves) && InsertionSort(a, i + 1, hi, PresortedMoves)) {
+      if (!next()) return;
+      continue;
+    }
 
     if (i - lo > hi - i) {
       waiting[waits++] = Range{lo, i - 1, depth};
@@ -165,28 +208,37 @@ void IntroSort(A& a, Int elms, Int threshold) {
 template <typename T, typename Compare>
 struct TypedAccessor {
   T* data;
-  Compare& compare;
+  Compare* compare;
   const T* pivot = nullptr;
-  alignas(T) Byte key[sizeof(T)];
 
-  TypedAccessor(T* data, Compare& compare) : data(data), compare(compare) {}
   static void CopyElm(void* dest, const void* src) { std::memcpy(dest, src, sizeof(T)); }
-  const T& keyElm() const { return *std::launder(reinterpret_cast<const T*>(key)); }
 
-  Int cmp(Int a, Int b) { return compare(data[a], data[b]); }
-  void swap(Int a, Int b) {
+  Int cmp(Int a, Int b) const { return (*compare)(data[a], data[b]); }
+  void swap(Int a, Int b) const {
     alignas(T) Byte t[sizeof(T)];
     CopyElm(t, data + a);
     CopyElm(data + a, data + b);
     CopyElm(data + b, t);
   }
   void setPivot(Int i) { pivot = data + i; }
-  Int cmpPivot(Int i) { return compare(data[i], *pivot); }
-  void takeKey(Int i) { CopyElm(key, data + i); }
-  Int cmpKey(Int j) { return compare(data[j], keyElm()); }
-  void putKey(Int i, Int pos) {
-    std::memmove(static_cast<void*>(data + pos + 1), static_cast<const void*>(data + pos), size_t(i - pos) * sizeof(T));
-    CopyElm(data + pos, key);
+  Int cmpPivot(Int i) const { return (*compare)(data[i], *pivot); }
+  Bool insertionSort(Int lo, Int hi, Int limit) const {
+    alignas(T) Byte key[sizeof(T)];
+    const T& k = *std::launder(reinterpret_cast<const T*>(key));
+    Long moved = 0;
+    for (Int i = lo + 1; i <= hi; ++i) {
+      if ((*compare)(data[i - 1], data[i]) <= 0) continue;
+      CopyElm(key, data + i);
+      Int j = i - 1;
+      do {
+        CopyElm(data + j + 1, data + j);
+        --j;
+      } while (j >= lo && (*compare)(data[j], k) > 0);
+      CopyElm(data + j + 1, key);
+      moved += i - j - 1;
+      if (limit >= 0 && moved > limit) return false;
+    }
+    return true;
   }
 };
 
@@ -197,8 +249,7 @@ template <typename T, typename Compare>
 void Sort(T* data, Int elms, Compare compare) {
   static_assert(Relocatable<T>, "Sort moves elements as raw bytes: T must be trivially relocatable");
   if (elms < 2) return;
-  SortAlgorithm::TypedAccessor<T, Compare> a(data, compare);
-  SortAlgorithm::IntroSort(a, elms, 16);
+  SortAlgorithm::IntroSort(SortAlgorithm::TypedAccessor<T, Compare>{data, &compare}, elms, 16);
 }
 
 } // namespace ZR

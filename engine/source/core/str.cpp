@@ -78,9 +78,12 @@ template <typename T, typename S, typename Conv> void AssignConv(View<T> s, cons
   for (Int i = 0; i < k; i++) d[i] = conv(text[i]);
 }
 
+// Beyond this capacity appends grow it at least twofold.
+constexpr Int GeometricFrom = 256;
+
 template <typename T> void Grow(View<T> s, Int k) {
   Int needed = s.length + k + 1;
-  if (s.max < needed) SetMax(s, needed + 16);
+  if (s.max < needed) SetMax(s, needed + 16 > GeometricFrom ? Max(needed + 16, Int(Min<Long>(Long(s.max) * 2, 0x7FFFFFFF))) : needed + 16);
 }
 
 template <typename T> void AppendText(View<T> s, const T* text, Int k) {
@@ -107,7 +110,7 @@ template <typename T, typename S, typename Conv> void AppendConv(View<T> s, cons
 }
 
 template <typename T> void AppendChar(View<T> s, T c) {
-  if (s.length + 1 >= s.max) SetMax(s, s.max + 32);
+  if (s.length + 1 >= s.max) SetMax(s, s.max + 32 > GeometricFrom ? Max(s.max + 32, Int(Min<Long>(Long(s.max) * 2, 0x7FFFFFFF))) : s.max + 32);
   s.data[s.length++] = c;
   s.data[s.length] = 0;
 }
@@ -132,6 +135,23 @@ template <typename T, typename S, typename Conv> void Construct(View<T> s, const
 }
 
 inline Char  Widen(Char8 c) { return Char8To16[Byte(c)]; }
+
+// 8-bit text appended widened. The code page differs from the first 256 code
+// units only above 127, so text without such bytes (nearly all of it) is
+// zero-extended, which the compiler does many characters at a time.
+void AppendWiden(View<Char> s, const Char8* text, Int k) {
+  if (k <= 0) return;
+  Grow(s, k);
+  Char* d = s.data + s.length;
+  Byte high = 0;
+  for (Int i = 0; i < k; i++) high |= Byte(text[i]);
+  if (high < 0x80)
+    for (Int i = 0; i < k; i++) d[i] = Char(Byte(text[i]));
+  else
+    for (Int i = 0; i < k; i++) d[i] = Widen(text[i]);
+  s.length += k;
+  s.data[s.length] = 0;
+}
 inline Char8 Narrow(Char c) { return Char16To8[c]; }
 template <typename T> inline T Same(T c) { return c; }
 } // namespace
@@ -164,14 +184,19 @@ Str& Str::operator=(Char c) {
 }
 
 Str& Str::appendText(CChar* text, Int k) { AppendText(STR, text, k); return *this; }
-Str& Str::appendText8(CChar8* text, Int k) { CharTablesCheck(); AppendConv(STR, text, k, Widen); return *this; }
+Str& Str::appendText8(CChar8* text, Int k) { CharTablesCheck(); AppendWiden(STR, text, k); return *this; }
 
 // A string appended to itself doubles: AppendText follows its own buffer.
 Str& Str::operator+=(const Str& s) { return appendText(s._data, s._length); }
 Str& Str::operator+=(const Str8& s) { return appendText8(s._data, s._length); }
 Str& Str::operator+=(CChar* text) { return appendText(text, Len(text)); }
 Str& Str::operator+=(CChar8* text) { return appendText8(text, Len(text)); }
-Str& Str::appendChar(Char c) { if (c) AppendChar(STR, c); return *this; }
+Str::Room Str::GrowChar(Char* data, Int max, Int length) {
+  View<Char> s{data, max, length};
+  AppendChar(s, Char(' '));  // grows by the one-character rule; the caller writes the character
+  return {data, max};
+}
+void Str::FreeText(Char* data) { Free(data); }
 Str& Str::operator+=(Char8 c) { if (c) AppendChar(STR, Char8To16Safe(c)); return *this; }
 Str& Str::operator+=(Bool b) { AppendChar(STR, Char(b ? '1' : '0')); return *this; }
 Str& Str::operator+=(Byte b) { TextBuffer temp; return *this += TextDec(UInt(b), temp); }
@@ -288,9 +313,56 @@ Str8& Str8::setMax(Int n) { SetMax(STR8, n); return *this; }
 /******************************************************************************/
 // Concatenation.
 
-// The result of a constant left operand: exactly the joined length + 1.
-template <typename S, typename T> static S Join(const S& a, const T* b, Int k) {
-  S r;
+// Concatenation builds its result in place: the right operand's k
+// characters (8-bit ones widened) are copied straight after the left text.
+struct StrJoin {
+  static void Put(Char* d, CChar* b, Int k) { std::memcpy(d, b, size_t(k) * sizeof(Char)); }
+  static void Put(Char* d, CChar8* b, Int k) {
+    CharTablesCheck();
+    for (Int i = 0; i < k; i++) d[i] = Widen(b[i]);
+  }
+
+  // A constant left operand: a new string of exactly the joined length + 1.
+  template <typename T> static Str Join(const Str& a, const T* b, Int k) {
+    Str r;
+    Int n = a._length + k;
+    if (!n) return r;
+    r._data = static_cast<Char*>(Alloc((n + 1) * Int(sizeof(Char))));
+    r._max = n + 1;
+    r._length = n;
+    if (a._length) std::memcpy(r._data, a._data, size_t(a._length) * sizeof(Char));
+    Put(r._data + a._length, b, k);
+    r._data[n] = 0;
+    return r;
+  }
+
+  // A temporary left operand becomes the result: its block is resized to
+  // exactly the joined length + 1 (often where it lies), the right operand
+  // is put after its text and the string moved out. A right operand that
+  // lies in the temporary's own block is appended first and the whole copied.
+  template <typename T> static Str JoinTo(Str& a, const T* b, Int k) {
+    Bool own = a._data && b >= static_cast<const void*>(a._data) && b < static_cast<const void*>(a._data + a._max);
+    if (own || a._length + k == 0) {
+      a.append(b, k);
+      return Str(static_cast<const Str&>(a));
+    }
+    Int n = a._length + k;
+    if (a._max != n + 1) {
+      Ptr data = a._data;
+      if (!ReallocTry(data, (n + 1) * Int(sizeof(Char)), a._max * Int(sizeof(Char)))) OutOfMemory((n + 1) * Int(sizeof(Char)));
+      a._data = static_cast<Char*>(data);
+      a._max = n + 1;
+    }
+    Put(a._data + a._length, b, k);
+    a._length = n;
+    a._data[n] = 0;
+    return Str(static_cast<Str&&>(a));
+  }
+};
+
+// The result of a constant left operand (8-bit strings).
+static Str8 Join(const Str8& a, CChar8* b, Int k) {
+  Str8 r;
   if (a.length() + k == 0) return r;
   r.reserve(a.length() + k);
   r += a;
@@ -298,28 +370,28 @@ template <typename S, typename T> static S Join(const S& a, const T* b, Int k) {
   return r;
 }
 
-Str operator+(const Str& a, const Str& b) { return Join(a, b(), b.length()); }
-Str operator+(const Str& a, CChar* b) { return Join(a, b, Len(b)); }
-Str operator+(const Str& a, CChar8* b) { return Join(a, b, Len(b)); }
-Str operator+(const Str& a, Char b) { CChar t[2] = {b, 0}; return Join(a, t, b ? 1 : 0); }
-Str operator+(const Str& a, Char8 b) { CChar8 t[2] = {b, 0}; return Join(a, t, b ? 1 : 0); }
-Str operator+(const Str& a, Bool b) { return Join(a, b ? "1" : "0", 1); }
-Str operator+(const Str& a, Byte b) { TextBuffer temp; CChar8* t = TextDec(UInt(b), temp); return Join(a, t, Len(t)); }
-Str operator+(const Str& a, Int b) { TextBuffer temp; CChar8* t = TextDec(b, temp); return Join(a, t, Len(t)); }
-Str operator+(const Str& a, UInt b) { TextBuffer temp; CChar8* t = TextDec(b, temp); return Join(a, t, Len(t)); }
-Str operator+(const Str& a, Flt b) { TextBuffer temp; CChar8* t = TextReal(b, temp, 3); return Join(a, t, Len(t)); }
+Str operator+(const Str& a, const Str& b) { return StrJoin::Join(a, b(), b.length()); }
+Str operator+(const Str& a, CChar* b) { return StrJoin::Join(a, b, Len(b)); }
+Str operator+(const Str& a, CChar8* b) { return StrJoin::Join(a, b, Len(b)); }
+Str operator+(const Str& a, Char b) { CChar t[2] = {b, 0}; return StrJoin::Join(a, t, b ? 1 : 0); }
+Str operator+(const Str& a, Char8 b) { CChar8 t[2] = {b, 0}; return StrJoin::Join(a, t, b ? 1 : 0); }
+Str operator+(const Str& a, Bool b) { return StrJoin::Join(a, b ? "1" : "0", 1); }
+Str operator+(const Str& a, Byte b) { TextBuffer temp; CChar8* t = TextDec(UInt(b), temp); return StrJoin::Join(a, t, Len(t)); }
+Str operator+(const Str& a, Int b) { TextBuffer temp; CChar8* t = TextDec(b, temp); return StrJoin::Join(a, t, Len(t)); }
+Str operator+(const Str& a, UInt b) { TextBuffer temp; CChar8* t = TextDec(b, temp); return StrJoin::Join(a, t, Len(t)); }
+Str operator+(const Str& a, Flt b) { TextBuffer temp; CChar8* t = TextReal(b, temp, 3); return StrJoin::Join(a, t, Len(t)); }
 
-Str operator+(Str&& a, const Str& b) { a += b; return Str(a); }
-Str operator+(Str&& a, const Str8& b) { a += b; return Str(a); }
-Str operator+(Str&& a, CChar* b) { a += b; return Str(a); }
-Str operator+(Str&& a, CChar8* b) { a += b; return Str(a); }
-Str operator+(Str&& a, Char b) { a += b; return Str(a); }
-Str operator+(Str&& a, Char8 b) { a += b; return Str(a); }
-Str operator+(Str&& a, Byte b) { a += b; return Str(a); }
-Str operator+(Str&& a, Bool b) { a += b; return Str(a); }
-Str operator+(Str&& a, UInt b) { a += b; return Str(a); }
-Str operator+(Str&& a, Int b) { a += b; return Str(a); }
-Str operator+(Str&& a, Flt b) { a += b; return Str(a); }
+Str operator+(Str&& a, const Str& b) { return StrJoin::JoinTo(a, b(), b.length()); }
+Str operator+(Str&& a, const Str8& b) { return StrJoin::JoinTo(a, b(), b.length()); }
+Str operator+(Str&& a, CChar* b) { return StrJoin::JoinTo(a, b, Len(b)); }
+Str operator+(Str&& a, CChar8* b) { return StrJoin::JoinTo(a, b, Len(b)); }
+Str operator+(Str&& a, Char b) { CChar t[2] = {b, 0}; return StrJoin::JoinTo(a, t, b ? 1 : 0); }
+Str operator+(Str&& a, Char8 b) { CChar8 t[2] = {b, 0}; return StrJoin::JoinTo(a, t, b ? 1 : 0); }
+Str operator+(Str&& a, Byte b) { TextBuffer temp; CChar8* t = TextDec(UInt(b), temp); return StrJoin::JoinTo(a, t, Len(t)); }
+Str operator+(Str&& a, Bool b) { return StrJoin::JoinTo(a, b ? "1" : "0", 1); }
+Str operator+(Str&& a, UInt b) { TextBuffer temp; CChar8* t = TextDec(b, temp); return StrJoin::JoinTo(a, t, Len(t)); }
+Str operator+(Str&& a, Int b) { TextBuffer temp; CChar8* t = TextDec(b, temp); return StrJoin::JoinTo(a, t, Len(t)); }
+Str operator+(Str&& a, Flt b) { TextBuffer temp; CChar8* t = TextReal(b, temp, 3); return StrJoin::JoinTo(a, t, Len(t)); }
 
 Str8 operator+(const Str8& a, CChar8* b) { return Join(a, b, Len(b)); }
 

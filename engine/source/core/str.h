@@ -3,6 +3,8 @@
 // the 8-bit code page. Both are plain value types with a fixed growth policy:
 //   - appending a text of k characters grows to length + k + 1 + 16 when short,
 //   - appending one character grows the capacity by 32,
+//   - beyond 256 characters either append at least doubles the capacity, so
+//     that a string built piece by piece costs linear time,
 //   - copies, assignments and constructors allocate exactly length + 1.
 // An empty string may own no buffer at all. Every function taking a plain
 // text pointer treats null as empty text. Elements move as raw bytes.
@@ -31,7 +33,9 @@ struct Str {
   Str(CChar* text);
   Str(CChar8* text);
   Str(Char c);  // capacity 2; no buffer for the character 0
-  ~Str() { del(); }
+  ~Str() {
+    if (_data) FreeText(_data);
+  }
 
   // Reading.
   Bool   is() const { return _length > 0; }
@@ -62,11 +66,28 @@ struct Str {
   Str& operator+=(const Str8& s);
   Str& operator+=(CChar* text);   // may point into this string's own text
   Str& operator+=(CChar8* text);
-  Str& operator+=(Char c) {  // the common case stays inline: room is there
-    if (c && _length + 1 < _max) { _data[_length++] = c; _data[_length] = 0; return *this; }
-    return appendChar(c);
+  // Inline, and the string's address goes to no out-of-line call (the
+  // growth gets and gives the fields by value): a string built in a loop
+  // then keeps its fields in registers.
+  Str& operator+=(Char c) {
+    Int length = _length;
+    if (!c) return *this;
+    if (length + 1 >= _max) {
+      Room r = GrowChar(_data, _max, length);
+      _data = r.data;
+      _max = r.max;
+    }
+    Char* d = _data;
+    d[length] = c;
+    d[length + 1] = 0;
+    _length = length + 1;
+    return *this;
   }
   Str& operator+=(Char8 c);
+  // The first k characters of a text (which need not end there), appended as
+  // a text; 8-bit characters are widened through the code page.
+  Str& append(CChar* text, Int k) { return appendText(text, k); }
+  Str& append(CChar8* text, Int k) { return appendText8(text, k); }
   Str& operator+=(Bool b);   // '1' or '0'
   Str& operator+=(Byte b);   // unsigned decimal
   Str& operator+=(Int i);
@@ -94,9 +115,15 @@ struct Str {
   Int   _length = 0;
 
   friend struct Str8;
+  friend struct StrJoin;  // concatenation (core/str.cpp)
+  struct Room {
+    Char* data;
+    Int max;
+  };
+  static Room GrowChar(Char* data, Int max, Int length);  // room for one more character
+  static void FreeText(Char* data);
   Str& appendText(CChar* text, Int k);
   Str& appendText8(CChar8* text, Int k);
-  Str& appendChar(Char c);
 };
 
 struct Str8 {

@@ -1,5 +1,7 @@
 #include "core/text_file.h"
 
+#include <type_traits>
+
 #include "core/char.h"
 #include "core/uid.h"
 
@@ -115,6 +117,29 @@ template <typename S, typename Narrow>
 static void GetLine(TextFile& t, S& s, Narrow narrow) {
   s.clear();
   while (!t.end()) {
+    // Once the line has begun, every character from space up and TAB is
+    // kept as it is: a run of them is taken at once.
+    if constexpr (std::is_same_v<S, Str>) {
+      if (s.is()) {
+        t.appendRun(s, [](Char c) { return c >= 32 || c == '\t'; });
+        if (t.end()) break;
+      }
+      // In the 8-bit encodings an ASCII byte is its own character: the line
+      // end, dropped control characters and leading blanks are taken where
+      // they lie in the File's memory or buffer.
+      if (t.encoding != TextEncoding::Utf16) {
+        while (const Byte* p = t.f.readSpan(1)) {
+          Byte b = *p;
+          if (b == '\n') {
+            t.f.skipSpan(1);
+            return;
+          }
+          if (!((b < 32 && b != '\t') || ((b == ' ' || b == '\t') && !s.is()))) break;
+          t.f.skipSpan(1);
+        }
+        if (t.end()) break;
+      }
+    }
     Char c = t.getChar();
     if (c == '\n') break;
     if (c < 32 && c != '\t') continue;

@@ -4,6 +4,8 @@
 // start of a new file, turns line ends into CR LF and keeps an indentation
 // depth for structured output.
 
+#include <type_traits>
+
 #include "core/file.h"
 #include "core/str.h"
 #include "core/types.h"
@@ -57,6 +59,13 @@ class TextFile {
   TextFile& getLine(Str& s);
   TextFile& getLine(Str8& s);
   Bool end() const { return f.end(); }
+  // Appends to s the characters from the position on for which plain(c)
+  // holds, stopping before the first other one (left for getChar) or at the
+  // end. Runs of characters that take one byte (Ansi, ASCII in UTF-8) or one
+  // unit (UTF-16) are taken from the File's memory or buffer at once, the
+  // string's room growing at least twofold, so long texts read in linear
+  // time; anything else ends the run.
+  template <typename Plain> void appendRun(Str& s, Plain plain);
 
   // Writing. LF writes the line end; CR is dropped while line ends are CR LF.
   TextFile& putChar(Char c);
@@ -68,5 +77,51 @@ class TextFile {
  private:
   void defaults();
 };
+
+template <typename Plain> void TextFile::appendRun(Str& s, Plain plain) {
+  // Which bytes end a run, in each 8-bit encoding, made once for each kind
+  // of run from its test (so the test is a lambda without captures).
+  static_assert(std::is_empty_v<Plain>, "appendRun takes a lambda without captures");
+  struct Stops {
+    Bool ansi[256], utf8[256];
+  };
+  static const Stops stops = [] {
+    CharTablesCheck();
+    Stops t;
+    for (Int b = 0; b < 256; b++) {
+      t.ansi[b] = !Plain{}(Char8To16[b]);
+      t.utf8[b] = b >= 0x80 || !Plain{}(Char(b));  // ASCII is the same in the code page
+    }
+    return t;
+  }();
+  for (;;) {
+    Int left = f.spanLeft();
+    if (left <= 0) return;
+    const Byte* p = f.readSpan(left);
+    Int n = 0;
+    if (encoding == TextEncoding::Utf16) {
+      Int units = left / 2;
+      while (n < units && plain(Char(p[2 * n] | (p[2 * n + 1] << 8)))) n++;
+      if (n && s.length() + n >= s.max()) s.reserve(Max(s.length() + n, s.length() * 2));
+      for (Int i = 0; i < n; i++) s += Char(p[2 * i] | (p[2 * i + 1] << 8));
+      f.skipSpan(2 * n);
+      if (n < units || !units) return;
+    } else {
+      const Bool* stop = (encoding == TextEncoding::Ansi) ? stops.ansi : stops.utf8;
+      // Eight bytes are tested with one branch: a long run costs a table
+      // look-up per byte and little else.
+      while (n + 8 <= left && !(stop[p[n]] | stop[p[n + 1]] | stop[p[n + 2]] | stop[p[n + 3]] | stop[p[n + 4]] |
+                                stop[p[n + 5]] | stop[p[n + 6]] | stop[p[n + 7]]))
+        n += 8;
+      while (n < left && !stop[p[n]]) n++;
+      if (n && s.length() + n >= s.max()) s.reserve(Max(s.length() + n, s.length() * 2));
+      if (n) {
+        s.append(reinterpret_cast<CChar8*>(p), n);
+        f.skipSpan(n);
+      }
+      if (n < left) return;
+    }
+  }
+}
 
 } // namespace ZR

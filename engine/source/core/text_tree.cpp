@@ -34,17 +34,43 @@ Bool HasNested(const Memc<TextTreeNode>& nodes) {
   return false;
 }
 
+// The character an escape stands for, after the '~'.
+static void AppendEscape(Str& out, Char c) {
+  switch (c) {
+    case 'n': Append(out, '\n'); break;
+    case 't': Append(out, '\t'); break;
+    case '`': Append(out, '`'); break;
+    case '~': Append(out, '~'); break;
+    case '0': Append(out, 0); break;
+    default: break;  // an unknown escape drops both characters
+  }
+}
+
 Char TextReadToken(TextFile& f, Str& out, Char first) {
   out.clear();
   if (first != '`') {
     Char c = first;
     do {
       Append(out, c);
+      f.appendRun(out, [](Char c) { return TokenChar(c); });
       c = f.getChar();
     } while (TokenChar(c));
     return c;
   }
   for (;;) {
+    // Plain characters are taken a run at a time; the rest come one by one.
+    f.appendRun(out, [](Char c) { return c >= 32 && c != '`' && c != '~'; });
+    // In the 8-bit encodings an ASCII byte is its own character: an escape
+    // is read where it lies in the File's memory or buffer.
+    if (f.encoding != TextEncoding::Utf16) {
+      const Byte* p = f.f.readSpan(2);
+      if (p && p[0] == '~' && p[1] < 0x80) {
+        Char e = p[1];
+        f.f.skipSpan(2);
+        AppendEscape(out, e);
+        continue;
+      }
+    }
     Char c = f.getChar();
     switch (c) {
       case 0: return 0;  // the end of the file ends the token
@@ -52,16 +78,7 @@ Char TextReadToken(TextFile& f, Str& out, Char first) {
       case '\r': break;
       case '\t':
       case '\n': Append(out, c); break;
-      case '~':
-        switch (c = f.getChar()) {
-          case 'n': Append(out, '\n'); break;
-          case 't': Append(out, '\t'); break;
-          case '`': Append(out, '`'); break;
-          case '~': Append(out, '~'); break;
-          case '0': Append(out, 0); break;
-          default: break;  // an unknown escape drops both characters
-        }
-        break;
+      case '~': AppendEscape(out, f.getChar()); break;
       default:
         if (c < 32) return c;  // any other control character ends the token
         Append(out, c);

@@ -82,25 +82,12 @@ void Mutex::release() {
   section_.unlock();
 }
 
-void Mutex::lockFirst() {
-  if (!created_) return;
-  if (owned()) { ++count_; return; }
-  section_.lock();
-  taken();
-}
-
 Bool Mutex::tryLock() {
   if (!created_) return true;
   if (owned()) { ++count_; return true; }
   if (!section_.try_lock()) return false;
   taken();
   return true;
-}
-
-void Mutex::unlockLast() {
-  if (!created_ || !owned()) return;
-  if (count_ > 1) { --count_; return; }
-  release();
 }
 
 Int Mutex::lockCount() const { return owned() ? count_ : 0; }

@@ -69,14 +69,25 @@ class Mutex {
   Mutex(const Mutex&) = delete;
   Mutex& operator=(const Mutex&) = delete;
 
-  // A level inside one this thread already holds costs a compare and a count.
+  // A level inside one this thread already holds costs a compare and a
+  // count; the first and the last level take and give the section inline,
+  // with the thread's id read once.
   void lock() {
-    if (created_ && owned()) ++count_;
-    else lockFirst();
+    if (!created_) return;
+    UInt me = GetThreadId();
+    if (owner_.load(std::memory_order_relaxed) == me) {
+      ++count_;
+      return;
+    }
+    section_.lock();
+    owner_.store(me, std::memory_order_relaxed);
+    count_ = 1;
+    if (OuterHook hook = outer_hook_.load(std::memory_order_acquire)) hook(true);
   }
   void unlock() {
-    if (created_ && owned() && count_ > 1) --count_;
-    else unlockLast();
+    if (!created_ || !owned()) return;
+    if (count_ > 1) --count_;
+    else release();
   }
   Bool tryLock();
 
@@ -90,8 +101,6 @@ class Mutex {
   OuterHook outerHook() const { return outer_hook_.load(std::memory_order_acquire); }
 
  private:
-  void lockFirst();
-  void unlockLast();
   void taken();    // first level taken by this thread
   void release();  // last level given up by this thread
 

@@ -52,6 +52,7 @@ void DisplayClass::sendAmbientColor() { Send("AmbColor", Vec4(_amb_color, Render
 void DisplayClass::sendBloomCut() { Send("BloomCut", _bloom_cut * _bloom_scale); }
 
 void DisplayClass::applySettings() {
+  texFilter(_tex_filter);  // a degree stored before the device, limited to the device's
   sendAmbientColor();
   Send("AmbContrast", _amb_contrast);
   Send("AmbRange", _amb_range);

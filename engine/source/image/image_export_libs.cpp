@@ -4,7 +4,9 @@
 // (their own macros), never a number of ours: they refuse any other.
 //
 // libpng and libjpeg report errors by a long jump back into the function
-// that set it up; those functions hold nothing that needs destroying.
+// that set it up; those functions hold nothing that needs destroying. None
+// of the libraries prints: a failure is the writer's false result, as it is
+// for the engine's own formats.
 //
 // Sections: PNG | JPEG | WebP | TIFF
 
@@ -33,6 +35,9 @@ void PngWrite(png_structp png, png_bytep data, size_t bytes) {
   if (!static_cast<File*>(png_get_io_ptr(png))->put(data, Int(bytes))) png_error(png, "Write Error");
 }
 
+[[noreturn]] void PngFail(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void PngWarn(png_structp, png_const_charp) {}
+
 Bool PngDirect(ImageType t) {
   return t == ImageType::R8G8B8A8 || t == ImageType::R8G8B8 || t == ImageType::A8 || t == ImageType::L8 ||
          t == ImageType::L8A8 || t == ImageType::I16;
@@ -40,7 +45,7 @@ Bool PngDirect(ImageType t) {
 
 // level < 0: the library's default.
 Bool PngEncode(File& f, Int w, Int h, Int color_type, Int bits, Int level, png_bytep* rows) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngFail, PngWarn);
   if (!png) return false;
   png_infop info = png_create_info_struct(png);
   if (!info) {
@@ -99,6 +104,7 @@ struct JpegError {
 };
 
 void JpegErrorExit(j_common_ptr c) { longjmp(reinterpret_cast<JpegError*>(c->err)->jump, 1); }
+void JpegQuiet(j_common_ptr) {}
 
 // The destination: a 4,096-byte buffer emptied into the File.
 struct JpegDest {
@@ -139,6 +145,7 @@ Bool JpegEncode(File& f, const Image& img, J_COLOR_SPACE space, Int components, 
   JpegDest dest;
   c.err = jpeg_std_error(&error.mgr);
   error.mgr.error_exit = JpegErrorExit;
+  error.mgr.output_message = JpegQuiet;
   if (setjmp(error.jump)) {
     jpeg_destroy_compress(&c);
     return false;

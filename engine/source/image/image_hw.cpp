@@ -66,6 +66,25 @@ void DrawQuad(const Image& src, ShaderTech* tech, const Image& dest, const RectI
   Batcher.end();
 }
 
+// Equal sizes between textures of one format: the quad would sample each
+// texel at its centre and write it unchanged, so the texels are copied
+// directly, which on a CPU device costs a fraction of a draw. Not while a
+// scissor or wireframe would shape the draw.
+Bool CopyTexels(const Image& src, Image& dest, const RectI* src_rect, const RectI* dest_rect) {
+  if (!src.srv || !dest.rtv || src.hw_type != dest.hw_type || src.samples > 1 || dest.samples > 1) return false;
+  if (Display._scissor_on || Display._wire_on) return false;
+  RectI s = src_rect ? *src_rect : RectI(0, 0, src.hw_size.x, src.hw_size.y);
+  RectI d = dest_rect ? *dest_rect : RectI(0, 0, dest.hw_size.x, dest.hw_size.y);
+  Int w = s.max.x - s.min.x, h = s.max.y - s.min.y;
+  if (w <= 0 || h <= 0 || w != d.max.x - d.min.x || h != d.max.y - d.min.y) return false;
+  if (s.min.x < 0 || s.min.y < 0 || s.max.x > src.hw_size.x || s.max.y > src.hw_size.y) return false;
+  if (d.min.x < 0 || d.min.y < 0 || d.max.x > dest.hw_size.x || d.max.y > dest.hw_size.y) return false;
+  Gpu::Box box;
+  box.left = s.min.x, box.top = s.min.y, box.right = s.max.x, box.bottom = s.max.y;
+  Gpu::copy(dest.tex2d, 0, d.min.x, d.min.y, 0, src.tex2d, 0, &box);
+  return true;
+}
+
 // Binds dest alone without the viewport, blending off, draws, and puts back
 // what was there.
 void Copy(const Image& src, Image& dest, Bool restore_rt, ShaderTech* tech, const RectI* src_rect,
@@ -75,7 +94,8 @@ void Copy(const Image& src, Image& dest, Bool restore_rt, ShaderTech* tech, cons
   SavedTargets saved;
   RendererSeam.setTargets(&dest, nullptr, nullptr, nullptr, nullptr, false, false);
   AlphaMode alpha = Display.alpha(AlphaMode::Off);
-  DrawQuad(src, tech, dest, src_rect, dest_rect);
+  if (tech != MainShader.techs.Draw || !CopyTexels(src, dest, src_rect, dest_rect))
+    DrawQuad(src, tech, dest, src_rect, dest_rect);
   Display.alpha(alpha);
   if (restore_rt) saved.restore();
 }
@@ -96,7 +116,9 @@ void Image::copyHw(Image& dest, Bool restore_rt, const Rect& screen_rect) const 
   Rect r = Display.screenToUV(screen_rect);
   RectI s, d;
   auto axis = [](Int src, Int dst, Flt lo, Flt hi, Int& s0, Int& s1, Int& d0, Int& d1) {
-    if (dst < src) {
+    if (!dst) {  // an empty destination: nothing to place
+      s0 = s1 = d0 = d1 = 0;
+    } else if (dst < src) {
       d0 = Nearest(dst * lo);
       d1 = Nearest(dst * hi);
       s0 = d0 * src / dst;

@@ -167,22 +167,26 @@ Bool RenderTargetPtr::findSlow(RenderTargetDesc& desc) {
         if (!RenderTargets[i].ref_count) return take(i);
     }
     Byte& a = avail[Int(desc.type)];
-    if (a == 1) return false;
-    MutexLocker lock(DisplayLock);
     if (a == 2) {
+      MutexLocker lock(DisplayLock);
       if (!Create(RenderTargets.NewAt(at), desc)) Exit("Can't create Render Target");
       Time.skipUpdate(1);
       return take(at);
     }
     // Not tried yet: made on the side, so that a failure leaves the pool as
-    // it was.
-    Image image;
-    Bool ok = Create(image, desc);
-    a = ok ? 2 : 1;
-    if (ok) {
-      Time.skipUpdate(1);
-      Swap(RenderTargets.NewAt(at), image);
-      return take(at);
+    // it was. A type another kind already saw fail (the kinds share what is
+    // learnt) is passed over like one failing now: the kind still has its
+    // later types.
+    if (a == 0) {
+      MutexLocker lock(DisplayLock);
+      Image image;
+      Bool ok = Create(image, desc);
+      a = ok ? 2 : 1;
+      if (ok) {
+        Time.skipUpdate(1);
+        Swap(RenderTargets.NewAt(at), image);
+        return take(at);
+      }
     }
     if (desc.type == ImageType::None) return false;
     ImageType first = list[0];

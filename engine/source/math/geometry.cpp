@@ -223,20 +223,23 @@ void ConvexHull2D(Memp<Vec> hull, const Vec* point, Int points) {
     r.slope = (dx == 0) ? ((dy < 0) ? -FLT_MAX : FLT_MAX) : dy / dx;
     r.neg_dy = -dy;
   }
-  Sort(rec.data(), points, CompareHull);
+  Sort(rec.data(), points, [](const HullPoint& a, const HullPoint& b) { return CompareHull(a, b); });
 
-  hull.New() = Vec(rec[0].x, rec[0].y, 0);
-  hull.New() = Vec(rec[1].x, rec[1].y, 0);
+  // The hull grows as a stack over the sorted records themselves (it never
+  // holds more than the records read so far), and is handed out at the end.
+  Int kept = 2;
   for (Int i = 2; i < points; i++) {
-    const HullPoint& p = rec[i];
-    while (hull.elms() > 1) {
-      const Vec &a = hull[hull.elms() - 1], &b = hull[hull.elms() - 2];
+    const HullPoint p = rec[i];
+    while (kept > 1) {
+      const HullPoint &a = rec[kept - 1], &b = rec[kept - 2];
       Flt c = (b.y - p.y) * (a.x - p.x) - (a.y - p.y) * (b.x - p.x);
       if (c > 0) break;
-      hull.removeLast();
+      kept--;
     }
-    hull.New() = Vec(p.x, p.y, 0);
+    rec[kept++] = p;
   }
+  hull.setNum(kept);
+  for (Int i = 0; i < kept; i++) hull[i] = Vec(rec[i].x, rec[i].y, 0);
 }
 
 } // namespace ZR

@@ -141,8 +141,10 @@ struct MeshBase {
   // Read-back from GPU buffers. The vertexes of a packing of vtx_flags
   // (compress: the RENDER_* flags), the components in flag_and, bone indices
   // made mesh bone indices through the split records when they are local;
-  // then the index buffer as triangles. False only when a buffer cannot be
-  // read, with the vertexes, respectively the faces, freed.
+  // then the index buffer as triangles. Vertexes of which nothing asked for
+  // is stored keep their count, with default positions when those are asked
+  // for. False only when a buffer cannot be read, with the vertexes,
+  // respectively the faces, freed.
   MeshBase& create(const MeshRender& render, MeshComponent flag_and = COMP_ALL);
   // One geometry per part of the mesh's base level, merged in part order:
   // the part's own, or read back from its buffers when it has none.

@@ -19,13 +19,24 @@ MeshBase& MeshBase::create(const MeshRender& render, MeshComponent flag_and) {
 // vertex, and an array included for them would stay uninitialised. A
 // packing larger than the buffer's vertex size (a damaged record) is refused
 // rather than read past the buffer's end.
+// Vertexes of which nothing asked for is stored (a render without
+// components holds vertexes of no bytes) still count: the triangles name
+// them, and a merge moves the next geometry's indexes past them. Geometry
+// holds a vertex count only with an array, so they get the default position
+// when positions are asked for.
 Bool MeshBase::setVtxsFromBuffer(const MeshRender& render, MeshComponent vtx_flags, Byte compress,
                                  const MeshRenderSplit* splits, Int split_count, MeshComponent flag_and) {
   exclude(COMP_VERTEX_MASK);
   auto& vb = const_cast<VertexBuffer&>(render.vb);
-  if (!vb.bytes()) return true;
+  if (!vb.vtxs()) return true;
   VertexPacking p(vtx_flags, compress);
   if (p.size > vb.vtxSize()) return false;
+  if (!(p.comps & flag_and)) {
+    vtx._elms = vb.vtxs();
+    include(flag_and & COMP_POSITION);
+    if (vtx.pos) Zero(vtx.pos, vtx._elms * Int(sizeof(Vec)));
+    return true;
+  }
   const Byte* from = vb.lockRead();
   if (!from) return false;
   vtx._elms = vb.vtxs();

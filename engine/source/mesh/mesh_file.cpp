@@ -152,11 +152,15 @@ Bool ConvertVertexes(MeshRender& r, Bool colours, Bool weights) {
 
 // What every loaded buffer must hold before anything walks it: a vertex
 // format for its components, a packing inside the vertex size, and indexes
-// below the vertex count.
+// below the vertex count. Vertexes without bytes (no components) stand on no
+// bytes of the file; only the indexes give them a use, so there are at most
+// as many as indexes, and what is sized by their count (merges, read-backs)
+// stays within the file's size.
 Bool Sound(MeshRender& r) {
   r.tris = r.ib.indexes() / 3;
   r.components &= COMP_UPLOADED;  // nothing else reaches a vertex
   if (!r.vtxs() && !r.ib.indexes()) return true;
+  if (!r.vb.bytes() && r.vtxs() > r.ib.indexes()) return false;
   // The non-fatal lookup: a packing the device can not lay out fails the load.
   VertexFormatKey key{r.components, (r.flags & RENDER_COMPRESSED) ? VTX_COMPRESS_NRM_TAN : VertexCompress(0)};
   if (r.components && !(r.format = VertexFormats.get(key))) return false;

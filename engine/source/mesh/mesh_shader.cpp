@@ -56,7 +56,7 @@ const Material& First(const ShaderMaterials* materials) {
 
 Bool Has(UInt flags, UInt bits) { return (flags & bits) == bits; }
 
-// The group, skinning and light map of a single material (Part of every choice).
+// The group, skinning and light map of a single material, shared by every choice.
 void SingleMaterialFeatures(ShaderFeatures& f, const Material& m0, UInt flags) {
   Bool single = f.materials == 1, textured = f.textures >= 1;
   f.group = 0;
