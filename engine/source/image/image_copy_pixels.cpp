@@ -15,6 +15,8 @@
 //
 // Sections: helpers | same size | no stretch | half size | resample | engine
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cstring>
 #include <type_traits>
@@ -601,6 +603,21 @@ inline void WriteSlices(Image& dst, Int x, Int y, Flt v) {
   for (Int z = 0; z < dst.size.z; z++) dst.scalar3D(x, y, z, v);
 }
 inline void WriteSlices(Image& dst, Int x, Int y, const Vec4& c) {
+  Bool rgba = (dst.hw_type == ImageType::R8G8B8A8);
+  if ((rgba || dst.hw_type == ImageType::B8G8R8A8) && x < dst.lock_size.x && y < dst.lock_size.y &&
+      dst.size.z <= dst.lock_size.z) {
+    // FltToByte in four lanes (the common destinations, a pixel at a time
+    // through floatColor3D a good part of the resize): v * 255 + 0.5
+    // truncated, where NaN and values out of the Int range give the smallest
+    // Int, then clamped to 0 .. 255 by the saturating packs.
+    __m128 v = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(&c.x), _mm_set1_ps(255)), _mm_set1_ps(0.5f));
+    __m128i i = _mm_cvttps_epi32(v);
+    if (!rgba) i = _mm_shuffle_epi32(i, _MM_SHUFFLE(3, 0, 1, 2));
+    i = _mm_packs_epi32(i, i);
+    UInt bytes = UInt(_mm_cvtsi128_si32(_mm_packus_epi16(i, i)));
+    for (Int z = 0; z < dst.size.z; z++) std::memcpy(Row(dst, y, z) + 4 * IntPtr(x), &bytes, 4);
+    return;
+  }
   for (Int z = 0; z < dst.size.z; z++) dst.floatColor3D(x, y, z, c);
 }
 
