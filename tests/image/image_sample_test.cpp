@@ -32,7 +32,7 @@ TEST(ImageKernels, WindowedSincKeepsOnlyNegativeLobesPastOneAndAHalf) {
 }
 
 // The resizer's batched radial sinc gives the sampler's kernel bit for bit,
-// on both instruction sets: every 1021st float from 0 to 9 (the whole range
+// on every instruction set: every 1021st float from 0 to 9 (the whole range
 // was compared once), the edges of the support, and values outside it.
 TEST(ImageKernels, BatchedRadialSincHasTheKernelsBits) {
   std::vector<Flt> d2 = {-0.0f, -1, 1e-45f, 1e-38f, 1e-20f, 1, 2.25f, 4, 5.76f, 8.9999995f, 9, 9.000001f, 100,
@@ -50,11 +50,11 @@ TEST(ImageKernels, BatchedRadialSincHasTheKernelsBits) {
   d2.resize((n + 3) / 4 * 4, 0);
   std::vector<Flt> want(n);
   for (Int i = 0; i < n; i++) want[i] = WindowedSincSquared(d2[i]);
-  for (Bool wide : {false, true}) {  // the SSE2 path, then AVX2 where the processor has it
+  for (Int widest : {0, 1, 2}) {  // SSE2, then AVX2 and AVX-512 where the processor has them
     std::vector<Flt> w(d2.size());
-    ImagePrivate::SincWindowedSqBatch(w.data(), d2.data(), n, wide);
+    ImagePrivate::SincWindowedSqBatch(w.data(), d2.data(), n, widest);
     for (Int i = 0; i < n; i++)
-      ASSERT_EQ(std::memcmp(&w[i], &want[i], 4), 0) << wide << " " << d2[i] << ": " << w[i] << " against " << want[i];
+      ASSERT_EQ(std::memcmp(&w[i], &want[i], 4), 0) << widest << " " << d2[i] << ": " << w[i] << " against " << want[i];
   }
 }
 

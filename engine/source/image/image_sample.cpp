@@ -164,16 +164,68 @@ __attribute__((target("avx2,fma"))) void BatchAvx2(Flt* w, const Flt* d2, Int n)
   }
 }
 
-Bool HasAvx2() {
-  static const Bool has = (__builtin_cpu_init(), __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"));
-  return has;
+// With AVX-512 the eight lanes' sines take one step each. (GCC 12's AVX-512
+// conversions start from an undefined register, which it then warns about.)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
+__attribute__((target("avx512f"), always_inline)) inline __m512d Sin8(__m512d x) {
+  __m512d q = _mm512_fmadd_pd(x, _mm512_set1_pd(InvPi), _mm512_set1_pd(SinRound));
+  __m512d k = _mm512_sub_pd(q, _mm512_set1_pd(SinRound));
+  __m512d r = _mm512_fnmadd_pd(k, _mm512_set1_pd(PiLo), _mm512_fnmadd_pd(k, _mm512_set1_pd(PiHi), x));
+  __m512i sign = _mm512_slli_epi64(_mm512_castpd_si512(q), 63);
+  __m512d r2 = _mm512_mul_pd(r, r);
+  __m512d p = _mm512_set1_pd(SinTaylor[0]);
+  for (Int i = 1; i < SinTerms; i++) p = _mm512_fmadd_pd(p, r2, _mm512_set1_pd(SinTaylor[i]));
+  p = _mm512_fmadd_pd(_mm512_mul_pd(r, r2), p, r);
+  return _mm512_castsi512_pd(_mm512_xor_si512(_mm512_castpd_si512(p), sign));
+}
+
+__attribute__((target("avx512f"))) void BatchAvx512(Flt* w, const Flt* d2, Int n) {
+  Int i = 0;
+  for (; i + 4 < n; i += 8) {
+    __m256 d = _mm256_loadu_ps(d2 + i);
+    Flt held[8];  // the output may overwrite the input
+    _mm256_storeu_ps(held, d);
+    __m256 in = _mm256_cmp_ps(d, _mm256_set1_ps(9), _CMP_LT_OQ);
+    __m256 t = _mm256_mul_ps(_mm256_set1_ps(3.1415927f), _mm256_sqrt_ps(_mm256_and_ps(d, in)));
+    __m256 t2 = _mm256_mul_ps(t, t), tb = _mm256_mul_ps(t, _mm256_set1_ps(0.41666666f));
+    __m512d p = _mm512_mul_pd(_mm512_mul_pd(_mm512_set1_pd(3), Sin8(_mm512_cvtps_pd(t))), Sin8(_mm512_cvtps_pd(tb)));
+    __m512d m = _mm512_set1_pd(ProductError);
+    __m256 ok = _mm256_cmp_ps(_mm512_cvtpd_ps(_mm512_sub_pd(p, m)), _mm512_cvtpd_ps(_mm512_add_pd(p, m)), _CMP_EQ_OQ);
+    __m256 v = _mm256_div_ps(_mm512_cvtpd_ps(p), t2);
+    __m256 cut = _mm256_and_ps(_mm256_cmp_ps(t, _mm256_set1_ps(4.712389f), _CMP_GE_OQ),
+                               _mm256_cmp_ps(v, _mm256_setzero_ps(), _CMP_GT_OQ));
+    v = _mm256_andnot_ps(cut, v);
+    __m256 zero = _mm256_cmp_ps(t2, _mm256_setzero_ps(), _CMP_EQ_OQ);
+    v = _mm256_or_ps(_mm256_and_ps(zero, _mm256_set1_ps(1.25f)), _mm256_andnot_ps(zero, v));
+    _mm256_storeu_ps(w + i, _mm256_and_ps(v, in));
+    Int redo = _mm256_movemask_ps(_mm256_andnot_ps(_mm256_or_ps(ok, zero), in));
+    for (Int j = 0; j < 8; j++)
+      if (redo >> j & 1) w[i + j] = SincWindowedSq(held[j]);
+  }
+  if (i < n) BatchAvx2(w + i, d2 + i, n - i);
+}
+#pragma GCC diagnostic pop
+
+// The widest path the processor has: 0 SSE2, 1 AVX2 with FMA, 2 AVX-512.
+Int SimdLevel() {
+  static const Int level = [] {
+    __builtin_cpu_init();
+    if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("fma")) return 0;
+    return __builtin_cpu_supports("avx512f") ? 2 : 1;
+  }();
+  return level;
 }
 
 } // namespace
 
-void SincWindowedSqBatch(Flt* w, const Flt* d2, Int n, Bool wide) {
-  if (wide && HasAvx2()) BatchAvx2(w, d2, n);
-  else BatchSse2(w, d2, n);
+void SincWindowedSqBatch(Flt* w, const Flt* d2, Int n, Int widest) {
+  switch (Min(widest, SimdLevel())) {
+    case 0: BatchSse2(w, d2, n); break;
+    case 1: BatchAvx2(w, d2, n); break;
+    default: BatchAvx512(w, d2, n); break;
+  }
 }
 
 } // namespace ImagePrivate
