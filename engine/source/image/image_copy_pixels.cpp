@@ -5,8 +5,8 @@
 // pixel), no stretch (filter 8), the integer half-size shortcuts (point,
 // box, 3D box, the 8x8 Catmull-Rom), and last the general resampling, by
 // area samplers when reducing and point samplers otherwise (the radial sinc
-// over a ring of source columns, its weights shared by the pixels at one
-// sub-pixel offset).
+// over decoded source rows, its weights shared by the pixels at one
+// sub-pixel offset and computed many taps at a time).
 //
 // The 16-bit colour types (4:4:4, 5:5:5 and 5:6:5) have no float colour, so
 // resampling routes them through R8G8B8A8 copies made with their byte
@@ -628,7 +628,7 @@ inline void WriteSlices(Image& dst, Int x, Int y, const Vec4& c) {
 constexpr Int SincTablesMost = 1 << 14;
 
 template <Bool Scalar>
-void SincRingResample(const Image& src, Image& dst, const Axes& a, Bool clamp, Bool aw) {
+void SincResample(const Image& src, Image& dst, const Axes& a, Bool clamp, Bool aw) {
   const IntVec& d = dst.size;
   Memc<ULong> col_keys, row_keys;
   Memc<Int> col_group, row_group;
@@ -725,9 +725,9 @@ void Resample(const Image& src, Image& dst, Int filter, Bool clamp, Bool aw, Boo
   Bool radial_sinc = (filter < ImageFilter::Nearest || filter >= ImageFilter::SincRadial);
   if (flat && radial_sinc && a.scale.x <= 1) {
     if (color)
-      SincRingResample<false>(src, dst, a, clamp, aw);
+      SincResample<false>(src, dst, a, clamp, aw);
     else
-      SincRingResample<true>(src, dst, a, clamp, aw);
+      SincResample<true>(src, dst, a, clamp, aw);
     return;
   }
 
