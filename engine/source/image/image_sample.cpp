@@ -131,30 +131,44 @@ void BatchSse2(Flt* w, const Flt* d2, Int n) {
   }
 }
 
-// The AVX2 path takes eight taps a step (the float steps of Taps4 in eight
-// lanes, the sines in two halves), and a last four by Taps4.
-__attribute__((target("avx2,fma"))) void BatchAvx2(Flt* w, const Flt* d2, Int n) {
-  Int i = 0;
-  for (; i + 4 < n; i += 8) {
-    __m256 d = _mm256_loadu_ps(d2 + i);
-    Flt held[8];  // the output may overwrite the input
-    _mm256_storeu_ps(held, d);
-    __m256 in = _mm256_cmp_ps(d, _mm256_set1_ps(9), _CMP_LT_OQ);
-    __m256 t = _mm256_mul_ps(_mm256_set1_ps(3.1415927f), _mm256_sqrt_ps(_mm256_and_ps(d, in)));
-    __m256 t2 = _mm256_mul_ps(t, t), tb = _mm256_mul_ps(t, _mm256_set1_ps(0.41666666f));
-    __m128 ok_lo, ok_hi;
-    __m128 lo = SineProduct4(_mm256_castps256_ps128(t), _mm256_castps256_ps128(tb), ok_lo);
-    __m128 hi = SineProduct4(_mm256_extractf128_ps(t, 1), _mm256_extractf128_ps(tb, 1), ok_hi);
-    __m256 v = _mm256_div_ps(_mm256_set_m128(hi, lo), t2), ok = _mm256_set_m128(ok_hi, ok_lo);
+// Taps4's steps in eight lanes, for the AVX2 and AVX-512 paths.
+struct Taps8 {
+  Flt d2[8];
+  __m256 in, t, t2, tb;
+
+  __attribute__((target("avx2"))) explicit Taps8(const Flt* from) {
+    __m256 d = _mm256_loadu_ps(from);
+    _mm256_storeu_ps(d2, d);
+    in = _mm256_cmp_ps(d, _mm256_set1_ps(9), _CMP_LT_OQ);
+    t = _mm256_mul_ps(_mm256_set1_ps(3.1415927f), _mm256_sqrt_ps(_mm256_and_ps(d, in)));
+    t2 = _mm256_mul_ps(t, t);
+    tb = _mm256_mul_ps(t, _mm256_set1_ps(0.41666666f));
+  }
+
+  __attribute__((target("avx2"))) void finish(Flt* w, __m256 v, __m256 ok) const {
+    v = _mm256_div_ps(v, t2);
     __m256 cut = _mm256_and_ps(_mm256_cmp_ps(t, _mm256_set1_ps(4.712389f), _CMP_GE_OQ),
                                _mm256_cmp_ps(v, _mm256_setzero_ps(), _CMP_GT_OQ));
     v = _mm256_andnot_ps(cut, v);
     __m256 zero = _mm256_cmp_ps(t2, _mm256_setzero_ps(), _CMP_EQ_OQ);
     v = _mm256_or_ps(_mm256_and_ps(zero, _mm256_set1_ps(1.25f)), _mm256_andnot_ps(zero, v));
-    _mm256_storeu_ps(w + i, _mm256_and_ps(v, in));
+    _mm256_storeu_ps(w, _mm256_and_ps(v, in));
     Int redo = _mm256_movemask_ps(_mm256_andnot_ps(_mm256_or_ps(ok, zero), in));
     for (Int j = 0; j < 8; j++)
-      if (redo >> j & 1) w[i + j] = SincWindowedSq(held[j]);
+      if (redo >> j & 1) w[j] = SincWindowedSq(d2[j]);
+  }
+};
+
+// The AVX2 path takes eight taps a step (the sines in two halves), and a
+// last four by Taps4.
+__attribute__((target("avx2,fma"))) void BatchAvx2(Flt* w, const Flt* d2, Int n) {
+  Int i = 0;
+  for (; i + 4 < n; i += 8) {
+    Taps8 taps(d2 + i);
+    __m128 ok_lo, ok_hi;
+    __m128 lo = SineProduct4(_mm256_castps256_ps128(taps.t), _mm256_castps256_ps128(taps.tb), ok_lo);
+    __m128 hi = SineProduct4(_mm256_extractf128_ps(taps.t, 1), _mm256_extractf128_ps(taps.tb, 1), ok_hi);
+    taps.finish(w + i, _mm256_set_m128(hi, lo), _mm256_set_m128(ok_hi, ok_lo));
   }
   if (i < n) {
     Taps4 a(d2 + i);
@@ -184,25 +198,12 @@ __attribute__((target("avx512f"), always_inline)) inline __m512d Sin8(__m512d x)
 __attribute__((target("avx512f"))) void BatchAvx512(Flt* w, const Flt* d2, Int n) {
   Int i = 0;
   for (; i + 4 < n; i += 8) {
-    __m256 d = _mm256_loadu_ps(d2 + i);
-    Flt held[8];  // the output may overwrite the input
-    _mm256_storeu_ps(held, d);
-    __m256 in = _mm256_cmp_ps(d, _mm256_set1_ps(9), _CMP_LT_OQ);
-    __m256 t = _mm256_mul_ps(_mm256_set1_ps(3.1415927f), _mm256_sqrt_ps(_mm256_and_ps(d, in)));
-    __m256 t2 = _mm256_mul_ps(t, t), tb = _mm256_mul_ps(t, _mm256_set1_ps(0.41666666f));
-    __m512d p = _mm512_mul_pd(_mm512_mul_pd(_mm512_set1_pd(3), Sin8(_mm512_cvtps_pd(t))), Sin8(_mm512_cvtps_pd(tb)));
+    Taps8 taps(d2 + i);
+    __m512d p = _mm512_mul_pd(_mm512_mul_pd(_mm512_set1_pd(3), Sin8(_mm512_cvtps_pd(taps.t))),
+                              Sin8(_mm512_cvtps_pd(taps.tb)));
     __m512d m = _mm512_set1_pd(ProductError);
     __m256 ok = _mm256_cmp_ps(_mm512_cvtpd_ps(_mm512_sub_pd(p, m)), _mm512_cvtpd_ps(_mm512_add_pd(p, m)), _CMP_EQ_OQ);
-    __m256 v = _mm256_div_ps(_mm512_cvtpd_ps(p), t2);
-    __m256 cut = _mm256_and_ps(_mm256_cmp_ps(t, _mm256_set1_ps(4.712389f), _CMP_GE_OQ),
-                               _mm256_cmp_ps(v, _mm256_setzero_ps(), _CMP_GT_OQ));
-    v = _mm256_andnot_ps(cut, v);
-    __m256 zero = _mm256_cmp_ps(t2, _mm256_setzero_ps(), _CMP_EQ_OQ);
-    v = _mm256_or_ps(_mm256_and_ps(zero, _mm256_set1_ps(1.25f)), _mm256_andnot_ps(zero, v));
-    _mm256_storeu_ps(w + i, _mm256_and_ps(v, in));
-    Int redo = _mm256_movemask_ps(_mm256_andnot_ps(_mm256_or_ps(ok, zero), in));
-    for (Int j = 0; j < 8; j++)
-      if (redo >> j & 1) w[i + j] = SincWindowedSq(held[j]);
+    taps.finish(w + i, _mm512_cvtpd_ps(p), ok);
   }
   if (i < n) BatchAvx2(w + i, d2 + i, n - i);
 }
