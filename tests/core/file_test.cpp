@@ -43,6 +43,22 @@ struct FileDisk : ::testing::Test {
     std::fwrite(data.data(), 1, data.size(), f);
     std::fclose(f);
   }
+  // A File reading the stored bytes from memory, block memory or a disk
+  // file (written under leaf).
+  enum Kind { Mem, Blocks, Disk };
+  Bool openAs(File& f, Kind kind, const std::vector<Byte>& stored, Cipher* cipher, const std::string& leaf) {
+    switch (kind) {
+      case Mem: return f.readMem(stored.data(), Int(stored.size()), cipher);
+      case Blocks:
+        f.writeMem(64);
+        f.put(stored.data(), Int(stored.size()));
+        f.pos(0);
+        f.cipher(cipher);
+        return true;
+      case Disk: writeRaw(leaf, stored); return f.readStdTry(name(leaf).c_str(), cipher);
+    }
+    return false;
+  }
   std::vector<Byte> readRaw(const std::string& leaf) {
     std::vector<Byte> d;
     FILE* f = std::fopen(path(leaf).c_str(), "rb");
@@ -546,7 +562,6 @@ TEST_F(FileDisk, CopyBetweenEveryKindGivesTheSameBytes) {
   const auto data = Pattern(5000, 3);
   Cipher1 c = Keyed(), d = Keyed();
   d.add[0] ^= 0x55;
-  enum Kind { Mem, Blocks, Disk };
   for (Kind from : {Mem, Blocks, Disk})
     for (Kind to : {Mem, Blocks, Disk})
       for (Int ciphers = 0; ciphers < 4; ciphers++) {
@@ -558,17 +573,7 @@ TEST_F(FileDisk, CopyBetweenEveryKindGivesTheSameBytes) {
         if (src_cipher) src_cipher->encrypt(stored.data(), data.data(), Int(data.size()), 0);
         else stored = data;
         File src, dst;
-        if (from == Mem) src.readMem(stored.data(), Int(stored.size()), src_cipher);
-        if (from == Blocks) {
-          src.writeMem(64);
-          src.put(stored.data(), Int(stored.size()));
-          src.pos(0);
-          src.cipher(src_cipher);
-        }
-        if (from == Disk) {
-          writeRaw("src", stored);
-          ASSERT_TRUE(src.readStdTry(name("src").c_str(), src_cipher));
-        }
+        ASSERT_TRUE(openAs(src, from, stored, src_cipher, "src"));
         if (to == Mem) dst.writeMemFixed(4000, dst_cipher);
         if (to == Blocks) dst.writeMem(64, dst_cipher);
         if (to == Disk) {
@@ -591,6 +596,30 @@ TEST_F(FileDisk, CopyBetweenEveryKindGivesTheSameBytes) {
         EXPECT_FALSE(src.copy(dst, 20));
         EXPECT_FALSE(src.ok());
       }
+}
+
+// A copy of more than the source holds fails before it writes the short
+// piece, on every path: what the destination held stays as it was.
+TEST_F(FileDisk, ShortCopyLeavesTheDestinationAsItWas) {
+  const auto data = Pattern(300, 4), old = Pattern(1000, 6);
+  for (Kind from : {Mem, Blocks, Disk})
+    for (Kind to : {Mem, Blocks}) {
+      SCOPED_TRACE(testing::Message() << "from " << from << " to " << to);
+      File src, dst;
+      ASSERT_TRUE(openAs(src, from, data, nullptr, "src"));
+      if (to == Mem) dst.writeMemFixed(1000);
+      if (to == Blocks) dst.writeMem(64);
+      dst.put(old.data(), 1000);
+      dst.pos(to == Mem ? 0 : 1000);
+      EXPECT_FALSE(src.copy(dst, 400));
+      EXPECT_FALSE(src.ok());
+      EXPECT_TRUE(dst.ok());
+      EXPECT_EQ(dst.size(), 1000);
+      std::vector<Byte> back(1000);
+      dst.pos(0);
+      EXPECT_TRUE(dst.get(back.data(), 1000));
+      EXPECT_EQ(back, old);
+    }
 }
 
 // reset keeps the blocks of a message for the next one, up to 1 MB of them.
@@ -618,6 +647,90 @@ TEST(File, ResetKeepsBlocksUpToOneMegabyte) {
   std::vector<Byte> back(4096);
   EXPECT_TRUE(f.get(back.data(), 4096));
   EXPECT_EQ(back, piece);
+}
+
+// The kept blocks still hold the last message's bytes: none of them may
+// show in the next one, through a read past its end, a variable-length
+// number at its end or the gap of a write past its end.
+TEST(File, AfterResetNoEarlierByteShows) {
+  const auto old = Pattern(5000, 8);
+  File f;
+  f.writeMem(64);
+  f.put(old.data(), Int(old.size()));
+  f.reset();
+  const Byte next[3] = {0x81, 0x82, 0x83};  // a number that goes on past the end
+  EXPECT_TRUE(f.put(next, 3));
+  EXPECT_EQ(f.size(), 3);
+  f.pos(0);
+  EXPECT_EQ(f.getVarUInt(), 0x01u | (0x02u << 7) | (0x03u << 14));
+  EXPECT_FALSE(f.ok());  // the fourth byte is missing, not taken from the old message
+  f.clearOk();
+  f.pos(0);
+  std::vector<Byte> back(200, 0xEE);
+  EXPECT_FALSE(f.get(back.data(), 200));
+  EXPECT_EQ(std::vector<Byte>(back.begin() + 3, back.end()), std::vector<Byte>(197, 0));
+
+  f.reset();
+  f.pos(130);  // past two whole blocks of the old message
+  EXPECT_TRUE(f.put(next, 3));
+  EXPECT_EQ(f.size(), 133);
+  f.pos(0);
+  back.assign(133, 0xEE);
+  EXPECT_TRUE(f.get(back.data(), 133));
+  EXPECT_EQ(std::vector<Byte>(back.begin(), back.begin() + 130), std::vector<Byte>(130, 0));
+  EXPECT_EQ(back[130], 0x81);
+}
+
+// A window (as a chunk or a pak entry reads through) ends reading at its
+// end on every kind of file, whichever path the bytes take: a disk file's
+// buffer may hold bytes past the window, which neither the inline reads nor
+// the run length may show.
+TEST_F(FileDisk, WindowEndsReadingOnEveryKind) {
+  const auto data = Pattern(3000, 5);
+  Cipher1 c = Keyed();
+  for (Kind kind : {Mem, Blocks, Disk})
+    for (Bool ciphered : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "kind " << kind << " ciphered " << ciphered);
+      Cipher* cipher = ciphered ? &c : nullptr;
+      File f;
+      ASSERT_TRUE(openAs(f, kind, data, cipher, "w"));
+      std::vector<Byte> plain = data;
+      if (cipher) cipher->decrypt(plain.data(), data.data(), Int(data.size()), 0);
+
+      EXPECT_EQ(f.getByte(), plain[0]);  // a disk file's buffer now holds every byte
+      Long total, applied;
+      f.limit(total, applied, 6);
+      EXPECT_LE(f.spanLeft(), 6);
+      Byte b[8];
+      EXPECT_TRUE(f.get(b, 2));
+      EXPECT_EQ(0, std::memcmp(b, &plain[1], 2));
+      std::memset(b, 0xEE, sizeof(b));
+      EXPECT_FALSE(f.get(b, 8));  // four bytes left in the window
+      EXPECT_EQ(0, std::memcmp(b, &plain[3], 4));
+      EXPECT_EQ(b[4], 0);
+      EXPECT_EQ(f.pos(), 6);
+      Byte last = 0x77;
+      EXPECT_FALSE(f.getByte(last));
+      f.unlimit(total, applied);
+      EXPECT_EQ(f.pos(), 7);
+
+      // A variable-length number cut by the window's end reads as if the
+      // bytes after it were zero, as on every other path.
+      const Byte long_number[5] = {0xFF, 0xFF, 0xFF, 0xFF, 0x0F};
+      File g;
+      if (kind == Disk) {
+        std::vector<Byte> bytes(long_number, long_number + 5);
+        bytes.resize(100, 0x81);
+        writeRaw("v", bytes);
+        ASSERT_TRUE(g.readStdTry(name("v").c_str()));
+      } else {
+        g.readMem(long_number, 5);
+      }
+      g.getByte();
+      g.limit(total, applied, 2);
+      EXPECT_EQ(g.getVarUInt(), 0x3FFFu);
+      EXPECT_FALSE(g.ok());
+    }
 }
 
 TEST(File, GetCharsReadsUtf16Units) {

@@ -366,6 +366,12 @@ TEST(MemoryNew, BlocksCountedAcrossThreadEnds) {
   EXPECT_EQ(MemoryLiveCount(), start + 5);
   for (Ptr& p : blocks) Free(p);
   EXPECT_EQ(MemoryLiveCount(), start);
+  // The other way round: the ended thread's count is below zero.
+  for (Ptr& p : blocks) p = Alloc(24);
+  std::thread([&] {
+    for (Ptr& p : blocks) Free(p);
+  }).join();
+  EXPECT_EQ(MemoryLiveCount(), start);
 
   constexpr Int Threads = 300;
   std::vector<Ptr> held(Threads);

@@ -189,6 +189,46 @@ TEST(Sort, OrderedInputCostsLogLinearCompares) {
   for (Int i = 0; i < n; ++i) ASSERT_EQ(v[i].key, i);
 }
 
+// Whatever the order of the input, the compares stay within a small multiple
+// of n·log2(n): the partitions that exchanged nothing and the insertion
+// sorts tried after them must not add up to more. (Random input takes about
+// 1.1 n·log2(n); organ pipes, which the three samples split badly until
+// heapsort takes over, about 3.)
+TEST(Sort, EveryInputOrderCostsLogLinearCompares) {
+  const Int n = 100000;
+  const Long bound = 4 * Long(n) * Long(BitHi(n) + 1);
+  std::vector<std::vector<Int>> inputs = Inputs(n);
+  std::vector<Int> v(static_cast<size_t>(n));
+  std::iota(v.begin(), v.end(), 0);
+  for (Int i = 0; i + 64 < n; i += 64) std::swap(v[i], v[i + 63]);  // sorted, every 64th pair far apart
+  inputs.push_back(v);
+  std::iota(v.begin(), v.end(), 0);
+  std::rotate(v.begin(), v.begin() + 1, v.end());  // sorted, the smallest last
+  inputs.push_back(v);
+  for (Int i = 0; i < n; ++i) v[i] = (i < n / 2) ? 2 * i : 2 * (n - i) - 1;  // ascending, then descending odds
+  inputs.push_back(v);
+  Int k = 0;
+  for (const std::vector<Int>& input : inputs) {
+    SCOPED_TRACE(testing::Message() << "input " << k++);
+    std::vector<Pair> typed(input.size());
+    for (size_t i = 0; i < input.size(); ++i) typed[i] = {input[i], Int(i)};
+    std::vector<Pair> raw = typed;
+    Memx<Pair> x(256);
+    for (const Pair& p : raw) x.New() = p;
+    Calls = 0;
+    Sort(typed.data(), n, CompareKey);
+    EXPECT_LT(Calls, bound);
+    Calls = 0;
+    Sort(raw.data(), n, Int(sizeof(Pair)), CompareFunc(CompareKey));
+    EXPECT_LT(Calls, bound);
+    Calls = 0;
+    x.sort(CompareKey);
+    EXPECT_LT(Calls, bound);
+    for (Int i = 1; i < n; ++i) ASSERT_LE(typed[i - 1].key, typed[i].key);
+    for (Int i = 1; i < n; ++i) ASSERT_LE(raw[i - 1].key, raw[i].key);
+  }
+}
+
 TEST(Sort, ThreeSamplesAreOrderedFirst) {
   // Descending samples at lo, mid and hi are put in ascending order first.
   std::vector<Pair> v(19);

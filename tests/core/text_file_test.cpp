@@ -298,7 +298,7 @@ TEST_F(TextFileTest, LinesReadAlikeFromEveryKindOfFile) {
   }
   Cipher1 c;
   for (Int i = 0; i < 16; i++) c.add[i] = Byte(i * 29 + 3), c.xor_[i] = Byte(i * 53 + 77);
-  for (TextEncoding e : {TextEncoding::Ansi, TextEncoding::Utf16, TextEncoding::Utf8}) {
+  for (TextEncoding e : {TextEncoding::Ansi, TextEncoding::Utf16, TextEncoding::Utf8, TextEncoding::Utf8NoBom}) {
     SCOPED_TRACE(Int(e));
     {
       TextFile w;
@@ -325,11 +325,40 @@ TEST_F(TextFileTest, LinesReadAlikeFromEveryKindOfFile) {
     blocks.f.put(bytes.data(), Int(bytes.size()));
     blocks.f.pos(0);
     blocks.encoding = ReadBOM(blocks.f);
+    if (e == TextEncoding::Utf8NoBom) slow.encoding = mem.encoding = blocks.encoding = disk.encoding = e;
     const std::vector<std::u16string> expect = lines(slow);
     EXPECT_GT(expect.size(), 900u);
     EXPECT_EQ(lines(mem), expect);
     EXPECT_EQ(lines(blocks), expect);
     EXPECT_EQ(lines(disk), expect);
+
+    // Buffers of a few bytes split line ends, CR LF pairs and UTF-16 units
+    // across refills; a window (a file stored inside another, as in a pak)
+    // hides the bytes around it, though the buffer holds them.
+    // A disk file read through a cipher holds its bytes deciphered in the
+    // buffer, so it reads in runs too.
+    writeRaw("c.txt", ciphered);
+    for (Int buffer : {7, 4096 + 1})
+      for (Bool enciphered : {false, true}) {
+        SCOPED_TRACE(testing::Message() << buffer << (enciphered ? " ciphered" : ""));
+        TextFile small;
+        ASSERT_TRUE(small.f.readStdTry(name(enciphered ? "c.txt" : "t.txt").c_str(), enciphered ? &c : nullptr, buffer));
+        small.encoding = ReadBOM(small.f);
+        if (e == TextEncoding::Utf8NoBom) small.encoding = e;
+        EXPECT_EQ(lines(small), expect);
+      }
+    Bytes framed = {'x', 'y', '\n', 'z', 0};
+    framed.insert(framed.end(), bytes.begin(), bytes.end());
+    framed.insert(framed.end(), {'\n', 'a', 'b', '\n'});
+    writeRaw("framed.bin", framed);
+    TextFile inner;
+    ASSERT_TRUE(inner.f.readStdTry(name("framed.bin").c_str()));
+    inner.f.pos(5);
+    Long total, applied;
+    inner.f.limit(total, applied, Long(bytes.size()));
+    inner.encoding = ReadBOM(inner.f);
+    if (e == TextEncoding::Utf8NoBom) inner.encoding = e;
+    EXPECT_EQ(lines(inner), expect);
   }
 }
 

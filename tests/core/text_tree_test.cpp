@@ -196,6 +196,79 @@ TEST(TextTree, ValuesReadAlikeInRunsAndCharacterByCharacter) {
   EXPECT_EQ(a.nodes[79].value.length(), 300 * 39 + 5);
 }
 
+// The same tree saved in each encoding reads alike from memory through a
+// cipher (character by character), plain memory, small blocks and a disk
+// file whose few-byte buffer splits escapes, line ends and UTF-16 units.
+TEST(TextTree, ValuesReadAlikeInEveryEncodingAndKindOfFile) {
+  Str text, last_value;
+  for (Int n = 0; n < 12; n++) {
+    last_value.clear();
+    text += u"name_";
+    text += n;
+    text += u"=`";
+    for (Int i = 0; i < 211 * n; i++) {
+      Int k = i % 53;
+      if (k == 52) text += u"~n", last_value += '\n';
+      else if (k == 51) text += u"~`", last_value += '`';
+      else if (k == 50) text += u"~~", last_value += '~';
+      else if (k == 49) text += u"~q";  // an unknown escape drops both characters
+      else {
+        Char ch = Char(k == 7 ? '\t' : k == 9 ? 0x20AC : k == 11 ? 0xE9 : 'a' + k % 26);
+        text += ch;
+        last_value += ch;
+      }
+    }
+    text += u"`\nplain_";
+    text += n;
+    text += u"=x";
+    for (Int i = 0; i < 97 * n; i++) text += Char(i % 31 == 3 ? 0xE9 : 'a' + i % 26);
+    text += u".y-z\n";
+  }
+  char tmpl[] = "/tmp/zr_text_tree_XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string dir = tmpl, path = dir + "/t.txt";
+  const Str name(std::u16string(path.begin(), path.end()).c_str());
+  Cipher1 c;
+  for (Int i = 0; i < 16; i++) c.add[i] = Byte(i * 29 + 3), c.xor_[i] = Byte(i * 53 + 77);
+  for (TextEncoding e : {TextEncoding::Ansi, TextEncoding::Utf16, TextEncoding::Utf8, TextEncoding::Utf8NoBom}) {
+    SCOPED_TRACE(Int(e));
+    {
+      TextFile w;
+      ASSERT_TRUE(w.write(name(), e));
+      w.putText(text);
+    }
+    std::vector<Byte> bytes;
+    {
+      File r;
+      ASSERT_TRUE(r.readStdTry(name()));
+      bytes.resize(size_t(r.size()));
+      ASSERT_TRUE(r.get(bytes.data(), Int(bytes.size())));
+    }
+    std::vector<Byte> ciphered(bytes.size());
+    c.encrypt(ciphered.data(), bytes.data(), Int(bytes.size()), 0);
+    TextFile slow, mem, blocks, disk;
+    ASSERT_TRUE(slow.readMem(ciphered.data(), Int(ciphered.size()), -1, &c));
+    ASSERT_TRUE(mem.readMem(bytes.data(), Int(bytes.size())));
+    blocks.f.writeMem(16);
+    blocks.f.put(bytes.data(), Int(bytes.size()));
+    blocks.f.pos(0);
+    blocks.encoding = ReadBOM(blocks.f);
+    ASSERT_TRUE(disk.f.readStdTry(name(), nullptr, 7));
+    disk.encoding = ReadBOM(disk.f);
+    if (e == TextEncoding::Utf8NoBom) slow.encoding = mem.encoding = blocks.encoding = disk.encoding = e;
+    TextTree expect;
+    ASSERT_TRUE(expect.load(slow));
+    ASSERT_EQ(expect.nodes.elms(), 24);
+    EXPECT_EQ(S(expect.nodes[22].value), S(last_value));
+    for (TextFile* t : {&mem, &blocks, &disk}) {
+      TextTree got;
+      ASSERT_TRUE(got.load(*t));
+      EXPECT_EQ(Write(got), Write(expect));
+    }
+  }
+  std::system(("rm -rf '" + dir + "'").c_str());
+}
+
 TEST(TextTree, TokenForms) {
   struct Case {
     const char16_t* text;

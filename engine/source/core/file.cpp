@@ -320,7 +320,7 @@ Int File::spanLeft() {
     case FileKind::Mem: return Int(Max<Long>(0, _size - _pos));
     case FileKind::Std:
       if (_mode) return 0;
-      return _buf_len > 0 ? _buf_len : fillBuffer();
+      return Int(Min<Long>(_buf_len > 0 ? _buf_len : fillBuffer(), Max<Long>(0, _size - _pos)));
     case FileKind::MemBlocks: {
       Long at = _offset + _pos;
       if (at >= _blocks.elms() || _pos >= _size) return 0;
@@ -553,9 +553,10 @@ Bool File::copy(File& dest, Long size) {
   // A source in memory (or a disk file's buffer) is written from where its
   // bytes lie; a destination in memory is read into where its bytes go.
   // Only between two disk files do they pass through a buffer of their own.
-  // A source too short for the copy takes the plain path, which reads
-  // before it writes.
-  if ((_kind == FileKind::Mem || _kind == FileKind::MemBlocks) && _size - _pos >= size) {
+  // A source too short for the copy takes the plain path, which reads each
+  // piece before it writes it: the short piece is never written.
+  const Bool whole = _size - _pos >= size;
+  if ((_kind == FileKind::Mem || _kind == FileKind::MemBlocks) && whole) {
     while (size > 0) {
       Int n = Int(Min<Long>(spanLeft(), size));
       if (n <= 0) break;
@@ -564,7 +565,7 @@ Bool File::copy(File& dest, Long size) {
       size -= n;
     }
   }
-  if (size > 0 && !dest._cipher && (dest._kind == FileKind::MemBlocks || (dest._kind == FileKind::Mem && dest._mode))) {
+  if (size > 0 && whole && !dest._cipher && (dest._kind == FileKind::MemBlocks || (dest._kind == FileKind::Mem && dest._mode))) {
     while (size > 0) {
       Long at = dest._offset + dest._pos;
       Int room;
@@ -581,7 +582,7 @@ Bool File::copy(File& dest, Long size) {
       if (want <= 0) break;
       if (dest._kind == FileKind::MemBlocks) dest.growBlocks(at + want);  // within the block just made
       Int got = getUpTo(d, want);
-      if (got < want) {  // as in the plain path, the short piece is not written
+      if (got < want) {  // the disk gave less than its size: as in the plain path, the short piece is not written
         if (dest._kind == FileKind::MemBlocks) dest._blocks.setNum(Int(at));
         _ok = false;
         return false;

@@ -104,7 +104,9 @@ public:
   const Byte* readSpan(Int n) const {
     if (_kind == FileKind::Mem)  // the position is never negative
       return (!_cipher && n > 0 && n <= _size - _pos) ? _mem + _offset + _pos : nullptr;
-    if (_kind == FileKind::Std) return (!_mode && n > 0 && n <= _buf_len) ? _buf + _buf_pos : nullptr;
+    // A window (limit) may end inside a disk file's buffer.
+    if (_kind == FileKind::Std)
+      return (!_mode && n > 0 && n <= _buf_len && n <= _size - _pos) ? _buf + _buf_pos : nullptr;
     if (_kind == FileKind::MemBlocks && !_cipher && n > 0) {
       Long at = _offset + _pos;
       if (n > _size - _pos || at + n > _blocks.elms()) return nullptr;
