@@ -181,7 +181,9 @@ __attribute__((target("avx2,fma"))) void BatchAvx2(Flt* w, const Flt* d2, Int n)
 // With AVX-512 the eight lanes' sines take one step each. (GCC 12's AVX-512
 // conversions start from an undefined register, which it then warns about.)
 #pragma GCC diagnostic push
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #pragma GCC diagnostic ignored "-Wuninitialized"
 __attribute__((target("avx512f"), always_inline)) inline __m512d Sin8(__m512d x) {
   __m512d q = _mm512_fmadd_pd(x, _mm512_set1_pd(InvPi), _mm512_set1_pd(SinRound));
