@@ -6,9 +6,10 @@
 // filter (goal at most 1), the half-size Catmull-Rom against its Catmull-Rom
 // (goal within 3), and general resampling, reducing and enlarging, against
 // its Catmull-Rom (goal within 4). Enlarging takes the radial sinc, two
-// double-precision sines per tap, computed once per pair of sub-pixel
-// offsets: few for a simple ratio (by 2), many for 1024 to 1500. Each side
-// allocates nothing inside the loop: the destination exists before.
+// double-precision sines per tap (by polynomial, in as many lanes as the
+// processor has), computed once per pair of sub-pixel offsets: few for a
+// simple ratio (by 2), many for 1024 to 1500. Each side allocates nothing
+// inside the loop: the destination exists before.
 
 #include <benchmark/benchmark.h>
 #include <time.h>

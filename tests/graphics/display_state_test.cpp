@@ -226,7 +226,8 @@ TEST_F(DisplayStateTest, ClipRectanglesAndTheMasterSwitch) {
 }
 
 TEST_F(DisplayStateTest, ClipPlaneGoesToTheShadersInViewSpace) {
-  static Vec4 param(9, 9, 9, 9);
+  static Vec4 param;
+  param = Vec4(9, 9, 9, 9);
   static Matrix inverse;
   inverse.identity();
   inverse.pos = Vec(0, 0, -5);  // the camera stands at z = 5

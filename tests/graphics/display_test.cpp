@@ -327,7 +327,8 @@ TEST_F(Display_, DesktopModeHoldsWhileFullScreenIsShownAsAWindow) {
 TEST_F(Display_, GpuSyncAndTheFrameSeam) {
   Display.gpuSync();  // without a device: nothing
   ASSERT_TRUE(start());
-  static Int fades = 0;
+  static Int fades;
+  fades = 0;
   DisplayHook.setFade = [](Flt, Bool) { fades++; };
   RendererSeam.measuresStages = [] { return true; };
   FrameDisplay* frame = &Display;  // as the application sees it

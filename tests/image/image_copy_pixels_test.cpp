@@ -284,6 +284,29 @@ TEST(CopyPixels, RadialSincRingGivesTheSamplerValues) {
         }
 }
 
+// Byte-colour destinations take the sampler's values as floatColor encodes
+// them, overshoot clamped, in both channel orders and in every slice.
+TEST(CopyPixels, RadialSincIntoByteColoursEncodesTheSamplerValues) {
+  for (ImageType type : {ImageType::R8G8B8A8, ImageType::B8G8R8A8})
+    for (Int depth : {1, 2})
+      for (Bool aw : {false, true}) {
+        SCOPED_TRACE(Int(type) * 100 + depth * 10 + aw);
+        Image src, dst;
+        Soft(src, 13, 9, ImageType::R8G8B8A8);
+        FillRandom(src, 21);
+        Soft(dst, 29, 20, type, depth);
+        ASSERT_TRUE(src.copyPixels(dst, ImageFilter::SincRadial, true, aw, false));
+        Flt sx = 13.0f / 29, sy = 9.0f / 20;
+        for (Int z = 0; z < depth; z++)
+          for (Int y = 0; y < 20; y++)
+            for (Int x = 0; x < 29; x++) {
+              Flt px = x * sx + (0.5f * sx - 0.5f), py = y * sy + (0.5f * sy - 0.5f);
+              ASSERT_TRUE(ColorIs(dst.color3D(x, y, z), Color(src.sampleSincRadial(px, py, true, aw))))
+                  << x << "," << y << "," << z;
+            }
+      }
+}
+
 // A destination too wide to hold the weights of every column offset
 // computes them pixel by pixel, to the same values.
 TEST(CopyPixels, RadialSincOfAVeryWideDestination) {

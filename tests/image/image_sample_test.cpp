@@ -1,7 +1,11 @@
 // Samplers and filter kernels, on soft images.
 
 #include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
 
+#include "image/image_internal.h"
 #include "image_fixtures.h"
 
 using namespace ZR;
@@ -25,6 +29,33 @@ TEST(ImageKernels, WindowedSincKeepsOnlyNegativeLobesPastOneAndAHalf) {
   EXPECT_NEAR(CatmullRomSquared(2.25f), -0.0625f, 1e-6f);
   EXPECT_NEAR(MitchellNetravaliSquared(0), 0.8888889f, 1e-6f);
   EXPECT_NEAR(MitchellNetravaliSquared(4), 0, 1e-5f);
+}
+
+// The resizer's batched radial sinc gives the sampler's kernel bit for bit,
+// on every instruction set: every 1021st float from 0 to 9 (the whole range
+// was compared once), the edges of the support, and values outside it.
+TEST(ImageKernels, BatchedRadialSincHasTheKernelsBits) {
+  std::vector<Flt> d2 = {-0.0f, -1, 1e-45f, 1e-38f, 1e-20f, 1, 2.25f, 4, 5.76f, 8.9999995f, 9, 9.000001f, 100,
+                         std::numeric_limits<Flt>::infinity(), -std::numeric_limits<Flt>::infinity(),
+                         std::numeric_limits<Flt>::quiet_NaN()};
+  UInt last;
+  Flt nine = 9;
+  std::memcpy(&last, &nine, 4);
+  for (UInt bits = 0; bits <= last; bits += 1021) {
+    Flt f;
+    std::memcpy(&f, &bits, 4);
+    d2.push_back(f);
+  }
+  Int n = Int(d2.size());
+  d2.resize((n + 3) / 4 * 4, 0);
+  std::vector<Flt> want(n);
+  for (Int i = 0; i < n; i++) want[i] = WindowedSincSquared(d2[i]);
+  for (Int widest : {0, 1, 2}) {  // SSE2, then AVX2 and AVX-512 where the processor has them
+    std::vector<Flt> w(d2.size());
+    ImagePrivate::SincWindowedSqBatch(w.data(), d2.data(), n, widest);
+    for (Int i = 0; i < n; i++)
+      ASSERT_EQ(std::memcmp(&w[i], &want[i], 4), 0) << widest << " " << d2[i] << ": " << w[i] << " against " << want[i];
+  }
 }
 
 // A 6 x 5 image of distinct colours.

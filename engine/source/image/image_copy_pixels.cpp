@@ -5,8 +5,8 @@
 // pixel), no stretch (filter 8), the integer half-size shortcuts (point,
 // box, 3D box, the 8x8 Catmull-Rom), and last the general resampling, by
 // area samplers when reducing and point samplers otherwise (the radial sinc
-// over a ring of source columns, its weights shared by the pixels at one
-// sub-pixel offset).
+// over decoded source rows, its weights shared by the pixels at one
+// sub-pixel offset and computed many taps at a time).
 //
 // The 16-bit colour types (4:4:4, 5:5:5 and 5:6:5) have no float colour, so
 // resampling routes them through R8G8B8A8 copies made with their byte
@@ -14,6 +14,8 @@
 // memory unwritten.
 //
 // Sections: helpers | same size | no stretch | half size | resample | engine
+
+#include <emmintrin.h>
 
 #include <algorithm>
 #include <cstring>
@@ -446,31 +448,29 @@ void AreaResample(const Image& src, Image& dst, const Axes& a, Bool clamp, Bool 
 }
 
 // The radial sinc's weights at one sub-pixel offset (fx, fy): the taps of
-// the 6 x 6 block inside the radius, in the sampler's order, and their sum
-// added in the same order. Pixels at the same offset share them: an
+// the 6 x 6 block inside the radius, in the sampler's order (the sums add
+// the weights in that order too). Pixels at the same offset share them: an
 // enlargement by a simple ratio meets few offsets (by 2: two per axis), so
-// the double-precision sines are computed once per pair of offsets instead
-// of once per pixel.
+// the kernel is computed once per pair of offsets instead of once per pixel.
 struct SincTaps {
-  Int n;                  // taps inside the radius
-  Byte col[36], row[36];  // their column and row in the block
+  Int n;       // taps inside the radius
+  Int at[36];  // where they are in the rows (SincRows), from the block's corner
   Flt w[36];
-  Flt W;
 
-  void set(Flt fx, Flt fy) {
+  // stride: from one source row of SincRows to the next.
+  void set(Flt fx, Flt fy, Int stride) {
     n = 0;
-    W = 0;
     for (Int j = 0; j < 6; j++) {
       Flt dy = fy - (j - 2);
       for (Int i = 0; i < 6; i++) {
         Flt dx = fx - (i - 2), d2 = dx * dx + dy * dy;
-        if (!(d2 < 9)) continue;
-        col[n] = Byte(i);
-        row[n] = Byte(j);
-        w[n] = SincWindowedSq(d2);
-        W += w[n++];
+        at[n] = j * stride + i;  // kept if inside, without a branch: the corners
+        w[n] = d2;               // come and go with the offset
+        n += (d2 < 9);
       }
     }
+    for (Int t = n; t < (n + 3) / 4 * 4; t++) w[t] = 0;  // whole groups of four
+    SincWindowedSqBatch(w, w, n);
   }
 };
 
@@ -501,69 +501,100 @@ void FractionGroups(Int n, Flt scale, Flt offset, Memc<ULong>& keys, Memc<Int>& 
   }
 }
 
-// The radial sinc over a destination row, keeping the six source rows around
-// the row's position and a ring of six source columns: moving right by at
-// most one source pixel per destination pixel, only one new column is
-// gathered per step. The sums run in the order of sampleSincRadial and so
-// give its values exactly.
+// The radial sinc over a destination row: the six source rows around the
+// row's position, gathered over the columns the row reaches and kept for the
+// next rows that need them, and the pixels taken two at a time, so that their two sums (each a chain of
+// dependent additions) run side by side. Each sum runs in the order of
+// sampleSincRadial and so gives its value exactly.
 template <Bool Scalar>
-class SincRing {
+class SincRows {
  public:
   using Value = std::conditional_t<Scalar, Flt, Vec4>;
 
-  SincRing(const Image& src, Bool clamp, Bool aw) : _src(src), _clamp(clamp), _aw(aw) {}
-
-  // Starts a row at source row position y, first column position x.
-  void start(Flt x, Flt y) {
-    _iy = FloorInt(y);
-    for (Int j = 0; j < 6; j++) _ys[j] = Edge(_iy - 2 + j, _src.lock_size.y, _clamp);
-    load(FloorInt(x));
+  // Columns first - 2 .. last + 3 (the blocks of the pixels from column
+  // first to column last), by the edge rule.
+  SincRows(const Image& src, Bool clamp, Bool aw, Int first, Int last)
+      : _src(src), _clamp(clamp), _aw(aw), _first(first - 2) {
+    _cols.setNum(last - first + 6);
+    for (Int i = 0; i < _cols.elms(); i++) _cols[i] = Edge(_first + i, src.lock_size.x, clamp);
+    _rows.setNum(12 * _cols.elms());
+    for (Int& r : _held) r = INT32_MIN;
   }
 
-  // The sample at column position x of the row, with the weights of its offset.
-  Value sample(Flt x, const SincTaps& taps) {
-    Int ix = FloorInt(x);
-    if (ix == _ix + 1) {
-      Int slot = _first;  // the oldest column, ix - 3, becomes ix + 3
-      gatherColumn(slot, Edge(ix + 3, _src.lock_size.x, _clamp));
-      _first = (_first + 1) % 6;
-      _ix = ix;
-    } else if (ix != _ix) {
-      load(ix);
-    }
-    const Value* column[6];
-    for (Int i = 0; i < 6; i++) column[i] = _ring[(_first + i) % 6];
-    if constexpr (Scalar) {
-      Flt sum = 0;
-      for (Int t = 0; t < taps.n; t++) sum += column[taps.col[t]][taps.row[t]] * taps.w[t];
-      return sum / taps.W;
-    } else {
-      Accumulator acc;
-      if (_aw)
-        for (Int t = 0; t < taps.n; t++) acc.addWeighted(column[taps.col[t]][taps.row[t]], taps.w[t]);
+  Int stride() const { return _cols.elms(); }
+
+  // Makes the rows around source row position y the current six. Row r
+  // (before the edge rule) lives in slot r mod 6 and again 6 slots further,
+  // so that any six consecutive rows lie one after the other.
+  void start(Flt y) {
+    Int iy = FloorInt(y), w = _cols.elms();
+    for (Int j = 0; j < 6; j++) {
+      Int r = iy - 2 + j, slot = Mod(r, 6);
+      if (_held[slot] == r) continue;
+      _held[slot] = r;
+      Int from = Edge(r, _src.lock_size.y, _clamp);
+      Value* row = _rows.data() + IntPtr(slot) * w;
+      if constexpr (Scalar)
+        _src.gatherScalars(row, _cols.data(), w, &from, 1);
       else
-        for (Int t = 0; t < taps.n; t++) acc.add(column[taps.col[t]][taps.row[t]], taps.w[t]);
-      return acc.result(_aw, 0.04f);
+        _src.gatherFloatColors(row, _cols.data(), w, &from, 1);
+      std::memcpy(row + IntPtr(6) * w, row, sizeof(Value) * w);
     }
+    _base = _rows.data() + IntPtr(Mod(iy - 2, 6)) * w;
+  }
+
+  // The samples of the pixels with blocks at columns ix (and jx) - 2 on,
+  // with the weights of their offsets.
+  Value sample(Int ix, const SincTaps& a) const {
+    Sum s = begin();
+    const Value* p = block(ix);
+    for (Int t = 0; t < a.n; t++) add(s, p[a.at[t]], a.w[t]);
+    return end(s);
+  }
+  void samplePair(Int ix, const SincTaps& a, Int jx, const SincTaps& b, Value& va, Value& vb) const {
+    Sum sa = begin(), sb = begin();
+    const Value *p = block(ix), *q = block(jx);
+    Int both = Min(a.n, b.n), t = 0;
+    for (; t < both; t++) {
+      add(sa, p[a.at[t]], a.w[t]);
+      add(sb, q[b.at[t]], b.w[t]);
+    }
+    for (Int u = t; u < a.n; u++) add(sa, p[a.at[u]], a.w[u]);
+    for (Int u = t; u < b.n; u++) add(sb, q[b.at[u]], b.w[u]);
+    va = end(sa);
+    vb = end(sb);
   }
 
  private:
+  // The scalar sum and the weights' sum, added as sampleScalarSincRadial does.
+  struct ScalarSum {
+    Flt sum = 0, W = 0;
+  };
+  using Sum = std::conditional_t<Scalar, ScalarSum, Accumulator>;
   const Image& _src;
   Bool _clamp, _aw;
-  Int _iy = 0, _ix = 0, _first = 0;
-  Int _ys[6];
-  Value _ring[6][6];  // [slot][row]: each column contiguous
+  Int _first;
+  Memc<Int> _cols;
+  Memc<Value> _rows;  // [slot][column], 12 slots
+  Int _held[6];       // the row in each slot
+  const Value* _base = nullptr;  // the current six rows
 
-  void load(Int ix) {
-    _ix = ix;
-    _first = 0;
-    for (Int i = 0; i < 6; i++) gatherColumn(i, Edge(ix - 2 + i, _src.lock_size.x, _clamp));
-  }
-  void gatherColumn(Int slot, Int column) {
-    if constexpr (Scalar)
-      _src.gatherScalars(_ring[slot], &column, 1, _ys, 6);
+  const Value* block(Int ix) const { return _base + (ix - 2 - _first); }
+  static Sum begin() { return Sum(); }
+  void add(Sum& s, const Value& v, Flt w) const {
+    if constexpr (Scalar) {
+      s.sum += v * w;
+      s.W += w;
+    } else if (_aw)
+      s.addWeighted(v, w);
     else
-      _src.gatherFloatColors(_ring[slot], &column, 1, _ys, 6);
+      s.add(v, w);
+  }
+  Value end(const Sum& s) const {
+    if constexpr (Scalar)
+      return s.sum / s.W;
+    else
+      return s.result(_aw, 0.04f);
   }
 };
 
@@ -572,6 +603,21 @@ inline void WriteSlices(Image& dst, Int x, Int y, Flt v) {
   for (Int z = 0; z < dst.size.z; z++) dst.scalar3D(x, y, z, v);
 }
 inline void WriteSlices(Image& dst, Int x, Int y, const Vec4& c) {
+  Bool rgba = (dst.hw_type == ImageType::R8G8B8A8);
+  if ((rgba || dst.hw_type == ImageType::B8G8R8A8) && x < dst.lock_size.x && y < dst.lock_size.y &&
+      dst.size.z <= dst.lock_size.z) {
+    // FltToByte in four lanes (the common destinations, a pixel at a time
+    // through floatColor3D a good part of the resize): v * 255 + 0.5
+    // truncated, where NaN and values out of the Int range give the smallest
+    // Int, then clamped to 0 .. 255 by the saturating packs.
+    __m128 v = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(&c.x), _mm_set1_ps(255)), _mm_set1_ps(0.5f));
+    __m128i i = _mm_cvttps_epi32(v);
+    if (!rgba) i = _mm_shuffle_epi32(i, _MM_SHUFFLE(3, 0, 1, 2));
+    i = _mm_packs_epi32(i, i);
+    UInt bytes = UInt(_mm_cvtsi128_si32(_mm_packus_epi16(i, i)));
+    for (Int z = 0; z < dst.size.z; z++) std::memcpy(Row(dst, y, z) + 4 * IntPtr(x), &bytes, 4);
+    return;
+  }
   for (Int z = 0; z < dst.size.z; z++) dst.floatColor3D(x, y, z, c);
 }
 
@@ -582,7 +628,7 @@ inline void WriteSlices(Image& dst, Int x, Int y, const Vec4& c) {
 constexpr Int SincTablesMost = 1 << 14;
 
 template <Bool Scalar>
-void SincRingResample(const Image& src, Image& dst, const Axes& a, Bool clamp, Bool aw) {
+void SincResample(const Image& src, Image& dst, const Axes& a, Bool clamp, Bool aw) {
   const IntVec& d = dst.size;
   Memc<ULong> col_keys, row_keys;
   Memc<Int> col_group, row_group;
@@ -590,22 +636,36 @@ void SincRingResample(const Image& src, Image& dst, const Axes& a, Bool clamp, B
   FractionGroups(d.x, a.scale.x, a.offset.x, col_keys, col_group, col_fraction);
   FractionGroups(d.y, a.scale.y, a.offset.y, row_keys, row_group, row_fraction);
   Bool held = col_fraction.elms() <= SincTablesMost;
+  // Rows go group by group, unless every row is a group of its own: then in
+  // order, where each row needs about one new source row.
+  Bool in_order = (row_fraction.elms() == d.y);
   Memc<SincTaps> taps;
-  taps.setNum(held ? col_fraction.elms() : 1);
+  taps.setNum(held ? col_fraction.elms() : 2);
   auto pos = [&a](Int i, Int axis) { return i * (&a.scale.x)[axis] + (&a.offset.x)[axis]; };
-  SincRing<Scalar> ring(src, clamp, aw);
+  // Positions grow with the column, so the first and last pixels bound the columns.
+  SincRows<Scalar> rows(src, clamp, aw, FloorInt(pos(0, 0)), FloorInt(pos(d.x - 1, 0)));
+  Int stride = rows.stride();
   for (Int k = 0, group = -1; k < d.y; k++) {
-    Int y = Int(row_keys[k] & 0xFFFFFFFFu);
+    Int y = in_order ? k : Int(row_keys[k] & 0xFFFFFFFFu);
     Flt fy = row_fraction[row_group[y]];
     if (held && row_group[y] != group) {
       group = row_group[y];
-      for (Int g = 0; g < taps.elms(); g++) taps[g].set(col_fraction[g], fy);
+      for (Int g = 0; g < taps.elms(); g++) taps[g].set(col_fraction[g], fy, stride);
     }
-    ring.start(pos(0, 0), pos(y, 1));
-    for (Int x = 0; x < d.x; x++) {
-      if (!held) taps[0].set(col_fraction[col_group[x]], fy);
-      WriteSlices(dst, x, y, ring.sample(pos(x, 0), taps[held ? col_group[x] : 0]));
+    rows.start(pos(y, 1));
+    auto weights = [&](Int x, Int slot) -> const SincTaps& {
+      if (held) return taps[col_group[x]];
+      taps[slot].set(col_fraction[col_group[x]], fy, stride);
+      return taps[slot];
+    };
+    Int x = 0;
+    for (; x + 1 < d.x; x += 2) {
+      typename SincRows<Scalar>::Value va, vb;
+      rows.samplePair(FloorInt(pos(x, 0)), weights(x, 0), FloorInt(pos(x + 1, 0)), weights(x + 1, 1), va, vb);
+      WriteSlices(dst, x, y, va);
+      WriteSlices(dst, x + 1, y, vb);
     }
+    if (x < d.x) WriteSlices(dst, x, y, rows.sample(FloorInt(pos(x, 0)), weights(x, 0)));
   }
 }
 
@@ -665,9 +725,9 @@ void Resample(const Image& src, Image& dst, Int filter, Bool clamp, Bool aw, Boo
   Bool radial_sinc = (filter < ImageFilter::Nearest || filter >= ImageFilter::SincRadial);
   if (flat && radial_sinc && a.scale.x <= 1) {
     if (color)
-      SincRingResample<false>(src, dst, a, clamp, aw);
+      SincResample<false>(src, dst, a, clamp, aw);
     else
-      SincRingResample<true>(src, dst, a, clamp, aw);
+      SincResample<true>(src, dst, a, clamp, aw);
     return;
   }
 

@@ -56,6 +56,13 @@ inline Flt SincWindowedSq(Flt d2) {
   Flt v = Flt(3 * std::sin(Dbl(t)) * std::sin(Dbl(t * 0.41666666f))) / t2;
   return (t >= 4.712389f && v > 0) ? 0 : v;
 }
+// SincWindowedSq of n squared distances at once, with the same bits (d2 and
+// w may be one array; both hold n rounded up to a multiple of 4): the sines
+// come from a polynomial four taps at a time, and the rare products too close
+// to a float rounding boundary for its error bound are computed again by
+// SincWindowedSq. widest: the widest instructions to use where the processor
+// has them (0 SSE2, 1 AVX2 with FMA, 2 AVX-512).
+void SincWindowedSqBatch(Flt* w, const Flt* d2, Int n, Int widest = 2);
 
 // AccumulateColor, inline for the loops that call it once per tap.
 inline void AccumulateColorInline(Vec4& sum, Vec& rgb_sum, const Vec4& c, Flt w, Bool alpha_weight) {

@@ -10,6 +10,8 @@
 // Sections: kernels | accumulation | taps | separable samplers | radial
 //           samplers | the samplers | area
 
+#include <immintrin.h>
+
 #include <cmath>
 
 #include "image/image.h"
@@ -26,6 +28,210 @@ Flt CatmullRomSquared(Flt d2) { return CatmullRomSq(d2); }
 Flt MitchellNetravaliSquared(Flt d2) { return MitchellNetravaliSq(d2); }
 Flt WindowedSinc(Flt x) { return SincWindowed(x); }
 Flt WindowedSincSquared(Flt d2) { return SincWindowedSq(d2); }
+
+namespace ImagePrivate {
+
+namespace {
+
+// Both sine paths below: x = r + k pi with |r| <= pi/2 for 0 <= x < 10 (pi in
+// two parts; the first has three trailing zero bits, so k times it is exact
+// for k <= 3, and x - k pi_hi is exact too), then the odd Taylor polynomial
+// to r^17, whose truncation error at pi/2 is below 4.5e-14.
+constexpr Dbl SinRound = 6755399441055744.0;  // 1.5 * 2^52: adding it rounds to an integer
+constexpr Dbl InvPi = 0.31830988618379067, PiHi = 3.141592653589793116, PiLo = 1.2246467991473532e-16;
+constexpr Dbl SinTaylor[] = {1.0 / 355687428096000.0, -1.0 / 1307674368000.0, 1.0 / 6227020800.0,
+                             -1.0 / 39916800.0, 1.0 / 362880.0, -1.0 / 5040.0, 1.0 / 120.0, -1.0 / 6.0};
+constexpr Int SinTerms = sizeof(SinTaylor) / sizeof(SinTaylor[0]);
+
+// Whether 3 sin a sin b computed as p rounds to the float the library sines
+// give: both sines are within E = 2^-43 of the true ones (ours by the
+// polynomial and a few roundings, the library's within an ulp) and at most
+// 1 + E in size, so p is within 3 E (|sin a| + |sin b|) + 2^-50 |p| < 10 E
+// of the library's product; when p - 10 E and p + 10 E round to one float,
+// so do p and the library's product.
+constexpr Dbl ProductError = 10 * 0x1p-43;
+
+__m128d Sin2(__m128d x) {
+  __m128d q = _mm_add_pd(_mm_mul_pd(x, _mm_set1_pd(InvPi)), _mm_set1_pd(SinRound));
+  __m128d k = _mm_sub_pd(q, _mm_set1_pd(SinRound));
+  __m128d r = _mm_sub_pd(_mm_sub_pd(x, _mm_mul_pd(k, _mm_set1_pd(PiHi))), _mm_mul_pd(k, _mm_set1_pd(PiLo)));
+  __m128d sign = _mm_castsi128_pd(_mm_slli_epi64(_mm_castpd_si128(q), 63));  // odd k: -sin r
+  __m128d r2 = _mm_mul_pd(r, r);
+  __m128d p = _mm_set1_pd(SinTaylor[0]);
+  for (Int i = 1; i < SinTerms; i++) p = _mm_add_pd(_mm_mul_pd(p, r2), _mm_set1_pd(SinTaylor[i]));
+  p = _mm_add_pd(r, _mm_mul_pd(_mm_mul_pd(r, r2), p));
+  return _mm_xor_pd(p, sign);
+}
+
+// 3 sin a sin b of two lanes as floats (the low two), and whether each is the library's.
+__m128 SineProduct2(__m128d a, __m128d b, __m128& ok) {
+  __m128d p = _mm_mul_pd(_mm_mul_pd(_mm_set1_pd(3), Sin2(a)), Sin2(b)), m = _mm_set1_pd(ProductError);
+  ok = _mm_cmpeq_ps(_mm_cvtpd_ps(_mm_sub_pd(p, m)), _mm_cvtpd_ps(_mm_add_pd(p, m)));
+  return _mm_cvtpd_ps(p);
+}
+
+// The same four lanes at a time with AVX2 and fused multiply-adds (no less
+// accurate, so the same bound holds).
+__attribute__((target("avx2,fma"), always_inline)) inline __m256d Sin4(__m256d x) {
+  __m256d q = _mm256_fmadd_pd(x, _mm256_set1_pd(InvPi), _mm256_set1_pd(SinRound));
+  __m256d k = _mm256_sub_pd(q, _mm256_set1_pd(SinRound));
+  __m256d r = _mm256_fnmadd_pd(k, _mm256_set1_pd(PiLo), _mm256_fnmadd_pd(k, _mm256_set1_pd(PiHi), x));
+  __m256d sign = _mm256_castsi256_pd(_mm256_slli_epi64(_mm256_castpd_si256(q), 63));
+  __m256d r2 = _mm256_mul_pd(r, r);
+  __m256d p = _mm256_set1_pd(SinTaylor[0]);
+  for (Int i = 1; i < SinTerms; i++) p = _mm256_fmadd_pd(p, r2, _mm256_set1_pd(SinTaylor[i]));
+  p = _mm256_fmadd_pd(_mm256_mul_pd(r, r2), p, r);
+  return _mm256_xor_pd(p, sign);
+}
+
+__attribute__((target("avx2,fma"), always_inline)) inline __m128 SineProduct4(__m128 a, __m128 b, __m128& ok) {
+  __m256d p = _mm256_mul_pd(_mm256_mul_pd(_mm256_set1_pd(3), Sin4(_mm256_cvtps_pd(a))), Sin4(_mm256_cvtps_pd(b)));
+  __m256d m = _mm256_set1_pd(ProductError);
+  ok = _mm_cmpeq_ps(_mm256_cvtpd_ps(_mm256_sub_pd(p, m)), _mm256_cvtpd_ps(_mm256_add_pd(p, m)));
+  return _mm256_cvtpd_ps(p);
+}
+
+// Four taps of the batch: the float steps of SincWindowedSq before and after the sines.
+struct Taps4 {
+  Flt d2[4];  // kept: the output may overwrite the input
+  __m128 in, t, t2, tb;
+
+  explicit Taps4(const Flt* from) {
+    __m128 d = _mm_loadu_ps(from);
+    _mm_storeu_ps(d2, d);
+    in = _mm_cmplt_ps(d, _mm_set1_ps(9));
+    t = _mm_mul_ps(_mm_set1_ps(3.1415927f), _mm_sqrt_ps(_mm_and_ps(d, in)));
+    t2 = _mm_mul_ps(t, t);
+    tb = _mm_mul_ps(t, _mm_set1_ps(0.41666666f));
+  }
+
+  // v: the products as floats; ok: those that are the library's.
+  void finish(Flt* w, __m128 v, __m128 ok) const {
+    v = _mm_div_ps(v, t2);
+    // Past 1.5 pixels only the negative lobes; 1.25 at 0; nothing outside.
+    __m128 cut = _mm_and_ps(_mm_cmpge_ps(t, _mm_set1_ps(4.712389f)), _mm_cmpgt_ps(v, _mm_setzero_ps()));
+    v = _mm_andnot_ps(cut, v);
+    __m128 zero = _mm_cmpeq_ps(t2, _mm_setzero_ps());
+    v = _mm_or_ps(_mm_and_ps(zero, _mm_set1_ps(1.25f)), _mm_andnot_ps(zero, v));
+    _mm_storeu_ps(w, _mm_and_ps(v, in));
+    Int redo = _mm_movemask_ps(_mm_andnot_ps(_mm_or_ps(ok, zero), in));
+    for (Int j = 0; j < 4; j++)
+      if (redo >> j & 1) w[j] = SincWindowedSq(d2[j]);
+  }
+};
+
+void BatchSse2(Flt* w, const Flt* d2, Int n) {
+  for (Int i = 0; i < n; i += 4) {
+    Taps4 taps(d2 + i);
+    __m128 ok_lo, ok_hi;
+    __m128 lo = SineProduct2(_mm_cvtps_pd(taps.t), _mm_cvtps_pd(taps.tb), ok_lo);
+    __m128 hi = SineProduct2(_mm_cvtps_pd(_mm_movehl_ps(taps.t, taps.t)),
+                             _mm_cvtps_pd(_mm_movehl_ps(taps.tb, taps.tb)), ok_hi);
+    taps.finish(w + i, _mm_movelh_ps(lo, hi), _mm_movelh_ps(ok_lo, ok_hi));
+  }
+}
+
+// Taps4's steps in eight lanes, for the AVX2 and AVX-512 paths.
+struct Taps8 {
+  Flt d2[8];
+  __m256 in, t, t2, tb;
+
+  __attribute__((target("avx2"))) explicit Taps8(const Flt* from) {
+    __m256 d = _mm256_loadu_ps(from);
+    _mm256_storeu_ps(d2, d);
+    in = _mm256_cmp_ps(d, _mm256_set1_ps(9), _CMP_LT_OQ);
+    t = _mm256_mul_ps(_mm256_set1_ps(3.1415927f), _mm256_sqrt_ps(_mm256_and_ps(d, in)));
+    t2 = _mm256_mul_ps(t, t);
+    tb = _mm256_mul_ps(t, _mm256_set1_ps(0.41666666f));
+  }
+
+  __attribute__((target("avx2"))) void finish(Flt* w, __m256 v, __m256 ok) const {
+    v = _mm256_div_ps(v, t2);
+    __m256 cut = _mm256_and_ps(_mm256_cmp_ps(t, _mm256_set1_ps(4.712389f), _CMP_GE_OQ),
+                               _mm256_cmp_ps(v, _mm256_setzero_ps(), _CMP_GT_OQ));
+    v = _mm256_andnot_ps(cut, v);
+    __m256 zero = _mm256_cmp_ps(t2, _mm256_setzero_ps(), _CMP_EQ_OQ);
+    v = _mm256_or_ps(_mm256_and_ps(zero, _mm256_set1_ps(1.25f)), _mm256_andnot_ps(zero, v));
+    _mm256_storeu_ps(w, _mm256_and_ps(v, in));
+    Int redo = _mm256_movemask_ps(_mm256_andnot_ps(_mm256_or_ps(ok, zero), in));
+    for (Int j = 0; j < 8; j++)
+      if (redo >> j & 1) w[j] = SincWindowedSq(d2[j]);
+  }
+};
+
+// The AVX2 path takes eight taps a step (the sines in two halves), and a
+// last four by Taps4.
+__attribute__((target("avx2,fma"))) void BatchAvx2(Flt* w, const Flt* d2, Int n) {
+  Int i = 0;
+  for (; i + 4 < n; i += 8) {
+    Taps8 taps(d2 + i);
+    __m128 ok_lo, ok_hi;
+    __m128 lo = SineProduct4(_mm256_castps256_ps128(taps.t), _mm256_castps256_ps128(taps.tb), ok_lo);
+    __m128 hi = SineProduct4(_mm256_extractf128_ps(taps.t, 1), _mm256_extractf128_ps(taps.tb, 1), ok_hi);
+    taps.finish(w + i, _mm256_set_m128(hi, lo), _mm256_set_m128(ok_hi, ok_lo));
+  }
+  if (i < n) {
+    Taps4 a(d2 + i);
+    __m128 ok;
+    __m128 v = SineProduct4(a.t, a.tb, ok);
+    a.finish(w + i, v, ok);
+  }
+}
+
+// With AVX-512 the eight lanes' sines take one step each. (GCC 12's AVX-512
+// conversions start from an undefined register, which it then warns about.)
+#pragma GCC diagnostic push
+#if !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+#pragma GCC diagnostic ignored "-Wuninitialized"
+__attribute__((target("avx512f"), always_inline)) inline __m512d Sin8(__m512d x) {
+  __m512d q = _mm512_fmadd_pd(x, _mm512_set1_pd(InvPi), _mm512_set1_pd(SinRound));
+  __m512d k = _mm512_sub_pd(q, _mm512_set1_pd(SinRound));
+  __m512d r = _mm512_fnmadd_pd(k, _mm512_set1_pd(PiLo), _mm512_fnmadd_pd(k, _mm512_set1_pd(PiHi), x));
+  __m512i sign = _mm512_slli_epi64(_mm512_castpd_si512(q), 63);
+  __m512d r2 = _mm512_mul_pd(r, r);
+  __m512d p = _mm512_set1_pd(SinTaylor[0]);
+  for (Int i = 1; i < SinTerms; i++) p = _mm512_fmadd_pd(p, r2, _mm512_set1_pd(SinTaylor[i]));
+  p = _mm512_fmadd_pd(_mm512_mul_pd(r, r2), p, r);
+  return _mm512_castsi512_pd(_mm512_xor_si512(_mm512_castpd_si512(p), sign));
+}
+
+__attribute__((target("avx512f"))) void BatchAvx512(Flt* w, const Flt* d2, Int n) {
+  Int i = 0;
+  for (; i + 4 < n; i += 8) {
+    Taps8 taps(d2 + i);
+    __m512d p = _mm512_mul_pd(_mm512_mul_pd(_mm512_set1_pd(3), Sin8(_mm512_cvtps_pd(taps.t))),
+                              Sin8(_mm512_cvtps_pd(taps.tb)));
+    __m512d m = _mm512_set1_pd(ProductError);
+    __m256 ok = _mm256_cmp_ps(_mm512_cvtpd_ps(_mm512_sub_pd(p, m)), _mm512_cvtpd_ps(_mm512_add_pd(p, m)), _CMP_EQ_OQ);
+    taps.finish(w + i, _mm512_cvtpd_ps(p), ok);
+  }
+  if (i < n) BatchAvx2(w + i, d2 + i, n - i);
+}
+#pragma GCC diagnostic pop
+
+// The widest path the processor has: 0 SSE2, 1 AVX2 with FMA, 2 AVX-512.
+Int SimdLevel() {
+  static const Int level = [] {
+    __builtin_cpu_init();
+    if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("fma")) return 0;
+    return __builtin_cpu_supports("avx512f") ? 2 : 1;
+  }();
+  return level;
+}
+
+} // namespace
+
+void SincWindowedSqBatch(Flt* w, const Flt* d2, Int n, Int widest) {
+  switch (Min(widest, SimdLevel())) {
+    case 0: BatchSse2(w, d2, n); break;
+    case 1: BatchAvx2(w, d2, n); break;
+    default: BatchAvx512(w, d2, n); break;
+  }
+}
+
+} // namespace ImagePrivate
 
 /******************************************************************************/
 // Accumulation
