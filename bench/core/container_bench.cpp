@@ -193,13 +193,16 @@ ZR_PAIR(SortFloats)->Arg(100000);
 // The order McIlroy's adversary makes against a sort: it fixes values only
 // when they are compared, always to make the pivot candidate smallest, so
 // each sort gets the input built against its own pivot choice; both run
-// into their depth bound and finish with heapsort.
-template <typename SortFn> std::vector<Int> AdversarialInts(Int n, SortFn sort) {
+// into their depth bound and finish with heapsort. Ours tries an insertion
+// sort on a range that split without an exchange, whose compares would fix
+// the values in order: against it the adversary fixes the second element
+// of a compare (the pivot, the key being inserted) instead.
+template <typename SortFn> std::vector<Int> AdversarialInts(Int n, Bool fix_second, SortFn sort) {
   std::vector<Int> value(static_cast<size_t>(n), n), order(static_cast<size_t>(n));
   Int solid = 0, candidate = 0;
   for (Int i = 0; i < n; ++i) order[size_t(i)] = i;
   sort(order, [&](const Int& x, const Int& y) {
-    if (value[size_t(x)] == n && value[size_t(y)] == n) value[size_t(x == candidate ? x : y)] = solid++;
+    if (value[size_t(x)] == n && value[size_t(y)] == n) value[size_t((fix_second || x != candidate) ? y : x)] = solid++;
     if (value[size_t(x)] == n) candidate = x;
     else if (value[size_t(y)] == n) candidate = y;
     return (value[size_t(x)] > value[size_t(y)]) - (value[size_t(x)] < value[size_t(y)]);
@@ -209,10 +212,10 @@ template <typename SortFn> std::vector<Int> AdversarialInts(Int n, SortFn sort) 
 
 void SortAdversarialInts(benchmark::State& state) {
   const Int n = Int(state.range(0));
-  const std::vector<Int> against_ours = AdversarialInts(n, [](std::vector<Int>& v, auto compare) {
+  const std::vector<Int> against_ours = AdversarialInts(n, true, [](std::vector<Int>& v, auto compare) {
     Sort(v.data(), Int(v.size()), compare);
   });
-  const std::vector<Int> against_std = AdversarialInts(n, [](std::vector<Int>& v, auto compare) {
+  const std::vector<Int> against_std = AdversarialInts(n, false, [](std::vector<Int>& v, auto compare) {
     std::sort(v.begin(), v.end(), [&](const Int& a, const Int& b) { return compare(a, b) < 0; });
   });
   std::vector<Int> a, b;

@@ -1,7 +1,6 @@
 #pragma once
-// Which run-time checkers the test build has. The address checker reserves a
-// huge address space of its own, so tests that cap the address space of a
-// dying child run only without it.
+// Which run-time checkers the test build has, and a heap that refuses large
+// blocks in either build.
 
 #if defined(__SANITIZE_ADDRESS__)  // GCC
 #define ZR_ADDRESS_CHECKER 1
@@ -10,3 +9,52 @@
 #define ZR_ADDRESS_CHECKER 1
 #endif
 #endif
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <cstdlib>
+#include <string>
+
+// For the life of the object, death tests start a child whose heap refuses
+// blocks of a gigabyte or more, so that tests of what the engine does then
+// run in the checked build too. Without the address checker the child caps
+// its own address space (Enter, called first in the child). The checker
+// reserves a huge address space of its own and reads its options once, at
+// start: the child is started afresh instead, with the checker told to
+// refuse such blocks.
+class RefusingHeap {
+ public:
+  RefusingHeap() {
+#ifdef ZR_ADDRESS_CHECKER
+    _style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const char* options = std::getenv("ASAN_OPTIONS");
+    _had_options = options != nullptr;
+    if (options) _options = options;
+    setenv("ASAN_OPTIONS", (_options + ":allocator_may_return_null=1:max_allocation_size_mb=1023").c_str(), 1);
+#endif
+  }
+  ~RefusingHeap() {
+#ifdef ZR_ADDRESS_CHECKER
+    GTEST_FLAG_SET(death_test_style, _style);
+    if (_had_options) setenv("ASAN_OPTIONS", _options.c_str(), 1);
+    else unsetenv("ASAN_OPTIONS");
+#endif
+  }
+  RefusingHeap(const RefusingHeap&) = delete;
+  RefusingHeap& operator=(const RefusingHeap&) = delete;
+
+  static void Enter() {
+#ifndef ZR_ADDRESS_CHECKER
+    rlimit limit{size_t(1) << 30, size_t(1) << 30};
+    setrlimit(RLIMIT_AS, &limit);
+#endif
+  }
+
+ private:
+#ifdef ZR_ADDRESS_CHECKER
+  std::string _style, _options;
+  bool _had_options = false;
+#endif
+};

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <lz4.h>
@@ -380,30 +378,26 @@ TEST(Compress, DamagedRawSizeClaimsNoMemoryTheDataDoesNotFill) {
   }
 }
 
-// Under a capped address space, an LZMA container that claims 2 GB of output
-// and a 2 GB dictionary fails like any damaged one instead of ending the
+// With a heap that refuses large blocks, an LZMA container that claims 2 GB of output
+// and a 1.5 GB dictionary fails like any damaged one instead of ending the
 // process with the out-of-memory report.
 TEST(CompressDeathTest, RefusedMemoryFailsTheRead) {
-#ifdef ZR_ADDRESS_CHECKER
-  GTEST_SKIP() << "needs an uncapped address space under the address checker";
-#else
   // Noise does not compress: 300 000 packed bytes may claim 2^31 - 1 raw ones.
   Bytes noise(300000);
   UInt x = 7;
   for (Byte& b : noise) b = Byte((x = x * 1103515245u + 12345u) >> 24);
   Bytes bad = WithRawSize(Pack(noise, COMPRESS_LZMA, 1), 0x7FFFFFFF);
   Int props = Parse(bad).data_at;
-  std::memcpy(&bad[size_t(props + 1)], "\xFF\xFF\xFF\x7F", 4);  // the dictionary size
+  std::memcpy(&bad[size_t(props + 1)], "\x00\x00\x00\x60", 4);  // a 1.5 GB dictionary
   auto refuse = [&] {
-    rlimit limit{size_t(1) << 30, size_t(1) << 30};
-    setrlimit(RLIMIT_AS, &limit);
+    RefusingHeap::Enter();
     File src(bad.data(), Int(bad.size())), dst;
     Bool ok = Decompress(src, dst, true);
     std::fprintf(stderr, "%s: %s\n", ok ? "decoded" : "failed", CompressError());
     std::_Exit(ok ? 1 : 0);
   };
-  EXPECT_EXIT(refuse(), testing::ExitedWithCode(0), "^failed: not enough memory");
-#endif
+  RefusingHeap heap;
+  EXPECT_EXIT(refuse(), testing::ExitedWithCode(0), "failed: not enough memory");
 }
 
 } // namespace

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-
 #include <barrier>
 #include <cstdint>
 #include <cstdio>
@@ -458,30 +456,25 @@ TEST(OutOfMemoryDeathTest, ReportEndsTheProcess) {
               "Physical Available: [0-9 ]+ / [0-9 ]+\nVirtual Available: [0-9 ]+ / [0-9 ]+");
 }
 
-// A heap that really refuses: the address space of the dying child is capped.
-// The address checker needs a huge address space of its own, so this runs in
-// the plain build only.
+// A heap that really refuses blocks of a gigabyte and more (RefusingHeap).
+// The address checker warns of each refusal first: the texts are looked for
+// after it.
 TEST(OutOfMemoryDeathTest, RefusedAllocationReports) {
-#ifdef ZR_ADDRESS_CHECKER
-  GTEST_SKIP() << "needs an uncapped address space under the address checker";
-#else
+  RefusingHeap heap;
   auto refuse = [] {
-    rlimit limit{size_t(1) << 30, size_t(1) << 30};
-    setrlimit(RLIMIT_AS, &limit);
+    RefusingHeap::Enter();
     Alloc(2000000000);
   };
-  EXPECT_EXIT(refuse(), testing::ExitedWithCode(255), "^Error: Can't allocate 2 000 000 000 bytes of memory.");
+  EXPECT_EXIT(refuse(), testing::ExitedWithCode(255), "Error: Can't allocate 2 000 000 000 bytes of memory.");
   auto refuse_new = [] {
-    rlimit limit{size_t(1) << 30, size_t(1) << 30};
-    setrlimit(RLIMIT_AS, &limit);
+    RefusingHeap::Enter();
     [[maybe_unused]] static void* volatile kept;
     kept = ::operator new(size_t(3) << 30);  // kept, so the call cannot be left out
   };
-  EXPECT_EXIT(refuse_new(), testing::ExitedWithCode(255), "^Error: Can't allocate 3 221 225 472 bytes of memory.");
+  EXPECT_EXIT(refuse_new(), testing::ExitedWithCode(255), "Error: Can't allocate 3 221 225 472 bytes of memory.");
   // The forms for sizes from outside data only fail, and count nothing.
   auto refuse_try = [] {
-    rlimit limit{size_t(1) << 30, size_t(1) << 30};
-    setrlimit(RLIMIT_AS, &limit);
+    RefusingHeap::Enter();
     Int start = MemoryLiveCount();
     Ptr block = Alloc(16);
     Ptr kept = block;
@@ -490,6 +483,5 @@ TEST(OutOfMemoryDeathTest, RefusedAllocationReports) {
     std::fprintf(stderr, refused ? "refused\n" : "given\n");
     std::_Exit(0);
   };
-  EXPECT_EXIT(refuse_try(), testing::ExitedWithCode(0), "^refused");
-#endif
+  EXPECT_EXIT(refuse_try(), testing::ExitedWithCode(0), "refused");
 }

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <random>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -14,6 +17,7 @@
 #include "core/fs.h"
 #include "core/pak.h"
 #include "core/uid.h"
+#include "tests/core/sort_adversary.h"
 #include "tools/pak/pak_writer.h"
 
 namespace ZR {
@@ -588,8 +592,51 @@ TEST_F(PakTest, DataOffsetsThatDoNotFitAreRefused) {
       ASSERT_TRUE(disk.addTry(U16(path).c_str()));
       EXPECT_EQ(Entry(disk, u"A/x.txt"), "<unreadable>");
       EXPECT_EQ(Entry(disk, u"A/y.txt"), "y");
+      // A File still reading the archive moves its window instead of opening
+      // the file again: that path refuses the offset too.
+      File reused;
+      Bool processed;
+      ASSERT_TRUE(PakRead(reused, *disk.find(u"A/y.txt"), nullptr, processed));
+      EXPECT_FALSE(PakRead(reused, *disk.find(u"A/x.txt"), nullptr, processed));
+      EXPECT_TRUE(PakRead(reused, *disk.find(u"A/y.txt"), nullptr, processed));
+      EXPECT_EQ(ReadAll(reused), "y");
     }
   }
+}
+
+// Entries stored in an order chosen against the sort (the format leaves a
+// folder's order to the writer) cost the pak set's merge no more than a
+// shuffled order.
+TEST_F(PakTest, EntriesOrderedAgainstTheSortMergeAsFastAsShuffledOnes) {
+  const Int n = 40000;
+  PakWriter w;
+  char name[16];
+  for (Int i = 0; i < n; i++) {
+    std::snprintf(name, sizeof(name), "N%06d", i);
+    w.addFile(U16(name).c_str(), name, 7);
+  }
+  const std::vector<Byte> sorted = Save(w, 3);
+  const size_t table = size_t(w.entryTableOffset()), record = size_t(w.recordSize(3));
+  // Record p of the result is the sorted record rank[p].
+  auto reorder = [&](const std::vector<Int>& rank) {
+    std::vector<Byte> pak = sorted;
+    for (Int p = 0; p < n; p++)
+      std::memcpy(pak.data() + table + size_t(p) * record, sorted.data() + table + size_t(rank[size_t(p)]) * record, record);
+    return pak;
+  };
+  const std::vector<Int> ranks = AdversarialRanks(n);
+  std::vector<Int> shuffled(ranks);
+  std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(5));
+  const std::vector<Byte> against = reorder(ranks), plain = reorder(shuffled);
+  auto merge = [](const std::vector<Byte>& pak) {
+    PakSet set;
+    ASSERT_TRUE(set.addMemTry(pak.data(), Int(pak.size())));
+    EXPECT_EQ(Entry(set, u"N000000"), "N000000");
+    EXPECT_EQ(Entry(set, u"N039999"), "N039999");
+  };
+  double t_against = FastestOfThree([&] { merge(against); });
+  double t_plain = FastestOfThree([&] { merge(plain); });
+  EXPECT_LT(t_against, 5 * t_plain + 0.01) << t_against << " s against the sort, " << t_plain << " s shuffled";
 }
 
 // Opening by name copies what it needs under the set's lock, so rebuilds on

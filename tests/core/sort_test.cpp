@@ -5,6 +5,7 @@
 #include <functional>
 #include <numeric>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "core/mem_b.h"
@@ -12,6 +13,7 @@
 #include "core/mem_l.h"
 #include "core/mem_x.h"
 #include "core/sort.h"
+#include "tests/core/sort_adversary.h"
 
 using namespace ZR;
 
@@ -264,23 +266,6 @@ TEST(BinarySearch, FoundOrInsertionPoint) {
 
 namespace {
 
-// McIlroy's adversary for quicksort: values are fixed only when the sort
-// compares them, always so that the pivot candidate turns out smallest. A
-// median-of-three quicksort without a depth bound needs about n²/4 compares
-// against it; the elements are the indexes 0..n-1 into its values.
-struct Adversary {
-  std::vector<Int> value;
-  Int gas, solid = 0, candidate = 0;
-  Long compares = 0;
-  explicit Adversary(Int n) : value(size_t(n), n), gas(n) {}
-  Int compare(Int x, Int y) {
-    ++compares;
-    if (value[x] == gas && value[y] == gas) value[x == candidate ? x : y] = solid++;
-    if (value[x] == gas) candidate = x;
-    else if (value[y] == gas) candidate = y;
-    return (value[x] > value[y]) - (value[x] < value[y]);
-  }
-};
 Adversary* Against = nullptr;
 Int CompareAgainst(const Int& a, const Int& b) { return Against->compare(a, b); }
 
@@ -288,7 +273,8 @@ Int CompareAgainst(const Int& a, const Int& b) { return Against->compare(a, b); 
 
 TEST(Sort, AdversarialOrderCostsLogLinearCompares) {
   const Int n = 10000;
-  // Heapsort past 2·log2(n) levels keeps every form within a few n·log2(n).
+  // Heapsort past 2·log2(n) levels keeps every form within a few n·log2(n),
+  // against the adversary and on the orders that break naive pivots alike.
   const Long bound = 5 * Long(n) * Long(BitHi(n) + 1);
   using Form = std::function<std::vector<Int>(const std::vector<Int>&)>;
   std::vector<std::pair<const char*, Form>> forms = {
@@ -296,6 +282,12 @@ TEST(Sort, AdversarialOrderCostsLogLinearCompares) {
       {"raw array", [](std::vector<Int> v) {
          Sort(v.data(), Int(v.size()), Int(sizeof(Int)), CompareFunc(CompareAgainst));
          return v;
+       }},
+      {"Memc", [](const std::vector<Int>& in) {
+         Memc<Int> c;
+         for (Int x : in) c.New() = x;
+         c.sort(CompareAgainst);
+         return std::vector<Int>(c.data(), c.data() + c.elms());
        }},
       {"Memb", [](const std::vector<Int>& in) {
          Memb<Int> b(64);
@@ -322,18 +314,70 @@ TEST(Sort, AdversarialOrderCostsLogLinearCompares) {
          return out;
        }},
   };
-  for (auto& [name, sort] : forms) {
-    SCOPED_TRACE(name);
-    std::vector<Int> input(static_cast<size_t>(n));
-    std::iota(input.begin(), input.end(), 0);
-    Adversary adversary(n);
-    Against = &adversary;
-    std::vector<Int> out = sort(input);
-    Against = nullptr;
-    EXPECT_LT(adversary.compares, bound);
-    ASSERT_EQ(out.size(), input.size());
-    for (Int i = 1; i < n; ++i) ASSERT_LT(adversary.value[out[i - 1]], adversary.value[out[i]]) << i;
+  // The value of element i, set beforehand; none leaves every value to the adversary.
+  using Shape = std::function<Int(Int i)>;
+  const std::vector<std::pair<const char*, Shape>> shapes = {
+      {"adversary", nullptr},
+      {"adversary fixing the second", nullptr},
+      {"sorted", [](Int i) { return i; }},
+      {"reversed", [](Int i) { return n - 1 - i; }},
+      {"organ pipe", [](Int i) { return Min(i, n - 1 - i); }},
+      {"all equal", [](Int) { return 7; }},
+  };
+  for (auto& [shape_name, shape] : shapes) {
+    for (auto& [name, sort] : forms) {
+      SCOPED_TRACE(testing::Message() << shape_name << ", " << name);
+      std::vector<Int> input(static_cast<size_t>(n));
+      std::iota(input.begin(), input.end(), 0);
+      Adversary adversary(n, std::string(shape_name) == "adversary fixing the second");
+      if (shape)
+        for (Int i = 0; i < n; ++i) adversary.value[size_t(i)] = shape(i);
+      Against = &adversary;
+      std::vector<Int> out = sort(input);
+      Against = nullptr;
+      EXPECT_LT(adversary.compares, bound);
+      ASSERT_EQ(out.size(), input.size());
+      std::vector<Int> seen = out;
+      std::sort(seen.begin(), seen.end());
+      ASSERT_EQ(seen, input);  // every element once
+      for (Int i = 1; i < n; ++i) ASSERT_LE(adversary.value[out[i - 1]], adversary.value[out[i]]) << i;
+    }
   }
+}
+
+TEST(BinarySearch, EveryFormComparesAtMostLog2nPlusOneTimes) {
+  const Int n = 10000, most = Int(BitHi(n)) + 1;
+  Adversary counter(n);
+  for (Int i = 0; i < n; ++i) counter.value[size_t(i)] = i;  // a plain counted comparison
+  Against = &counter;
+  std::vector<Int> sorted(static_cast<size_t>(n));
+  std::iota(sorted.begin(), sorted.end(), 0);
+  Memc<Int> c;
+  Memx<Int> x(64);
+  for (Int v : sorted) {
+    c.New() = v;
+    x.New() = v;
+  }
+  using Search = std::function<Bool(Int value, Int& index)>;
+  const std::vector<std::pair<const char*, Search>> forms = {
+      {"typed array", [&](Int v, Int& at) { return BinarySearch(sorted.data(), n, v, at, CompareAgainst); }},
+      {"raw array", [&](Int v, Int& at) {
+         return BinarySearch(sorted.data(), n, Int(sizeof(Int)), &v, at, CompareFunc(CompareAgainst));
+       }},
+      {"Memc", [&](Int v, Int& at) { return c.binarySearch(v, at, CompareAgainst); }},
+      {"Memx", [&](Int v, Int& at) { return x.binarySearch(v, at, CompareAgainst); }},
+  };
+  for (auto& [name, search] : forms) {
+    SCOPED_TRACE(name);
+    for (Int probe : {0, 1, n / 3, n - 1}) {
+      counter.compares = 0;
+      Int at = -1;
+      EXPECT_TRUE(search(probe, at));
+      EXPECT_EQ(at, probe);
+      EXPECT_LE(counter.compares, most);
+    }
+  }
+  Against = nullptr;
 }
 
 TEST(Sort, HeapsortedRangesStayCorrect) {
@@ -342,7 +386,7 @@ TEST(Sort, HeapsortedRangesStayCorrect) {
   for (Int n : {18, 100, 5000}) {
     std::vector<Int> order(static_cast<size_t>(n));
     std::iota(order.begin(), order.end(), 0);
-    Adversary adversary(n);
+    Adversary adversary(n, true);  // the one that reaches the depth bound
     Against = &adversary;
     Sort(order.data(), n, CompareAgainst);
     Against = nullptr;
@@ -358,6 +402,26 @@ TEST(Sort, HeapsortedRangesStayCorrect) {
     Sort(f.data(), n);
     EXPECT_TRUE(std::is_sorted(f.begin(), f.end())) << n;
   }
+}
+
+TEST(Sort, FloatsOrderedAgainstTheSortCostNoMoreThanShuffledOnes) {
+  // The float sort compares without a callback to count: it is timed
+  // against the same values shuffled.
+  const Int n = 40000;
+  const std::vector<Int> ranks = AdversarialRanks(n, 48);
+  std::vector<Flt> against(ranks.begin(), ranks.end()), plain(against);
+  std::shuffle(plain.begin(), plain.end(), std::mt19937(5));
+  std::vector<Flt> v;
+  double t_against = FastestOfThree([&] {
+    v = against;
+    Sort(v.data(), n);
+  });
+  EXPECT_TRUE(std::is_sorted(v.begin(), v.end()));
+  double t_plain = FastestOfThree([&] {
+    v = plain;
+    Sort(v.data(), n);
+  });
+  EXPECT_LT(t_against, 5 * t_plain + 0.005) << t_against << " s against the sort, " << t_plain << " s shuffled";
 }
 
 TEST(Sort, AComparisonThatNeverSaysEqualStaysInsideTheArray) {

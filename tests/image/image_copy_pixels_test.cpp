@@ -8,8 +8,6 @@ using namespace ZR::test;
 
 namespace {
 
-constexpr Flt K = 0.003921569f;
-
 Color RandomColor(std::mt19937& rng) { return Color(Byte(rng()), Byte(rng()), Byte(rng()), Byte(rng())); }
 
 void FillRandomColors(Image& img, UInt seed) {

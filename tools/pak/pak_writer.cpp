@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -18,13 +19,27 @@ struct PakWriter::Node {
   Byte compress = 0;
   Int level = 9;
   std::vector<Byte> data;
-  std::vector<std::unique_ptr<Node>> children;
+  std::vector<std::unique_ptr<Node>> children;  // in the order added
 
   Node* child(const std::u16string& n) {
-    for (auto& c : children)
-      if (Compare(c->name.c_str(), n.c_str()) == 0) return c.get();
-    return nullptr;
+    auto it = by_name.find(n);
+    return it == by_name.end() ? nullptr : it->second;
   }
+  Node* addChild(const std::u16string& n) {
+    children.push_back(std::make_unique<Node>());
+    Node* c = children.back().get();
+    c->name = n;
+    by_name.emplace(n, c);
+    return c;
+  }
+
+ private:
+  // The children by name as the reader compares them, so that folders of
+  // tens of thousands of entries are written in n·log n.
+  struct NameLess {
+    Bool operator()(const std::u16string& a, const std::u16string& b) const { return Compare(a.c_str(), b.c_str()) < 0; }
+  };
+  std::map<std::u16string, Node*, NameLess> by_name;
 };
 
 PakWriter::PakWriter() : _root(new Node) { _root->folder = true; }
@@ -52,9 +67,7 @@ PakWriter::Node* PakWriter::path(CChar* path, Bool last_folder) {
     if (part.empty()) return nullptr;
     Node* next = at->child(part);
     if (!next) {
-      at->children.push_back(std::make_unique<Node>());
-      next = at->children.back().get();
-      next->name = part;
+      next = at->addChild(part);
       next->folder = !last || last_folder;
     } else if (!last) {
       if (!next->folder) return nullptr;  // a path through a file

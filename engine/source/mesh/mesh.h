@@ -48,10 +48,10 @@
 
 namespace ZR {
 
-class Enum;
+struct Enum;
 class File;
 struct Matrix;
-struct Skeleton;
+class Skeleton;
 struct MeshGroup;
 
 /******************************************************************************/
