@@ -334,4 +334,15 @@ class WriteLockGuard {
   ReadWriteLock* lock_;
 };
 
+class ReadLockGuard {
+ public:
+  explicit ReadLockGuard(ReadWriteLock& lock) : lock_(&lock) { lock_->enterRead(); }
+  ~ReadLockGuard() { lock_->leaveRead(); }
+  ReadLockGuard(const ReadLockGuard&) = delete;
+  ReadLockGuard& operator=(const ReadLockGuard&) = delete;
+
+ private:
+  ReadWriteLock* lock_;
+};
+
 } // namespace ZR

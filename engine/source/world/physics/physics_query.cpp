@@ -7,19 +7,6 @@ namespace ZR {
 
 namespace {
 
-// The read side of the physics lock for one query and its reports; a report
-// may query again (reads nest per thread).
-class ReadLock {
- public:
-  explicit ReadLock(ReadWriteLock& lock) : lock_(lock) { lock_.enterRead(); }
-  ~ReadLock() { lock_.leaveRead(); }
-  ReadLock(const ReadLock&) = delete;
-  ReadLock& operator=(const ReadLock&) = delete;
-
- private:
-  ReadWriteLock& lock_;
-};
-
 // The normal of the hit triangle in world space: its corners at the mesh's
 // scale, turned by the shape's place in its actor and the actor's pose.
 Bool TriangleNormal(const SysPhys::Actor& actor, Int shape, Int face, Vec& normal) {
@@ -79,7 +66,7 @@ Bool PhysicsClass::ray(const Vec& pos, const Vec& move, PhysHit* phys_hit, UInt 
   if (!groups) return false;
   Vec dir = move;
   Flt length = dir.normalize();
-  ReadLock guard(lock);
+  ReadLockGuard guard(lock);
   SysPhys::QueryHit h;
   if (!Physx.created() || !Physx.world->raycast(pos, dir, length, groups, phys_hit ? &h : nullptr)) return false;
   if (phys_hit) Convert(h, length, *phys_hit);
@@ -90,7 +77,7 @@ void PhysicsClass::ray(const Vec& pos, const Vec& move, PhysHitCallback& callbac
   if (!groups) return;
   Vec dir = move;
   Flt length = dir.normalize();
-  ReadLock guard(lock);
+  ReadLockGuard guard(lock);  // a report may query again: reads nest per thread
   if (!Physx.created()) return;
   Report report(callback, length);
   Physx.world->raycast(pos, dir, length, groups, report);
@@ -102,7 +89,7 @@ Bool PhysicsClass::sweep(const Ball& ball, const Vec& move, PhysHit* phys_hit, U
   Flt length = dir.normalize();
   Matrix pose;
   SysPhys::SweepShape shape = SweepOf(ball, pose);
-  ReadLock guard(lock);
+  ReadLockGuard guard(lock);
   SysPhys::QueryHit h;
   if (!Physx.created() || !Physx.world->sweep(shape, pose, dir, length, groups, phys_hit ? &h : nullptr)) return false;
   if (phys_hit) Convert(h, length, *phys_hit);
@@ -116,7 +103,7 @@ static void SweepAll(ReadWriteLock& lock, const SHAPE& swept, const Vec& move, P
   Flt length = dir.normalize();
   Matrix pose;
   SysPhys::SweepShape shape = SweepOf(swept, pose);
-  ReadLock guard(lock);
+  ReadLockGuard guard(lock);
   if (!Physx.created()) return;
   Report report(callback, length);
   Physx.world->sweep(shape, pose, dir, length, groups, report);
