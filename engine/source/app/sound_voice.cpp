@@ -227,12 +227,7 @@ void ProcessVoice(SoundVoice& v) {
     ApplyChanges(v, taken);
   }
   if (!v.sounding) {
-    if (v.end_count && --v.end_count == 0) return End(v);
-    v.filled_half = 0;
-    if (!v.buffer.lock(0, v.buffer.size() / 2)) return End(v);
-    StreamFill(v, v.buffer.lockData(), v.buffer.lockSize());
-    v.buffer.unlock();
-    if (!FillHalf(v, 1)) return End(v);
+    if (!FillHalf(v, 0) || !FillHalf(v, 1)) return End(v);
     v.sounding = true;
     v.buffer.play(true);  // a ring
     return;
