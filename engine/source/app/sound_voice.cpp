@@ -206,6 +206,9 @@ void ApplyChanges(SoundVoice& v, UInt taken) {
 // One audible voice, on the sound thread or a worker: its buffer made when
 // missing, its changes applied, and the half the cursor left refilled.
 void ProcessVoice(SoundVoice& v) {
+  // What a new buffer takes from the voice.
+  constexpr UInt Settings = SoundVoice::CHANGE_POS | SoundVoice::CHANGE_VEL | SoundVoice::CHANGE_RANGE |
+                            SoundVoice::CHANGE_VOLUME | SoundVoice::CHANGE_SPEED | SoundVoice::CHANGE_MOVE;
   if (!v.buffer.created()) {
     OpenStream(v);
     SoundStream& s = v.stream;
@@ -215,12 +218,9 @@ void ProcessVoice(SoundVoice& v) {
     Int frames = freq * 208 / 1000;  // about 208 ms in two equal halves
     frames += frames & 1;
     if (!v.buffer.create(freq, s.bytes() * 8, s.channels(), frames * s.block(), v.is3D)) return End(v);
-    AtomicSetBits(v.changes, SoundVoice::CHANGE_POS | SoundVoice::CHANGE_VEL | SoundVoice::CHANGE_RANGE |
-                                 SoundVoice::CHANGE_VOLUME | SoundVoice::CHANGE_SPEED | SoundVoice::CHANGE_MOVE);
+    AtomicSetBits(v.changes, Settings);
   }
-  constexpr UInt Applied = SoundVoice::CHANGE_POS | SoundVoice::CHANGE_VEL | SoundVoice::CHANGE_RANGE |
-                           SoundVoice::CHANGE_VOLUME | SoundVoice::CHANGE_SPEED | SoundVoice::CHANGE_MOVE |
-                           SoundVoice::CHANGE_TIME_SET;
+  constexpr UInt Applied = Settings | SoundVoice::CHANGE_TIME_SET;
   UInt taken = 0;
   if (Changes(v) & ~4u) {
     taken = AtomicClearBits(v.changes, Applied) & Applied;
