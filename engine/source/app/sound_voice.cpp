@@ -181,6 +181,11 @@ Bool FillHalf(SoundVoice& v, Int h) {
   return true;
 }
 
+void ApplySpeed(SoundVoice& v) {
+  v.effective_speed = EffectiveSpeed(v);
+  v.buffer.speed(Mid(v.effective_speed, 0.0f, 2.0f));
+}
+
 // Applies the changes taken from the change bits to the buffer.
 void ApplyChanges(SoundVoice& v, UInt taken) {
   if (taken & SoundVoice::CHANGE_POS) v.buffer.position(v.position);
@@ -188,10 +193,7 @@ void ApplyChanges(SoundVoice& v, UInt taken) {
   if (taken & SoundVoice::CHANGE_RANGE) v.buffer.range(v.range);
   if (taken & SoundVoice::CHANGE_VOLUME)
     v.buffer.volume(Get(v.fade) * Get(v.volume) * GroupVolume[v.volume_group] * MasterVolume);
-  if (taken & SoundVoice::CHANGE_SPEED) {
-    v.effective_speed = EffectiveSpeed(v);
-    v.buffer.speed(Mid(v.effective_speed, 0.0f, 2.0f));
-  }
+  if (taken & SoundVoice::CHANGE_SPEED) ApplySpeed(v);
   if (taken & SoundVoice::CHANGE_MOVE) {
     SoundStream& s = v.stream;
     Int block = s.block();
@@ -289,8 +291,7 @@ void SilentVoice(SoundVoice& v, Flt dt) {
   if (!Get(v.play) || v.loop) return;  // a looping voice keeps its time
   if (Changes(v) & SoundVoice::CHANGE_SPEED) {
     AtomicClearBits(v.changes, SoundVoice::CHANGE_SPEED);
-    v.effective_speed = EffectiveSpeed(v);
-    v.buffer.speed(Mid(v.effective_speed, 0.0f, 2.0f));
+    ApplySpeed(v);
   }
   Flt before = Get(v.time), t = before + v.effective_speed * dt;
   StoreTime(v, before, t);
