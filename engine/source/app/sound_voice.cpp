@@ -112,6 +112,9 @@ void End(SoundVoice& v) {
 // outside in between is not lost.
 void StoreTime(SoundVoice& v, Flt expected, Flt t) { AtomicCAS(v.time, expected, t); }
 
+// p within [0, size): the place of a byte in a looping stream; 0 for size 0.
+Long Wrapped(Long p, Long size) { return size ? ((p % size) + size) % size : 0; }
+
 // The stream time at the buffer's play cursor.
 Flt CursorTime(SoundVoice& v) {
   Long p = v.write_pos;
@@ -121,7 +124,7 @@ Flt CursorTime(SoundVoice& v) {
     else p = (c < h) ? p - h + c : p - 3 * h + c;
   }
   Long size = v.stream.size();
-  if (v.loop && size >= 0) p = size ? ((p % size) + size) % size : 0;
+  if (v.loop && size >= 0) p = Wrapped(p, size);
   Dbl rate = Dbl(v.stream.block()) * v.stream.frequency();
   return rate ? Flt(p / rate) : 0;
 }
@@ -135,7 +138,7 @@ void StreamFill(SoundVoice& v, Byte* out, Int n) {
   Byte silence = (s.bytes() == 1) ? 0x80 : 0;
   Long p = v.write_pos;  // wide: silence may run on past the end of the largest sound
   auto wrap = [&] {
-    if (size >= 0 && v.loop) p = size ? ((p % size) + size) % size : 0;
+    if (size >= 0 && v.loop) p = Wrapped(p, size);
   };
   while (n > 0) {
     wrap();
@@ -198,7 +201,7 @@ void ApplyChanges(SoundVoice& v, UInt taken) {
     SoundStream& s = v.stream;
     Int block = s.block();
     Long p = std::llround(Dbl(block) * Get(v.time) * s.frequency());
-    if (block) p -= ((p % block) + block) % block;
+    p -= Wrapped(p, block);
     p = Mid<Long>(p, INT_MIN, INT_MAX);
     if (v.end_count && v.write_pos >= s.size() && p < s.size()) v.end_count = 0;
     v.write_pos = Int(p);
