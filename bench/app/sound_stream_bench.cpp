@@ -14,6 +14,7 @@
 
 #include "app/sound_stream.h"
 #include "core/pak.h"
+#include "pair.h"
 #include "tools/pak/pak_writer.h"
 #include "tools/sound/sound_plain.h"
 #include "tools/sound/sound_writer.h"
@@ -90,24 +91,7 @@ Dbl Memcpy(const std::vector<Byte>& wav, std::vector<Byte>& buf) {
 void Pair(benchmark::State& state, const char16_t* name, const std::function<Dbl(std::vector<Byte>&)>& theirs) {
   Data();
   std::vector<Byte> buf(static_cast<size_t>(Piece));
-  Dbl ours_total = 0, theirs_total = 0;
-  for (auto _ : state) {
-    Dbl a, b;
-    if (state.iterations() & 1) {
-      b = theirs(buf);
-      a = Ours(name, buf);
-    } else {
-      a = Ours(name, buf);
-      b = theirs(buf);
-    }
-    state.SetIterationTime(a);
-    ours_total += a;
-    theirs_total += b;
-  }
-  Dbl n = Dbl(state.iterations());
-  state.counters["ours_ms"] = ours_total / n * 1e3;
-  state.counters["library_ms"] = theirs_total / n * 1e3;
-  state.counters["ratio"] = theirs_total > 0 ? ours_total / theirs_total : 0;
+  Bench::Pair(state, 1, [&] { return Ours(name, buf); }, [&] { return theirs(buf); });
 }
 
 void BM_SoundStreamWav(benchmark::State& s) { Pair(s, u"s.wav", [](std::vector<Byte>& b) { return Memcpy(Data().wav, b); }); }

@@ -5,13 +5,12 @@
 #include <cmath>
 #include <cstring>
 
+#include "math/scalar.h"
 #include "platform/sound/brel.h"
 
 namespace Brel::DSP {
 
 namespace {
-
-constexpr Dbl Pi = 3.14159265358979323846;
 
 // A finite value, else the fallback.
 Flt Finite(Flt v, Flt fallback) { return std::isfinite(v) ? v : fallback; }
@@ -27,7 +26,7 @@ Flt Random(UInt& seed) {
 // The LFO shapes at phase 0..1; hold is the random shape's current value.
 Flt LfoValue(Int shape, Dbl phase, Flt hold) {
   switch (shape) {
-    case lfoSine: return Flt(std::sin(2 * Pi * phase));
+    case lfoSine: return Flt(std::sin(2 * ZR::PID * phase));
     case lfoTriangle: return Flt(1 - 4 * std::fabs(phase - 0.5));
     case lfoSquare: return (phase < 0.5) ? 1.0f : -1.0f;
     case lfoSawUp: return Flt(2 * phase - 1);
@@ -98,7 +97,7 @@ void Biquad::set(Kind kind, Flt frequency, Flt q, Int rate) {
   Dbl fs = rate;
   Dbl f0 = (frequency > 10) ? Min<Dbl>(frequency, 0.49 * fs) : 10;  // NaN too
   Dbl Q = (q > 0.1f) ? Min<Dbl>(q, 100) : 0.1;
-  Dbl w0 = 2 * Pi * f0 / fs, cw = std::cos(w0), alpha = std::sin(w0) / (2 * Q);
+  Dbl w0 = 2 * ZR::PID * f0 / fs, cw = std::cos(w0), alpha = std::sin(w0) / (2 * Q);
   Dbl nb0, nb1, nb2;
   switch (kind) {
     case LowPass: nb0 = (1 - cw) / 2, nb1 = 1 - cw, nb2 = (1 - cw) / 2; break;
@@ -131,11 +130,11 @@ void Biquad::run(Flt* data, Int frames, Int channels) {
 // Ring modulator and filters
 
 void ringModulator::effect(buffer& b) {
-  Dbl step = 2 * Pi * Finite(_frequency.load(std::memory_order_relaxed), 0) / b.rate;
+  Dbl step = 2 * ZR::PID * Finite(_frequency.load(std::memory_order_relaxed), 0) / b.rate;
   for (Int i = 0; i < b.frames; ++i) {
     Flt m = Flt(std::sin(_phase));
     for (Int c = 0; c < b.channels; ++c) b.data[i * b.channels + c] *= m;
-    _phase = std::fmod(_phase + step, 2 * Pi);
+    _phase = std::fmod(_phase + step, 2 * ZR::PID);
   }
 }
 
@@ -183,8 +182,8 @@ void phaser::effect(buffer& b) {
   Dbl octaves = 6 * Mid(Finite(_range.load(std::memory_order_relaxed), 0), 0.0f, 0.5f);
   for (Int i = 0; i < b.frames; i += SweepStep) {
     Int n = Min(SweepStep, b.frames - i);
-    Dbl corner = Min(440 * std::pow(2.0, octaves * std::sin(2 * Pi * _phase)), 0.45 * b.rate);
-    Dbl t = std::tan(Pi * corner / b.rate);
+    Dbl corner = Min(440 * std::pow(2.0, octaves * std::sin(2 * ZR::PID * _phase)), 0.45 * b.rate);
+    Dbl t = std::tan(ZR::PID * corner / b.rate);
     Flt a = Flt((t - 1) / (t + 1));
     for (Int j = i; j < i + n; ++j)
       for (Int c = 0; c < b.channels; ++c) {
@@ -252,7 +251,7 @@ void granulator::effect(buffer& b) {
     Flt out[2] = {};
     for (Grain& g : _grains) {
       if (g.age >= g.length) continue;
-      Flt w = Flt(0.5 - 0.5 * std::cos(2 * Pi * g.age / g.length));
+      Flt w = Flt(0.5 - 0.5 * std::cos(2 * ZR::PID * g.age / g.length));
       Long at = Long(std::floor(g.pos));
       Flt t = Flt(g.pos - Dbl(at));
       const Flt* a = _history.data() + size_t(((at % _frames) + _frames) % _frames) * 2;

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "math/scalar.h"
 #include "platform/sound/brel_engine.h"
 
 namespace Brel::Engine {
@@ -456,7 +457,7 @@ void Mixer::voice(SoundRec& r, Int frames, Int rate) {
       out_ch = 1;
       if (v.occ > 0) {  // muffled: a low pass from 20 kHz down to 1 kHz
         Flt fc = 1000 * std::pow(20.0f, 1 - v.occ);
-        Flt a = 1 - std::exp(-2 * 3.14159265f * fc / Flt(rate));
+        Flt a = 1 - std::exp(-2 * ZR::PI * fc / Flt(rate));
         for (Int i = 0; i < frames; ++i) buf[i] = v.muffle += a * (buf[i] - v.muffle);
       }
     }

@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "pair.h"
 #include "platform/sound/sound.h"
 #include "tests/platform/sound/brel_mem_files.h"
 #include "tools/sound/sound_writer.h"
@@ -118,24 +119,7 @@ void BM_BrelMix2D(benchmark::State& state) {
   Engine engine(false);
   std::vector<Flt> mix(size_t(Chunk) * 2);
   std::vector<Short> out(size_t(Chunk) * 2);
-  Dbl ours_total = 0, theirs_total = 0;
-  for (auto _ : state) {
-    Dbl a, b;
-    if (state.iterations() & 1) {
-      b = SdlSecond(out);
-      a = engine.second(mix, out);
-    } else {
-      a = engine.second(mix, out);
-      b = SdlSecond(out);
-    }
-    state.SetIterationTime(a);
-    ours_total += a;
-    theirs_total += b;
-  }
-  Dbl n = Dbl(state.iterations());
-  state.counters["ours_ms"] = ours_total / n * 1e3;
-  state.counters["sdl_ms"] = theirs_total / n * 1e3;
-  state.counters["ratio"] = theirs_total > 0 ? ours_total / theirs_total : 0;
+  Bench::Pair(state, 1, [&] { return engine.second(mix, out); }, [&] { return SdlSecond(out); });
 }
 BENCHMARK(BM_BrelMix2D)->UseManualTime()->Unit(benchmark::kMillisecond);
 

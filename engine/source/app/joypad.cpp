@@ -36,7 +36,7 @@ Vec2 PadDirection(UInt angle) {
     case 27000: return Vec2(-1, 0);
     case 0xFFFFFFFF: return Vec2(0, 0);
     default: {
-      Dbl a = (90.0 - angle / 100.0) * (3.14159265358979323846 / 180);
+      Dbl a = (90.0 - angle / 100.0) * (PID / 180);
       return Vec2(Flt(std::cos(a)), Flt(std::sin(a)));
     }
   }
@@ -44,7 +44,7 @@ Vec2 PadDirection(UInt angle) {
 
 Vec2 CircularStick(const Vec2& stick) {
   Flt max = Max(std::fabs(stick.x), std::fabs(stick.y));
-  if (max <= 3.5e-5f) return stick;
+  if (max <= EPS) return stick;
   return stick * (max / stick.length());
 }
 

@@ -63,8 +63,7 @@ void KeyboardClass::del() {}
 
 void KeyboardClass::clear() {
   character = 0;
-  key = 0;
-  for (Byte& s : states) s &= KS_KEEP;
+  eatStates();
 }
 
 /******************************************************************************/

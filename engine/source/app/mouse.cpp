@@ -94,7 +94,7 @@ void MouseClass::clear() {
   wheel.zero();
   counts.zero();
   desktop_delta.zero();
-  for (Byte& s : buttons) s &= KS_KEEP;
+  eatAll();
   if (_postponed_push) {
     _postponed_push = false;
     if (!(buttons[0] & KS_ON)) pushNow(0, 0.25f);

@@ -58,6 +58,12 @@ void PlaylistPlayer::play(Int song, Flt volume) {
       }
     return;
   }
+  auto fade_out_previous = [&] {
+    if (previous_voice.playing()) {
+      save(previous_voice, previous_song);
+      previous_voice.fadeOut(fade_out);
+    }
+  };
   // The previous slot is dropped, the current one becomes the previous and
   // fades out, and the current slot is free for a new voice.
   auto make_room = [&] {
@@ -67,10 +73,7 @@ void PlaylistPlayer::play(Int song, Flt volume) {
     }
     previous_song = -1;
     swapSlots();
-    if (previous_voice.playing()) {
-      save(previous_voice, previous_song);
-      previous_voice.fadeOut(fade_out);
-    }
+    fade_out_previous();
   };
   if (song == current_song && current_voice.playing()) {
     if (current_voice.length() - current_voice.time() < resume_limit) {
@@ -84,10 +87,7 @@ void PlaylistPlayer::play(Int song, Flt volume) {
   }
   if (song == previous_song && previous_voice.playing()) {  // asked for again while fading out
     swapSlots();
-    if (previous_voice.playing()) {
-      save(previous_voice, previous_song);
-      previous_voice.fadeOut(fade_out);
-    }
+    fade_out_previous();
     if (current_voice.playing()) current_voice.fadeIn(fade_in);
     return;
   }

@@ -112,6 +112,9 @@ void End(SoundVoice& v) {
 // outside in between is not lost.
 void StoreTime(SoundVoice& v, Flt expected, Flt t) { AtomicCAS(v.time, expected, t); }
 
+// p within [0, size): the place of a byte in a looping stream; 0 for size 0.
+Long Wrapped(Long p, Long size) { return size ? ((p % size) + size) % size : 0; }
+
 // The stream time at the buffer's play cursor.
 Flt CursorTime(SoundVoice& v) {
   Long p = v.write_pos;
@@ -121,7 +124,7 @@ Flt CursorTime(SoundVoice& v) {
     else p = (c < h) ? p - h + c : p - 3 * h + c;
   }
   Long size = v.stream.size();
-  if (v.loop && size >= 0) p = size ? ((p % size) + size) % size : 0;
+  if (v.loop && size >= 0) p = Wrapped(p, size);
   Dbl rate = Dbl(v.stream.block()) * v.stream.frequency();
   return rate ? Flt(p / rate) : 0;
 }
@@ -135,7 +138,7 @@ void StreamFill(SoundVoice& v, Byte* out, Int n) {
   Byte silence = (s.bytes() == 1) ? 0x80 : 0;
   Long p = v.write_pos;  // wide: silence may run on past the end of the largest sound
   auto wrap = [&] {
-    if (size >= 0 && v.loop) p = size ? ((p % size) + size) % size : 0;
+    if (size >= 0 && v.loop) p = Wrapped(p, size);
   };
   while (n > 0) {
     wrap();
@@ -181,6 +184,11 @@ Bool FillHalf(SoundVoice& v, Int h) {
   return true;
 }
 
+void ApplySpeed(SoundVoice& v) {
+  v.effective_speed = EffectiveSpeed(v);
+  v.buffer.speed(Mid(v.effective_speed, 0.0f, 2.0f));
+}
+
 // Applies the changes taken from the change bits to the buffer.
 void ApplyChanges(SoundVoice& v, UInt taken) {
   if (taken & SoundVoice::CHANGE_POS) v.buffer.position(v.position);
@@ -188,15 +196,12 @@ void ApplyChanges(SoundVoice& v, UInt taken) {
   if (taken & SoundVoice::CHANGE_RANGE) v.buffer.range(v.range);
   if (taken & SoundVoice::CHANGE_VOLUME)
     v.buffer.volume(Get(v.fade) * Get(v.volume) * GroupVolume[v.volume_group] * MasterVolume);
-  if (taken & SoundVoice::CHANGE_SPEED) {
-    v.effective_speed = EffectiveSpeed(v);
-    v.buffer.speed(Mid(v.effective_speed, 0.0f, 2.0f));
-  }
+  if (taken & SoundVoice::CHANGE_SPEED) ApplySpeed(v);
   if (taken & SoundVoice::CHANGE_MOVE) {
     SoundStream& s = v.stream;
     Int block = s.block();
     Long p = std::llround(Dbl(block) * Get(v.time) * s.frequency());
-    if (block) p -= ((p % block) + block) % block;
+    p -= Wrapped(p, block);
     p = Mid<Long>(p, INT_MIN, INT_MAX);
     if (v.end_count && v.write_pos >= s.size() && p < s.size()) v.end_count = 0;
     v.write_pos = Int(p);
@@ -206,6 +211,9 @@ void ApplyChanges(SoundVoice& v, UInt taken) {
 // One audible voice, on the sound thread or a worker: its buffer made when
 // missing, its changes applied, and the half the cursor left refilled.
 void ProcessVoice(SoundVoice& v) {
+  // What a new buffer takes from the voice.
+  constexpr UInt Settings = SoundVoice::CHANGE_POS | SoundVoice::CHANGE_VEL | SoundVoice::CHANGE_RANGE |
+                            SoundVoice::CHANGE_VOLUME | SoundVoice::CHANGE_SPEED | SoundVoice::CHANGE_MOVE;
   if (!v.buffer.created()) {
     OpenStream(v);
     SoundStream& s = v.stream;
@@ -215,24 +223,16 @@ void ProcessVoice(SoundVoice& v) {
     Int frames = freq * 208 / 1000;  // about 208 ms in two equal halves
     frames += frames & 1;
     if (!v.buffer.create(freq, s.bytes() * 8, s.channels(), frames * s.block(), v.is3D)) return End(v);
-    AtomicSetBits(v.changes, SoundVoice::CHANGE_POS | SoundVoice::CHANGE_VEL | SoundVoice::CHANGE_RANGE |
-                                 SoundVoice::CHANGE_VOLUME | SoundVoice::CHANGE_SPEED | SoundVoice::CHANGE_MOVE);
+    AtomicSetBits(v.changes, Settings);
   }
-  constexpr UInt Applied = SoundVoice::CHANGE_POS | SoundVoice::CHANGE_VEL | SoundVoice::CHANGE_RANGE |
-                           SoundVoice::CHANGE_VOLUME | SoundVoice::CHANGE_SPEED | SoundVoice::CHANGE_MOVE |
-                           SoundVoice::CHANGE_TIME_SET;
+  constexpr UInt Applied = Settings | SoundVoice::CHANGE_TIME_SET;
   UInt taken = 0;
   if (Changes(v) & ~4u) {
     taken = AtomicClearBits(v.changes, Applied) & Applied;
     ApplyChanges(v, taken);
   }
   if (!v.sounding) {
-    if (v.end_count && --v.end_count == 0) return End(v);
-    v.filled_half = 0;
-    if (!v.buffer.lock(0, v.buffer.size() / 2)) return End(v);
-    StreamFill(v, v.buffer.lockData(), v.buffer.lockSize());
-    v.buffer.unlock();
-    if (!FillHalf(v, 1)) return End(v);
+    if (!FillHalf(v, 0) || !FillHalf(v, 1)) return End(v);
     v.sounding = true;
     v.buffer.play(true);  // a ring
     return;
@@ -294,8 +294,7 @@ void SilentVoice(SoundVoice& v, Flt dt) {
   if (!Get(v.play) || v.loop) return;  // a looping voice keeps its time
   if (Changes(v) & SoundVoice::CHANGE_SPEED) {
     AtomicClearBits(v.changes, SoundVoice::CHANGE_SPEED);
-    v.effective_speed = EffectiveSpeed(v);
-    v.buffer.speed(Mid(v.effective_speed, 0.0f, 2.0f));
+    ApplySpeed(v);
   }
   Flt before = Get(v.time), t = before + v.effective_speed * dt;
   StoreTime(v, before, t);

@@ -7,6 +7,7 @@
 
 #include "core/file.h"
 #include "core/str.h"
+#include "core/text.h"
 
 namespace ZR {
 
@@ -109,22 +110,13 @@ static int VfsAccess(sqlite3_vfs*, const char*, int, int* result) {
 }
 
 static int VfsFullPathname(sqlite3_vfs*, const char* name, int size, char* out) {
-  if (size <= 0) return SQLITE_OK;
-  size_t n = Min(std::strlen(name), size_t(size - 1));
-  std::memcpy(out, name, n);
-  out[n] = 0;
+  Set(out, name, size);
   return SQLITE_OK;
 }
 
 static void* VfsDlOpen(sqlite3_vfs*, const char*) { return nullptr; }
 
-static void VfsDlError(sqlite3_vfs*, int size, char* out) {
-  static const char text[] = "Loadable extensions are not supported";
-  if (size <= 0) return;
-  size_t n = Min(sizeof(text) - 1, size_t(size - 1));
-  std::memcpy(out, text, n);
-  out[n] = 0;
-}
+static void VfsDlError(sqlite3_vfs*, int size, char* out) { Set(out, "Loadable extensions are not supported", size); }
 
 static void (*VfsDlSym(sqlite3_vfs*, void*, const char*))(void) { return nullptr; }
 static void VfsDlClose(sqlite3_vfs*, void*) {}

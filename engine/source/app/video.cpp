@@ -17,9 +17,7 @@ VideoDrawHooks VideoDrawHook;
 // Life
 
 Video& Video::del() {
-  delete _codec;
-  _codec = nullptr;
-  file.del();
+  end();
   for (Image** image : {&_y, &_u, &_v, &_rgba}) {
     if (*image && VideoImageHook.deleteImage) VideoImageHook.deleteImage(*image);
     *image = nullptr;

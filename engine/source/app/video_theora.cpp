@@ -61,7 +61,7 @@ class Theora : public VideoCodec {
     // The pages read along with the headers hold the first frames: a frame
     // is read only when the stream has no packet left, and by then the file
     // may have no more bytes to read.
-    while (ogg_sync_pageout(&_sync, &_page) > 0) ogg_stream_pagein(&_stream, &_page);
+    queuePages();
     if (!sane() || !(_decoder = th_decode_alloc(&_info, _setup))) return false;
 
     video.kind = VideoCodecKind::Theora;
@@ -76,7 +76,7 @@ class Theora : public VideoCodec {
     if (!_decoder) return 0;
     while (ogg_stream_packetout(&_stream, &_packet) <= 0) {
       if (!feed(video.file)) return 2;
-      while (ogg_sync_pageout(&_sync, &_page) > 0) ogg_stream_pagein(&_stream, &_page);
+      queuePages();
     }
     ogg_int64_t granule = 0;
     if (th_decode_packetin(_decoder, &_packet, &granule) < 0) return 0;
@@ -117,6 +117,11 @@ class Theora : public VideoCodec {
     if (got <= 0) return false;
     ogg_sync_wrote(&_sync, got);
     return true;
+  }
+
+  // Every whole page the sync state holds into the video's stream.
+  void queuePages() {
+    while (ogg_sync_pageout(&_sync, &_page) > 0) ogg_stream_pagein(&_stream, &_page);
   }
 
   // The picture region must lie inside the coded frame, and the frame must
