@@ -108,8 +108,8 @@ Int AppMain(Int argc, Char8** argv) {
 }
 
 Bool ApplicationClass::create() {
-  // The window system stands where the Windows original started COM: a
-  // failure is tolerated here, and window creation reports it.
+  // The window system starts first; a failure is tolerated here, and window
+  // creation reports it.
   _os_started = OsStart();
   MonitorsList();
   window_align_x = -1;
