@@ -294,6 +294,24 @@ Memc<ImageEntry> ImageTable(MainShaderClass& m) {
 /******************************************************************************/
 // Creation
 
+namespace {
+
+// Each name of the pattern into its slot of the array at first: getTech
+// (a missing one stops the program) when required, else findTech.
+void BindNames(ShaderFile* file, const ShaderNames& names, ShaderTech** first) {
+  struct Bind {
+    ShaderFile* file;
+    ShaderTech** first;
+    Bool required;
+  } b{file, first, names.required};
+  ShaderNamesExpand(names, [](Int i, CChar8* name, Ptr user) {
+    auto& b = *static_cast<Bind*>(user);
+    b.first[i] = b.required ? b.file->getTech(name) : b.file->findTech(name);
+  }, &b);
+}
+
+} // namespace
+
 void MainShaderClass::RequiredNames(Memc<Str8>& techs, Memc<Str8>& params) {
   // The tables only point into the record; nothing is written.
   for (const TechEntry& t : TechTable(MainShader))
@@ -345,19 +363,8 @@ void MainShaderClass::create() {
     else if (!std::strcmp(p.name, "AmbColor")) RendererSeam.amb_color = param;
     else RendererSeam.highlight = param;
   }
-  struct Bind {
-    ShaderFile* file;
-    ShaderTech** first;
-    Bool required;
-  };
-  for (const TechEntry& t : techs_table) {
-    if (t.anti_aliasing && model == 4) continue;
-    Bind b{main, t.first, t.names.required};
-    ShaderNamesExpand(t.names, [](Int i, CChar8* name, Ptr user) {
-      auto& b = *static_cast<Bind*>(user);
-      b.first[i] = b.required ? b.file->getTech(name) : b.file->findTech(name);
-    }, &b);
-  }
+  for (const TechEntry& t : techs_table)
+    if (!(t.anti_aliasing && model == 4)) BindNames(main, t.names, t.first);
   setShadowMapImage();
 }
 
@@ -489,18 +496,8 @@ void MainShaderClass::furDraw(ShaderTech& t, Int indexes, const Matrix& m) {
 
 namespace {
 
-struct GroupBind {
-  ShaderFile* file;
-  ShaderTech** first;
-  Bool required;
-};
-
 void BindNames(ShaderFile* file, CChar8* pattern, Bool required, ShaderTech** first) {
-  GroupBind b{file, first, required};
-  ShaderNamesExpand(ShaderNames{pattern, required}, [](Int i, CChar8* name, Ptr user) {
-    auto& b = *static_cast<GroupBind*>(user);
-    b.first[i] = b.required ? b.file->getTech(name) : b.file->findTech(name);
-  }, &b);
+  BindNames(file, ShaderNames{pattern, required}, first);
 }
 
 // The group's file, once; false when it was there already or can not load.

@@ -108,8 +108,7 @@ void ShaderParam::write(CPtr src, Int bytes) {
 }
 
 void ShaderParam::set(const Color& c) {
-  const Flt k = 1.0f / 255;
-  Vec4 v(c.r * k, c.g * k, c.b * k, c.a * k);
+  Vec4 v = c.asVec4();
   write(&v, 16);
 }
 
