@@ -32,14 +32,6 @@ void MeshVariation::clearShaders() {
   litBlend = nullptr;
 }
 
-MeshVariation& MeshVariation::operator=(const MeshVariation& src) {
-  material = src.material;
-  for (Int i = 0; i < RenderPasses; i++) tech[i] = src.tech[i];
-  forward = src.forward;
-  litBlend = src.litBlend;
-  return *this;
-}
-
 MeshPart& MeshPart::del() {
   base.del();
   render.del();
