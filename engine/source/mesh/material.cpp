@@ -173,7 +173,8 @@ void Glow(const Material& m) {
   if (m.alpha_factor.a) RendererSeam.has_glow = true;
 }
 
-Bool AlphaTested(const Material& m) { return m.technique == 1 || m.technique == 3 || m.technique == 4; }
+// Alpha tested and not blended: techniques 1, 3, 4.
+Bool AlphaTested(const Material& m) { return m.hasAlphaTest() && !m.hasBlend(); }
 
 } // namespace
 
