@@ -81,6 +81,14 @@ void PutPart(File& f, Int version, const PartSpec& s, const MeshBase& geo) {
   PutEmptyBuffers(f);
 }
 
+// A level body (version 0) of one part: its distance, then the part.
+void PutLevel(File& f, Flt distance, Int part_version, const PartSpec& s, const MeshBase& geo) {
+  f.putVarUInt(0);
+  f.put(UInt(1));
+  f.put(distance);
+  PutPart(f, part_version, s, geo);
+}
+
 // Bone map, older form: u32 count, u32 name bytes, per bone {u8 parent, u32
 // name offset}, the names.
 void PutOldBoneMap(File& f) {
@@ -268,10 +276,7 @@ TEST_F(MeshRecords, SingleRecordsLoadAsMeshes) {
   File lf;
   lf.writeMem();
   lf.put("MSHL", 4);
-  lf.putVarUInt(0);
-  lf.put(UInt(1));
-  lf.put(Flt(0));
-  PutPart(lf, 4, PartSpec{"Level", 1, 0, {"a.mtrl", "", "", ""}}, geo);
+  PutLevel(lf, 0, 4, PartSpec{"Level", 1, 0, {"a.mtrl", "", "", ""}}, geo);
   lf.pos(0);
   ASSERT_TRUE(m.load(lf, path()()));
   EXPECT_STREQ(m.parts[0].name, "Level");
@@ -313,10 +318,7 @@ TEST_F(MeshRecords, OlderMeshAndPartVersionsLoad) {
     File f;
     f.writeMem();
     f.put("MSHL", 4);
-    f.putVarUInt(0);
-    f.put(UInt(1));
-    f.put(Flt(5));
-    PutPart(f, pv, PartSpec{"A part with a long name", 2, 0.5f, {"a.mtrl", "b.mtrl", "", ""}}, geo);
+    PutLevel(f, 5, pv, PartSpec{"A part with a long name", 2, 0.5f, {"a.mtrl", "b.mtrl", "", ""}}, geo);
     f.pos(0);
     Mesh m;
     ASSERT_TRUE(m.load(f, path()()));
@@ -361,10 +363,7 @@ TEST_F(MeshRecords, OlderMeshAndPartVersionsLoad) {
           geo.saveData(f);
           PutEmptyBuffers(f);
         } else {
-          f.putVarUInt(0);
-          f.put(UInt(1));
-          f.put(Flt(l * 50));
-          PutPart(f, 3, PartSpec{l ? "Far" : "Near", 1, 0, {"a.mtrl", "", "", ""}}, geo);
+          PutLevel(f, Flt(l * 50), 3, PartSpec{l ? "Far" : "Near", 1, 0, {"a.mtrl", "", "", ""}}, geo);
         }
       }
       if (mv >= 4) {

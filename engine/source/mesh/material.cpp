@@ -3,8 +3,6 @@
 
 #include "mesh/material.h"
 
-#include <cstring>
-
 #include "core/enum.h"
 #include "graphics/display.h"
 #include "graphics/main_shader.h"
@@ -85,29 +83,6 @@ Material::~Material() {
   det_map.clear();
   nrm_map.clear();
   col_map.clear();
-}
-
-Material& Material::operator=(const Material& src) {
-  std::memcpy(&color, &src.color, 64);
-  cull = src.cull;
-  technique = src.technique;
-  col_map = src.col_map;  // each takes the new reference and releases the old only when they differ
-  nrm_map = src.nrm_map;
-  det_map = src.det_map;
-  mac_map = src.mac_map;
-  rfl_map = src.rfl_map;
-  lum_map = src.lum_map;
-  user_shader = src.user_shader;
-  user_type = src.user_type;
-  user_shader_name = src.user_shader_name;
-  user_type_name = src.user_type_name;
-  alpha_test = src.alpha_test;
-  depth_write = src.depth_write;
-  alpha_factor = src.alpha_factor;
-  multi = src.multi;
-  draw_count = src.draw_count;
-  for (Int i = 0; i < 4; i++) draw_slot[i] = src.draw_slot[i];
-  return *this;
 }
 
 Material& Material::reset() {
@@ -198,7 +173,8 @@ void Glow(const Material& m) {
   if (m.alpha_factor.a) RendererSeam.has_glow = true;
 }
 
-Bool AlphaTested(const Material& m) { return m.technique == 1 || m.technique == 3 || m.technique == 4; }
+// Alpha tested and not blended: techniques 1, 3, 4.
+Bool AlphaTested(const Material& m) { return m.hasAlphaTest() && !m.hasBlend(); }
 
 } // namespace
 

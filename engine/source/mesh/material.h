@@ -98,7 +98,7 @@ class Material {
   Material(const Material& src) : Material() { *this = src; }
   ~Material();
   // Everything but the last-bound records: images are counted again.
-  Material& operator=(const Material& src);
+  Material& operator=(const Material& src) = default;
 
   const Byte* params() const { return reinterpret_cast<const Byte*>(&color); }
 

@@ -9,6 +9,7 @@
 #include "core/file.h"
 #include "graphics/renderer_hook.h"
 #include "math/matrix.h"
+#include "mesh/mesh_index.h"
 #include "mesh/mesh_shader.h"
 #include "mesh/skeleton.h"
 
@@ -30,14 +31,6 @@ void MeshVariation::clearShaders() {
   for (ShaderTech*& t : tech) t = nullptr;
   forward = nullptr;
   litBlend = nullptr;
-}
-
-MeshVariation& MeshVariation::operator=(const MeshVariation& src) {
-  material = src.material;
-  for (Int i = 0; i < RenderPasses; i++) tech[i] = src.tech[i];
-  forward = src.forward;
-  litBlend = src.litBlend;
-  return *this;
 }
 
 MeshPart& MeshPart::del() {
@@ -479,7 +472,7 @@ void MeshRandomSource::renderTri(Int part, Int tri, Corner corner[3], Bool& skin
     }
   for (Int i = 0; i < 3; i++) {
     Int at = 3 * tri + i;
-    Int v = r.ib.bit16() ? reinterpret_cast<const UShort*>(_ind)[at] : reinterpret_cast<const Int*>(_ind)[at];
+    Int v = Int(GetIndex(_ind, r.ib.bit16(), at));
     Corner& c = corner[i];
     if (!InRange(v, vtxs)) v = 0;  // read-back indexes are not trusted
     const Byte* vertex = _vtx + ptrdiff_t(v) * size;

@@ -66,7 +66,7 @@ struct MeshVariation {
   BlendLightShaderSet* litBlend = nullptr;
 
   void clearShaders();
-  MeshVariation& operator=(const MeshVariation& src);
+  MeshVariation& operator=(const MeshVariation& src) = default;
 };
 template <> struct IsRelocatable<MeshVariation> : std::true_type {};
 

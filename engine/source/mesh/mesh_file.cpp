@@ -55,6 +55,7 @@
 #include "graphics/vertex_format.h"
 #include "math/color.h"
 #include "mesh/mesh.h"
+#include "mesh/mesh_index.h"
 #include "mesh/skeleton.h"
 
 namespace ZR {
@@ -171,7 +172,7 @@ Bool Sound(MeshRender& r) {
   Bool ok = true;
   UInt vtxs = UInt(r.vtxs());
   for (Int i = 0, n = r.ib.indexes(); i < n && ok; i++)
-    ok = (r.ib.bit16() ? UInt(reinterpret_cast<const UShort*>(ind)[i]) : reinterpret_cast<const UInt*>(ind)[i]) < vtxs;
+    ok = GetIndex(ind, r.ib.bit16(), i) < vtxs;
   r.ib.unlock();
   return ok;
 }

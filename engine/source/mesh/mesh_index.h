@@ -30,6 +30,15 @@ void RemapIndexes(const Memp<Int>& remap, Int* values, Int count);
 // the others (and those beyond keep's count) get -1.
 void SetRemap(Memp<Int> remap, const Memp<Bool>& keep, Int count);
 
+// Index k of an index buffer's bytes, 16-bit or 32-bit.
+inline UInt GetIndex(CPtr data, Bool bit16, Int k) {
+  return bit16 ? static_cast<const UShort*>(data)[k] : static_cast<const UInt*>(data)[k];
+}
+inline void SetIndex(Ptr data, Bool bit16, Int k, UInt v) {
+  if (bit16) static_cast<UShort*>(data)[k] = UShort(v);
+  else static_cast<UInt*>(data)[k] = v;
+}
+
 // The triangles' indexes in order, then each quad (a, b, c, d) as (a, b, d)
 // and (d, b, c); 16-bit (truncated) or 32-bit.
 void SetFaceIndexes(Ptr dest, const IntVec* tris, Int tri_count, const IntVec4* quads, Int quad_count, Bool bit16);

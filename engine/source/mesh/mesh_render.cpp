@@ -372,12 +372,7 @@ Bool MeshRender::create(const MeshRender* const* src, Int n, MeshComponent flag_
           ok = false;
           break;
         }
-        for (Int k = 0; k < count; ++k, ++at) {
-          UInt index = (si.bit16() ? UInt(reinterpret_cast<const UShort*>(from)[k])
-                                   : reinterpret_cast<const UInt*>(from)[k]) + offset;
-          if (bit16) reinterpret_cast<UShort*>(to)[at] = UShort(index);
-          else reinterpret_cast<UInt*>(to)[at] = index;
-        }
+        for (Int k = 0; k < count; ++k, ++at) SetIndex(to, bit16, at, GetIndex(from, si.bit16(), k) + offset);
         si.unlock();
       }
       offset += UInt(r->vtxs());

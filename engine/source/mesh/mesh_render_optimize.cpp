@@ -7,6 +7,7 @@
 #include "core/mem_t.h"
 #include "core/memory.h"
 #include "mesh/mesh_base.h"
+#include "mesh/mesh_index.h"
 #include "mesh/mesh_optimize.h"
 #include "mesh/mesh_render.h"
 
@@ -14,17 +15,6 @@ namespace ZR {
 
 namespace {
 constexpr UInt NONE = 0xFFFFFFFF;
-
-struct Indexes {
-  Byte* data;
-  Bool bit16;
-
-  UInt get(Int k) const { return bit16 ? reinterpret_cast<const UShort*>(data)[k] : reinterpret_cast<const UInt*>(data)[k]; }
-  void set(Int k, UInt v) const {
-    if (bit16) reinterpret_cast<UShort*>(data)[k] = UShort(v);
-    else reinterpret_cast<UInt*>(data)[k] = v;
-  }
-};
 
 // Faces that OptimizeFaces left unplaced (a corner of -1) fill the empty
 // slots at the ends of their runs in their old order, so that the buffer
@@ -76,12 +66,12 @@ MeshRender& MeshRender::optimize(Bool faces, Bool vertexes) {
         // A count that is no multiple of three keeps its last indexes.
         locked = ib.lock((ib.indexes() % 3) ? LockMode::ReadWrite : LockMode::Write);
         if (locked) {
-          Indexes out{locked, ib.bit16()};
+          Bool bit16 = ib.bit16();
           for (Int n = 0; n < tri_count; ++n) {
             const IntVec& tri = t.tri.ind[remap[n]];
-            out.set(n * 3, UInt(tri.x));
-            out.set(n * 3 + 1, UInt(tri.y));
-            out.set(n * 3 + 2, UInt(tri.z));
+            SetIndex(locked, bit16, n * 3, UInt(tri.x));
+            SetIndex(locked, bit16, n * 3 + 1, UInt(tri.y));
+            SetIndex(locked, bit16, n * 3 + 2, UInt(tri.z));
           }
         }
       }
@@ -91,7 +81,7 @@ MeshRender& MeshRender::optimize(Bool faces, Bool vertexes) {
   if (vertexes) {
     if (!locked) locked = ib.lock(LockMode::ReadWrite);
     if (!locked) return *this;
-    Indexes ind{locked, ib.bit16()};
+    Bool bit16 = ib.bit16();
     Int count = ib.indexes();
     Memt<Int> remap;
     remap.setNum(vtx_count);
@@ -99,7 +89,7 @@ MeshRender& MeshRender::optimize(Bool faces, Bool vertexes) {
     Int next = 0;
     Bool valid = true;
     for (Int k = 0; k < count && valid; ++k) {
-      UInt v = ind.get(k);
+      UInt v = GetIndex(locked, bit16, k);
       if (v >= UInt(vtx_count)) valid = false;  // keeps the vertex order
       else if (remap[Int(v)] < 0) remap[Int(v)] = next++;
     }
@@ -118,7 +108,7 @@ MeshRender& MeshRender::optimize(Bool faces, Bool vertexes) {
           std::memcpy(block.data() + size_t(remap[v]) * stride, data + size_t(v) * stride, size_t(stride));
         std::memcpy(data, block.data(), size_t(vb.bytes()));
         vb.unlock();
-        for (Int k = 0; k < count; ++k) ind.set(k, UInt(remap[Int(ind.get(k))]));
+        for (Int k = 0; k < count; ++k) SetIndex(locked, bit16, k, UInt(remap[Int(GetIndex(locked, bit16, k))]));
       }
   }
   if (locked) ib.unlock();
