@@ -100,15 +100,6 @@ template <typename T> void AppendText(View<T> s, const T* text, Int k) {
   s.data[s.length] = 0;
 }
 
-template <typename T, typename S, typename Conv> void AppendConv(View<T> s, const S* text, Int k, Conv conv) {
-  if (k <= 0) return;
-  Grow(s, k);
-  T* d = s.data + s.length;
-  for (Int i = 0; i < k; i++) d[i] = conv(text[i]);
-  s.length += k;
-  s.data[s.length] = 0;
-}
-
 template <typename T> void AppendChar(View<T> s, T c) {
   if (s.length + 1 >= s.max) SetMax(s, s.max + 32 > GeometricFrom ? Max(s.max + 32, Int(Min<Long>(Long(s.max) * 2, 0x7FFFFFFF))) : s.max + 32);
   s.data[s.length++] = c;
