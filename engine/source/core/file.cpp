@@ -216,13 +216,7 @@ File& File::writeMem(Int block_size, Cipher* cipher) {
 }
 
 File& File::writeMemFixed(Int size, Cipher* cipher) {
-  close(true);
-  size = Max(0, size);
-  _kind = FileKind::Mem;
-  _mode = 1;
-  _mem = static_cast<Byte*>(Alloc(size));
-  _size = size;
-  _cipher = cipher;
+  if (!writeMemFixedTry(size, cipher)) OutOfMemory(size);
   return *this;
 }
 

@@ -4,7 +4,6 @@
 
 #include "core/exit.h"
 #include "core/memory.h"
-#include "core/sort.h"
 
 namespace ZR {
 
@@ -153,12 +152,6 @@ void _Memc::reverseOrder() { ReverseOrder(_data, _elms, Int(_elm_size)); }
 
 void _Memc::swapOrder(Int i, Int j) {
   if (InRange(i, _elms) && InRange(j, _elms)) SwapChecked((*this)[i], (*this)[j], Int(_elm_size));
-}
-
-void _Memc::sort(CompareFunc compare) { Sort(_data, _elms, Int(_elm_size), compare); }
-
-Bool _Memc::binarySearch(CPtr value, Int& index, CompareFunc compare) const {
-  return BinarySearch(_data, _elms, Int(_elm_size), value, index, compare);
 }
 
 } // namespace ZR

@@ -58,8 +58,6 @@ struct _Memc {
   void copyFrom(CPtr src);  // raw bytes of all elements from src (null zero-fills)
   void reverseOrder();
   void swapOrder(Int i, Int j);
-  void sort(CompareFunc compare);
-  Bool binarySearch(CPtr value, Int& index, CompareFunc compare) const;
 
   // Raw element files: a count, then the elements' bytes in index order.
   template <typename F> Bool saveRaw(F& f) const;    // variable-length count

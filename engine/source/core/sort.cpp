@@ -52,18 +52,12 @@ struct ArrayAccessor : BytesAccessor<ArrayAccessor> {
 
 struct FloatAccessor {
   Flt* data;
-  Flt pivot = 0, key = 0;
+  Flt pivot = 0;
   static Int Order(Flt a, Flt b) { return (a > b) ? 1 : (a < b) ? -1 : 0; }
   Int cmp(Int a, Int b) const { return Order(data[a], data[b]); }
   void swap(Int a, Int b) { Swap(data[a], data[b]); }
   void setPivot(Int i) { pivot = data[i]; }
   Int cmpPivot(Int i) const { return Order(data[i], pivot); }
-  void takeKey(Int i) { key = data[i]; }
-  Int cmpKey(Int j) const { return Order(data[j], key); }
-  void putKey(Int i, Int pos) {
-    std::memmove(data + pos + 1, data + pos, size_t(i - pos) * sizeof(Flt));
-    data[pos] = key;
-  }
   Bool insertionSort(Int lo, Int hi, Int limit) {
     Long moved = 0;
     for (Int i = lo + 1; i <= hi; ++i) {

@@ -81,9 +81,14 @@ template <typename T, typename S, typename Conv> void AssignConv(View<T> s, cons
 // Beyond this capacity appends grow it at least twofold.
 constexpr Int GeometricFrom = 256;
 
+// The capacity an append grows max to when it asks for want.
+inline Int GrownMax(Int max, Int want) {
+  return want > GeometricFrom ? Max(want, Int(Min<Long>(Long(max) * 2, 0x7FFFFFFF))) : want;
+}
+
 template <typename T> void Grow(View<T> s, Int k) {
   Int needed = s.length + k + 1;
-  if (s.max < needed) SetMax(s, needed + 16 > GeometricFrom ? Max(needed + 16, Int(Min<Long>(Long(s.max) * 2, 0x7FFFFFFF))) : needed + 16);
+  if (s.max < needed) SetMax(s, GrownMax(s.max, needed + 16));
 }
 
 template <typename T> void AppendText(View<T> s, const T* text, Int k) {
@@ -100,17 +105,8 @@ template <typename T> void AppendText(View<T> s, const T* text, Int k) {
   s.data[s.length] = 0;
 }
 
-template <typename T, typename S, typename Conv> void AppendConv(View<T> s, const S* text, Int k, Conv conv) {
-  if (k <= 0) return;
-  Grow(s, k);
-  T* d = s.data + s.length;
-  for (Int i = 0; i < k; i++) d[i] = conv(text[i]);
-  s.length += k;
-  s.data[s.length] = 0;
-}
-
 template <typename T> void AppendChar(View<T> s, T c) {
-  if (s.length + 1 >= s.max) SetMax(s, s.max + 32 > GeometricFrom ? Max(s.max + 32, Int(Min<Long>(Long(s.max) * 2, 0x7FFFFFFF))) : s.max + 32);
+  if (s.length + 1 >= s.max) SetMax(s, GrownMax(s.max, s.max + 32));
   s.data[s.length++] = c;
   s.data[s.length] = 0;
 }

@@ -69,12 +69,6 @@ Bool AtomicCAS(Int& x, Int expected, Int value) {
 
 constinit Mutex DisplayLock;
 
-void Mutex::taken() {
-  owner_.store(GetThreadId(), std::memory_order_relaxed);
-  count_ = 1;
-  if (OuterHook hook = outer_hook_.load(std::memory_order_acquire)) hook(true);
-}
-
 void Mutex::release() {
   if (OuterHook hook = outer_hook_.load(std::memory_order_acquire)) hook(false);
   count_ = 0;
@@ -86,7 +80,7 @@ Bool Mutex::tryLock() {
   if (!created_) return true;
   if (owned()) { ++count_; return true; }
   if (!section_.try_lock()) return false;
-  taken();
+  taken(GetThreadId());
   return true;
 }
 

@@ -80,9 +80,7 @@ class Mutex {
       return;
     }
     section_.lock();
-    owner_.store(me, std::memory_order_relaxed);
-    count_ = 1;
-    if (OuterHook hook = outer_hook_.load(std::memory_order_acquire)) hook(true);
+    taken(me);
   }
   void unlock() {
     if (!created_ || !owned()) return;
@@ -101,7 +99,11 @@ class Mutex {
   OuterHook outerHook() const { return outer_hook_.load(std::memory_order_acquire); }
 
  private:
-  void taken();    // first level taken by this thread
+  void taken(UInt me) {  // first level taken by this thread (me)
+    owner_.store(me, std::memory_order_relaxed);
+    count_ = 1;
+    if (OuterHook hook = outer_hook_.load(std::memory_order_acquire)) hook(true);
+  }
   void release();  // last level given up by this thread
 
   std::mutex section_;
