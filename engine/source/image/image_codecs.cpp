@@ -23,6 +23,7 @@
 #include "image/bc7.h"
 #include "image/etc.h"
 #include "image/image_codec_hook.h"
+#include "image/image_internal.h"
 #include "image/pvrtc.h"
 
 namespace ZR {
@@ -30,21 +31,9 @@ namespace ZR {
 /******************************************************************************/
 // Shared steps.
 
+using ImagePrivate::LevelLock;
+
 namespace {
-
-// Holds the lock of one image for the span of a codec call.
-class LevelLock {
- public:
-  LevelLock(const Image& image, LockMode mode) : image_(const_cast<Image&>(image)) { locked_ = image_.lock(mode); }
-  ~LevelLock() {
-    if (locked_) image_.unlock();
-  }
-  explicit operator Bool() const { return locked_; }
-
- private:
-  Image& image_;
-  Bool locked_;
-};
 
 // The 4x4 coordinates of block (bx, by) in slice z, clamped to the image, so
 // that a partial block repeats its last column and row.
