@@ -70,7 +70,7 @@ void BlurPass(const Image& src, Image& dest, Int axis, Byte range, Bool clamp) {
           Int q = p + k - range;
           if (q < 0 || q >= n) {
             if (clamp) continue;
-            q = ((q % n) + n) % n;
+            q = Mod(q, n);
           }
           Int sx = (axis == 0) ? q : x, sy = (axis == 1) ? q : y, sz = (axis == 2) ? q : z;
           if (precise) {
