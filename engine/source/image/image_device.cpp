@@ -178,12 +178,6 @@ void Image::deviceInfo() {
 // one call unless the lock only writes; a staging texture's memory is the
 // layer's own, mapped.
 
-namespace {
-
-Int Subresource(const Image& img, Int mip, Int face) { return img.cube() ? face * img.mip_maps + mip : mip; }
-
-} // namespace
-
 Bool Image::deviceLock(LockMode lock, Int mip, Int face) {
   if (!Gpu::created()) return false;
   // depth: slices in use; hw_depth: slices the level holds on the device
