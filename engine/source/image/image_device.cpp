@@ -30,7 +30,6 @@ namespace {
 using namespace ImagePrivate;
 
 Bool DepthMode(ImageMode mode) { return Int(mode) >= Int(ImageMode::DepthStencil) && Int(mode) <= Int(ImageMode::ShadowMap); }
-Bool StagingMode(ImageMode mode) { return Int(mode) >= Int(ImageMode::Staging) && Int(mode) <= 7; }
 Bool TargetMode(ImageMode mode) { return mode == ImageMode::RenderTarget || mode == ImageMode::RenderTargetCube; }
 
 // Depth textures are made typeless, so that shaders may read them too.

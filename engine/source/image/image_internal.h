@@ -25,6 +25,9 @@ inline Int TruncInt(Flt x) { return (x > -2147483648.0f && x < 2147483648.0f) ? 
 // A tap coordinate brought inside 0..size - 1: clamped to the edge, or wrapped.
 inline Int Edge(Int i, Int size, Bool clamp) { return clamp ? Clamp(i, 0, size - 1) : Mod(i, size); }
 
+// The staging modes: Staging and the two after it, which behave alike.
+inline Bool StagingMode(ImageMode mode) { return Int(mode) >= Int(ImageMode::Staging) && Int(mode) <= 7; }
+
 // The device subresource of level mip of face face: a cube's faces hold
 // their levels one after the other.
 inline Int Subresource(const Image& img, Int mip, Int face) { return img.cube() ? face * img.mip_maps + mip : mip; }
