@@ -23,6 +23,7 @@
 #include "image/bc7.h"
 #include "image/etc.h"
 #include "image/image_codec_hook.h"
+#include "image/image_internal.h"
 #include "image/pvrtc.h"
 
 namespace ZR {
@@ -30,21 +31,9 @@ namespace ZR {
 /******************************************************************************/
 // Shared steps.
 
+using ImagePrivate::LevelLock;
+
 namespace {
-
-// Holds the lock of one image for the span of a codec call.
-class LevelLock {
- public:
-  LevelLock(const Image& image, LockMode mode) : image_(const_cast<Image&>(image)) { locked_ = image_.lock(mode); }
-  ~LevelLock() {
-    if (locked_) image_.unlock();
-  }
-  explicit operator Bool() const { return locked_; }
-
- private:
-  Image& image_;
-  Bool locked_;
-};
 
 // The 4x4 coordinates of block (bx, by) in slice z, clamped to the image, so
 // that a partial block repeats its last column and row.
@@ -58,6 +47,11 @@ struct BlockCoords {
     z = Min(slice, image.d() - 1);
   }
 };
+
+// Block (bx, by) of slice z of a locked block image's level 0.
+Byte* BlockAt(const Image& image, Int bx, Int by, Int z, Int block_size) {
+  return image.data + IntPtr(z) * image.slice_pitch + IntPtr(by) * image.pitch + IntPtr(bx) * block_size;
+}
 
 // A float image's colour as the block formats can hold it: each channel in
 // 0..1, one that is not a number as 0. The encoders' arithmetic assumes that
@@ -86,7 +80,7 @@ void DecodeBlocks(const Image& src, Image& dest, Int block_size, DECODE decode) 
   for (Int z = 0; z < src.d(); z++)
     for (Int by = 0; by < bh; by++)
       for (Int bx = 0; bx < bw; bx++) {
-        const Byte* block = src.data + IntPtr(z) * src.slice_pitch + IntPtr(by) * src.pitch + IntPtr(bx) * block_size;
+        const Byte* block = BlockAt(src, bx, by, z, block_size);
         Color pixels[16];
         decode(block, pixels);
         if (direct && bx * 4 + 4 <= dest.w() && by * 4 + 4 <= dest.h()) {
@@ -119,7 +113,7 @@ Bool CompressBC(const Image& src, Image& dest, Bool flat_weights) {
         src.gatherFloatColors3D(colors, at.xs, 4, at.ys, 4, &at.z, 1);
         for (Vec4& c : colors) c = ClampUnit(c);
         Vec weights = BCWeights(colors, flat_weights);
-        Byte* block = dest.data + IntPtr(z) * dest.slice_pitch + IntPtr(by) * dest.pitch + IntPtr(bx) * block_size;
+        Byte* block = BlockAt(dest, bx, by, z, block_size);
         if (type == ImageType::BC1) CompressBlockBC1(block, colors, weights);
         if (type == ImageType::BC2) CompressBlockBC2(block, colors, weights);
         if (type == ImageType::BC3) CompressBlockBC3(block, colors, weights);
@@ -180,7 +174,7 @@ Bool DecompressBC7(const Image& src, Image& dest) {
     for (Int by = 0; by < bh; by++)
       for (Int bx = 0; bx < bw; bx++) {
         Vec4 colors[16];
-        DecompressBlockBC7(src.data + IntPtr(z) * src.slice_pitch + IntPtr(by) * src.pitch + IntPtr(bx) * 16, colors);
+        DecompressBlockBC7(BlockAt(src, bx, by, z, 16), colors);
         for (Int i = 0; i < 16; i++) dest.floatColor3D(bx * 4 + (i & 3), by * 4 + (i >> 2), z, colors[i]);
       }
   return true;
@@ -201,7 +195,7 @@ Bool CompressETC1(const Image& src, Image& dest) {
         BlockCoords at(src, bx, by, z);
         Color pixels[16];
         src.gatherColors3D(pixels, at.xs, 4, at.ys, 4, &at.z, 1);
-        PackETC1Block(dest.data + IntPtr(z) * dest.slice_pitch + IntPtr(by) * dest.pitch + IntPtr(bx) * 8, pixels);
+        PackETC1Block(BlockAt(dest, bx, by, z, 8), pixels);
       }
   return true;
 }
@@ -221,7 +215,7 @@ Bool DecompressETC1(const Image& src, Image& dest) {
       for (Int by = 0; by < dest.h() / 4; by++)
         for (Int bx = 0; bx < dest.w() / 4; bx++) {
           Color pixels[16];
-          DecompressBlockETC1(src.data + IntPtr(z) * src.slice_pitch + IntPtr(by) * src.pitch + IntPtr(bx) * 8, pixels);
+          DecompressBlockETC1(BlockAt(src, bx, by, z, 8), pixels);
           Byte* out = dest.data + IntPtr(z) * dest.slice_pitch + IntPtr(by * 4) * dest.pitch + bx * 16;
           for (Int y = 0; y < 4; y++) memcpy(out + IntPtr(y) * dest.pitch, &pixels[y * 4], 16);
         }

@@ -30,7 +30,6 @@ namespace {
 using namespace ImagePrivate;
 
 Bool DepthMode(ImageMode mode) { return Int(mode) >= Int(ImageMode::DepthStencil) && Int(mode) <= Int(ImageMode::ShadowMap); }
-Bool StagingMode(ImageMode mode) { return Int(mode) >= Int(ImageMode::Staging) && Int(mode) <= 7; }
 Bool TargetMode(ImageMode mode) { return mode == ImageMode::RenderTarget || mode == ImageMode::RenderTargetCube; }
 
 // Depth textures are made typeless, so that shaders may read them too.
@@ -177,12 +176,6 @@ void Image::deviceInfo() {
 // Locking. Owned memory holds the level at the hardware size, read back in
 // one call unless the lock only writes; a staging texture's memory is the
 // layer's own, mapped.
-
-namespace {
-
-Int Subresource(const Image& img, Int mip, Int face) { return img.cube() ? face * img.mip_maps + mip : mip; }
-
-} // namespace
 
 Bool Image::deviceLock(LockMode lock, Int mip, Int face) {
   if (!Gpu::created()) return false;

@@ -253,8 +253,8 @@ Bool Image::saveBMP(File& f) const {
   Image temp;
   const Image* src = BgrSource(*this, temp);
   if (!src) return false;
-  ReadLock lock(*src);
-  if (!lock.ok()) return false;
+  LevelLock lock(*src, LockMode::Read);
+  if (!lock) return false;
   Int b = PixelBytes(type), offset = b == 1 ? 54 + 1024 : 54;
   UInt image_size = UInt(Ceil4(b * src->w())) * UInt(src->h());
   f.put(UShort(0x4D42));
@@ -270,8 +270,8 @@ Bool Image::saveTGA(File& f) const {
   Image temp;
   const Image* src = BgrSource(*this, temp);
   if (!src || src->w() > 0xFFFF || src->h() > 0xFFFF) return false;
-  ReadLock lock(*src);
-  if (!lock.ok()) return false;
+  LevelLock lock(*src, LockMode::Read);
+  if (!lock) return false;
   Int b = PixelBytes(type), w = src->w();
   TgaHeader header{};
   header.image_type = b == 1 ? 3 : 2;

@@ -5,6 +5,7 @@
 #include "core/file.h"
 #include "core/fs.h"
 #include "image/image.h"
+#include "image/image_internal.h"
 
 namespace ZR::ImageExport {
 
@@ -17,21 +18,7 @@ const Image* Source(const Image& img, Image& temp, ImageType cube_type, Bool (*d
 
 inline Bool NotBlock(ImageType hw_type) { return !IsCompressed(hw_type); }
 
-// Level 0 locked for reading while it lives.
-class ReadLock {
- public:
-  explicit ReadLock(const Image& img) : _img(img), _ok(img.lockRead()) {}
-  ~ReadLock() {
-    if (_ok) _img.unlock();
-  }
-  ReadLock(const ReadLock&) = delete;
-  ReadLock& operator=(const ReadLock&) = delete;
-  Bool ok() const { return _ok; }
-
- private:
-  const Image& _img;
-  Bool _ok;
-};
+using ImagePrivate::LevelLock;
 
 // A one-channel value as a byte: (Int)(v x 255 + 0.5), then 0..255.
 inline Byte ScalarByte(Flt v) {

@@ -76,8 +76,8 @@ Bool Image::savePNG(File& f, Flt compression_level) const {
   const Image* src =
       Source(*this, temp, IsCompressed(type) ? ImageType::R8G8B8A8 : type, PngDirect, ImageType::R8G8B8A8);
   if (!src) return false;
-  ReadLock lock(*src);
-  if (!lock.ok()) return false;
+  LevelLock lock(*src, LockMode::Read);
+  if (!lock) return false;
   Int color_type, bits = 8;
   switch (src->hw_type) {
     case ImageType::R8G8B8A8: color_type = PNG_COLOR_TYPE_RGB_ALPHA; break;
@@ -187,8 +187,8 @@ Bool Image::saveJPG(File& f, Flt quality, Int sub_sampling) const {
   const Image* src = Source(*this, temp, IsCompressed(type) ? ImageType::R8G8B8 : type, JpegDirect,
                             type == ImageType::I16 ? ImageType::L8 : ImageType::R8G8B8);
   if (!src) return false;
-  ReadLock lock(*src);
-  if (!lock.ok()) return false;
+  LevelLock lock(*src, LockMode::Read);
+  if (!lock) return false;
   J_COLOR_SPACE space;
   Int components;
   switch (src->hw_type) {
@@ -218,10 +218,10 @@ Bool Image::saveWEBP(File& f, Flt rgb_quality, Flt alpha_quality) const {
   const Image* src = Source(*this, temp, ImageType::B8G8R8A8, [](ImageType t) { return t == ImageType::B8G8R8A8; },
                             ImageType::B8G8R8A8);
   if (!src || src->w() > 16383 || src->h() > 16383) return false;
-  ReadLock lock(*src);
+  LevelLock lock(*src, LockMode::Read);
   WebPPicture picture;
   WebPConfig config;
-  if (!lock.ok() || !WebPPictureInit(&picture) || !WebPConfigInit(&config)) return false;
+  if (!lock || !WebPPictureInit(&picture) || !WebPConfigInit(&config)) return false;
   Int q = Int(rgb_quality * 100 + 0.5f);
   if (q < 0 || q > 100) q = 100;
   Int aq = Int(alpha_quality * 100 + 0.5f);
@@ -285,8 +285,8 @@ Bool Image::saveTIF(File& f, Flt compression_level) const {
   Image temp;
   const Image* src = Source(*this, temp, t, direct, t);
   if (!src) return false;
-  ReadLock lock(*src);
-  if (!lock.ok()) return false;
+  LevelLock lock(*src, LockMode::Read);
+  if (!lock) return false;
   const ImageTypeInfo& info = TypeInfo(t);
   Int samples = info.channels == 2 ? 3 : info.channels, bits = t == ImageType::I16 ? 16 : 8, w = src->w();
 

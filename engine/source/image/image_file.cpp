@@ -165,8 +165,8 @@ Bool UploadFromMemory(File& f, Image& img, Int j, Int face, const FileRows& fr) 
     return false;
   Long bytes = fr.pitch * fr.rows * slices;
   if (bytes > f.left()) return false;
-  Int sub = img.cube() ? face * img.mip_maps + j : j;
-  Gpu::update(tex, sub, nullptr, Gpu::SubresourceData{f.memFast(), Int(fr.pitch), Int(fr.pitch * fr.rows)});
+  Gpu::update(tex, ImagePrivate::Subresource(img, j, face), nullptr,
+              Gpu::SubresourceData{f.memFast(), Int(fr.pitch), Int(fr.pitch * fr.rows)});
   return f.pos(f.pos() + bytes);
 }
 

@@ -100,9 +100,6 @@ void Copy(const Image& src, Image& dest, Bool restore_rt, ShaderTech* tech, cons
   if (restore_rt) saved.restore();
 }
 
-// Nearest integer, halves away from zero.
-Int Nearest(Flt x) { return Round(x); }
-
 } // namespace
 
 void Image::copyHw(Image& dest, Bool restore_rt, const RectI* src_rect, const RectI* dest_rect) const {
@@ -119,13 +116,13 @@ void Image::copyHw(Image& dest, Bool restore_rt, const Rect& screen_rect) const 
     if (!dst) {  // an empty destination: nothing to place
       s0 = s1 = d0 = d1 = 0;
     } else if (dst < src) {
-      d0 = Nearest(dst * lo);
-      d1 = Nearest(dst * hi);
+      d0 = Round(dst * lo);
+      d1 = Round(dst * hi);
       s0 = d0 * src / dst;
       s1 = d1 * src / dst;
     } else {
-      s0 = Nearest(src * lo);
-      s1 = Nearest(src * hi);
+      s0 = Round(src * lo);
+      s1 = Round(src * hi);
       d0 = src ? s0 * dst / src : 0;
       d1 = src ? s1 * dst / src : 0;
     }
@@ -146,7 +143,7 @@ void Image::copyMs(Image& dest, Bool restore_rt, Bool all_samples, const RectI* 
 void Image::copyMs(Image& dest, Bool restore_rt, Bool all_samples, const Rect* screen_rect) const {
   if (!screen_rect) return copyMs(dest, restore_rt, all_samples, static_cast<const RectI*>(nullptr));
   Rect r = Display.screenToUV(*screen_rect);
-  RectI p(Nearest(r.min.x * size.x), Nearest(r.min.y * size.y), Nearest(r.max.x * size.x), Nearest(r.max.y * size.y));
+  RectI p(Round(r.min.x * size.x), Round(r.min.y * size.y), Round(r.max.x * size.x), Round(r.max.y * size.y));
   copyMs(dest, restore_rt, all_samples, &p);
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/types.h"
+#include "image/image.h"
 #include "math/scalar.h"
 #include "math/vec.h"
 
@@ -23,6 +24,29 @@ inline Int TruncInt(Flt x) { return (x > -2147483648.0f && x < 2147483648.0f) ? 
 
 // A tap coordinate brought inside 0..size - 1: clamped to the edge, or wrapped.
 inline Int Edge(Int i, Int size, Bool clamp) { return clamp ? Clamp(i, 0, size - 1) : Mod(i, size); }
+
+// The staging modes: Staging and the two after it, which behave alike.
+inline Bool StagingMode(ImageMode mode) { return Int(mode) >= Int(ImageMode::Staging) && Int(mode) <= 7; }
+
+// The device subresource of level mip of face face: a cube's faces hold
+// their levels one after the other.
+inline Int Subresource(const Image& img, Int mip, Int face) { return img.cube() ? face * img.mip_maps + mip : mip; }
+
+// Level 0 of an image locked in one mode while it lives (if the lock succeeded).
+class LevelLock {
+ public:
+  LevelLock(const Image& image, LockMode mode) : _image(const_cast<Image&>(image)), _locked(_image.lock(mode)) {}
+  ~LevelLock() {
+    if (_locked) _image.unlock();
+  }
+  LevelLock(const LevelLock&) = delete;
+  LevelLock& operator=(const LevelLock&) = delete;
+  explicit operator Bool() const { return _locked; }
+
+ private:
+  Image& _image;
+  Bool _locked;
+};
 
 /******************************************************************************/
 // Kernels, shared by the samplers and the copy engine's table-driven paths so

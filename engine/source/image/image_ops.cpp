@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "image/image.h"
+#include "image/image_internal.h"
 #include "math/scalar.h"
 #include "platform/os/os.h"
 
@@ -70,7 +71,7 @@ void BlurPass(const Image& src, Image& dest, Int axis, Byte range, Bool clamp) {
           Int q = p + k - range;
           if (q < 0 || q >= n) {
             if (clamp) continue;
-            q = ((q % n) + n) % n;
+            q = Mod(q, n);
           }
           Int sx = (axis == 0) ? q : x, sy = (axis == 1) ? q : y, sz = (axis == 2) ? q : z;
           if (precise) {
@@ -144,9 +145,9 @@ Image& Image::clear() {
         }
     return *this;
   }
-  // Render targets and depth buffers are left alone. Modes 5 to 7 are the staging kinds.
-  Int m = Int(mode);
-  if (m == Int(ImageMode::Tex2D) || m == Int(ImageMode::Tex3D) || m == Int(ImageMode::Soft) || (m >= 5 && m <= 7))
+  // Render targets and depth buffers are left alone.
+  if (mode == ImageMode::Tex2D || mode == ImageMode::Tex3D || mode == ImageMode::Soft ||
+      ImagePrivate::StagingMode(mode))
     for (Int mip = 0; mip < mip_maps; mip++)
       if (lock(LockMode::Write, mip)) {
         memset(data, 0, size_t(lock_size.z) * slice_pitch);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/exit.h"
+#include "core/sort.h"
 #include "core/thread.h"
 #include "core/time.h"
 #include "graphics/renderer_hook.h"
@@ -63,15 +64,10 @@ Int Compare(const RenderTargetImage& e, const RenderTargetDesc& d) {
 }
 
 // The first element not before d: found when it matches.
+// (Equal elements count as after d, so that the bisection ends on the first.)
 Bool Search(const RenderTargetDesc& d, Int& at) {
-  Int lo = 0, hi = RenderTargets.elms();
-  while (lo < hi) {
-    Int mid = (lo + hi) / 2;
-    if (Compare(RenderTargets[mid], d) < 0) lo = mid + 1;
-    else hi = mid;
-  }
-  at = lo;
-  return lo < RenderTargets.elms() && Compare(RenderTargets[lo], d) == 0;
+  Bisect(RenderTargets.elms(), at, [&](Int i) { return Compare(RenderTargets[i], d) < 0 ? -1 : 1; });
+  return at < RenderTargets.elms() && Compare(RenderTargets[at], d) == 0;
 }
 
 Bool Create(Image& image, const RenderTargetDesc& d) {
