@@ -85,6 +85,11 @@ Int AchievementFlag(Byte achievement) {
   return -1;
 }
 
+Bool SameEndpoint(const SockAddr& a, const SockAddr& b) {
+  if (a.ipv4() && b.ipv4()) return a.ipv4() == b.ipv4() && a.port() == b.port();
+  return !Compare(a, b);
+}
+
 void Appearance::write(File& f) const {
   f.putByte(tattoo);
   f.putByte(butterfly1);

@@ -184,6 +184,11 @@ struct SessionReply {
   Byte key[KeySize] = {};
 };
 
+// Whether two addresses name the same endpoint: those with an IPv4
+// equivalent compare by it and the port, so that 127.0.0.1, its mapped form
+// (what a dual-stack socket reports) and ::1 are one client.
+Bool SameEndpoint(const SockAddr& a, const SockAddr& b);
+
 // The client's first datagram to the server's UDP port, not enciphered:
 // u8 1, the public address it was given, the 32 session key bytes.
 constexpr Byte SessionDatagramId = 1;

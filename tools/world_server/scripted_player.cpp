@@ -224,14 +224,9 @@ void ScriptedPlayer::onLoginResult(File& m) {
 /******************************************************************************/
 // Peers.
 
-static Bool SameAddress(const SockAddr& a, const SockAddr& b) {
-  if (a.ipv4() && b.ipv4()) return a.ipv4() == b.ipv4() && a.port() == b.port();
-  return !Compare(a, b);
-}
-
 ScriptedPlayer::Peer* ScriptedPlayer::byAddress(const SockAddr& a) {
   for (Peer& p : _peers)
-    if (SameAddress(p.address, a)) return &p;
+    if (SameEndpoint(p.address, a)) return &p;
   return nullptr;
 }
 
@@ -240,7 +235,7 @@ ScriptedPlayer::Peer* ScriptedPlayer::bySender(const SockAddr& from) {
   for (Peer& p : _peers) {
     SockAddr lan = p.intro.lan_address;
     lan.port(Int(p.intro.lan_port));
-    if (SameAddress(p.intro.public_address, from) || SameAddress(lan, from)) return &p;
+    if (SameEndpoint(p.intro.public_address, from) || SameEndpoint(lan, from)) return &p;
   }
   return nullptr;
 }
@@ -288,7 +283,7 @@ void ScriptedPlayer::onDatagram(const SockAddr& from, const Byte* data, Int size
   if (!size) {  // a probe
     if (!links) return;
     Bool known = false;
-    for (const SockAddr& a : _probes) known |= SameAddress(a, from);
+    for (const SockAddr& a : _probes) known |= SameEndpoint(a, from);
     if (!known) _probes.New() = from;
     if (p) setLinked(*p);
     return;

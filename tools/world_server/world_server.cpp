@@ -38,15 +38,6 @@ enum class Stage : Byte {
   World,    // in the world
   Refused,  // refused or never greeted: waits for the client to go
 };
-
-// A neighbour as one session sees it: the pair's link key, and whether this
-// session has reported a direct UDP link to the other (then nothing of the
-// other's that travels peer to peer is relayed to it).
-struct PeerLink {
-  Ptr other;  // the other Session
-  Byte key[KeySize];
-  Bool linked;
-};
 } // namespace
 
 struct WorldServer::Presence : Net::Obj {
@@ -59,6 +50,15 @@ struct WorldServer::Presence : Net::Obj {
 };
 
 struct WorldServer::Session {
+  // A neighbour as this session sees it: the pair's link key, and whether
+  // this session has reported a direct UDP link to the other (then nothing
+  // of the other's that travels peer to peer is relayed to it).
+  struct PeerLink {
+    Session* other;
+    Byte key[KeySize];
+    Bool linked;
+  };
+
   UInt number;
   Connection link;
   Socket held;  // a client that is never greeted
@@ -93,13 +93,6 @@ static Str Quoted(const Str& text) {
   for (Int i = 0; i < text.length(); i++) q += (text[i] < 32 || text[i] == 127) ? Char('?') : text[i];
   q += '"';
   return q;
-}
-
-// An address with an IPv4 equivalent compares by that and the port, so
-// that 127.0.0.1, its mapped form and ::1 name the same client.
-static Bool SameAddress(const SockAddr& a, const SockAddr& b) {
-  if (a.ipv4() && b.ipv4()) return a.ipv4() == b.ipv4() && a.port() == b.port();
-  return !Compare(a, b);
 }
 
 // Passwords match unit for unit: no collation, no case folding.
@@ -368,7 +361,7 @@ void WorldServer::datagram(const SockAddr& from, const Byte* data, Int size) {
   for (auto& p : _sessions) {
     Session& s = *p;
     if (s.closed || !s.keyed || !EqualMem(s.key, key, KeySize)) continue;
-    if (!SameAddress(named, s.public_address)) {
+    if (!SameEndpoint(named, s.public_address)) {
       log(s, Str("session datagram from ") + from.asText() + " ignored: it names another address");
       return;
     }
@@ -609,7 +602,7 @@ void WorldServer::leaveWorld(Session& s) {
 void WorldServer::toNeighbours(Session& s, File& m, Bool unlinked_only) {
   for (const Net::Neighbour& n : s.presence.neighbours()) {
     Session& other = static_cast<Presence*>(n.other)->session;
-    PeerLink* link = other.linkTo(s);
+    Session::PeerLink* link = other.linkTo(s);
     if (unlinked_only && link && link->linked) continue;
     send(other, m);
   }
@@ -626,9 +619,9 @@ void WorldServer::onPeerState(Session& s, File& m) {
 void WorldServer::onPeerLinked(Session& s, File& m) {
   SockAddr peer;
   peer.load(m);
-  for (PeerLink& l : s.links) {
-    Session& other = *static_cast<Session*>(l.other);
-    if (!SameAddress(other.public_address, peer)) continue;
+  for (Session::PeerLink& l : s.links) {
+    Session& other = *l.other;
+    if (!SameEndpoint(other.public_address, peer)) continue;
     if (!l.linked) log(s, Str("linked with ") + Quoted(other.account->avatar));
     l.linked = true;
     return;
@@ -710,10 +703,10 @@ void WorldServer::onAppearance(Session& s, File& m) {
 // the first call makes the pair's key, the second finds it.
 
 void WorldServer::introduce(Session& to, Session& other) {
-  PeerLink& l = to.links.New();
+  Session::PeerLink& l = to.links.New();
   l.other = &other;
   l.linked = false;
-  if (PeerLink* back = other.linkTo(to)) std::memcpy(l.key, back->key, KeySize);
+  if (Session::PeerLink* back = other.linkTo(to)) std::memcpy(l.key, back->key, KeySize);
   else RandomBytes(l.key, KeySize);
 
   Account& a = *other.account;

@@ -127,11 +127,12 @@ class WorldServerProcess {
     }
   }
 
-  // SIGTERM, then up to 10 s for the end. The exit code (-1 when it had to
-  // be killed); anything but 0 fails the test. Once only.
-  Int stop() {
+  // SIGTERM (or another signal), then up to 10 s for the end. The exit
+  // code (-1 when it had to be killed); anything but 0 fails the test.
+  // Once only.
+  Int stop(int signal = SIGTERM) {
     if (!_id) return _code;
-    kill(pid_t(_id), SIGTERM);
+    kill(pid_t(_id), signal);
     if (!ProcessWait(_id, 10000, &_code)) {
       kill(pid_t(_id), SIGKILL);
       ProcessWait(_id, -1);

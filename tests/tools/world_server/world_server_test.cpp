@@ -324,3 +324,14 @@ TEST(WorldServer, IntroductionsCarryOneLinkKeyMaskedPerClient) {
   EXPECT_EQ(Bytes(again.begin() + 15, again.begin() + 22), (Bytes{1, 127, 0, 0, 2, 0x34, 0x12}));
   EXPECT_TRUE(server.waitLog("closed: its account logged in again"));
 }
+
+TEST(WorldServer, TermAndInterruptEndItWithCodeZero) {
+  for (int signal : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(signal);
+    WorldServerProcess server(ServerOptions().bots(1));
+    ASSERT_TRUE(server.waitLog("entered the world as \"Bot1\""));
+    EXPECT_EQ(server.stop(signal), 0);
+    EXPECT_NE(server.log().find("[1] closed: the server stops"), std::string::npos);
+    EXPECT_NE(server.log().find("stopped"), std::string::npos);
+  }
+}
