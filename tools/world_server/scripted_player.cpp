@@ -26,7 +26,9 @@ ScriptedPlayer::~ScriptedPlayer() { disconnect(); }
 
 Bool ScriptedPlayer::connect(const SockAddr& server) {
   disconnect();
-  if (!_udp.bind(0)) return false;
+  SockAddr loopback;
+  loopback.setIPv4(0x0100007F, 0);  // 127.0.0.1, a free port
+  if (!_udp.bind(loopback)) return false;
   _link.connect(server);
   _stage = _link.state() == ConnectionState::None ? Stage::Failed : Stage::Connecting;
   return true;
@@ -190,9 +192,9 @@ void ScriptedPlayer::dispatch(File& m) {
 
 void ScriptedPlayer::onSessionReply(File& m) {
   ReadSessionReply(m, _session);
-  // The session datagram, plain, to the server's address at its UDP port.
-  SockAddr server = _link.address();
-  server.port(Int(_session.udp_port));
+  // The session datagram, plain, to the server's IPv4 address at its UDP port.
+  SockAddr server;
+  server.setIPv4(_link.address().ipv4(), Int(_session.udp_port));
   File d;
   d.writeMem(64);
   d.putByte(SessionDatagramId);

@@ -78,8 +78,9 @@ class ScriptedPlayer {
   ScriptedPlayer(const ScriptedPlayer&) = delete;
   ScriptedPlayer& operator=(const ScriptedPlayer&) = delete;
 
-  // Binds the UDP socket (a free port: the client's own take 65535 down)
-  // and starts the link. False when the socket can not be had.
+  // Binds the UDP socket on 127.0.0.1 (a free port: the client's own take
+  // 65535 down) and starts the link to a server on loopback. False when the
+  // socket can not be had.
   Bool connect(const SockAddr& server);
   void disconnect();
   // Sent once the session is keyed; call again after a refusal.

@@ -176,7 +176,9 @@ static Bool HasIPv6Loopback() {
   SockAddr v6;
   v6.setIPv6Text("::1", 0);
   Socket s;
-  return OpenUdp(s, v6);
+  Bool ok = OpenUdp(s, v6);
+  s.del();
+  return ok;
 }
 
 // Both loopback addresses on one port: the IPv4 bind picks it when asked
@@ -502,7 +504,6 @@ void WorldServer::onLogin(Session& s, File& m) {
   } else {
     result = a->has_avatar ? LoginAccepted : LoginNoAvatar;
   }
-  password.clear();
 
   File answer;
   PutLoginResult(answer, result, result == LoginKicked ? a->kicked_hours : 0);
