@@ -15,7 +15,7 @@ Account* Accounts::find(const Str& name) {
 
 Account* Accounts::findAvatar(const Str& avatar_name) {
   for (auto& a : _all)
-    if (a->has_avatar && !Compare(a->avatar, avatar_name)) return a.get();
+    if (a->has_avatar && !Compare(a->avatar.name, avatar_name)) return a.get();
   return nullptr;
 }
 
@@ -35,10 +35,10 @@ Bool Accounts::createAvatar(Account& a, const Str& avatar_name, Flt size, const 
   Account* holder = findAvatar(avatar_name);
   if (holder && holder != &a) return false;
   a.has_avatar = true;
-  a.avatar = avatar_name;
-  a.size = size;
-  a.colour = colour;
-  a.player_id = _next_player_id++;
+  a.avatar.name = avatar_name;
+  a.avatar.size = size;
+  a.avatar.colour = colour;
+  a.avatar.player_id = _next_player_id++;
   return true;
 }
 

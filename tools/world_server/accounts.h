@@ -21,11 +21,7 @@ struct Account {
   Bool banned = false;
 
   Bool has_avatar = false;
-  Str avatar;  // its name
-  UInt player_id = 0;
-  Flt size = 1;
-  Vec colour{1, 1, 1};
-  GameWire::Appearance look;
+  GameWire::Avatar avatar;
 
   GameWire::StatisticsRecord statistics;
 };

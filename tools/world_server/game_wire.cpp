@@ -121,21 +121,21 @@ void PeerState::read(File& f) {
 void NetChar::write(File& f) const {
   f.putStr(world);
   f.put(pos);
-  f.putStr(name);
-  f.put(player_id);
-  f.put(size);
-  f.put(colour);
-  look.write(f);
+  f.putStr(avatar.name);
+  f.put(avatar.player_id);
+  f.put(avatar.size);
+  f.put(avatar.colour);
+  avatar.look.write(f);
 }
 
 void NetChar::read(File& f) {
   f.getStr(world);
   f.get(pos);
-  f.getStr(name);
-  f.get(player_id);
-  f.get(size);
-  f.get(colour);
-  look.read(f);
+  f.getStr(avatar.name);
+  f.get(avatar.player_id);
+  f.get(avatar.size);
+  f.get(avatar.colour);
+  avatar.look.read(f);
 }
 
 static Bool HasColour(Byte type) { return type != ChatSystem && type != ChatError; }
@@ -171,10 +171,10 @@ void PeerIntro::write(File& f) const {
   lan_address.save(f);
   f.put(lan_port);
   f.put(masked_key, KeySize);
-  f.putStr(name);
-  f.put(player_id);
-  f.putSat8(size).putSat8(colour.x).putSat8(colour.y).putSat8(colour.z);
-  look.write(f);
+  f.putStr(avatar.name);
+  f.put(avatar.player_id);
+  f.putSat8(avatar.size).putSat8(avatar.colour.x).putSat8(avatar.colour.y).putSat8(avatar.colour.z);
+  avatar.look.write(f);
 }
 
 void PeerIntro::read(File& f) {
@@ -182,10 +182,10 @@ void PeerIntro::read(File& f) {
   lan_address.load(f);
   f.get(lan_port);
   f.get(masked_key, KeySize);
-  f.getStr(name);
-  f.get(player_id);
-  f.getSat8(size).getSat8(colour.x).getSat8(colour.y).getSat8(colour.z);
-  look.read(f);
+  f.getStr(avatar.name);
+  f.get(avatar.player_id);
+  f.getSat8(avatar.size).getSat8(avatar.colour.x).getSat8(avatar.colour.y).getSat8(avatar.colour.z);
+  avatar.look.read(f);
 }
 
 /******************************************************************************/

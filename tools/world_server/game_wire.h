@@ -121,17 +121,22 @@ struct PeerState {
   void read(File& f);
 };
 
+// An avatar: what the server tells of it to its own player and to others.
+struct Avatar {
+  Str name;
+  UInt player_id = 0;
+  Flt size = 1;
+  Vec colour{1, 1, 1};  // red, green, blue
+  Appearance look;
+};
+
 // The own avatar as the server describes it in msgEnterWorld: Str net world,
 // Vec position (12 raw bytes), Str name, u32 player id, f32 size, f32 red,
 // green, blue, appearance.
 struct NetChar {
   Str world;
   Vec pos{0, 0, 0};
-  Str name;
-  UInt player_id = 0;
-  Flt size = 1;
-  Vec colour{1, 1, 1};
-  Appearance look;
+  Avatar avatar;
 
   void write(File& f) const;
   void read(File& f);
@@ -157,11 +162,7 @@ struct PeerIntro {
   SockAddr public_address, lan_address;
   UInt lan_port = 0;
   Byte masked_key[KeySize] = {};
-  Str name;
-  UInt player_id = 0;
-  Flt size = 1;
-  Vec colour{1, 1, 1};
-  Appearance look;
+  Avatar avatar;  // size and colour travel as Sat8
 
   void write(File& f) const;
   void read(File& f);

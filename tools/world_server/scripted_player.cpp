@@ -185,7 +185,7 @@ void ScriptedPlayer::dispatch(File& m) {
       look.read(m);
       seen.appearances++;
       for (Peer& p : _peers)
-        if (p.intro.player_id == player) p.intro.look = look;
+        if (p.intro.avatar.player_id == player) p.intro.avatar.look = look;
     } break;
   }
 }
@@ -244,7 +244,7 @@ ScriptedPlayer::Peer* ScriptedPlayer::bySender(const SockAddr& from) {
 
 const ScriptedPlayer::Peer* ScriptedPlayer::peer(const Str& name) const {
   for (const Peer& p : _peers)
-    if (!Compare(p.intro.name, name)) return &p;
+    if (!Compare(p.intro.avatar.name, name)) return &p;
   return nullptr;
 }
 
@@ -275,7 +275,7 @@ void ScriptedPlayer::onPeerJoin(File& m) {
       if (bySender(a) == &p) setLinked(p);
   }
   if (greets) {
-    say(ChatLocal, Str("Hello, ") + p.intro.name + "!");
+    say(ChatLocal, Str("Hello, ") + p.intro.avatar.name + "!");
     emote(0);
   }
 }
@@ -365,10 +365,11 @@ void ScriptedPlayer::sendState() {
 void ScriptedPlayer::say(Byte type, const Str& text, const Str& recipient) {
   ChatLine line;
   line.type = type;
-  line.red = Byte(_character.colour.x * 255);
-  line.green = Byte(_character.colour.y * 255);
-  line.blue = Byte(_character.colour.z * 255);
-  line.sender = _character.name;
+  const Avatar& me = _character.avatar;
+  line.red = Byte(me.colour.x * 255);
+  line.green = Byte(me.colour.y * 255);
+  line.blue = Byte(me.colour.z * 255);
+  line.sender = me.name;
   line.recipient = recipient;
   line.text = text;
   File m;
@@ -391,7 +392,7 @@ void ScriptedPlayer::dance() {
 }
 
 void ScriptedPlayer::setAppearance(const Appearance& look) {
-  _character.look = look;
+  _character.avatar.look = look;
   File m;
   PutAppearance(m, look);
   send(m);

@@ -577,17 +577,13 @@ void WorldServer::enterWorld(Session& s) {
   NetChar c;
   c.world = _options.world;
   c.pos = _options.spawn;
-  c.name = a.avatar;
-  c.player_id = a.player_id;
-  c.size = a.size;
-  c.colour = a.colour;
-  c.look = a.look;
+  c.avatar = a.avatar;
   File m;
   PutEnterWorldReply(m, c, HourNow());
   send(s, m);
   s.stage = Stage::World;
   s.state.pos = _options.spawn;
-  log(s, Str("entered the world as ") + Quoted(a.avatar) + " (player " + a.player_id + ")");
+  log(s, Str("entered the world as ") + Quoted(a.avatar.name) + " (player " + a.avatar.player_id + ")");
   s.presence.setWorld(&_world, _options.spawn);  // meets the neighbours
 }
 
@@ -623,7 +619,7 @@ void WorldServer::onPeerLinked(Session& s, File& m) {
   for (Session::PeerLink& l : s.links) {
     Session& other = *l.other;
     if (!SameEndpoint(other.public_address, peer)) continue;
-    if (!l.linked) log(s, Str("linked with ") + Quoted(other.account->avatar));
+    if (!l.linked) log(s, Str("linked with ") + Quoted(other.account->avatar.name));
     l.linked = true;
     return;
   }
@@ -631,14 +627,14 @@ void WorldServer::onPeerLinked(Session& s, File& m) {
 
 WorldServer::Session* WorldServer::inWorldByAvatar(const Str& name) const {
   for (auto& s : _sessions)
-    if (!s->closed && s->stage == Stage::World && !Compare(s->account->avatar, name)) return s.get();
+    if (!s->closed && s->stage == Stage::World && !Compare(s->account->avatar.name, name)) return s.get();
   return nullptr;
 }
 
 void WorldServer::onChat(Session& s, File& m) {
   ChatLine line;
   line.read(m);
-  line.sender = s.account->avatar;  // the sender is who the server knows, whatever the line says
+  line.sender = s.account->avatar.name;  // the sender is who the server knows, whatever the line says
   File relay;
   PutChat(relay, line);
   switch (line.type) {
@@ -693,9 +689,10 @@ void WorldServer::onAchievement(Session& s, File& m) {
 }
 
 void WorldServer::onAppearance(Session& s, File& m) {
-  s.account->look.read(m);
+  Avatar& avatar = s.account->avatar;
+  avatar.look.read(m);
   File relay;
-  PutAppearanceOf(relay, s.account->player_id, s.account->look);
+  PutAppearanceOf(relay, avatar.player_id, avatar.look);
   toNeighbours(s, relay, false);
 }
 
@@ -710,21 +707,16 @@ void WorldServer::introduce(Session& to, Session& other) {
   if (Session::PeerLink* back = other.linkTo(to)) std::memcpy(l.key, back->key, KeySize);
   else RandomBytes(l.key, KeySize);
 
-  Account& a = *other.account;
   PeerIntro intro;
   intro.public_address = other.public_address;
   intro.lan_address = other.lan_address;
   intro.lan_port = UInt(other.public_address.port());
   for (Int i = 0; i < KeySize; i++) intro.masked_key[i] = Byte(l.key[i] ^ to.key[i]);
-  intro.name = a.avatar;
-  intro.player_id = a.player_id;
-  intro.size = a.size;
-  intro.colour = a.colour;
-  intro.look = a.look;
+  intro.avatar = other.account->avatar;
   File m;
   PutPeerJoin(m, other.public_address, intro);
   send(to, m);
-  log(to, Str("meets ") + Quoted(a.avatar));
+  log(to, Str("meets ") + Quoted(intro.avatar.name));
 }
 
 void WorldServer::part(Session& to, Session& other) {
@@ -734,7 +726,7 @@ void WorldServer::part(Session& to, Session& other) {
   File m;
   PutPeerLeave(m, other.public_address);
   send(to, m);
-  log(to, Str("parts from ") + Quoted(other.account->avatar));
+  log(to, Str("parts from ") + Quoted(other.account->avatar.name));
 }
 
 /******************************************************************************/

@@ -190,7 +190,7 @@ TEST(Accounts, SeedsAndTheirFaults) {
   ASSERT_TRUE(ann);
   EXPECT_EQ(Text(ann->password), "a b");
   EXPECT_TRUE(ann->has_avatar);
-  EXPECT_EQ(ann->player_id, 1u);
+  EXPECT_EQ(ann->avatar.player_id, 1u);
   EXPECT_EQ(ann->statistics.level, Accounts::NewAccountLevel);
   Account* bo = accounts.find(u"Bo");
   ASSERT_TRUE(bo);

@@ -46,7 +46,7 @@ void Enter(ScriptedPlayer& p, const WorldServerProcess& server, const char16_t* 
   p.moveTo(pos);
   ASSERT_TRUE(p.connect(server.address()));
   ASSERT_TRUE(Play({&p}, [&] { return p.stage() == ScriptedPlayer::Stage::World; }));
-  EXPECT_EQ(std::u16string(p.character().name()), name);
+  EXPECT_EQ(std::u16string(p.character().avatar.name()), name);
 }
 
 Int Chats(const ScriptedPlayer& p, Byte type, const char16_t* text) {
@@ -177,7 +177,7 @@ TEST(ScriptedPlayers, AppearanceIsRelayedAndStatisticsKept) {
   look.tattoo = 7;
   look.bunny = true;
   a.setAppearance(look);
-  ASSERT_TRUE(Play({&a, &b}, [&] { return b.peer(u"Ada")->intro.look == look; }));
+  ASSERT_TRUE(Play({&a, &b}, [&] { return b.peer(u"Ada")->intro.avatar.look == look; }));
 
   EXPECT_EQ(a.seen.statistics_records, 1);
   File m;
@@ -207,7 +207,7 @@ TEST(ScriptedPlayers, AppearanceIsRelayedAndStatisticsKept) {
   EXPECT_EQ(all_zones, 1);
   EXPECT_GE(year_12, 2024u);
   EXPECT_EQ(year_11, 0u);
-  EXPECT_EQ(again.character().look, look);
+  EXPECT_EQ(again.character().avatar.look, look);
 }
 
 // The program's own bots walk round the spawn and greet whoever comes.
