@@ -79,7 +79,8 @@ Bool LocalAddress(Int socket, Address& addr);
 Bool Listen(Int socket, Int backlog);
 Int Accept(Int socket, Address& from);
 // Waits up to ms (0 or less: only looks) until one of the sockets can be
-// read (or has an error or a hang-up); false when none could in time.
+// read (or has an error or a hang-up); false when none could in time. The
+// first 1024 sockets are watched; negative handles are passed over.
 Bool WaitAnyRead(const Int* sockets, Int count, Int ms);
 
 // The system's text forms of the 16 bytes of an IPv6 address.
