@@ -1,7 +1,7 @@
 #pragma once
 // The socket layer under the engine's network code: POSIX sockets behind
-// plain functions, for a client that connects, sends and receives and never
-// listens or accepts. Nothing of the system's socket interface crosses this
+// plain functions, for the client that connects, sends and receives, and for
+// the local world server, which also listens and accepts. Nothing of the system's socket interface crosses this
 // header: sockets are plain Int handles (-1 none) and addresses travel in the
 // engine's own 28-byte form below, whose families 2 (IPv4) and 23 (IPv6) are
 // turned into the system's families only inside the calls.
@@ -59,6 +59,9 @@ Int Close(Int socket);  // 0, or -1
 Bool SetBlocking(Int socket, Bool on);
 Bool SetNoDelay(Int socket, Bool on);
 Bool SetV6Only(Int socket, Bool on);
+// A listening socket may bind its port again while connections it closed
+// still wait out their time on it (set before bind).
+Bool SetReuseAddress(Int socket, Bool on);
 Bool Bind(Int socket, const Address& addr);
 Bool Connect(Int socket, const Address& addr);  // false with WouldBlock while a non-blocking connect goes on
 // Waits up to ms (0 or less: only looks) until the socket can be read or
@@ -71,6 +74,14 @@ Int Receive(Int socket, Ptr data, Int size);  // bytes, 0 when the peer closed, 
 Int SendTo(Int socket, const Address& to, CPtr data, Int size);
 Int ReceiveFrom(Int socket, Address& from, Ptr data, Int size);  // from is cleared when nothing came
 Bool LocalAddress(Int socket, Address& addr);
+// A bound TCP socket takes connections; Accept gives the next waiting one
+// (-1 with WouldBlock when none waits on a non-blocking socket) and its peer.
+Bool Listen(Int socket, Int backlog);
+Int Accept(Int socket, Address& from);
+// Waits up to ms (0 or less: only looks) until one of the sockets can be
+// read (or has an error or a hang-up); false when none could in time. The
+// first 1024 sockets are watched; negative handles are passed over.
+Bool WaitAnyRead(const Int* sockets, Int count, Int ms);
 
 // The system's text forms of the 16 bytes of an IPv6 address.
 Bool ParseIPv6(CChar8* text, Byte out[16]);

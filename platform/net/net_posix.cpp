@@ -159,6 +159,7 @@ static Bool SetOption(int socket, int level, int name, int value) {
 
 Bool SetNoDelay(Int socket, Bool on) { return SetOption(socket, IPPROTO_TCP, TCP_NODELAY, on ? 1 : 0); }
 Bool SetV6Only(Int socket, Bool on) { return SetOption(socket, IPPROTO_IPV6, IPV6_V6ONLY, on ? 1 : 0); }
+Bool SetReuseAddress(Int socket, Bool on) { return SetOption(socket, SOL_SOCKET, SO_REUSEADDR, on ? 1 : 0); }
 
 Bool Bind(Int socket, const Address& addr) {
   sockaddr_storage s;
@@ -180,17 +181,22 @@ static Long NowMs() {
   return Long(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
 }
 
-Bool Wait(Int socket, Bool read, Bool write, Int ms) {
-  if (socket < 0) return false;
-  pollfd p{socket, short((read ? POLLIN : 0) | (write ? POLLOUT : 0)), 0};
+// poll with a deadline that an interrupting signal does not move: the
+// number of ready entries, 0 at the deadline, -1 on error.
+static int PollUntil(pollfd* p, nfds_t n, Int ms) {
   Long deadline = NowMs() + Max(ms, 0);
   for (;;) {
     int left = int(Max<Long>(deadline - NowMs(), 0));
-    int n = poll(&p, 1, left);
-    if (n > 0) break;
-    if (n == 0) return false;
-    if (errno != EINTR) return Fail(false);
+    int r = poll(p, n, left);
+    if (r >= 0) return r;
+    if (errno != EINTR) return Fail(-1);
   }
+}
+
+Bool Wait(Int socket, Bool read, Bool write, Int ms) {
+  if (socket < 0) return false;
+  pollfd p{socket, short((read ? POLLIN : 0) | (write ? POLLOUT : 0)), 0};
+  if (PollUntil(&p, 1, ms) <= 0) return false;
   // The readiness a select-style wait reports: an error or a hang-up makes a
   // socket readable, an error also writable.
   Bool readable = (p.revents & (POLLIN | POLLHUP | POLLERR)) != 0;
@@ -237,6 +243,29 @@ Int ReceiveFrom(Int socket, Address& from, Ptr data, Int size) {
   }
   FromSystem(reinterpret_cast<sockaddr*>(&s), len, from);
   return Int(n);
+}
+
+Bool WaitAnyRead(const Int* sockets, Int count, Int ms) {
+  constexpr Int Most = 1024;
+  pollfd p[Most];
+  nfds_t n = 0;
+  for (Int i = 0; i < count && n < Most; i++)
+    if (sockets[i] >= 0) p[n++] = pollfd{sockets[i], POLLIN, 0};
+  return PollUntil(p, n, ms) > 0;
+}
+
+Bool Listen(Int socket, Int backlog) { return listen(socket, Max(backlog, 1)) == 0 ? true : Fail(false); }
+
+Int Accept(Int socket, Address& from) {
+  sockaddr_storage s;
+  socklen_t len = sizeof(s);
+  int fd = accept4(socket, reinterpret_cast<sockaddr*>(&s), &len, SOCK_CLOEXEC);
+  if (fd < 0) {
+    std::memset(&from, 0, sizeof(from));
+    return Fail(-1);
+  }
+  FromSystem(reinterpret_cast<sockaddr*>(&s), len, from);
+  return fd;
 }
 
 Bool LocalAddress(Int socket, Address& addr) {

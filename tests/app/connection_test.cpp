@@ -365,3 +365,51 @@ TEST_P(ConnectionTest, DisconnectPushesOutWhatIsQueued) {
   EXPECT_TRUE(p.closedByClient());
   EXPECT_EQ(c.sendPosition(), 51u);  // kept until the next connect
 }
+
+// The accepting end against a plain client: it greets at once, takes the
+// client's greeting, and then carries messages both ways; a refusing one
+// sends the reject flag and keeps the socket until it is told to close.
+TEST_P(ConnectionTest, AcceptingEndGreetsAndCarriesMessages) {
+  SockAddr at;
+  ASSERT_TRUE(at.fromText(v6() ? "[::1]:0" : "127.0.0.1:0"));
+  Socket listener;
+  ASSERT_TRUE(listener.createTcp(at) && listener.bind(at) && listener.listen(4) && listener.block(false));
+  Connection server;
+  EXPECT_FALSE(server.accept(listener));  // nobody waits
+  EXPECT_EQ(server.state(), ConnectionState::None);
+
+  Caller client;
+  ASSERT_TRUE(client.connect(v6(), listener.localPort()));
+  ASSERT_TRUE(listener.waitRead(2000));
+  ASSERT_TRUE(server.accept(listener));
+  EXPECT_EQ(server.state(), ConnectionState::Greeting);
+  EXPECT_EQ(server.address().port(), client.localPort());
+  Bytes greeting = client.greet();
+  ASSERT_EQ(greeting.size(), 38u);
+  EXPECT_EQ(Bytes(greeting.begin(), greeting.begin() + 6), (Bytes{0x25, 'Z', 'R', 'N', 'C', 0x00}));
+
+  client.sendMessage({'h', 'i'});
+  EXPECT_EQ(Drain(server), std::vector<Bool>{true});
+  EXPECT_EQ(server.state(), ConnectionState::Connected);
+  EXPECT_EQ(MessageOf(server), (Bytes{'h', 'i'}));
+  Bytes reply = Pattern(300);
+  ASSERT_TRUE(server.send(reply.data(), 300));
+  EXPECT_EQ(client.readMessage(), reply);
+
+  // Refusing: the flag, and the socket stays for the client to read it.
+  Caller refused;
+  ASSERT_TRUE(refused.connect(v6(), listener.localPort()));
+  ASSERT_TRUE(listener.waitRead(2000));
+  Connection no;
+  ASSERT_TRUE(no.accept(listener, 1));
+  EXPECT_EQ(no.state(), ConnectionState::Rejected);
+  EXPECT_TRUE(no.socket().is());
+  Bytes refusal = refused.read(38);
+  ASSERT_EQ(refusal.size(), 38u);
+  EXPECT_EQ(refusal[5], 1);
+  EXPECT_FALSE(no.receive(0));
+  Byte b = 0;
+  EXPECT_FALSE(no.send(&b, 1));
+  no.disconnect();
+  EXPECT_TRUE(refused.closedByClient());
+}

@@ -1,10 +1,11 @@
 #pragma once
 // The far end of the engine's links in tests, benchmarks and fuzz targets:
 // a listening TCP socket on loopback (127.0.0.1 or ::1, a port the system
-// picks) that accepts one client at a time and speaks the link's wire format
-// with plain POSIX calls, so that the engine's side is checked against an
-// independent implementation. Every blocking call has a time limit, so a
-// broken client fails the test instead of hanging it.
+// picks) that accepts one client at a time (`Peer`), or a client that
+// connects to an engine socket that listens (`Caller`), both speaking the
+// link's wire format with plain POSIX calls, so that the engine's side is
+// checked against an independent implementation. Every blocking call has a
+// time limit, so a broken far end fails the test instead of hanging it.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -75,47 +76,21 @@ struct ClosedPort {
   }
 };
 
-class Peer {
+// The wire format over one connected socket: plain and enciphered writes,
+// reads with a time limit, the greeting and the shared key.
+class Wire {
  public:
   static constexpr int TimeoutMs = 5000;
 
-  Cipher1 cipher;    // own half key, then the shared key
+  Cipher1 cipher;     // own half key, then the shared key
   UInt send_pos = 0;  // stream positions after the greeting
   UInt recv_pos = 0;
 
-  // receive_buffer > 0 makes the accepted socket's receive buffer that small.
-  explicit Peer(Bool v6, int receive_buffer = 0) : _v6(v6) {
-    _listen = socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM, 0);
-    if (receive_buffer > 0) setsockopt(_listen, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof(receive_buffer));
-    sockaddr_storage s;
-    socklen_t len = ClosedPort::Loopback(v6, s);
-    bind(_listen, reinterpret_cast<sockaddr*>(&s), len);
-    listen(_listen, 4);
-    getsockname(_listen, reinterpret_cast<sockaddr*>(&s), &len);
-    _port = ntohs(v6 ? reinterpret_cast<sockaddr_in6&>(s).sin6_port : reinterpret_cast<sockaddr_in&>(s).sin_port);
-  }
-  ~Peer() {
-    closeClient();
-    close(_listen);
-  }
+  Wire() = default;
+  ~Wire() { closeClient(); }
+  Wire(const Wire&) = delete;
+  Wire& operator=(const Wire&) = delete;
 
-  // The address a client connects to: mapped 127.0.0.1 or ::1.
-  SockAddr address() const {
-    SockAddr a;
-    a.fromText(((_v6 ? "[::1]:" : "127.0.0.1:") + std::to_string(_port)).c_str());
-    return a;
-  }
-
-  // The next client, with a new half key and the positions from 0.
-  Bool accept() {
-    closeClient();
-    cipher.randomize();
-    send_pos = recv_pos = 0;
-    pollfd p{_listen, POLLIN, 0};
-    if (poll(&p, 1, TimeoutMs) != 1) return false;
-    _fd = ::accept(_listen, nullptr, nullptr);
-    return _fd >= 0;
-  }
   // reset: closed with a reset, so that no closed connection lingers in
   // the kernel (a fuzzer opens millions).
   void closeClient(Bool reset = false) {
@@ -128,7 +103,6 @@ class Peer {
     _fd = -1;
   }
   int fd() const { return _fd; }
-  Int port() const { return _port; }
 
   Bool write(const Bytes& b) {
     size_t done = 0;
@@ -140,12 +114,12 @@ class Peer {
     return true;
   }
   // Exactly n bytes, or what came before the time limit or the close.
-  Bytes read(size_t n) {
+  Bytes read(size_t n, int timeout_ms = TimeoutMs) {
     Bytes b(n);
     size_t done = 0;
     while (done < n) {
       pollfd p{_fd, POLLIN, 0};
-      if (poll(&p, 1, TimeoutMs) != 1) break;
+      if (poll(&p, 1, timeout_ms) != 1) break;
       ssize_t got = ::recv(_fd, b.data() + done, n - done, 0);
       if (got <= 0) break;
       done += size_t(got);
@@ -160,16 +134,16 @@ class Peer {
     b.resize(got > 0 ? size_t(got) : 0);
     return b;
   }
-  // True when the client closed its end (nothing more will come); a close
-  // with unread bytes on the client's side arrives as a reset.
-  Bool closedByClient() {
+  // True when the far end closed (nothing more will come); a close with
+  // unread bytes on its side arrives as a reset.
+  Bool closedByClient(int timeout_ms = TimeoutMs) {
     pollfd p{_fd, POLLIN, 0};
-    if (poll(&p, 1, TimeoutMs) != 1) return false;
+    if (poll(&p, 1, timeout_ms) != 1) return false;
     Byte b;
     return ::recv(_fd, &b, 1, MSG_PEEK) <= 0;
   }
 
-  // The greeting as this peer sends it; the defaults make a proper one.
+  // The greeting as this end sends it; the defaults make a proper one.
   Bytes greeting(Byte reject = 0, Int key_bytes = 32, const char* magic = "ZRNC") const {
     Bytes b = Prefix(UInt(5 + key_bytes));
     size_t at = b.size();
@@ -179,17 +153,17 @@ class Peer {
     for (Int i = 0; i < key_bytes; i++) b[at + 5 + size_t(i)] = i < 32 ? cipher.key()[i] : Byte(i);
     return b;
   }
-  // Reads the client's greeting, sends a proper one and combines the keys.
-  // Returns the client's greeting as read.
+  // Reads the far end's greeting, sends a proper one and combines the keys.
+  // Returns the far end's greeting as read.
   Bytes greet() {
-    Bytes client = read(38);
-    if (client.size() != 38) return client;
+    Bytes other = read(38);
+    if (other.size() != 38) return other;
     write(greeting());
-    combine(client);
-    return client;
+    combine(other);
+    return other;
   }
-  void combine(const Bytes& client_greeting) {
-    for (Int i = 0; i < 32; i++) cipher.key()[i] ^= client_greeting[size_t(6 + i)];
+  void combine(const Bytes& other_greeting) {
+    for (Int i = 0; i < 32; i++) cipher.key()[i] ^= other_greeting[size_t(6 + i)];
   }
 
   Bytes encipher(Bytes b) {
@@ -204,12 +178,96 @@ class Peer {
   }
   // One framed, enciphered message.
   Bool sendMessage(const Bytes& payload) { return write(encipher(Cat(Prefix(UInt(payload.size())), payload))); }
+  // The next framed message, deciphered; empty when none came in time.
+  // Zero-length frames are skipped.
+  Bytes readMessage(int timeout_ms = TimeoutMs) {
+    for (;;) {
+      UInt n = 0;
+      for (Int shift = 0;; shift += 7) {
+        Bytes b = read(1, timeout_ms);
+        if (b.empty()) return {};
+        Byte v = decipher(b)[0];
+        n |= UInt(v & 0x7F) << shift;
+        if (!(v & 0x80)) break;
+      }
+      if (!n) continue;
+      Bytes payload = read(n, timeout_ms);
+      if (payload.size() != n) return {};
+      return decipher(payload);
+    }
+  }
+
+ protected:
+  int _fd = -1;
+
+  void fresh() {
+    closeClient();
+    cipher.randomize();
+    send_pos = recv_pos = 0;
+  }
+};
+
+// The listening end: accepts one client at a time.
+class Peer : public Wire {
+ public:
+  // receive_buffer > 0 makes the accepted socket's receive buffer that small.
+  explicit Peer(Bool v6, int receive_buffer = 0) : _v6(v6) {
+    _listen = socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM, 0);
+    if (receive_buffer > 0) setsockopt(_listen, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof(receive_buffer));
+    sockaddr_storage s;
+    socklen_t len = ClosedPort::Loopback(v6, s);
+    bind(_listen, reinterpret_cast<sockaddr*>(&s), len);
+    listen(_listen, 4);
+    getsockname(_listen, reinterpret_cast<sockaddr*>(&s), &len);
+    _port = ntohs(v6 ? reinterpret_cast<sockaddr_in6&>(s).sin6_port : reinterpret_cast<sockaddr_in&>(s).sin_port);
+  }
+  ~Peer() { close(_listen); }
+
+  // The address a client connects to: mapped 127.0.0.1 or ::1.
+  SockAddr address() const {
+    SockAddr a;
+    a.fromText(((_v6 ? "[::1]:" : "127.0.0.1:") + std::to_string(_port)).c_str());
+    return a;
+  }
+
+  // The next client, with a new half key and the positions from 0.
+  Bool accept() {
+    fresh();
+    pollfd p{_listen, POLLIN, 0};
+    if (poll(&p, 1, TimeoutMs) != 1) return false;
+    _fd = ::accept(_listen, nullptr, nullptr);
+    return _fd >= 0;
+  }
+  Int port() const { return _port; }
 
  private:
   Bool _v6;
   int _listen = -1;
-  int _fd = -1;
   Int _port = 0;
+};
+
+// The connecting end: a plain client of a listening engine socket.
+class Caller : public Wire {
+ public:
+  // Connects to 127.0.0.1 or ::1 at port, with a new half key and the
+  // positions from 0; false when nobody takes the connection in time.
+  Bool connect(Bool v6, Int port) {
+    fresh();
+    _fd = socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM, 0);
+    sockaddr_storage s;
+    socklen_t len = ClosedPort::Loopback(v6, s);
+    if (v6) reinterpret_cast<sockaddr_in6&>(s).sin6_port = htons(uint16_t(port));
+    else reinterpret_cast<sockaddr_in&>(s).sin_port = htons(uint16_t(port));
+    return ::connect(_fd, reinterpret_cast<sockaddr*>(&s), len) == 0;
+  }
+  // The local port of the connection.
+  Int localPort() const {
+    sockaddr_storage s;
+    socklen_t len = sizeof(s);
+    getsockname(_fd, reinterpret_cast<sockaddr*>(&s), &len);
+    return ntohs(s.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6&>(s).sin6_port
+                                         : reinterpret_cast<sockaddr_in&>(s).sin_port);
+  }
 };
 
 } // namespace ZR::Test

@@ -26,6 +26,10 @@ TEST(Socket, WithoutAHandleEveryCallFails) {
   EXPECT_EQ(s.sendTo(a, &b, 1), -1);
   EXPECT_EQ(s.receiveFrom(a, &b, 1), -1);
   EXPECT_EQ(s.localPort(), 0);
+  EXPECT_FALSE(s.reuseAddress(true));
+  EXPECT_FALSE(s.listen(1));
+  Socket in;
+  EXPECT_FALSE(s.accept(in, a));
 }
 
 // Without dual-stack sockets a socket is IPv4 unless its address is true
@@ -73,4 +77,46 @@ TEST(Socket, SocketFamilyFollowsDualStackAndRefusedAddressesAreConverted) {
   EXPECT_EQ(bound.family, SysNet::FamilyIPv6);
   s.del();
   DualStackSockets = saved;
+}
+
+// The listening end, as the local world server uses it: nothing waits,
+// then a client's connection comes out non-blocking with the client's
+// address; a wait over several sockets wakes for the one that has input.
+TEST(Socket, ListenerAcceptsWaitingConnectionsNonBlocking) {
+  for (Bool v6 : {false, true}) {
+    SCOPED_TRACE(v6 ? "::1" : "127.0.0.1");
+    SockAddr at;
+    ASSERT_TRUE(at.fromText(v6 ? "[::1]:0" : "127.0.0.1:0"));
+    Socket listener;
+    ASSERT_TRUE(listener.createTcp(at));
+    ASSERT_TRUE(listener.reuseAddress(true));
+    ASSERT_TRUE(listener.bind(at));
+    ASSERT_TRUE(listener.listen(4));
+    ASSERT_TRUE(listener.block(false));
+    Socket in;
+    SockAddr from;
+    EXPECT_FALSE(listener.accept(in, from));  // nobody waits
+    EXPECT_FALSE(in.is());
+    EXPECT_FALSE(from.valid());
+
+    Caller client;
+    ASSERT_TRUE(client.connect(v6, listener.localPort()));
+    Socket idle[2] = {listener, in};
+    EXPECT_TRUE(WaitAnyRead(idle, 2, 2000));  // the listener is readable
+    ASSERT_TRUE(listener.accept(in, from));
+    EXPECT_EQ(from.port(), client.localPort());
+    EXPECT_EQ(from.ipv4(), 0x0100007Fu);  // 127.0.0.1, or ::1's IPv4 equivalent
+    Byte b;
+    EXPECT_EQ(in.receive(&b, 1), -1);  // nothing yet, and the socket does not wait
+    EXPECT_EQ(SysNet::LastError(), SysNet::Error::WouldBlock);
+
+    Socket both[2] = {listener, in};
+    EXPECT_FALSE(WaitAnyRead(both, 2, 0));
+    client.write({7});
+    EXPECT_TRUE(WaitAnyRead(both, 2, 2000));
+    EXPECT_EQ(in.receive(&b, 1), 1);
+    EXPECT_EQ(b, 7);
+    in.del();
+    listener.del();
+  }
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "app/udp_socket.h"
@@ -117,4 +118,35 @@ TEST(UdpBind, NegativePortTakesTheHighestFreePort) {
   if (second.socket().localPort() != 65534)
     GTEST_SKIP() << "port 65534 is held by another program (got " << second.socket().localPort() << ")";
   EXPECT_EQ(second.socket().localPort(), 65534);
+}
+
+// Bound to one address: a free port there, only that address, counters from
+// zero; an address that is not this machine's is refused, leaving no socket.
+TEST_P(UdpTest, BindingOneAddressTakesAFreePortThere) {
+  UdpSocket c;
+  SockAddr loopback;
+  loopback.setIPv4(0x0100007F, 0);
+  ASSERT_TRUE(c.bind(loopback));
+  EXPECT_GT(c.socket().localPort(), 0);
+  SysNet::Address bound;
+  ASSERT_TRUE(SysNet::LocalAddress(c.socket().handle, bound));
+  SockAddr at;
+  std::memcpy(static_cast<SysNet::Address*>(&at), &bound, sizeof(bound));
+  EXPECT_EQ(at.ipv4(), 0x0100007Fu);
+  EXPECT_FALSE(at.any());
+
+  SockAddr to_c = loopback;
+  to_c.port(c.socket().localPort());
+  Byte hello[3] = {1, 2, 3};
+  ASSERT_TRUE(a.send(to_c, hello, 3));
+  ASSERT_TRUE(c.socket().waitRead(2000));
+  SockAddr from;
+  EXPECT_EQ(c.receive(from, buffer.data()), 3);
+  EXPECT_EQ(c.received, 3u);
+
+  SockAddr elsewhere;
+  ASSERT_TRUE(elsewhere.fromText("192.0.2.1:0"));  // a documentation address, never local
+  EXPECT_FALSE(c.bind(elsewhere));
+  EXPECT_FALSE(c.socket().is());
+  EXPECT_EQ(c.received, 0u);
 }

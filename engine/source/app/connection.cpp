@@ -79,13 +79,23 @@ void Connection::connect(const SockAddr& addr) {
   }
 }
 
-Bool Connection::greet() {
+Bool Connection::accept(Socket& listener, Byte reject) {
+  disconnect();
+  _send_pos = _receive_pos = 0;
+  if (!listener.accept(_socket, _address)) return false;
+  _connect_time = Time.curTimeMs();
+  if (!greet(reject)) return false;
+  if (reject) _state = ConnectionState::Rejected;
+  return true;
+}
+
+Bool Connection::greet(Byte reject) {
   _receive.writeMem(FileBlock);
   _send.writeMem(FileBlock);
   _cipher.randomize();
   _send.putByte(Byte(GreetingLength));
   _send.put(Magic, 4);
-  _send.putByte(0);
+  _send.putByte(reject);
   _send.put(_cipher.key(), KeySize);
   _send.pos(0);
   // Not Connected yet, so the greeting leaves plain and the positions stay 0.

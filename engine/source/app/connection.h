@@ -1,7 +1,7 @@
 #pragma once
-// Connection: the client end of a message link over TCP. It connects
-// without blocking, swaps a greeting with the peer in which each side gives
-// half of a shared key, and then carries messages framed by a variable-length
+// Connection: one end of a message link over TCP. The client's end connects
+// without blocking, the local world server's end accepts; both swap a
+// greeting with the peer in which each side gives half of a shared key, and then carries messages framed by a variable-length
 // byte count, every byte after the greeting enciphered at its position in the
 // stream of its direction. The owner polls `receive` (each true leaves one
 // whole message in `message()`, at position 0) and writes with `send`.
@@ -11,7 +11,8 @@
 //   greeting, plain, 38 bytes:
 //     0      37, the length prefix of what follows
 //     1-4    "ZRNC"
-//     5      reject flag: 0 accepted; the client always sends 0
+//     5      reject flag: 0 accepted; the client always sends 0, a server
+//            refusing the client sends 1
 //     6-37   the sender's half key: 16 add-table bytes, then 16 XOR-table bytes
 //   shared key K = own half XOR peer half, used for both directions
 //   then messages: a length prefix (7 bits per byte, low group first, bit 7
@@ -57,6 +58,14 @@ class Connection {
   // Starts a new connection and returns at once, in state Connecting,
   // Greeting (connected at once, own greeting sent) or None.
   void connect(const SockAddr& addr);
+  // The accepting end: takes the next connection waiting on listener (a
+  // listening socket) and greets it at once, as the connecting end does, in
+  // state Greeting. A non-zero reject refuses the peer in the greeting
+  // instead: the link then carries nothing (state Rejected) but keeps its
+  // socket until disconnect, so that the peer reads the refusal before it
+  // sees the link close. False, in state None, when no connection waits or
+  // the greeting could not be sent.
+  Bool accept(Socket& listener, Byte reject = 0);
   // One non-waiting attempt to push out what is queued when Connected, then
   // the socket is closed and the state is None.
   void disconnect();
@@ -80,7 +89,7 @@ class Connection {
   ConnectionState state() const { return _state; }
   File& message() { return _receive; }  // the message received last
   Socket& socket() { return _socket; }  // for socket options (TCP_NODELAY)
-  const SockAddr& address() const { return _address; }
+  const SockAddr& address() const { return _address; }  // the peer's
   UInt receivePosition() const { return _receive_pos; }  // stream position of the next byte in
   UInt sendPosition() const { return _send_pos; }        // stream position of the next byte out
 
@@ -104,7 +113,7 @@ class Connection {
 
   Bool post(Source src, Int size, Bool flush);  // one message, sent at once when nothing is queued
   void queue(Source& src, Int n, Byte* buffer);
-  Bool greet();   // TCP is up: send the greeting
+  Bool greet(Byte reject = 0);  // TCP is up: send the greeting
   void close();   // state None, socket closed, Files released; positions kept
   Bool fail();    // a failed link: close, false
   Bool readGreeting();  // the peer's greeting lies in _receive

@@ -41,6 +41,7 @@ Bool Socket::createUdp(const SockAddr& addr) { return Create(*this, addr, false)
 
 Bool Socket::block(Bool on) { return is() && SysNet::SetBlocking(handle, on); }
 Bool Socket::tcpNoDelay(Bool on) { return is() && SysNet::SetNoDelay(handle, on); }
+Bool Socket::reuseAddress(Bool on) { return is() && SysNet::SetReuseAddress(handle, on); }
 
 static Bool Refused() { return SysNet::LastError() == SysNet::Error::FamilyRefused; }
 
@@ -91,6 +92,23 @@ Int Socket::receiveFrom(SockAddr& from, Ptr data, Int size) {
     return -1;
   }
   return SysNet::ReceiveFrom(handle, from, data, size);
+}
+
+Bool Socket::listen(Int backlog) { return is() && SysNet::Listen(handle, backlog); }
+
+Bool Socket::accept(Socket& out, SockAddr& from) {
+  out.del();
+  from.clear();
+  if (!is()) return false;
+  out.handle = SysNet::Accept(handle, from);
+  if (!out.is()) return false;
+  out.block(false);
+  return true;
+}
+
+Bool WaitAnyRead(const Socket* sockets, Int count, Int ms) {
+  static_assert(sizeof(Socket) == sizeof(Int), "an array of sockets is an array of handles");
+  return SysNet::WaitAnyRead(reinterpret_cast<const Int*>(sockets), count, ms);
 }
 
 Int Socket::localPort() {

@@ -1,7 +1,7 @@
 #pragma once
 // The engine's socket handle and the socket library's start and end. The
-// network layer is a client's: it connects, sends and receives, and never
-// listens or accepts. Every engine socket is made non-blocking; waits are
+// client connects, sends and receives; only the local world server (a tool)
+// listens and accepts. Every engine socket is made non-blocking; waits are
 // explicit, in milliseconds, where 0 or less only looks.
 //
 // `Socket` is one handle, -1 for none. Copying it copies the handle only:
@@ -29,6 +29,7 @@ struct Socket {
 
   Bool block(Bool on);
   Bool tcpNoDelay(Bool on);
+  Bool reuseAddress(Bool on);  // before bind: a listener rebinds its port at once after a restart
   // An address the socket's family refuses is converted to the other family
   // and tried once more.
   Bool bind(const SockAddr& addr);
@@ -47,8 +48,18 @@ struct Socket {
   Int sendTo(const SockAddr& to, CPtr data, Int size);  // converts a refused family once, as bind
   Int receiveFrom(SockAddr& from, Ptr data, Int size);
   Int localPort();  // the bound port, 0 when unknown
+
+  // The listening end (a bound TCP socket). accept closes out's socket and
+  // puts the next waiting connection there, non-blocking, with its peer's
+  // address in from; false when none waits.
+  Bool listen(Int backlog);
+  Bool accept(Socket& out, SockAddr& from);
 };
 static_assert(sizeof(Socket) == 4, "a socket is its handle");
+
+// Waits up to ms until one of the sockets can be read, has an error or was
+// closed by its peer; false when none did in time.
+Bool WaitAnyRead(const Socket* sockets, Int count, Int ms);
 
 // This machine's own name, filled by InitSocket; empty when unknown.
 extern Str LocalHostName;

@@ -22,6 +22,14 @@ Bool UdpSocket::bind(Int port) {
   return false;
 }
 
+Bool UdpSocket::bind(const SockAddr& local) {
+  _socket.del();
+  sent = received = 0;
+  if (_socket.createUdp(local) && _socket.block(false) && _socket.bind(local)) return true;
+  _socket.del();
+  return false;
+}
+
 Bool UdpSocket::send(const SockAddr& to, CPtr data, Int size, Cipher* cipher) {
   if (size > MaxDatagram || size < 0) return false;
   Byte enciphered[MaxDatagram];

@@ -29,6 +29,8 @@ class UdpSocket {
   // to the port on every local address. A negative port takes the highest
   // free port, trying 65535, 65534, ... 0 (where the system chooses).
   Bool bind(Int port);
+  // The same on one local address only (its port; 0 lets the system choose).
+  Bool bind(const SockAddr& local);
   void del();
   // True exactly when all size bytes went out; more than 65,536 fails
   // before the socket is touched. The caller's bytes are never changed.

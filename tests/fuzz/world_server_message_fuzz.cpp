@@ -1,0 +1,127 @@
+// The local world server's handling of client messages in every stage of a
+// session. The first byte chooses the stage (0 awaiting the version, 1 the
+// session, 2 the log-in, 3 the avatar, 4 entry, 5 in the world) that a
+// session is brought to with sound messages, as a client would; the rest is
+// a run of messages, each after a two-byte length. Another player stands in
+// the world at the spawn, so that presence, relays and chat run too.
+#include "fuzz/fuzz.h"
+
+#include <string>
+#include <vector>
+
+#include "core/file.h"
+#include "tools/world_server/world_server.h"
+
+using namespace ZR;
+using namespace ZR::GameWire;
+
+namespace {
+
+using Bytes = std::vector<Byte>;
+
+// A session from its greeting to stage, logging in as name (the account
+// has an avatar from stage 4 on).
+UInt Bring(WorldServer& server, Int stage, const Str& name, Int port) {
+  SockAddr remote;
+  remote.setIPv4(0x0100007F, 40000 + port);
+  UInt s = server.attach(remote);
+  if (stage >= 1) {
+    File m;
+    PutVersion(m);
+    server.feed(s, m);
+  }
+  if (stage >= 2) {
+    SessionRequest r;
+    r.udp_port = UInt(port);
+    File m;
+    PutSessionRequest(m, r);
+    server.feed(s, m);
+  }
+  if (stage >= 3) {
+    if (stage >= 4) {
+      Account* a = server.accounts().add(name, u"pw");
+      server.accounts().createAvatar(*a, name, 1, Vec(1, 1, 1));
+    }
+    File m;
+    PutLogin(m, name, u"pw");
+    server.feed(s, m);
+  }
+  if (stage >= 5) {
+    SockAddr lan;
+    lan.setIPv4(0x0200007F, port);  // 127.0.0.2
+    File m;
+    PutEnterWorld(m, &lan);
+    server.feed(s, m);
+  }
+  return s;
+}
+
+} // namespace
+
+ZR_FUZZ_TARGET(data, size) {
+  if (!size) return;
+  WorldServer server;
+  WorldServer::Options options;
+  options.open_signup = true;
+  server.load(options);
+  Bring(server, 5, u"Other", 5000);
+  UInt s = Bring(server, data[0] % 6, u"Fuzz", 6000);
+  for (size_t at = 1; at + 2 <= size;) {
+    size_t n = data[at] | size_t(data[at + 1]) << 8;
+    at += 2;
+    if (n > size - at) n = size - at;
+    File m(data + at, Int(n));
+    if (!server.feed(s, m)) break;
+    at += n;
+  }
+}
+
+ZR_FUZZ_SEEDS(seeds) {
+  auto add = [&](const Str& name, Byte stage, const std::vector<Bytes>& messages) {
+    Bytes b{stage};
+    for (const Bytes& m : messages) {
+      b.push_back(Byte(m.size()));
+      b.push_back(Byte(m.size() >> 8));
+      b.insert(b.end(), m.begin(), m.end());
+    }
+    std::string seed = Str8(name)();
+    seed += " in " + std::to_string(stage);
+    seeds.add(seed.c_str(), b);
+  };
+  auto bytes = [](File& f) {
+    Bytes b(size_t(f.size()));
+    f.pos(0);
+    f.get(b.data(), Int(b.size()));
+    return b;
+  };
+  // Every layout in the world and with the session keyed.
+  for (Int i = 0; i < ClientSampleCount; i++) {
+    File f;
+    Str name = ClientSample(i, f);
+    for (Byte stage : {2, 5}) add(name, stage, {bytes(f)});
+  }
+  // The steps in their stages.
+  File f;
+  PutVersion(f);
+  add(u"version", 0, {bytes(f)});
+  SessionRequest r;
+  r.udp_port = 7000;
+  PutSessionRequest(f, r);
+  add(u"session", 1, {bytes(f)});
+  PutLogin(f, u"Fuzz", u"pw");
+  add(u"login", 2, {bytes(f)});
+  PutCreateCharacter(f, u"Fuzzy", 1, Vec(1, 0, 0));
+  add(u"avatar", 3, {bytes(f)});
+  SockAddr lan;
+  lan.setIPv4(0x0300007F, 7000);
+  PutEnterWorld(f, &lan);
+  add(u"entry", 4, {bytes(f)});
+  PeerState state;
+  state.pos = Vec(100, 0, 0);
+  PutPeerState(f, state);
+  Bytes away = bytes(f);
+  state.pos = Vec(1, 0, 0);
+  PutPeerState(f, state);
+  Bytes back = bytes(f);
+  add(u"away and back", 5, {away, back});
+}

@@ -1,0 +1,114 @@
+#pragma once
+// A raw client of the local world server for tests: plain sockets, the core
+// cipher and the message bytes as the protocol lays them out, with nothing
+// of the server's own codec, so that a layout fault in the server shows.
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <cstring>
+#include <string>
+
+#include "app/net_peer.h"
+#include "core/file.h"
+
+namespace ZR::Test {
+
+// A Str field: the File form both ends share.
+inline Bytes StrField(const char16_t* text) {
+  File f;
+  f.writeMem();
+  f.putStr(text);
+  f.pos(0);
+  Bytes b(size_t(f.size()));
+  f.get(b.data(), Int(b.size()));
+  return b;
+}
+
+inline Bytes U32(UInt v) { return {Byte(v), Byte(v >> 8), Byte(v >> 16), Byte(v >> 24)}; }
+
+inline Bytes F32(Flt v) {
+  UInt u;
+  std::memcpy(&u, &v, 4);
+  return U32(u);
+}
+
+// A loopback UDP socket: the port a raw client claims in its session.
+struct RawUdp {
+  int fd = -1;
+  Int port = 0;
+  RawUdp() {
+    fd = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a));
+    socklen_t len = sizeof(a);
+    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    port = ntohs(a.sin_port);
+  }
+  ~RawUdp() { close(fd); }
+  void sendTo(Int to_port, const Bytes& b) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(uint16_t(to_port));
+    sendto(fd, b.data(), b.size(), 0, reinterpret_cast<sockaddr*>(&a), sizeof(a));
+  }
+};
+
+class RawClient : public Caller {
+ public:
+  RawUdp udp;
+  Bytes key;            // the session key
+  Bytes public_address;  // as the server named us: 7 bytes
+  Int server_udp_port = 0;
+
+  // Connects and swaps greetings; the server's greeting as it came.
+  Bytes open(Int port, Bool v6 = false) {
+    if (!connect(v6, port)) return {};
+    return greet();
+  }
+  // The next message that is not a ping; empty when none came in time.
+  Bytes next(int timeout_ms = TimeoutMs) {
+    for (;;) {
+      Bytes m = readMessage(timeout_ms);
+      if (m != Bytes{10}) return m;
+    }
+  }
+  Bytes ask(const Bytes& message) {
+    sendMessage(message);
+    return next();
+  }
+
+  // The steps of the protocol, each checked by its answer.
+  Bool version() { return ask(Cat(Bytes{0}, U32(1))) == Bytes{0, 1}; }
+  Bool session() {
+    Bytes date = {1, 2, 3, 4, 5, 0, 0, 0};
+    date = Cat(date, U32(2026));
+    Bytes reply = ask(Cat(Cat(Cat(Bytes{1}, F32(1.5f)), date), U32(UInt(udp.port))));
+    if (reply.size() != 44 || reply[0] != 1) return false;
+    public_address.assign(reply.begin() + 1, reply.begin() + 8);
+    server_udp_port = Int(reply[8] | reply[9] << 8);
+    key.assign(reply.begin() + 12, reply.end());
+    return true;
+  }
+  Bytes login(const char16_t* name, const char16_t* password) {
+    return ask(Cat(Cat(Bytes{3}, StrField(name)), StrField(password)));
+  }
+  // msgCreateCharacter: the name, size 1, colour (0.5, 0.25, 1).
+  Bytes createCharacter(const char16_t* name) {
+    return ask(Cat(Cat(Cat(Bytes{5}, StrField(name)), F32(1)), Cat(Cat(F32(0.5f), F32(0.25f)), F32(1))));
+  }
+  // From a fresh connection into the world with a new open-signup account.
+  Bool enter(Int port, const char16_t* name) {
+    if (open(port).size() != 38 || !version() || !session()) return false;
+    if (login(name, u"pw") != Bytes{3, 6}) return false;
+    next();  // the statistics record
+    Bytes world = createCharacter(name);
+    return !world.empty() && world[0] == 6;
+  }
+};
+
+} // namespace ZR::Test

@@ -1,0 +1,170 @@
+#pragma once
+// The local world server as a child process, for every test that needs a
+// server to talk to. It starts the built program (core's ProcessStart) on
+// free ports with a data folder of its own, waits for the port file, and at
+// the end stops it with SIGTERM and ProcessWait (10 s at most), failing the
+// test unless it ended with exit code 0. The server's log lines go to a file
+// the test can read and wait on.
+//
+// The data folder holds the net world "World" with its "Settings" (an area
+// size of 16), unless the test gives a content folder of its own.
+//
+// A test executable that uses it calls zr_use_world_server(<target>) in
+// CMake, which builds the program first and tells this header where it is.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/sock_addr.h"
+#include "core/file.h"
+#include "core/process.h"
+
+#ifndef ZR_WORLD_SERVER_PROGRAM
+#error "zr_use_world_server(<target>) in CMake gives the program's path"
+#endif
+
+namespace ZR::Test {
+
+// What the server is started with; each setter returns the options, so
+// that a test writes WorldServerProcess server(ServerOptions().openSignup()).
+struct ServerOptions {
+  Int bot_count = 0;
+  Bool open_signup = false;
+  std::string greeting_mode;  // "" (send), "reject" or "withhold"
+  std::string seeds;          // seed accounts as a text tree; "" for none
+  std::string content;        // a content folder of the test's own; "" for the fixture's world
+
+  ServerOptions& bots(Int n) { bot_count = n; return *this; }
+  ServerOptions& openSignup() { open_signup = true; return *this; }
+  ServerOptions& greeting(const std::string& mode) { greeting_mode = mode; return *this; }
+  ServerOptions& accounts(const std::string& tree) { seeds = tree; return *this; }
+  ServerOptions& data(const std::string& folder) { content = folder; return *this; }
+};
+
+class WorldServerProcess {
+ public:
+  explicit WorldServerProcess(const ServerOptions& options = ServerOptions()) {
+    static std::atomic<Int> counter{0};
+    namespace fs = std::filesystem;
+    _folder = fs::temp_directory_path() /
+              ("zr_world_server_" + std::to_string(getpid()) + "_" + std::to_string(counter++));
+    fs::remove_all(_folder);
+    fs::create_directories(_folder / "World");
+    WriteSettings((_folder / "World" / "Settings").string(), 16);
+
+    std::vector<std::string> args = {ZR_WORLD_SERVER_PROGRAM, "--port", "0", "--udp-port", "0",
+                                      "--port-file", (_folder / "port").string(),
+                                      "--log", (_folder / "server.log").string(),
+                                      "--data", options.content.empty() ? _folder.string() : options.content};
+    if (options.bot_count) args.insert(args.end(), {"--bots", std::to_string(options.bot_count)});
+    if (options.open_signup) args.push_back("--open-signup");
+    if (!options.greeting_mode.empty()) args.insert(args.end(), {"--greeting", options.greeting_mode});
+    if (!options.seeds.empty()) {
+      std::ofstream((_folder / "accounts.txt").string()) << options.seeds;
+      args.insert(args.end(), {"--accounts", (_folder / "accounts.txt").string()});
+    }
+    std::vector<CChar8*> argv;
+    for (const std::string& a : args) argv.push_back(a.c_str());
+    argv.push_back(nullptr);
+    _id = ProcessStart(argv[0], argv.data());
+    if (!_id) {
+      ADD_FAILURE() << "the world server did not start: " << ZR_WORLD_SERVER_PROGRAM;
+      return;
+    }
+    for (auto end = Clock::now() + std::chrono::seconds(10); Clock::now() < end;) {
+      std::ifstream f((_folder / "port").string());
+      if (f >> _port) return;
+      Int code = 0;
+      if (ProcessWait(_id, 0, &code)) {
+        ADD_FAILURE() << "the world server ended at its start with code " << code;
+        _id = 0;
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ADD_FAILURE() << "the world server wrote no port file in 10 s";
+  }
+
+  ~WorldServerProcess() {
+    stop();
+    std::error_code ec;
+    std::filesystem::remove_all(_folder, ec);
+  }
+
+  WorldServerProcess(const WorldServerProcess&) = delete;
+  WorldServerProcess& operator=(const WorldServerProcess&) = delete;
+
+  Int port() const { return _port; }
+  // 127.0.0.1 (in its mapped form) or ::1, at the server's port.
+  SockAddr address(Bool v6 = false) const {
+    SockAddr a;
+    a.fromText(((v6 ? "[::1]:" : "127.0.0.1:") + std::to_string(_port)).c_str());
+    return a;
+  }
+  const std::filesystem::path& folder() const { return _folder; }
+
+  std::string log() const {
+    std::ifstream f((_folder / "server.log").string());
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+  }
+  // Waits until the log holds text; false after ms.
+  Bool waitLog(const std::string& text, Int ms = 5000) const {
+    for (auto end = Clock::now() + std::chrono::milliseconds(ms);; std::this_thread::sleep_for(std::chrono::milliseconds(5))) {
+      if (log().find(text) != std::string::npos) return true;
+      if (Clock::now() >= end) return false;
+    }
+  }
+
+  // SIGTERM (or another signal), then up to 10 s for the end. The exit
+  // code (-1 when it had to be killed); anything but 0 fails the test.
+  // Once only.
+  Int stop(int signal = SIGTERM) {
+    if (!_id) return _code;
+    kill(pid_t(_id), signal);
+    if (!ProcessWait(_id, 10000, &_code)) {
+      kill(pid_t(_id), SIGKILL);
+      ProcessWait(_id, -1);
+      ADD_FAILURE() << "the world server did not end within 10 s of SIGTERM";
+      _code = -1;
+    }
+    EXPECT_EQ(_code, 0) << "the world server's exit code";
+    _id = 0;
+    return _code;
+  }
+
+  // A world's "Settings", version 0: area size, a second value, path
+  // resolution.
+  static void WriteSettings(const std::string& name, Flt area_size) {
+    File f;
+    f.writeMem();
+    f.putVarUInt(0);
+    f.put(area_size);
+    f.put(Int(65));
+    f.put(Int(32));
+    f.pos(0);
+    std::vector<Byte> bytes(size_t(f.size()));
+    f.get(bytes.data(), Int(bytes.size()));
+    std::ofstream(name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  std::filesystem::path _folder;
+  UInt _id = 0;
+  Int _port = 0;
+  Int _code = 0;
+};
+
+} // namespace ZR::Test

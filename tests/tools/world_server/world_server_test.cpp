@@ -1,0 +1,337 @@
+// The local world server as a child process, against a raw client that
+// speaks the protocol's bytes.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "raw_client.h"
+#include "world_server_process.h"
+
+using namespace ZR;
+using namespace ZR::Test;
+
+namespace {
+
+// Seed accounts of the log-in tests.
+const char* Seeds =
+    "account={name=Ann password=secret avatar=Ann}\n"
+    "account={name=Bo password=pw}\n"
+    "account={name=Kim password=pw avatar=Kim kick=3}\n"
+    "account={name=Lu password=pw avatar=Lu banned=1}\n";
+
+// A raw client keyed by its session.
+void Keyed(RawClient& c, const WorldServerProcess& server) {
+  ASSERT_EQ(c.open(server.port()).size(), 38u);
+  ASSERT_TRUE(c.version());
+  ASSERT_TRUE(c.session());
+}
+
+Flt ReadF32(const Bytes& b, size_t at) {
+  Flt v;
+  std::memcpy(&v, &b[at], 4);
+  return v;
+}
+
+} // namespace
+
+// Greetings both ways, the version (2 is refused, 1 taken), the session with
+// the client's address and UDP port, and the session datagram taken only
+// with the session's key.
+TEST(WorldServer, GreetingVersionAndSession) {
+  WorldServerProcess server;
+  RawClient c;
+  Bytes greeting = c.open(server.port());
+  ASSERT_EQ(greeting.size(), 38u);
+  EXPECT_EQ(Bytes(greeting.begin(), greeting.begin() + 6), (Bytes{0x25, 'Z', 'R', 'N', 'C', 0}));
+
+  EXPECT_EQ(c.ask(Cat(Bytes{0}, U32(2))), (Bytes{0, 0}));
+  EXPECT_EQ(c.ask(Cat(Bytes{0}, U32(1))), (Bytes{0, 1}));
+  ASSERT_TRUE(c.session());
+  // Kind 1, 127.0.0.1, our UDP port: 7 bytes.
+  EXPECT_EQ(c.public_address, (Bytes{1, 127, 0, 0, 1, Byte(c.udp.port), Byte(c.udp.port >> 8)}));
+  EXPECT_GT(c.server_udp_port, 0);
+  EXPECT_NE(c.key, Bytes(32, 0));
+
+  Bytes wrong = c.key;
+  wrong[31] ^= 1;
+  c.udp.sendTo(c.server_udp_port, Cat(Cat(Bytes{1}, c.public_address), wrong));
+  EXPECT_TRUE(server.waitLog("ignored: no session has its key"));
+  EXPECT_EQ(server.log().find("] session datagram from"), std::string::npos);
+  c.udp.sendTo(c.server_udp_port, Cat(Cat(Bytes{1}, c.public_address), c.key));
+  EXPECT_TRUE(server.waitLog("[1] session datagram from 127.0.0.1:" + std::to_string(c.udp.port)));
+  EXPECT_TRUE(server.waitLog("[1] version 2 refused"));
+}
+
+TEST(WorldServer, RefusingAndWithholdingGreetings) {
+  {
+    WorldServerProcess server(ServerOptions().greeting("reject"));
+    RawClient c;
+    ASSERT_TRUE(c.connect(false, server.port()));
+    Bytes refusal = c.read(38);
+    ASSERT_EQ(refusal.size(), 38u);
+    EXPECT_EQ(Bytes(refusal.begin(), refusal.begin() + 6), (Bytes{0x25, 'Z', 'R', 'N', 'C', 1}));
+    EXPECT_TRUE(server.waitLog("[1] connected from 127.0.0.1:" + std::to_string(c.localPort()) + " (refused in the greeting)"));
+    c.closeClient();
+    EXPECT_TRUE(server.waitLog("[1] closed: the client left"));
+  }
+  {
+    WorldServerProcess server(ServerOptions().greeting("withhold"));
+    RawClient c;
+    ASSERT_TRUE(c.connect(true, server.port()));  // ::1 as well
+    EXPECT_TRUE(c.read(1, 300).empty());
+    EXPECT_TRUE(server.waitLog("[1] connected from 127.0.0.1:" + std::to_string(c.localPort()) + " (no greeting)"));
+    c.closeClient();
+    EXPECT_TRUE(server.waitLog("[1] closed: the client left"));
+  }
+}
+
+TEST(WorldServer, BadGreetingsClose) {
+  WorldServerProcess server;
+  struct Case {
+    const char* name;
+    Int key_bytes;
+    const char* magic;
+  } cases[] = {{"wrong magic", 32, "ZRNX"}, {"31 key bytes", 31, "ZRNC"}, {"33 key bytes", 33, "ZRNC"}};
+  Int n = 0;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    RawClient c;
+    ASSERT_TRUE(c.connect(false, server.port()));
+    ASSERT_EQ(c.read(38).size(), 38u);
+    c.write(c.greeting(0, k.key_bytes, k.magic));
+    EXPECT_TRUE(c.closedByClient());
+    EXPECT_TRUE(server.waitLog("[" + std::to_string(++n) + "] closed: the greeting failed"));
+  }
+}
+
+// Every log-in result, each on its own connection; after an accepted one
+// the 433-byte statistics record follows.
+TEST(WorldServer, LoginResults) {
+  WorldServerProcess server(ServerOptions().accounts(Seeds));
+  struct Case {
+    const char16_t* name;
+    const char16_t* password;
+    Bytes result;
+  } cases[] = {
+      {u"Nobody", u"pw", {3, 0}},       // unknown name
+      {u"Ann", u"wrong", {3, 1}},       // wrong password
+      {u"ann", u"secret", {3, 2}},      // names match without case
+      {u"Ann", u"Secret", {3, 1}},      // passwords do not
+      {u"Kim", u"pw", Cat(Bytes{3, 4}, U32(3))},  // kicked for 3 hours
+      {u"Lu", u"pw", {3, 5}},           // banned
+      {u"Bo", u"pw", {3, 6}},           // no avatar yet
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::string(Str8(k.name)()) + " / " + Str8(k.password)());
+    RawClient c;
+    Keyed(c, server);
+    EXPECT_EQ(c.login(k.name, k.password), k.result);
+    if (k.result[1] == 2 || k.result[1] == 6) {
+      Bytes record = c.next();
+      ASSERT_EQ(record.size(), 2u + 433u);
+      EXPECT_EQ(record[0], 34);
+      EXPECT_EQ(record[1], 0);
+      EXPECT_EQ(record[2 + 38], 12);  // the level: everything open
+    }
+  }
+  // A refused log-in keeps the session for another try.
+  RawClient c;
+  Keyed(c, server);
+  EXPECT_EQ(c.login(u"Ann", u"nope"), (Bytes{3, 1}));
+  EXPECT_EQ(c.login(u"Ann", u"secret"), (Bytes{3, 2}));
+  EXPECT_TRUE(server.waitLog("log-in \"Kim\": result 4 (3 hours)"));
+  EXPECT_EQ(server.log().find("secret"), std::string::npos);  // no password is ever logged
+}
+
+TEST(WorldServer, OpenSignupMakesTheAccountAtItsFirstLogin) {
+  WorldServerProcess server(ServerOptions().openSignup());
+  {
+    RawClient c;
+    Keyed(c, server);
+    EXPECT_EQ(c.login(u"Newcomer", u"pw"), (Bytes{3, 6}));
+  }
+  RawClient c;
+  Keyed(c, server);
+  EXPECT_EQ(c.login(u"Newcomer", u"other"), (Bytes{3, 1}));
+  EXPECT_TRUE(server.waitLog("log-in \"Newcomer\": result 6 (a new account)"));
+}
+
+// After result 6: a taken name gets msgNameTaken, a free one the world,
+// with the own avatar (netChar) and the hour.
+TEST(WorldServer, AvatarCreationAndEntry) {
+  WorldServerProcess server(ServerOptions().accounts(Seeds));
+  RawClient c;
+  Keyed(c, server);
+  ASSERT_EQ(c.login(u"Bo", u"pw"), (Bytes{3, 6}));
+  c.next();  // statistics
+  EXPECT_EQ(c.createCharacter(u"ANN"), Bytes{9});  // avatar names match without case
+  Bytes world = c.createCharacter(u"Cy");
+  Bytes expect = Cat(Bytes{6}, StrField(u"World"));        // the net world
+  expect = Cat(expect, Cat(Cat(F32(0), F32(0)), F32(0)));  // at the spawn
+  expect = Cat(expect, StrField(u"Cy"));
+  expect = Cat(expect, U32(4));  // player 4: after the seeded avatars Ann, Kim and Lu
+  expect = Cat(expect, Cat(F32(1), Cat(Cat(F32(0.5f), F32(0.25f)), F32(1))));
+  expect = Cat(expect, Bytes{0, 0, 0, 0, 0});  // no tattoo, no pets
+  ASSERT_EQ(world.size(), expect.size() + 4);
+  EXPECT_EQ(Bytes(world.begin(), world.end() - 4), expect);
+  Flt hour = ReadF32(world, world.size() - 4);
+  EXPECT_GE(hour, 0.0f);
+  EXPECT_LT(hour, 24.0f);
+  EXPECT_TRUE(server.waitLog("[1] avatar name \"ANN\" is taken"));
+  EXPECT_TRUE(server.waitLog("[1] entered the world as \"Cy\" (player 4)"));
+}
+
+TEST(WorldServer, AcceptedLoginEntersOnTheLanAddress) {
+  WorldServerProcess server(ServerOptions().accounts(Seeds));
+  RawClient c;
+  Keyed(c, server);
+  ASSERT_EQ(c.login(u"Ann", u"secret"), (Bytes{3, 2}));
+  c.next();
+  Bytes world = c.ask({6, 1, 10, 0, 0, 7, 0x34, 0x12});  // 10.0.0.7:0x1234
+  ASSERT_FALSE(world.empty());
+  EXPECT_EQ(world[0], 6);
+  EXPECT_TRUE(server.waitLog("[1] entered the world as \"Ann\" (player 1)"));
+}
+
+TEST(WorldServer, PingsComeEveryFiveSecondsAndTakeTheOneByteAnswer) {
+  WorldServerProcess server;
+  RawClient c;
+  ASSERT_EQ(c.open(server.port()).size(), 38u);
+  ASSERT_TRUE(c.version());
+  auto t0 = std::chrono::steady_clock::now();
+  EXPECT_EQ(c.readMessage(7000), Bytes{10});
+  auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
+  EXPECT_GE(waited, 4500);
+  c.sendMessage({6});  // the answer
+  ASSERT_TRUE(c.session());  // the session goes on
+  EXPECT_EQ(server.log().find("closed"), std::string::npos);
+}
+
+// Messages that may not act close the session, and the log says why: one
+// row per fault, each on a fresh connection brought to its stage first.
+TEST(WorldServer, FaultyMessagesCloseWithTheirReason) {
+  WorldServerProcess server(ServerOptions().openSignup());
+  enum Stage { Greeted, Versioned, Keyed_, Accepted, InWorld };
+  struct Case {
+    const char* name;
+    Stage stage;
+    Bytes message;
+    const char* reason;
+  } cases[] = {
+      {"unknown id", Greeted, {99}, "unknown message 99"},
+      {"a server message", InWorld, {9}, "msgNameTaken is not a client message"},
+      {"unknown sub-id", InWorld, {18, 40}, "msgItem: unknown sub-id 40"},
+      {"short", Greeted, {0, 1, 0, 0}, "msgVersion: ends early"},
+      {"long", Greeted, {0, 1, 0, 0, 0, 0}, "msgVersion: 1 bytes more than its layout"},
+      {"a text past the end", Keyed_, {3, 0x45, 'a'}, "msgLogin: a text runs past the end"},
+      {"chat type 4", InWorld, Cat(Bytes{14, 4}, StrField(u"hi")), "msgChat: chat type 4 is out of range 0..3"},
+      {"achievement 37", InWorld, {46, 37}, "msgAchievement: achievement 37 is out of range 0..36"},
+      {"tattoo 12", InWorld, {47, 12, 0, 0, 0, 0}, "msgAppearance: tattoo 12 is out of range 0..11"},
+      {"a flag of 2", InWorld, {47, 1, 2, 0, 0, 0}, "msgAppearance: flag 2 is out of range 0..1"},
+      {"item kind 5", InWorld, Cat(Bytes{18, 13, 5}, Bytes(17, 0)), "msgItem/13: item kind 5 is out of range 6..11"},
+      {"UDP port 0", Versioned, Cat(Bytes(17, 1), U32(0)), "msgSession: UDP port 0 is out of range 1..65535"},
+      {"log-in before the session", Versioned, Cat(Cat(Bytes{3}, StrField(u"a")), StrField(u"b")),
+       "msgLogin before the session"},
+      {"version again", Keyed_, Cat(Bytes{0}, U32(1)), "msgVersion out of order (awaiting the log-in)"},
+      {"a world message before entry", Keyed_, Cat(Bytes{11}, Bytes(15, 0)), "msgPeerState before entry"},
+      {"a cut address", Accepted, {6, 1, 127, 0}, "msgEnterWorld: an address ends early"},
+  };
+  Int n = 0;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    RawClient c;
+    std::u16string name = u"P" + std::u16string(1, char16_t(u'a' + n));
+    n++;
+    if (k.stage == InWorld) {
+      ASSERT_TRUE(c.enter(server.port(), name.c_str()));
+    } else {
+      ASSERT_EQ(c.open(server.port()).size(), 38u);
+      if (k.stage >= Versioned) {
+        ASSERT_TRUE(c.version());
+      }
+      if (k.stage >= Keyed_) {
+        ASSERT_TRUE(c.session());
+      }
+      if (k.stage >= Accepted) {
+        ASSERT_EQ(c.login(name.c_str(), u"pw"), (Bytes{3, 6}));
+        c.next();
+        ASSERT_EQ(c.createCharacter(name.c_str())[0], 6);
+        c.closeClient();  // its account now has an avatar: log in again for result 2
+        ASSERT_EQ(c.open(server.port()).size(), 38u);
+        ASSERT_TRUE(c.version() && c.session());
+        ASSERT_EQ(c.login(name.c_str(), u"pw"), (Bytes{3, 2}));
+        c.next();
+        n++;  // that took a session more
+      }
+    }
+    c.sendMessage(k.message);
+    EXPECT_TRUE(c.closedByClient());
+    EXPECT_TRUE(server.waitLog("[" + std::to_string(n) + "] closed: " + k.reason)) << server.log();
+  }
+}
+
+TEST(WorldServer, ZeroLengthFramesAreSkipped) {
+  WorldServerProcess server;
+  RawClient c;
+  ASSERT_EQ(c.open(server.port()).size(), 38u);
+  c.write(c.encipher(Prefix(0)));
+  EXPECT_TRUE(c.version());
+  c.write(c.encipher(Prefix(0)));
+  EXPECT_TRUE(c.session());
+}
+
+// Two raw clients meet at the spawn: each is introduced to the other with
+// the same link key under its own session key, with its LAN address only
+// when that is a loopback one.
+TEST(WorldServer, IntroductionsCarryOneLinkKeyMaskedPerClient) {
+  WorldServerProcess server(ServerOptions().openSignup());
+  RawClient a, b;
+  ASSERT_TRUE(a.enter(server.port(), u"Ada"));
+  ASSERT_TRUE(b.enter(server.port(), u"Bea"));
+  Bytes to_a = a.next(), to_b = b.next();
+  ASSERT_GT(to_a.size(), 1u + 7 + 7 + 7 + 4 + 32);
+  ASSERT_GT(to_b.size(), 1u + 7 + 7 + 7 + 4 + 32);
+  EXPECT_EQ(to_a[0], 22);
+  EXPECT_EQ(to_b[0], 22);
+  // {22, its address, public address, LAN address, u32 LAN port, 32 masked key bytes, ...}
+  EXPECT_EQ(Bytes(to_a.begin() + 1, to_a.begin() + 8), b.public_address);
+  EXPECT_EQ(Bytes(to_a.begin() + 8, to_a.begin() + 15), b.public_address);
+  EXPECT_EQ(Bytes(to_a.begin() + 15, to_a.begin() + 22), b.public_address);  // no LAN address was sent: the public one
+  EXPECT_EQ(Bytes(to_a.begin() + 22, to_a.begin() + 26), U32(UInt(b.udp.port)));
+  Bytes key_a(32), key_b(32);
+  for (size_t i = 0; i < 32; i++) {
+    key_a[i] = Byte(to_a[26 + i] ^ a.key[i]);
+    key_b[i] = Byte(to_b[26 + i] ^ b.key[i]);
+  }
+  EXPECT_EQ(key_a, key_b);
+  EXPECT_NE(Bytes(to_a.begin() + 26, to_a.begin() + 58), Bytes(to_b.begin() + 26, to_b.begin() + 58));
+  // Then name, player id, four Sat8 (size, colour), tattoo and four pets.
+  Bytes rest = Cat(StrField(u"Bea"), U32(2));
+  rest = Cat(rest, Bytes{255, 128, 64, 255, 0, 0, 0, 0, 0});
+  EXPECT_EQ(Bytes(to_a.begin() + 58, to_a.end()), rest);
+
+  // A third enters with a LAN address outside loopback, a fourth with a
+  // loopback one: the first is replaced by the public address.
+  RawClient c;
+  Keyed(c, server);
+  ASSERT_EQ(c.login(u"Ada", u"pw"), (Bytes{3, 2}));  // Ada again: her first session gives way
+  c.next();
+  ASSERT_EQ(c.ask({6, 1, 127, 0, 0, 2, 0x34, 0x12})[0], 6);  // 127.0.0.2
+  EXPECT_EQ(b.next(), Cat(Bytes{23}, a.public_address));  // the first Ada left
+  Bytes again = b.next();
+  ASSERT_GT(again.size(), 22u);
+  EXPECT_EQ(Bytes(again.begin() + 15, again.begin() + 22), (Bytes{1, 127, 0, 0, 2, 0x34, 0x12}));
+  EXPECT_TRUE(server.waitLog("closed: its account logged in again"));
+}
+
+TEST(WorldServer, TermAndInterruptEndItWithCodeZero) {
+  for (int signal : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(signal);
+    WorldServerProcess server(ServerOptions().bots(1));
+    ASSERT_TRUE(server.waitLog("entered the world as \"Bot1\""));
+    EXPECT_EQ(server.stop(signal), 0);
+    EXPECT_NE(server.log().find("[1] closed: the server stops"), std::string::npos);
+    EXPECT_NE(server.log().find("stopped"), std::string::npos);
+  }
+}

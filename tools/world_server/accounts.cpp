@@ -1,0 +1,76 @@
+#include "tools/world_server/accounts.h"
+
+#include <cstring>
+
+#include "core/text_number.h"
+#include "core/text_tree.h"
+
+namespace ZR {
+
+Account* Accounts::find(const Str& name) {
+  for (auto& a : _all)
+    if (!Compare(a->name, name)) return a.get();
+  return nullptr;
+}
+
+Account* Accounts::findAvatar(const Str& avatar_name) {
+  for (auto& a : _all)
+    if (a->has_avatar && !Compare(a->avatar.name, avatar_name)) return a.get();
+  return nullptr;
+}
+
+Account* Accounts::add(const Str& name, const Str& password) {
+  if (!name.is() || find(name)) return nullptr;
+  auto a = std::make_unique<Account>();
+  a->name = name;
+  a->password = password;
+  std::memset(&a->statistics, 0, sizeof(a->statistics));
+  a->statistics.level = NewAccountLevel;
+  _all.push_back(std::move(a));
+  return _all.back().get();
+}
+
+Bool Accounts::createAvatar(Account& a, const Str& avatar_name, Flt size, const Vec& colour) {
+  if (!avatar_name.is()) return false;
+  Account* holder = findAvatar(avatar_name);
+  if (holder && holder != &a) return false;
+  a.has_avatar = true;
+  a.avatar.name = avatar_name;
+  a.avatar.size = size;
+  a.avatar.colour = colour;
+  a.avatar.player_id = _next_player_id++;
+  return true;
+}
+
+Bool Accounts::loadSeeds(const Str& file, Str& error) {
+  TextTree tree;
+  if (!tree.load(file())) {
+    error = Str("the accounts file ") + file + " does not read";
+    return false;
+  }
+  for (TextTreeNode& node : tree.nodes) {
+    if (Compare(node.name, u"account")) continue;
+    TextTreeNode* name = FindNode(node.nodes, u"name");
+    TextTreeNode* password = FindNode(node.nodes, u"password");
+    if (!name || !password) {
+      error = "an account in the accounts file lacks its name or password";
+      return false;
+    }
+    Account* a = add(name->value, password->value);
+    if (!a) {
+      error = Str("the account \"") + name->value + "\" is empty or given twice";
+      return false;
+    }
+    if (TextTreeNode* kick = FindNode(node.nodes, u"kick")) a->kicked_hours = UInt(Max(TextInt(kick->value()), 0));
+    if (TextTreeNode* banned = FindNode(node.nodes, u"banned")) a->banned = TextBool(banned->value());
+    if (TextTreeNode* avatar = FindNode(node.nodes, u"avatar")) {
+      if (!createAvatar(*a, avatar->value, 1, Vec(1, 1, 1))) {
+        error = Str("the avatar \"") + avatar->value + "\" is empty or given twice";
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+} // namespace ZR

@@ -1,0 +1,58 @@
+#pragma once
+// The local world server's accounts: held in memory only, for as long as the
+// server runs, and never written anywhere. Tests seed them (a seed file, or
+// through `add`); with open sign-up an unknown name becomes an account at its
+// first log-in. An account may hold one avatar, and keeps the statistics
+// record the server sends after each log-in, updated by the client's counter
+// and achievement messages. Names of accounts and of avatars are matched
+// without regard to case; passwords exactly. A password is never logged.
+
+#include <memory>
+#include <vector>
+
+#include "tools/world_server/game_wire.h"
+
+namespace ZR {
+
+struct Account {
+  Str name;
+  Str password;
+  UInt kicked_hours = 0;  // log-ins answered "kicked" with this many hours while above 0
+  Bool banned = false;
+
+  Bool has_avatar = false;
+  GameWire::Avatar avatar;
+
+  GameWire::StatisticsRecord statistics;
+};
+
+class Accounts {
+ public:
+  // The stand-in has no story of its own to raise the progress level, so a
+  // new account opens everything the level unlocks.
+  static constexpr Byte NewAccountLevel = 12;
+
+  Account* find(const Str& name);
+  Account* findAvatar(const Str& avatar_name);
+  // A new account with a zeroed statistics record at NewAccountLevel; null
+  // when the name is empty or taken.
+  Account* add(const Str& name, const Str& password);
+  // Gives the account its avatar and the next player id; false when the
+  // name is empty or another avatar has it.
+  Bool createAvatar(Account& a, const Str& avatar_name, Flt size, const Vec& colour);
+
+  // Reads seed accounts from a text tree, one node "account" each:
+  //   account={name=Ann password=`two words` avatar=Ann kick=3 banned=1}
+  // (avatar, kick and banned may be left out). False with the reason when
+  // the file does not read or an account is incomplete or taken; the
+  // accounts read before it stay.
+  Bool loadSeeds(const Str& file, Str& error);
+
+  Int count() const { return Int(_all.size()); }
+
+ private:
+  std::vector<std::unique_ptr<Account>> _all;
+  UInt _next_player_id = 1;
+};
+
+} // namespace ZR

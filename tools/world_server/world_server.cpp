@@ -1,0 +1,756 @@
+// The local world server.
+//
+//   Sessions          the session record, its presence in the net world, log lines
+//   Start and stop    the world, the listeners, the bots
+//   The pass          waiting, accepting, serving, pings, datagrams
+//   Order             which messages a session takes in which stage
+//   Protocol          version, session, log-in, avatar, entry, account requests
+//   The world         states, links, chat, emotes, statistics, appearance
+//   Presence          introductions and partings
+
+#include "tools/world_server/world_server.h"
+
+#include <cstring>
+
+#include "core/cipher.h"
+#include "core/date_time.h"
+#include "core/file.h"
+#include "core/fs.h"
+#include "core/memory.h"
+#include "core/pak.h"
+#include "core/time.h"
+#include "tools/world_server/scripted_player.h"
+
+namespace ZR {
+
+using namespace GameWire;
+
+/******************************************************************************/
+// Sessions.
+
+namespace {
+enum class Stage : Byte {
+  Version,  // greeted; awaits msgVersion
+  Session,  // version taken; awaits msgSession
+  Login,    // keyed; awaits msgLogin (or account requests)
+  Avatar,   // logged in without an avatar; awaits msgCreateCharacter
+  Entry,    // logged in; awaits msgEnterWorld with the LAN address
+  World,    // in the world
+  Refused,  // refused or never greeted: waits for the client to go
+};
+} // namespace
+
+struct WorldServer::Presence : Net::Obj {
+  WorldServer& server;
+  Session& session;
+
+  Presence(WorldServer& server, Session& session) : server(server), session(session) {}
+  void neighbourAdded(Net::Obj& other) override { server.introduce(session, static_cast<Presence&>(other).session); }
+  void neighbourRemoved(Net::Obj& other) override { server.part(session, static_cast<Presence&>(other).session); }
+};
+
+struct WorldServer::Session {
+  // A neighbour as this session sees it: the pair's link key, and whether
+  // this session has reported a direct UDP link to the other (then nothing
+  // of the other's that travels peer to peer is relayed to it).
+  struct PeerLink {
+    Session* other;
+    Byte key[KeySize];
+    Bool linked;
+  };
+
+  UInt number;
+  Connection link;
+  Socket held;  // a client that is never greeted
+  SockAddr remote;  // its TCP address
+  Stage stage = Stage::Version;
+  Bool greeted = false;  // the greetings were exchanged
+  Bool closed = false;
+  Bool keyed = false;
+  Byte key[KeySize] = {};
+  SockAddr public_address;  // its TCP address with its UDP port: its name towards the others
+  SockAddr lan_address;
+  Bool udp_taken = false;  // its session datagram arrived
+  Account* account = nullptr;
+  PeerState state;
+  Presence presence;
+  Memc<PeerLink> links;
+  UInt last_ping = 0;
+
+  Session(WorldServer& server, UInt number) : number(number), presence(server, *this) {}
+
+  PeerLink* linkTo(const Session& other) {
+    for (PeerLink& l : links)
+      if (l.other == &other) return &l;
+    return nullptr;
+  }
+};
+
+// Client texts in log lines: quoted, without line breaks or other control
+// characters that would forge further lines.
+static Str Quoted(const Str& text) {
+  Str q("\"");
+  for (Int i = 0; i < text.length(); i++) q += (text[i] < 32 || text[i] == 127) ? Char('?') : text[i];
+  q += '"';
+  return q;
+}
+
+// Passwords match unit for unit: no collation, no case folding.
+static Bool SamePassword(const Str& a, const Str& b) {
+  return a.length() == b.length() && EqualMem(a(), b(), a.length() * Int(sizeof(Char)));
+}
+
+static Bool Loopback(const SockAddr& a) {
+  UInt ip = a.ipv4();
+  Byte first;
+  std::memcpy(&first, &ip, 1);  // the first octet leads in address order
+  return a.valid() && first == 127;
+}
+
+void WorldServer::log(const Str& line) {
+  if (_log) _log(line, _log_user);
+}
+
+void WorldServer::log(const Session& s, const Str& line) { log(Str("[") + s.number + "] " + line); }
+
+WorldServer::WorldServer() : _datagram(new Byte[UdpSocket::MaxDatagram]) {}
+
+WorldServer::~WorldServer() { stop(); }
+
+WorldServer::Session* WorldServer::find(UInt number) const {
+  for (auto& s : _sessions)
+    if (s->number == number) return s.get();
+  return nullptr;
+}
+
+Int WorldServer::sessions() const {
+  Int n = 0;
+  for (auto& s : _sessions) n += !s->closed;
+  return n;
+}
+
+void WorldServer::send(Session& s, File& m) {
+  if (s.closed) return;
+  m.pos(0);
+  s.link.send(m, -1, false);
+  s.link.flush(0);
+}
+
+void WorldServer::close(Session& s, const Str& why) {
+  if (s.closed) return;
+  s.closed = true;  // first: the partings below send nothing more to it
+  leaveWorld(s);
+  log(s, Str("closed: ") + why);
+  s.link.disconnect();
+  s.held.del();
+}
+
+void WorldServer::dropClosed() {
+  for (size_t i = _sessions.size(); i-- > 0;)
+    if (_sessions[i]->closed) _sessions.erase(_sessions.begin() + Long(i));
+}
+
+/******************************************************************************/
+// Start and stop.
+
+void WorldServer::load(const Options& options) {
+  _options = options;
+  if (_options.data.is()) {
+    DataPath() = _options.data;
+    DataPath().tailSlash(true);
+    for (CChar* pak : {u"Bin/Engine.pak", u"Bin/Project.pak"})
+      if (FileExistsStd(DataPath() + pak)) Paks.addTry((DataPath() + pak)());
+  }
+  _world.load(_options.world);
+  log(Str("net world ") + Quoted(_options.world) + ": area size " + _world.area_size + ", range " + _world.range);
+}
+
+// A listening TCP socket, or a UDP one, on one address.
+static Bool OpenTcp(Socket& s, const SockAddr& at) {
+  return s.createTcp(at) && s.reuseAddress(true) && s.bind(at) && s.listen(64) && s.block(false);
+}
+static Bool OpenUdp(Socket& s, const SockAddr& at) { return s.createUdp(at) && s.bind(at) && s.block(false); }
+
+// Whether the machine has the IPv6 loopback at all.
+static Bool HasIPv6Loopback() {
+  SockAddr v6;
+  v6.setIPv6Text("::1", 0);
+  Socket s;
+  Bool ok = OpenUdp(s, v6);
+  s.del();
+  return ok;
+}
+
+// Both loopback addresses on one port: the IPv4 bind picks it when asked
+// for 0 and ::1 takes the same. A free port that is taken on ::1 is given
+// back for another; without IPv6 (or with a fixed port that only ::1 has
+// taken) 127.0.0.1 serves alone.
+static Bool OpenPair(Socket (&pair)[2], Int wanted, Int& port, Bool (*open)(Socket&, const SockAddr&)) {
+  for (Int attempt = 0; attempt < 20; attempt++) {
+    SockAddr v4, v6;
+    v4.setIPv4(0x0100007F, wanted);  // 127.0.0.1
+    if (!open(pair[0], v4)) {
+      pair[0].del();
+      return false;
+    }
+    port = pair[0].localPort();
+    v6.setIPv6Text("::1", port);
+    if (open(pair[1], v6)) return true;
+    pair[1].del();
+    if (wanted || !HasIPv6Loopback()) return true;
+    pair[0].del();
+  }
+  return false;
+}
+
+Bool WorldServer::listen(Str& error) {
+  if (!OpenPair(_listeners, _options.port, _port, OpenTcp)) {
+    error = Str("can not listen on 127.0.0.1 port ") + _options.port;
+    return false;
+  }
+  if (!OpenPair(_udp, _options.udp_port, _udp_port, OpenUdp)) {
+    error = Str("can not take UDP port ") + _options.udp_port + " on 127.0.0.1";
+    return false;
+  }
+  Str where = _listeners[1].is() ? "127.0.0.1 and ::1" : "127.0.0.1 (::1 unavailable)";
+  log(Str("listening on ") + where + ", TCP port " + _port + ", UDP port " + _udp_port);
+  return true;
+}
+
+Bool WorldServer::start(const Options& options, Str& error) {
+  load(options);
+  if (!listen(error)) {
+    stop();
+    return false;
+  }
+  startBots();
+  return true;
+}
+
+void WorldServer::startBots() {
+  for (Int i = 1; i <= _options.bots; i++) {
+    Byte secret[12];
+    RandomBytes(secret, sizeof(secret));
+    Str name = Str("Bot") + i, password;
+    for (Byte b : secret) password += Char(u'a' + b % 26);
+    Account* a = _accounts.add(name, password);
+    if (!a) continue;  // a seeded account of that name stays as it is
+    Flt hue = Flt(i) / Flt(_options.bots + 1);
+    _accounts.createAvatar(*a, name, 1, Vec(0.3f + 0.7f * hue, 0.9f - 0.6f * hue, 0.6f));
+    auto bot = std::make_unique<ScriptedPlayer>();
+    SockAddr server;
+    server.setIPv4(0x0100007F, _port);
+    bot->greets = true;
+    bot->walkAround(_options.spawn, 4.0f + 2.0f * Flt(i), 1.2f);
+    bot->login(name, password);
+    bot->connect(server);
+    _bots.push_back(std::move(bot));
+  }
+}
+
+void WorldServer::stop() {
+  for (auto& s : _sessions) close(*s, "the server stops");
+  dropClosed();
+  _bots.clear();
+  for (Socket& l : _listeners) l.del();
+  for (Socket& u : _udp) u.del();
+}
+
+/******************************************************************************/
+// The pass.
+
+void WorldServer::step(Int wait_ms) {
+  if (wait_ms > 0) {
+    Memc<Socket> watch;
+    for (Socket& l : _listeners) watch.New() = l;
+    for (Socket& u : _udp) watch.New() = u;
+    for (auto& s : _sessions) watch.New() = s->held.is() ? s->held : s->link.socket();
+    for (auto& b : _bots) b->sockets(watch);
+    WaitAnyRead(watch.data(), watch.elms(), wait_ms);
+  }
+
+  for (Socket& l : _listeners) acceptAll(l);
+  for (size_t i = 0; i < _sessions.size(); i++) serve(*_sessions[i]);
+
+  for (Socket& u : _udp) {
+    SockAddr from;
+    for (Int n; (n = u.receiveFrom(from, _datagram.get(), UdpSocket::MaxDatagram)) >= 0;) datagram(from, _datagram.get(), n);
+  }
+
+  UInt now = Time.curTimeMs();
+  for (auto& p : _sessions) {
+    Session& s = *p;
+    if (s.closed || s.stage < Stage::Session || s.stage == Stage::Refused) continue;
+    if (now - s.last_ping >= UInt(_options.ping_ms)) {
+      s.last_ping = now;
+      File m;
+      PutPing(m);
+      send(s, m);
+    }
+    s.link.flush(0);
+  }
+
+  for (auto& b : _bots) b->update();
+  dropClosed();
+}
+
+void WorldServer::acceptAll(Socket& listener) {
+  while (listener.is()) {
+    auto s = std::make_unique<Session>(*this, _next_session);
+    Str how;
+    switch (_options.greeting) {
+      case Greeting::Send:
+        if (!s->link.accept(listener)) return;
+        s->remote = s->link.address();
+        break;
+      case Greeting::Reject:
+        if (!s->link.accept(listener, 1)) return;
+        s->remote = s->link.address();
+        s->stage = Stage::Refused;
+        how = " (refused in the greeting)";
+        break;
+      case Greeting::Withhold:
+        if (!listener.accept(s->held, s->remote)) return;
+        s->stage = Stage::Refused;
+        how = " (no greeting)";
+        break;
+    }
+    _next_session++;
+    log(*s, Str("connected from ") + s->remote.asText() + how);
+    _sessions.push_back(std::move(s));
+  }
+}
+
+void WorldServer::serve(Session& s) {
+  if (s.closed) return;
+  if (s.stage == Stage::Refused) {
+    // Reads whatever comes until the client goes.
+    Socket& socket = s.held.is() ? s.held : s.link.socket();
+    for (;;) {
+      Byte scrap[4096];
+      Int n = socket.receive(scrap, sizeof(scrap));
+      if (n > 0) continue;
+      if (n == 0 || SysNet::LastError() != SysNet::Error::WouldBlock) close(s, "the client left");
+      return;
+    }
+  }
+  if (!s.link.socket().is()) return;  // attached for a test: nothing to read
+  while (!s.closed && s.link.receive(0)) {
+    s.greeted = true;
+    handle(s, s.link.message());
+  }
+  if (s.closed) return;
+  switch (s.link.state()) {
+    case ConnectionState::Connected: s.greeted = true; break;
+    case ConnectionState::None: close(s, s.greeted ? "the link ended" : "the greeting failed"); break;
+    case ConnectionState::Rejected: close(s, "the client refused the link"); break;
+    default: break;
+  }
+}
+
+void WorldServer::datagram(const SockAddr& from, const Byte* data, Int size) {
+  // The session datagram: u8 1, the public address, the 32 key bytes.
+  File f(data, size);
+  SockAddr named;
+  Bool sound = size >= 1 && f.getByte() == SessionDatagramId && f.left() >= 1 && data[1] <= 2 && named.load(f) &&
+               f.left() == KeySize;
+  if (!sound) {
+    log(Str("a datagram from ") + from.asText() + " ignored: not a session datagram");
+    return;
+  }
+  Byte key[KeySize];
+  f.get(key, KeySize);
+  for (auto& p : _sessions) {
+    Session& s = *p;
+    if (s.closed || !s.keyed || !EqualMem(s.key, key, KeySize)) continue;
+    if (!SameEndpoint(named, s.public_address)) {
+      log(s, Str("session datagram from ") + from.asText() + " ignored: it names another address");
+      return;
+    }
+    s.udp_taken = true;
+    log(s, Str("session datagram from ") + from.asText());
+    return;
+  }
+  log(Str("a datagram from ") + from.asText() + " ignored: no session has its key");
+}
+
+/******************************************************************************/
+// Order.
+
+// The stage a message needs; the ping answer (msgEnterWorld without a
+// payload) is taken in any stage from the session on.
+static Stage Needs(Byte id) {
+  switch (id) {
+    case msgVersion: return Stage::Version;
+    case msgSession: return Stage::Session;
+    case msgLogin:
+    case msgAccount: return Stage::Login;
+    case msgCreateCharacter: return Stage::Avatar;
+    case msgEnterWorld: return Stage::Entry;
+  }
+  return Stage::World;
+}
+
+// What a message that comes too early came before.
+static CChar8* Before(Stage needed) {
+  switch (needed) {
+    case Stage::Session: return "the version";
+    case Stage::Login: return "the session";
+    case Stage::Avatar:
+    case Stage::Entry: return "the log-in";
+    default: return "entry";
+  }
+}
+
+static CChar8* StageText(Stage s) {
+  switch (s) {
+    case Stage::Version: return "awaiting the version";
+    case Stage::Session: return "awaiting the session";
+    case Stage::Login: return "awaiting the log-in";
+    case Stage::Avatar: return "awaiting the avatar";
+    case Stage::Entry: return "awaiting entry";
+    default: return "in the world";
+  }
+}
+
+void WorldServer::handle(Session& s, File& m) {
+  Str fault = ClientMessageFault(m);
+  if (fault.is()) return close(s, fault);
+  Byte id = m.getByte();
+  CChar8* name = MsgName(id);
+
+  Bool ping_answer = id == msgEnterWorld && m.left() == 0;
+  if (ping_answer) {
+    if (s.stage >= Stage::Session) return;
+    return close(s, Str(name) + " before the version");
+  }
+  Stage needed = Needs(id);
+  if (needed != s.stage) {
+    if (needed > s.stage) return close(s, Str(name) + " before " + Before(needed));
+    return close(s, Str(name) + " out of order (" + StageText(s.stage) + ")");
+  }
+
+  switch (id) {
+    case msgVersion: return onVersion(s, m);
+    case msgSession: return onSession(s, m);
+    case msgLogin: return onLogin(s, m);
+    case msgAccount: return onAccount(s, m);
+    case msgCreateCharacter: return onCreateCharacter(s, m);
+    case msgEnterWorld: return onEnterWorld(s, m);
+    case msgPeerState: return onPeerState(s, m);
+    case msgPeerLinked: return onPeerLinked(s, m);
+    case msgChat: return onChat(s, m);
+    case msgEmote:
+    case msgDance: return onEmoteOrDance(s, id, m);
+    case msgStatistics: return onStatistic(s, m);
+    case msgAchievement: return onAchievement(s, m);
+    case msgAppearance: return onAppearance(s, m);
+  }
+  // Items, domes, quests and groups: sound, and not served here.
+  Str what(name);
+  if (id == msgQuest || id == msgDome || id == msgItem) what += Str("/") + m.getByte();
+  log(s, what + " dropped: not served here");
+}
+
+/******************************************************************************/
+// Protocol.
+
+void WorldServer::onVersion(Session& s, File& m) {
+  UInt version;
+  m.get(version);
+  File answer;
+  PutVersionAnswer(answer, version == ProtocolVersion);
+  send(s, answer);
+  if (version != ProtocolVersion) return log(s, Str("version ") + version + " refused");
+  s.stage = Stage::Session;
+  s.last_ping = Time.curTimeMs();
+  log(s, Str("version ") + version + " accepted");
+}
+
+void WorldServer::onSession(Session& s, File& m) {
+  SessionRequest r;
+  ReadSessionRequest(m, r);
+  RandomBytes(s.key, KeySize);
+  s.keyed = true;
+  s.public_address = s.remote;
+  s.public_address.port(Int(r.udp_port));
+  s.lan_address = s.public_address;
+  SessionReply reply;
+  reply.public_address = s.public_address;
+  reply.udp_port = UInt(_udp_port);
+  std::memcpy(reply.key, s.key, KeySize);
+  File answer;
+  PutSessionReply(answer, reply);
+  send(s, answer);
+  s.stage = Stage::Login;
+  log(s, Str("session: public address ") + s.public_address.asText());
+}
+
+void WorldServer::onLogin(Session& s, File& m) {
+  Str name = m.getStr(), password = m.getStr();
+  Account* a = _accounts.find(name);
+  Byte result;
+  Str made;
+  if (!a) {
+    a = _options.open_signup ? _accounts.add(name, password) : nullptr;
+    result = a ? LoginNoAvatar : LoginUnknownName;
+    if (a) made = " (a new account)";
+  } else if (!SamePassword(a->password, password)) {
+    result = LoginWrongPassword;
+  } else if (a->banned) {
+    result = LoginBanned;
+  } else if (a->kicked_hours) {
+    result = LoginKicked;
+  } else {
+    result = a->has_avatar ? LoginAccepted : LoginNoAvatar;
+  }
+
+  File answer;
+  PutLoginResult(answer, result, result == LoginKicked ? a->kicked_hours : 0);
+  send(s, answer);
+  Str line = Str("log-in ") + Quoted(name) + ": result " + result + made;
+  if (result == LoginKicked) line += Str(" (") + a->kicked_hours + " hours)";
+  log(s, line);
+  if (result != LoginAccepted && result != LoginNoAvatar) return;
+
+  // One session per account: an earlier one gives way.
+  for (auto& p : _sessions)
+    if (p.get() != &s && p->account == a) close(*p, "its account logged in again");
+  s.account = a;
+  s.stage = result == LoginAccepted ? Stage::Entry : Stage::Avatar;
+  sendStatistics(s);
+}
+
+void WorldServer::sendStatistics(Session& s) {
+  File m;
+  PutStatisticsRecord(m, s.account->statistics);
+  send(s, m);
+}
+
+void WorldServer::onCreateCharacter(Session& s, File& m) {
+  Str name = m.getStr();
+  Flt size;
+  Vec colour;
+  m.get(size);
+  m.get(colour);
+  if (!_accounts.createAvatar(*s.account, name, size, colour)) {
+    File answer;
+    PutNameTaken(answer);
+    send(s, answer);
+    return log(s, Str("avatar name ") + Quoted(name) + " is taken");
+  }
+  log(s, Str("avatar ") + Quoted(name) + " made");
+  enterWorld(s);
+}
+
+void WorldServer::onEnterWorld(Session& s, File& m) {
+  SockAddr lan;
+  lan.load(m);
+  // Only loopback addresses are handed to other clients: a LAN address
+  // elsewhere is replaced by the public one.
+  if (Loopback(lan)) s.lan_address = lan;
+  enterWorld(s);
+}
+
+void WorldServer::onAccount(Session& s, File& m) {
+  // Accounts are not made, changed or recovered here: each request gets
+  // the "unknown error" of the window that sent it.
+  Byte request = m.getByte();
+  Byte result = request == AccountRegister         ? AccountRegisterFailed
+                : request == AccountChangePassword ? AccountChangeFailed
+                                                   : AccountRecoverFailed;
+  File answer;
+  PutAccountResult(answer, result);
+  send(s, answer);
+  log(s, Str("account request ") + request + " answered " + result);
+}
+
+// The hour of day, from the clock (UTC).
+static Flt HourNow() {
+  DateTime now;
+  now.getUTC();
+  return Flt(now.hour) + Flt(now.minute) / 60 + Flt(now.second) / 3600;
+}
+
+void WorldServer::enterWorld(Session& s) {
+  Account& a = *s.account;
+  NetChar c;
+  c.world = _options.world;
+  c.pos = _options.spawn;
+  c.avatar = a.avatar;
+  File m;
+  PutEnterWorldReply(m, c, HourNow());
+  send(s, m);
+  s.stage = Stage::World;
+  s.state.pos = _options.spawn;
+  log(s, Str("entered the world as ") + Quoted(a.avatar.name) + " (player " + a.avatar.player_id + ")");
+  s.presence.setWorld(&_world, _options.spawn);  // meets the neighbours
+}
+
+void WorldServer::leaveWorld(Session& s) {
+  if (s.stage != Stage::World || !s.presence.world()) return;
+  s.presence.setWorld(nullptr, s.state.pos);  // parts from the neighbours
+  log(s, "left the world");
+}
+
+/******************************************************************************/
+// The world.
+
+void WorldServer::toNeighbours(Session& s, File& m, Bool unlinked_only) {
+  for (const Net::Neighbour& n : s.presence.neighbours()) {
+    Session& other = static_cast<Presence*>(n.other)->session;
+    Session::PeerLink* link = other.linkTo(s);
+    if (unlinked_only && link && link->linked) continue;
+    send(other, m);
+  }
+}
+
+void WorldServer::onPeerState(Session& s, File& m) {
+  s.state.read(m);
+  s.presence.pos(s.state.pos);
+  File relay;
+  PutRelayedState(relay, s.public_address, s.state);
+  toNeighbours(s, relay, true);
+}
+
+void WorldServer::onPeerLinked(Session& s, File& m) {
+  SockAddr peer;
+  peer.load(m);
+  for (Session::PeerLink& l : s.links) {
+    Session& other = *l.other;
+    if (!SameEndpoint(other.public_address, peer)) continue;
+    if (!l.linked) log(s, Str("linked with ") + Quoted(other.account->avatar.name));
+    l.linked = true;
+    return;
+  }
+}
+
+WorldServer::Session* WorldServer::inWorldByAvatar(const Str& name) const {
+  for (auto& s : _sessions)
+    if (!s->closed && s->stage == Stage::World && !Compare(s->account->avatar.name, name)) return s.get();
+  return nullptr;
+}
+
+void WorldServer::onChat(Session& s, File& m) {
+  ChatLine line;
+  line.read(m);
+  line.sender = s.account->avatar.name;  // the sender is who the server knows, whatever the line says
+  File relay;
+  PutChat(relay, line);
+  switch (line.type) {
+    case ChatLocal: return toNeighbours(s, relay, false);
+    case ChatGlobal:
+      for (auto& p : _sessions)
+        if (p.get() != &s && !p->closed && p->stage == Stage::World) send(*p, relay);
+      return;
+    case ChatGroup: return log(s, "a group line dropped: groups are not served here");
+    case ChatWhisper: {
+      Session* to = inWorldByAvatar(line.recipient);
+      if (to && to != &s) return send(*to, relay);
+      if (to) return;  // to oneself: the client shows its own line
+      ChatLine error;
+      error.type = ChatError;
+      error.text = Str("No player named ") + line.recipient + " is in the world.";
+      File answer;
+      PutChat(answer, error);
+      send(s, answer);
+      return;
+    }
+  }
+}
+
+void WorldServer::onEmoteOrDance(Session& s, Byte id, File& m) {
+  File relay;
+  if (id == msgEmote) PutRelayedEmote(relay, s.public_address, m.getByte());
+  else PutRelayedDance(relay, s.public_address);
+  toNeighbours(s, relay, true);
+}
+
+void WorldServer::onStatistic(Session& s, File& m) {
+  Byte statistic = m.getByte();
+  UInt value;
+  m.get(value);
+  StatisticsRecord& r = s.account->statistics;
+  switch (Int slot = StatisticSlot(statistic)) {
+    case StatisticDistance: std::memcpy(&r.distance, &value, 4); break;  // the raw bits of an f32
+    case StatisticUnderwaterDistance: std::memcpy(&r.underwater_distance, &value, 4); break;
+    default: r.counters[slot] = value; break;
+  }
+}
+
+void WorldServer::onAchievement(Session& s, File& m) {
+  Byte i = m.getByte();
+  StatisticsRecord& r = s.account->statistics;
+  DateTime now;
+  now.getUTC();
+  r.dates[i] = RecordDate{now.second, now.minute, now.hour, now.day, now.month, UInt(now.year)};
+  Int flag = AchievementFlag(i);
+  if (flag >= 0) r.flags[flag] = 1;
+}
+
+void WorldServer::onAppearance(Session& s, File& m) {
+  Avatar& avatar = s.account->avatar;
+  avatar.look.read(m);
+  File relay;
+  PutAppearanceOf(relay, avatar.player_id, avatar.look);
+  toNeighbours(s, relay, false);
+}
+
+/******************************************************************************/
+// Presence. The net world links two players in both directions in turn:
+// the first call makes the pair's key, the second finds it.
+
+void WorldServer::introduce(Session& to, Session& other) {
+  Session::PeerLink& l = to.links.New();
+  l.other = &other;
+  l.linked = false;
+  if (Session::PeerLink* back = other.linkTo(to)) std::memcpy(l.key, back->key, KeySize);
+  else RandomBytes(l.key, KeySize);
+
+  PeerIntro intro;
+  intro.public_address = other.public_address;
+  intro.lan_address = other.lan_address;
+  intro.lan_port = UInt(other.public_address.port());
+  for (Int i = 0; i < KeySize; i++) intro.masked_key[i] = Byte(l.key[i] ^ to.key[i]);
+  intro.avatar = other.account->avatar;
+  File m;
+  PutPeerJoin(m, other.public_address, intro);
+  send(to, m);
+  log(to, Str("meets ") + Quoted(intro.avatar.name));
+}
+
+void WorldServer::part(Session& to, Session& other) {
+  for (Int i = to.links.elms() - 1; i >= 0; i--)
+    if (to.links[i].other == &other) to.links.remove(i);
+  if (to.closed) return;
+  File m;
+  PutPeerLeave(m, other.public_address);
+  send(to, m);
+  log(to, Str("parts from ") + Quoted(other.account->avatar.name));
+}
+
+/******************************************************************************/
+// Seams.
+
+UInt WorldServer::attach(const SockAddr& remote) {
+  auto s = std::make_unique<Session>(*this, _next_session++);
+  s->remote = remote;
+  s->greeted = true;
+  UInt number = s->number;
+  _sessions.push_back(std::move(s));
+  return number;
+}
+
+Bool WorldServer::feed(UInt session, File& message) {
+  Session* s = find(session);
+  if (!s || s->closed) return false;
+  handle(*s, message);
+  return !s->closed;
+}
+
+const Byte* WorldServer::sessionKey(UInt session) const {
+  Session* s = find(session);
+  return (s && s->keyed) ? s->key : nullptr;
+}
+
+} // namespace ZR

@@ -1,0 +1,158 @@
+#pragma once
+// The local world server: a stand-in for the world's real service, for tests
+// and for running the client on one machine. It listens on the loopback
+// addresses only (127.0.0.1 and ::1), speaks the enciphered link of the
+// engine's Connection (its accepting end) and the game's messages, and
+// serves what a client needs to log in and meet other players:
+//
+//   - the greeting (or, by choice, a refusing one, or none at all), the
+//     version and the session with its key, taken back on UDP;
+//   - log-in against accounts kept in memory, avatar creation, entry into
+//     the world, the statistics record, pings every few seconds;
+//   - presence: every player in the world is an object of a net world;
+//     players that come within range are introduced to each other with a
+//     fresh link key, and told when they part; states, emotes and dances
+//     are relayed to neighbours that have no direct link, appearance to all;
+//   - chat: local lines to neighbours, global to everyone, whispers to one.
+//
+// Items, domes, quests and groups are not served: their messages are checked
+// and dropped. A client message acts only when it is sound (GameWire's
+// check) and comes in its order (version, session, log-in, avatar or entry,
+// world); otherwise the server answers as the protocol says where it says
+// something (version 0, log-in results, name taken) and else closes the
+// session and logs why. Every session event is one log line; no password or
+// key is ever logged.
+//
+// One thread drives the server by calling `step`; it serves its own scripted
+// players (`bots`) in the same passes.
+
+#include <memory>
+#include <vector>
+
+#include "app/net_world.h"
+#include "app/udp_socket.h"
+#include "tools/world_server/accounts.h"
+
+namespace ZR {
+
+class ScriptedPlayer;
+
+class WorldServer {
+ public:
+  static constexpr Int DefaultPort = 9872;
+  static constexpr CChar* DefaultWorld = u"World";  // the net world's folder inside the data folder
+
+  enum class Greeting : Byte {
+    Send,      // greets every client
+    Reject,    // greets with the reject flag set: no client gets in
+    Withhold,  // never greets: clients wait until they give up
+  };
+
+  struct Options {
+    Int port = DefaultPort;  // TCP; 0 takes a free port
+    Int udp_port = 0;        // 0 takes a free port
+    Str data;                // the content folder ("Bin/Engine.pak", "Bin/Project.pak", the world); empty: the current one
+    Str world = DefaultWorld;
+    Vec spawn{0, 0, 0};
+    Int bots = 0;              // scripted players walking round the spawn
+    Bool open_signup = false;  // an unknown name becomes an account at its first log-in
+    Greeting greeting = Greeting::Send;
+    Int ping_ms = 5000;
+  };
+
+  // Receives every log line (without its line feed).
+  using LogFunc = void (*)(const Str& line, Ptr user);
+
+  WorldServer();
+  ~WorldServer();  // closes every session
+  WorldServer(const WorldServer&) = delete;
+  WorldServer& operator=(const WorldServer&) = delete;
+
+  void logTo(LogFunc func, Ptr user) {
+    _log = func;
+    _log_user = user;
+  }
+  Accounts& accounts() { return _accounts; }
+
+  // Loads the net world from the data folder, listens on TCP and UDP on both
+  // loopback addresses and starts the bots. False, with the reason, when a
+  // port can not be had.
+  Bool start(const Options& options, Str& error);
+  // One pass: waits up to wait_ms for something to arrive, then takes new
+  // connections, every message and datagram, sends what is due and moves
+  // the bots.
+  void step(Int wait_ms);
+  // Closes every session and stops listening.
+  void stop();
+
+  Int port() const { return _port; }
+  Int udpPort() const { return _udp_port; }
+  const Net::World& world() const { return _world; }
+  Int sessions() const;  // open ones
+
+  // Seams for tests and fuzz targets: a session without a socket, past its
+  // greeting (what is sent to it goes nowhere), fed messages and datagrams
+  // directly. load gives the options without listening.
+  void load(const Options& options);
+  UInt attach(const SockAddr& remote);  // the session's number
+  Bool feed(UInt session, File& message);  // false once the session is closed
+  void datagram(const SockAddr& from, const Byte* data, Int size);
+  const Byte* sessionKey(UInt session) const;  // null before the session is keyed
+
+ private:
+  struct Session;
+  struct Presence;
+
+  Options _options;
+  Accounts _accounts;
+  Net::World _world;
+  Socket _listeners[2];  // 127.0.0.1 and ::1
+  Socket _udp[2];        // the same, for the session datagrams
+  std::unique_ptr<Byte[]> _datagram;
+  Int _port = 0, _udp_port = 0;
+  UInt _next_session = 1;
+  std::vector<std::unique_ptr<Session>> _sessions;
+  std::vector<std::unique_ptr<ScriptedPlayer>> _bots;
+  LogFunc _log = nullptr;
+  Ptr _log_user = nullptr;
+
+  void log(const Str& line);
+  void log(const Session& s, const Str& line);
+  Bool listen(Str& error);
+  void startBots();
+  void acceptAll(Socket& listener);
+  void serve(Session& s);
+  void handle(Session& s, File& m);
+  void close(Session& s, const Str& why);
+  void send(Session& s, File& m);
+  Session* find(UInt number) const;
+  void dropClosed();
+
+  // Steps of the protocol.
+  void onVersion(Session& s, File& m);
+  void onSession(Session& s, File& m);
+  void onLogin(Session& s, File& m);
+  void onCreateCharacter(Session& s, File& m);
+  void onEnterWorld(Session& s, File& m);
+  void onAccount(Session& s, File& m);
+  void enterWorld(Session& s);
+  void leaveWorld(Session& s);
+  void sendStatistics(Session& s);
+
+  // The world.
+  void onPeerState(Session& s, File& m);
+  void onPeerLinked(Session& s, File& m);
+  void onChat(Session& s, File& m);
+  void onEmoteOrDance(Session& s, Byte id, File& m);
+  void onStatistic(Session& s, File& m);
+  void onAchievement(Session& s, File& m);
+  void onAppearance(Session& s, File& m);
+  // Sends m to every neighbour of s; with unlinked_only, only to those that
+  // have not reported a direct link to s.
+  void toNeighbours(Session& s, File& m, Bool unlinked_only);
+  void introduce(Session& to, Session& other);
+  void part(Session& to, Session& other);
+  Session* inWorldByAvatar(const Str& name) const;
+};
+
+} // namespace ZR

@@ -1,0 +1,154 @@
+// zr_world_server: the local world server, a stand-in for the world's real
+// service on this machine (see world_server.h). SIGTERM or SIGINT end it
+// with exit code 0.
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "app/socket.h"
+#include "core/date_time.h"
+#include "core/log.h"
+#include "core/time.h"
+#include "tools/world_server/world_server.h"
+
+using namespace ZR;
+
+static const char Usage[] =
+    "usage: zr_world_server [--port N] [--udp-port N] [--port-file F] [--data folder] [--bots N]\n"
+    "                       [--open-signup] [--greeting send|reject|withhold] [--accounts F] [--log F]\n"
+    "\n"
+    "A local stand-in for the world server, for tests and for running the client on\n"
+    "this machine. It listens on 127.0.0.1 and ::1 only, keeps accounts in memory\n"
+    "only, and serves log-in, avatars, presence and chat; items, domes, quests and\n"
+    "groups are not served.\n"
+    "\n"
+    "  --port N        TCP port (default 9872; 0: a free one, printed and written to F)\n"
+    "  --udp-port N    UDP port of the session datagrams (default 0: a free one)\n"
+    "  --port-file F   once listening, the TCP port is written to F\n"
+    "  --data folder   the content: \"Bin/Engine.pak\", \"Bin/Project.pak\", the world (default: here)\n"
+    "  --bots N        N scripted players walk round the spawn\n"
+    "  --open-signup   an unknown name becomes an account at its first log-in\n"
+    "  --greeting M    send (default), reject (the greeting refuses every client) or\n"
+    "                  withhold (clients are never greeted)\n"
+    "  --accounts F    seed accounts for tests, a text tree of nodes\n"
+    "                  account={name=N password=P avatar=A kick=HOURS banned=1}\n"
+    "  --log F         the log lines are appended to F as well\n";
+
+static volatile std::sig_atomic_t Stop = 0;
+static void OnSignal(int) { Stop = 1; }
+
+static FILE* LogFile = nullptr;
+
+static void PrintLine(const Str& line, Ptr) {
+  DateTime now;
+  now.getLocal();
+  char stamp[16];
+  std::snprintf(stamp, sizeof(stamp), "%02d:%02d:%02d ", now.hour, now.minute, now.second);
+  Str8 text = ToUtf8(line);
+  std::printf("%s%s\n", stamp, text());
+  std::fflush(stdout);
+  if (LogFile) {
+    std::fprintf(LogFile, "%s%s\n", stamp, text());
+    std::fflush(LogFile);
+  }
+}
+
+static Bool Number(const char* text, Int lo, Int hi, Int& out) {
+  char* end = nullptr;
+  long v = std::strtol(text, &end, 10);
+  if (!*text || *end || v < lo || v > hi) return false;
+  out = Int(v);
+  return true;
+}
+
+// Written whole under another name, then renamed, so that a reader never
+// sees half of it.
+static Bool WritePortFile(const std::string& name, Int port) {
+  std::string part = name + ".part";
+  FILE* f = std::fopen(part.c_str(), "w");
+  if (!f) return false;
+  Bool ok = std::fprintf(f, "%d\n", port) > 0;
+  ok &= std::fclose(f) == 0;
+  std::error_code ec;
+  if (ok) std::filesystem::rename(part, name, ec);
+  return ok && !ec;
+}
+
+int main(int argc, char** argv) {
+  WorldServer::Options options;
+  std::string port_file, accounts, log_file;
+  for (int i = 1; i < argc; i++) {
+    std::string a = argv[i];
+    const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+    Bool ok = true;
+    if (a == "--open-signup") {
+      options.open_signup = true;
+      continue;
+    }
+    if (a == "--help") {
+      std::fputs(Usage, stdout);
+      return 0;
+    }
+    if (!value) ok = false;
+    else if (a == "--port") ok = Number(value, 0, 65535, options.port);
+    else if (a == "--udp-port") ok = Number(value, 0, 65535, options.udp_port);
+    else if (a == "--bots") ok = Number(value, 0, 1000, options.bots);
+    else if (a == "--port-file") port_file = value;
+    else if (a == "--data") options.data = FromUtf8(value);
+    else if (a == "--accounts") accounts = value;
+    else if (a == "--log") log_file = value;
+    else if (a == "--greeting") {
+      std::string g = value;
+      if (g == "send") options.greeting = WorldServer::Greeting::Send;
+      else if (g == "reject") options.greeting = WorldServer::Greeting::Reject;
+      else if (g == "withhold") options.greeting = WorldServer::Greeting::Withhold;
+      else ok = false;
+    } else ok = false;
+    if (!ok) {
+      std::fprintf(stderr, "zr_world_server: bad argument %s\n\n%s", argv[i], Usage);
+      return 2;
+    }
+    i++;
+  }
+
+  if (!log_file.empty() && !(LogFile = std::fopen(log_file.c_str(), "a"))) {
+    std::fprintf(stderr, "zr_world_server: can not write the log file %s\n", log_file.c_str());
+    return 1;
+  }
+  LogFileName[0] = 0;  // the engine's own log stays on standard error, no "log.txt"
+  InitSocket();
+  Time.create();
+
+  struct sigaction on{};
+  on.sa_handler = OnSignal;
+  sigemptyset(&on.sa_mask);
+  sigaction(SIGTERM, &on, nullptr);
+  sigaction(SIGINT, &on, nullptr);
+
+  WorldServer server;
+  server.logTo(PrintLine, nullptr);
+  Str error;
+  if (!accounts.empty() && !server.accounts().loadSeeds(FromUtf8(accounts.c_str()), error)) {
+    std::fprintf(stderr, "zr_world_server: %s\n", ToUtf8(error)());
+    return 1;
+  }
+  if (!server.start(options, error)) {
+    std::fprintf(stderr, "zr_world_server: %s\n", ToUtf8(error)());
+    return 1;
+  }
+  if (!port_file.empty() && !WritePortFile(port_file, server.port())) {
+    std::fprintf(stderr, "zr_world_server: can not write the port file %s\n", port_file.c_str());
+    return 1;
+  }
+
+  while (!Stop) server.step(50);
+  server.stop();
+  PrintLine("stopped", nullptr);
+  ShutSocket();
+  if (LogFile) std::fclose(LogFile);
+  return 0;
+}
