@@ -158,6 +158,14 @@ TEST(PathMesh, DamagedTilesFailTheLoadAndEmptyTheMesh) {
       {"detail triangle past its vertexes", false, [](HeldTile& t) { t.at(t.tris())[1] = 200; }},
       {"detail triangles past the count", false, [](HeldTile& t) { t.detail(0).triBase = UInt(t.h().detailTriCount); }},
       {"detail vertexes past the count", false, [](HeldTile& t) { t.detail(0).vertCount = 1; }},
+      {"ground polygon without a detail triangle", false, [](HeldTile& t) { t.detail(0).triCount = 0; }},
+      {"ground polygon without a boundary edge", false,
+       [](HeldTile& t) {
+         for (UInt i = 0; i < t.detail(1).triCount; ++i) t.at(t.tris())[(t.detail(1).triBase + i) * 4 + 3] = 0;
+       }},
+      {"vertex not a number", false, [](HeldTile& t) { reinterpret_cast<Flt*>(t.at(sizeof(dtMeshHeader)))[4] = std::nanf(""); }},
+      {"vertex past the largest coordinate", false,
+       [](HeldTile& t) { reinterpret_cast<Flt*>(t.at(sizeof(dtMeshHeader)))[0] = -2e18f; }},
       {"detail meshes fewer than the polygons", false,
        [](HeldTile& t) {
          t.erase(t.details() + (t.h().detailMeshCount - 1) * sizeof(dtPolyDetail), sizeof(dtPolyDetail));
@@ -174,6 +182,7 @@ TEST(PathMesh, DamagedTilesFailTheLoadAndEmptyTheMesh) {
       {"off-mesh polygon outside the connections", true, [](HeldTile& t) { t.h().offMeshBase = 0; }},
       {"off-mesh connections past the polygons", true, [](HeldTile& t) { t.h().offMeshBase = t.h().polyCount; }},
       {"off-mesh polygon of three vertexes", true, [](HeldTile& t) { t.poly(2).vertCount = 3; }},
+      {"off-mesh end infinite", true, [](HeldTile& t) { t.con(0).pos[3] = std::numeric_limits<Flt>::infinity(); }},
   };
   const Memc<Byte> field = NavHeightfieldContainer(TwoTiles().tiles[0].chf);
   for (const TileDamage& c : cases) {

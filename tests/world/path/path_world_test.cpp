@@ -3,6 +3,7 @@
 #include "world/path/path_world.h"
 
 #include <cmath>
+#include <limits>
 
 #include "core/memory.h"
 #include "math/matrix.h"
@@ -44,6 +45,13 @@ TEST(PathWorld, LoadedTilesFindThePathAroundTheWallAsPlainDetourDoes) {
   ASSERT_EQ(path.elms(), 5);
   EXPECT_TRUE(NearXZ(path.first(), West) && NearXZ(path.last(), East));
   EXPECT_TRUE(Near(path[2], Vec(32, 0.2f, 25))) << path[2].x << " " << path[2].y << " " << path[2].z;
+
+  // Ends Detour could not measure find nothing.
+  Memc<Vec> none;
+  for (Vec bad : {Vec(std::nanf(""), 0, 8), Vec(16, std::numeric_limits<Flt>::infinity(), 8), Vec(16, 0, 3e18f)}) {
+    EXPECT_FALSE(loaded.world.find(bad, East, none)) << bad.x << " " << bad.y << " " << bad.z;
+    EXPECT_FALSE(loaded.world.find(West, bad, none, -1, 1, true)) << bad.x << " " << bad.y << " " << bad.z;
+  }
 
   // The same polygon meshes put straight into Detour give the same path.
   NavPlainWorld plain(level.settings.tile_size);

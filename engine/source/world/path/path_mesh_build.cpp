@@ -14,6 +14,7 @@
 #include "core/mem_t.h"
 #include "math/geometry.h"
 #include "world/path/path_mesh.h"
+#include "world/path/path_tile.h"
 #include "world/path/path_world.h"
 
 namespace ZR {
@@ -202,6 +203,10 @@ Bool PathMesh::Tile::build(const Shape* obstacles, Int count, Flt radius, Flt he
   unsigned char* out = nullptr;
   Int out_size = 0;
   if (!dtCreateNavMeshData(&p, &out, &out_size)) return false;
+  if (!PathTileCheck(out, out_size)) {  // a heightfield far out of the world
+    dtFree(out);
+    return false;
+  }
   Mems<Byte>& target = count ? obstacleData : data;
   target.setNum(out_size);
   std::memcpy(target.data(), out, size_t(out_size));

@@ -2,6 +2,7 @@
 
 #include "world/path/path_tile.h"
 
+#include <cmath>
 #include <cstring>
 
 #include <recastnavigation/DetourNavMesh.h>
@@ -59,6 +60,7 @@ struct Tile {
   const float* verts;
   const dtPoly* polys;
   const dtPolyDetail* detail_meshes;
+  const float* detail_verts;
   const unsigned char* detail_tris;
   const dtBVNode* bv_tree;
   const dtOffMeshConnection* off_mesh;
@@ -70,7 +72,7 @@ struct Tile {
     polys = reinterpret_cast<const dtPoly*>(p), p += header->polyCount * sizeof(dtPoly);
     p += header->maxLinkCount * sizeof(dtLink);
     detail_meshes = reinterpret_cast<const dtPolyDetail*>(p), p += header->detailMeshCount * sizeof(dtPolyDetail);
-    p += header->detailVertCount * 12;
+    detail_verts = reinterpret_cast<const float*>(p), p += header->detailVertCount * 12;
     detail_tris = p, p += header->detailTriCount * 4;
     bv_tree = reinterpret_cast<const dtBVNode*>(p), p += header->bvNodeCount * sizeof(dtBVNode);
     off_mesh = reinterpret_cast<const dtOffMeshConnection*>(p);
@@ -95,20 +97,31 @@ Bool PolygonFits(const Tile& t, Int i) {
   if (poly.getType() == DT_POLYTYPE_OFFMESH_CONNECTION) return true;
   // A ground polygon's detail mesh is the one of the same index; its
   // triangles name the polygon's vertexes first, then its own detail ones.
+  // Detour measures a point outside the polygon against the triangles'
+  // boundary edges, and dereferences the nearest one it found: there must be one.
   if (i >= h.detailMeshCount) return false;
   const dtPolyDetail& pd = t.detail_meshes[i];
   if (ULong(pd.vertBase) + pd.vertCount > ULong(h.detailVertCount) ||
       ULong(pd.triBase) + pd.triCount > ULong(h.detailTriCount))
     return false;
+  Bool boundary = false;
   for (UInt j = 0; j < pd.triCount; ++j) {
     const unsigned char* tri = t.detail_tris + (ULong(pd.triBase) + j) * 4;
     for (Int k = 0; k < 3; ++k)
       if (tri[k] >= n + pd.vertCount) return false;
+    for (Int edge = 0; edge < 3; ++edge) boundary |= (dtGetDetailTriEdgeFlags(tri[3], edge) & DT_DETAIL_EDGE_BOUNDARY) != 0;
   }
-  return true;
+  return boundary;
 }
 
+
 } // namespace
+
+Bool PathPositionsFit(const Flt* p, Long count) {
+  for (Long i = 0; i < count; ++i)
+    if (!(std::abs(p[i]) <= PathMaxCoordinate)) return false;
+  return true;
+}
 
 Bool PathTileCheck(const Byte* held, Int size) {
   if (!held || size < Int(sizeof(dtMeshHeader))) return false;
@@ -128,8 +141,8 @@ Bool PathTileCheck(const Byte* held, Int size) {
     if (v >= 0 ? v >= h.polyCount : Long(i) - Long(v) > h.bvNodeCount) return false;
   }
   for (Int i = 0; i < h.offMeshConCount; ++i)
-    if (t.off_mesh[i].poly >= h.polyCount) return false;
-  return true;
+    if (t.off_mesh[i].poly >= h.polyCount || !PathPositionsFit(t.off_mesh[i].pos, 6)) return false;
+  return PathPositionsFit(t.verts, Long(h.vertCount) * 3) && PathPositionsFit(t.detail_verts, Long(h.detailVertCount) * 3);
 }
 
 Bool PathTileRead(File& f, UInt stored_size, Mems<Byte>& held) {

@@ -34,10 +34,15 @@
 // A tile's size must match its counts exactly.
 //
 // Detour trusts every index of a tile. The check below runs on every tile
-// that comes from outside before Detour sees it: polygon vertexes in range
-// (2 for an off-mesh polygon, 3 to 6 otherwise), internal neighbours, detail
-// ranges, BV leaves and escapes, off-mesh polygons, at least one link slot
-// (Detour writes the last one), layer 0 (the mesh holds one layer).
+// before Detour sees it (read ones and built ones): polygon vertexes in
+// range (2 for an off-mesh polygon, 3 to 6 otherwise), internal neighbours,
+// detail ranges (each ground polygon with a triangle on its boundary), BV
+// leaves and escapes, off-mesh polygons, at least one link slot (Detour
+// writes the last one), layer 0 (the mesh holds one layer), and positions
+// (vertexes, detail vertexes, off-mesh ends) finite and within
+// PathMaxCoordinate: Detour follows the nearest edge of a squared distance
+// it compares, and finds none when every distance is not a number or
+// overflows.
 
 #include "core/mem_s.h"
 #include "math/box.h"
@@ -60,6 +65,7 @@ static_assert(sizeof(PathTileHeader) == 104, "stored tile header");
 constexpr Int PathTileMagic = 'D' << 24 | 'N' << 16 | 'A' << 8 | 'V';
 constexpr Int PathTileVersion = 7;
 constexpr Int PathTileStoredLink = 16;
+constexpr Flt PathMaxCoordinate = 1e18f;  // of tile positions and of path ends
 
 // Reads a stored tile of stored_size bytes from f into held; false (held
 // emptied) when the size does not match the counts, the header is not a
@@ -70,8 +76,10 @@ Bool PathTileRead(File& f, UInt stored_size, Mems<Byte>& held);
 Bool PathTileWrite(File& f, const Mems<Byte>& held);
 Int PathTileStoredSize(const Mems<Byte>& held);
 
-// The check of a held tile (the index rules above).
+// The check of a held tile (the rules above).
 Bool PathTileCheck(const Byte* held, Int size);
+// Coordinates finite and within PathMaxCoordinate.
+Bool PathPositionsFit(const Flt* p, Long count);
 
 // What the held header says. The tile must have passed the check (or come
 // from Detour's creation).

@@ -162,7 +162,9 @@ void PathWorld::obstacleRemove(const Shape* shape) {
 Bool PathWorld::find(const Vec& start, const Vec& end, Memp<Vec> path, Int max_points, Int filter, Bool partial,
                      const Vec& end_extents) {
   path.clear();
-  if (!_query) return false;
+  // Detour would measure a point that is not a number, or too far out, against
+  // nothing (and follow the edge it did not find).
+  if (!_query || !PathPositionsFit(&start.x, 3) || !PathPositionsFit(&end.x, 3)) return false;
   if (pending.elms()) {
     Memt<PathMesh::Tile*> todo;  // a rebuild takes its tile out of pending
     todo.setNum(pending.elms());

@@ -60,14 +60,20 @@ class PathWorld {
   // Rebuilds a tile against the obstacles that overlap it.
   void rebuild(PathMesh::Tile& tile);
 
-  // The straight path from start to end (see the source for the steps).
-  // max_points between 1 and 2,047 limits the points, else 2,048. filter:
-  // 0..3 (taken & 3). partial: when end lies on no polygon reachable under
-  // the filter, the path ends at the closest point of the last polygon
-  // reached, and end's polygon is searched under filter 3.
+  // The straight path from start to end, pending tiles rebuilt first: the
+  // nearest polygons of start (within 1, 16, 1) and of end (within
+  // end_extents) under the filter, the polygon path between them (at most
+  // 2,048 polygons), the straight path along it. max_points between 1 and
+  // 2,047 limits the points, else 2,048. filter: 0..3 (taken & 3). partial:
+  // when end lies on no polygon reachable under the filter, the path ends at
+  // the closest point of the last polygon reached (end's polygon is then
+  // searched under filter 3). False, with path empty, when there is none,
+  // and for an end that is not finite or lies past PathMaxCoordinate.
   Bool find(const Vec& start, const Vec& end, Memp<Vec> path, Int max_points = -1, Int filter = 1,
             Bool partial = false, const Vec& end_extents = Vec(1, 16, 1));
 
+  // The pool keeps its obstacles in place: the pointer obstacleAdd returns
+  // names the obstacle until its removal. Both queue the tiles it overlaps.
   const Shape* obstacleAdd(const Shape& shape);
   void obstacleRemove(const Shape* shape);
 
