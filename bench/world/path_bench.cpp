@@ -43,15 +43,26 @@ Bool Load(PathMesh& mesh, const Memc<Byte>& saved) {
   return mesh.load(f);
 }
 
-void FindVsDetour(benchmark::State& state) {
+// Both sides' meshes, empty.
+struct Sides {
   const Level& level = TheLevel();
   PathWorld world;
-  world.create(level.settings.tile_size);
   PathMesh meshes[Tiles * Tiles];
-  NavPlainWorld plain(level.settings.tile_size);
-  for (Int i = 0; i < Tiles * Tiles; ++i) {
+  NavPlainWorld plain{level.settings.tile_size};
+  Sides() { world.create(level.settings.tile_size); }
+  void load(Int i) {
     Load(meshes[i], level.tiles[i].saved);
     world.set(&meshes[i], level.tiles[i].xy);
+  }
+};
+
+void FindVsDetour(benchmark::State& state) {
+  Sides sides;
+  const Level& level = sides.level;
+  PathWorld& world = sides.world;
+  NavPlainWorld& plain = sides.plain;
+  for (Int i = 0; i < Tiles * Tiles; ++i) {
+    sides.load(i);
     plain.add(level.tiles[i].held);
   }
   std::mt19937 rng(5);
@@ -73,22 +84,16 @@ void FindVsDetour(benchmark::State& state) {
 }
 
 void LoadVsAddTile(benchmark::State& state) {
-  const Level& level = TheLevel();
-  PathWorld world;
-  world.create(level.settings.tile_size);
-  PathMesh meshes[Tiles * Tiles];
-  NavPlainWorld plain(level.settings.tile_size);
+  Sides sides;
+  const Level& level = sides.level;
   dtTileRef refs[Tiles * Tiles];
   auto seconds = [](Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); };
   Bench::Pair(state, Tiles * Tiles,
               [&] {
                 auto t0 = Clock::now();
-                for (Int i = 0; i < Tiles * Tiles; ++i) {
-                  Load(meshes[i], level.tiles[i].saved);
-                  world.set(&meshes[i], level.tiles[i].xy);
-                }
+                for (Int i = 0; i < Tiles * Tiles; ++i) sides.load(i);
                 double s = seconds(t0);
-                for (PathMesh& m : meshes) m.del();
+                for (PathMesh& m : sides.meshes) m.del();
                 return s;
               },
               [&] {
@@ -97,13 +102,13 @@ void LoadVsAddTile(benchmark::State& state) {
                   const Memc<Byte>& held = level.tiles[i].held;
                   auto* data = static_cast<unsigned char*>(dtAlloc(size_t(held.elms()), DT_ALLOC_PERM));
                   std::memcpy(data, held.data(), size_t(held.elms()));
-                  plain.mesh->addTile(data, held.elms(), DT_TILE_FREE_DATA, 0, &refs[i]);
+                  sides.plain.mesh->addTile(data, held.elms(), DT_TILE_FREE_DATA, 0, &refs[i]);
                 }
                 double s = seconds(t0);
-                for (dtTileRef ref : refs) plain.mesh->removeTile(ref, nullptr, nullptr);
+                for (dtTileRef ref : refs) sides.plain.mesh->removeTile(ref, nullptr, nullptr);
                 return s;
               });
-  if (world.tiles() || !refs[0]) state.SkipWithError("the tiles did not go in and out");
+  if (sides.world.tiles() || !refs[0]) state.SkipWithError("the tiles did not go in and out");
   state.counters["load_vs_addtile"] = state.counters["ratio"];
 }
 

@@ -1,8 +1,8 @@
-// The stored and held forms of a path tile and the check of its indexes.
+// The stored and held forms of a path tile and its check.
 
 #include "world/path/path_tile.h"
 
-#include <cmath>
+#include <bit>
 #include <cstring>
 
 #include <recastnavigation/DetourNavMesh.h>
@@ -79,48 +79,58 @@ struct Tile {
   }
 };
 
-Bool PolygonFits(const Tile& t, Int i) {
+// Every polygon of a tile. What the inner loops find is gathered and
+// answered after the last polygon, so that they run without branching out
+// (every tile read is walked whole).
+Bool PolygonsFit(const Tile& t) {
   const dtMeshHeader& h = *t.header;
-  const dtPoly& poly = t.polys[i];
-  Int n = poly.vertCount;
-  if (poly.getType() == DT_POLYTYPE_OFFMESH_CONNECTION) {
-    // Detour finds the connection of an off-mesh polygon by its index.
-    if (n != 2 || i < h.offMeshBase || i >= h.offMeshBase + h.offMeshConCount) return false;
-  } else if (n < 3 || n > DT_VERTS_PER_POLYGON) {
-    return false;
+  const UInt vert_count = UInt(h.vertCount), poly_count = UInt(h.polyCount);
+  constexpr Byte AnyBoundary = DT_DETAIL_EDGE_BOUNDARY | DT_DETAIL_EDGE_BOUNDARY << 2 | DT_DETAIL_EDGE_BOUNDARY << 4;
+  Bool bad = false;
+  for (Int i = 0; i < h.polyCount; ++i) {
+    const dtPoly& poly = t.polys[i];
+    const UInt n = poly.vertCount;
+    if (poly.getType() == DT_POLYTYPE_OFFMESH_CONNECTION) {
+      // Detour finds the connection of an off-mesh polygon by its index.
+      if (n != 2 || i < h.offMeshBase || i - h.offMeshBase >= h.offMeshConCount) return false;
+    } else {
+      // A ground polygon's detail mesh is the one of the same index; its
+      // triangles name the polygon's vertexes first, then its own detail
+      // ones. Detour measures a point outside the polygon against the
+      // triangles' boundary edges and follows the nearest one it found:
+      // there must be one.
+      if (n - 3 > DT_VERTS_PER_POLYGON - 3u || i >= h.detailMeshCount) return false;
+      const dtPolyDetail& pd = t.detail_meshes[i];
+      if (ULong(pd.vertBase) + pd.vertCount > ULong(h.detailVertCount) ||
+          ULong(pd.triBase) + pd.triCount > ULong(h.detailTriCount))
+        return false;
+      const UInt limit = n + pd.vertCount;
+      const unsigned char* tri = t.detail_tris + ULong(pd.triBase) * 4;
+      UInt flags = 0;
+      for (UInt j = 0; j < pd.triCount; ++j, tri += 4) {
+        bad |= (tri[0] >= limit) | (tri[1] >= limit) | (tri[2] >= limit);
+        flags |= tri[3];
+      }
+      bad |= !(flags & AnyBoundary);
+    }
+    for (UInt k = 0; k < n; ++k) {
+      UInt nei = poly.neis[k];  // 0 none, 1.. the polygon before, with DT_EXT_LINK another tile's side
+      bad |= (poly.verts[k] >= vert_count) | ((nei - 1 < DT_EXT_LINK - 1u) & (nei > poly_count));
+    }
   }
-  for (Int k = 0; k < n; ++k) {
-    if (poly.verts[k] >= h.vertCount) return false;
-    UInt nei = poly.neis[k];
-    if (!(nei & DT_EXT_LINK) && nei != 0 && Int(nei) - 1 >= h.polyCount) return false;
-  }
-  if (poly.getType() == DT_POLYTYPE_OFFMESH_CONNECTION) return true;
-  // A ground polygon's detail mesh is the one of the same index; its
-  // triangles name the polygon's vertexes first, then its own detail ones.
-  // Detour measures a point outside the polygon against the triangles'
-  // boundary edges, and dereferences the nearest one it found: there must be one.
-  if (i >= h.detailMeshCount) return false;
-  const dtPolyDetail& pd = t.detail_meshes[i];
-  if (ULong(pd.vertBase) + pd.vertCount > ULong(h.detailVertCount) ||
-      ULong(pd.triBase) + pd.triCount > ULong(h.detailTriCount))
-    return false;
-  Bool boundary = false;
-  for (UInt j = 0; j < pd.triCount; ++j) {
-    const unsigned char* tri = t.detail_tris + (ULong(pd.triBase) + j) * 4;
-    for (Int k = 0; k < 3; ++k)
-      if (tri[k] >= n + pd.vertCount) return false;
-    for (Int edge = 0; edge < 3; ++edge) boundary |= (dtGetDetailTriEdgeFlags(tri[3], edge) & DT_DETAIL_EDGE_BOUNDARY) != 0;
-  }
-  return boundary;
+  return !bad;
 }
-
 
 } // namespace
 
+// Compared as bits: the magnitude's bits of a float order as its value, and
+// those of infinity and of every value that is not a number lie above the
+// largest finite one. The loop has no way out, so it runs in vector lanes.
 Bool PathPositionsFit(const Flt* p, Long count) {
-  for (Long i = 0; i < count; ++i)
-    if (!(std::abs(p[i]) <= PathMaxCoordinate)) return false;
-  return true;
+  const UInt* bits = reinterpret_cast<const UInt*>(p);
+  UInt most = 0;
+  for (Long i = 0; i < count; ++i) most = Max(most, bits[i] & 0x7FFFFFFFu);
+  return most <= std::bit_cast<UInt>(PathMaxCoordinate);
 }
 
 Bool PathTileCheck(const Byte* held, Int size) {
@@ -132,14 +142,15 @@ Bool PathTileCheck(const Byte* held, Int size) {
     return false;
   if (h.maxLinkCount < 1 || h.offMeshBase < 0 || h.offMeshBase > h.polyCount - h.offMeshConCount) return false;
   Tile t(held);
-  for (Int i = 0; i < h.polyCount; ++i)
-    if (!PolygonFits(t, i)) return false;
+  if (!PolygonsFit(t)) return false;
   // A node of the bounding-volume tree is a leaf naming a polygon, or the
   // escape over its subtree, which must stay inside the tree.
+  Bool bad = false;
   for (Int i = 0; i < h.bvNodeCount; ++i) {
-    Int v = t.bv_tree[i].i;
-    if (v >= 0 ? v >= h.polyCount : Long(i) - Long(v) > h.bvNodeCount) return false;
+    Long v = t.bv_tree[i].i;
+    bad |= (v >= 0) ? v >= h.polyCount : i - v > h.bvNodeCount;
   }
+  if (bad) return false;
   for (Int i = 0; i < h.offMeshConCount; ++i)
     if (t.off_mesh[i].poly >= h.polyCount || !PathPositionsFit(t.off_mesh[i].pos, 6)) return false;
   return PathPositionsFit(t.verts, Long(h.vertCount) * 3) && PathPositionsFit(t.detail_verts, Long(h.detailVertCount) * 3);
