@@ -6,7 +6,7 @@
 
 #include "core/file.h"
 #include "core/memory.h"
-#include "tools/navmesh/navmesh_writer.h"
+#include "tests/world/path/path_fixtures.h"
 
 namespace ZR {
 namespace {
@@ -47,14 +47,7 @@ TEST(AreaPath, BodiesOfBothVersionsLoadAndVersionOneIsWritten) {
     EXPECT_TRUE(EqualMem(path.links.data(), sample.links.data(), path.links.elms() * 3));
     EXPECT_EQ(path.cells(16).data, nullptr);  // another world's grid size: no cells
 
-    File saved;
-    saved.writeMem();
-    ASSERT_TRUE(path.save(saved));
-    Memc<Byte> ours;
-    ours.setNum(Int(saved.size()));
-    saved.pos(0);
-    saved.get(ours.data(), ours.elms());
-    Memc<Byte> theirs = NavAreaPathBody(sample, 1);
+    Memc<Byte> ours = Saved(path), theirs = NavAreaPathBody(sample, 1);
     EXPECT_TRUE(ours.elms() == theirs.elms() && EqualMem(ours.data(), theirs.data(), ours.elms())) << version;
   }
 }

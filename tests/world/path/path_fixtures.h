@@ -46,10 +46,11 @@ inline Bool LoadMesh(PathMesh& mesh, const Memc<Byte>& saved) {
   return mesh.load(f);
 }
 
-inline Memc<Byte> SavedMesh(const PathMesh& mesh) {
+// What save writes, of a path mesh or an area path.
+template <typename T> Memc<Byte> Saved(const T& thing) {
   File f;
   f.writeMem();
-  EXPECT_TRUE(mesh.save(f));
+  EXPECT_TRUE(thing.save(f));
   Memc<Byte> out;
   out.setNum(Int(f.size()));
   f.pos(0);

@@ -71,14 +71,14 @@ TEST(PathMesh, SaveDataHoldsTheStoredTileAndSavesBackUnchanged) {
   EXPECT_EQ(box.max.x, 64);
   EXPECT_EQ(box.min.z, 0);
   EXPECT_EQ(box.max.z, 32);
-  Memc<Byte> saved = SavedMesh(mesh);
+  Memc<Byte> saved = Saved(mesh);
   EXPECT_TRUE(saved.elms() == t.saved.elms() && EqualMem(saved.data(), t.saved.data(), saved.elms()));
 
   // Registered, Detour has written its links into the tile; they do not reach the file.
   PathWorld world;
   ASSERT_TRUE(world.create(32));
   ASSERT_TRUE(world.set(&mesh, IntVec2(1, 0)));
-  saved = SavedMesh(mesh);
+  saved = Saved(mesh);
   EXPECT_TRUE(saved.elms() == t.saved.elms() && EqualMem(saved.data(), t.saved.data(), saved.elms()));
 }
 
@@ -96,7 +96,7 @@ TEST(PathMesh, EmptySaveHoldsOnlyItsSizeAndRegistersNothing) {
   EXPECT_TRUE(world.set(&mesh, IntVec2(0, 0)));
   EXPECT_EQ(world.tiles(), 0);
   EXPECT_EQ(mesh.world(), nullptr);
-  Memc<Byte> saved = SavedMesh(mesh);
+  Memc<Byte> saved = Saved(mesh);
   EXPECT_TRUE(saved.elms() == 5 && EqualMem(saved.data(), empty.data(), 5));
 }
 
@@ -318,7 +318,7 @@ TEST(PathMesh, BuildMatchesThePlainRecastAndDetourCalls) {
   EXPECT_FALSE(Equal(plain, mesh.tile().data));
 
   // Saved without its compressed copy, the heightfield is compressed on the spot.
-  Memc<Byte> saved = SavedMesh(mesh);
+  Memc<Byte> saved = Saved(mesh);
   PathMesh back;
   ASSERT_TRUE(LoadMesh(back, saved));
   ASSERT_TRUE(back.tile().chf.decompress(back.tile().chfCompressed));

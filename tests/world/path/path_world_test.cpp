@@ -206,7 +206,7 @@ TEST(PathWorld, EachObstacleKindDetoursOrBlocksAndItsRemovalRestoresTheRoute) {
   PathWorld& world = loaded.world;
   const Memc<Vec> route = Path(world, West, East);
   ASSERT_EQ(route.elms(), 5);
-  const Memc<Byte> saved = SavedMesh(loaded.meshes[0]);
+  const Memc<Byte> saved = Saved(loaded.meshes[0]);
 
   const ObstacleCase cases[] = {
       {"box", Shape(Box(Vec(31, -1, 24), Vec(33, 3, 32))), true},
@@ -240,7 +240,7 @@ TEST(PathWorld, EachObstacleKindDetoursOrBlocksAndItsRemovalRestoresTheRoute) {
   const PathHeightfield& chf = loaded.meshes[0].tile().chf;
   ASSERT_TRUE(chf.is());
   for (Byte area : chf.areas) EXPECT_NE(area, PathAreaObstacle);
-  Memc<Byte> saved_after = SavedMesh(loaded.meshes[0]);
+  Memc<Byte> saved_after = Saved(loaded.meshes[0]);
   EXPECT_TRUE(saved_after.elms() == saved.elms() && EqualMem(saved_after.data(), saved.data(), saved.elms()));
 
   // Kinds without a marking change nothing.
