@@ -127,10 +127,11 @@ Bool PolygonsFit(const Tile& t) {
 // those of infinity and of every value that is not a number lie above the
 // largest finite one. The loop has no way out, so it runs in vector lanes.
 Bool PathPositionsFit(const Flt* p, Long count) {
-  const UInt* bits = reinterpret_cast<const UInt*>(p);
-  UInt most = 0;
-  for (Long i = 0; i < count; ++i) most = Max(most, bits[i] & 0x7FFFFFFFu);
-  return most <= std::bit_cast<UInt>(PathMaxCoordinate);
+  const Int* bits = reinterpret_cast<const Int*>(p);
+  const Int limit = std::bit_cast<Int>(PathMaxCoordinate);
+  Int over = 0;
+  for (Long i = 0; i < count; ++i) over |= (bits[i] & 0x7FFFFFFF) > limit;
+  return !over;
 }
 
 Bool PathTileCheck(const Byte* held, Int size) {
