@@ -125,11 +125,12 @@ class Shading : public ShaderTest::Fixture {
 
   // The display with the built "Main" (and stubs for what later issues
   // bring), the G-buffer and the view.
-  Bool begin() {
+  Bool begin(Int size = Size) {
     if (!startWithMain()) return false;
-    EXPECT_TRUE(color_.createTry(Size, Size, 1, ImageType::F32_4, ImageMode::RenderTarget, 1));
-    EXPECT_TRUE(normal_.createTry(Size, Size, 1, ImageType::F32_4, ImageMode::RenderTarget, 1));
-    EXPECT_TRUE(depth_.createTry(Size, Size, 1, ImageType::F32, ImageMode::RenderTarget, 1));
+    size_ = size;
+    EXPECT_TRUE(color_.createTry(size, size, 1, ImageType::F32_4, ImageMode::RenderTarget, 1));
+    EXPECT_TRUE(normal_.createTry(size, size, 1, ImageType::F32_4, ImageMode::RenderTarget, 1));
+    EXPECT_TRUE(depth_.createTry(size, size, 1, ImageType::F32, ImageMode::RenderTarget, 1));
     return color_.rtv && normal_.rtv && depth_.rtv;
   }
 
@@ -145,24 +146,28 @@ class Shading : public ShaderTest::Fixture {
     Set("MatrixOC[0]", object);
   }
 
-  // Clears the targets as the renderer's solid stage does (colour to
-  // transparent black, the normal facing the camera, depth to the far
-  // plane), binds them and draws the part's quad with the technique.
-  // With gbuffer the normal and depth targets are bound too (a pixel stage
-  // leaves the targets it does not write undefined); with a depth image,
-  // depth is tested and written (cleared to 1).
-  void draw(ShaderTech& t, MeshComponent flags, const Vertex& corner, VertexCompress compress, Bool gbuffer,
-            Image* depth = nullptr) {
-    Vertex v[6];
+  // The two triangles of a quad covering the view, from one vertex's values.
+  static std::vector<Vertex> Quad(const Vertex& corner) {
+    std::vector<Vertex> v(6, corner);
     const Vec2 corners[6] = {{-3, 3}, {3, 3}, {-3, -3}, {-3, -3}, {3, 3}, {3, -3}};
     for (Int i = 0; i < 6; i++) {
-      v[i] = corner;
       v[i].pos = Vec(corners[i].x, corners[i].y, QuadZ);
       v[i].uv = Vec2(corner.uv.x + corners[i].x / 6, corner.uv.y - corners[i].y / 6);
     }
-    Int stride = VertexSize(flags, compress);
-    std::vector<Byte> bytes(size_t(stride * 6));
-    for (Int i = 0; i < 6; i++) Pack(v[i], flags, compress, bytes.data() + i * stride);
+    return v;
+  }
+
+  // Clears the targets as the renderer's solid stage does (colour to
+  // transparent black, the normal facing the camera, depth to the far
+  // plane), binds them and draws the triangles with the technique. With
+  // gbuffer the normal and depth targets are bound too (a pixel stage
+  // leaves the targets it does not write undefined); with a depth image,
+  // depth is tested and written (cleared to 1).
+  void draw(ShaderTech& t, MeshComponent flags, const std::vector<Vertex>& vertexes, VertexCompress compress,
+            Bool gbuffer, Image* depth = nullptr) {
+    Int stride = VertexSize(flags, compress), n = Int(vertexes.size());
+    std::vector<Byte> bytes(size_t(stride * n));
+    for (Int i = 0; i < n; i++) Pack(vertexes[size_t(i)], flags, compress, bytes.data() + i * stride);
     MutexLocker lock(DisplayLock);
     Gpu::BufferDesc d;
     d.bytes = Int(bytes.size());
@@ -175,7 +180,7 @@ class Shading : public ShaderTest::Fixture {
     if (depth) Gpu::clear(depth->dsv, Gpu::CLEAR_DEPTH | Gpu::CLEAR_STENCIL, 1, 0);
     Gpu::setTargets(targets, gbuffer ? 4 : 1, depth ? depth->dsv : nullptr);
     Gpu::Viewport vp;
-    vp.w = vp.h = Flt(Size);
+    vp.w = vp.h = Flt(size_);
     Gpu::setViewport(vp);
     Display.alpha(AlphaMode::Off);
     Display.depth(depth != nullptr);
@@ -185,7 +190,7 @@ class Shading : public ShaderTest::Fixture {
     t.begin();
     Gpu::setVertexBuffer(0, vb, stride);
     Gpu::setTopology(Gpu::Topology::TriangleList);
-    Gpu::draw(6, 0);
+    Gpu::draw(n, 0);
     Gpu::release(vb);
   }
 
@@ -200,6 +205,7 @@ class Shading : public ShaderTest::Fixture {
   }
 
   Image color_, normal_, depth_, probe_;
+  Int size_ = Size;
 };
 
 // Within 1.5 steps of an 8-bit image.
@@ -525,7 +531,7 @@ TEST_F(MeshPasses, EachDigitFamilyShadesAsPredicted) {
     ASSERT_TRUE(t);
     Vertex v = prepare(c.setup);
     Bool deferred = !std::strcmp(c.file, "Deferred") || !std::strncmp(c.name, "Base", 4);
-    draw(*t, COMP_POSITION | c.flags, v, c.setup & Packed ? VertexCompress(VTX_COMPRESS_NRM_TAN) : 0u, deferred);
+    draw(*t, COMP_POSITION | c.flags, Quad(v), c.setup & Packed ? VertexCompress(VTX_COMPRESS_NRM_TAN) : 0u, deferred);
     EXPECT_EQ(GlError(), 0u);
 
     std::vector<Vec4> color = pixels(color_), normal = pixels(normal_), depth = pixels(depth_);
@@ -576,12 +582,92 @@ TEST_F(MeshPasses, BackFacesAndTheClipPlane) {
     view(c.back ? mirrored : MatrixIdentity);
     Set("AllowBackFlip", c.allow_back_flip);
     Set("ClipPlane", c.clip_plane);
-    draw(*t, COMP_POSITION | N | UV, v, 0, true);
+    draw(*t, COMP_POSITION | N | UV, Quad(v), 0, true);
     EXPECT_EQ(GlError(), 0u);
     EXPECT_THAT(pixels(normal_)[Size / 2 * Size + Size / 2], NearVec(c.normal, Near8));
   }
   Set("ClipPlane", Vec4(0, 0, 0, 1));
   Set("AllowBackFlip", -1.0f);
+}
+
+// A sphere drawn in the simple pass and into the G-buffer, each saved under
+// the build folder's screenshots/: the side facing the light is the lit
+// one, and the normals point out of the sphere (x to the right, y up,
+// towards the viewer at the centre).
+TEST_F(MeshPasses, SphereFacesItsLightAndItsNormalsPointOut) {
+  constexpr Int Picture = 128, Rings = 16, Segments = 32;
+  ASSERT_TRUE(begin(Picture));
+  material();
+  Image checker;
+  ASSERT_TRUE(checker.createTry(8, 8, 1, ImageType::R8G8B8A8, ImageMode::Tex2D, 1));
+  ASSERT_TRUE(checker.lock(LockMode::Write));
+  for (Int y = 0; y < 8; y++)
+    for (Int x = 0; x < 8; x++) checker.color(x, y, (x + y) & 1 ? Color(230, 200, 120) : Color(120, 160, 230));
+  checker.unlock();
+  Bind("Col", &checker);
+  Image depth;  // the far side stays behind
+  ASSERT_TRUE(depth.createTry(Picture, Picture, 1, ImageType::D32, ImageMode::DepthStencil, 1));
+  const Vec light[3] = {Vec(-1, 1, -1) / std::sqrt(3.0f), {0.9f, 0.9f, 0.9f}, {0, 1, 0.5f}};
+  Set("Light_dir", light);
+  Set("AmbColor", Vec4(0.1f, 0.1f, 0.1f, 1));
+  view(MatrixIdentity);
+
+  // A unit sphere at z = 2, where the view is 4 units wide.
+  std::vector<Vertex> sphere;
+  auto at = [](Int ring, Int segment) {
+    Flt a = PI * ring / Rings, b = 2 * PI * segment / Segments;
+    Vertex v;
+    v.nrm = Vec(std::sin(a) * std::cos(b), std::cos(a), std::sin(a) * std::sin(b));
+    v.pos = v.nrm + Vec(0, 0, QuadZ);
+    v.uv = Vec2(Flt(segment) / Segments, Flt(ring) / Rings);
+    return v;
+  };
+  for (Int r = 0; r < Rings; r++)
+    for (Int s = 0; s < Segments; s++)
+      for (IntVec2 c : {IntVec2(0, 0), IntVec2(1, 0), IntVec2(0, 1), IntVec2(0, 1), IntVec2(1, 0), IntVec2(1, 1)})
+        sphere.push_back(at(r + c.y, s + c.x));
+
+  auto save = [](const Image& target, CChar8* name) {
+    Image picture;
+    ASSERT_TRUE(picture.createTry(Picture, Picture, 1, ImageType::R8G8B8A8, ImageMode::Soft, 1));
+    ASSERT_TRUE(target.lockRead());
+    for (Int y = 0; y < Picture; y++)
+      for (Int x = 0; x < Picture; x++) {
+        Vec4 c = target.floatColor(x, y);
+        picture.color(x, y, Color(Vec4(c.xyz(), 1)));
+      }
+    target.unlock();
+    std::filesystem::create_directories(ZR_BUILD_DIR "/screenshots");
+    EXPECT_TRUE(picture.savePNG(Str((std::string(ZR_BUILD_DIR "/screenshots/") + name).c_str())));
+  };
+  // Points 20 pixels from the sphere's centre, which lies at the picture's
+  // (its radius is about 37 pixels).
+  const Int mid = Picture / 2, out = 20;
+  auto colour = [](const Image& target, Int x, Int y) {
+    EXPECT_TRUE(target.lockRead());
+    Vec4 c = target.floatColor(x, y);
+    target.unlock();
+    return c;
+  };
+
+  ShaderTech* simple = tech("Simple", "T01110000000");
+  ASSERT_TRUE(simple);
+  draw(*simple, COMP_POSITION | N | UV, sphere, 0, false, &depth);
+  EXPECT_EQ(GlError(), 0u);
+  save(color_, "mesh_simple_sphere.png");
+  Vec4 lit = colour(color_, mid - out, mid - out), dark = colour(color_, mid + out, mid + out);
+  EXPECT_GT(lit.x + lit.y + lit.z, 3 * (dark.x + dark.y + dark.z));
+
+  ShaderTech* deferred = tech("Deferred", "T011100000000");
+  ASSERT_TRUE(deferred);
+  draw(*deferred, COMP_POSITION | N | UV, sphere, 0, true, &depth);
+  EXPECT_EQ(GlError(), 0u);
+  save(normal_, "mesh_deferred_sphere_normals.png");
+  EXPECT_LT(colour(normal_, mid - out, mid).x, 0.35f);  // left: x < 0
+  EXPECT_GT(colour(normal_, mid, mid - out).y, 0.65f);  // top: y > 0
+  EXPECT_THAT(colour(normal_, mid, mid), NearVec(Vec4(0.5f, 0.5f, 0, 0.25f), 0.05f));
+  checker.del();
+  depth.del();
 }
 
 // Depth only: early depth and shadow maps write the part's depth, where the
@@ -612,7 +698,7 @@ TEST_F(MeshPasses, DepthPassesWriteTheirDepth) {
     SCOPED_TRACE(std::string(c.file) + " " + c.name + ": " + c.what);
     ShaderTech* t = tech(c.file, c.name);
     ASSERT_TRUE(t);
-    draw(*t, COMP_POSITION | c.flags, prepare(c.setup), 0, false, &depth);
+    draw(*t, COMP_POSITION | c.flags, Quad(prepare(c.setup)), 0, false, &depth);
     EXPECT_EQ(GlError(), 0u);
     std::vector<Flt> zs(Size * Size, -1);
     Gpu::Mapped m;
