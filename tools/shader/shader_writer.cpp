@@ -788,7 +788,8 @@ void MeshStages(CChar8* file, const ShaderShading& s, Memc<Str8>& vs, Memc<Str8>
   Bool color = lit || kind == Unlit;                                  // colour outputs, tinted by the vertex colour
   if (kind == FurBase) Define(ps, "FUR_BASE");
   if (lit && s.materials > 1) Define(ps, "MATERIALS", s.materials);
-  if ((lit || kind == FurShell || kind == Unlit) && s.textures) Define(ps, "TEXTURES", s.textures);
+  // Only the lit passes read the normal image; the others' digit 2 reads as 1.
+  if ((lit || kind == FurShell || kind == Unlit) && s.textures) Define(ps, "TEXTURES", lit ? s.textures : 1);
   if (lit && s.bump) Define(ps, "BUMP", s.bump);
   if (s.alpha_test) Define(ps, "ALPHA_TEST");
   if (s.alpha_blend) Define(ps, "ALPHA_BLEND");
