@@ -1,21 +1,16 @@
 // The main shader's constant buffers, declared once for every source that
 // includes them, so that each is laid out alike wherever it is used. GL
 // keeps every std140 block a source declares, used or not, so sources that
-// need only some of them include those files alone.
+// need only some of them include those files alone. Every block's layout is
+// drawn at the top of mesh.glsl.
 #ifndef COMMON_GLSL
 #define COMMON_GLSL
 
-BUFFER(0) uniform Frame {
-  vec4 Coords;    // screen units to clip space: xy scale, zw offset
-  vec2 PixSize;   // 1 / the drawn image's size in texels
-  float Step;     // the alpha of fades and copies
-};
+#include "view.glsl"
 
 BUFFER(1) uniform Colors {
   vec4 Color[4];  // 0 the batch colour, 1 its addend
 };
-
-#include "view.glsl"
 
 BUFFER(4) uniform FontParams {
   float FontShadow, FontContrast, FontShade, FontDepth;
@@ -27,5 +22,13 @@ BUFFER(5) uniform VertexFog {
 };
 
 #include "material.glsl"
+#include "mesh.glsl"
+
+// Velocities for motion blur, which no technique draws yet: the object's
+// and the camera's angular velocity, in view space.
+BUFFER(11) uniform Velocities {
+  vec3 MatrixAngVel;
+  vec3 MatrixAngVelCam;
+};
 
 #endif

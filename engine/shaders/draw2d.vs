@@ -1,6 +1,7 @@
 // 2D vertexes (batcher types 1 to 6): positions in screen units, or in clip
-// space with CLIP. Outputs by location: 0 texture, 1 vertex colour, 2 the
-// mask's texture, 3 the font shade.
+// space with CLIP; DEPTH puts them at the depth "FontDepth" (0 near .. 1
+// far), so that text can stand in the scene. Outputs by location: 0
+// texture, 1 vertex colour, 2 the mask's texture, 3 the font shade.
 #include "common.glsl"
 
 layout(location = POSITION) in vec2 vtx_pos;
@@ -22,10 +23,15 @@ layout(location = 3) out float shade;
 #endif
 
 void main() {
-#ifdef CLIP
-  gl_Position = vec4(vtx_pos, 0.0, 1.0);
+#ifdef DEPTH
+  float depth = FontDepth;
 #else
-  gl_Position = vec4(vtx_pos * Coords.xy + Coords.zw, 0.0, 1.0);
+  float depth = 0.0;
+#endif
+#ifdef CLIP
+  gl_Position = vec4(vtx_pos, depth, 1.0);
+#else
+  gl_Position = vec4(vtx_pos * Coords.xy + Coords.zw, depth, 1.0);
 #endif
 #ifdef TEX
   uv = vtx_uv;

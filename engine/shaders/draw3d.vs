@@ -1,5 +1,6 @@
-// 3D vertexes (batcher types 7 to 10): object space through the immediate
-// object matrix and the projection; FOG passes the vertex fog amount.
+// 3D vertexes (batcher types 7 to 10, and 13 with NRM): object space
+// through the immediate object matrix and the projection; FOG passes the
+// vertex fog amount, NRM the view-space normal and position.
 #include "common.glsl"
 
 layout(location = POSITION) in vec3 vtx_pos;
@@ -14,6 +15,11 @@ layout(location = 1) out vec4 col;
 #ifdef FOG
 layout(location = 4) out float fog;
 #endif
+#ifdef NRM
+layout(location = NORMAL) in vec3 vtx_nrm;
+layout(location = 5) out vec3 nrm;
+layout(location = 6) out vec3 view_pos;
+#endif
 
 void main() {
   vec3 view = MatrixOC[0] * vec4(vtx_pos, 1.0);
@@ -23,6 +29,10 @@ void main() {
 #endif
 #ifdef VCOLOR
   col = vtx_col;
+#endif
+#ifdef NRM
+  nrm = mat3(MatrixOC[0]) * vtx_nrm;
+  view_pos = view;
 #endif
 #ifdef FOG
   fog = clamp(length(view) * VertexFogMulAdd.x + VertexFogMulAdd.y, 0.0, 1.0);

@@ -430,7 +430,9 @@ TEST_F(Binding, PassBindersUploadOnlyForTheirTechniques) {
   }
 }
 
-TEST_F(Binding, AlphaTestedPassesBindTheNormalImageElseTheColourImage) {
+// The tested alpha is the colour image's: it is bound whether or not a
+// normal image (which holds no alpha) is bound beside it.
+TEST_F(Binding, AlphaTestedPassesBindTheColourImageAndTheNormalImage) {
   char tmpl[] = "/tmp/zr_material_bind_XXXXXX";
   ASSERT_NE(mkdtemp(tmpl), nullptr);
   std::string dir = std::string(tmpl) + "/";
@@ -450,7 +452,7 @@ TEST_F(Binding, AlphaTestedPassesBindTheNormalImageElseTheColourImage) {
     MainShader.images.Col->set(nullptr);
     m.setAmbient();
     EXPECT_EQ(MainShader.images.Nrm->get(), m.nrm_map());
-    EXPECT_EQ(MainShader.images.Col->get(), nullptr);
+    EXPECT_EQ(MainShader.images.Col->get(), m.col_map());
     MainShader.images.Nrm->set(nullptr);
   }
   Images.del();

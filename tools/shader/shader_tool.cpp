@@ -1,5 +1,6 @@
 // The shader tool's command. Run by the build; a compiler or linker message
-// ends it with status 1.
+// ends it with status 1. It says how long it took, so that the build shows
+// what the shaders cost.
 //
 //   zr_shader <list file> <output file>
 //       one "SHDR" file from a list file of techniques and the GLSL sources
@@ -8,6 +9,7 @@
 //       the pass files of mesh parts ("Simple" .. "Blend Light"), every
 //       technique the selection can name, from the folder's mesh sources
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -22,6 +24,7 @@ int main(int argc, char** argv) {
                          "       zr_shader --passes <source folder> <output folder>\n");
     return 2;
   }
+  auto start = std::chrono::steady_clock::now();
   Str8 error;
   Bool ok;
   if (passes) {
@@ -46,5 +49,8 @@ int main(int argc, char** argv) {
   }
   if (!ok) std::fprintf(stderr, "%s\n", error());
   Gpu::del();
+  if (ok)
+    std::printf("zr_shader: %s written in %.2f s\n", passes ? "12 pass files" : argv[2],
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   return ok ? 0 : 1;
 }

@@ -326,6 +326,15 @@ Bool MakeParam(const Gpu::ShaderUniformInfo& u, ParamDesc& p, Str8& error) {
   return true;
 }
 
+// GLSL reserves a block's name, so a block named like its one parameter
+// ("MatrixOC") is declared with an underscore after the name, which the
+// file drops.
+Str8 BufferName(const Str8& block) {
+  Str8 name = block;
+  if (name.length() > 1 && name[name.length() - 1] == '_') name.clip(name.length() - 1);
+  return name;
+}
+
 // The blob's textures, samplers and buffers, from what GL reports.
 Bool Reflect(Blob& b, Str8& error) {
   Gpu::ShaderReflection r;
@@ -353,11 +362,11 @@ Bool Reflect(Blob& b, Str8& error) {
       return false;
     }
     BufferDesc& d = b.decls.New();
-    d.name = k.name;
+    d.name = BufferName(k.name);
     d.size = k.size;
     for (const Gpu::ShaderUniformInfo& u : r.uniforms)
       if (u.block == i && !MakeParam(u, d.params.New(), error)) return false;
-    b.buffers.New() = BindDesc{UInt(slot), k.name};
+    b.buffers.New() = BindDesc{UInt(slot), d.name};
   }
   return true;
 }
@@ -751,6 +760,62 @@ Bool ReadList(CChar8* path, Build& build, Str8& error) {
 /******************************************************************************/
 // Pass files
 
+namespace {
+
+void Define(Memc<Str8>& list, CChar8* name, Int value = -1) {
+  Str8& d = list.New();
+  d = name;
+  if (value >= 0) (d += "=") += value;
+}
+
+// The defines of a technique's two mesh stages (see mesh.vs and mesh.ps):
+// each stage gets only what it reads, so that names differing in digits a
+// stage does not read share its code. The varyings (V_...) go to both.
+void MeshStages(CChar8* file, const ShaderShading& s, Memc<Str8>& vs, Memc<Str8>& ps) {
+  auto is = [file](CChar8* name) { return !std::strcmp(file, name); };
+  enum Kind { Simple, Deferred, FurBase, FurShell, Ambient, EarlyZ, Position, Unlit } kind = Unlit;
+  if (is("Simple")) kind = Simple;
+  else if (is("Deferred")) kind = Deferred;
+  else if (is("Fur")) kind = s.fur == 1 ? FurBase : FurShell;
+  else if (is("Ambient")) kind = Ambient;
+  else if (is("Early Z")) kind = EarlyZ;
+  else if (is("Position")) kind = Position;
+  static CChar8* const pass[] = {"PASS_SIMPLE", "PASS_DEFERRED", "PASS_DEFERRED", "PASS_FUR", "PASS_AMBIENT",
+                                 "PASS_DEPTH", "PASS_DEPTH", "PASS_UNLIT"};
+  Define(ps, pass[kind]);
+  if (kind != Position) Define(ps, "CLIP");  // shadow maps are drawn without the clip plane
+  Bool lit = kind == Simple || kind == Deferred || kind == FurBase;  // the surface's own shading
+  Bool color = lit || kind == Unlit;                                  // colour outputs, tinted by the vertex colour
+  if (kind == FurBase) Define(ps, "FUR_BASE");
+  if (lit && s.materials > 1) Define(ps, "MATERIALS", s.materials);
+  // Only the lit passes read the normal image; the others' digit 2 reads as 1.
+  if ((lit || kind == FurShell || kind == Unlit) && s.textures) Define(ps, "TEXTURES", lit ? s.textures : 1);
+  if (lit && s.bump) Define(ps, "BUMP", s.bump);
+  if (s.alpha_test) Define(ps, "ALPHA_TEST");
+  if (s.alpha_blend) Define(ps, "ALPHA_BLEND");
+  if (lit && s.light_map) Define(ps, "LIGHT_MAP");
+  if (lit && s.detail) Define(ps, "DETAIL");
+  if (lit && s.macro) Define(ps, "MACRO");
+  if (lit && s.reflect) Define(ps, "REFLECT");
+
+  Memc<Str8> varyings;
+  Bool fur = kind == FurBase || kind == FurShell;
+  if (fur || s.textures || s.alpha_test) Define(varyings, "V_UV");
+  if (lit && s.light_map) Define(varyings, "V_UV1");
+  if (color) Define(varyings, "V_COL");
+  if (lit && s.bump) Define(varyings, "V_NRM");
+  if (lit && s.bump >= 2) Define(varyings, "V_TAN");
+  if (lit && s.materials > 1) Define(varyings, "V_MTRL");
+  for (const Str8& v : varyings) vs.New() = v, ps.New() = v;
+  if (s.skin) Define(vs, "SKIN");
+  if (color && s.vertex_color) Define(vs, "VCOLOR");
+  if (s.group && (lit || kind == Position)) Define(vs, "GROUP", s.group);
+  if (kind == FurShell) Define(vs, "FUR");
+  if (kind == FurShell && s.size) Define(vs, "SIZE");
+}
+
+} // namespace
+
 void PassBuilds(CChar8* folder, Build (&builds)[12]) {
   for (Int i = 0; i < 12; i++) {
     builds[i] = Build();
@@ -765,10 +830,7 @@ void PassBuilds(CChar8* folder, Build (&builds)[12]) {
     StageSource &vs = t.stages[0], &ps = t.stages[3];
     vs.file = "mesh.vs";
     ps.file = "mesh.ps";
-    if (s.skin) vs.defines.New() = "SKIN";
-    if (s.textures) vs.defines.New() = "TEX", ps.defines.New() = "TEX";
-    if (s.alpha_test) ps.defines.New() = "ALPHA_TEST";
-    if (s.vertex_color) vs.defines.New() = "VCOLOR", ps.defines.New() = "VCOLOR";
+    MeshStages(file, s, vs.defines, ps.defines);
   }, builds);
 }
 

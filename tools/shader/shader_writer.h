@@ -11,7 +11,9 @@
 //
 // What a source sees (the tool's prelude, after "#version 450"):
 //   BUFFER(k)   layout of the stage's constant buffer k: "BUFFER(1) uniform
-//               Colors { vec4 Color[4]; };" (k 0..15)
+//               Colors { vec4 Color[4]; };" (k 0..15). GLSL reserves a
+//               block's name: a buffer named like its parameter is declared
+//               with a trailing underscore ("MatrixOC_"), which the file drops.
 //   IMAGE(k)    layout of the stage's texture k: "IMAGE(0) uniform sampler2D Col;"
 //   Sample(t, s, uv), SampleLod(t, s, uv, lod), SampleCmp(t, s, uvz),
 //   SampleGrad(t, s, uv, dx, dy): read texture t with the stage's sampler
@@ -128,7 +130,8 @@ Bool Write(const Build* builds, CChar8* const* paths, Int n, Str8& error);
 // The pass files of mesh parts, in the order of `ShaderPassFiles`
 // ("Simple" .. "Blend Light"): every technique name the selection can build
 // (graphics/shader_pass.h), each with "mesh.vs" and "mesh.ps" of folder and
-// the defines of what its shading reads (SKIN, VCOLOR, TEX, ALPHA_TEST).
+// the defines of what each stage reads of the name's digits (listed at the
+// top of those sources), so that names share the codes of their stages.
 void PassBuilds(CChar8* folder, Build (&builds)[12]);
 
 // Stub techniques for every technique `MainShaderClass::create` requires

@@ -59,15 +59,18 @@ Bool DefaultShaderName(Int pass, const ShaderFeatures& f, Byte R, ShaderTechName
       NameWriter w(out, "Simple", "T");
       if (group) {
         w << skin << materials << textures << 1 << at << lm << 0 << vc << group << R << tess;
-        s.textures = Byte(textures), s.alpha_test = Byte(at);
+        s.materials = Byte(materials), s.textures = Byte(textures), s.bump = 1, s.alpha_test = Byte(at);
+        s.group = Byte(group);
       } else if (f.normal) {
         Int t = materials > 1 ? 1 : textures;
         w << skin << materials << t << 1 << at << lm << f.reflect << vc << 0 << R << tess;
-        s.textures = Byte(t), s.alpha_test = Byte(at);
+        s.materials = Byte(materials), s.textures = Byte(t), s.bump = 1, s.alpha_test = Byte(at);
+        s.reflect = f.reflect;
       } else {
         w << skin << 1 << 0 << 0 << 0 << lm << f.reflect << vc << 0 << R << 0;
+        s.reflect = f.reflect;
       }
-      s.skin = Byte(skin), s.vertex_color = Byte(vc);
+      s.skin = Byte(skin), s.light_map = Byte(lm), s.vertex_color = Byte(vc);
       return true;
     }
     case 1:
@@ -80,21 +83,24 @@ Bool DefaultShaderName(Int pass, const ShaderFeatures& f, Byte R, ShaderTechName
       if (f.blend) return false;
       if (f.fur) {
         NameWriter(out, "Fur", "Base") << skin << (textures > 0);
-        s.skin = Byte(skin), s.textures = Byte(textures > 0);
+        s.skin = Byte(skin), s.textures = Byte(textures > 0), s.bump = 1, s.fur = 1;
         return true;
       }
       NameWriter w(out, "Deferred", "T");
       if (group) {
-        w << skin << materials << textures << Min(Int(f.bump), 2) << at << lm << 0 << 0 << 0 << vc << group << tess;
-        s.textures = Byte(textures), s.alpha_test = Byte(at);
+        Int bump = Min(Int(f.bump), 2);
+        w << skin << materials << textures << bump << at << lm << 0 << 0 << 0 << vc << group << tess;
+        s.materials = Byte(materials), s.textures = Byte(textures), s.bump = Byte(bump), s.alpha_test = Byte(at);
+        s.group = Byte(group);
       } else if (f.normal) {
         w << skin << materials << textures << f.bump << at << lm << f.detail << f.macro << f.reflect << vc << 0
           << tess;
-        s.textures = Byte(textures), s.alpha_test = Byte(at);
+        s.materials = Byte(materials), s.textures = Byte(textures), s.bump = f.bump, s.alpha_test = Byte(at);
+        s.detail = f.detail, s.macro = f.macro, s.reflect = f.reflect;
       } else {
         w << skin << 1 << 0 << 0 << 0 << lm << 0 << 0 << 0 << vc << 0 << 0;
       }
-      s.skin = Byte(skin), s.vertex_color = Byte(vc);
+      s.skin = Byte(skin), s.light_map = Byte(lm), s.vertex_color = Byte(vc);
       return true;
     }
     case 4:
@@ -116,18 +122,20 @@ Bool DefaultShaderName(Int pass, const ShaderFeatures& f, Byte R, ShaderTechName
     case 8:
       if (!f.fur) return false;
       NameWriter(out, "Fur", "Soft") << skin << f.size << (textures > 0);
-      s.skin = Byte(skin), s.textures = Byte(textures > 0);
+      s.skin = Byte(skin), s.size = f.size, s.textures = Byte(textures > 0), s.bump = 1, s.fur = 2;
       return true;
     case 9:
       if (f.technique != 5) return false;
       NameWriter(out, "Blend", "T") << skin << vc << f.reflect << textures << lm;
-      s.skin = Byte(skin), s.vertex_color = Byte(vc), s.textures = Byte(textures);
+      s.skin = Byte(skin), s.vertex_color = Byte(vc), s.reflect = f.reflect, s.textures = Byte(textures);
+      s.light_map = Byte(lm);
       return true;
     case 10: {
       Int t = f.technique;
       if (TechniqueBlend(t) && !TechniqueAlphaTest(t)) return false;
       Int variant = at && TechniqueBlendVariant(t) && TechniqueAlphaTest(t);
       NameWriter(out, "Position", "T") << skin << at_textures << variant << group << tess;
+      s.alpha_blend = Byte(variant), s.group = Byte(group);
       break;
     }
     default: return false;

@@ -56,10 +56,14 @@ struct ShaderFeatures {
        size = false, fur = false, skin = false, alpha_test = false, blend = false, tess = false, light_map = false;
 };
 
-// What a technique's shading reads of the features; only values that its
-// name carries, so that every use of the name agrees.
+// What a technique's shading reads of the features: only values that its
+// name carries, so that every use of the name agrees. The shader tool turns
+// them into the defines of the mesh sources.
 struct ShaderShading {
-  Byte skin = 0, textures = 0, alpha_test = 0, vertex_color = 0;
+  Byte skin = 0, materials = 1, textures = 0, bump = 0, alpha_test = 0, light_map = 0, detail = 0, macro = 0,
+       reflect = 0, vertex_color = 0, group = 0, size = 0;
+  Byte alpha_blend = 0;  // an alpha-tested blended material: its alpha blends, the test is at one half
+  Byte fur = 0;          // 1 the surface under the fur ("Base"), 2 the fur's shells ("Soft")
 };
 
 struct ShaderTechName {

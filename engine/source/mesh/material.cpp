@@ -156,10 +156,14 @@ void BindImages(const Material& m) {
   Bind(i.Rfl, m.rfl_map);
 }
 
-// The one image of the alpha-tested passes: the normal image, else the colour image.
+// The images of the alpha-tested passes: the colour image, whose alpha is
+// the one tested, and the normal image when there is one. The normal
+// image's four channels are specular, normal y, glow and normal x (the
+// blended materials' block says so), so it holds no alpha: binding it alone
+// would leave the test to read whatever colour image was bound before.
 void BindAlphaImage(const Material& m) {
+  Bind(MainShader.images.Col, m.col_map);
   if (m.nrm_map) Bind(MainShader.images.Nrm, m.nrm_map);
-  else Bind(MainShader.images.Col, m.col_map);
 }
 
 // A parameter declared larger than the block would read past it.
