@@ -62,7 +62,7 @@ void SaveEnvironment(File& f, const Environment& env, const EnvImageNames& image
   f.putVarUInt(bloom_version);
   for (Bool v : {b.on, b.half, b.extraPass}) f.putByte(v);
   f.putByte(b.blurs);
-  for (Flt v : {b.unblurred, bloom_version ? b.scale : b.scale / 2, b.cut, b.contrast}) f.put(v);
+  for (Flt v : {b.unblurred, b.scale, b.cut, b.contrast}) f.put(v);
 
   f.putVarUInt(0);
   f.putByte(env.clouds.on);

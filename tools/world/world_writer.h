@@ -20,8 +20,8 @@ struct Environment;
 struct Waypoint;
 
 // "ENV": magic, file version, the six sections at version 0 (bloom at
-// bloom_version, 0 or 1: version 0 stores half the scale it means). The
-// values come from env, the image names from here (relative to the file).
+// bloom_version, 0 or 1; the values as env holds them: the reader doubles a
+// version 0 scale). The image names come from here (relative to the file).
 struct EnvImageNames {
   Str clouds[4], stars, skybox, sun;
 };

@@ -23,6 +23,20 @@ static Bool Version(File& f, UInt last) {
 }
 static Bool Flag(File& f) { return f.getByte() != 0; }
 
+void GetWholeStr32(File& f, Str& name) {
+  Long at = f.pos();
+  UInt count = 0;
+  f.get(count);
+  Long bytes = Long(count & 0x7FFFFFFF) * ((count & 0x80000000u) ? 2 : 1);
+  if (!f.ok() || bytes > f.left()) {
+    f.clearOk();
+    name.clear();
+    return;
+  }
+  f.pos(at);
+  f.getStr32(name);
+}
+
 Bool Environment::Ambient::load(File& f) {
   if (Version(f, 0)) {
     on = Flag(f);
@@ -71,7 +85,7 @@ Bool Environment::Clouds::load(File& f, CChar* path) {
       f.get(layers[i].scale);
       f.get(layers[i].velocity);
       f.get(layers[i].color);
-      f.getStr32(images[i]);
+      GetWholeStr32(f, images[i]);
     }
     if (f.ok()) {
       for (Int i = 0; i < 4; i++) layers[i].image.require(images[i], path);
@@ -104,8 +118,8 @@ Bool Environment::Sky::load(File& f, CChar* path) {
     f.get(skyColor);
     f.get(starOrientation);
     Str stars_name, skybox_name;
-    f.getStr32(stars_name);
-    f.getStr32(skybox_name);
+    GetWholeStr32(f, stars_name);
+    GetWholeStr32(f, skybox_name);
     if (f.ok()) {
       stars.require(stars_name, path);
       skybox.require(skybox_name, path);
@@ -128,7 +142,7 @@ Bool Environment::Sun::load(File& f, CChar* path) {
     f.get(raysColor);
     f.get(imageColor);
     Str image_name;
-    f.getStr32(image_name);
+    GetWholeStr32(f, image_name);
     if (f.ok()) {
       image.require(image_name, path);
       return true;

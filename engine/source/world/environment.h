@@ -132,6 +132,11 @@ struct Environment {
   void set() const;  // applies the environment; it does not change it
 };
 
+// A name in the 32-bit counted form that must be whole: File::getStr32 cuts a
+// count past the data to what is left, which would name another file; here
+// that is a short read (ok cleared, the name empty).
+void GetWholeStr32(File& f, Str& name);
+
 // The environments, by file name ("Environment").
 extern Cache<Environment> Environments;
 using EnvironmentPtr = CachePtr<Environment, Environments>;

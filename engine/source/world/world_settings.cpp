@@ -21,7 +21,7 @@ Bool WorldSettings::load(File& f, CChar* path) {
   f.get(second);
   f.get(pathRes);
   Str env;
-  if (version == 1) f.getStr32(env);
+  if (version == 1) GetWholeStr32(f, env);
   if (!f.ok() || version > 1) {
     reset();
     return false;
