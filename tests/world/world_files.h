@@ -82,6 +82,9 @@ class Files : public ::testing::Test {
     f.put(bytes.data(), Int(bytes.size()));
     ASSERT_TRUE(f.flush() && f.ok());
   }
+  static void write(const Str& name, const Memc<Byte>& bytes) {
+    write(name, std::vector<Byte>(bytes.data(), bytes.data() + bytes.elms()));
+  }
   template <typename WRITE> static void write(const Str& name, WRITE writer) { write(name, Written(writer)); }
 
   // A template file: "OBJ", 0 and the body.
