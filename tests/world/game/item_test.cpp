@@ -121,4 +121,10 @@ TEST_F(Items, TheRecordRestoresTheItem) {
   File cut(bytes.data(), Int(bytes.size()) - 1);
   Item short_one;
   EXPECT_FALSE(short_one.load(cut));
+
+  item.scale = 0;  // no body takes it: the record fails
+  std::vector<Byte> flat = Written([&](File& w) { ASSERT_TRUE(item.save(w)); });
+  Item flat_one;
+  File h(flat.data(), Int(flat.size()));
+  EXPECT_FALSE(flat_one.load(h));
 }

@@ -94,6 +94,13 @@ TEST_F(Statics, TheRecordRestoresTheObject) {
   File cut(bytes.data(), Int(bytes.size()) - 1);
   Static short_one;
   EXPECT_FALSE(short_one.load(cut));
+
+  // A damaged scale that no body can take fails the record, not the program.
+  s.scale = Vec(0);
+  std::vector<Byte> flat = Saved(s);
+  Static flat_one;
+  File h(flat.data(), Int(flat.size()));
+  EXPECT_FALSE(flat_one.load(h));
 }
 
 TEST_F(Statics, WithoutABodyThereIsNoActor) {

@@ -23,7 +23,10 @@ void Animatable::setUnsavedParams() {
   }
   pose.create(mesh ? mesh->skeleton() : nullptr, scale, matrix_unit);
   if (!phys) return;
-  actor.create(*phys, 0, Vec(scale), false);
+  if (!actor.createTry(*phys, 0, Vec(scale), false)) {
+    if (!loading_) actor.create(*phys, 0, Vec(scale), false);  // the fatal text
+    return;
+  }
   actor.matrix(matrix_unit);
   actor.obj(this);
   actor.group(31);
@@ -63,9 +66,12 @@ Bool Animatable::load(File& f) {
   source.require(f.getAssetID());
   f.get(scale);
   f.get(matrix_unit);
+  loading_ = true;
   setUnsavedParams();
+  loading_ = false;
+  if (phys && !actor.actor) return false;
   Str anim = f.getAssetID();
-  animation = (pose.skeleton && anim.is()) ? pose.getSkelAnim(anim) : nullptr;
+  animation = (pose.skeleton && anim()[0]) ? pose.getSkelAnim(anim) : nullptr;  // the name as the caches read it
   UInt variation_id = f.getT<UInt>();
   variation = mesh ? mesh->variationFind(Int(variation_id)) : 0;
   return f.ok();

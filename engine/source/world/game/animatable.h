@@ -45,6 +45,9 @@ class Animatable : public Obj {
   // 28: mesh and body from the source template, the pose for the mesh's
   // skeleton, and the actor.
   virtual void setUnsavedParams();
+
+ private:
+  Bool loading_ = false;  // slot 28 runs inside load: a body that can not become an actor fails it
 };
 
 } // namespace ZR::Game

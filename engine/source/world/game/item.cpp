@@ -5,15 +5,13 @@
 
 namespace ZR::Game {
 
-void Item::createActor() { actor.create(*phys, 1, Vec(scale), false); }
-
 void Item::create(Object& t) {
   scale = t.scale();
   mesh = t.mesh;
   phys = t.phys;
   variation = t.meshVariationIndex();
   if (!phys) return;
-  createActor();
+  actor.create(*phys, 1, Vec(scale), false);
   Matrix m = t.matrixFinal();
   m.orn().normalize();
   actor.matrix(m);
@@ -75,8 +73,7 @@ Bool Item::load(File& f) {
   UInt variation_id = f.getT<UInt>();
   variation = mesh ? mesh->variationFind(Int(variation_id)) : 0;
   if (phys) {
-    createActor();
-    if (!actor.load(f)) return false;
+    if (!actor.createTry(*phys, 1, Vec(scale), false) || !actor.load(f)) return false;  // a damaged scale too
     actor.obj(this);
   }
   return f.ok();

@@ -14,6 +14,7 @@
 //   cUID   physical body ("PhysBody" cache)
 //   u32    mesh variation id (0 without a mesh)
 //   ...    with a body: the actor's state record
+// A loaded record whose body can not become an actor at its scale fails.
 
 #include "world/game/obj.h"
 #include "world/object.h"
@@ -47,9 +48,6 @@ class Item : public Obj {
   Bool load(File& f) override;
 
   virtual Matrix matrixScaled();  // 28: the actor's pose, its axes times scale
-
- private:
-  void createActor();
 };
 
 } // namespace ZR::Game

@@ -26,7 +26,10 @@ void Static::build(Flt density, Bool kinematic) {
     phys = source->phys;
   }
   if (!phys) return;
-  actor.create(*phys, density, scale, kinematic);
+  if (!actor.createTry(*phys, density, scale, kinematic)) {
+    if (!loading_) actor.create(*phys, density, scale, kinematic);  // the fatal text
+    return;
+  }
   actor.matrix(matrix_unit);
   actor.obj(this);
   actor.group(31);
@@ -66,7 +69,10 @@ Bool Static::load(File& f) {
   Matrix m;
   f.get(m);
   setMatrices(m);
+  loading_ = true;
   setUnsavedParams();
+  loading_ = false;
+  if (phys && !actor.actor) return false;
   UInt variation_id = f.getT<UInt>();
   variation = mesh ? mesh->variationFind(Int(variation_id)) : 0;
   if (f.getByte() && !actor.load(f)) return false;

@@ -14,7 +14,9 @@
 //   u8     1 when an actor follows, else 0
 //   ...    the actor's state record
 // Loading requires the template, rebuilds mesh, body and actor from it
-// (slot 28), then reads the actor's state into that actor.
+// (slot 28), then reads the actor's state into that actor. A loaded record
+// whose body can not become an actor at its scale fails (creating one from
+// a template ends the program instead, as every actor that can not be made).
 
 #include "world/game/obj.h"
 #include "world/object.h"
@@ -53,6 +55,8 @@ class Static : public Obj {
   // the source template (when there is one), then the actor from the body,
   // posed at matrix_unit, pointing at this object, in group 31.
   void build(Flt density, Bool kinematic);
+
+  Bool loading_ = false;  // slot 28 runs inside load
 };
 
 } // namespace ZR::Game
