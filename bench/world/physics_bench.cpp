@@ -65,11 +65,7 @@ struct PlainScene : PlainWorld {
     }
   }
   void add(btScalar mass, btBoxShape& shape, const btVector3& pos) {
-    btRigidBody& body = PlainWorld::add(mass, shape, pos);
-    body.setFriction(std::sqrt(1.2f));  // their product is the engine's combined 1.2
-    body.setRestitution(std::sqrt(0.3f));
-    body.setDamping(1 - std::exp(-0.05f), 1 - std::exp(-0.05f));
-    body.setSleepingThresholds(0.1f, 0.1f);
+    LikeTheEngine(PlainWorld::add(mass, shape, pos));
   }
   void step() { world.stepSimulation(Dt, 0, Dt); }
 };
