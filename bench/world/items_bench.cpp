@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/file.h"
+#include "box_columns.h"
 #include "pair.h"
 #include "plain_world.h"
 #include "world/game/item.h"
@@ -32,10 +33,6 @@ constexpr Int Items = 1000;
 constexpr Int Frames = 100;
 constexpr Flt Dt = 1.0f / 60;
 
-Vec Place(Int i) {  // columns of ten by ten, layers 1.5 apart
-  Int layer = i / 100, k = i % 100;
-  return Vec((k % 10) * 1.2f - 6, 1 + layer * 1.5f, (k / 10) * 1.2f - 6);
-}
 
 // The unit box body as a file of the bench's own, required once.
 struct BodyFile {
@@ -74,7 +71,7 @@ struct OurScene {
     t.align = 0;
     t.phys = body;
     for (Int i = 0; i < Items; i++) {
-      t.matrix.setPos(Place(i));
+      t.matrix.setPos(Bench::BoxPlace(i));
       items[i].create(t);
       items[i].memoryAddressChanged();
     }
@@ -99,7 +96,7 @@ struct PlainScene : PlainWorld {
     LikeTheEngine(add(0, box(btVector3(50, 1, 50)), btVector3(0, -1, 0)));
     btBoxShape& unit = box(btVector3(0.5f, 0.5f, 0.5f));
     for (Int i = 0; i < Items; i++) {
-      Vec p = Place(i);
+      Vec p = Bench::BoxPlace(i);
       btRigidBody& body = add(1, unit, btVector3(p.x, p.y, p.z));
       LikeTheEngine(body, 5);
       body.setCcdMotionThreshold(0.25f);  // as the layer's continuous detection for this box

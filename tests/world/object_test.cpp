@@ -20,14 +20,6 @@ void ObjTypes() {
   ObjType.create(u"OBJ_TYPE", elms, 3);
 }
 
-Param RealParam(CChar* name, Flt v) {
-  Param p;
-  p.type = ParamType::Real;
-  p.name = name;
-  p.value.f = v;
-  return p;
-}
-
 Matrix Scaled(const Vec& axes, const Vec& pos) {
   Matrix m;
   m.setScalePos(axes, pos);

@@ -15,6 +15,7 @@
 #include "core/enum.h"
 #include "core/file.h"
 #include "image/image.h"
+#include "mesh/file_bytes.h"
 #include "mesh/mesh.h"
 #include "mesh/skeleton.h"
 #include "tools/enum/enum_writer.h"
@@ -26,12 +27,7 @@
 
 namespace ZR::WorldTest {
 
-inline std::vector<Byte> Bytes(File& f) {
-  std::vector<Byte> out(size_t(f.size()));
-  f.pos(0);
-  f.get(out.data(), Int(out.size()));
-  return out;
-}
+using test::Bytes;
 
 template <typename WRITE> std::vector<Byte> Written(WRITE write) {
   File f;
@@ -42,6 +38,26 @@ template <typename WRITE> std::vector<Byte> Written(WRITE write) {
 
 // Engine text as 8-bit text, for comparisons that print.
 inline std::string Text(const Str& s) { return std::string(Str8(s)()); }
+
+inline Param RealParam(CChar* name, Flt v) {
+  Param p;
+  p.type = ParamType::Real;
+  p.name = name;
+  p.value.f = v;
+  return p;
+}
+
+// A world object's record of another version (the byte after the base
+// record) and the record cut short are both refused.
+template <typename OBJ> void ExpectRefusedRecords(const std::vector<Byte>& bytes) {
+  std::vector<Byte> other = bytes;
+  other[17] = 1;
+  for (const std::vector<Byte>& b : {other, std::vector<Byte>(bytes.begin(), bytes.end() - 1)}) {
+    OBJ o;
+    File f(b.data(), Int(b.size()));
+    EXPECT_FALSE(o.load(f)) << (b.size() == bytes.size() ? "version 1" : "cut");
+  }
+}
 
 // The id's file-name form, the name an asset named by id is found under.
 inline Str IdName(const UID& id) { return id.asFileName(); }

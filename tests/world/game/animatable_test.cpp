@@ -110,10 +110,5 @@ TEST_F(Animatables, TheRecordKeepsAnimationAndVariation) {
   EXPECT_EQ(back.matrix().pos, Vec(1, 2, 3));
   EXPECT_EQ(back.actor.obj(), &back);
   EXPECT_EQ(Written([&](File& g) { ASSERT_TRUE(back.save(g)); }), bytes);
-
-  std::vector<Byte> v1 = bytes;
-  v1[17] = 1;
-  Animatable other;
-  File g(v1.data(), Int(v1.size()));
-  EXPECT_FALSE(other.load(g));
+  ExpectRefusedRecords<Animatable>(bytes);
 }

@@ -113,14 +113,7 @@ TEST_F(Items, TheRecordRestoresTheItem) {
   EXPECT_EQ(back.actor.vel(), item.actor.vel());
   EXPECT_TRUE(back.actor.dynamic);
 
-  std::vector<Byte> v1 = bytes;
-  v1[17] = 1;
-  Item other;
-  File g(v1.data(), Int(v1.size()));
-  EXPECT_FALSE(other.load(g));
-  File cut(bytes.data(), Int(bytes.size()) - 1);
-  Item short_one;
-  EXPECT_FALSE(short_one.load(cut));
+  ExpectRefusedRecords<Item>(bytes);
 
   item.scale = 0;  // no body takes it: the record fails
   std::vector<Byte> flat = Written([&](File& w) { ASSERT_TRUE(item.save(w)); });

@@ -13,14 +13,6 @@ using namespace ZR::WorldTest;
 
 namespace {
 
-Param Real(CChar* name, Flt v) {
-  Param p;
-  p.type = ParamType::Real;
-  p.name = name;
-  p.value.f = v;
-  return p;
-}
-
 // A template of x-axis length 6 at (1, 2, 3), its z axis along x.
 Object LightTemplate(std::initializer_list<Param> params) {
   Object t;
@@ -73,10 +65,10 @@ TEST(ObjLight, ParametersAndTheirLimits) {
     Flt volumetric, angle, falloff;
   } cases[] = {
       {"none", LightTemplate({}), 0, 1, 0.5f},
-      {"falloff 3, angle -1", LightTemplate({Real(u"falloff", 3), Real(u"angle", -1)}), 0, 0, 1},
-      {"falloff -1, angle 0.7", LightTemplate({Real(u"falloff", -1), Real(u"angle", 0.7f)}), 0, 0.7f, 0},
-      {"volumetric 2", LightTemplate({Real(u"volumetric", 2)}), 2, 1, 0.5f},
-      {"volumetric -2", LightTemplate({Real(u"volumetric", -2)}), 0, 1, 0.5f},
+      {"falloff 3, angle -1", LightTemplate({RealParam(u"falloff", 3), RealParam(u"angle", -1)}), 0, 0, 1},
+      {"falloff -1, angle 0.7", LightTemplate({RealParam(u"falloff", -1), RealParam(u"angle", 0.7f)}), 0, 0.7f, 0},
+      {"volumetric 2", LightTemplate({RealParam(u"volumetric", 2)}), 2, 1, 0.5f},
+      {"volumetric -2", LightTemplate({RealParam(u"volumetric", -2)}), 0, 1, 0.5f},
   };
   for (Case& c : cases) {
     ObjLightCone l;
@@ -90,7 +82,7 @@ TEST(ObjLight, ParametersAndTheirLimits) {
 
   SceneRecorder scene;
   ObjLightCone cone;
-  Object t = LightTemplate({shadows, color, Real(u"angle", 0.25f)});
+  Object t = LightTemplate({shadows, color, RealParam(u"angle", 0.25f)});
   cone.create(t);
   cone.drawPrepare();
   // range, position, direction, colour, volumetric, the shader value, angle, falloff, shadow opacity
@@ -109,7 +101,7 @@ TEST(ObjLight, ParametersAndTheirLimits) {
 // The point light's record forgets the volumetric value; the cone's keeps all.
 TEST(ObjLight, RecordsKeepWhatTheyStore) {
   ObjLightPoint point;
-  Object t = LightTemplate({Real(u"volumetric", 2)});
+  Object t = LightTemplate({RealParam(u"volumetric", 2)});
   point.create(t);
   point.castShadows = 0;
   ASSERT_EQ(point.volumetric, 2);
@@ -124,7 +116,7 @@ TEST(ObjLight, RecordsKeepWhatTheyStore) {
   EXPECT_EQ(back.color, Vec(1, 1, 1));
 
   ObjLightCone cone;
-  t = LightTemplate({Real(u"volumetric", 2), Real(u"angle", 0.3f), Real(u"falloff", 0.2f)});
+  t = LightTemplate({RealParam(u"volumetric", 2), RealParam(u"angle", 0.3f), RealParam(u"falloff", 0.2f)});
   cone.create(t);
   bytes = Saved(cone);
   ObjLightCone cone_back;
@@ -132,11 +124,6 @@ TEST(ObjLight, RecordsKeepWhatTheyStore) {
   ASSERT_TRUE(cone_back.load(g));
   EXPECT_EQ(Saved(cone_back), bytes);
   EXPECT_EQ(cone_back.volumetric, 2);
-
-  for (std::vector<Byte> bad : {bytes, std::vector<Byte>(bytes.begin(), bytes.end() - 1)}) {
-    if (bad.size() == bytes.size()) bad[17] = 1;
-    ObjLightCone other;
-    File h(bad.data(), Int(bad.size()));
-    EXPECT_FALSE(other.load(h));
-  }
+  ExpectRefusedRecords<ObjLightCone>(bytes);
+  ExpectRefusedRecords<ObjLightPoint>(Saved(point));
 }

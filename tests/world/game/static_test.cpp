@@ -85,15 +85,7 @@ TEST_F(Statics, TheRecordRestoresTheObject) {
   ASSERT_TRUE(back.actor.actor);
   EXPECT_EQ(Saved(back), bytes);
 
-  // Another version of the static record is refused; so is a cut one.
-  std::vector<Byte> v1 = bytes;
-  v1[17] = 1;  // after the base record
-  Static other;
-  File g(v1.data(), Int(v1.size()));
-  EXPECT_FALSE(other.load(g));
-  File cut(bytes.data(), Int(bytes.size()) - 1);
-  Static short_one;
-  EXPECT_FALSE(short_one.load(cut));
+  ExpectRefusedRecords<Static>(bytes);
 
   // A damaged scale that no body can take fails the record, not the program.
   s.scale = Vec(0);
