@@ -130,15 +130,8 @@ void SaveParamVersion(File& f, const Param& p, UInt version, const Str& enumerat
   f.putByte(Byte(p.type));
   if (p.type == ParamType::Enum) PutParamText(f, version, enumeration);
   PutParamText(f, version, p.name);
+  f.put(p.value.raw, Param::ValueBytes(p.type));
   switch (p.type) {
-    case ParamType::Bool: f.put(p.value.raw, 1); break;
-    case ParamType::Int:
-    case ParamType::Real:
-    case ParamType::Color: f.put(p.value.raw, 4); break;
-    case ParamType::Vec2: f.put(p.value.raw, 8); break;
-    case ParamType::Vec: f.put(p.value.raw, 12); break;
-    case ParamType::Vec4:
-    case ParamType::Id: f.put(p.value.raw, 16); break;
     case ParamType::Text:
       if (version) PutParamText(f, version, p.text);
       else PutFixed(f, p.text, 256);
@@ -156,10 +149,8 @@ void SaveParamOld(File& f, const Param& p, const Str& enumeration) {
   f.putByte(Byte(p.type));
   PutFixed(f, p.name, 40);
   if (p.type == ParamType::Enum) PutFixed(f, enumeration, 256);
+  if (UInt(p.type) <= UInt(ParamType::Real)) f.put(p.value.raw, Param::ValueBytes(p.type));
   switch (p.type) {
-    case ParamType::Bool: f.put(p.value.raw, 1); break;
-    case ParamType::Int:
-    case ParamType::Real: f.put(p.value.raw, 4); break;
     case ParamType::Text:
     case ParamType::Enum: PutFixed(f, p.text, 256); break;
     default: break;

@@ -258,16 +258,23 @@ static Str GetText(File& f, UInt version) {
   return s;
 }
 
-Bool Param::loadValue(File& f, UInt version) {
+Int Param::ValueBytes(ParamType type) {
   switch (type) {
-    case ParamType::Bool: f.get(value.raw, 1); break;
+    case ParamType::Bool: return 1;
     case ParamType::Int:
     case ParamType::Real:
-    case ParamType::Color: f.get(value.raw, 4); break;
-    case ParamType::Vec2: f.get(value.raw, 8); break;
-    case ParamType::Vec: f.get(value.raw, 12); break;
+    case ParamType::Color: return 4;
+    case ParamType::Vec2: return 8;
+    case ParamType::Vec: return 12;
     case ParamType::Vec4:
-    case ParamType::Id: f.get(value.raw, 16); break;
+    case ParamType::Id: return 16;
+    default: return 0;
+  }
+}
+
+Bool Param::loadValue(File& f, UInt version) {
+  if (Int n = ValueBytes(type)) return f.get(value.raw, n);
+  switch (type) {
     case ParamType::Text: text = (version == 0) ? Fixed<OldFieldElms>(f) : GetText(f, version); break;
     case ParamType::Enum:
       if (version >= 3) f.get(value.raw, 16);
@@ -284,6 +291,7 @@ Bool Param::loadValue(File& f, UInt version) {
       }
       break;
     }
+    default: break;
   }
   return f.ok();
 }
@@ -362,15 +370,8 @@ Bool Param::save(File& f, CChar* path) const {
   f.putByte(Byte(type));
   if (type == ParamType::Enum) f.putUID(Enums.id(enumType));
   f.putStr(name);
+  f.put(value.raw, ValueBytes(type));
   switch (type) {
-    case ParamType::Bool: f.put(value.raw, 1); break;
-    case ParamType::Int:
-    case ParamType::Real:
-    case ParamType::Color: f.put(value.raw, 4); break;
-    case ParamType::Vec2: f.put(value.raw, 8); break;
-    case ParamType::Vec: f.put(value.raw, 12); break;
-    case ParamType::Vec4:
-    case ParamType::Id: f.put(value.raw, 16); break;
     case ParamType::Text: f.putStr(text); break;
     case ParamType::Enum:
       f.put(value.raw, 16);
@@ -380,6 +381,7 @@ Bool Param::save(File& f, CChar* path) const {
       f.putVarUInt(UInt(idsCount()));
       f.put(text(), idsCount() * Int(sizeof(UID)));
       break;
+    default: break;
   }
   return f.ok();
 }

@@ -93,6 +93,10 @@ struct Param {
   UID asID(Int i) const;
   Str asText(Int digits = INT32_MAX) const;
 
+  // Bytes of a value stored as it lies in `value` (Bool, Int, Real, Vec2,
+  // Vec, Vec4, Color, Id); 0 for the types stored otherwise.
+  static Int ValueBytes(ParamType type);
+
   // -1, 0 or 1: by type and value, and by name first.
   static Int compare(const Param& a, const Param& b);
   static Int compareByName(const Param& a, const Param& b);
