@@ -1,8 +1,9 @@
 // 1,000 items (`Game::Item`, each a unit box body made from a template) on a
 // floor: 100 frames of the world's physics step and every item's update
 // slot, against the same boxes in a plain Bullet world stepped the same way,
-// whose frame reads each body's two velocities as the update does. Scene
-// building is not timed. `items_vs_bullet` is the median ratio ours / plain.
+// whose frame reads each body's two velocities as the update does. Each side
+// builds a fresh world with its scene; that is not timed. `items_vs_bullet`
+// is the median ratio ours / plain.
 //
 // Like for like: the engine's box actor and the plain box share margins,
 // mass, frictions, bounciness, dampings (the item's angular damping of 5),
@@ -61,7 +62,13 @@ struct BodyFile {
   }
 };
 
-struct OurScene {
+// Each side builds its world with its scene, so both start from a fresh one.
+struct OurWorld {
+  OurWorld() { Physics.createTry(); }
+  ~OurWorld() { Physics.del(); }
+};
+
+struct OurScene : OurWorld {
   Actor floor;
   std::unique_ptr<Game::Item[]> items{new Game::Item[Items]};
   explicit OurScene(const PhysBodyPtr& body) {
@@ -118,26 +125,22 @@ struct PlainScene : PlainWorld {
 };
 
 void ItemsStepAndUpdate(benchmark::State& state) {
-  Physics.createTry();
-  {
-    BodyFile file;
-    if (!file.body) {
-      state.SkipWithError("the body file could not be written");
-      return;
-    }
-    Bench::Pair(
-        state, Items * Frames,
-        [&] {
-          OurScene scene(file.body);
-          return scene.run();
-        },
-        [] {
-          PlainScene scene;
-          return scene.run();
-        });
-    state.counters["items_vs_bullet"] = state.counters["ratio"];
+  BodyFile file;
+  if (!file.body) {
+    state.SkipWithError("the body file could not be written");
+    return;
   }
-  Physics.del();
+  Bench::Pair(
+      state, Items * Frames,
+      [&] {
+        OurScene scene(file.body);
+        return scene.run();
+      },
+      [] {
+        PlainScene scene;
+        return scene.run();
+      });
+  state.counters["items_vs_bullet"] = state.counters["ratio"];
 }
 
 ZR_PAIR(ItemsStepAndUpdate)->Unit(benchmark::kMillisecond);
