@@ -16,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+#include "box_columns.h"
 #include "plain_world.h"
 #include "world/physics/actor.h"
 #include "world/physics/physics.h"
@@ -28,10 +29,7 @@ using Clock = std::chrono::steady_clock;
 constexpr Int Steps = 120;
 constexpr Flt Dt = 1.0f / 60;
 
-Vec BoxPlace(Int i) {  // columns of ten by ten, layers 1.5 apart
-  Int layer = i / 100, k = i % 100;
-  return Vec((k % 10) * 1.2f - 6, 1 + layer * 1.5f, (k / 10) * 1.2f - 6);
-}
+using Bench::BoxPlace;
 
 struct OurScene {
   Actor floor;
@@ -65,11 +63,7 @@ struct PlainScene : PlainWorld {
     }
   }
   void add(btScalar mass, btBoxShape& shape, const btVector3& pos) {
-    btRigidBody& body = PlainWorld::add(mass, shape, pos);
-    body.setFriction(std::sqrt(1.2f));  // their product is the engine's combined 1.2
-    body.setRestitution(std::sqrt(0.3f));
-    body.setDamping(1 - std::exp(-0.05f), 1 - std::exp(-0.05f));
-    body.setSleepingThresholds(0.1f, 0.1f);
+    LikeTheEngine(PlainWorld::add(mass, shape, pos));
   }
   void step() { world.stepSimulation(Dt, 0, Dt); }
 };

@@ -6,8 +6,19 @@
 
 #include <btBulletDynamicsCommon.h>
 
+#include <cmath>
 #include <memory>
 #include <vector>
+
+// A body as the engine's default material and actors make it: frictions and
+// bounciness whose products are the engine's combined 1.2 and 0.3, its
+// dampings (damping d per second becomes Bullet's 1 - e^-d) and sleep speeds.
+inline void LikeTheEngine(btRigidBody& body, float angular_damping = 0.05f) {
+  body.setFriction(std::sqrt(1.2f));
+  body.setRestitution(std::sqrt(0.3f));
+  body.setDamping(1 - std::exp(-0.05f), 1 - std::exp(-angular_damping));
+  body.setSleepingThresholds(0.1f, 0.1f);
+}
 
 struct PlainWorld {
   btDefaultCollisionConfiguration config;

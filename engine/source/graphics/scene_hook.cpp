@@ -1,0 +1,7 @@
+#include "graphics/scene_hook.h"
+
+namespace ZR {
+
+SceneHook SceneSeam;
+
+} // namespace ZR

@@ -1,0 +1,122 @@
+#pragma once
+// Game::Obj: the base of every object that lives in a world: the engine's
+// object classes (statics, items, kinematic and animatable meshes, lights)
+// and the game's. Its 28 virtual operations, in a fixed slot order, are how
+// the world creates, places, updates, draws, enables, saves and loads
+// objects; each object also belongs to the area (`Game::Area`) whose list
+// holds it.
+//
+// Draw passes: the world calls `drawPrepare` (render mode 16) on the objects
+// of every visible area; it draws the object's solid geometry and returns a
+// mask of further passes, bit 1 << render mode: 0x4 drawSolid (mode 2), 0x10
+// drawAmbient (4), 0x20 drawOverlay (5), 0x40 drawOutline (6), 0x80
+// drawBehind (7), 0x200 drawBlend (9), 0x4000 drawPalette (14), 0x8000
+// drawPalette1 (15); other bits are ignored. Shadow maps (mode 10) call
+// `drawShadow` directly.
+//
+// The class declares no virtual destructor: the world's per-class
+// containers destroy each object by its exact class.
+//
+// Base record (slots 26, 27): var version 0, then the 16 bytes of `id`.
+// Subclasses write theirs after it, each starting with its own version.
+
+#include "core/mem_c.h"
+#include "core/uid.h"
+#include "math/matrix.h"
+#include "math/rect.h"
+
+namespace ZR {
+
+class File;
+struct Object;
+
+namespace Game {
+
+class Obj;
+
+// One cell of the world's area grid, with the objects whose position lies in
+// it. The world (built later) owns the areas; objects keep the link.
+class Area {
+ public:
+  IntVec2 key{0, 0};    // area coordinates
+  Int state = 0;        // 0 unloaded, 1 loaded, 2 inactive, 3 active
+  Memc<Obj*> objects;   // kept by the objects' area links; no duplicates
+
+  Area() = default;
+  explicit Area(const IntVec2& key) : key(key) {}
+  virtual ~Area();  // the objects it lists are left without an area
+  Area(const Area&) = delete;
+  Area& operator=(const Area&) = delete;
+};
+
+// What an object needs of the world, which the world fills when it exists.
+// Unset there is no world: the stamp is 0, areas are 32 units wide, and no
+// object can move into an area.
+struct ObjWorldHook {
+  Byte (*updateStamp)() = nullptr;  // the world's per-frame update stamp
+  Flt (*areaSize)() = nullptr;      // edge of an area, world units
+  // Moves the object into the area of the key (old_state: the state of the
+  // area it leaves, 0 without one); false when the world does not take it.
+  Bool (*moveToArea)(Obj& obj, const IntVec2& key, Int old_state) = nullptr;
+
+  Byte stamp() const { return updateStamp ? updateStamp() : 0; }
+  Flt size() const { return areaSize ? areaSize() : 32.0f; }
+};
+extern ObjWorldHook ObjWorldSeam;
+
+class Obj {
+ public:
+  Byte constant = 0;     // made from a template with the Constant bit: never saved with its area
+  Byte updateStamp;      // the world's stamp minus 128: the next update pass takes it
+  Int classIndex = -1;   // in the world's object-class table, -1 none
+  UID id;                // a new random id unless the world assigns one
+  Area* area = nullptr;  // whose list holds this object
+
+  Obj();
+
+  // Slots in their fixed order (the base behaviour where there is one).
+  virtual void create(Object& t) = 0;                      //  0
+  virtual Bool canBeSaved() { return true; }                //  1
+  virtual Obj* updateBefore() { return nullptr; }           //  2 updated first, when its area is active
+  virtual void pos(const Vec& pos) = 0;                     //  3
+  virtual Vec pos() = 0;                                    //  4 also the depth of a blend entry
+  virtual void matrix(const Matrix& matrix) = 0;            //  5
+  virtual Matrix matrix() = 0;                              //  6
+  virtual void memoryAddressChanged() {}                    //  7 re-points the actors at the object
+  virtual void deactivate() {}                              //  8
+  virtual void notify9() {}                                 //  9
+  virtual void reactivate() {}                              // 10
+  virtual void notify11() {}                                // 11
+  virtual void objectsCreated() {}                          // 12 after the world created objects of area data
+  virtual Bool update() = 0;                                // 13 false removes the object
+  virtual UInt drawPrepare() = 0;                           // 14 mode 16; the mask of further passes
+  virtual void drawShadow() {}                              // 15 mode 10
+  virtual void drawOverlay() {}                             // 16 mode 5
+  virtual void drawBlend() {}                               // 17 mode 9
+  virtual void drawPalette() {}                             // 18 mode 14
+  virtual void drawPalette1() {}                            // 19 mode 15
+  virtual void drawSolid() {}                               // 20 mode 2
+  virtual void drawAmbient() {}                             // 21 mode 4
+  virtual void drawOutline() {}                             // 22 mode 6
+  virtual void drawBehind() {}                              // 23 mode 7
+  virtual void disable() {}                                 // 24 its area stopped being active
+  virtual void enable();                                    // 25 its area became active
+  virtual Bool save(File& f);                               // 26
+  virtual Bool load(File& f);                               // 27
+
+  void setArea(Area* area);  // leaves the old area's list, joins the new one's
+  void removeFromArea();     // out of the list (its last entry takes the place), no area
+  // Into the area of the position's key (floor(x / size), floor(z / size)):
+  // true when it is there already or the world moved it; false when the
+  // world did not take it, or for a position that has no area (NaN, or
+  // beyond the range of keys).
+  Bool updateArea();
+
+ protected:
+  ~Obj();  // leaves its area
+  Obj(const Obj&) = delete;
+  Obj& operator=(const Obj&) = delete;
+};
+
+} // namespace Game
+} // namespace ZR
