@@ -4,6 +4,7 @@
 
 #include <SDL2/SDL.h>
 
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -286,6 +287,36 @@ TEST_F(Display_, WindowFromTheApplicationPresents) {
   EXPECT_EQ((Gpu::counters() - before)[Gpu::Call::Window], 1u);  // one ramp, refused
   EXPECT_FALSE(Display.gammaRampChanged);
   EXPECT_FLOAT_EQ(Display.gamma(), 0.5f);
+  Display.del();
+  OsWindowDestroy(Application.window);
+  OsStop();
+}
+
+// Vertical sync on a window whose driver ignores it (SDL's offscreen one):
+// the frames are paced to the refresh rate by sleeping, not by spinning.
+TEST_F(Display_, SyncedFramesWithoutWaitingPresentsArePaced) {
+  ASSERT_TRUE(OsStart()) << Str8(OsError())();
+  Application.window = OsWindowCreate(u"display", RectI(0, 0, 64, 48), OS_WINDOW_HIDDEN);
+  ASSERT_TRUE(Application.window) << Str8(OsError())();
+  Display.res.set(64, 48);
+  ASSERT_TRUE(start());
+  Display.refreshRate = 0;  // unknown: 60 Hz
+  auto cpu = [] {
+    timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec + t.tv_nsec * 1e-9;
+  };
+  EXPECT_TRUE(Display.present());  // the first frame sets the rhythm
+  EXPECT_FALSE(Gpu::presentWaits());
+  Dbl wall = Time.curTimeD(), used = cpu();
+  for (Int i = 0; i < 60; i++) EXPECT_TRUE(Display.present());
+  wall = Time.curTimeD() - wall, used = cpu() - used;
+  EXPECT_GE(wall, 0.9);
+  EXPECT_LT(used, 0.3);
+  Display.sync(false);  // unsynced frames run free
+  wall = Time.curTimeD();
+  for (Int i = 0; i < 10; i++) Display.present();
+  EXPECT_LT(Time.curTimeD() - wall, 0.15);
   Display.del();
   OsWindowDestroy(Application.window);
   OsStop();

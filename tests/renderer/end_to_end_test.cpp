@@ -1,0 +1,122 @@
+// A whole frame through `Renderer.render` with the pass files the build
+// wrote: a textured mesh and a skinned one, queued in the preparing mode and
+// drawn by the solid lists where the camera puts them.
+
+#include <gtest/gtest.h>
+
+#include "core/thread.h"
+#include "graphics/display.h"
+#include "mesh/mesh_base.h"
+#include "mesh/mesh_shader.h"
+#include "mesh/skel_pose.h"
+#include "mesh/skeleton.h"
+#include "renderer/camera.h"
+#include "renderer/renderer.h"
+#include "renderer_fixture.h"
+#include "tools/anim/anim_writer.h"
+
+using namespace ZR;
+
+namespace {
+
+struct Scene {
+  Material textured, plain;
+  MeshPart box, skinned;
+  Skeleton skel;
+  SkelPose pose;
+};
+Scene* S = nullptr;
+
+// The preparing mode queues both; the solid mode draws the lists.
+void SceneCallback() {
+  if (Renderer.mode != RM_PREPARE) return;
+  Int pass = Renderer.solidPass;
+  Matrix at;
+  at.setPos(Vec(-1, 0, 5));
+  QueueSolid(S->box, S->textured, GetDefaultShader(pass, &S->textured, S->box.render.components, 0, false), at);
+  QueueSolidSkel(S->pose, S->skinned, S->plain,
+                 GetDefaultShader(pass, &S->plain, S->skinned.render.components, 0, false));
+}
+
+RendererStages SolidStages() {
+  RendererStages s;
+  s.solid = [] {
+    Renderer.setMainTargets();
+    Display.clear(Color(0, 0, 0, 255));
+    Renderer.eye = 1;
+    Renderer.setMode(RM_PREPARE);
+    Renderer.renderCallback();
+  };
+  s.solidDraw = [] {
+    Renderer.setMode(RM_SOLID);
+    Renderer.eyes([](Bool last) {
+      DrawSolidList(last);
+      Renderer.renderCallback();
+    });
+  };
+  return s;
+}
+
+IntVec2 PixelOf(const Vec& p) {
+  Vec2 s;
+  PosToScreen(p, s);
+  return Renderer.screenToPixel(Rect(s.x, s.y, s.x, s.y)).min;
+}
+
+using EndToEnd = RendererTest::Fixture;
+
+} // namespace
+
+TEST_F(EndToEnd, TexturedAndSkinnedMeshesWhereTheCameraPutsThem) {
+  ASSERT_TRUE(start(160, 120));
+  Renderer.setType(RT_SIMPLE);
+  Scene scene;
+  S = &scene;
+
+  // A blue texture, from a file the image cache loads.
+  Image blue, texture;
+  ASSERT_TRUE(blue.createTry(4, 4, 1, ImageType::R8G8B8A8, ImageMode::Soft, 1, false));
+  for (Int y = 0; y < 4; y++)
+    for (Int x = 0; x < 4; x++) blue.color(x, y, Color(0, 0, 255, 255));
+  ASSERT_TRUE(blue.copyTry(texture, -1, -1, -1, ImageType::R8G8B8A8, Int(ImageMode::Tex2D), 1));
+  ASSERT_TRUE(texture.save(u"blue.gfx"));
+  scene.textured.col_map.require(u"blue.gfx", u"");
+  scene.textured.validate();
+  scene.plain.color.set(1, 0.5f, 0, 1);
+  scene.plain.validate();
+
+  MeshBase b;
+  b.createBox(Box(Vec(-0.5f), Vec(0.5f)), COMP_NORMAL | COMP_TEXCOORD0);  // the simple pass textures lit parts
+  RendererTest::MakePart(scene.box, b);
+
+  // The skinned box lies at the origin of its mesh; its bone carries it.
+  SampleBody(scene.skel);
+  scene.pose.create(&scene.skel);
+  MeshBase s;
+  s.createBox(Box(Vec(-0.5f), Vec(0.5f)));
+  s.include(COMP_BONE_INDICES | COMP_BONE_WEIGHTS);
+  for (Int i = 0; i < s.vtx.elms(); i++) {
+    s.vtx.bone[i] = ByteVec4(1, 0, 0, 0);
+    s.vtx.weight[i] = ByteVec4(255, 0, 0, 0);
+  }
+  RendererTest::MakePart(scene.skinned, s);
+  Matrix body;
+  body.setPos(Vec(1.2f, 0, 5));
+  scene.pose.updateMatrix(body);
+
+  Camera cam;
+  cam.setFromAt(Vec(0, 1, 0), Vec(0, 0, 5)).set();
+  Renderer.stages = SolidStages();
+  Renderer.render(SceneCallback);
+
+  saveScreenshot("TexturedAndSkinned");
+
+  IntVec2 a = PixelOf(Vec(-1, 0, 5)), k = PixelOf(Vec(1.2f, 0, 5)), between = PixelOf(Vec(0.1f, 0, 5));
+  Color ca = pixel(a.x, a.y), ck = pixel(k.x, k.y);
+  EXPECT_GT(ca.b, 150) << "textured box";
+  EXPECT_LT(ca.r, 60);
+  EXPECT_GT(ck.r, 150) << "skinned box";
+  EXPECT_LT(ck.b, 60);
+  EXPECT_EQ(pixel(between.x, between.y), Color(0, 0, 0, 255)) << "between them";
+  S = nullptr;
+}
