@@ -182,25 +182,37 @@ TEST_F(Queues, MaterialGroupsAndBackIndexes) {
   EXPECT_EQ(red.draw_count, 0);
 }
 
-// A technique group searched from the newest: interleaved techniques keep
-// the order each was first used within their material.
-TEST_F(Queues, KeysOrderGroupsThenTechniquesThenQueueing) {
-  MeshPart box;
+// Records sort by material, then technique in the order the material first
+// used it, then part, then queueing: the parts meshes queue in turn come
+// together and instance.
+TEST_F(Queues, KeysOrderGroupsTechniquesPartsThenQueueing) {
+  MeshPart box, ball;
   RendererTest::MakeBox(box, 0.1f);
+  RendererTest::MakeBox(ball, 0.2f);
   ShaderTech* skin = tech("TestMeshSkin");
   QueueSolid(box, red, t, MatrixIdentity);
   QueueSolid(box, green, t, MatrixIdentity);
-  QueueSolid(box, red, skin, MatrixIdentity);
+  QueueSolid(ball, red, skin, MatrixIdentity);
+  QueueSolid(ball, red, t, MatrixIdentity);
   QueueSolid(box, red, t, MatrixIdentity);
   Memc<ULong>& k = DrawLists.solid.keys;
   SortDrawKeys(k, DrawLists.scratch);
-  Int expect[][3] = {{0, 0, 0}, {0, 0, 3}, {0, 2, 2}, {1, 1, 1}};  // group, technique, record
-  ASSERT_EQ(k.elms(), 4);
-  for (Int i = 0; i < 4; i++) {
+  Int expect[][4] = {{0, 0, 0, 0}, {0, 0, 0, 4}, {0, 0, 1, 3}, {0, 1, 1, 2}, {1, 0, 0, 1}};  // group, technique, part, record
+  ASSERT_EQ(k.elms(), 5);
+  for (Int i = 0; i < 5; i++) {
     EXPECT_EQ(DrawKey::Group(k[i]), expect[i][0]) << i;
     EXPECT_EQ(DrawKey::Tech(k[i]), expect[i][1]) << i;
-    EXPECT_EQ(DrawKey::Record(k[i]), expect[i][2]) << i;
+    EXPECT_EQ(DrawKey::Part(k[i]), expect[i][2]) << i;
+    EXPECT_EQ(DrawKey::Record(k[i]), expect[i][3]) << i;
   }
+  EXPECT_EQ(draws([] { DrawSolidList(true); }), 4u);  // the two red boxes in one call
+
+  // 10 parts queued in turn by 30 meshes: one call a part.
+  MeshPart parts[10];
+  for (MeshPart& p : parts) RendererTest::MakeBox(p, 0.1f);
+  for (Int mesh = 0; mesh < 30; mesh++)
+    for (MeshPart& p : parts) QueueSolid(p, red, t, MatrixIdentity);
+  EXPECT_EQ(draws([] { DrawSolidList(true); }), 10u);
 }
 
 // Buffers that can not draw never reach a list; splits past their buffers
@@ -316,6 +328,33 @@ TEST_F(Queues, ObjectsAndTheirLists) {
   Renderer.extraLight = true;  // a further light queues only solid parts
   QueueObject(objects[0], 1u << RM_BLEND);
   EXPECT_EQ(DrawLists.blend.elms(), 0);
+}
+
+// Parts of the technique a shadow view draws right now draw at once, one
+// matrix upload for the parts of a mesh call; the others are queued.
+TEST_F(Queues, EarlyShadowPartsDrawAtOnce) {
+  ShaderTech* early = Renderer.techEarlyShadow;
+  ASSERT_TRUE(early);
+  ASSERT_TRUE(Renderer.techEarlySolid);
+  ASSERT_TRUE(Renderer.techEarlyShadowSkin);
+  MeshPart a, b;
+  RendererTest::MakeBox(a, 0.1f);
+  RendererTest::MakeBox(b, 0.1f);
+  BeginEarlyShadow();
+  EarlyDraw call;
+  EXPECT_EQ(draws([&] {
+              QueueShadow(a, red, *early, At(Vec(0, 0, 5)), &call);
+              QueueShadow(b, red, *early, At(Vec(0, 0, 5)), &call);
+            }),
+            2u);
+  EXPECT_TRUE(call.matrix_set);
+  EXPECT_EQ(DrawLists.shadow.elms(), 0);
+  QueueShadow(a, red, *t, At(Vec(0, 0, 5)));
+  QueueShadow(b, red, *t, At(Vec(0, 0, 5)));
+  EXPECT_EQ(DrawLists.shadow.elms(), 2);
+  EXPECT_EQ(draws([] { DrawShadowList(); }), 2u);
+  EXPECT_EQ(DrawLists.shadow.elms(), 0);
+  EXPECT_EQ(red.draw_slot[3], -1);
 }
 
 // A change set is applied once, and what it saved comes back when another is.

@@ -72,17 +72,55 @@ TEST_F(Targets, ShadowAtlasSizeAndFormats) {
   EXPECT_EQ(Renderer.shadowMap1.h(), 240);
   EXPECT_EQ(MainShader.images.ShdMap->get(), &Renderer.shadowMap);
 
-  const Gpu::Format refused[] = {Gpu::Format::D32_FLOAT, Gpu::Format::R32_TYPELESS, Gpu::Format::D24_UNORM_S8_UINT,
-                                 Gpu::Format::R24G8_TYPELESS};
-  for (Gpu::Format f : refused) Gpu::refuse(f, Gpu::USE_DEPTH_STENCIL);
-  Bool made = Renderer.rtCreate();
-  for (Gpu::Format f : refused) Gpu::refuse(f, 0);
-  EXPECT_FALSE(made);  // the main depth is D24S8 too: no targets
-  for (Gpu::Format f : {Gpu::Format::D32_FLOAT, Gpu::Format::R32_TYPELESS}) Gpu::refuse(f, Gpu::USE_DEPTH_STENCIL);
-  made = Renderer.rtCreate();
-  for (Gpu::Format f : {Gpu::Format::D32_FLOAT, Gpu::Format::R32_TYPELESS}) Gpu::refuse(f, 0);
-  ASSERT_TRUE(made);
-  EXPECT_EQ(Renderer.shadowMap.type, ImageType::D24X8);
+  // Refused formats walk the list (D24X8 and D24S8 are one device format).
+  struct Case {
+    Int refused;  // of the formats below, from the first
+    ImageType type;
+    Int shadow_mode;
+  } cases[] = {{0, ImageType::D32, 1}, {2, ImageType::D24X8, 1}, {4, ImageType::D16, 1}, {6, ImageType::None, 0}};
+  const Gpu::Format formats[] = {Gpu::Format::D32_FLOAT,         Gpu::Format::R32_TYPELESS,
+                                 Gpu::Format::D24_UNORM_S8_UINT, Gpu::Format::R24G8_TYPELESS,
+                                 Gpu::Format::D16_UNORM,         Gpu::Format::R16_TYPELESS};
+  Int mode = Display.shadowMode();
+  for (const Case& c : cases) {
+    for (Int i = 0; i < c.refused; i++) Gpu::refuse(formats[i], Gpu::USE_DEPTH_STENCIL);
+    Display.shadowMode(1);
+    Bool made = Renderer.createShadowMaps();
+    for (Gpu::Format f : formats) Gpu::refuse(f, 0);
+    EXPECT_EQ(made, c.type != ImageType::None);
+    EXPECT_EQ(Renderer.shadowMap.type, c.type) << c.refused;
+    EXPECT_EQ(Display.shadowMode(), c.shadow_mode);
+    EXPECT_EQ(Renderer.shadowMapSize, made ? 682 : 0);
+  }
+  Display.shadowMode(mode);
+}
+
+// Targets that can not be made: the start-up's fatal text, a failed reset.
+TEST_F(Targets, FailingTargetsFailStartAndReset) {
+  ASSERT_TRUE(start());
+  for (Gpu::Format f : {Gpu::Format::D24_UNORM_S8_UINT, Gpu::Format::R24G8_TYPELESS})
+    Gpu::refuse(f, Gpu::USE_DEPTH_STENCIL);
+  ResetResult r = Display.reset();
+  for (Gpu::Format f : {Gpu::Format::D24_UNORM_S8_UINT, Gpu::Format::R24G8_TYPELESS}) Gpu::refuse(f, 0);
+  EXPECT_EQ(r, RESET_RENDER_TARGET_FAILED);
+  EXPECT_EQ(Display.reset(), RESET_OK);
+}
+
+using TargetsDeathTest = Targets;
+
+TEST_F(TargetsDeathTest, NoMainDepthIsFatalAtStart) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  static void (*samplers)() = DisplayHook.initSamplers;  // the first step after the device exists
+  EXPECT_DEATH(
+      {
+        DisplayHook.initSamplers = [] {
+          for (Gpu::Format f : {Gpu::Format::D24_UNORM_S8_UINT, Gpu::Format::R24G8_TYPELESS})
+            Gpu::refuse(f, Gpu::USE_DEPTH_STENCIL);
+          samplers();
+        };
+        start();
+      },
+      "Can't create Render Targets\\.");
 }
 
 // The pool is the renderer's: a reset and the shut empty it (every pooled
@@ -103,7 +141,18 @@ TEST_F(Targets, PoolAroundResetsAndShut) {
   EXPECT_TRUE(held->is());
   EXPECT_EQ(held->ref_count, 1);
 
+  // rtDel: the slots and what nobody holds go; a target held elsewhere stays.
   Renderer.rtHalf[1].get(RenderTargetDesc(32, 32, RenderTargetKind::RGBA));
+  {
+    RenderTargetPtr dropped;
+    dropped.get(RenderTargetDesc(4, 4, RenderTargetKind::RGBA));
+  }
+  EXPECT_EQ(RenderTargets.elms(), 3);
+  Renderer.rtDel();
+  EXPECT_FALSE(Renderer.rtHalf[1]);
+  ASSERT_EQ(RenderTargets.elms(), 1);
+  EXPECT_EQ(&RenderTargets[0], held());
+
   held.clear();
   Display.del();
   EXPECT_EQ(RenderTargets.elms(), 0);

@@ -37,6 +37,13 @@ void Draw(const MeshRender& r, Int instances) {
   DrawStat.instances += instances;
 }
 
+// A material group's technique group of a number (a short chain).
+const TechGroup& TechOf(const MaterialList& list, const MaterialGroup& group, Int local) {
+  Int i = group.last_tech;
+  while (list.techs[i].local != local) i = list.techs[i].prev;
+  return list.techs[i];
+}
+
 // A material list in key order: group(g) where the material group changes,
 // tech(t) where the technique group changes (null skips its records), then
 // records(tech, keys, n) for each run of one group and technique.
@@ -46,11 +53,12 @@ void Walk(MaterialList& list, Group group, Tech tech, Records records) {
   const ULong* k = list.keys.data();
   for (Int i = 0, n = list.keys.elms(); i < n;) {
     Int g = DrawKey::Group(k[i]);
-    group(list.groups[g]);
+    const MaterialGroup& mg = list.groups[g];
+    group(mg);
     while (i < n && DrawKey::Group(k[i]) == g) {
       Int t = DrawKey::Tech(k[i]), end = i;
       while (end < n && DrawKey::Group(k[end]) == g && DrawKey::Tech(k[end]) == t) end++;
-      if (ShaderTech* s = tech(list.techs[t])) records(*s, k + i, end - i);
+      if (ShaderTech* s = tech(TechOf(list, mg, t))) records(*s, k + i, end - i);
       i = end;
     }
   }
@@ -575,6 +583,7 @@ void ClearBlend() {
 void DrawListsClear() {
   DrawListsClass& l = DrawLists;
   Renderer.hasFur = false;
+  l.parts.clear();  // a part's number is checked against this table, never reset
   for (MaterialList* list : {&l.solid, &l.multi, &l.statics, &l.ambient, &l.shadow}) Clear(*list);
   for (SkelList* list : {&l.solid_skel, &l.ambient_skel, &l.shadow_skel}) Clear(*list);
   ClearBlend();

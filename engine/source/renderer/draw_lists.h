@@ -5,14 +5,14 @@
 // A list keeps its groups (a material group per material, or per pose and
 // material for skinned parts; technique groups inside) and one 64-bit key
 // per queued record. Drawing sorts the keys and walks them: the key orders
-// the records by group, then technique, then the order they were queued,
-// and tells each record's groups and place without any lookup.
+// the records by group, then technique, then part, then the order they were
+// queued, and tells each record's groups and place without any lookup.
 //
 //   material lists (solid, multi-material, static, ambient, shadow):
-//    63          44 43          24 23                  0
-//   +--------------+--------------+---------------------+
-//   | group (20)   | tech (20)    | record (24)         |
-//   +--------------+--------------+---------------------+
+//    63        48 47     38 37        22 21               0
+//   +------------+---------+------------+------------------+
+//   | group (16) | tech(10)| part (16)  | record (22)      |
+//   +------------+---------+------------+------------------+
 //
 //   skinned lists (solid, ambient, shadow):
 //    63       48 47        32 31       16 15          0
@@ -20,11 +20,14 @@
 //   | pose (16) | mat. (16)  | tech (16) | record (16) |
 //   +-----------+------------+-----------+-------------+
 //
-// Group and technique numbers are list-wide and grow in the order groups are
-// made, so within one group its techniques sort in the order they were first
-// used. A record that would not fit its fields is dropped and counted
-// (`DrawStat.dropped`): a frame of more than 16 million instances, or more
-// than 65,536 skinned parts in one list.
+// Groups are numbered in the order they are made; a material's techniques
+// in the order it first used them; parts in the order the frame first
+// queued them. Instances of one part thus lie together however the meshes
+// interleaved their parts, and draw instanced. A record that would not fit
+// its fields is dropped and counted (`DrawStat.dropped`): more than 65,536
+// materials or 1,024 techniques of one material in a list, more than 4
+// million instances in a frame, or more than 65,536 skinned parts in one
+// list. Parts past 65,535 share the last number and keep their order.
 //
 // Records are plain: no constructor work, no destructor, moved as bytes.
 
@@ -44,18 +47,23 @@ struct MaterialCombinationData;
 
 struct DrawKey {
   // material lists
-  static constexpr Int GroupBits = 20, TechBits = 20, RecordBits = 24;
+  static constexpr Int GroupBits = 16, TechBits = 10, PartBits = 16, RecordBits = 22;
+  static constexpr Int RecordShift = 0, PartShift = RecordBits, TechShift = PartShift + PartBits,
+                       GroupShift = TechShift + TechBits;
+  static_assert(GroupShift + GroupBits == 64, "the fields fill the key");
   // skinned lists
   static constexpr Int SkelBits = 16;
 
   static constexpr ULong Mask(Int bits) { return (ULong(1) << bits) - 1; }
   static Bool Fits(Int value, Int bits) { return ULong(UInt(value)) <= Mask(bits); }
 
-  static ULong Make(Int group, Int tech, Int record) {
-    return ULong(UInt(group)) << (TechBits + RecordBits) | ULong(UInt(tech)) << RecordBits | ULong(UInt(record));
+  static ULong Make(Int group, Int tech, Int part, Int record) {
+    return ULong(UInt(group)) << GroupShift | ULong(UInt(tech)) << TechShift | ULong(UInt(part)) << PartShift |
+           ULong(UInt(record));
   }
-  static Int Group(ULong k) { return Int(k >> (TechBits + RecordBits)); }
-  static Int Tech(ULong k) { return Int(k >> RecordBits & Mask(TechBits)); }
+  static Int Group(ULong k) { return Int(k >> GroupShift); }
+  static Int Tech(ULong k) { return Int(k >> TechShift & Mask(TechBits)); }
+  static Int Part(ULong k) { return Int(k >> PartShift & Mask(PartBits)); }
   static Int Record(ULong k) { return Int(k & Mask(RecordBits)); }
 
   static ULong MakeSkel(Int pose, Int material, Int tech, Int record) {
@@ -109,7 +117,8 @@ static_assert(sizeof(SkelRecord) == 24 && std::is_trivially_destructible_v<SkelR
 
 struct TechGroup {
   DrawTech tech;
-  Int prev;  // the parent's technique group made before this one, -1 for its first
+  Int prev;   // the parent's technique group made before this one, -1 for its first
+  Int local;  // its number among the parent's
 };
 
 // A material of a material list, or a material under a pose in a skinned list.
@@ -118,6 +127,7 @@ struct MaterialGroup {
   MaterialCombinationData* combination;  // the multi-material list's record
   Int last_tech;  // the newest technique group of this material (-1: none)
   Int prev;       // skinned lists: the pose's material group made before this one
+  Int techs;      // its technique groups
 };
 
 struct PoseGroup {
@@ -196,6 +206,7 @@ static_assert(std::is_trivially_destructible_v<BlendSubEntry>, "a plain record")
 // The lists
 
 struct DrawListsClass {
+  Memc<const MeshPart*> parts;            // this frame's parts, by their draw_slot
   Memc<MatrixInstance> matrix_instances;  // of the solid, ambient and multi-material lists
   Memc<StaticInstance> static_instances;
   Memc<ShadowInstance> shadow_instances;

@@ -135,7 +135,7 @@ Int MaterialGroupOf(MaterialList& list, const Material& m) {
   Int& slot = m.draw_slot[list.slot];
   if (InRange(slot, list.groups.elms()) && list.groups[slot].material == &m) return slot;
   slot = list.groups.elms();
-  list.groups.New() = MaterialGroup{&m, nullptr, -1, -1};
+  list.groups.New() = MaterialGroup{&m, nullptr, -1, -1, 0};
   return slot;
 }
 
@@ -143,17 +143,29 @@ Int CombinationGroupOf(MaterialList& list, MaterialCombinationData& c) {
   Int& slot = c.draw_slot;
   if (InRange(slot, list.groups.elms()) && list.groups[slot].combination == &c) return slot;
   slot = list.groups.elms();
-  list.groups.New() = MaterialGroup{nullptr, &c, -1, -1};
+  list.groups.New() = MaterialGroup{nullptr, &c, -1, -1, 0};
   return slot;
 }
 
-// The technique group of tech among a parent's, newest first; made when missing.
-Int TechGroupOf(Memc<TechGroup>& techs, Int& last, DrawTech tech) {
-  for (Int i = last; i >= 0; i = techs[i].prev)
+// The technique group of tech among a material group's, newest first; made
+// when missing.
+Int TechGroupOf(Memc<TechGroup>& techs, MaterialGroup& parent, DrawTech tech) {
+  for (Int i = parent.last_tech; i >= 0; i = techs[i].prev)
     if (techs[i].tech == tech) return i;
   Int i = techs.elms();
-  techs.New() = TechGroup{tech, last};
-  return last = i;
+  techs.New() = TechGroup{tech, parent.last_tech, parent.techs++};
+  return parent.last_tech = i;
+}
+
+// The part's number this frame; parts past the key's field share its last.
+Int PartIndex(const MeshPart& part) {
+  Memc<const MeshPart*>& parts = DrawLists.parts;
+  Int& slot = part.draw_slot;
+  if (!InRange(slot, parts.elms()) || parts[slot] != &part) {
+    slot = parts.elms();
+    parts.New() = &part;
+  }
+  return Min(slot, Int(DrawKey::Mask(DrawKey::PartBits)));
 }
 
 Int PoseGroupOf(SkelList& list, const SkelPose& pose) {
@@ -170,7 +182,7 @@ Int PoseMaterialOf(SkelList& list, Int pose, const Material& m) {
   for (Int i = last; i >= 0; i = list.materials[i].prev)
     if (list.materials[i].material == &m) return i;
   Int i = list.materials.elms();
-  list.materials.New() = MaterialGroup{&m, nullptr, -1, last};
+  list.materials.New() = MaterialGroup{&m, nullptr, -1, last, 0};
   m.draw_count++;
   return last = i;
 }
@@ -181,14 +193,16 @@ Bool Drawable(const MeshPart& part, const DrawTech& tech) {
   return false;
 }
 
-// The key of a record of a material list, or false (dropped) past its fields.
-Bool MaterialKey(Int group, Int tech, Int record, ULong& key) {
-  if (!DrawKey::Fits(group, DrawKey::GroupBits) || !DrawKey::Fits(tech, DrawKey::TechBits) ||
+// The key of a record of a material list (its technique group's number
+// within the material), or false (dropped) past its fields.
+Bool MaterialKey(const MaterialList& list, Int group, Int tech, const MeshPart& part, Int record, ULong& key) {
+  Int local = list.techs[tech].local;
+  if (!DrawKey::Fits(group, DrawKey::GroupBits) || !DrawKey::Fits(local, DrawKey::TechBits) ||
       !DrawKey::Fits(record, DrawKey::RecordBits)) {
     DrawStat.dropped++;
     return false;
   }
-  key = DrawKey::Make(group, tech, record);
+  key = DrawKey::Make(group, local, PartIndex(part), record);
   DrawStat.queued++;
   return true;
 }
@@ -207,10 +221,10 @@ Bool SkelKey(Int pose, Int material, Int tech, Int record, ULong& key) {
 // A matrix instance in a material list.
 void QueueMatrixInstance(MaterialList& list, Int group, DrawTech tech, const MeshPart& part, const Matrix& matrix,
                          const Vec& vel, const Vec& ang_vel) {
-  Int t = TechGroupOf(list.techs, list.groups[group].last_tech, tech);
+  Int t = TechGroupOf(list.techs, list.groups[group], tech);
   Memc<MatrixInstance>& pool = DrawLists.matrix_instances;
   ULong key;
-  if (!MaterialKey(group, t, pool.elms(), key)) return;
+  if (!MaterialKey(list, group, t, part, pool.elms(), key)) return;
   const RendererClass& r = Renderer;
   pool.New() = MatrixInstance{r.stencilValue, r.highlight, &part, matrix, vel, ang_vel, r.paramChanges};
   list.keys.New() = key;
@@ -221,7 +235,7 @@ template <typename Add>
 void QueueSkel(SkelList& list, const SkelPose& pose, const Material& material, DrawTech tech, Int record, Add add) {
   Int p = PoseGroupOf(list, pose);
   Int m = PoseMaterialOf(list, p, material);
-  Int t = TechGroupOf(list.techs, list.materials[m].last_tech, tech);
+  Int t = TechGroupOf(list.techs, list.materials[m], tech);
   ULong key;
   if (!SkelKey(p, m, t, record, key)) return;
   add();
@@ -306,10 +320,10 @@ void QueueSolidStatic(const MeshPart& part, const Material& material, DrawTech t
   if (!Drawable(part, tech)) return;
   MaterialList& list = DrawLists.statics;
   Int group = MaterialGroupOf(list, material);
-  Int t = TechGroupOf(list.techs, list.groups[group].last_tech, tech);
+  Int t = TechGroupOf(list.techs, list.groups[group], tech);
   Memc<StaticInstance>& pool = DrawLists.static_instances;
   ULong key;
-  if (!MaterialKey(group, t, pool.elms(), key)) return;
+  if (!MaterialKey(list, group, t, part, pool.elms(), key)) return;
   pool.New() = StaticInstance{&part, matrix};
   list.keys.New() = key;
 }
@@ -336,10 +350,10 @@ void QueueShadow(const MeshPart& part, const Material& material, ShaderTech& tec
   if (&tech == Renderer.techEarlyShadow) return DrawPartEarly(part, material, tech, matrix, early);
   MaterialList& list = DrawLists.shadow;
   Int group = MaterialGroupOf(list, material);
-  Int t = TechGroupOf(list.techs, list.groups[group].last_tech, tech);
+  Int t = TechGroupOf(list.techs, list.groups[group], tech);
   Memc<ShadowInstance>& pool = DrawLists.shadow_instances;
   ULong key;
-  if (!MaterialKey(group, t, pool.elms(), key)) return;
+  if (!MaterialKey(list, group, t, part, pool.elms(), key)) return;
   pool.New() = ShadowInstance{&part, matrix};
   list.keys.New() = key;
 }

@@ -254,6 +254,12 @@ class RendererClass {
   Bool rtCreate();
   void rtClear();
   void rtDel();
+  // The shadow-map atlas of 2s x 3s, s a third of the smaller of 3 x the
+  // display's shadow-map size and the largest texture, in the first depth
+  // format of D32, D24X8, D24S8, D16 the device makes (none: shadows off, the
+  // display's shadow mode 0), and the second map of the display's second
+  // size. rtCreate makes them; false when no atlas could be made.
+  Bool createShadowMaps();
   void releaseSlots();  // every slot but the main, capture and screen-fade ones
   void releaseFrame();  // the frame's targets, the light list and every draw list
 
@@ -288,7 +294,6 @@ class RendererClass {
   void endFrame();
   template <typename Stage> void runStage(Int index, Stage stage);
   void setupEarlyTechniques();
-  Bool createShadowMaps();
   void bindViewport(Bool viewport);
 
   Gpu::TargetView* _bound_views[4] = {};  // the views bound with `bound`

@@ -23,9 +23,10 @@ namespace ZR {
 /******************************************************************************/
 // Creation and release
 
-// The shadow-map atlas of 2s x 3s (the largest depth format the device
-// makes), else shadows are off; and the second map, R8 of 2d x 3d.
 Bool RendererClass::createShadowMaps() {
+  MutexLocker lock(DisplayLock);
+  shadowMap.del();
+  shadowMap1.del();
   Int s = Min(3 * Display.shadowMapSize, Display.maxTexSize) / 3;
   if (s & (1 << 30)) s = 0;
   Bool made = false;
