@@ -178,6 +178,7 @@ void SolidList(benchmark::State& state, Int w, Int h) {
           QueueSolid(parts[p], materials[p / 5], t, at[i]);
         }
         DrawSolidList(true);
+        DrawListsClear();  // the frame's end
         g.finish();
       },
       [&] {
@@ -272,6 +273,14 @@ static void BM_SetObjectMatrix(benchmark::State& state) {
         }
         g.finish();
       });
+  // What one of our draws sends to GL.
+  Gpu::Counters before = Gpu::counters();
+  SetObjectMatrix(at[1]);
+  t->begin();
+  box.render.draw();
+  Gpu::Counters d = Gpu::counters() - before;
+  state.counters["gl_calls"] = Dbl(d.total());
+  state.counters["gl_uploads"] = Dbl(d[Gpu::Call::Upload]);
   g.del_buffers(1, &ubo);
   g.del_arrays(1, &peer.vao);
 }
