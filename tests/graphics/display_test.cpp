@@ -301,9 +301,9 @@ TEST_F(Display_, SyncedFramesWithoutWaitingPresentsArePaced) {
   Display.res.set(64, 48);
   ASSERT_TRUE(start());
   Display.refreshRate = 0;  // unknown: 60 Hz
-  auto cpu = [] {
+  auto cpu = [] {  // of this thread: other tests of the process may leave threads of their own running
     timespec t;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return t.tv_sec + t.tv_nsec * 1e-9;
   };
   EXPECT_TRUE(Display.present());  // the first frame sets the rhythm

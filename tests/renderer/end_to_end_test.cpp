@@ -43,17 +43,9 @@ RendererStages SolidStages() {
   s.solid = [] {
     Renderer.setMainTargets();
     Display.clear(Color(0, 0, 0, 255));
-    Renderer.eye = 1;
-    Renderer.setMode(RM_PREPARE);
-    Renderer.renderCallback();
+    RendererTest::PrepareStage();
   };
-  s.solidDraw = [] {
-    Renderer.setMode(RM_SOLID);
-    Renderer.eyes([](Bool last) {
-      DrawSolidList(last);
-      Renderer.renderCallback();
-    });
-  };
+  s.solidDraw = RendererTest::SolidDrawStage;
   return s;
 }
 

@@ -109,6 +109,23 @@ void Fixture::saveScreenshot(CChar8* name) {
 }
 
 /******************************************************************************/
+// Stages
+
+void PrepareStage() {
+  Renderer.eye = 1;
+  Renderer.setMode(RM_PREPARE);
+  Renderer.renderCallback();
+}
+
+void SolidDrawStage() {
+  Renderer.setMode(RM_SOLID);
+  Renderer.eyes([](Bool last) {
+    DrawSolidList(last);
+    Renderer.renderCallback();
+  });
+}
+
+/******************************************************************************/
 // Geometry
 
 void MakePart(MeshPart& part, MeshBase& base) {

@@ -47,6 +47,11 @@ class Fixture : public ::testing::Test {
   Bool locked_ = false;
 };
 
+// Stage doubles of the two first scene stages: the preparing mode once
+// (eye 1), then the solid lists and the callback per eye.
+void PrepareStage();
+void SolidDrawStage();
+
 // A part of the given geometry with buffers.
 void MakePart(MeshPart& part, MeshBase& base);
 // A box mesh part from -half to half.

@@ -210,18 +210,8 @@ RendererStages Doubles() {
 #define NOTE(name) [] { Notes.push_back(name); }
   s.waterPrepare = NOTE("waterPrepare");
   s.mirror = NOTE("mirror");
-  s.solid = [] {
-    Renderer.eye = 1;
-    Renderer.setMode(RM_PREPARE);
-    Renderer.renderCallback();
-  };
-  s.solidDraw = [] {
-    Renderer.setMode(RM_SOLID);
-    Renderer.eyes([](Bool last) {
-      DrawSolidList(last);
-      Renderer.renderCallback();
-    });
-  };
+  s.solid = RendererTest::PrepareStage;
+  s.solidDraw = RendererTest::SolidDrawStage;
   s.overlay = NOTE("overlay");
   s.waterDeferred = NOTE("waterDeferred");
   s.lights = NOTE("lights");

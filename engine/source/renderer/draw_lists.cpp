@@ -110,6 +110,20 @@ Int Batch(const Instance* pool, const ULong* keys, Int n, Join join) {
   return count;
 }
 
+// What a technique group binds before its records: shaders and images (the
+// records commit the buffers), or everything.
+ShaderTech* BindShaders(const TechGroup& g) {
+  ShaderTech* t = g.tech.tech();
+  if (t) t->setShadersAndImages();
+  return t;
+}
+
+ShaderTech* Begin(const TechGroup& g) {
+  ShaderTech* t = g.tech.tech();
+  if (t) t->begin();
+  return t;
+}
+
 void Commit(ShaderTech& t, const MeshRender& r, Int count) {
   SetMatrixCountCached(count);
   t.commitBuffers();
@@ -121,6 +135,33 @@ void EndSkinned() {
   SetFastVel(VecZero);
   SetObjectAngVel(VecZero);
   SetMatrixCountCached(1);
+}
+
+// A list of {part, matrix} records: bind(material) per group, then each
+// part's instances in batches; parts with bone data alone unless
+// skinned_join.
+template <typename Bind>
+void DrawPartList(MaterialList& list, const StaticInstance* pool, Bind bind, Bool skinned_join) {
+  Walk(
+      list,
+      [&](const MaterialGroup& g) {
+        bind(*g.material);
+        Display.cull(g.material->cull);
+      },
+      BindShaders,
+      [&](ShaderTech& t, const ULong* keys, Int n) {
+        for (Int i = 0; i < n;) {
+          const StaticInstance& a = pool[DrawKey::Record(keys[i])];
+          a.part->render.set();
+          SetFastMatrix(a.matrix);
+          Int count = !skinned_join && Skinned(a.part->render)
+                          ? 1
+                          : Batch(pool, keys + i, n - i,
+                                  [](const StaticInstance& x, const StaticInstance& y) { return x.part == y.part; });
+          Commit(t, a.part->render, count);
+          i += count;
+        }
+      });
 }
 
 void Clear(MaterialList& list);
@@ -146,11 +187,7 @@ void DrawSolidList(Bool clear) {
         g.material->setSolid();
         Display.cull(g.material->cull);
       },
-      [](const TechGroup& g) {
-        ShaderTech* t = g.tech.tech();
-        if (t) t->setShadersAndImages();
-        return t;
-      },
+      BindShaders,
       [&](ShaderTech& t, const ULong* keys, Int n) {
         for (Int i = 0; i < n;) {
           const MatrixInstance& a = pool[DrawKey::Record(keys[i])];
@@ -173,11 +210,7 @@ void DrawSolidList(Bool clear) {
         m.setSolid();
         Display.cull(m.cull);
       },
-      [](const TechGroup& g) {
-        ShaderTech* t = g.tech.tech();
-        if (t) t->begin();
-        return t;
-      },
+      Begin,
       [&](ShaderTech& t, Int index) {
         const SkelRecord& r = skel[index];
         Bool changed = ApplyShaderParamChanges(r.changes);
@@ -191,29 +224,7 @@ void DrawSolidList(Bool clear) {
   ApplyShaderParamChanges(nullptr);
 
   // Static: the same part joins whatever its vertexes.
-  const StaticInstance* statics = l.static_instances.data();
-  Walk(
-      l.statics,
-      [](const MaterialGroup& g) {
-        g.material->setSolid();
-        Display.cull(g.material->cull);
-      },
-      [](const TechGroup& g) {
-        ShaderTech* t = g.tech.tech();
-        if (t) t->setShadersAndImages();
-        return t;
-      },
-      [&](ShaderTech& t, const ULong* keys, Int n) {
-        for (Int i = 0; i < n;) {
-          const StaticInstance& a = statics[DrawKey::Record(keys[i])];
-          a.part->render.set();
-          SetFastMatrix(a.matrix);
-          Int count = Batch(statics, keys + i, n - i,
-                            [](const StaticInstance& x, const StaticInstance& y) { return x.part == y.part; });
-          Commit(t, a.part->render, count);
-          i += count;
-        }
-      });
+  DrawPartList(l.statics, l.static_instances.data(), [](const Material& m) { m.setSolid(); }, true);
   if (clear) {
     Clear(l.statics);
     l.static_instances.clear();
@@ -272,11 +283,7 @@ void DrawAmbientList(Bool clear) {
         g.material->setAmbient();
         Display.cull(g.material->cull);
       },
-      [](const TechGroup& g) {
-        ShaderTech* t = g.tech.tech();
-        if (t) t->begin();
-        return t;
-      },
+      Begin,
       [&](ShaderTech& t, const ULong* keys, Int n) {
         for (Int i = 0; i < n; i++) {
           const MatrixInstance& a = pool[DrawKey::Record(keys[i])];
@@ -295,11 +302,7 @@ void DrawAmbientList(Bool clear) {
         m.setAmbient();
         Display.cull(m.cull);
       },
-      [](const TechGroup& g) {
-        ShaderTech* t = g.tech.tech();
-        if (t) t->begin();
-        return t;
-      },
+      Begin,
       [&](ShaderTech& t, Int index) {
         const SkelRecord& r = skel[index];
         if (ApplyShaderParamChanges(r.changes)) t.updateBuffers();
@@ -316,31 +319,7 @@ void DrawAmbientList(Bool clear) {
 void DrawShadowList() {
   DrawListsClass& l = DrawLists;
   SetMatrixCountCached(1);
-  const ShadowInstance* pool = l.shadow_instances.data();
-  Walk(
-      l.shadow,
-      [](const MaterialGroup& g) {
-        g.material->setShadow();
-        Display.cull(g.material->cull);
-      },
-      [](const TechGroup& g) {
-        ShaderTech* t = g.tech.tech();
-        if (t) t->setShadersAndImages();
-        return t;
-      },
-      [&](ShaderTech& t, const ULong* keys, Int n) {
-        for (Int i = 0; i < n;) {
-          const ShadowInstance& a = pool[DrawKey::Record(keys[i])];
-          a.part->render.set();
-          SetFastMatrix(a.matrix);
-          Int count = Skinned(a.part->render)
-                          ? 1
-                          : Batch(pool, keys + i, n - i,
-                                  [](const ShadowInstance& x, const ShadowInstance& y) { return x.part == y.part; });
-          Commit(t, a.part->render, count);
-          i += count;
-        }
-      });
+  DrawPartList(l.shadow, l.shadow_instances.data(), [](const Material& m) { m.setShadow(); }, false);
   Clear(l.shadow);
   l.shadow_instances.clear();
 
@@ -351,11 +330,7 @@ void DrawShadowList() {
         m.setShadow();
         Display.cull(m.cull);
       },
-      [](const TechGroup& g) {
-        ShaderTech* t = g.tech.tech();
-        if (t) t->begin();
-        return t;
-      },
+      Begin,
       [&](ShaderTech&, Int index) { Draw(*renders[index], 1); });
   Clear(l.shadow_skel);
   l.shadow_renders.clear();

@@ -230,6 +230,17 @@ void QueueMatrixInstance(MaterialList& list, Int group, DrawTech tech, const Mes
   list.keys.New() = key;
 }
 
+// A {part, matrix} record of the static or the shadow list.
+void QueuePartInstance(MaterialList& list, Memc<StaticInstance>& pool, const MeshPart& part, const Material& material,
+                       DrawTech tech, const Matrix& matrix) {
+  Int group = MaterialGroupOf(list, material);
+  Int t = TechGroupOf(list.techs, list.groups[group], tech);
+  ULong key;
+  if (!MaterialKey(list, group, t, part, pool.elms(), key)) return;
+  pool.New() = StaticInstance{&part, matrix};
+  list.keys.New() = key;
+}
+
 // A record of a skinned list: appended by add(record index) when its key fits.
 template <typename Add>
 void QueueSkel(SkelList& list, const SkelPose& pose, const Material& material, DrawTech tech, Int record, Add add) {
@@ -318,14 +329,7 @@ void QueueAmbient(const MeshPart& part, const Material& material, ShaderTech& te
 
 void QueueSolidStatic(const MeshPart& part, const Material& material, DrawTech tech, const Matrix& matrix) {
   if (!Drawable(part, tech)) return;
-  MaterialList& list = DrawLists.statics;
-  Int group = MaterialGroupOf(list, material);
-  Int t = TechGroupOf(list.techs, list.groups[group], tech);
-  Memc<StaticInstance>& pool = DrawLists.static_instances;
-  ULong key;
-  if (!MaterialKey(list, group, t, part, pool.elms(), key)) return;
-  pool.New() = StaticInstance{&part, matrix};
-  list.keys.New() = key;
+  QueuePartInstance(DrawLists.statics, DrawLists.static_instances, part, material, tech, matrix);
 }
 
 void QueueSolidSkel(const SkelPose& pose, const MeshPart& part, const Material& material, DrawTech tech) {
@@ -348,14 +352,7 @@ void QueueShadow(const MeshPart& part, const Material& material, ShaderTech& tec
                  EarlyDraw* early) {
   if (!Drawable(part, tech)) return;
   if (&tech == Renderer.techEarlyShadow) return DrawPartEarly(part, material, tech, matrix, early);
-  MaterialList& list = DrawLists.shadow;
-  Int group = MaterialGroupOf(list, material);
-  Int t = TechGroupOf(list.techs, list.groups[group], tech);
-  Memc<ShadowInstance>& pool = DrawLists.shadow_instances;
-  ULong key;
-  if (!MaterialKey(list, group, t, part, pool.elms(), key)) return;
-  pool.New() = ShadowInstance{&part, matrix};
-  list.keys.New() = key;
+  QueuePartInstance(DrawLists.shadow, DrawLists.shadow_instances, part, material, tech, matrix);
 }
 
 void QueueShadowSkel(const SkelPose& pose, const MeshPart& part, const Material& material, ShaderTech& tech) {
