@@ -105,10 +105,12 @@ TEST_F(EndToEnd, TexturedAndSkinnedMeshesWhereTheCameraPutsThem) {
 
   IntVec2 a = PixelOf(Vec(-1, 0, 5)), k = PixelOf(Vec(1.2f, 0, 5)), between = PixelOf(Vec(0.1f, 0, 5));
   Color ca = pixel(a.x, a.y), ck = pixel(k.x, k.y);
-  EXPECT_GT(ca.b, 150) << "textured box";
-  EXPECT_LT(ca.r, 60);
-  EXPECT_GT(ck.r, 150) << "skinned box";
-  EXPECT_LT(ck.b, 60);
+  // Hues, not levels: how bright a surface comes out is the shading's (its light).
+  EXPECT_GT(ca.b, 60) << "textured box: the texture's blue";
+  EXPECT_GT(ca.b, 2 * Max(ca.r, ca.g));
+  EXPECT_GT(ck.r, 60) << "skinned box: the material's orange";
+  EXPECT_GT(ck.r, 2 * ck.b);
+  EXPECT_GT(ck.g, ck.b);
   EXPECT_EQ(pixel(between.x, between.y), Color(0, 0, 0, 255)) << "between them";
   S = nullptr;
 }
