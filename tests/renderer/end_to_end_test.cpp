@@ -43,6 +43,7 @@ RendererStages SolidStages() {
   s.solid = [] {
     Renderer.setMainTargets();
     Display.clear(Color(0, 0, 0, 255));
+    Display.alpha(AlphaMode::Off);  // the colour's alpha is the glow
     RendererTest::PrepareStage();
   };
   s.solidDraw = RendererTest::SolidDrawStage;

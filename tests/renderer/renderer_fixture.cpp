@@ -104,7 +104,8 @@ void Fixture::saveScreenshot(CChar8* name) {
   std::string folder = ZR_BUILD_DIR "/screenshots/renderer";
   fs::create_directories(folder);
   Image soft;
-  ASSERT_TRUE(Renderer.mainColorImage.copyTry(soft, -1, -1, -1, ImageType::R8G8B8A8, Int(ImageMode::Soft), 1));
+  // Colour only: the target's alpha is the glow, which would hide lit pixels.
+  ASSERT_TRUE(Renderer.mainColorImage.copyTry(soft, -1, -1, -1, ImageType::R8G8B8, Int(ImageMode::Soft), 1));
   EXPECT_TRUE(soft.exportFile(Str((folder + "/" + name + ".png").c_str())));
 }
 

@@ -37,7 +37,7 @@ class Fixture : public ::testing::Test {
   ShaderTech* tech(CChar8* name);  // of "Main", fatal when missing
   // The main colour target read back (y down).
   Color pixel(Int x, Int y);
-  // The main colour target as a PNG under the build folder's screenshots/renderer/.
+  // The main colour target's colour as a PNG under the build folder's screenshots/renderer/.
   void saveScreenshot(CChar8* name);
 
  private:
