@@ -251,6 +251,7 @@ void RendererClass::render(void (*callback)()) {
   renderCallback = callback;
   stereo = VR.active() && Display.viewMain.full && stereoSwitch;
   eyeCount = 1 + stereo;
+  FrustumViewCurrent.stereo = stereo;  // each eye sees a little further to its side
   hasGlow = hasFur = mirrorWanted = false;
   lightsFrame = outlineBegun = 0;
   if (stages.lightsFrameBegin) stages.lightsFrameBegin();

@@ -137,7 +137,7 @@ class RendererClass {
   Bool depthReadable = false; // the frame's depth is a separate target and a linear depth exists
   Bool blendSort = true;      // the blend list is sorted by distance
   Bool sunRaysPrepass = true;
-  Bool extraLight = false;    // the forward pass queues again for a further light
+  Bool extraLight = false;    // the forward pass queues again for a further light (the mesh draws' forward filter)
   Bool palette = false;       // a palette mode runs
   Byte lightsFrame = 0;       // the lights' per-frame byte
   Byte outlineBegun = 0;      // eyes whose outline target was begun this frame
