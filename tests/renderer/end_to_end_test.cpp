@@ -61,19 +61,20 @@ using EndToEnd = RendererTest::Fixture;
 } // namespace
 
 TEST_F(EndToEnd, TexturedAndSkinnedMeshesWhereTheCameraPutsThem) {
-  ASSERT_TRUE(start(160, 120));
+  ASSERT_TRUE(start(320, 240));
   Renderer.setType(RT_SIMPLE);
   Scene scene;
   S = &scene;
 
-  // A blue texture, from a file the image cache loads.
-  Image blue, texture;
-  ASSERT_TRUE(blue.createTry(4, 4, 1, ImageType::R8G8B8A8, ImageMode::Soft, 1, false));
+  // A texture blue on its left half and green on its right, from a file the
+  // image cache loads: a face showing both carries its texture coordinates.
+  Image halves, texture;
+  ASSERT_TRUE(halves.createTry(4, 4, 1, ImageType::R8G8B8A8, ImageMode::Soft, 1, false));
   for (Int y = 0; y < 4; y++)
-    for (Int x = 0; x < 4; x++) blue.color(x, y, Color(0, 0, 255, 255));
-  ASSERT_TRUE(blue.copyTry(texture, -1, -1, -1, ImageType::R8G8B8A8, Int(ImageMode::Tex2D), 1));
-  ASSERT_TRUE(texture.save(u"blue.gfx"));
-  scene.textured.col_map.require(u"blue.gfx", u"");
+    for (Int x = 0; x < 4; x++) halves.color(x, y, x < 2 ? Color(0, 0, 255, 255) : Color(0, 255, 0, 255));
+  ASSERT_TRUE(halves.copyTry(texture, -1, -1, -1, ImageType::R8G8B8A8, Int(ImageMode::Tex2D), 1));
+  ASSERT_TRUE(texture.save(u"halves.gfx"));
+  scene.textured.col_map.require(u"halves.gfx", u"");
   scene.textured.validate();
   scene.plain.color.set(1, 0.5f, 0, 1);
   scene.plain.validate();
@@ -104,11 +105,17 @@ TEST_F(EndToEnd, TexturedAndSkinnedMeshesWhereTheCameraPutsThem) {
 
   saveScreenshot("TexturedAndSkinned");
 
-  IntVec2 a = PixelOf(Vec(-1, 0, 5)), k = PixelOf(Vec(1.2f, 0, 5)), between = PixelOf(Vec(0.1f, 0, 5));
-  Color ca = pixel(a.x, a.y), ck = pixel(k.x, k.y);
-  // Hues, not levels: how bright a surface comes out is the shading's (its light).
-  EXPECT_GT(ca.b, 60) << "textured box: the texture's blue";
-  EXPECT_GT(ca.b, 2 * Max(ca.r, ca.g));
+  // Hues, not levels: how bright a surface comes out is the shading's (its
+  // light). The textured box's near face spans x -1.5 .. -0.5; which half of
+  // the texture lands on which side is the box's texture layout.
+  IntVec2 left = PixelOf(Vec(-1.3f, 0, 4.5f)), right = PixelOf(Vec(-0.7f, 0, 4.5f));
+  IntVec2 k = PixelOf(Vec(1.2f, 0, 5)), between = PixelOf(Vec(0.1f, 0, 5));
+  Color cl = pixel(left.x, left.y), cr = pixel(right.x, right.y), ck = pixel(k.x, k.y);
+  auto blue = [](const Color& c) { return c.b > 60 && c.b > 2 * Max(c.r, c.g); };
+  auto green = [](const Color& c) { return c.g > 60 && c.g > 2 * Max(c.r, c.b); };
+  EXPECT_TRUE((blue(cl) && green(cr)) || (green(cl) && blue(cr)))
+      << "textured box: the texture's two halves, left " << Int(cl.r) << ' ' << Int(cl.g) << ' ' << Int(cl.b)
+      << ", right " << Int(cr.r) << ' ' << Int(cr.g) << ' ' << Int(cr.b);
   EXPECT_GT(ck.r, 60) << "skinned box: the material's orange";
   EXPECT_GT(ck.r, 2 * ck.b);
   EXPECT_GT(ck.g, ck.b);
