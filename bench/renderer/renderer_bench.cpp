@@ -170,39 +170,43 @@ void SolidList(benchmark::State& state, Int w, Int h) {
   g.storage(ubo[1], 64, nullptr, GL_DYNAMIC_DRAW);
   Vec4 rows[MatrixMax][3];
 
-  Paired(
-      state, 1,
-      [&] {
-        for (Int i = 0; i < instances; i++) {
-          Int p = i % parts_n;
-          QueueSolid(parts[p], materials[p / 5], t, at[i]);
-        }
-        DrawSolidList(true);
-        DrawListsClear();  // the frame's end
-        g.finish();
-      },
-      [&] {
-        SavedGl saved(g);
-        g.bind_pipeline(GLuint(pipeline));
-        g.bind_base(GL_UNIFORM_BUFFER, SavedGl::ObjectsBinding, ubo[0]);
-        g.bind_base(GL_UNIFORM_BUFFER, SavedGl::MaterialBinding, ubo[1]);
-        for (Int p = 0; p < parts_n; p++) {
-          if (p % 5 == 0) g.sub_data(ubo[1], 0, 64, materials[p / 5].params());
-          g.bind_array(peer_parts[p].vao);
-          Int n = 0;
-          auto flush = [&] {
-            g.sub_data(ubo[0], 0, n * 48, rows);
-            g.draw_instanced(GL_TRIANGLES, peer_parts[p].indexes, peer_parts[p].type, nullptr, n);
-            n = 0;
-          };
-          for (Int i = p; i < instances; i += parts_n) {
-            TransposedProduct(rows[n], at[i], CameraMatrixInv);
-            if (++n == MatrixMax) flush();
-          }
-          if (n) flush();
-        }
-        g.finish();
-      });
+  auto ours = [&] {
+    for (Int i = 0; i < instances; i++) {
+      Int p = i % parts_n;
+      QueueSolid(parts[p], materials[p / 5], t, at[i]);
+    }
+    DrawSolidList(true);
+    DrawListsClear();  // the frame's end
+    g.finish();
+  };
+  auto peer = [&] {
+    SavedGl saved(g);
+    g.bind_pipeline(GLuint(pipeline));
+    g.bind_base(GL_UNIFORM_BUFFER, SavedGl::ObjectsBinding, ubo[0]);
+    g.bind_base(GL_UNIFORM_BUFFER, SavedGl::MaterialBinding, ubo[1]);
+    for (Int p = 0; p < parts_n; p++) {
+      if (p % 5 == 0) g.sub_data(ubo[1], 0, 64, materials[p / 5].params());
+      g.bind_array(peer_parts[p].vao);
+      Int n = 0;
+      auto flush = [&] {
+        g.sub_data(ubo[0], 0, n * 48, rows);
+        g.draw_instanced(GL_TRIANGLES, peer_parts[p].indexes, peer_parts[p].type, nullptr, n);
+        n = 0;
+      };
+      for (Int i = p; i < instances; i += parts_n) {
+        TransposedProduct(rows[n], at[i], CameraMatrixInv);
+        if (++n == MatrixMax) flush();
+      }
+      if (n) flush();
+    }
+    g.finish();
+  };
+  // One frame of each first: the first draws into a new target size pay for
+  // the driver's set-up, which neither side should be timed with.
+  peer();
+  ours();
+  DrawStat = DrawStats();
+  Paired(state, 1, ours, peer);
   g.del_buffers(2, ubo);
   for (PeerPart& p : peer_parts) g.del_arrays(1, &p.vao);
   state.counters["draws"] = Dbl(DrawStat.draws) / Dbl(Max<Long>(state.iterations(), 1));
