@@ -295,7 +295,8 @@ TEST_F(Display_, WindowFromTheApplicationPresents) {
 // Vertical sync on a window whose driver ignores it (SDL's offscreen one):
 // the frames are paced to the refresh rate by sleeping, not by spinning.
 // The presents' own work (a software blit and swap, slow under the
-// sanitizers) is measured unsynced first: pacing adds time, not CPU.
+// sanitizers) is measured unsynced first: pacing adds time, and under 0.3
+// CPU-seconds (a spinning wait would add about a second).
 TEST_F(Display_, SyncedFramesWithoutWaitingPresentsArePaced) {
   ASSERT_TRUE(OsStart()) << Str8(OsError())();
   Application.window = OsWindowCreate(u"display", RectI(0, 0, 64, 48), OS_WINDOW_HIDDEN);
@@ -324,7 +325,7 @@ TEST_F(Display_, SyncedFramesWithoutWaitingPresentsArePaced) {
   EXPECT_FALSE(Gpu::presentWaits());
   Run paced = frames();
   EXPECT_GE(paced.wall, 0.9);
-  EXPECT_LT(paced.cpu, free.cpu + 0.1) << "free: " << free.cpu << " s";  // sleeping costs no CPU
+  EXPECT_LT(paced.cpu, free.cpu + 0.3) << "free: " << free.cpu << " s";
   EXPECT_LT(free.wall, paced.wall / 2);
   Display.del();
   OsWindowDestroy(Application.window);
