@@ -207,6 +207,10 @@ const SwapChainDesc& swapChain();
 struct Texture;
 Texture* backBuffer();  // the current back buffer with a reference added (release it), null without a chain
 Bool present(Int sync_interval);  // 0 immediate, 1 vertical sync; false when the window refused
+// Whether presents with vertical sync wait for the display's refresh: not
+// without a window, nor where the driver refuses the interval or takes it
+// and ignores it (the offscreen driver).
+Bool presentWaits();
 
 // Monitors (the windowing library's displays by index; none before its
 // video part has started).

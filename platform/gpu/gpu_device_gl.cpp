@@ -40,6 +40,7 @@ struct DeviceRecord {
   SwapChainDesc swap;
   Texture* back_buffer = nullptr;
   Int sync_interval = -1;  // as last given to the window
+  Bool sync_waits = false;  // presents with that interval wait for the display's refresh
   Fence* frame = nullptr;  // marks the last frame presented
   Bool desktop_mode_changed = false;
 };
@@ -357,6 +358,8 @@ void swapChainDel() {
 
 const SwapChainDesc& swapChain() { return Dev.swap; }
 
+Bool presentWaits() { return Dev.window && Dev.sync_interval > 0 && Dev.sync_waits; }
+
 Texture* backBuffer() {
   MutexLocker lock(DisplayLock);
   if (Dev.back_buffer) addRef(Dev.back_buffer);
@@ -378,7 +381,11 @@ Bool present(Int sync_interval) {
   }
   if (sync_interval != Dev.sync_interval) {
     Count(Call::Window);
-    SDL_GL_SetSwapInterval(sync_interval);  // drivers that refuse keep their own pacing
+    // Drivers that refuse keep their own pacing; the offscreen one accepts
+    // the interval and never waits.
+    Bool accepted = SDL_GL_SetSwapInterval(sync_interval) == 0;
+    CChar8* driver = SDL_GetCurrentVideoDriver();
+    Dev.sync_waits = sync_interval > 0 && accepted && !(driver && !std::strcmp(driver, "offscreen"));
     Dev.sync_interval = sync_interval;
   }
   Int w = 0, h = 0;

@@ -209,9 +209,12 @@ void drawIndexedInstanced(Int indexes, Int instances, Int first_index, Int base_
   PrepareVertexArray();
   Int size = Cache.index16 ? 2 : 4;
   auto offset = reinterpret_cast<const void*>(UIntPtr(Cache.index_offset) + UIntPtr(first_index) * size);
-  gl.DrawElementsInstancedBaseVertexBaseInstance(Mode(Cache.topology), indexes,
-                                                 Cache.index16 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT, offset, instances,
-                                                 base_vertex, first_instance);
+  GLenum type = Cache.index16 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;
+  // One plain instance takes the driver's shortest path.
+  if (instances == 1 && !base_vertex && !first_instance) gl.DrawElements(Mode(Cache.topology), indexes, type, offset);
+  else
+    gl.DrawElementsInstancedBaseVertexBaseInstance(Mode(Cache.topology), indexes, type, offset, instances, base_vertex,
+                                                   first_instance);
 }
 
 void draw(Int vertexes, Int first) { drawInstanced(vertexes, 1, first, 0); }

@@ -104,6 +104,7 @@ namespace ZR::Gpu {
   X(Clear, CLEARNAMEDFRAMEBUFFERIV, ClearNamedFramebufferiv)                               \
   X(Draw, DRAWARRAYSINSTANCEDBASEINSTANCE, DrawArraysInstancedBaseInstance)                \
   X(Draw, DRAWELEMENTSINSTANCEDBASEVERTEXBASEINSTANCE, DrawElementsInstancedBaseVertexBaseInstance) \
+  X(Draw, DRAWELEMENTS, DrawElements)                                                      \
   X(Shader, CREATESHADERPROGRAMV, CreateShaderProgramv)                                    \
   X(Shader, GETPROGRAMIV, GetProgramiv)                                                    \
   X(Shader, GETPROGRAMINFOLOG, GetProgramInfoLog)                                          \

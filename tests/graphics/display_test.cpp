@@ -4,6 +4,7 @@
 
 #include <SDL2/SDL.h>
 
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -286,6 +287,46 @@ TEST_F(Display_, WindowFromTheApplicationPresents) {
   EXPECT_EQ((Gpu::counters() - before)[Gpu::Call::Window], 1u);  // one ramp, refused
   EXPECT_FALSE(Display.gammaRampChanged);
   EXPECT_FLOAT_EQ(Display.gamma(), 0.5f);
+  Display.del();
+  OsWindowDestroy(Application.window);
+  OsStop();
+}
+
+// Vertical sync on a window whose driver ignores it (SDL's offscreen one):
+// the frames are paced to the refresh rate by sleeping, not by spinning.
+// The presents' own work (a software blit and swap, slow under the
+// sanitizers) is measured unsynced first: pacing adds time, and under 0.3
+// CPU-seconds (a spinning wait would add about a second).
+TEST_F(Display_, SyncedFramesWithoutWaitingPresentsArePaced) {
+  ASSERT_TRUE(OsStart()) << Str8(OsError())();
+  Application.window = OsWindowCreate(u"display", RectI(0, 0, 64, 48), OS_WINDOW_HIDDEN);
+  ASSERT_TRUE(Application.window) << Str8(OsError())();
+  Display.res.set(64, 48);
+  Display.sync(false);
+  ASSERT_TRUE(start());
+  Display.refreshRate = 0;  // unknown: 60 Hz
+  auto cpu = [] {  // of this thread: other tests of the process may leave threads of their own running
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec + t.tv_nsec * 1e-9;
+  };
+  struct Run {
+    Dbl wall, cpu;
+  };
+  auto frames = [&] {
+    Dbl wall = Time.curTimeD(), used = cpu();
+    for (Int i = 0; i < 60; i++) EXPECT_TRUE(Display.present());
+    return Run{Time.curTimeD() - wall, cpu() - used};
+  };
+  EXPECT_TRUE(Display.present());
+  Run free = frames();  // unsynced frames run free
+  Display.sync(true);
+  EXPECT_TRUE(Display.present());  // the first synced frame sets the rhythm
+  EXPECT_FALSE(Gpu::presentWaits());
+  Run paced = frames();
+  EXPECT_GE(paced.wall, 0.9);
+  EXPECT_LT(paced.cpu, free.cpu + 0.3) << "free: " << free.cpu << " s";
+  EXPECT_LT(free.wall, paced.wall / 2);
   Display.del();
   OsWindowDestroy(Application.window);
   OsStop();

@@ -590,7 +590,7 @@ struct RendererDouble {
     RendererSeam.setMatrixVel = [](Int i, const Matrix& m, const Vec& v) { log.push_back({'v', i, m, v}); };
     RendererSeam.setMatrixCount = [](Int n) { log.push_back({'c', n, MatrixIdentity, Vec(0, 0, 0)}); };
     RendererSeam.setObjectAngVel = [](const Vec& v) { log.push_back({'a', 0, MatrixIdentity, v}); };
-    RendererSeam.setFurVel = [](Int i, const Vec& v, const Matrix& m) { log.push_back({'f', i, m, v}); };
+    RendererSeam.setFurVel = [](Int i, const Matrix& m, const Vec& v) { log.push_back({'f', i, m, v}); };
     RendererSeam.setObjectMatrixCurrent = [](const Matrix& m) { log.push_back({'o', 0, m, Vec(0, 0, 0)}); };
     RendererSeam.motionBlur = [] { return blur; };
     RendererSeam.renderMode = [] { return mode; };

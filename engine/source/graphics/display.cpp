@@ -403,7 +403,24 @@ Bool SetDisplayMode(Int reason) {
 Bool DisplayClass::present() {
   if (!created()) return true;
   Bool vsync = _sync && !VR.active();  // a head-mounted display presents through its own chain
-  return Gpu::present(vsync ? 1 : 0);
+  Bool ok = Gpu::present(vsync ? 1 : 0);
+  if (vsync && !Gpu::presentWaits()) pace();
+  return ok;
+}
+
+// Vertical sync asked for, but the present did not wait: the frame's end
+// sleeps to the refresh rate (60 Hz when unknown) in its place. Deadlines
+// follow each other by one period, so sleeping in whole milliseconds keeps
+// the rate; a frame that comes late starts the count again.
+void DisplayClass::pace() {
+  Long period = 1000000000LL / (refreshRate > 0 ? refreshRate : 60), now = TimeClass::SystemClock();
+  Long next = _pace_last + period;
+  if (!_pace_last || now >= next) {
+    _pace_last = now;
+    return;
+  }
+  Time.wait(Int((next - now) / 1000000));
+  _pace_last = next;
 }
 
 // Waits until the GPU is done, or ten seconds: a device that stops answering

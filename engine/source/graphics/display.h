@@ -446,8 +446,11 @@ class DisplayClass : public DisplayState, public FrameDisplay {
   void placeWindow();
   void listModes();
 
+  void pace();
+
   Bool _full = false;
   Bool _sync = true;
+  Long _pace_last = 0;  // when the last paced frame ended (ns of TimeClass::SystemClock)
   Flt _gamma = 0;
   Byte _density = 127;  // render resolution factor (density + 1) / 128
   Byte _samples = 1;

@@ -187,7 +187,9 @@ DisplayClass& DisplayClass::tesselationDensity(Flt density) {
   Send("TesselationDensity", _tess_density = Max(density, 0.0002f));
   return *this;
 }
+// Techniques bind other pipelines with it: what they bound is no longer bound.
 DisplayClass& DisplayClass::tesselation(Bool on) {
+  if (on != _tesselation) ShaderBindEpoch++;
   _tesselation = on;
   return *this;
 }

@@ -266,6 +266,8 @@ void DisplayState::cullChange(Bool on) {
   setRaster();
 }
 
+void DisplayState::cullApply() { setRaster(); }
+
 void DisplayState::wire(Bool on) {
   if (on == _wire_on) return;
   _wire_on = on;

@@ -95,6 +95,7 @@ class DisplayState {
   void stencilRef(Byte ref);
   BiasMode depthBias(BiasMode mode);  // returns the previous mode
   void cull(Bool on) { if (on != _cull_on) cullChange(on); }
+  void cullApply();  // the rasterizer state sent again: the renderer changed its cull table
   void wire(Bool on);
   void lineSmooth(Bool on);
   // Scissor rectangle in screen units; null, or one covering the whole

@@ -427,7 +427,11 @@ void InstallShaderSteps(Bool main_shader) {
   DisplayHooks& h = DisplayHook;
   h.initSamplers = InitSamplers;
   h.mainShader = nullptr;
-  if (main_shader) h.mainShader = [] { MainShader.create(); };
+  if (main_shader)
+    h.mainShader = [] {
+      MainShader.create();
+      if (RendererSeam.setupMatrices) RendererSeam.setupMatrices();
+    };
   h.initVtxInd = InitVtxInd;
   h.shutVtxInd = ShutVtxInd;
   h.mainShaderDel = [] {

@@ -22,10 +22,13 @@ struct RendererHook {
   void (*setMatrixVel)(Int index, const Matrix& matrix, const Vec& vel) = nullptr;
   void (*setMatrixCount)(Int count) = nullptr;
   void (*setObjectAngVel)(const Vec& ang_vel) = nullptr;
-  void (*setFurVel)(Int index, const Vec& fur_vel, const Matrix& matrix) = nullptr;
+  void (*setFurVel)(Int index, const Matrix& matrix, const Vec& fur_vel) = nullptr;
   void (*setObjectMatrixCurrent)(const Matrix& matrix) = nullptr;  // the current object matrix
   Bool (*motionBlur)() = nullptr;  // the frame draws velocities for motion blur
   Int (*renderMode)() = nullptr;   // the current render mode
+
+  // The matrix parameters' set-up, once the main shader is loaded.
+  void (*setupMatrices)() = nullptr;
 
   Bool motionBlurOn() const { return motionBlur && motionBlur(); }
   Int mode() const { return renderMode ? renderMode() : 0; }
@@ -42,7 +45,7 @@ struct RendererHook {
   // Render type (0 deferred, 1 forward, 2 simple) and the water's mode
   // (0..2); the display's caps may switch them when the device has too few
   // render targets. Null setters: the values are only read.
-  Byte type = 0;
+  Int type = 0;
   Byte water_mode = 0;
   void (*setType)(Int type) = nullptr;
   void (*setWaterMode)(Int mode) = nullptr;

@@ -43,7 +43,7 @@ void ConstantBuffer::create(Int size) {
   this->size = size;
   Free(data);
   data = static_cast<Byte*>(AllocZero(size + 16));
-  addPart(size);
+  if (!addPart(size)) return;
   const Part& first = parts.last();
   if (bound_buffer != first.buffer) {
     changed = true;
@@ -53,11 +53,14 @@ void ConstantBuffer::create(Int size) {
   }
 }
 
-void ConstantBuffer::addPart(Int part_size) {
+// A variant longer than the buffer would upload past its copy.
+Bool ConstantBuffer::addPart(Int part_size) {
+  if (part_size <= 0 || part_size > size) return false;
   Gpu::Buffer* b = CreateUniformBuffer(size);
   Part& p = parts.New();
   p.size = part_size;
   p.buffer = b;
+  return true;
 }
 
 Bool ConstantBuffer::setPart(Int index) {
@@ -104,7 +107,7 @@ ShaderParam::~ShaderParam() {
 
 void ShaderParam::write(CPtr src, Int bytes) {
   std::memcpy(data, src, bytes);
-  *changed = true;
+  touch();
 }
 
 void ShaderParam::set(const Color& c) {
@@ -118,7 +121,7 @@ void ShaderParam::set(const Matrix3& m) {
   if (gpu_size < 44) return;
   const Flt rows[3][3] = {{m.x.x, m.y.x, m.z.x}, {m.x.y, m.y.y, m.z.y}, {m.x.z, m.y.z, m.z.z}};
   for (Int r = 0; r < 3; r++) std::memcpy(data + r * 16, rows[r], 12);  // the fourth float of each row stays
-  *changed = true;
+  touch();
 }
 
 void ShaderParam::set(const Matrix4& m) {
@@ -127,7 +130,7 @@ void ShaderParam::set(const Matrix4& m) {
   for (Int r = 0; r < 4; r++)
     for (Int c = 0; c < 4; c++) t[r * 4 + c] = m.m[c][r];
   std::memcpy(data, t, 64);
-  *changed = true;
+  touch();
 }
 
 void ShaderParam::set(const Matrix& a, const Matrix& b) {
@@ -148,14 +151,14 @@ void ShaderParam::set(const Matrix& a, const Matrix& b, Int index) {
 void ShaderParam::set(const Vec& v, Int index) {
   if (index < 0 || gpu_size < Long(index) * 16 + 12) return;
   std::memcpy(data + index * 16, &v, 12);
-  *changed = true;
+  touch();
 }
 
 // Exactly the bytes of each run: the caller's data ends at cpu_size.
 void ShaderParam::set(CPtr src) {
   const Byte* s = static_cast<const Byte*>(src);
   for (const ShaderTranslation& t : merged) std::memcpy(data + t.gpu_offset, s + t.cpu_offset, t.size);
-  *changed = true;
+  touch();
 }
 
 void ShaderParam::setConditional(Flt f) {

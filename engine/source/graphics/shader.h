@@ -68,6 +68,14 @@ constexpr Int ShaderBufferMaxSize = 65536;   // bytes a stage can read of one bu
 /******************************************************************************/
 // Records
 
+// Counts every change of what techniques bind: cache entries, images of
+// shader images, buffer variants, stage samplers, the tessellation switch. A
+// technique bound at the current count is bound still.
+extern UInt ShaderBindEpoch;
+// Counts every write into a constant buffer's copy: a technique that
+// uploaded its buffers at the current count has nothing to upload.
+extern UInt ShaderParamWrites;
+
 // One run of bytes copied when a parameter is set from CPU data: cpu_offset
 // into the caller's data, gpu_offset from the parameter's first byte.
 struct ShaderTranslation {
@@ -100,7 +108,7 @@ struct ConstantBuffer {
   ConstantBuffer& operator=(const ConstantBuffer&) = delete;
 
   void create(Int size);     // the CPU copy and the first variant; fatal when the GPU refuses
-  void addPart(Int size);    // one more variant uploading size bytes
+  Bool addPart(Int size);    // one more variant uploading size bytes; refused (false) outside 1..the buffer's size
   Bool setPart(Int index);   // false: no such variant, or already bound
   void setParts(Int count);  // keeps the first count variants (at least one), releasing the rest
   void upload() {  // sends the bound variant's bytes when changed
@@ -169,7 +177,11 @@ struct ShaderParam {
     _mm_storeu_ps(d, r0);
     _mm_storeu_ps(d + 4, r1);
     _mm_storeu_ps(d + 8, r2);
+    touch();
+  }
+  void touch() {  // marks the owning buffer changed
     *changed = true;
+    ShaderParamWrites++;
   }
 
  private:
@@ -177,10 +189,6 @@ struct ShaderParam {
 };
 template <> struct IsRelocatable<ShaderParam> : std::true_type {};
 
-// Counts every change of what techniques bind: cache entries, images of
-// shader images, buffer variants, stage samplers. A technique bound at the
-// current count is bound still.
-extern UInt ShaderBindEpoch;
 
 // A named texture input: the image bound to it, null for none. `Image::del`
 // unbinds a deleted image from every one of them. Set it through `set`.
@@ -238,8 +246,8 @@ struct ShaderTech {
   Gpu::Pipeline* pipeline = nullptr;        // vertex and pixel stages
   Gpu::Pipeline* pipeline_tess = nullptr;   // with hull and domain, when the technique has them
   Byte samplers[ShaderStages][ShaderImageSlots];
-  UInt bound_epoch = ~0u;  // ShaderBindEpoch when begin last bound everything
-  Bool bound_tess = false;
+  UInt bound_epoch = ~0u;      // ShaderBindEpoch when begin last bound everything
+  UInt uploaded_writes = ~0u;  // ShaderParamWrites when begin last uploaded its buffers
 
   ShaderTech();
   ~ShaderTech();
@@ -248,8 +256,11 @@ struct ShaderTech {
 
   Bool tessellated() const { return shaders[1] != nullptr; }
 
-  // Binding for a draw: shaders, images, then uploads and buffers.
-  void begin();
+  // Binding for a draw: shaders, images, then uploads and buffers. Nothing
+  // bound or written since this technique's last begin costs two compares.
+  void begin() {
+    if (bound_epoch != ShaderBindEpoch || uploaded_writes != ShaderParamWrites) beginChanged();
+  }
   void setShadersAndImages();  // the shader and image half of begin
   void commitBuffers();        // the buffer half: uploads changed buffers and binds them
   void updateBuffers();        // uploads every changed buffer, binding nothing
@@ -260,6 +271,9 @@ struct ShaderTech {
   // could be reserved.
   Bool draw(const Image* image, const Rect* rect = nullptr);
   Bool draw(const Image* image, const Rect* rect, const Rect& tex);  // explicit texture coordinates
+
+ private:
+  void beginChanged();
 };
 template <> struct IsRelocatable<ShaderTech> : std::true_type {};
 

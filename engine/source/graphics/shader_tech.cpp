@@ -53,6 +53,7 @@ BindCaches B;
 } // namespace
 
 UInt ShaderBindEpoch = 0;
+UInt ShaderParamWrites = 0;
 
 namespace {
 
@@ -265,13 +266,13 @@ void BindShaders(ShaderTech& t, Bool tess) {
 
 } // namespace
 
-// Nothing changed since this technique bound everything: only the uploads.
-void ShaderTech::begin() {
-  Bool tess = Tessellate(*this);
-  if (B.current == this && bound_epoch == ShaderBindEpoch && bound_tess == tess) {
-    for (ConstantBuffer* b : buffers) b->upload();
+// Nothing bound since this technique bound everything: only the uploads.
+void ShaderTech::beginChanged() {
+  if (bound_epoch == ShaderBindEpoch) {
+    updateBuffers();
     return;
   }
+  Bool tess = Tessellate(*this);
   BindShaders(*this, tess);
   if (tess) {
     BindBuffers(*this, 1);
@@ -284,7 +285,7 @@ void ShaderTech::begin() {
   BindImages(*this, 0);
   BindImages(*this, 3);
   bound_epoch = ShaderBindEpoch;
-  bound_tess = tess;
+  uploaded_writes = ShaderParamWrites;
 }
 
 void ShaderTech::setShadersAndImages() {
@@ -309,6 +310,7 @@ void ShaderTech::commitBuffers() {
 
 void ShaderTech::updateBuffers() {
   for (ConstantBuffer* b : buffers) b->upload();
+  uploaded_writes = ShaderParamWrites;
 }
 
 void ShaderTech::setPSImages() { BindImages(*this, 3); }

@@ -90,9 +90,10 @@ class Material {
   MultiMaterialParams multi;
 
   // The renderer's: entries of this frame's draw lists using the material,
-  // and its places in four of them (-1: not listed).
-  Int draw_count = 0;
-  Int draw_slot[4] = {-1, -1, -1, -1};
+  // and its group in four of them (solid, ambient, static, shadow; -1: not
+  // listed). Kept by the draw queues, which take materials as const.
+  mutable Int draw_count = 0;
+  mutable Int draw_slot[4] = {-1, -1, -1, -1};
 
   Material();
   Material(const Material& src) : Material() { *this = src; }

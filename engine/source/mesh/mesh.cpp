@@ -46,6 +46,7 @@ MeshPart& MeshPart::del() {
   detailScale = 0;
   drawMask = 1;
   drawGroupId = 0;
+  heightmap = 0;
   return *this;
 }
 
@@ -57,6 +58,7 @@ MeshPart& MeshPart::copyParams(const MeshPart& src, Bool keep_techs) {
   drawGroupId = src.drawGroupId;
   flags = src.flags;
   detailScale = src.detailScale;
+  heightmap = src.heightmap;
   combination = src.combination;
   for (Int i = 0; i < 3; i++) multi[i] = src.multi[i];
   own = src.own;

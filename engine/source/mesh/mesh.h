@@ -80,6 +80,8 @@ struct MeshPart {
   Flt detailScale = 0;      // non-zero: chosen as if with tangents and texture set 0, no tessellation
   UInt drawMask = 1;        // 1 << draw group; 0 for group 32 or more
   UInt drawGroupId = 0;     // last 32 bits of the group's id in the mesh's draw-group enum
+  Flt heightmap = 0;        // the height scale a heightmap part's vertex shader reads ("VtxHeightmap"); not stored
+  mutable Int draw_slot = -1;  // the renderer's: its number among the parts queued this frame (checked, never reset)
   Variation own;            // the part's own look; its material is the base material
   Mems<Variation> variations;  // variation v (1 based) is element v - 1
   MaterialPtr multi[3];     // materials 1, 2, 3, blended by COMP_MATERIAL_WEIGHTS

@@ -112,6 +112,18 @@ struct MeshRender {
   Bool save(File& f) const;
   Bool load(File& f);
 
+  // Drawing (mesh_render_draw.cpp), under the display lock. set binds the
+  // vertex buffer (slot 0, the vertex size as stride), the index buffer and
+  // the input layout of the packing. draw draws every triangle split by
+  // split: a split reaching past the buffers (split records are not checked
+  // when they load) draws nothing, nor do those after it. drawable: both
+  // buffers hold data, the vertexes have a size, and the splits are there.
+  // The draws return the draw calls made.
+  const MeshRender& set() const;
+  Int draw() const;
+  Int drawInstanced(Int instances) const;
+  Bool drawable() const;
+
  private:
   Bool createBuffers(Int vtxs, Long tris, MeshComponent comps, Bool compress);
   Bool createDirect(const MeshBase& base, MeshComponent flag_and, Bool compress);

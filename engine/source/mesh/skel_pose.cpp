@@ -418,8 +418,8 @@ const SkelPose& SkelPose::setMatrix() const {
 const SkelPose& SkelPose::setFurVel() const {
   const RendererHook& r = RendererSeam;
   if (!r.setFurVel) return *this;
-  r.setFurVel(0, root.fur_vel, root.matrix);
-  for (Int i = 0, n = Min(bones.elms(), BonesMax); i < n; i++) r.setFurVel(i + 1, bones[i].fur_vel, bones[i].matrix);
+  r.setFurVel(0, root.matrix, root.fur_vel);
+  for (Int i = 0, n = Min(bones.elms(), BonesMax); i < n; i++) r.setFurVel(i + 1, bones[i].matrix, bones[i].fur_vel);
   return *this;
 }
 

@@ -46,7 +46,7 @@ struct SkelPose {
   Bool velocities_ready = false;
   Flt scale = 0;
   Skeleton* skeleton = nullptr;  // element of Skeletons, or null
-  Int list_slot[4] = {-1, -1, -1, -1};  // the renderer's solid, ambient, blend and shadow lists
+  mutable Int list_slot[4] = {-1, -1, -1, -1};  // its group in the renderer's solid, ambient, blend and shadow lists
 
   SkelPose() { root.zero(); }
   SkelPose(const SkelPose&) = delete;

@@ -1,0 +1,306 @@
+// The renderer's draw queues and matrix uploads against hand-written GL of
+// the same work, on the headless device with the tests' shader folder.
+//
+// Limits: 10,000 instances of 10 parts in 2 materials through DrawSolidList
+// within 1.1x of a loop of glNamedBufferSubData and glDrawElementsInstanced
+// per 256 at 1920x1080 (1.5x at 64x64, where the CPU side counts); 10,000
+// SetObjectMatrix draws within 1.3x of a 64-byte glNamedBufferSubData and a
+// glDrawElements each; begin of a bound technique within 1.5x of
+// glBindProgramPipeline. Both sides of each draw pair end in glFinish.
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "app/application.h"
+#include "core/thread.h"
+#include "graphics/display.h"
+#include "graphics/main_shader.h"
+#include "graphics/shader.h"
+#include "mesh/mesh.h"
+#include "mesh/mesh_base.h"
+#include "renderer/camera.h"
+#include "renderer/draw_lists.h"
+#include "renderer/renderer.h"
+#include "renderer/shader_matrix.h"
+#include "bench/gl_peer.h"
+#include "tests/renderer/shader_folder.h"
+
+using namespace ZR;
+using ZR::GlPeer::Gl;
+using ZR::GlPeer::Paired;
+
+namespace {
+
+// The display at a size, with the renderer and the tests' "Main".
+Bool Ready(Int w, Int h) {
+  static IntVec2 size(0, 0);
+  if (!size.x) {
+    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
+    AppCore.flags |= APPF_SOFTWARE_DEVICE;
+    static RendererTest::ShaderFolderFiles folder;  // removed at exit
+    char cwd[4096];
+    if (!getcwd(cwd, sizeof(cwd)) || chdir(folder.root.c_str())) return false;
+    MainShader.path = u"Shader/4/";
+    InstallShaderSteps(true);
+    Display.modeTry(w, h, 0);
+    Display.create();
+    size.set(w, h);
+    if (chdir(cwd)) return false;
+  } else if (size.x != w || size.y != h) {
+    MutexLocker lock(DisplayLock);
+    if (Display.modeTry(w, h, 0) != RESET_OK) return false;
+    size.set(w, h);
+  }
+  MutexLocker lock(DisplayLock);
+  Renderer.setMainTargets();
+  Display.viewReset();
+  Display.viewUpdate();
+  Camera cam;
+  cam.setPosDir(Vec(0, 0, 0), Vec(0, 0, 1)).set();
+  return Display.created() && MainShader.main;
+}
+
+// GL of the peers.
+struct Gl_ {
+  PFNGLCREATEBUFFERSPROC create_buffers = Gl<PFNGLCREATEBUFFERSPROC>("glCreateBuffers");
+  PFNGLNAMEDBUFFERDATAPROC storage = Gl<PFNGLNAMEDBUFFERDATAPROC>("glNamedBufferData");
+  PFNGLNAMEDBUFFERSUBDATAPROC sub_data = Gl<PFNGLNAMEDBUFFERSUBDATAPROC>("glNamedBufferSubData");
+  PFNGLDELETEBUFFERSPROC del_buffers = Gl<PFNGLDELETEBUFFERSPROC>("glDeleteBuffers");
+  PFNGLCREATEVERTEXARRAYSPROC create_arrays = Gl<PFNGLCREATEVERTEXARRAYSPROC>("glCreateVertexArrays");
+  PFNGLDELETEVERTEXARRAYSPROC del_arrays = Gl<PFNGLDELETEVERTEXARRAYSPROC>("glDeleteVertexArrays");
+  PFNGLENABLEVERTEXARRAYATTRIBPROC enable = Gl<PFNGLENABLEVERTEXARRAYATTRIBPROC>("glEnableVertexArrayAttrib");
+  PFNGLVERTEXARRAYATTRIBFORMATPROC format = Gl<PFNGLVERTEXARRAYATTRIBFORMATPROC>("glVertexArrayAttribFormat");
+  PFNGLVERTEXARRAYATTRIBBINDINGPROC attrib_binding =
+      Gl<PFNGLVERTEXARRAYATTRIBBINDINGPROC>("glVertexArrayAttribBinding");
+  PFNGLVERTEXARRAYVERTEXBUFFERPROC vertex_buffer = Gl<PFNGLVERTEXARRAYVERTEXBUFFERPROC>("glVertexArrayVertexBuffer");
+  PFNGLVERTEXARRAYELEMENTBUFFERPROC element_buffer =
+      Gl<PFNGLVERTEXARRAYELEMENTBUFFERPROC>("glVertexArrayElementBuffer");
+  PFNGLGETVERTEXARRAYINDEXEDIVPROC array_indexed = Gl<PFNGLGETVERTEXARRAYINDEXEDIVPROC>("glGetVertexArrayIndexediv");
+  PFNGLGETVERTEXARRAYIVPROC array_iv = Gl<PFNGLGETVERTEXARRAYIVPROC>("glGetVertexArrayiv");
+  PFNGLBINDVERTEXARRAYPROC bind_array = Gl<PFNGLBINDVERTEXARRAYPROC>("glBindVertexArray");
+  PFNGLBINDPROGRAMPIPELINEPROC bind_pipeline = Gl<PFNGLBINDPROGRAMPIPELINEPROC>("glBindProgramPipeline");
+  PFNGLBINDBUFFERBASEPROC bind_base = Gl<PFNGLBINDBUFFERBASEPROC>("glBindBufferBase");
+  PFNGLGETINTEGERVPROC get = Gl<PFNGLGETINTEGERVPROC>("glGetIntegerv");
+  PFNGLGETINTEGERI_VPROC get_i = Gl<PFNGLGETINTEGERI_VPROC>("glGetIntegeri_v");
+  PFNGLDRAWELEMENTSPROC draw = Gl<PFNGLDRAWELEMENTSPROC>("glDrawElements");
+  PFNGLDRAWELEMENTSINSTANCEDPROC draw_instanced = Gl<PFNGLDRAWELEMENTSINSTANCEDPROC>("glDrawElementsInstanced");
+  PFNGLFINISHPROC finish = Gl<PFNGLFINISHPROC>("glFinish");
+};
+
+// A part's own GL buffers, as the GPU layer attached them for a draw, in a
+// vertex array of the peer's: the same buffers, the position attribute only
+// (all the tests' technique reads).
+struct PeerPart {
+  GLuint vao = 0;
+  Int indexes = 0;
+  GLenum type = GL_UNSIGNED_SHORT;
+
+  void make(Gl_& g, const MeshPart& part) {
+    part.render.set();
+    Gpu::drawIndexed(3, 0, 0);  // the layer attaches the part's buffers to its array
+    GLint array = 0, vb = 0, ib = 0;
+    g.get(GL_VERTEX_ARRAY_BINDING, &array);
+    g.array_indexed(GLuint(array), 0, GL_VERTEX_BINDING_BUFFER, &vb);
+    g.array_iv(GLuint(array), GL_ELEMENT_ARRAY_BUFFER_BINDING, &ib);
+    g.create_arrays(1, &vao);
+    GLuint loc = GLuint(Gpu::SemanticLocation("POSITION", 0));
+    g.enable(vao, loc);
+    g.format(vao, loc, 3, GL_FLOAT, GL_FALSE, GLuint(part.render.vertexOffset(COMP_POSITION)));
+    g.attrib_binding(vao, loc, 0);
+    g.vertex_buffer(vao, 0, GLuint(vb), 0, part.render.vtxSize());
+    g.element_buffer(vao, GLuint(ib));
+    indexes = part.render.ib.indexes();
+    type = part.render.ib.bit16() ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;
+  }
+};
+
+// The GL the peer changes behind the layer's caches, put back afterwards.
+struct SavedGl {
+  Gl_& g;
+  GLint array = 0, pipeline = 0, objects = 0, material = 0;
+  static constexpr GLuint ObjectsBinding = Gpu::UniformBinding(Gpu::Stage::Vertex, 3);
+  static constexpr GLuint MaterialBinding = Gpu::UniformBinding(Gpu::Stage::Pixel, 6);
+
+  explicit SavedGl(Gl_& g) : g(g) {
+    g.get(GL_VERTEX_ARRAY_BINDING, &array);
+    g.get(GL_PROGRAM_PIPELINE_BINDING, &pipeline);
+    g.get_i(GL_UNIFORM_BUFFER_BINDING, ObjectsBinding, &objects);
+    g.get_i(GL_UNIFORM_BUFFER_BINDING, MaterialBinding, &material);
+  }
+  ~SavedGl() {
+    g.bind_array(GLuint(array));
+    g.bind_pipeline(GLuint(pipeline));
+    g.bind_base(GL_UNIFORM_BUFFER, ObjectsBinding, GLuint(objects));
+    g.bind_base(GL_UNIFORM_BUFFER, MaterialBinding, GLuint(material));
+  }
+};
+
+// 10,000 instances of 10 boxes in 2 materials, queued part by part in turn.
+void SolidList(benchmark::State& state, Int w, Int h) {
+  if (!Ready(w, h)) return state.SkipWithError("no device");
+  MutexLocker lock(DisplayLock);
+  Gl_ g;
+  constexpr Int parts_n = 10, instances = 10000;
+  MeshPart parts[parts_n];
+  PeerPart peer_parts[parts_n];
+  Material materials[2];
+  materials[0].color.set(1, 0, 0, 1);
+  materials[1].color.set(0, 1, 0, 1);
+  for (Material& m : materials) m.validate();
+  for (Int p = 0; p < parts_n; p++) {
+    MeshBase b;
+    b.createBox(Box(Vec(-0.02f - 0.002f * p), Vec(0.02f + 0.002f * p)));
+    Swap(parts[p].base, b);
+    parts[p].render.create(parts[p].base);
+    peer_parts[p].make(g, parts[p]);
+  }
+  std::vector<Matrix> at(instances);
+  for (Int i = 0; i < instances; i++) at[i].setPos(Vec((i % 100 - 49.5f) * 0.08f, (i / 100 - 49.5f) * 0.045f, 5));
+  ShaderTech* t = MainShader.getTech("TestMesh");
+  Display.clear(Color(0, 0, 0, 0));
+  SetMatrixCount(MatrixMax);
+  t->begin();
+  GLint pipeline = 0;
+  g.get(GL_PROGRAM_PIPELINE_BINDING, &pipeline);
+  GLuint ubo[2];  // the peer's matrices and material
+  g.create_buffers(2, ubo);
+  g.storage(ubo[0], MatrixMax * 48, nullptr, GL_DYNAMIC_DRAW);
+  g.storage(ubo[1], 64, nullptr, GL_DYNAMIC_DRAW);
+  Vec4 rows[MatrixMax][3];
+
+  auto ours = [&] {
+    for (Int i = 0; i < instances; i++) {
+      Int p = i % parts_n;
+      QueueSolid(parts[p], materials[p / 5], t, at[i]);
+    }
+    DrawSolidList(true);
+    DrawListsClear();  // the frame's end
+    g.finish();
+  };
+  auto peer = [&] {
+    SavedGl saved(g);
+    g.bind_pipeline(GLuint(pipeline));
+    g.bind_base(GL_UNIFORM_BUFFER, SavedGl::ObjectsBinding, ubo[0]);
+    g.bind_base(GL_UNIFORM_BUFFER, SavedGl::MaterialBinding, ubo[1]);
+    for (Int p = 0; p < parts_n; p++) {
+      if (p % 5 == 0) g.sub_data(ubo[1], 0, 64, materials[p / 5].params());
+      g.bind_array(peer_parts[p].vao);
+      Int n = 0;
+      auto flush = [&] {
+        g.sub_data(ubo[0], 0, n * 48, rows);
+        g.draw_instanced(GL_TRIANGLES, peer_parts[p].indexes, peer_parts[p].type, nullptr, n);
+        n = 0;
+      };
+      for (Int i = p; i < instances; i += parts_n) {
+        TransposedProduct(rows[n], at[i], CameraMatrixInv);
+        if (++n == MatrixMax) flush();
+      }
+      if (n) flush();
+    }
+    g.finish();
+  };
+  // One frame of each first: the first draws into a new target size pay for
+  // the driver's set-up, which neither side should be timed with.
+  peer();
+  ours();
+  DrawStat = DrawStats();
+  Paired(state, 1, ours, peer);
+  g.del_buffers(2, ubo);
+  for (PeerPart& p : peer_parts) g.del_arrays(1, &p.vao);
+  state.counters["draws"] = Dbl(DrawStat.draws) / Dbl(Max<Long>(state.iterations(), 1));
+  DrawStat = DrawStats();
+}
+
+} // namespace
+
+static void BM_DrawSolidList(benchmark::State& state) { SolidList(state, 1920, 1080); }
+BENCHMARK(BM_DrawSolidList)->Unit(benchmark::kMillisecond);
+
+static void BM_DrawSolidListSmall(benchmark::State& state) { SolidList(state, 64, 64); }
+BENCHMARK(BM_DrawSolidListSmall)->Unit(benchmark::kMillisecond);
+
+// One object a draw: its matrix and velocity up, then one draw, 10,000
+// times, against 64 bytes sent and one glDrawElements each.
+static void BM_SetObjectMatrix(benchmark::State& state) {
+  if (!Ready(64, 64)) return state.SkipWithError("no device");
+  MutexLocker lock(DisplayLock);
+  Gl_ g;
+  constexpr Int draws = 10000;
+  MeshPart box;
+  MeshBase b;
+  b.createBox(Box(Vec(-0.05f), Vec(0.05f)));
+  Swap(box.base, b);
+  box.render.create(box.base);
+  PeerPart peer;
+  peer.make(g, box);
+  Material m;
+  m.validate();
+  std::vector<Matrix> at(draws);
+  for (Int i = 0; i < draws; i++) at[i].setPos(Vec((i % 100 - 49.5f) * 0.08f, (i / 100 - 49.5f) * 0.045f, 5));
+  ShaderTech* t = MainShader.getTech("TestMesh");
+  m.setSolid();
+  t->begin();
+  box.render.set();
+  GLint pipeline = 0;
+  g.get(GL_PROGRAM_PIPELINE_BINDING, &pipeline);
+  GLuint ubo;
+  g.create_buffers(1, &ubo);
+  g.storage(ubo, MatrixMax * 48, nullptr, GL_DYNAMIC_DRAW);
+  struct {
+    Vec4 rows[3];
+    Vec4 vel;
+  } object{};
+  static_assert(sizeof(object) == 64, "a matrix and a velocity");
+
+  Paired(
+      state, 1,
+      [&] {
+        for (Int i = 0; i < draws; i++) {
+          SetObjectMatrix(at[i]);
+          t->begin();
+          box.render.draw();
+        }
+        g.finish();
+      },
+      [&] {
+        SavedGl saved(g);
+        g.bind_pipeline(GLuint(pipeline));
+        g.bind_base(GL_UNIFORM_BUFFER, SavedGl::ObjectsBinding, ubo);
+        g.bind_array(peer.vao);
+        for (Int i = 0; i < draws; i++) {
+          TransposedProduct(object.rows, at[i], CameraMatrixInv);
+          object.vel = Vec4(-ActiveCamera.vel * CameraMatrixInv.orn(), 0);
+          g.sub_data(ubo, 0, 64, &object);
+          g.draw(GL_TRIANGLES, peer.indexes, peer.type, nullptr);
+        }
+        g.finish();
+      });
+  // What one of our draws sends to GL.
+  Gpu::Counters before = Gpu::counters();
+  SetObjectMatrix(at[1]);
+  t->begin();
+  box.render.draw();
+  Gpu::Counters d = Gpu::counters() - before;
+  state.counters["gl_calls"] = Dbl(d.total());
+  state.counters["gl_uploads"] = Dbl(d[Gpu::Call::Upload]);
+  g.del_buffers(1, &ubo);
+  g.del_arrays(1, &peer.vao);
+}
+BENCHMARK(BM_SetObjectMatrix)->Unit(benchmark::kMillisecond);
+
+// A mesh technique whose buffers and images are all bound: the caches
+// answer, nothing to upload.
+static void BM_TechBegin(benchmark::State& state) {
+  if (!Ready(64, 64)) return state.SkipWithError("no device");
+  MutexLocker lock(DisplayLock);
+  Gl_ g;
+  ShaderTech* t = MainShader.getTech("TestMesh");
+  t->begin();
+  GLint pipeline = 0;
+  g.get(GL_PROGRAM_PIPELINE_BINDING, &pipeline);
+  state.counters["buffers"] = t->buffers.elms();
+  Paired(state, 1024, [&] { t->begin(); }, [&] { g.bind_pipeline(GLuint(pipeline)); });
+}
+BENCHMARK(BM_TechBegin);

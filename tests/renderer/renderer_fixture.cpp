@@ -1,0 +1,143 @@
+#include "renderer_fixture.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "app/application.h"
+#include "core/exit.h"
+#include "core/thread.h"
+#include "graphics/batcher.h"
+#include "graphics/display.h"
+#include "graphics/main_shader.h"
+#include "graphics/shader.h"
+#include "graphics/shader_pass.h"
+#include "mesh/mesh_base.h"
+#include "renderer/camera.h"
+#include "renderer/draw_lists.h"
+#include "renderer/renderer.h"
+#include "shader_folder.h"
+
+namespace ZR::RendererTest {
+
+namespace fs = std::filesystem;
+
+const std::string& ShaderFolder() {
+  static ShaderFolderFiles folder;
+  return folder.root;
+}
+
+/******************************************************************************/
+// Fixture
+
+void Fixture::SetUp() {
+  const std::string& root = ShaderFolder();
+  char cwd[4096];
+  ASSERT_TRUE(getcwd(cwd, sizeof(cwd)));
+  cwd_ = cwd;
+  ASSERT_EQ(chdir(root.c_str()), 0);
+  path_ = MainShader.path;
+  MainShader.path = u"Shader/4/";
+  flags_ = AppCore.flags;
+  AppCore.flags |= APPF_SOFTWARE_DEVICE;
+  InstallShaderSteps(true);
+}
+
+Bool Fixture::start(Int w, Int h) {
+  Display.modeTry(w, h, 0);
+  EXPECT_TRUE(Display.create());
+  if (!Display.created()) return false;
+  DisplayLock.lock();  // the context is current under it; TearDown gives it back
+  locked_ = true;
+  Renderer.setMainTargets();
+  Display.viewReset();
+  Display.viewUpdate();  // the projection to the shaders
+  return true;
+}
+
+void Fixture::TearDown() {
+  Batcher.clear();
+  DrawListsClear();
+  Display.del();
+  if (locked_) DisplayLock.unlock();
+  locked_ = false;
+  MainShader.del();
+  Shaders.del();
+  ShaderSetsDel();
+  ShaderMapsDel();
+  Display.modeTry(0, 0, 0);
+  Display.res.set(0, 0);
+  static_cast<DisplayState&>(Display) = DisplayState();
+  Renderer.typeRequested = Renderer.type = RT_DEFERRED;
+  Renderer.mode = RM_NONE;
+  Renderer.stages = RendererStages();
+  Renderer.blendSort = true;
+  Renderer.lightTech = FORWARD_UNLIT;
+  Renderer.blendShadowSplits = 0;
+  Renderer.extraLight = false;
+  SetDrawMask(~0u);
+  SetHighlight(Color(0, 0, 0, 0));
+  SetStencilFlag(false);
+  SetVariation(0);
+  DrawStat = DrawStats();
+  ActiveCamera = Camera();
+  MainShader.path = path_;
+  AppCore.flags = flags_;
+  EXPECT_EQ(chdir(cwd_.c_str()), 0);
+}
+
+ShaderTech* Fixture::tech(CChar8* name) { return MainShader.getTech(name); }
+
+Color Fixture::pixel(Int x, Int y) {
+  Image& target = Renderer.mainColorImage;
+  if (!target.lockRead()) {
+    ADD_FAILURE() << "the main colour target can not be read";
+    return Color(0, 0, 0, 0);
+  }
+  Color c = target.color(x, y);
+  target.unlock();
+  return c;
+}
+
+void Fixture::saveScreenshot(CChar8* name) {
+  std::string folder = ZR_BUILD_DIR "/screenshots/renderer";
+  fs::create_directories(folder);
+  Image soft;
+  // Colour only: the target's alpha is the glow, which would hide lit pixels.
+  ASSERT_TRUE(Renderer.mainColorImage.copyTry(soft, -1, -1, -1, ImageType::R8G8B8, Int(ImageMode::Soft), 1));
+  EXPECT_TRUE(soft.exportFile(Str((folder + "/" + name + ".png").c_str())));
+}
+
+/******************************************************************************/
+// Stages
+
+void PrepareStage() {
+  Renderer.eye = 1;
+  Renderer.setMode(RM_PREPARE);
+  Renderer.renderCallback();
+}
+
+void SolidDrawStage() {
+  Renderer.setMode(RM_SOLID);
+  Renderer.eyes([](Bool last) {
+    DrawSolidList(last);
+    Renderer.renderCallback();
+  });
+}
+
+/******************************************************************************/
+// Geometry
+
+void MakePart(MeshPart& part, MeshBase& base) {
+  Swap(part.base, base);
+  ASSERT_TRUE(part.render.create(part.base));
+}
+
+void MakeBox(MeshPart& part, Flt half) {
+  MeshBase b;
+  b.createBox(Box(Vec(-half), Vec(half)));
+  MakePart(part, b);
+}
+
+} // namespace ZR::RendererTest
