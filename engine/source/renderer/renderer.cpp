@@ -21,8 +21,10 @@
 #include "mesh/mesh_shader.h"
 #include "renderer/camera.h"
 #include "renderer/draw_lists.h"
+#include "renderer/light.h"
 #include "renderer/object_draw.h"
 #include "renderer/shader_matrix.h"
+#include "renderer/shadow_map.h"
 
 namespace ZR {
 
@@ -152,6 +154,7 @@ void RendererClass::create() {
   if (LogInit) LogLine(u"RendererClass.create");
   setupEarlyTechniques();
   UpdateActiveCamera();
+  ShadowMatrixInit();
   InitMaterial();
   ForgetHighlightParam();
   ReleaseFurImage();
@@ -160,10 +163,12 @@ void RendererClass::create() {
   ShaderImages("FurLayer");
   ShaderImages("FurLight");
   Volumes.create();
+  installSceneStages();
 }
 
 void RendererClass::del() {
   Volumes.del();
+  FrameLightsDel();
   ReleaseFurImage();
   if (ShaderImage* fur = ShaderImages.find("FurBase")) fur->set(nullptr);
   ShutMesh();
