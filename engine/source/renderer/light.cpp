@@ -162,6 +162,7 @@ void Light::setShaderParams(const Matrix& camera) const {
       if (!p.Light_dir) return;
       LightDir d = dir;
       d.dir = local_dir(-dir.dir);
+      d.dir.normalize();
       p.Light_dir->set(&d);
     } break;
     case LIGHT_POINT: UploadPositional(p.Light_point, point, shadow_opacity, camera); break;

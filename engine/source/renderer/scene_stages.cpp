@@ -268,7 +268,8 @@ void RendererClass::renderSolidDraw() {
         Rect clip = Display._clip_rect;
         Vec ambient = Display.ambientColor();
         extraLight = true;
-        Display.ambientColor(Vec(0, 0, 0));
+        // No ambient light, and w 0: what a surface shows once is not added again.
+        if (ShaderParam* amb = RendererSeam.amb_color) amb->set(Vec4(0, 0, 0, 0));
         for (Int i = FrameLights.elms() - 1; i >= 0; i--)
           if (i != base) RenderForwardLights(FrameLights[i], rtColor, AlphaMode::AddKeep);
         Display.clip(clip_on ? &clip : nullptr);
@@ -392,9 +393,14 @@ void RendererClass::renderLights() {
   RenderTargetPtr lit_from = rtColor;
   rtColor.get(RenderTargetDesc(lit_from->w(), lit_from->h(), RenderTargetKind::RGBA));
   setTargets(rtColor, nullptr, nullptr, nullptr, rtDepth, true, true);
-  if (skyOn() && Perspective()) Display.depthLock(false);  // the sky covers what no surface does
+  // "ColLight" lies at the far plane: tested "greater" it covers only the
+  // surfaces, and the sky the rest; without a sky it covers everything.
+  Bool sky = skyOn() && Perspective();
+  if (sky) Display.depthLock(false);
+  else Display.depth(false);
   if (ShaderTech* t = ms.techs.ColLight[0][0][0]) t->draw(lit_from);
-  Display.depthUnlock();
+  if (sky) Display.depthUnlock();
+  else Display.depth(true);
   rtLight.clear();
 }
 
