@@ -85,15 +85,15 @@ void Decal::setTechs() {
 // Drawing
 // From outside: the renderer's box (-1..1) through the decal's matrix, its
 // back faces culled, tested against the depth without writing it. From
-// inside the ball around the box (widened by the near distance, so the
-// near plane never cuts the box): one pass over the viewport.
+// inside: one pass over the viewport.
+
+Bool Decal::cameraInside() const { return Dist(CameraMatrix.pos, matrix.pos) <= radius() + Display.viewFrom(); }
 
 void Decal::draw(Flt alpha) {
   RendererClass& r = Renderer;
   if (!_techs[0] || !r.rtLinearDepth) return;
-  Ball ball(radius(), matrix.pos);
-  if (!Frustum.test(ball)) return;
-  Bool inside = Dist(CameraMatrix.pos, ball.pos) <= ball.r + Display.viewFrom();
+  if (!Frustum.test(Ball(radius(), matrix.pos))) return;
+  Bool inside = cameraInside();
   ShaderTech* t = _techs[r.palette + 2 * inside];
   if (!t) return;
   MainShaderClass& ms = MainShader;

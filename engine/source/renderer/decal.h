@@ -59,8 +59,11 @@ class Decal {
   Decal& material(const MaterialPtr& material);  // the techniques follow a new one
   // Index: palette stage + 2 x camera inside. Null: not drawn that way.
   ShaderTech* tech(Int index) const { return InRange(index, 4) ? _techs[index] : nullptr; }
-  // Radius of the ball around the box (its centre the matrix's position).
+  // Radius of the ball around the box (its centre the matrix's position),
+  // and whether the camera lies in it, widened by the view's near distance
+  // (so that the near plane never cuts the box): drawn over the viewport.
   Flt radius() const { return (matrix.x + matrix.y + matrix.z).length(); }
+  Bool cameraInside() const;
 
   // Draws in the overlay stage or a palette stage; alpha fades it.
   void draw(Flt alpha = 1);

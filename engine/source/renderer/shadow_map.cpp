@@ -237,19 +237,32 @@ Int RenderDirShadow(const Vec& dir, Bool apply, Int* cascades) {
     for (Int i = 0; i < n; i++) {
       Flt a = start + (end - start) * ShadowSplit(i, n), b = start + (end - start) * ShadowSplit(i + 1, n);
       if (ShaderParam* p = MainShader.params.ShdStep[i]) p->set(range * b);
-      // The slice's corners: along the eye's rays (perspective), or from
-      // the near face to the far one; boxed in the light's axes.
+      // The slice's corners in the light's axes, boxed. In perspective the
+      // box is found around the eye and then moved to it, so that its size
+      // (and the texel size) does not change while the camera only moves.
       Vec corners[8];
-      for (Int k = 0; k < 4; k++) {
-        Vec from = f.persp ? f.points[0] : f.points[k], to = f.persp ? f.points[1 + k] : f.points[4 + k];
-        corners[2 * k] = from + (to - from) * a;
-        corners[2 * k + 1] = from + (to - from) * b;
+      Vec at(0, 0, 0);
+      if (f.persp) {
+        Flt depth[2] = {range * a, range * b};
+        for (Int k = 0; k < 8; k++) {
+          Flt d = depth[k & 1];
+          corners[k] = Vec((k & 2 ? 1 : -1) * f.fov_tan.x * d, (k & 4 ? 1 : -1) * f.fov_tan.y * d, d) * f.matrix.orn();
+        }
+        at = f.matrix.pos;
+        at.div(orn.orn(), true);
+      } else {
+        for (Int k = 0; k < 4; k++) {
+          corners[2 * k] = f.points[k] + (f.points[4 + k] - f.points[k]) * a;
+          corners[2 * k + 1] = f.points[k] + (f.points[4 + k] - f.points[k]) * b;
+        }
       }
       for (Vec& c : corners) c.div(orn.orn(), true);
       Box box;
       box.from(corners, 8);
       // Whole texels: the same world lines stay texel edges while the camera moves.
       Vec2 texel((box.max.x - box.min.x) / s, (box.max.y - box.min.y) / s);
+      box.min += at;
+      box.max += at;
       if (texel.x > 0) box.min.x = Round(box.min.x / texel.x) * texel.x, box.max.x = box.min.x + texel.x * s;
       if (texel.y > 0) box.min.y = Round(box.min.y / texel.y) * texel.y, box.max.y = box.min.y + texel.y * s;
       Vec2 half((box.max.x - box.min.x) * 0.5f, (box.max.y - box.min.y) * 0.5f);
