@@ -14,9 +14,11 @@
 //                        second ("fps")
 //
 // The peers replay what a warm-up frame of ours recorded (each view's camera
-// block and inverse camera), so both sides draw the same pixels. Both sides
-// end in glFinish.
+// block and inverse camera), so both sides draw the same pixels ("same": the
+// share of the forward frame's pixels the peer's picture matches). Both
+// sides end in glFinish.
 
+#include <cstdlib>
 #include <cstring>
 #include <tuple>
 #include <vector>
@@ -63,6 +65,11 @@ struct LightGl {
   PFNGLBLENDFUNCPROC blend_func = Gl<PFNGLBLENDFUNCPROC>("glBlendFunc");
   PFNGLPOLYGONOFFSETPROC polygon_offset = Gl<PFNGLPOLYGONOFFSETPROC>("glPolygonOffset");
   PFNGLDRAWARRAYSPROC draw_arrays = Gl<PFNGLDRAWARRAYSPROC>("glDrawArrays");
+  PFNGLSTENCILFUNCPROC stencil_func = Gl<PFNGLSTENCILFUNCPROC>("glStencilFunc");
+  PFNGLSTENCILOPPROC stencil_op = Gl<PFNGLSTENCILOPPROC>("glStencilOp");
+  PFNGLSTENCILMASKPROC stencil_mask = Gl<PFNGLSTENCILMASKPROC>("glStencilMask");
+  PFNGLBLENDFUNCSEPARATEPROC blend_func_separate = Gl<PFNGLBLENDFUNCSEPARATEPROC>("glBlendFuncSeparate");
+  PFNGLGETFLOATVPROC get_float = Gl<PFNGLGETFLOATVPROC>("glGetFloatv");
 };
 
 // Everything a peer changes behind the GPU layer's caches, put back
@@ -73,8 +80,14 @@ struct SavedState {
   LightGl& l;
   GLint array = 0, pipeline = 0, framebuffer = 0, viewport[4] = {}, depth_func = 0, blend[2] = {};
   GLint ubo[Bindings] = {};
-  GLboolean depth_mask = 0, on[4] = {};
-  static constexpr GLenum Switches[4] = {GL_DEPTH_TEST, GL_CULL_FACE, GL_BLEND, GL_POLYGON_OFFSET_FILL};
+  GLint stencil[7] = {};  // function, reference, read mask, fail, depth fail, pass, write mask
+  GLboolean depth_mask = 0, on[5] = {};
+  static constexpr GLenum Switches[5] = {GL_DEPTH_TEST, GL_CULL_FACE, GL_BLEND, GL_POLYGON_OFFSET_FILL, GL_STENCIL_TEST};
+  static constexpr GLenum StencilNames[7] = {GL_STENCIL_FUNC, GL_STENCIL_REF, GL_STENCIL_VALUE_MASK, GL_STENCIL_FAIL,
+                                             GL_STENCIL_PASS_DEPTH_FAIL, GL_STENCIL_PASS_DEPTH_PASS,
+                                             GL_STENCIL_WRITEMASK};
+  GLint blend_alpha[2] = {};
+  GLfloat offset[2] = {};  // polygon offset factor and units
 
   SavedState(Gl_& g, LightGl& l) : g(g), l(l) {
     g.get(GL_VERTEX_ARRAY_BINDING, &array);
@@ -84,8 +97,13 @@ struct SavedState {
     g.get(GL_DEPTH_FUNC, &depth_func);
     g.get(GL_BLEND_SRC_RGB, &blend[0]);
     g.get(GL_BLEND_DST_RGB, &blend[1]);
+    g.get(GL_BLEND_SRC_ALPHA, &blend_alpha[0]);
+    g.get(GL_BLEND_DST_ALPHA, &blend_alpha[1]);
+    l.get_float(GL_POLYGON_OFFSET_FACTOR, &offset[0]);
+    l.get_float(GL_POLYGON_OFFSET_UNITS, &offset[1]);
     l.get_bool(GL_DEPTH_WRITEMASK, &depth_mask);
-    for (Int i = 0; i < 4; i++) on[i] = l.enabled(Switches[i]);
+    for (Int i = 0; i < 5; i++) on[i] = l.enabled(Switches[i]);
+    for (Int i = 0; i < 7; i++) g.get(StencilNames[i], &stencil[i]);
     for (Int i = 0; i < Bindings; i++) g.get_i(GL_UNIFORM_BUFFER_BINDING, GLuint(i), &ubo[i]);
   }
   ~SavedState() {
@@ -94,9 +112,13 @@ struct SavedState {
     l.bind_framebuffer(GL_DRAW_FRAMEBUFFER, GLuint(framebuffer));
     l.viewport(viewport[0], viewport[1], viewport[2], viewport[3]);
     l.depth_func(GLenum(depth_func));
-    l.blend_func(GLenum(blend[0]), GLenum(blend[1]));
+    l.blend_func_separate(GLenum(blend[0]), GLenum(blend[1]), GLenum(blend_alpha[0]), GLenum(blend_alpha[1]));
+    l.polygon_offset(offset[0], offset[1]);
     l.depth_mask(depth_mask);
-    for (Int i = 0; i < 4; i++) on[i] ? l.enable(Switches[i]) : l.disable(Switches[i]);
+    for (Int i = 0; i < 5; i++) on[i] ? l.enable(Switches[i]) : l.disable(Switches[i]);
+    l.stencil_func(GLenum(stencil[0]), stencil[1], GLuint(stencil[2]));
+    l.stencil_op(GLenum(stencil[3]), GLenum(stencil[4]), GLenum(stencil[5]));
+    l.stencil_mask(GLuint(stencil[6]));
     for (Int i = 0; i < Bindings; i++) g.bind_base(GL_UNIFORM_BUFFER, GLuint(i), GLuint(ubo[i]));
   }
   // The uniform buffers as saved, bound again (the peer's programs read
@@ -221,6 +243,18 @@ GLuint PipelineOf(Gl_& g, ShaderTech& t) {
   return GLuint(p);
 }
 
+// One draw per instance, its matrix sent before it: the shadow views draw
+// plain parts at once while they are queued, as ours does.
+void DrawEach(Gl_& g, const PeerPart& part, const std::vector<Matrix>& at, const Matrix& inv, GLuint objects) {
+  Vec4 rows[3];
+  g.bind_array(part.vao);
+  for (const Matrix& m : at) {
+    TransposedProduct(rows, m, inv);
+    g.sub_data(objects, 0, sizeof(rows), rows);
+    g.draw(GL_TRIANGLES, part.indexes, part.type, nullptr);
+  }
+}
+
 // Instances of a part placed in a view, MatrixMax a draw.
 void DrawInstances(Gl_& g, const PeerPart& part, const std::vector<Matrix>& at, const Matrix& inv, GLuint objects) {
   static Vec4 rows[MatrixMax][3];
@@ -238,11 +272,49 @@ void DrawInstances(Gl_& g, const PeerPart& part, const std::vector<Matrix>& at, 
   if (n) flush();
 }
 
+// A vertex array of strips in clip space with texture coordinates (x, y,
+// u, v a vertex), as our quads are drawn.
+GLuint QuadArray(Gl_& g, GLuint buffer) {
+  GLuint vao = 0;
+  g.create_arrays(1, &vao);
+  const GLint locs[2] = {Gpu::SemanticLocation("POSITION", 0), Gpu::SemanticLocation("TEXCOORD", 0)};
+  for (Int k = 0; k < 2; k++) {
+    g.enable(vao, GLuint(locs[k]));
+    g.format(vao, GLuint(locs[k]), 2, GL_FLOAT, GL_FALSE, GLuint(8 * k));
+    g.attrib_binding(vao, GLuint(locs[k]), 0);
+  }
+  g.vertex_buffer(vao, 0, buffer, 0, sizeof(Vec4));
+  return vao;
+}
+
+// The share of pixels (0..1) of the back buffer that the peer's colour
+// texture holds within 4 levels per channel: both sides drew the same picture.
+Dbl SameShare(LightGl& l, GLuint peer_color) {
+  Image ours;
+  if (!ours.capture(Renderer.mainColorImage) || ours.w() != W || ours.h() != H) return 0;
+  std::vector<Byte> peer(size_t(W) * H * 4);
+  auto get = Gl<PFNGLGETTEXTUREIMAGEPROC>("glGetTextureImage");
+  GlPeer::TightPacking tight;
+  get(peer_color, 0, GL_RGBA, GL_UNSIGNED_BYTE, GLsizei(peer.size()), peer.data());
+  if (!ours.lockRead()) return 0;
+  Long same = 0;
+  for (Int y = 0; y < H; y++)
+    for (Int x = 0; x < W; x++) {
+      Color c = ours.color(x, y);
+      const Byte* q = &peer[(size_t(y) * W + x) * 4];
+      same += std::abs(c.r - q[0]) <= 4 && std::abs(c.g - q[1]) <= 4 && std::abs(c.b - q[2]) <= 4;
+    }
+  ours.unlock();
+  return Dbl(same) / (Dbl(W) * H);
+}
+
 } // namespace
 
 // Ours: the whole forward frame. The peer: the atlas cleared, 4 tiles of
-// the boxes' depth with our shadow program, the boxes lit with our forward
-// program (sun, 4 cascades) into a target of its own, and a copy of it.
+// the boxes' depth with our shadow program (a draw per box, as ours draws
+// plain parts' shadows at once), the boxes lit with our forward program
+// (sun, 4 cascades; instanced, marking the stencil) into a target of its
+// own, and a copy of it (a blit; ours draws the linear depth there).
 static void BM_ForwardShadowFrame(benchmark::State& state) {
   if (!Ready(W, H)) return state.SkipWithError("no device");
   Gl_ g;
@@ -278,6 +350,7 @@ static void BM_ForwardShadowFrame(benchmark::State& state) {
   SavedState blocks(g, l);  // the blocks the lit program reads, as its begin bound them
   GLuint atlas = GlPeer::TextureName(Renderer.shadowMap.srv);
   GLuint color = Texture(l, GL_RGBA8, W, H), depth = Texture(l, GL_DEPTH24_STENCIL8, W, H), copy = Texture(l, GL_RGBA8, W, H);
+
   GLuint fbo[3];
   l.create_framebuffers(3, fbo);
   l.attach(fbo[0], GL_DEPTH_ATTACHMENT, atlas, 0);
@@ -316,13 +389,18 @@ static void BM_ForwardShadowFrame(benchmark::State& state) {
         for (const View& v : s.shadow_views) {
           l.viewport(v.rect.min.x, v.rect.min.y, v.rect.max.x - v.rect.min.x, v.rect.max.y - v.rect.min.y);
           g.sub_data(ubo[0], 0, 128, v.camera);
-          DrawInstances(g, box, s.boxes, v.inv, ubo[1]);
+          DrawEach(g, box, s.boxes, v.inv, ubo[1]);
         }
         l.disable(GL_POLYGON_OFFSET_FILL);
-        // The lit pass.
+        // The lit pass, marking the stencil as ours does.
         l.bind_framebuffer(GL_DRAW_FRAMEBUFFER, fbo[1]);
+        l.enable(GL_STENCIL_TEST);
+        l.stencil_func(GL_ALWAYS, 0, 0xFF);
+        l.stencil_op(GL_KEEP, GL_KEEP, GL_REPLACE);
+        l.stencil_mask(0xFF);
         l.clear(fbo[1], GL_COLOR, 0, clear_color);
-        l.clear(fbo[1], GL_DEPTH, 0, &one);
+        const GLint zero = 0;
+        Gl<PFNGLCLEARNAMEDFRAMEBUFFERFIPROC>("glClearNamedFramebufferfi")(fbo[1], GL_DEPTH_STENCIL, 0, one, zero);
         l.viewport(0, 0, W, H);
         g.bind_pipeline(lit_pipeline);
         l.bind_texture(atlas_unit, atlas);
@@ -332,6 +410,7 @@ static void BM_ForwardShadowFrame(benchmark::State& state) {
         l.blit(fbo[1], fbo[2], 0, 0, W, H, 0, 0, W, H, GL_COLOR_BUFFER_BIT, GL_NEAREST);
         g.finish();
       });
+  state.counters["same"] = SameShare(l, color);
   l.del_framebuffers(3, fbo);
   GLuint textures[3] = {color, depth, copy};
   l.del_textures(3, textures);
@@ -387,15 +466,7 @@ void PointLightsPairs() {
   g.create_buffers(2, buffers);
   g.storage(buffers[0], 272, nullptr, GL_DYNAMIC_DRAW);
   g.storage(buffers[1], GLsizeiptr(quads.size() * sizeof(Vec4)), quads.data(), GL_STATIC_DRAW);
-  GLuint vao = 0;
-  g.create_arrays(1, &vao);
-  const GLint locs[2] = {Gpu::SemanticLocation("POSITION", 0), Gpu::SemanticLocation("TEXCOORD", 0)};
-  for (Int k = 0; k < 2; k++) {
-    g.enable(vao, GLuint(locs[k]));
-    g.format(vao, GLuint(locs[k]), 2, GL_FLOAT, GL_FALSE, GLuint(8 * k));
-    g.attrib_binding(vao, GLuint(locs[k]), 0);
-  }
-  g.vertex_buffer(vao, 0, buffers[1], 0, sizeof(Vec4));
+  GLuint vao = QuadArray(g, buffers[1]);
   const GLuint light_binding = GLuint(Gpu::UniformBinding(Gpu::Stage::Pixel, 12));
 
   Paired(

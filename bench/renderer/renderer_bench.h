@@ -11,6 +11,7 @@
 #include "core/thread.h"
 #include "graphics/display.h"
 #include "graphics/main_shader.h"
+#include "mesh/mesh.h"
 #include "renderer/camera.h"
 #include "renderer/renderer.h"
 #include "bench/gl_peer.h"

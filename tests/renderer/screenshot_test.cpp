@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 #include <png.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <vector>
 
 #include "graphics/display.h"
@@ -33,6 +35,12 @@ void DrawQuarters() {
   }
 }
 
+// A folder of this process under the temporary folder (other checkouts may
+// run the same tests at once).
+fs::path Scratch(CChar8* name) {
+  return fs::temp_directory_path() / (std::string(name) + "_" + std::to_string(getpid()));
+}
+
 } // namespace
 
 // The back buffer saved as PNG decodes (libpng) to the read-back pixels
@@ -40,7 +48,7 @@ void DrawQuarters() {
 TEST_F(Screenshots, PngHoldsTheBackBuffer) {
   ASSERT_TRUE(start(64, 48));
   DrawQuarters();
-  fs::path folder = fs::temp_directory_path() / "zr_screenshot_test";
+  fs::path folder = Scratch("zr_screenshot_test");
   fs::remove_all(folder);
   fs::path file = folder / "Screenshots" / "a" / "frame.png";
   ASSERT_TRUE(Renderer.screenShot(Str(file.string().c_str())));
@@ -69,7 +77,7 @@ TEST_F(Screenshots, PngHoldsTheBackBuffer) {
 TEST_F(Screenshots, BmpAndRefusedExtension) {
   ASSERT_TRUE(start(32, 16));
   DrawQuarters();
-  fs::path folder = fs::temp_directory_path() / "zr_screenshot_test2";
+  fs::path folder = Scratch("zr_screenshot_test2");
   fs::remove_all(folder);
   fs::path bmp = folder / "shot.bmp", dds = folder / "more" / "shot.dds";
   ASSERT_TRUE(Renderer.screenShot(Str(bmp.string().c_str())));
