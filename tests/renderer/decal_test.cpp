@@ -10,7 +10,7 @@
 #include "renderer/camera.h"
 #include "renderer/decal.h"
 #include "renderer/renderer.h"
-#include "tools/material/material_writer.h"
+#include "light_scene.h"
 #include "renderer_fixture.h"
 
 using namespace ZR;
@@ -35,27 +35,12 @@ Bool Load(Decal& d, const Memc<Byte>& bytes, Int size) {
   return d.load(f);
 }
 
-// A material file naming a colour image (and a normal image), required
-// from the cache.
-MaterialPtr RequireMaterial(CChar* name, Bool normal) {
+// A material naming a colour image (and a normal image).
+MaterialPtr ImageMaterial(CChar* name, Bool normal) {
   MaterialSource s;
   s.col = "col.gfx";
   if (normal) s.nrm = "nrm.gfx";
-  Memc<Byte> bytes = MaterialFile(s);
-  File f;
-  EXPECT_TRUE(f.writeTry(name));
-  f.put(bytes.data(), bytes.elms());
-  f.del();
-  MaterialPtr m;
-  m.require(name);
-  return m;
-}
-
-void SaveImage(CChar* name) {
-  Image soft, tex;
-  ASSERT_TRUE(soft.createTry(2, 2, 1, ImageType::R8G8B8A8, ImageMode::Soft, 1, false));
-  ASSERT_TRUE(soft.copyTry(tex, -1, -1, -1, ImageType::R8G8B8A8, Int(ImageMode::Tex2D), 1));
-  ASSERT_TRUE(tex.save(name));
+  return RendererTest::RequireMaterial(name, s);
 }
 
 } // namespace
@@ -113,8 +98,8 @@ TEST_F(Decals, DamagedRecordsLeaveAnEmptyDecal) {
 // forms; without a colour image there are none.
 TEST_F(Decals, BallAndTechniques) {
   ASSERT_TRUE(start());
-  SaveImage(u"col.gfx");
-  SaveImage(u"nrm.gfx");
+  RendererTest::SaveSolidImage(u"col.gfx", Color(255, 255, 255, 255));
+  RendererTest::SaveSolidImage(u"nrm.gfx", Color(128, 128, 255, 255));
   Decal d;
   EXPECT_FLOAT_EQ(d.radius(), std::sqrt(3.0f));
   Camera cam;
@@ -124,20 +109,12 @@ TEST_F(Decals, BallAndTechniques) {
   EXPECT_FALSE(d.cameraInside());
 
   auto name = [&](Int i) { return d.tech(i) ? std::string(d.tech(i)->name()) : std::string("none"); };
-  d.material(RequireMaterial(u"plain.mtrl", false));
+  d.material(ImageMaterial(u"plain.mtrl", false));
   EXPECT_EQ(name(0) + " " + name(1) + " " + name(2) + " " + name(3), "Decal DecalP DecalF DecalFP");
-  d.material(RequireMaterial(u"bumped.mtrl", true));
+  d.material(ImageMaterial(u"bumped.mtrl", true));
   EXPECT_EQ(name(0) + " " + name(2), "DecalN DecalFN");
 
-  MaterialSource none;
-  Memc<Byte> bytes = MaterialFile(none);
-  File f;
-  ASSERT_TRUE(f.writeTry(u"bare.mtrl"));
-  f.put(bytes.data(), bytes.elms());
-  f.del();
-  MaterialPtr bare;
-  bare.require(u"bare.mtrl");
-  d.material(bare);
+  d.material(RendererTest::RequireMaterial(u"bare.mtrl", MaterialSource()));
   EXPECT_EQ(name(0), "none") << "a material without colour image";
   d.del();
   EXPECT_FALSE(d.material());

@@ -1,5 +1,7 @@
 #include "light_scene.h"
 
+#include "core/file.h"
+#include "image/image.h"
 #include "mesh/mesh_base.h"
 #include "mesh/mesh_shader.h"
 #include "renderer/camera.h"
@@ -60,6 +62,26 @@ void LightScene::Callback() {
       break;
     default: break;
   }
+}
+
+void SaveSolidImage(CChar* name, const Color& color) {
+  Image soft, texture;
+  ASSERT_TRUE(soft.createTry(4, 4, 1, ImageType::R8G8B8A8, ImageMode::Soft, 1, false));
+  for (Int y = 0; y < 4; y++)
+    for (Int x = 0; x < 4; x++) soft.color(x, y, color);
+  ASSERT_TRUE(soft.copyTry(texture, -1, -1, -1, ImageType::R8G8B8A8, Int(ImageMode::Tex2D), 1));
+  ASSERT_TRUE(texture.save(name));
+}
+
+MaterialPtr RequireMaterial(CChar* name, const MaterialSource& source) {
+  Memc<Byte> bytes = MaterialFile(source);
+  File f;
+  EXPECT_TRUE(f.writeTry(name));
+  f.put(bytes.data(), bytes.elms());
+  f.del();
+  MaterialPtr m;
+  m.require(name);
+  return m;
 }
 
 } // namespace ZR::RendererTest

@@ -12,6 +12,7 @@
 #include "renderer/decal.h"
 #include "renderer/light.h"
 #include "renderer/renderer.h"
+#include "tools/material/material_writer.h"
 
 namespace ZR::RendererTest {
 
@@ -42,5 +43,10 @@ struct LightScene {
   ShaderTech *shadow_box = nullptr, *shadow_plane = nullptr;
   static void Callback();
 };
+
+// The scenes' files, in the current folder: an image of one colour (4 x 4
+// texels), and a material file of source required from the cache.
+void SaveSolidImage(CChar* name, const Color& color);
+MaterialPtr RequireMaterial(CChar* name, const MaterialSource& source);
 
 } // namespace ZR::RendererTest

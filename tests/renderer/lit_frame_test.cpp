@@ -119,21 +119,10 @@ TEST_F(LitScene, PointLightsFallOffWithDistance) {
 TEST_F(LitScene, DecalShowsOnlyInsideItsBox) {
   ASSERT_TRUE(start(W, H));
   Display.bloomScale(0);
-  Image red, texture;
-  ASSERT_TRUE(red.createTry(4, 4, 1, ImageType::R8G8B8A8, ImageMode::Soft, 1, false));
-  for (Int y = 0; y < 4; y++)
-    for (Int x = 0; x < 4; x++) red.color(x, y, Color(255, 0, 0, 255));
-  ASSERT_TRUE(red.copyTry(texture, -1, -1, -1, ImageType::R8G8B8A8, Int(ImageMode::Tex2D), 1));
-  ASSERT_TRUE(texture.save(u"red.gfx"));
+  RendererTest::SaveSolidImage(u"red.gfx", Color(255, 0, 0, 255));
   MaterialSource source;
   source.col = "red.gfx";
-  Memc<Byte> bytes = MaterialFile(source);
-  File f;
-  ASSERT_TRUE(f.writeTry(u"red.mtrl"));
-  f.put(bytes.data(), bytes.elms());
-  f.del();
-  MaterialPtr material;
-  material.require(u"red.mtrl");
+  MaterialPtr material = RendererTest::RequireMaterial(u"red.mtrl", source);
 
   RendererTest::LightScene scene;
   Decal decal;
