@@ -114,9 +114,11 @@ function(zr_tests name folder)
     "    \"${ZR_TEST_ENVIRONMENT}\")\n"
     "endif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${env_file})
-  # Once more as a whole, in a random order (the seed is in the output): a test
-  # that depends on what an earlier one left behind fails here.
-  add_test(NAME ${name}_tests_shuffled COMMAND ${name}_tests --gtest_shuffle)
+  # Once more as a whole, twice over, each time in a random order (the seeds
+  # are in the output): a test that depends on what an earlier one left
+  # behind, or on its own earlier run (a static tally, a static that keeps a
+  # thread's state), fails here.
+  add_test(NAME ${name}_tests_shuffled COMMAND ${name}_tests --gtest_shuffle --gtest_repeat=2)
   set_tests_properties(${name}_tests_shuffled PROPERTIES ENVIRONMENT "${ZR_TEST_ENVIRONMENT}")
 endfunction()
 
