@@ -62,6 +62,11 @@ inline Flt MitchellNetravaliCubic(Flt x) {
 }
 inline Flt CatmullRomSq(Flt d2) { return CatmullRomCubic(std::sqrt(d2)); }
 inline Flt MitchellNetravaliSq(Flt d2) { return MitchellNetravaliCubic(std::sqrt(d2)); }
+// The same of n squared distances, four at a time, with the same operations
+// in the same order (so the same bits); w and d2 (which may be one array)
+// hold n rounded up to a multiple of 4.
+void CatmullRomSqBatch(Flt* w, const Flt* d2, Int n);
+void MitchellNetravaliSqBatch(Flt* w, const Flt* d2, Int n);
 
 // A sinc windowed by a sine of rate 1/2.4, 1.25 at 0; past 1.5 pixels only
 // its negative lobes remain. The squared form uses the double-precision sine.

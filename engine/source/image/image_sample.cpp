@@ -223,6 +223,35 @@ Int SimdLevel() {
 
 } // namespace
 
+namespace {
+// A cubic of the distance x = sqrt(d2), as CatmullRomCubic and
+// MitchellNetravaliCubic write theirs: ((a x) x) x - (b x) x + c up to 1,
+// ((d x) x - ((e x) x) x) - f x + g beyond.
+struct Cubic {
+  Flt a, b, c, d, e, f, g;
+};
+void CubicSqBatch(Flt* w, const Flt* d2, Int n, const Cubic& k) {
+  auto set = [](Flt v) { return _mm_set1_ps(v); };
+  for (Int i = 0; i < n; i += 4) {
+    __m128 x = _mm_sqrt_ps(_mm_loadu_ps(d2 + i));
+    __m128 near = _mm_add_ps(_mm_sub_ps(_mm_mul_ps(_mm_mul_ps(_mm_mul_ps(set(k.a), x), x), x),
+                                        _mm_mul_ps(_mm_mul_ps(set(k.b), x), x)),
+                             set(k.c));
+    __m128 far = _mm_add_ps(
+        _mm_sub_ps(_mm_sub_ps(_mm_mul_ps(_mm_mul_ps(set(k.d), x), x), _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(set(k.e), x), x), x)),
+                   _mm_mul_ps(set(k.f), x)),
+        set(k.g));
+    __m128 is_near = _mm_cmple_ps(x, set(1));
+    _mm_storeu_ps(w + i, _mm_or_ps(_mm_and_ps(is_near, near), _mm_andnot_ps(is_near, far)));
+  }
+}
+} // namespace
+
+void CatmullRomSqBatch(Flt* w, const Flt* d2, Int n) { CubicSqBatch(w, d2, n, Cubic{1.5f, 2.5f, 1, 2.5f, 0.5f, 4, 2}); }
+void MitchellNetravaliSqBatch(Flt* w, const Flt* d2, Int n) {
+  CubicSqBatch(w, d2, n, Cubic{1.1666666f, 2, 0.8888889f, 2, 0.3888889f, 3.3333335f, 1.7777778f});
+}
+
 void SincWindowedSqBatch(Flt* w, const Flt* d2, Int n, Int widest) {
   switch (Min(widest, SimdLevel())) {
     case 0: BatchSse2(w, d2, n); break;
