@@ -57,7 +57,7 @@ struct _Map {
   // lock of this thread: a thread that already holds the map waits for
   // nobody. Inline, as every operation takes the lock once.
   void lock() {
-    Int dropped = (!_lock.owned() && DisplayLock.owned()) ? DisplayLock.unlockAll() : 0;
+    Int dropped = (DisplayLock.owned() && !_lock.owned()) ? DisplayLock.unlockAll() : 0;
     _lock.lock();
     if (dropped) _display_dropped = dropped;
   }
@@ -65,8 +65,10 @@ struct _Map {
     Int dropped = _display_dropped;
     _display_dropped = 0;
     _lock.unlock();
-    if (_lock.owned()) _display_dropped = dropped;  // nested: the outer unlock takes it back
-    else if (dropped) DisplayLock.relock(dropped);
+    if (dropped) {
+      if (_lock.owned()) _display_dropped = dropped;  // nested: the outer unlock takes it back
+      else DisplayLock.relock(dropped);
+    }
   }
 
  protected:
