@@ -807,6 +807,65 @@ void SincResample(const Image& src, Image& dst, const Axes& a, Bool clamp, Bool 
   }
 }
 
+// The separable point samplers over a flat source, with the values of
+// sampleLinear, sampleCatmullRom and sampleSinc (and their scalar forms):
+// each column's weights and taps are computed once for the destination,
+// each row's once, and each source row is converted to float once while the
+// destination rows that reach it are made, where sampling pixel by pixel
+// converted and weighed every tap again.
+template <Separable Kind, Bool Scalar>
+void SeparableResample(const Image& src, Image& dst, const Axes& a, Bool clamp, Bool aw) {
+  using Value = std::conditional_t<Scalar, Flt, Vec4>;
+  constexpr Int n = TapsOf(Kind);
+  const IntVec& d = dst.size;
+  Int w = src.lock_size.x, h = src.lock_size.y;
+  auto pos = [&a](Int i, Int axis) { return i * (&a.scale.x)[axis] + (&a.offset.x)[axis]; };
+  Memc<AxisWeights> cols;
+  cols.setNum(d.x);
+  for (Int x = 0; x < d.x; x++) cols[x] = Axis(Kind, pos(x, 0), w, clamp);
+  Memc<Int> columns;
+  columns.setNum(w);
+  for (Int i = 0; i < w; i++) columns[i] = i;
+  // Source row r (before the edge rule) lives in slot r mod n: the n rows of
+  // a destination row are consecutive, so they never share a slot.
+  Memc<Value> rows;
+  rows.setNum(n * w);
+  Int held[n];
+  for (Int& r : held) r = INT32_MIN;
+  const Value* row[n];
+  for (Int y = 0; y < d.y; y++) {
+    AxisWeights ay = Axis(Kind, pos(y, 1), h, clamp);
+    for (Int j = 0; j < n; j++) {
+      Int r = ay.first + j, slot = Mod(r, n);
+      Value* p = rows.data() + IntPtr(slot) * w;
+      if (held[slot] != r) {
+        held[slot] = r;
+        if constexpr (Scalar)
+          src.gatherScalars(p, columns.data(), w, &ay.taps[j], 1);
+        else
+          src.gatherFloatColors(p, columns.data(), w, &ay.taps[j], 1);
+      }
+      row[j] = p;
+    }
+    for (Int x = 0; x < d.x; x++) {
+      const AxisWeights& ax = cols[x];
+      auto tap = [&ax, &row](Int i, Int j) -> const Value& { return row[j][ax.taps[i]]; };
+      if constexpr (Scalar)
+        WriteSlices(dst, x, y, SeparableScalarSum(Kind, ax, ay, tap));
+      else
+        WriteSlices(dst, x, y, SeparableColorSum(Kind, ax, ay, aw, MinAlphaOf(Kind), tap));
+    }
+  }
+}
+
+template <Separable Kind>
+void SeparableResample(const Image& src, Image& dst, const Axes& a, Bool clamp, Bool aw, Bool color) {
+  if (color)
+    SeparableResample<Kind, false>(src, dst, a, clamp, aw);
+  else
+    SeparableResample<Kind, true>(src, dst, a, clamp, aw);
+}
+
 void Resample(const Image& src, Image& dst, Int filter, Bool clamp, Bool aw, Bool keep_edges, Flt kernel_scale,
               Bool color) {
   const IntVec &s = src.size, &d = dst.size;
@@ -870,6 +929,14 @@ void Resample(const Image& src, Image& dst, Int filter, Bool clamp, Bool aw, Boo
     else
       SincResample<true>(src, dst, a, clamp, aw);
     return;
+  }
+
+  if (flat && src.lock_size.x > 0 && src.lock_size.y > 0 && src.data) {
+    switch (filter) {
+      case ImageFilter::Linear: SeparableResample<Separable::Linear>(src, dst, a, clamp, aw, color); return;
+      case ImageFilter::CatmullRom: SeparableResample<Separable::CatmullRom>(src, dst, a, clamp, aw, color); return;
+      case ImageFilter::Sinc: SeparableResample<Separable::Sinc>(src, dst, a, clamp, aw, color); return;
+    }
   }
 
   for (Int z = 0; z < (flat ? 1 : d.z); z++)
