@@ -103,11 +103,16 @@ inline void Report(benchmark::State& state, const std::vector<double>& ours, con
 
 // Runs the sides in turn, each iteration starting one further along, and
 // keeps each side's seconds per iteration; ours (the first) is the
-// iteration's time.
+// iteration's time. One untimed batch of each side goes first: a side's
+// first batch pays what happens once (the driver compiling its shaders at
+// the first draw, memory touched for the first time), and a benchmark whose
+// batches are long runs a single timed iteration, whose first side would
+// carry all of it.
 template <typename... Sides>
 void Alternate(benchmark::State& state, Timer timer, std::vector<double> (&seconds)[sizeof...(Sides)], Sides&... sides) {
   constexpr size_t n = sizeof...(Sides);
   std::function<double()> side[n] = {[&sides, timer] { return Seconds(sides, timer); }...};
+  for (size_t s = 0; s < n; s++) side[s]();
   size_t first = 0;
   for (auto _ : state) {
     double t[n];
