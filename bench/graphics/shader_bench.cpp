@@ -85,7 +85,7 @@ static void BM_BeginAllBound(benchmark::State& state) {
   get(GL_PROGRAM_PIPELINE_BINDING, &pipeline);
   Paired(state, 1024, [&] { t->begin(); }, [&] { bind(GLuint(pipeline)); });
 }
-BENCHMARK(BM_BeginAllBound);
+ZR_PAIR(BM_BeginAllBound);
 
 // 10,000 quads through the batcher (about 20 fills of its buffer, one draw
 // each) against the same vertexes in one mapped buffer and one draw; both
@@ -185,7 +185,7 @@ static void BM_TexQuads10000(benchmark::State& state) {
   Gpu::release(target);
   Gpu::release(texture);
 }
-BENCHMARK(BM_TexQuads10000)->Unit(benchmark::kMicrosecond);
+ZR_PAIR(BM_TexQuads10000)->Unit(benchmark::kMicrosecond);
 
 // A matrix into its buffer, transposed, against copying its 48 bytes.
 static void BM_SetMatrix(benchmark::State& state) {
@@ -213,7 +213,7 @@ static void BM_SetMatrix(benchmark::State& state) {
         benchmark::ClobberMemory();
       });
 }
-BENCHMARK(BM_SetMatrix);
+ZR_PAIR(BM_SetMatrix);
 
 // copyHw of a 1024 x 1024 target into another through the batcher's quad,
 // against one framebuffer blit of the same textures (both finished). Goal:
@@ -260,4 +260,4 @@ static void BM_CopyHw(benchmark::State& state) {
   remove(2, fbo);
   RendererSeam = saved;
 }
-BENCHMARK(BM_CopyHw)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+ZR_PAIR(BM_CopyHw)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

@@ -290,7 +290,9 @@ Bool SameBuffer(const BufferDesc& a, const BufferDesc& b) {
 // element takes 12 bytes, a row-major 4x3 matrix its 48).
 Bool MakeParam(const Gpu::ShaderUniformInfo& u, ParamDesc& p, Str8& error) {
   p.name = u.name;
-  Bool array = p.name.length() > 3 && !std::strcmp(p.name() + p.name.length() - 3, "[0]");
+  // The last three characters read one by one: each within the name's length.
+  const Int n = p.name.length();
+  Bool array = n > 3 && p.name[n - 3] == '[' && p.name[n - 2] == '0' && p.name[n - 1] == ']';
   if (array) p.name.clip(p.name.length() - 3);
   if (std::strchr(p.name(), '.') || std::strchr(p.name(), '[') || u.type.base > 3 || !u.type.rows) {
     ((error = "parameter ") += u.name) += ": only scalars, vectors, matrices and arrays of them";
