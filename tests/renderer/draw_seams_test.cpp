@@ -1,0 +1,103 @@
+// What lower libraries draw through the renderer's seams, on llvmpipe: the
+// software mouse cursor's image and a VP9 video frame, each where asked.
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "app/application.h"
+#include "app/mouse.h"
+#include "app/video.h"
+#include "core/pak.h"
+#include "draw_fixture.h"
+#include "tools/pak/pak_writer.h"
+#include "tools/webm/video_encoder.h"
+
+using namespace ZR;
+using namespace ZR::DrawTest;
+
+namespace {
+
+class Seams : public Fixture {
+ protected:
+  void SetUp() override {
+    Fixture::SetUp();
+    display_ = AppDisplay;
+    AppDisplay = &Display;
+  }
+  void TearDown() override {
+    Paks.del();
+    AppDisplay = display_;
+    Fixture::TearDown();
+  }
+  FrameDisplay* display_ = nullptr;
+};
+
+// BT.601 studio swing, as the "YUV" technique converts.
+Color Rgb(Int y, Int u, Int v) {
+  Flt l = (y - 16) * 255.0f / 219, cb = (u - 128) * 255.0f / 224, cr = (v - 128) * 255.0f / 224;
+  auto c = [](Flt x) { return Byte(Max(0L, Min(255L, std::lround(x)))); };
+  return Color(c(l + 1.402f * cr), c(l - 0.344136f * cb - 0.714136f * cr), c(l + 1.772f * cb), 255);
+}
+
+void ExpectNear(const Color& got, const Color& want, Int tolerance) {
+  EXPECT_NEAR(got.r, want.r, tolerance);
+  EXPECT_NEAR(got.g, want.g, tolerance);
+  EXPECT_NEAR(got.b, want.b, tolerance);
+}
+
+}  // namespace
+
+// The image's top-left at the cursor's position less its hot spot.
+TEST_F(Seams, SoftwareCursorDrawsItsImage) {
+  ASSERT_TRUE(start(64, 32));
+  Image arrow;
+  ASSERT_TRUE(arrow.createTry(4, 4, 1, ImageType::R8G8B8A8, ImageMode::Tex2D, 1));
+  ASSERT_TRUE(arrow.lock(LockMode::Write));
+  for (Int y = 0; y < 4; y++)
+    for (Int x = 0; x < 4; x++) arrow.color(x, y, White);
+  arrow.unlock();
+  Mouse.cursor(&arrow, IntVec2(1, 2), false);
+  Mouse.visible(true);
+  Mouse.in_client = true;
+  Mouse.position = screen(20, 10);
+  Mouse.draw();
+  EXPECT_EQ(draws(), 1u);
+  EXPECT_EQ(at(19, 8), White);
+  EXPECT_EQ(at(22, 11), White);
+  EXPECT_EQ(at(18, 8), Black);
+  EXPECT_EQ(at(23, 8), Black);
+  EXPECT_EQ(at(19, 7), Black);
+  EXPECT_EQ(at(19, 12), Black);
+  Mouse.cursor(nullptr, IntVec2(0, 0), false);
+  Mouse.in_client = false;
+}
+
+// A VP9 frame whose left half and right half differ, decoded into its
+// planes and drawn over part of the target: the colours the planes stand
+// for, the left half on the left.
+TEST_F(Seams, VideoFrameDrawsWhereAsked) {
+  ASSERT_TRUE(start(64, 32));
+  YuvFrame f;
+  f.w = f.h = 16;
+  for (Int y = 0; y < 16; y++)
+    for (Int x = 0; x < 16; x++) f.y.push_back(x < 8 ? 100 : 150);
+  for (Int y = 0; y < 8; y++)
+    for (Int x = 0; x < 8; x++) f.u.push_back(x < 4 ? 90 : 200), f.v.push_back(x < 4 ? 200 : 100);
+  std::vector<Byte> webm = EncodeWebm({f}, 10);
+  PakWriter w;
+  ASSERT_TRUE(w.addFile(u"intro.webm", webm.data(), Int(webm.size())));
+  Memc<Byte> pak;
+  ASSERT_TRUE(w.save(pak, 3));
+  Paks.addMem(pak.data(), pak.elms());
+  Video video;
+  ASSERT_TRUE(video.create(Str(u"intro.webm")));
+  ASSERT_TRUE(video.update(0));
+  video.draw(screen(16, 8, 48, 24));
+  EXPECT_EQ(draws(), 1u);
+  ExpectNear(at(20, 16), Rgb(100, 90, 200), 3);
+  ExpectNear(at(44, 16), Rgb(150, 200, 100), 3);
+  EXPECT_EQ(at(10, 16), Black);
+  EXPECT_EQ(at(32, 4), Black);
+  video.del();
+}
