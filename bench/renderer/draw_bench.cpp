@@ -9,7 +9,6 @@
 #include "graphics/batcher.h"
 #include "graphics/display.h"
 #include "graphics/main_shader.h"
-#include "graphics/renderer_hook.h"
 #include "image/image.h"
 #include "renderer/draw_2d.h"
 
@@ -42,24 +41,9 @@ static void BM_ImageRectDraw(benchmark::State& state) {
   target.create(256, 256, 1, ImageType::R8G8B8A8, ImageMode::RenderTarget, 1);
   img.create(8, 8, 1, ImageType::R8G8B8A8, ImageMode::Tex2D, 1);
   MutexLocker lock(DisplayLock);
-  Gpu::TargetView* views[4] = {target.rtv, nullptr, nullptr, nullptr};
-  Gpu::setTargets(views, 4, nullptr);
-  RendererSeam.target_size = IntVec2(256, 256);
-  Display.viewActive.setRect(RectI(0, 0, 256, 256));
-  Display.viewActive.setViewport(false);
-  Display.setCoords();
+  Bench::BindTarget(target);
 
-  auto create_buffers = Gl<PFNGLCREATEBUFFERSPROC>("glCreateBuffers");
-  auto storage = Gl<PFNGLNAMEDBUFFERDATAPROC>("glNamedBufferData");
-  auto map = Gl<PFNGLMAPNAMEDBUFFERRANGEPROC>("glMapNamedBufferRange");
-  auto unmap = Gl<PFNGLUNMAPNAMEDBUFFERPROC>("glUnmapNamedBuffer");
-  auto del_buffers = Gl<PFNGLDELETEBUFFERSPROC>("glDeleteBuffers");
-  auto create_arrays = Gl<PFNGLCREATEVERTEXARRAYSPROC>("glCreateVertexArrays");
-  auto del_arrays = Gl<PFNGLDELETEVERTEXARRAYSPROC>("glDeleteVertexArrays");
-  auto enable = Gl<PFNGLENABLEVERTEXARRAYATTRIBPROC>("glEnableVertexArrayAttrib");
-  auto format = Gl<PFNGLVERTEXARRAYATTRIBFORMATPROC>("glVertexArrayAttribFormat");
-  auto attrib_binding = Gl<PFNGLVERTEXARRAYATTRIBBINDINGPROC>("glVertexArrayAttribBinding");
-  auto vertex_buffer = Gl<PFNGLVERTEXARRAYVERTEXBUFFERPROC>("glVertexArrayVertexBuffer");
+  GlPeer::VertexArrayCalls gl;
   auto bind_array = Gl<PFNGLBINDVERTEXARRAYPROC>("glBindVertexArray");
   auto bind_pipeline = Gl<PFNGLBINDPROGRAMPIPELINEPROC>("glBindProgramPipeline");
   auto get = Gl<PFNGLGETINTEGERVPROC>("glGetIntegerv");
@@ -77,16 +61,16 @@ static void BM_ImageRectDraw(benchmark::State& state) {
 
   const Int stride = image ? Int(sizeof(TexVertex)) : Int(sizeof(Vec2));
   GLuint vbo, vao;
-  create_buffers(1, &vbo);
-  storage(vbo, quads * 4 * stride, nullptr, GL_STREAM_DRAW);
-  create_arrays(1, &vao);
+  gl.createBuffers(1, &vbo);
+  gl.bufferData(vbo, quads * 4 * stride, nullptr, GL_STREAM_DRAW);
+  gl.createArrays(1, &vao);
   for (GLuint loc : {0u, 5u}) {
     if (loc && !image) break;
-    enable(vao, loc);
-    format(vao, loc, 2, GL_FLOAT, GL_FALSE, loc ? 8 : 0);
-    attrib_binding(vao, loc, 0);
+    gl.enable(vao, loc);
+    gl.format(vao, loc, 2, GL_FLOAT, GL_FALSE, loc ? 8 : 0);
+    gl.attribBinding(vao, loc, 0);
   }
-  vertex_buffer(vao, 0, vbo, 0, stride);
+  gl.vertexBuffer(vao, 0, vbo, 0, stride);
 
   Paired(
       state, 1,
@@ -107,21 +91,21 @@ static void BM_ImageRectDraw(benchmark::State& state) {
           Rect r = QuadRect(i);
           const Vec2 pos[4] = {{r.min.x, r.max.y}, {r.max.x, r.max.y}, {r.min.x, r.min.y}, {r.max.x, r.min.y}};
           const Vec2 tex[4] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
-          Byte* v = static_cast<Byte*>(map(vbo, GLintptr(i) * 4 * stride, 4 * stride,
+          Byte* v = static_cast<Byte*>(gl.map(vbo, GLintptr(i) * 4 * stride, 4 * stride,
                                           GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT | GL_MAP_UNSYNCHRONIZED_BIT));
           for (Int k = 0; k < 4; k++) {
             if (image) reinterpret_cast<TexVertex*>(v)[k] = TexVertex{pos[k], tex[k]};
             else reinterpret_cast<Vec2*>(v)[k] = pos[k];
           }
-          unmap(vbo);
+          gl.unmap(vbo);
           draw(GL_TRIANGLE_STRIP, i * 4, 4);
         }
         bind_array(GLuint(old_array));
         bind_pipeline(GLuint(old_pipeline));
         finish();
       });
-  del_arrays(1, &vao);
-  del_buffers(1, &vbo);
+  gl.deleteArrays(1, &vao);
+  gl.deleteBuffers(1, &vbo);
   Gpu::setTargets(nullptr, 0, nullptr);
 }
 BENCHMARK(BM_ImageRectDraw)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

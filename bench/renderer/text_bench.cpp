@@ -24,7 +24,6 @@
 #include "graphics/batcher.h"
 #include "graphics/display.h"
 #include "graphics/main_shader.h"
-#include "graphics/renderer_hook.h"
 #include "graphics/sampler.h"
 #include "image/image.h"
 #include "renderer/text_style.h"
@@ -44,12 +43,7 @@ Image& Target() {
   static Image target;
   if (!target.is()) target.create(1920, 1080, 1, ImageType::R8G8B8A8, ImageMode::RenderTarget, 1);
   MutexLocker lock(DisplayLock);
-  Gpu::TargetView* views[4] = {target.rtv, nullptr, nullptr, nullptr};
-  Gpu::setTargets(views, 4, nullptr);
-  RendererSeam.target_size = IntVec2(1920, 1080);
-  Display.viewActive.setRect(RectI(0, 0, 1920, 1080));
-  Display.viewActive.setViewport(false);
-  Display.setCoords();
+  Bench::BindTarget(target);
   return target;
 }
 
