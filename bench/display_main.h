@@ -14,8 +14,6 @@
 #include "app/application.h"
 #include "graphics/display.h"
 #include "graphics/main_shader.h"
-#include "graphics/renderer_hook.h"
-#include "image/image.h"
 #include "tools/shader/shader_writer.h"
 
 namespace ZR::Bench {
@@ -45,17 +43,6 @@ inline Bool DisplayWithMain(Int w = 0, Int h = 0) {
     return built && Display.created() && MainShader.main;
   }();
   return ok;
-}
-
-// Binds target as the drawn target, all of it the viewport, with screen
-// units mapped onto it. Under the display lock.
-inline void BindTarget(Image& target) {
-  Gpu::TargetView* views[4] = {target.rtv, nullptr, nullptr, nullptr};
-  Gpu::setTargets(views, 4, nullptr);
-  RendererSeam.target_size = IntVec2(target.w(), target.h());
-  Display.viewActive.setRect(RectI(0, 0, target.w(), target.h()));
-  Display.viewActive.setViewport(false);
-  Display.setCoords();
 }
 
 } // namespace ZR::Bench

@@ -11,6 +11,7 @@
 #include "graphics/main_shader.h"
 #include "image/image.h"
 #include "renderer/draw_2d.h"
+#include "renderer/renderer.h"
 
 using namespace ZR;
 using ZR::GlPeer::Gl;
@@ -41,7 +42,7 @@ static void BM_ImageRectDraw(benchmark::State& state) {
   target.create(256, 256, 1, ImageType::R8G8B8A8, ImageMode::RenderTarget, 1);
   img.create(8, 8, 1, ImageType::R8G8B8A8, ImageMode::Tex2D, 1);
   MutexLocker lock(DisplayLock);
-  Bench::BindTarget(target);
+  Renderer.setTargets(&target, nullptr, nullptr, nullptr, nullptr, false);
 
   GlPeer::VertexArrayCalls gl;
   auto bind_array = Gl<PFNGLBINDVERTEXARRAYPROC>("glBindVertexArray");
@@ -106,6 +107,6 @@ static void BM_ImageRectDraw(benchmark::State& state) {
       });
   gl.deleteArrays(1, &vao);
   gl.deleteBuffers(1, &vbo);
-  Gpu::setTargets(nullptr, 0, nullptr);
+  Renderer.setTargets(nullptr, nullptr, nullptr, nullptr, nullptr, false);  // the target goes with this run
 }
 BENCHMARK(BM_ImageRectDraw)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

@@ -26,6 +26,7 @@
 #include "graphics/main_shader.h"
 #include "graphics/sampler.h"
 #include "image/image.h"
+#include "renderer/renderer.h"
 #include "renderer/text_style.h"
 #include "tools/font/font_writer.h"
 
@@ -43,7 +44,7 @@ Image& Target() {
   static Image target;
   if (!target.is()) target.create(1920, 1080, 1, ImageType::R8G8B8A8, ImageMode::RenderTarget, 1);
   MutexLocker lock(DisplayLock);
-  Bench::BindTarget(target);
+  Renderer.setTargets(&target, nullptr, nullptr, nullptr, nullptr, false);
   return target;
 }
 

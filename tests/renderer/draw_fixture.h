@@ -15,6 +15,7 @@
 #include "graphics/display.h"
 #include "graphics/shader_fixture.h"
 #include "image/image.h"
+#include "renderer/renderer.h"
 #include "renderer/text_style.h"
 #include "screenshot.h"
 
@@ -25,7 +26,10 @@ const Color Black(0, 0, 0, 255), White(255, 255, 255, 255), Transparent(0, 0, 0,
 class Fixture : public ShaderTest::Fixture {
  protected:
   void TearDown() override {
-    if (locked_) DisplayLock.unlock();
+    if (locked_) {
+      Renderer.setTargets(nullptr, nullptr, nullptr, nullptr, nullptr, false);  // nothing keeps the target bound
+      DisplayLock.unlock();
+    }
     target.del();
     GuiSkinHook = GuiSkinHooks();
     ShaderTest::Fixture::TearDown();
@@ -47,19 +51,14 @@ class Fixture : public ShaderTest::Fixture {
     mark();
     return true;
   }
-  // The target as the renderer binds it: the whole of it the viewport.
+  // The target bound through the renderer, the whole of it the viewport,
+  // standing in for the main colour target (so a clip applies to it); a
+  // clip placed in its pixels by the renderer (the display's fixture empties
+  // the seams).
   void bind() {
-    Gpu::TargetView* views[4] = {target.rtv, nullptr, nullptr, nullptr};
-    Gpu::setTargets(views, 4, nullptr);
-    RendererSeam.cur[0] = &target;
-    RendererSeam.target_size = IntVec2(target.w(), target.h());
-    RendererSeam.screenToPixel = [](const Rect& r) {
-      Rect p = Display.screenToPixelRect(r);
-      return RectI(Round(p.min.x), Round(p.min.y), Round(p.max.x), Round(p.max.y));
-    };
-    Display.viewActive.setRect(RectI(0, 0, target.w(), target.h()));
-    Display.viewActive.setViewport(false);
-    Display.setCoords();
+    RendererSeam.screenToPixel = [](const Rect& r) { return Renderer.screenToPixel(r); };
+    Renderer.setTargets(&target, nullptr, nullptr, nullptr, nullptr, false);
+    Display.clipAllow(true);
   }
   void clear(const Color& c = Black) { target.clearRT(c.asVec4()); }
 

@@ -8,8 +8,11 @@
 #include "app/application.h"
 #include "app/mouse.h"
 #include "app/video.h"
+#include "app/video_seam.h"
 #include "core/pak.h"
 #include "draw_fixture.h"
+#include "renderer/font.h"
+#include "renderer/renderer.h"
 #include "tools/pak/pak_writer.h"
 #include "tools/webm/video_encoder.h"
 
@@ -48,6 +51,14 @@ void ExpectNear(const Color& got, const Color& want, Int tolerance) {
 
 }  // namespace
 
+// Whatever the program draws, the renderer it links fills the seams: the
+// display's shut takes the fonts, the cursor and videos draw.
+TEST(DrawSeams, FilledByTheRenderer) {
+  EXPECT_EQ(DisplayHook.fontsShut, &ShutFont);
+  EXPECT_TRUE(CursorImageHook.draw && CursorImageHook.size);
+  EXPECT_TRUE(VideoDrawHook.drawImage && VideoDrawHook.getTargets && VideoDrawHook.setTargets);
+}
+
 // The image's top-left at the cursor's position less its hot spot.
 TEST_F(Seams, SoftwareCursorDrawsItsImage) {
   ASSERT_TRUE(start(64, 32));
@@ -73,11 +84,10 @@ TEST_F(Seams, SoftwareCursorDrawsItsImage) {
   Mouse.in_client = false;
 }
 
-// A VP9 frame whose left half and right half differ, decoded into its
-// planes and drawn over part of the target: the colours the planes stand
-// for, the left half on the left.
-TEST_F(Seams, VideoFrameDrawsWhereAsked) {
-  ASSERT_TRUE(start(64, 32));
+// A VP9 video of one 16 x 16 frame whose left half and right half differ
+// (Y 100, U 90, V 200 and Y 150, U 200, V 100), opened from a pak and its
+// frame decoded into the planes.
+static void OpenTwoHalves(Video& video, Bool rgba) {
   YuvFrame f;
   f.w = f.h = 16;
   for (Int y = 0; y < 16; y++)
@@ -90,14 +100,39 @@ TEST_F(Seams, VideoFrameDrawsWhereAsked) {
   Memc<Byte> pak;
   ASSERT_TRUE(w.save(pak, 3));
   Paks.addMem(pak.data(), pak.elms());
-  Video video;
-  ASSERT_TRUE(video.create(Str(u"intro.webm")));
+  ASSERT_TRUE(video.create(Str(u"intro.webm"), false, rgba));
   ASSERT_TRUE(video.update(0));
+}
+
+// Drawn over part of the target: the colours the planes stand for, the
+// left half on the left.
+TEST_F(Seams, VideoFrameDrawsWhereAsked) {
+  ASSERT_TRUE(start(64, 32));
+  Video video;
+  ASSERT_NO_FATAL_FAILURE(OpenTwoHalves(video, false));
+  mark();
   video.draw(screen(16, 8, 48, 24));
   EXPECT_EQ(draws(), 1u);
   ExpectNear(at(20, 16), Rgb(100, 90, 200), 3);
   ExpectNear(at(44, 16), Rgb(150, 200, 100), 3);
   EXPECT_EQ(at(10, 16), Black);
   EXPECT_EQ(at(32, 4), Black);
+  video.del();
+}
+
+// With RGBA wanted, each frame is also drawn into the video's own image
+// through the renderer's targets, which are bound again afterwards.
+TEST_F(Seams, VideoFrameConvertsIntoItsImage) {
+  ASSERT_TRUE(start(64, 32));
+  Video video;
+  ASSERT_NO_FATAL_FAILURE(OpenTwoHalves(video, true));
+  EXPECT_EQ(Renderer.bound[0], &target);
+  Image* rgba = video.imageRGBA();
+  ASSERT_TRUE(rgba);
+  ASSERT_TRUE(rgba->lockRead());
+  ExpectNear(rgba->color(2, 8), Rgb(100, 90, 200), 3);
+  ExpectNear(rgba->color(13, 8), Rgb(150, 200, 100), 3);
+  rgba->unlock();
+  EXPECT_EQ(at(32, 16), Black);  // nothing of it in the target
   video.del();
 }

@@ -16,13 +16,10 @@
 #include "graphics/vertex_format.h"
 #include "math/half.h"
 #include "renderer/draw_2d.h"
-#include "renderer/draw_seams.h"
 #include "renderer/renderer.h"
 #include "renderer/text_style.h"
 
 namespace ZR {
-
-static const Bool DrawSeamsInstalled = (InstallDrawSeams(), true);
 
 /******************************************************************************/
 // Helpers

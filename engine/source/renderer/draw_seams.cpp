@@ -1,6 +1,7 @@
 // The drawing that libraries below the renderer reach through their seams:
-// the software mouse cursor's image and a video's frames. Filled when the
-// renderer library is linked (a static initialiser beside the image draws).
+// the software mouse cursor's image and a video's frames, drawn and turned
+// into RGBA in the renderer's targets. The renderer fills them when it is
+// constructed.
 
 #include "app/mouse.h"
 #include "app/video_seam.h"
@@ -11,6 +12,7 @@
 #include "image/image.h"
 #include "mesh/material.h"
 #include "renderer/draw_seams.h"
+#include "renderer/renderer.h"
 
 namespace ZR {
 
@@ -27,6 +29,12 @@ void InstallDrawSeams() {
   v.drawImage = [](Image& image, const Rect& rect) { image.draw(rect); };
   v.drawImageFullScreen = [](Image& image, Int fit, Int filter) { image.drawFullScreen(fit, filter); };
   v.batcherClear = [] { Batcher.clear(); };
+  v.getTargets = [](Image* targets[5]) {
+    for (Int i = 0; i < 5; i++) targets[i] = Renderer.bound[i];
+  };
+  v.setTargets = [](Image* rt0, Image* rt1, Image* rt2, Image* rt3, Image* depth, Bool viewport, Bool read_only) {
+    Renderer.setTargets(rt0, rt1, rt2, rt3, depth, viewport, read_only);
+  };
   v.screenExtents = [] { return Vec2(Display.w(), Display.h()); };
 }
 

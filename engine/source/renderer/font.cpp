@@ -23,7 +23,6 @@
 #include <cstring>
 
 #include "core/char.h"
-#include "graphics/display.h"
 #include "mesh/asset_file.h"
 #include "renderer/text_style.h"
 
@@ -41,7 +40,6 @@ void ShutFont() {
   TextStyles.del();
   Fonts.del();
 }
-static const Bool FontsShutHooked = (DisplayHook.fontsShut = ShutFont, true);
 
 /******************************************************************************/
 // Loading

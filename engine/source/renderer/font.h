@@ -100,7 +100,8 @@ class Font {
 extern Cache<Font> Fonts;
 using FontPtr = CachePtr<Font, Fonts>;
 
-// Deletes every cached text style, then every cached font (the display's shut).
+// Deletes every cached text style, then every cached font: the display calls
+// it when it shuts (the renderer fills DisplayHook.fontsShut).
 void ShutFont();
 
 } // namespace ZR
