@@ -24,7 +24,6 @@
 #include "graphics/renderer_hook.h"
 #include "image/image.h"
 #include "tools/shader/shader_writer.h"
-#include "bench/display_main.h"
 #include "bench/gl_peer.h"
 
 using namespace ZR;
@@ -33,7 +32,33 @@ using ZR::GlPeer::Paired;
 
 namespace {
 
-Bool Ready() { return Bench::DisplayWithMain(); }
+// The display with the shader runtime's steps and a "Main" built into a
+// folder of its own, which is gone again once the file is loaded.
+Bool Ready() {
+  static Bool ok = [] {
+    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
+    AppCore.flags |= APPF_SOFTWARE_DEVICE;
+    char dir[] = "/tmp/zr_shader_bench_XXXXXX";
+    char cwd[4096];
+    if (!mkdtemp(dir) || !getcwd(cwd, sizeof(cwd))) return false;
+    std::filesystem::create_directories(std::string(dir) + "/Shader/4");
+    ShaderTool::Build b;
+    Str8 error;
+    Bool built = ShaderTool::ReadList(ZR_SHADER_SOURCES "/Main.list", b, error);
+    ShaderTool::AddMainStubs(b);
+    built = built && ShaderTool::Write(b, (Str8(dir) += "/Shader/4/Main")(), error);
+    if (built && !chdir(dir)) {
+      InstallShaderSteps(true);
+      Display.del();
+      Display.create();
+      built = chdir(cwd) == 0;
+    }
+    std::filesystem::remove_all(dir);
+    if (!built) std::fprintf(stderr, "%s\n", error());
+    return built && Display.created() && MainShader.main;
+  }();
+  return ok;
+}
 
 struct TexVertex {
   Vec2 pos, tex;

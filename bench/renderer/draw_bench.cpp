@@ -3,7 +3,7 @@
 // drawn one call each with the same technique; both finished. Argument 0:
 // `Image::draw` (textured), 1: `Rect::draw` (flat). Limit: within 1.1x.
 
-#include "bench/display_main.h"
+#include "bench/renderer/renderer_display.h"
 #include "bench/gl_peer.h"
 #include "core/thread.h"
 #include "graphics/batcher.h"
@@ -19,7 +19,7 @@ using ZR::GlPeer::Paired;
 
 namespace {
 
-Bool Ready() { return Bench::DisplayWithMain(256, 256); }
+Bool Ready() { return RendererBench::Ready(256, 256); }
 
 // Quad i: a 4 x 4 pixel square of the 256 x 256 target.
 Rect QuadRect(Int i) {

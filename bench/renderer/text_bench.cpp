@@ -17,7 +17,7 @@
 
 #include <iterator>
 
-#include "bench/display_main.h"
+#include "bench/renderer/renderer_display.h"
 #include "bench/gl_peer.h"
 #include "core/exit.h"
 #include "core/thread.h"
@@ -38,7 +38,7 @@ namespace {
 
 // The display at 1920 x 1080 with "Main", drawing into a target of its
 // size; the font made once.
-Bool Ready() { return Bench::DisplayWithMain(1920, 1080); }
+Bool Ready() { return RendererBench::Ready(1920, 1080); }
 
 Image& Target() {
   static Image target;
