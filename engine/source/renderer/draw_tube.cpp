@@ -113,7 +113,7 @@ void DrawPathTube(const Color& color, const Color& color_add, Flt step, Flt radi
     if (!p.elms() || !Equal(points[i], p.last(), 0)) p.New() = points[i];
   if (p.elms() < 2) return;
 
-  Bool ambient = Renderer.mode == 4;
+  Bool ambient = Renderer.mode == RM_AMBIENT;
   Bool lit = color != color_add && step > 0.0002f && !ambient;
   if (ambient) {
     Batcher.color(Color(255, 255, 255, 0));
