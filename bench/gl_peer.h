@@ -14,4 +14,20 @@ template <typename Ours, typename Peer> void Paired(benchmark::State& state, Int
   Bench::PairEach(state, batch, ours, peer, Bench::Timer::Wall);
 }
 
+// The calls a peer makes to keep its own vertexes: buffers, mapped and
+// unmapped, and a vertex array over them.
+struct VertexArrayCalls {
+  PFNGLCREATEBUFFERSPROC createBuffers = Gl<PFNGLCREATEBUFFERSPROC>("glCreateBuffers");
+  PFNGLNAMEDBUFFERDATAPROC bufferData = Gl<PFNGLNAMEDBUFFERDATAPROC>("glNamedBufferData");
+  PFNGLMAPNAMEDBUFFERRANGEPROC map = Gl<PFNGLMAPNAMEDBUFFERRANGEPROC>("glMapNamedBufferRange");
+  PFNGLUNMAPNAMEDBUFFERPROC unmap = Gl<PFNGLUNMAPNAMEDBUFFERPROC>("glUnmapNamedBuffer");
+  PFNGLDELETEBUFFERSPROC deleteBuffers = Gl<PFNGLDELETEBUFFERSPROC>("glDeleteBuffers");
+  PFNGLCREATEVERTEXARRAYSPROC createArrays = Gl<PFNGLCREATEVERTEXARRAYSPROC>("glCreateVertexArrays");
+  PFNGLDELETEVERTEXARRAYSPROC deleteArrays = Gl<PFNGLDELETEVERTEXARRAYSPROC>("glDeleteVertexArrays");
+  PFNGLENABLEVERTEXARRAYATTRIBPROC enable = Gl<PFNGLENABLEVERTEXARRAYATTRIBPROC>("glEnableVertexArrayAttrib");
+  PFNGLVERTEXARRAYATTRIBFORMATPROC format = Gl<PFNGLVERTEXARRAYATTRIBFORMATPROC>("glVertexArrayAttribFormat");
+  PFNGLVERTEXARRAYATTRIBBINDINGPROC attribBinding = Gl<PFNGLVERTEXARRAYATTRIBBINDINGPROC>("glVertexArrayAttribBinding");
+  PFNGLVERTEXARRAYVERTEXBUFFERPROC vertexBuffer = Gl<PFNGLVERTEXARRAYVERTEXBUFFERPROC>("glVertexArrayVertexBuffer");
+};
+
 } // namespace ZR::GlPeer

@@ -8,7 +8,8 @@
 // k is uniform block 16s + k.
 //
 //   slot  buffer          bytes  parameters (offset)
-//   0     Frame              48  Coords vec4 (0), PixSize vec2 (16), Step float (24), RTSizeI vec2 (32)
+//   0     Frame              48  Coords vec4 (0), PixSize vec2 (16), Step float (24), RTSizeI vec2 (32),
+//                                ImgSize vec2 (40)
 //   1     Colors             64  Color vec4[4] (0)
 //   2     Camera            128  MatrixProj mat4 (0), MatrixCam 3 rows (64), ClipPlane vec4 (112)
 //   3     MatrixOC        12288  MatrixOC 256 x 3 rows (0, stride 48)

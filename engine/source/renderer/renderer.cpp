@@ -20,7 +20,9 @@
 #include "mesh/mesh.h"
 #include "mesh/mesh_shader.h"
 #include "renderer/camera.h"
+#include "renderer/draw_seams.h"
 #include "renderer/draw_lists.h"
+#include "renderer/font.h"
 #include "renderer/object_draw.h"
 #include "renderer/shader_matrix.h"
 
@@ -97,6 +99,10 @@ void RendererClass::installSeams() {
   // The persistent targets, cleared after a state switch: the adapted luminance.
   DisplayHook.clearTargets = [] { Display.resetEyeAdaptation(1); };
   AppHook.timeMeasureUpdate = [] { Renderer.timeMeasureUpdate(); };
+  // Text styles and fonts go with the display; the cursor and videos draw
+  // through the 2D drawing.
+  DisplayHook.fontsShut = ShutFont;
+  InstallDrawSeams();
 }
 
 /******************************************************************************/
