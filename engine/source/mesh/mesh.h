@@ -115,6 +115,7 @@ struct MeshPart {
 
   Bool getBox(Box& box) const;  // the geometry's, else the buffers'
   Int vtxs() const;
+  Bool uses(const Material* material) const;  // as its own, a blended or a variation's material
   MeshPart& remapBones(const Memp<Byte>& old_to_new);
 };
 template <> struct IsRelocatable<MeshPart> : std::true_type {};
@@ -138,7 +139,7 @@ struct MeshLevel {
   MeshLevel& setShader(Int lod);
   MeshLevel& remapBones(const Memp<Byte>& old_to_new);
   Bool getBox(Box& box) const;  // union of the parts' boxes; false and zero without any
-  Int vtxs() const;
+  Int vtxs() const;  // sum of the parts', at most INT_MAX
 };
 template <> struct IsRelocatable<MeshLevel> : std::true_type {};
 
@@ -264,5 +265,9 @@ Bool ReadMeshFile(File& f, Mesh& mesh);
 extern Cache<Mesh> Meshes;  // "Mesh"
 using MeshPtr = CachePtr<Mesh, Meshes>;
 void ShutMesh();  // empties the cache (the renderer's shut)
+// The display's re-selection of techniques (`Display::setShader`): in every
+// cached mesh, the parts that use the display's filter material (all parts
+// without a filter) choose theirs again.
+void MeshesSetShader();
 
 } // namespace ZR
