@@ -147,7 +147,7 @@ Particles& Particles::resetParticle(Int i) {
   }
   p.pos = spawnPos();
   p.color_row = palette_image ? Byte(Random(UInt(Min(palette_image->h(), 256)))) : 0;
-  p.frame = Byte(Random(UInt(Min(Int(image_x_frames) * image_y_frames, 256))));
+  p.frame = Byte(Random(Min(UInt(image_x_frames) * image_y_frames, 256u)));  // a byte: 0..255
   p.vel = Random.point(Ball(vel_random, Vec(0, 0, 0)), true) + vel_constant;
   p.ang_vel = Random.flt(-ang_vel, ang_vel);
   p.radius = radius * ScaleFactor(Flt(RandomStep(radius_random)));
