@@ -225,26 +225,31 @@ Bool Particles::update(Flt dt) {
   // r the fraction of life left.
   Flt k1 = 1 - std::fabs(glue - 0.5f) * 2, k0 = Sat(glue * 2 - 1);
 
-  for (Int i = particles.elms() - 1; i >= 0; i--) {
-    Particle& p = particles[i];
-    p.life += dt;
-    if (p.life_max < p.life) {
-      resetParticle(i);
-      continue;
-    }
-    if (glued) {
-      Vec moved = p.pos * glue_transform;
-      if (full) {
-        p.pos = moved;
-      } else {
-        Flt r = 1 - p.life / p.life_max;
-        p.pos += (moved - p.pos) * (r * r * k1 + k0);
+  // Every particle, from the last; the dead are spawned again. The glue
+  // mode is a constant of each loop, so that the loop tests nothing else.
+  enum { Free, Full, Partial };
+  auto move = [&]<Int glue_mode>() {
+    for (Int i = particles.elms() - 1; i >= 0; i--) {
+      Particle& p = particles[i];
+      p.life += dt;
+      if (p.life_max < p.life) {
+        resetParticle(i);
+        continue;
       }
+      if constexpr (glue_mode == Full) {
+        p.pos = p.pos * glue_transform;
+      } else if constexpr (glue_mode == Partial) {
+        Flt r = 1 - p.life / p.life_max;
+        p.pos += (p.pos * glue_transform - p.pos) * (r * r * k1 + k0);
+      }
+      p.vel = p.vel * damp + a;
+      p.pos += p.vel * dt;
+      p.radius *= grow;
     }
-    p.vel = p.vel * damp + a;
-    p.pos += p.vel * dt;
-    p.radius *= grow;
-  }
+  };
+  if (!glued) move.template operator()<Free>();
+  else if (full) move.template operator()<Full>();
+  else move.template operator()<Partial>();
   matrix_prev = source;
   return true;
 }
