@@ -27,12 +27,7 @@ ZR_FUZZ_TARGET(data, size) {
 ZR_FUZZ_SEEDS(seeds) {
   if (!Device()) return;
   MeshBase grid;
-  grid.createGrid(3, 3, COMP_NORMAL | COMP_TEXCOORD0);
-  grid.include(COMP_BONE_INDICES | COMP_BONE_WEIGHTS);
-  for (Int i = 0; i < grid.vtx.elms(); i++) {
-    grid.vtx.bone[i] = ByteVec4(Byte(1 + i % 3), 0, 0, 0);
-    grid.vtx.weight[i] = ByteVec4(255, 0, 0, 0);
-  }
+  SampleClothGrid(grid);
   MeshRender render;
   render.create(grid, COMP_ALL, true, true);
   Skeleton body;

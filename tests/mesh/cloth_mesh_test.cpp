@@ -24,12 +24,15 @@ using namespace ZR;
 namespace {
 
 // The device, the pass files the build writes, and a folder with the
-// material "cloth.mtrl" (a colour image) and the skeleton "body.skel".
+// material "cloth.mtrl" (a colour image) and the skeleton "body.skel"; a
+// cloth of the sample grid in that material, to be written.
 class ClothMeshFiles : public DisplayTest::Fixture {
  protected:
   test::ImageFiles folder;
   Str shader_path;
   Skeleton body;
+  MeshBase grid;
+  ClothMeshSource s;
 
   void SetUp() override {
     DisplayTest::Fixture::SetUp();
@@ -42,6 +45,9 @@ class ClothMeshFiles : public DisplayTest::Fixture {
     SampleBody(body);
     body.sortBones();
     write("body.skel", SkelFile(body));
+    SampleClothGrid(grid);
+    s.material = "cloth.mtrl";
+    s.base = &grid;
   }
   void TearDown() override {
     ClothMeshes.del();
@@ -64,18 +70,6 @@ class ClothMeshFiles : public DisplayTest::Fixture {
   }
 };
 
-// A 3 x 3 grid of two triangles a cell, with normals and texture set 0,
-// every vertex on the bone of map entry 2 (index 3 in vertex data).
-void Grid(MeshBase& grid) {
-  grid.createGrid(3, 3, COMP_NORMAL | COMP_TEXCOORD0);
-  grid.quadToTri(2);
-  grid.include(COMP_BONE_INDICES | COMP_BONE_WEIGHTS);
-  for (Int i = 0; i < grid.vtx.elms(); i++) {
-    grid.vtx.bone[i] = ByteVec4(3, 0, 0, 0);
-    grid.vtx.weight[i] = ByteVec4(255, 0, 0, 0);
-  }
-}
-
 std::vector<UInt> Indexes(IndexBuffer& ib) {
   std::vector<UInt> out;
   const Byte* data = ib.lockRead();
@@ -87,24 +81,19 @@ std::vector<UInt> Indexes(IndexBuffer& ib) {
 
 TEST_F(ClothMeshFiles, EveryVersionOfTheWriterLoads) {
   ASSERT_TRUE(start());
-  MeshBase grid;
-  Grid(grid);
   MeshRender render;
   ASSERT_TRUE(render.create(grid, COMP_ALL, false, true));
   // The bone map lists the body's bones in another order: binding the
   // skeleton renumbers the vertexes' bones by name.
   Skeleton listed;
   for (Int i = body.bones.elms() - 1; i >= 0; i--) AddBone(listed, body.bones[i].name, 0xFF, Vec(0, 0, 0));
-  ClothMeshSource s;
-  s.material = "cloth.mtrl";
-  s.base = &grid;
   s.render = &render;
   s.bones = &listed;
   s.skeleton = "body.skel";
   std::vector<UInt> tris;
   for (Int i = 0; i < grid.tri.elms(); i++)
     for (Int v : {grid.tri.ind[i].x, grid.tri.ind[i].y, grid.tri.ind[i].z}) tris.push_back(UInt(v));
-  Int mapped = body.findBoneIndex(listed.bones[2].name) + 1;
+  Int mapped = body.findBoneIndex(listed.bones[0].name) + 1;  // vertex 0 is on entry 0
 
   for (Int version = 0; version <= ClothMeshVersionLast; version++) {
     ClothMesh c;
@@ -122,7 +111,7 @@ TEST_F(ClothMeshFiles, EveryVersionOfTheWriterLoads) {
     if (version == 0) {
       EXPECT_EQ(c.skeleton(), nullptr);
       EXPECT_EQ(c.boneMap.bones(), 0);
-      EXPECT_EQ(c.base.vtx.bone[0].x, 3);
+      EXPECT_EQ(c.base.vtx.bone[0].x, 1);
     } else {
       EXPECT_NE(c.skeleton(), nullptr) << version;
       EXPECT_TRUE(c.boneMap.same(body)) << version;
@@ -136,11 +125,6 @@ TEST_F(ClothMeshFiles, EveryVersionOfTheWriterLoads) {
 
 TEST_F(ClothMeshFiles, StoredIndexesMustNameGeometryVertexes) {
   ASSERT_TRUE(start());
-  MeshBase grid;
-  Grid(grid);
-  ClothMeshSource s;
-  s.material = "cloth.mtrl";
-  s.base = &grid;
   struct Case {
     UInt index;
     Bool bit16, loads;
@@ -168,10 +152,10 @@ TEST_F(ClothMeshFiles, IndexWidthFollowsTheVertexCount) {
     big.create(vtxs, 0, 1, 0);
     for (Int i = 0; i < vtxs; i++) big.vtx.pos[i].zero();
     big.tri.ind[0] = IntVec(0, 1, vtxs - 1);
-    ClothMeshSource s;
-    s.base = &big;
+    ClothMeshSource plain;
+    plain.base = &big;
     ClothMesh c;
-    ASSERT_TRUE(load(c, ClothMeshFile(s, 0))) << vtxs;
+    ASSERT_TRUE(load(c, ClothMeshFile(plain, 0))) << vtxs;
     EXPECT_EQ(c.clothIndices.bit16(), vtxs == 65536) << vtxs;
     EXPECT_EQ(Indexes(c.clothIndices), (std::vector<UInt>{0, 1, UInt(vtxs - 1)})) << vtxs;
   }
@@ -179,11 +163,6 @@ TEST_F(ClothMeshFiles, IndexWidthFollowsTheVertexCount) {
 
 TEST_F(ClothMeshFiles, DamagedFilesAndOtherMagicsLeaveItEmpty) {
   ASSERT_TRUE(start());
-  MeshBase grid;
-  Grid(grid);
-  ClothMeshSource s;
-  s.material = "cloth.mtrl";
-  s.base = &grid;
   s.bones = &body;
   s.skeleton = "body.skel";
   Memc<Byte> good = ClothMeshFile(s, 2);
@@ -216,11 +195,6 @@ TEST_F(ClothMeshFiles, DisplaySetShaderChoosesClothAndMeshTechniquesAgain) {
   MaterialSource other;
   other.col = "n.gfx";
   write("other.mtrl", MaterialFile(other));
-  MeshBase grid;
-  Grid(grid);
-  ClothMeshSource s;
-  s.material = "cloth.mtrl";
-  s.base = &grid;
   write("flag.clms", ClothMeshFile(s));
   for (CChar8* leaf : {"cloth.mtrl", "other.mtrl"}) {
     Mesh m;

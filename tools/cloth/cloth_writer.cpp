@@ -79,6 +79,16 @@ Bool SaveClothMesh(File& f, const ClothMeshSource& c, Int version) {
   return f.ok();
 }
 
+void SampleClothGrid(MeshBase& grid) {
+  grid.createGrid(3, 3, COMP_NORMAL | COMP_TEXCOORD0);
+  grid.quadToTri(2);
+  grid.include(COMP_BONE_INDICES | COMP_BONE_WEIGHTS);
+  for (Int i = 0; i < grid.vtx.elms(); i++) {
+    grid.vtx.bone[i] = ByteVec4(Byte(1 + i % 3), 0, 0, 0);
+    grid.vtx.weight[i] = ByteVec4(255, 0, 0, 0);
+  }
+}
+
 Memc<Byte> ClothMeshFile(const ClothMeshSource& c, Int version) {
   Memc<Byte> out;
   File f;

@@ -34,4 +34,9 @@ Bool SaveClothMesh(File& f, const ClothMeshSource& cloth, Int version = ClothMes
 // The same as a whole file in memory; empty when the writer refused.
 Memc<Byte> ClothMeshFile(const ClothMeshSource& cloth, Int version = ClothMeshVersionLast);
 
+// A small sample for tests and fuzz seeds: a 3 x 3 grid of two triangles a
+// cell with normals and texture set 0, vertex i fully on bone 1 + i % 3 (in
+// vertex data: entry i % 3 of a bone map).
+void SampleClothGrid(MeshBase& grid);
+
 } // namespace ZR
