@@ -5,6 +5,8 @@
 #include "core/file.h"
 #include "core/memory.h"
 #include "graphics/display_fixture.h"
+#include "graphics/main_shader.h"
+#include "graphics/shader.h"
 #include "material_fixtures.h"
 #include "mesh/asset_file.h"
 #include "mesh/mesh_base.h"
@@ -94,6 +96,37 @@ TEST_F(MeshOverlays, WithoutLevelsOnlyTheVersionAndCountAreStored) {
   EXPECT_EQ(q.material(), nullptr);
   q.setShader();
   EXPECT_EQ(q.tech, nullptr);
+}
+
+// The "Overlay" file's technique by the material's images: none without a
+// colour image, "T00" with one, "T01" with a normal image too.
+TEST_F(MeshOverlays, TechniqueByTheMaterialsImages) {
+  ASSERT_TRUE(start());
+  Str shader_path = MainShader.path;
+  MainShader.path = ZR_BUILD_DIR "/Shader/4/";
+  MeshOverlay o;
+  build(o);
+  struct Case {
+    CChar8 *col, *nrm, *tech;
+  } cases[] = {{"", "", nullptr}, {"c.gfx", "", "T00"}, {"c.gfx", "n.gfx", "T01"}};
+  for (const Case& c : cases) {
+    MaterialSource m;
+    m.col = c.col, m.nrm = c.nrm;
+    Memc<Byte> bytes = MaterialFile(m);
+    File f;
+    ASSERT_TRUE(f.writeTry(folder.name("images.mtrl")()));
+    f.put(bytes.data(), bytes.elms());
+    ASSERT_TRUE(f.flush());
+    o.material.clear();
+    Materials.del();  // read the file anew
+    o.material.require(folder.name("images.mtrl"));
+    o.setShader();
+    ShaderTech* expected = c.tech ? Shaders.require(u"Overlay")->getTech(c.tech) : nullptr;
+    EXPECT_EQ(o.tech, expected) << c.col << ' ' << c.nrm;
+  }
+  o.material.clear();
+  Shaders.del();
+  MainShader.path = shader_path;
 }
 
 TEST(MeshOverlay, LevelChoiceByTheLevelOfDetailFactor) {
