@@ -96,6 +96,7 @@ void RendererClass::installSeams() {
   };
   // The persistent targets, cleared after a state switch: the adapted luminance.
   DisplayHook.clearTargets = [] { Display.resetEyeAdaptation(1); };
+  DisplayHook.setColorPalette = [](Int slot, const Image* image) { Renderer.colorPalette[slot] = image; };
   AppHook.timeMeasureUpdate = [] { Renderer.timeMeasureUpdate(); };
 }
 
