@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "core/file.h"
 #include "core/memory.h"
 #include "graphics/batcher.h"
 #include "graphics/display.h"
@@ -44,7 +45,7 @@ class EffectsDraw : public RendererTest::Fixture {
     ASSERT_TRUE(soft.copyTry(white, -1, -1, -1, ImageType::R8G8B8A8, Int(ImageMode::Tex2D), 1));
   }
   void TearDown() override {
-    MainShader.images.Col->set(nullptr);
+    if (MainShader.images.Col) MainShader.images.Col->set(nullptr);
     Renderer.colorPalette[0] = Renderer.colorPalette[1] = nullptr;
     Display.particlesPalette = true;
     Images.del();
@@ -280,4 +281,21 @@ TEST_F(EffectsDraw, PaletteEmittersAndSubstitution) {
   // Red and alpha weigh rows 0 and 3 alike.
   EXPECT_EQ(pixel(32, 32), Color(0, 127, 127, 0));
   Renderer.mode = RM_NONE;
+}
+
+// The renderer's shut empties the particles cache, releasing what the
+// emitters hold.
+TEST_F(EffectsDraw, RendererShutEmptiesTheParticlesCache) {
+  Particles p;
+  MakeEmitter(p, white, {Vec(0, 0, 3)});
+  File f;
+  ASSERT_TRUE(f.writeTry(u"fire.prtc"));
+  ASSERT_TRUE(p.save(f));
+  ASSERT_TRUE(f.flush());
+  f.del();
+  p.del();
+  ASSERT_TRUE(ParticlesCache.require(u"fire.prtc"));
+  EXPECT_EQ(ParticlesCache.elms(), 1);
+  Display.del();
+  EXPECT_EQ(ParticlesCache.elms(), 0);
 }

@@ -58,7 +58,7 @@ class MeshDraws : public RendererTest::Fixture {
   void TearDown() override {
     MaterialOverride = nullptr;
     Renderer.solidPass = 2;
-    MainShader.images.Pos->set(nullptr);
+    if (MainShader.images.Pos) MainShader.images.Pos->set(nullptr);
     RendererTest::Fixture::TearDown();
   }
 

@@ -19,6 +19,7 @@
 #include "mesh/material.h"
 #include "mesh/mesh.h"
 #include "mesh/mesh_shader.h"
+#include "mesh/particles.h"
 #include "renderer/camera.h"
 #include "renderer/draw_lists.h"
 #include "renderer/object_draw.h"
@@ -167,6 +168,7 @@ void RendererClass::del() {
   Volumes.del();
   ReleaseFurImage();
   if (ShaderImage* fur = ShaderImages.find("FurBase")) fur->set(nullptr);
+  ShutParticles();  // emitters hold images and meshes
   ShutMesh();
   ShutMaterial();
   techEarlySolid = techEarlyShadow = techEarlyShadowSkin = nullptr;
