@@ -18,7 +18,7 @@
 #include "renderer/camera.h"
 #include "renderer/renderer.h"
 #include "renderer/shader_matrix.h"
-#include "renderer_fixture.h"
+#include "scene_fixture.h"
 #include "tools/cloth/cloth_writer.h"
 
 using namespace ZR;
@@ -27,17 +27,12 @@ namespace {
 
 // A 64 x 64 target, the camera at the origin looking along +Z, and a white
 // 4 x 4 texture.
-class EffectsDraw : public RendererTest::Fixture {
+class EffectsDraw : public RendererTest::SceneFixture {
  protected:
   Image white;
 
   void SetUp() override {
-    RendererTest::Fixture::SetUp();
-    ASSERT_TRUE(start(64, 64));
-    Camera cam;
-    cam.setPosDir(Vec(0, 0, 0), Vec(0, 0, 1)).set();
-    Display.clear(Color(0, 0, 0, 255));
-    MaterialClear();
+    SceneFixture::SetUp();
     Image soft;
     ASSERT_TRUE(soft.createTry(4, 4, 1, ImageType::R8G8B8A8, ImageMode::Soft, 1));
     for (Int y = 0; y < 4; y++)
@@ -49,23 +44,7 @@ class EffectsDraw : public RendererTest::Fixture {
     Renderer.colorPalette[0] = Renderer.colorPalette[1] = nullptr;
     Display.particlesPalette = true;
     Images.del();
-    RendererTest::Fixture::TearDown();
-  }
-
-  template <typename F> ULong draws(F f) {
-    Gpu::Counters before = Gpu::counters();
-    f();
-    return (Gpu::counters() - before)[Gpu::Call::Draw];
-  }
-  static Matrix At(const Vec& p) {
-    Matrix m;
-    m.setPos(p);
-    return m;
-  }
-  static IntVec2 PixelOf(const Vec& p) {
-    Vec2 s;
-    PosToScreen(p, s);
-    return Renderer.screenToPixel(Rect(s.x, s.y, s.x, s.y)).min;
+    SceneFixture::TearDown();
   }
 };
 

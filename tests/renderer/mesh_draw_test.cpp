@@ -15,7 +15,7 @@
 #include "renderer/draw_lists.h"
 #include "renderer/renderer.h"
 #include "renderer/shader_matrix.h"
-#include "renderer_fixture.h"
+#include "scene_fixture.h"
 
 using namespace ZR;
 
@@ -25,7 +25,7 @@ namespace {
 // looking along +Z. The queueing tests give the part stand-in techniques
 // (only their addresses are queued) and read the renderer's lists back as
 // lines "<list> <technique> <material>".
-class MeshDraws : public RendererTest::Fixture {
+class MeshDraws : public RendererTest::SceneFixture {
  protected:
   Mesh mesh;
   Material a, b;
@@ -36,12 +36,7 @@ class MeshDraws : public RendererTest::Fixture {
   std::map<const void*, std::string> names;
 
   void SetUp() override {
-    RendererTest::Fixture::SetUp();
-    ASSERT_TRUE(start(64, 64));
-    Camera cam;
-    cam.setPosDir(Vec(0, 0, 0), Vec(0, 0, 1)).set();
-    Display.clear(Color(0, 0, 0, 255));
-    MaterialClear();
+    SceneFixture::SetUp();
     mesh.create(1);
     RendererTest::MakeBox(mesh.parts[0], 0.5f);
     forward_unlit.unlit = true;
@@ -59,7 +54,7 @@ class MeshDraws : public RendererTest::Fixture {
     MaterialOverride = nullptr;
     Renderer.solidPass = 2;
     if (MainShader.images.Pos) MainShader.images.Pos->set(nullptr);
-    RendererTest::Fixture::TearDown();
+    SceneFixture::TearDown();
   }
 
   MeshPart& part() { return mesh.parts[0]; }
@@ -142,20 +137,7 @@ class MeshDraws : public RendererTest::Fixture {
       case ShadowPose: mesh.drawShadow(pose); break;
     }
   }
-
-  // Draw calls of what f does.
-  template <typename F> ULong draws(F f) {
-    Gpu::Counters before = Gpu::counters();
-    f();
-    return (Gpu::counters() - before)[Gpu::Call::Draw];
-  }
 };
-
-Matrix At(const Vec& p) {
-  Matrix m;
-  m.setPos(p);
-  return m;
-}
 
 using Lines = std::vector<std::string>;
 
