@@ -31,11 +31,18 @@ struct Seeded : ::testing::Test {
   void TearDown() override { Random = kept; }
 };
 
+// n particles that have never lived: the array leaves new records unset,
+// and a record that looks alive carries its overshoot into the new life.
+void Size(Particles& p, Int n) {
+  p.particles.setNum(n);
+  for (Particle& q : p.particles) q = Particle{};
+}
+
 // An active emitter of n particles at the origin, spawned.
 void Emitter(Particles& p, Int n, Flt life = 1) {
   p.source(Shape(Vec(0, 0, 0)));
   p.life = life;
-  p.particles.setNum(n);
+  Size(p, n);
   p.resetAll();
 }
 
@@ -203,7 +210,7 @@ TEST_F(ParticlesSources, EachKindSpawnsOnItsSource) {
       p.src_list[0] = c.list[0];
     }
     if (c.mesh) p.src_mesh = mesh;
-    p.particles.setNum(200);
+    Size(p, 200);
     p.resetAll();
     Bool up = false, down = false;
     for (const Particle& q : p.particles) {
@@ -228,7 +235,7 @@ TEST_F(ParticlesSpawn, ListedBonesBeyondTheSkeletonTakeItsLast) {
   p.source_kind = PARTICLES_BONES, p.src_ptr = &pose, p.src_count = 1;
   p.src_list = static_cast<Byte*>(Alloc(1));
   p.src_list[0] = 200;
-  p.particles.setNum(50);
+  Size(p, 50);
   p.resetAll();
   for (const Particle& q : p.particles) EXPECT_LE(Dist(q.pos, last.orn.pos), last.length + 1e-4f);
 }
@@ -322,7 +329,7 @@ TEST_F(ParticlesUpdate, EmitterLifeFadesInAndOut) {
   EXPECT_TRUE(p.update(0.5f));
 
   Particles inactive;
-  inactive.particles.setNum(3);
+  Size(inactive, 3);
   EXPECT_FALSE(inactive.update(0.5f));
 }
 
@@ -330,7 +337,7 @@ TEST_F(ParticlesUpdate, NothingIsAllocatedWhileRunning) {
   Particles p;
   p.source(Shape(Box(Vec(-1, -1, -1), Vec(1, 1, 1))));
   p.glue = 0.5f;
-  p.particles.setNum(500);
+  Size(p, 500);
   p.resetAll();
   p.update(0.1f);
   Int live = MemoryLiveCount();
@@ -435,7 +442,7 @@ TEST_F(ParticlesFiles, RoundTripWithAndWithoutParticles) {
   p.setPaletteIndex(true).setPaletteMode(true);
   p.image.require(IDName(sprite_id), path()());
   p.palette_image.require(IDName(palette_id), path()());
-  p.particles.setNum(3);
+  Size(p, 3);
   p.resetAll();
 
   File f;
@@ -517,7 +524,7 @@ TEST(ParticlesFile, DamagedFilesFailEmptyWithoutLargeAllocations) {
   for (const Case& c : cases) {
     Particles p;
     p.source(Shape(Vec(1, 2, 3)));
-    p.particles.setNum(7);
+    Size(p, 7);
     File f(c.bytes.data(), Int(c.bytes.size()));
     Int live = MemoryLiveCount();
     EXPECT_EQ(p.load(f, nullptr), c.loads) << c.what;
@@ -542,7 +549,7 @@ TEST(ParticlesFile, DamagedFilesFailEmptyWithoutLargeAllocations) {
 TEST_F(ParticlesFiles, TheCacheLoadsByNameAndShutEmptiesIt) {
   Particles p;
   p.source(Shape(Vec(1, 2, 3)));
-  p.particles.setNum(2);
+  Size(p, 2);
   File f;
   ASSERT_TRUE(f.writeTry(name("smoke.prtc")()));
   ASSERT_TRUE(p.save(f));

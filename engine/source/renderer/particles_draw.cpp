@@ -3,6 +3,8 @@
 // state set once per emitter by its first drawn particle. The sprite's shape
 // and its letters' meaning live in engine/shaders/particle.vs.
 
+#include <cmath>
+
 #include "core/time.h"
 #include "graphics/batcher.h"
 #include "graphics/display.h"
