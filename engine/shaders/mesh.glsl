@@ -22,6 +22,8 @@
 //                                VtxHeightmap (36), AllowBackFlip (40)
 //   10    Lights             64  AmbColor vec4 (0), Light_dir vec3[3] (16, stride 16)
 //   11    Velocities         32  MatrixAngVel vec3 (0), MatrixAngVelCam vec3 (16)
+//   12    ParticleFrames     16  ParticleFrames vec2 (0): a sprite sheet's columns and rows (particle.glsl)
+//   13    OverlayParams      64  OverlayParams vec4[4] (0): a mesh overlay's draw (overlay.glsl)
 //
 // What they hold: "MatrixOC" element 0 the object of a single draw, i the
 // instance i of an instanced one, or, skinned, 0 the root and i + 1 bone i
@@ -55,8 +57,14 @@
 #define MESH_GLSL
 
 // A mesh source (MESH_SOURCE) declares the blocks of this file only with
-// USE_MATRIX_VEL, USE_MESH_DRAW and USE_LIGHTS, and the varyings; every
-// other source declares the blocks.
+// USE_COLORS, USE_MATRIX_VEL, USE_MESH_DRAW and USE_LIGHTS, and the
+// varyings; every other source declares the blocks.
+
+#if !defined(MESH_SOURCE) || defined(USE_COLORS)
+BUFFER(1) uniform Colors {
+  vec4 Color[4];  // 0 the batch colour (and the colour of outlines and tattoos), 1 its addend
+};
+#endif
 
 #if !defined(MESH_SOURCE) || defined(USE_MATRIX_VEL)
 BUFFER(8) uniform MatrixVel_ {

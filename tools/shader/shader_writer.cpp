@@ -775,37 +775,44 @@ void Define(Memc<Str8>& list, CChar8* name, Int value = -1) {
 // stage does not read share its code. The varyings (V_...) go to both.
 void MeshStages(CChar8* file, const ShaderShading& s, Memc<Str8>& vs, Memc<Str8>& ps) {
   auto is = [file](CChar8* name) { return !std::strcmp(file, name); };
-  enum Kind { Simple, Deferred, FurBase, FurShell, Ambient, EarlyZ, Position, Unlit } kind = Unlit;
+  enum Kind { Simple, Deferred, FurBase, FurShell, Ambient, EarlyZ, Position, Blend, SetColor, Behind, Tattoo, Unlit };
+  Kind kind = Unlit;
   if (is("Simple")) kind = Simple;
   else if (is("Deferred")) kind = Deferred;
   else if (is("Fur")) kind = s.fur == 1 ? FurBase : FurShell;
   else if (is("Ambient")) kind = Ambient;
   else if (is("Early Z")) kind = EarlyZ;
   else if (is("Position")) kind = Position;
-  static CChar8* const pass[] = {"PASS_SIMPLE", "PASS_DEFERRED", "PASS_DEFERRED", "PASS_FUR", "PASS_AMBIENT",
-                                 "PASS_DEPTH", "PASS_DEPTH", "PASS_UNLIT"};
+  else if (is("Blend")) kind = Blend;
+  else if (is("Set Color")) kind = SetColor;
+  else if (is("Behind")) kind = Behind;
+  else if (is("Tattoo")) kind = Tattoo;
+  static CChar8* const pass[] = {"PASS_SIMPLE", "PASS_DEFERRED", "PASS_DEFERRED",  "PASS_FUR",       "PASS_AMBIENT",
+                                 "PASS_DEPTH",  "PASS_DEPTH",    "PASS_BLEND",     "PASS_SET_COLOR", "PASS_BEHIND",
+                                 "PASS_TATTOO", "PASS_UNLIT"};
   Define(ps, pass[kind]);
   if (kind != Position) Define(ps, "CLIP");  // shadow maps are drawn without the clip plane
   Bool lit = kind == Simple || kind == Deferred || kind == FurBase;  // the surface's own shading
-  Bool color = lit || kind == Unlit;                                  // colour outputs, tinted by the vertex colour
+  Bool surface = lit || kind == Blend;    // the material's images over the surface
+  Bool color = surface || kind == Unlit;  // colour outputs, tinted by the vertex colour
   if (kind == FurBase) Define(ps, "FUR_BASE");
   if (lit && s.materials > 1) Define(ps, "MATERIALS", s.materials);
   // Only the lit passes read the normal image; the others' digit 2 reads as 1.
-  if ((lit || kind == FurShell || kind == Unlit) && s.textures) Define(ps, "TEXTURES", lit ? s.textures : 1);
+  if ((surface || kind == FurShell || kind == Unlit) && s.textures) Define(ps, "TEXTURES", lit ? s.textures : 1);
   if (lit && s.bump) Define(ps, "BUMP", s.bump);
   if (s.alpha_test) Define(ps, "ALPHA_TEST");
   if (s.alpha_blend) Define(ps, "ALPHA_BLEND");
-  if (lit && s.light_map) Define(ps, "LIGHT_MAP");
+  if (surface && s.light_map) Define(ps, "LIGHT_MAP");
   if (lit && s.detail) Define(ps, "DETAIL");
   if (lit && s.macro) Define(ps, "MACRO");
-  if (lit && s.reflect) Define(ps, "REFLECT");
+  if (surface && s.reflect) Define(ps, "REFLECT");
 
   Memc<Str8> varyings;
   Bool fur = kind == FurBase || kind == FurShell;
-  if (fur || s.textures || s.alpha_test) Define(varyings, "V_UV");
-  if (lit && s.light_map) Define(varyings, "V_UV1");
+  if (fur || s.textures || s.alpha_test || kind == Tattoo) Define(varyings, "V_UV");
+  if (surface && s.light_map) Define(varyings, "V_UV1");
   if (color) Define(varyings, "V_COL");
-  if (lit && s.bump) Define(varyings, "V_NRM");
+  if ((lit && s.bump) || (kind == Blend && s.reflect)) Define(varyings, "V_NRM");  // reflection needs a normal
   if (lit && s.bump >= 2) Define(varyings, "V_TAN");
   if (lit && s.materials > 1) Define(varyings, "V_MTRL");
   for (const Str8& v : varyings) vs.New() = v, ps.New() = v;

@@ -19,6 +19,7 @@
 #include "mesh/material.h"
 #include "mesh/mesh.h"
 #include "mesh/mesh_shader.h"
+#include "mesh/particles.h"
 #include "renderer/camera.h"
 #include "renderer/draw_seams.h"
 #include "renderer/draw_lists.h"
@@ -98,6 +99,7 @@ void RendererClass::installSeams() {
   };
   // The persistent targets, cleared after a state switch: the adapted luminance.
   DisplayHook.clearTargets = [] { Display.resetEyeAdaptation(1); };
+  DisplayHook.setColorPalette = [](Int slot, const Image* image) { Renderer.colorPalette[slot] = image; };
   AppHook.timeMeasureUpdate = [] { Renderer.timeMeasureUpdate(); };
   // Text styles and fonts go with the display; the cursor and videos draw
   // through the 2D drawing.
@@ -172,6 +174,7 @@ void RendererClass::del() {
   Volumes.del();
   ReleaseFurImage();
   if (ShaderImage* fur = ShaderImages.find("FurBase")) fur->set(nullptr);
+  ShutParticles();  // emitters hold images and meshes
   ShutMesh();
   ShutMaterial();
   techEarlySolid = techEarlyShadow = techEarlyShadowSkin = nullptr;
