@@ -37,6 +37,8 @@ class MeshDraws : public RendererTest::SceneFixture {
 
   void SetUp() override {
     SceneFixture::SetUp();
+    Renderer.type = RT_DEFERRED;  // the table's cases leave the type they drew in
+    Renderer.solidPass = 2;
     mesh.create(1);
     RendererTest::MakeBox(mesh.parts[0], 0.5f);
     forward_unlit.unlit = true;
