@@ -1,18 +1,33 @@
 #pragma once
-// Pairs: our code and its peer (the plain library or std equivalent) timed in
-// one benchmark, alternately, batch by batch. On a shared, loaded machine two
-// separate benchmarks see different loads; two batches run back to back see
-// nearly the same, so their ratio holds where the absolute times wander.
+// Pairs: our code and its peer (the plain library, std, or a hand-written
+// loop doing the same work) timed in one benchmark, alternately, batch by
+// batch. On a shared, loaded machine two separate benchmarks see different
+// loads; two batches run back to back see nearly the same, so their ratio
+// holds where the absolute times wander. Every pair of the project goes
+// through `Pair`, so all ratios mean the same thing.
 //
 // Each iteration runs one batch of each side, the first side alternating
 // from one iteration to the next. A side is a callable: either it returns
 // nothing and is timed as a whole, or it returns the seconds it measured
-// itself (to leave its setup out). The iteration time is ours (register with
-// ZR_PAIR, which asks for manual time); the counters are both sides' median
-// time per item in nanoseconds and "ratio", the median of the per-iteration
-// ratios ours / peer, so a stall that hits one batch does not move it.
+// itself with a `Stopwatch` on the pair's timer (to leave its set-up out).
+// The iteration time is ours (register with ZR_PAIR, which asks for manual
+// time); the counters are both sides' median time per item in nanoseconds
+// ("ours_ns", "peer_ns") and "ratio", the median of the per-iteration ratios
+// ours / peer, so a stall that hits one batch does not move it.
+//
+// Timers: pairs whose sides run on other threads (a pool, a team, a
+// device's workers) or wait (sockets, disks) time the wall clock; pairs that
+// compute on the calling thread alone may time its CPU time, which leaves
+// out what other processes take from it on a busy machine.
+//
+// `PairOverBase` times a third side beside the two, a baseline whose cost
+// is part of the peer's but not of the work compared (the upload, draw and
+// read-back around a GPU decode): it adds "base_ns" and "ratio_corrected",
+// the median of ours / (peer - base). scripts/bench shows every "ratio_<x>"
+// counter as a row of its own.
 
 #include <benchmark/benchmark.h>
+#include <time.h>
 
 #include <algorithm>
 #include <barrier>
@@ -26,13 +41,39 @@ namespace ZR::Bench {
 
 using Clock = std::chrono::steady_clock;
 
-template <typename F> double Seconds(F& f) {
+enum class Timer {
+  Wall,    // the steady clock
+  Thread,  // the calling thread's CPU time (user and system)
+};
+
+inline double Now(Timer timer) {
+  if (timer == Timer::Thread) {
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+  }
+  return std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
+}
+
+// Seconds since it was made (or restarted), on one timer.
+class Stopwatch {
+ public:
+  explicit Stopwatch(Timer timer = Timer::Wall) : timer_(timer), start_(Now(timer)) {}
+  void restart() { start_ = Now(timer_); }
+  double seconds() const { return Now(timer_) - start_; }
+
+ private:
+  Timer timer_;
+  double start_;
+};
+
+template <typename F> double Seconds(F& f, Timer timer) {
   if constexpr (std::is_same_v<decltype(f()), double>) {
     return f();
   } else {
-    auto t0 = Clock::now();
+    Stopwatch watch(timer);
     f();
-    return std::chrono::duration<double>(Clock::now() - t0).count();
+    return watch.seconds();
   }
 }
 
@@ -43,35 +84,85 @@ inline double Median(std::vector<double> v) {
   return *mid;
 }
 
+// The median of a[i] / b[i] over the iterations where b[i] is positive (0
+// when it never is: a corrected time lost in the noise).
+inline double MedianRatio(const std::vector<double>& a, const std::vector<double>& b) {
+  std::vector<double> ratio;
+  for (size_t i = 0; i < a.size(); i++)
+    if (b[i] > 0) ratio.push_back(a[i] / b[i]);
+  return Median(ratio);
+}
+
 // Fills the counters from the seconds of each side per iteration.
 inline void Report(benchmark::State& state, const std::vector<double>& ours, const std::vector<double>& peer, double items) {
-  std::vector<double> ratio(ours.size());
-  for (size_t i = 0; i < ours.size(); i++) ratio[i] = peer[i] > 0 ? ours[i] / peer[i] : 0;
   state.counters["ours_ns"] = Median(ours) / items * 1e9;
   state.counters["peer_ns"] = Median(peer) / items * 1e9;
-  state.counters["ratio"] = Median(ratio);
+  state.counters["ratio"] = MedianRatio(ours, peer);
   state.SetItemsProcessed(int64_t(double(state.iterations()) * items));
 }
 
-// items: operations in one batch of each side (for the per-item counters).
-template <typename Ours, typename Peer> void Pair(benchmark::State& state, double items, Ours ours, Peer peer) {
-  std::vector<double> a, b;
-  bool peer_first = false;
+// Runs the sides in turn, each iteration starting one further along, and
+// keeps each side's seconds per iteration; ours (the first) is the
+// iteration's time. One untimed batch of each side goes first: a side's
+// first batch pays what happens once (the driver compiling its shaders at
+// the first draw, memory touched for the first time), and a benchmark whose
+// batches are long runs a single timed iteration, whose first side would
+// carry all of it.
+template <typename... Sides>
+void Alternate(benchmark::State& state, Timer timer, std::vector<double> (&seconds)[sizeof...(Sides)], Sides&... sides) {
+  constexpr size_t n = sizeof...(Sides);
+  std::function<double()> side[n] = {[&sides, timer] { return Seconds(sides, timer); }...};
+  for (size_t s = 0; s < n; s++) side[s]();
+  size_t first = 0;
   for (auto _ : state) {
-    double x, y;
-    if (peer_first) {
-      y = Seconds(peer);
-      x = Seconds(ours);
-    } else {
-      x = Seconds(ours);
-      y = Seconds(peer);
+    double t[n];
+    for (size_t k = 0; k < n; k++) {
+      size_t s = (first + k) % n;
+      t[s] = side[s]();
     }
-    peer_first = !peer_first;
-    state.SetIterationTime(x);
-    a.push_back(x);
-    b.push_back(y);
+    first = (first + 1) % n;
+    state.SetIterationTime(t[0]);
+    for (size_t s = 0; s < n; s++) seconds[s].push_back(t[s]);
   }
-  Report(state, a, b, items);
+}
+
+// items: operations in one batch of each side (for the per-item counters).
+template <typename Ours, typename Peer>
+void Pair(benchmark::State& state, double items, Ours ours, Peer peer, Timer timer = Timer::Wall) {
+  std::vector<double> seconds[2];
+  Alternate(state, timer, seconds, ours, peer);
+  Report(state, seconds[0], seconds[1], items);
+}
+
+// The same with sides that do one operation each: a batch calls each side
+// batch times (items are those calls).
+// The loop costs little beside an operation of a few cycles: the count is
+// a copy (a side that clobbers memory, as benchmark::DoNotOptimize does,
+// need not read it again every call) and the loop is unrolled.
+template <typename Ours, typename Peer>
+void PairEach(benchmark::State& state, int batch, Ours ours, Peer peer, Timer timer = Timer::Wall) {
+  Pair(
+      state, double(batch),
+      [&ours, batch] {
+#pragma GCC unroll 8
+        for (int i = 0; i < batch; i++) ours();
+      },
+      [&peer, batch] {
+#pragma GCC unroll 8
+        for (int i = 0; i < batch; i++) peer();
+      },
+      timer);
+}
+
+template <typename Ours, typename Peer, typename Base>
+void PairOverBase(benchmark::State& state, double items, Ours ours, Peer peer, Base base, Timer timer = Timer::Wall) {
+  std::vector<double> seconds[3];
+  Alternate(state, timer, seconds, ours, peer, base);
+  Report(state, seconds[0], seconds[1], items);
+  std::vector<double> work(seconds[1].size());
+  for (size_t i = 0; i < work.size(); i++) work[i] = seconds[1][i] - seconds[2][i];
+  state.counters["base_ns"] = Median(seconds[2]) / items * 1e9;
+  state.counters["ratio_corrected"] = MedianRatio(seconds[0], work);
 }
 
 // A team of threads that run one batch together: run(body) starts body(t)
@@ -97,10 +188,10 @@ class Team {
   }
   template <typename Body> double run(Body body) {
     body_ = body;
-    auto t0 = Clock::now();
+    Stopwatch watch;
     start_.arrive_and_wait();
     done_.arrive_and_wait();
-    return std::chrono::duration<double>(Clock::now() - t0).count();
+    return watch.seconds();
   }
 
  private:

@@ -19,11 +19,7 @@ endif()
 
 # zr_fuzz(name libs...): target tests/fuzz/<name>_fuzz.cpp.
 function(zr_fuzz name)
-  foreach(lib ${ARGN})
-    if(NOT TARGET ${lib} AND lib MATCHES "^zr_")
-      return()
-    endif()
-  endforeach()
+  zr_require_libraries(${name}_fuzz ${ARGN})
   if(NOT TARGET zr_fuzz_support)
     if(ZR_FUZZ)
       set(entry fuzz_libfuzzer.cpp)

@@ -84,17 +84,25 @@ endfunction()
 # fast, and their shaders have no business in the user's cache anyway.
 set(ZR_TEST_ENVIRONMENT "SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=offscreen;LIBGL_ALWAYS_SOFTWARE=1;MESA_SHADER_CACHE_DISABLE=true;LP_NUM_THREADS=0")
 
+# zr_require_libraries(executable libs...): every zr_ library an executable
+# links must be a target by now. A renamed library, or one whose folder has
+# no sources yet, stops the configuration with both names, instead of
+# dropping a whole folder of tests without a word.
+function(zr_require_libraries executable)
+  foreach(lib ${ARGN})
+    if(NOT TARGET ${lib} AND lib MATCHES "^zr_")
+      message(FATAL_ERROR "${executable} links ${lib}, which is no target (renamed, or its folder has no sources yet)")
+    endif()
+  endforeach()
+endfunction()
+
 # zr_tests(name folder libs...): one GoogleTest executable per source folder.
 function(zr_tests name folder)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.cpp)
   if(NOT sources)
     return()
   endif()
-  foreach(lib ${ARGN})
-    if(NOT TARGET ${lib} AND lib MATCHES "^zr_")
-      return()
-    endif()
-  endforeach()
+  zr_require_libraries(${name}_tests ${ARGN})
   add_executable(${name}_tests ${sources})
   target_link_libraries(${name}_tests PRIVATE ${ARGN} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${name}_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
@@ -114,9 +122,11 @@ function(zr_tests name folder)
     "    \"${ZR_TEST_ENVIRONMENT}\")\n"
     "endif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${env_file})
-  # Once more as a whole, in a random order (the seed is in the output): a test
-  # that depends on what an earlier one left behind fails here.
-  add_test(NAME ${name}_tests_shuffled COMMAND ${name}_tests --gtest_shuffle)
+  # Once more as a whole, twice over, each time in a random order (the seeds
+  # are in the output): a test that depends on what an earlier one left
+  # behind, or on its own earlier run (a static tally, a static that keeps a
+  # thread's state), fails here.
+  add_test(NAME ${name}_tests_shuffled COMMAND ${name}_tests --gtest_shuffle --gtest_repeat=2)
   set_tests_properties(${name}_tests_shuffled PROPERTIES ENVIRONMENT "${ZR_TEST_ENVIRONMENT}")
 endfunction()
 
@@ -127,11 +137,7 @@ function(zr_bench name folder)
   if(NOT sources)
     return()
   endif()
-  foreach(lib ${ARGN})
-    if(NOT TARGET ${lib} AND lib MATCHES "^zr_")
-      return()
-    endif()
-  endforeach()
+  zr_require_libraries(${name}_bench ${ARGN})
   add_executable(${name}_bench ${sources})
   target_link_libraries(${name}_bench PRIVATE ${ARGN} benchmark::benchmark benchmark::benchmark_main)
   target_include_directories(${name}_bench PRIVATE ${CMAKE_SOURCE_DIR}/bench)  # pair.h

@@ -1,8 +1,8 @@
 // The enciphered, framed connection against plain send and recv of the same
-// bytes over loopback TCP, in one run: each iteration moves one message
-// through the engine's side and the same bytes through a raw socket pair,
-// read or written by the same raw code. The iteration time is the engine's;
-// "ratio" is engine time over raw time.
+// bytes over loopback TCP, in pairs (bench/pair.h, wall clock: both sides
+// wait for the kernel): each iteration moves one message through the
+// engine's side and the same bytes through a raw socket pair, read or
+// written by the same raw code.
 //
 //   Send     Connection::send (flush) into a raw reader  vs  raw send into the raw reader
 //   Receive  a raw writer into Connection::receive       vs  the raw writer into raw recv
@@ -11,17 +11,16 @@
 
 #include <netinet/tcp.h>
 
-#include <chrono>
 #include <vector>
 
 #include "app/connection.h"
 #include "app/net_peer.h"
+#include "pair.h"
 
 namespace {
 
 using namespace ZR;
 using namespace ZR::Test;
-using Clock = std::chrono::steady_clock;
 
 void NoDelay(int fd) {
   int on = 1;
@@ -69,14 +68,6 @@ struct Links {
   ~Links() { close(raw); }
 };
 
-Dbl Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<Dbl>(b - a).count(); }
-
-void Report(benchmark::State& state, Dbl engine, Dbl raw, Int bytes) {
-  state.counters["ratio"] = raw > 0 ? engine / raw : 0;
-  state.counters["raw_us"] = benchmark::Counter(raw * 1e6 / Dbl(state.iterations()));
-  state.SetBytesProcessed(int64_t(state.iterations()) * bytes);
-}
-
 void BM_ConnectionSend(benchmark::State& state) {
   Int n = Int(state.range(0));
   Links links;
@@ -85,22 +76,19 @@ void BM_ConnectionSend(benchmark::State& state) {
     return;
   }
   Bytes payload = Pattern(n), framed = Cat(Prefix(UInt(n)), payload), sink(framed.size());
-  Dbl engine = 0, raw = 0;
-  for (auto _ : state) {
-    Clock::time_point t0 = Clock::now();
-    links.engine.send(payload.data(), n);
-    ReadAll(links.engine_peer.fd(), sink.data(), sink.size());
-    Clock::time_point t1 = Clock::now();
-    links.raw_peer.write(framed);  // the same bytes, in the raw pair's other direction
-    ReadAll(links.raw, sink.data(), sink.size());
-    Clock::time_point t2 = Clock::now();
-    engine += Seconds(t0, t1);
-    raw += Seconds(t1, t2);
-    state.SetIterationTime(Seconds(t0, t1));
-  }
-  Report(state, engine, raw, n);
+  Bench::Pair(
+      state, 1,
+      [&] {
+        links.engine.send(payload.data(), n);
+        ReadAll(links.engine_peer.fd(), sink.data(), sink.size());
+      },
+      [&] {
+        links.raw_peer.write(framed);  // the same bytes, in the raw pair's other direction
+        ReadAll(links.raw, sink.data(), sink.size());
+      });
+  state.SetBytesProcessed(int64_t(state.iterations()) * n);
 }
-BENCHMARK(BM_ConnectionSend)->Arg(100)->Arg(65536)->UseManualTime();
+ZR_PAIR(BM_ConnectionSend)->Arg(100)->Arg(65536);
 
 void BM_ConnectionReceive(benchmark::State& state) {
   Int n = Int(state.range(0));
@@ -118,24 +106,22 @@ void BM_ConnectionReceive(benchmark::State& state) {
     enciphered.push_back(links.engine_peer.encipher(framed));
   }
   UInt position = 0;
-  Dbl engine = 0, raw = 0;
-  for (auto _ : state) {
-    Clock::time_point t0 = Clock::now();
-    const Bytes& wire = enciphered[position & 15];
-    links.engine_peer.write(wire);
-    position += UInt(wire.size());
-    while (!links.engine.receive(2000) && links.engine.state() == ConnectionState::Connected) {}
-    Clock::time_point t1 = Clock::now();
-    links.raw_peer.write(wire);
-    ReadAll(links.raw, sink.data(), sink.size());
-    Clock::time_point t2 = Clock::now();
-    engine += Seconds(t0, t1);
-    raw += Seconds(t1, t2);
-    state.SetIterationTime(Seconds(t0, t1));
-  }
+  const Bytes* wire = &enciphered[0];
+  Bench::Pair(
+      state, 1,
+      [&] {
+        wire = &enciphered[position & 15];
+        links.engine_peer.write(*wire);
+        position += UInt(wire->size());
+        while (!links.engine.receive(2000) && links.engine.state() == ConnectionState::Connected) {}
+      },
+      [&] {
+        links.raw_peer.write(*wire);
+        ReadAll(links.raw, sink.data(), sink.size());
+      });
   if (links.engine.message().size() != n) state.SkipWithError("message lost");
-  Report(state, engine, raw, n);
+  state.SetBytesProcessed(int64_t(state.iterations()) * n);
 }
-BENCHMARK(BM_ConnectionReceive)->Arg(100)->Arg(65536)->UseManualTime();
+ZR_PAIR(BM_ConnectionReceive)->Arg(100)->Arg(65536);
 
 } // namespace

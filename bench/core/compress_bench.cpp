@@ -1,10 +1,11 @@
 // Each coder through the container (memory File to memory File) against the
-// library's own call on the same bytes, in pairs (bench/pair.h). Compressing
-// writes into an output both sides reuse (the container's block memory is
-// reset, the library's buffer kept); decompressing makes a fresh output on
-// both sides (the pak reader's path allocates one for every entry). The
-// run-length coder, which no library has, is paired with its own raw call:
-// that pair shows what the container adds.
+// library's own call on the same bytes, in pairs (bench/pair.h, this
+// thread's CPU time). Compressing writes into an output both sides reuse
+// (the container's block memory is reset, the library's buffer kept);
+// decompressing makes a fresh output on both sides (the pak reader's path
+// allocates one for every entry). The run-length coder, which no library
+// has, is paired with its own raw call: that pair shows what the container
+// adds.
 
 #include <cstring>
 #include <lz4.h>
@@ -136,7 +137,7 @@ void ContainerCompress(benchmark::State& state) {
          dst.reset();
          benchmark::DoNotOptimize(Compress(src, dst, type, Level(type), false));
        },
-       [&] { benchmark::DoNotOptimize(RawCompress(type, out)); });
+       [&] { benchmark::DoNotOptimize(RawCompress(type, out)); }, Timer::Thread);
   state.counters["packed"] = Dbl(dst.size()) / Size;
 }
 
@@ -152,7 +153,7 @@ void ContainerDecompress(benchmark::State& state) {
          std::unique_ptr<Byte[]> out(new Byte[Size]);
          RawDecompress(type, raw_packed, out.get());
          benchmark::DoNotOptimize(out.get());
-       });
+       }, Timer::Thread);
 }
 
 #define CODERS Arg(COMPRESS_NONE)->Arg(COMPRESS_ZLIB)->Arg(COMPRESS_LZMA)->Arg(COMPRESS_SNAPPY)->Arg(COMPRESS_RLE)->Arg(COMPRESS_LZ4_HC)->Arg(COMPRESS_LZ4)

@@ -1,24 +1,28 @@
-// The containers against their std counterparts, in pairs (bench/pair.h):
-// Memc against std::vector (append, insert at the front, removal), Sort
-// against std::sort (and the untyped form against qsort, both through a
-// callback), and Map against std::map behind a mutex.
+// The containers against their std counterparts, in pairs (bench/pair.h,
+// this thread's CPU time): Memc against std::vector (append, insert at the
+// front, removal), Sort against std::sort (and the untyped form against
+// qsort, both through a callback), and Map against std::map behind the
+// engine's Mutex (the lock every map operation takes, so the pair compares
+// the containers).
 
 #include <algorithm>
 #include <cstdlib>
 #include <map>
-#include <mutex>
 #include <random>
 #include <vector>
 
 #include "core/map.h"
 #include "core/mem_c.h"
 #include "core/sort.h"
+#include "core/thread.h"
 #include "pair.h"
 
 using namespace ZR;
 using namespace ZR::Bench;
 
 namespace {
+
+constexpr Timer Cpu = Timer::Thread;  // every pair here computes on the calling thread alone
 
 struct Elm {
   Int key;
@@ -32,7 +36,10 @@ std::vector<Int> RandomInts(Int n, UInt seed) {
   return v;
 }
 
-Int CompareInt(const Int& a, const Int& b) { return (a > b) - (a < b); }
+// The engine's form of an order: GCC folds compare(a, b) < 0 into a < b
+// only when the order is written with the conditional operator, not as the
+// difference (a > b) - (a < b).
+Int CompareInt(const Int& a, const Int& b) { return (a < b) ? -1 : (b < a) ? 1 : 0; }
 
 // Fills so many fresh containers of n elements through add(c, i) that a
 // batch holds about 64K elements.
@@ -52,7 +59,7 @@ void MemcAppend(benchmark::State& state) {
   const Int n = Int(state.range(0));
   Pair(state, FreshItems(n),
        [&] { FillFresh<Memc<Elm>>(n, [](Memc<Elm>& c, Int i) { c.New().key = i; }); },
-       [&] { FillFresh<std::vector<Elm>>(n, [](std::vector<Elm>& c, Int i) { c.emplace_back().key = i; }); });
+       [&] { FillFresh<std::vector<Elm>>(n, [](std::vector<Elm>& c, Int i) { c.emplace_back().key = i; }); }, Cpu);
 }
 ZR_PAIR(MemcAppend)->Arg(64)->Arg(65536);
 
@@ -70,7 +77,7 @@ void MemcInsertFront(benchmark::State& state) {
          std::vector<Elm> c;
          for (Int i = 0; i < n; ++i) c.insert(c.begin(), Elm{i, {}});
          benchmark::DoNotOptimize(c.data());
-       });
+       }, Cpu);
 }
 ZR_PAIR(MemcInsertFront)->Arg(64)->Arg(4096);
 
@@ -91,18 +98,18 @@ void MemcRemove(benchmark::State& state, Bool keep_order) {
   Pair(state, double(n),
        [&] {
          memc.setNum(n);
-         auto t0 = Clock::now();
+         Stopwatch watch(Cpu);
          if (keep_order) {
            while (memc.elms()) memc.remove(memc.elms() / 2, true);
          } else {
            while (memc.elms()) memc.remove(memc.elms() / 2, false);
          }
          benchmark::DoNotOptimize(memc.data());
-         return std::chrono::duration<double>(Clock::now() - t0).count();
+         return watch.seconds();
        },
        [&] {
          vec.resize(size_t(n));
-         auto t0 = Clock::now();
+         Stopwatch watch(Cpu);
          if (keep_order) {
            while (!vec.empty()) vec.erase(vec.begin() + ptrdiff_t(vec.size() / 2));
          } else {
@@ -112,8 +119,8 @@ void MemcRemove(benchmark::State& state, Bool keep_order) {
            }
          }
          benchmark::DoNotOptimize(vec.data());
-         return std::chrono::duration<double>(Clock::now() - t0).count();
-       });
+         return watch.seconds();
+       }, Cpu);
 }
 
 void MemcRemoveOrdered(benchmark::State& state) { MemcRemove(state, true); }
@@ -127,17 +134,17 @@ ZR_PAIR(MemcRemoveUnordered)->Arg(65536);
 // Copies input into v (not timed) and times sort(v).
 template <typename T, typename SortFn> double SortCopy(std::vector<T>& v, const std::vector<T>& input, SortFn& sort) {
   v = input;
-  auto t0 = Clock::now();
+  Stopwatch watch(Cpu);
   sort(v);
   benchmark::DoNotOptimize(v.data());
-  return std::chrono::duration<double>(Clock::now() - t0).count();
+  return watch.seconds();
 }
 
 // Each side sorts its own fresh copy of input.
 template <typename T, typename Ours, typename Peer>
 void SortPair(benchmark::State& state, const std::vector<T>& input, Ours ours, Peer peer) {
   std::vector<T> a, b;
-  Pair(state, double(input.size()), [&] { return SortCopy(a, input, ours); }, [&] { return SortCopy(b, input, peer); });
+  Pair(state, double(input.size()), [&] { return SortCopy(a, input, ours); }, [&] { return SortCopy(b, input, peer); }, Cpu);
 }
 
 // The input orders: random, already sorted, reversed, and many equal keys.
@@ -154,7 +161,7 @@ std::vector<Int> Ints(Int n, Int order) {
 // The typed sort with a comparison it inlines, against plain std::sort.
 void SortInts(benchmark::State& state) {
   SortPair(state, Ints(Int(state.range(0)), Int(state.range(1))),
-           [](std::vector<Int>& v) { Sort(v.data(), Int(v.size()), [](const Int& a, const Int& b) { return (a > b) - (a < b); }); },
+           [](std::vector<Int>& v) { Sort(v.data(), Int(v.size()), [](const Int& a, const Int& b) { return CompareInt(a, b); }); },
            [](std::vector<Int>& v) { std::sort(v.begin(), v.end()); });
 }
 ZR_PAIR(SortInts)
@@ -222,18 +229,18 @@ void SortAdversarialInts(benchmark::State& state) {
   Pair(state, double(n),
        [&] {
          a = against_ours;
-         auto t0 = Clock::now();
-         Sort(a.data(), n, [](const Int& x, const Int& y) { return (x > y) - (x < y); });
+         Stopwatch watch(Cpu);
+         Sort(a.data(), n, [](const Int& x, const Int& y) { return CompareInt(x, y); });
          benchmark::DoNotOptimize(a.data());
-         return std::chrono::duration<double>(Clock::now() - t0).count();
+         return watch.seconds();
        },
        [&] {
          b = against_std;
-         auto t0 = Clock::now();
+         Stopwatch watch(Cpu);
          std::sort(b.begin(), b.end());
          benchmark::DoNotOptimize(b.data());
-         return std::chrono::duration<double>(Clock::now() - t0).count();
-       });
+         return watch.seconds();
+       }, Cpu);
 }
 ZR_PAIR(SortAdversarialInts)->Arg(100000);
 
@@ -241,6 +248,10 @@ ZR_PAIR(SortAdversarialInts)->Arg(100000);
 
 struct Value {
   Int a = 0, b = 0;
+};
+// Given as a function object, the order is called inline by the map's search.
+struct OrderInts {
+  Int operator()(const Int& a, const Int& b) const { return CompareInt(a, b); }
 };
 Bool CreateValue(Value& v, const Int& key, Ptr) {
   v.a = key;
@@ -250,9 +261,9 @@ Bool CreateValue(Value& v, const Int& key, Ptr) {
 // 4096 look-ups of keys that exist, in random order.
 void MapFind(benchmark::State& state) {
   const Int n = Int(state.range(0));
-  Map<Int, Value> map(CompareInt, CreateValue);
+  Map<Int, Value> map(OrderInts{}, CreateValue);
   std::map<Int, Value> std_map;
-  std::mutex lock;
+  Mutex lock;  // the lock the map takes
   for (Int i = 0; i < n; ++i) {
     map.get(i * 3);
     std_map[i * 3].a = i * 3;
@@ -265,10 +276,10 @@ void MapFind(benchmark::State& state) {
        },
        [&] {
          for (Int k : keys) {
-           std::lock_guard<std::mutex> guard(lock);
+           MutexLocker guard(lock);
            sum += std_map.find(Int(UInt(k) % UInt(n) * 3))->second.a;
          }
-       });
+       }, Cpu);
   benchmark::DoNotOptimize(sum);
 }
 ZR_PAIR(MapFind)->Arg(64)->Arg(16384);
@@ -278,19 +289,19 @@ void MapCreate(benchmark::State& state) {
   const std::vector<Int> keys = RandomInts(Int(state.range(0)), 4);
   Pair(state, double(keys.size()),
        [&] {
-         Map<Int, Value> map(CompareInt, CreateValue);
+         Map<Int, Value> map(OrderInts{}, CreateValue);
          for (Int k : keys) map.get(k);
          benchmark::DoNotOptimize(map.elms());
        },
        [&] {
          std::map<Int, Value> map;
-         std::mutex lock;
+         Mutex lock;
          for (Int k : keys) {
-           std::lock_guard<std::mutex> guard(lock);
+           MutexLocker guard(lock);
            map.try_emplace(k).first->second.a = k;
          }
          benchmark::DoNotOptimize(map.size());
-       });
+       }, Cpu);
 }
 ZR_PAIR(MapCreate)->Arg(1024)->Arg(16384);
 

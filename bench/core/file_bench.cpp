@@ -1,7 +1,8 @@
 // File against stdio on the same disk file and the same piece sizes (both
 // open and close in every batch), the memory Files against a std::vector and
 // a plain memcpy, and the typed decoding against a plain loop over the same
-// bytes; in pairs (bench/pair.h).
+// bytes; in pairs (bench/pair.h: wall clock for the disk, this thread's CPU
+// time for memory).
 
 #include <cstdio>
 #include <cstring>
@@ -121,7 +122,7 @@ void FileMemBlocksWrite(benchmark::State& state) {
          v.clear();
          for (Int at = 0; at < (1 << 20); at += 64) v.insert(v.end(), d.begin(), d.end());
          benchmark::DoNotOptimize(v.data());
-       });
+       }, Timer::Thread);
 }
 ZR_PAIR(FileMemBlocksWrite);
 
@@ -156,7 +157,7 @@ void FileMemReadValues(benchmark::State& state) {
            sum += v;
          }
          benchmark::DoNotOptimize(sum);
-       });
+       }, Timer::Thread);
 }
 ZR_PAIR(FileMemReadValues);
 
@@ -190,7 +191,7 @@ void FileVarUIntRead(benchmark::State& state) {
            sum += v;
          }
          benchmark::DoNotOptimize(sum);
-       });
+       }, Timer::Thread);
 }
 ZR_PAIR(FileVarUIntRead);
 

@@ -1,4 +1,5 @@
-// MD5 against OpenSSL's MD5 over the same bytes, in pairs (bench/pair.h).
+// MD5 against OpenSSL's MD5 over the same bytes, in pairs (bench/pair.h,
+// this thread's CPU time).
 
 // The plain MD5 calls are deprecated in OpenSSL 3 in favour of its EVP
 // layer, whose per-call set-up would dominate the small sizes.
@@ -36,7 +37,7 @@ void MD5Digest(benchmark::State& state) {
            ::MD5(d.data(), d.size(), out);
            benchmark::DoNotOptimize(out);
          }
-       });
+       }, Timer::Thread);
 }
 ZR_PAIR(MD5Digest)->Arg(16)->Arg(4096)->Arg(1 << 20);
 

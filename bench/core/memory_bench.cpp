@@ -1,5 +1,6 @@
 // The counted allocator against malloc/free, in pairs (bench/pair.h): one
-// block at a time, many blocks alive at once, and four threads at once.
+// block at a time, many blocks alive at once (this thread's CPU time), and
+// four threads at once (wall clock).
 
 #include <cstdlib>
 
@@ -34,7 +35,7 @@ void AllocFree(benchmark::State& state) {
            Keep(p);
            std::free(p);
          }
-       });
+       }, Timer::Thread);
 }
 ZR_PAIR(AllocFree)->Arg(16)->Arg(64)->Arg(256)->Arg(4096);
 
@@ -54,7 +55,7 @@ void AllocFreeMany(benchmark::State& state) {
          Keep(blocks[255]);
          benchmark::ClobberMemory();
          for (Int i = 0; i < 256; i++) std::free(blocks[i]);
-       });
+       }, Timer::Thread);
 }
 ZR_PAIR(AllocFreeMany);
 
@@ -104,7 +105,7 @@ void NewDelete(benchmark::State& state) {
            Keep(p);
            std::free(p);
          }
-       });
+       }, Timer::Thread);
 }
 ZR_PAIR(NewDelete);
 

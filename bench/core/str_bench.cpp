@@ -1,6 +1,6 @@
-// Str against std::u16string, in pairs (bench/pair.h): appends of
-// characters, texts and numbers, concatenation, and the case-insensitive
-// compare against a plain walk that folds ASCII letters.
+// Str against std::u16string, in pairs (bench/pair.h, this thread's CPU
+// time): appends of characters, texts and numbers, concatenation, and the
+// case-insensitive compare against a plain walk that folds ASCII letters.
 
 #include <string>
 
@@ -28,7 +28,7 @@ void StrAppendChar(benchmark::State& state) {
   const Int n = Int(state.range(0));
   Pair(state, Items(n),
        [&] { Build<Str>(n, [](Str& s, Int i) { s += Char(u'a' + (i & 15)); }); },
-       [&] { Build<std::u16string>(n, [](std::u16string& s, Int i) { s += char16_t(u'a' + (i & 15)); }); });
+       [&] { Build<std::u16string>(n, [](std::u16string& s, Int i) { s += char16_t(u'a' + (i & 15)); }); }, Timer::Thread);
 }
 ZR_PAIR(StrAppendChar)->Arg(64)->Arg(4096);
 
@@ -36,7 +36,7 @@ void StrAppendText(benchmark::State& state) {
   const Int n = Int(state.range(0));
   Pair(state, Items(n),
        [&] { Build<Str>(n, [](Str& s, Int) { s += u"name_"; }); },
-       [&] { Build<std::u16string>(n, [](std::u16string& s, Int) { s += u"name_"; }); });
+       [&] { Build<std::u16string>(n, [](std::u16string& s, Int) { s += u"name_"; }); }, Timer::Thread);
 }
 ZR_PAIR(StrAppendText)->Arg(16)->Arg(1024);
 
@@ -48,7 +48,7 @@ void StrAppendInt(benchmark::State& state) {
            std::string t = std::to_string(i * 7919);
            s.append(t.begin(), t.end());
          });
-       });
+       }, Timer::Thread);
 }
 ZR_PAIR(StrAppendInt);
 
@@ -69,7 +69,7 @@ void StrConcat(benchmark::State& state) {
            std::u16string s = std_folder + u"TreeOak" + std_ext;
            benchmark::DoNotOptimize(s.data());
          }
-       });
+       }, Timer::Thread);
 }
 ZR_PAIR(StrConcat);
 
@@ -99,7 +99,7 @@ void StrCompareNoCase(benchmark::State& state) {
            }
            benchmark::DoNotOptimize(r);
          }
-       });
+       }, Timer::Thread);
 }
 ZR_PAIR(StrCompareNoCase);
 

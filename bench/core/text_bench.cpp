@@ -1,6 +1,7 @@
 // Reading long texts: a TextFile line and a TextTree value against
 // std::getline over the same bytes (kept open on both sides), widened to
-// UTF-16; in pairs (bench/pair.h). Both must stay linear in the length.
+// UTF-16; in pairs (bench/pair.h, this thread's CPU time). Both must stay
+// linear in the length.
 
 #include <sstream>
 #include <string>
@@ -51,7 +52,7 @@ void TextTreeLongValue(benchmark::State& state) {
          std::getline(in, value, '`');
          std::u16string w = Widen(value);
          benchmark::DoNotOptimize(w.data());
-       });
+       }, Timer::Thread);
 }
 ZR_PAIR(TextTreeLongValue)->Arg(1 << 10)->Arg(1 << 16)->Arg(1 << 20);
 
@@ -83,7 +84,7 @@ void TextFileLongLine(benchmark::State& state) {
   std::string text(size_t(state.range(0)), 'x');
   text += "\r\n";
   std::istringstream in(text);
-  Pair(state, Dbl(text.size()), [&] { OurLines(text, false); }, [&] { StdLines(in, false); });
+  Pair(state, Dbl(text.size()), [&] { OurLines(text, false); }, [&] { StdLines(in, false); }, Timer::Thread);
 }
 ZR_PAIR(TextFileLongLine)->Arg(1 << 10)->Arg(1 << 16)->Arg(1 << 20);
 
@@ -92,7 +93,7 @@ void TextFileShortLines(benchmark::State& state) {
   std::string text;
   for (Int i = 0; i < 4096; i++) text += "\tname_" + std::to_string(i) + " = value " + std::to_string(i * 7) + "\r\n";
   std::istringstream in(text);
-  Pair(state, 4096, [&] { OurLines(text, true); }, [&] { StdLines(in, true); });
+  Pair(state, 4096, [&] { OurLines(text, true); }, [&] { StdLines(in, true); }, Timer::Thread);
 }
 ZR_PAIR(TextFileShortLines);
 

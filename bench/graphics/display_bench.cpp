@@ -54,7 +54,7 @@ static void BM_UnchangedSetter(benchmark::State& state) {
   Paired(state, 1024, [&] { benchmark::DoNotOptimize(Display.alpha(AlphaMode::Blend)); },
          [&] { enable(GL_BLEND); });
 }
-BENCHMARK(BM_UnchangedSetter);
+ZR_PAIR(BM_UnchangedSetter);
 
 // Blend and Add differ only in their factors: one glBlendFuncSeparate per change.
 static void BM_ChangedBlendSetter(benchmark::State& state) {
@@ -74,7 +74,7 @@ static void BM_ChangedBlendSetter(benchmark::State& state) {
         else func(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE_MINUS_DST_ALPHA, GL_ONE);
       });
 }
-BENCHMARK(BM_ChangedBlendSetter);
+ZR_PAIR(BM_ChangedBlendSetter);
 
 // 64 KB written by the caller and uploaded: a static buffer's lock (one
 // allocation, one upload, one release) against glNamedBufferSubData from the
@@ -107,7 +107,7 @@ static void BM_StaticLockUnlock(benchmark::State& state) {
       });
   del(1, &name);
 }
-BENCHMARK(BM_StaticLockUnlock);
+ZR_PAIR(BM_StaticLockUnlock);
 
 // A dynamic buffer written without discarding: Append against the
 // unsynchronised map.
@@ -142,7 +142,7 @@ static void BM_DynamicAppend(benchmark::State& state) {
       });
   del(1, &name);
 }
-BENCHMARK(BM_DynamicAppend);
+ZR_PAIR(BM_DynamicAppend);
 
 // The hand-over as a thread meets it: nobody holds the lock, the thread
 // takes its outermost level (context current) and gives it up (released,
@@ -168,4 +168,4 @@ static void BM_LockHandOver(benchmark::State& state) {
       });
   state.counters["us"] = state.counters["ours_ns"] / 1000;
 }
-BENCHMARK(BM_LockHandOver);
+ZR_PAIR(BM_LockHandOver);

@@ -85,7 +85,7 @@ static void BM_BeginAllBound(benchmark::State& state) {
   get(GL_PROGRAM_PIPELINE_BINDING, &pipeline);
   Paired(state, 1024, [&] { t->begin(); }, [&] { bind(GLuint(pipeline)); });
 }
-BENCHMARK(BM_BeginAllBound);
+ZR_PAIR(BM_BeginAllBound);
 
 // 10,000 quads through the batcher (about 20 fills of its buffer, one draw
 // each) against the same vertexes in one mapped buffer and one draw; both
@@ -94,17 +94,7 @@ static void BM_TexQuads10000(benchmark::State& state) {
   if (!Ready()) return state.SkipWithError("no device");
   constexpr Int quads = 10000;
   MutexLocker lock(DisplayLock);
-  auto create_buffers = Gl<PFNGLCREATEBUFFERSPROC>("glCreateBuffers");
-  auto storage = Gl<PFNGLNAMEDBUFFERDATAPROC>("glNamedBufferData");
-  auto map = Gl<PFNGLMAPNAMEDBUFFERRANGEPROC>("glMapNamedBufferRange");
-  auto unmap = Gl<PFNGLUNMAPNAMEDBUFFERPROC>("glUnmapNamedBuffer");
-  auto del_buffers = Gl<PFNGLDELETEBUFFERSPROC>("glDeleteBuffers");
-  auto create_arrays = Gl<PFNGLCREATEVERTEXARRAYSPROC>("glCreateVertexArrays");
-  auto del_arrays = Gl<PFNGLDELETEVERTEXARRAYSPROC>("glDeleteVertexArrays");
-  auto enable = Gl<PFNGLENABLEVERTEXARRAYATTRIBPROC>("glEnableVertexArrayAttrib");
-  auto format = Gl<PFNGLVERTEXARRAYATTRIBFORMATPROC>("glVertexArrayAttribFormat");
-  auto attrib_binding = Gl<PFNGLVERTEXARRAYATTRIBBINDINGPROC>("glVertexArrayAttribBinding");
-  auto vertex_buffer = Gl<PFNGLVERTEXARRAYVERTEXBUFFERPROC>("glVertexArrayVertexBuffer");
+  GlPeer::VertexArrayCalls gl;
   auto element_buffer = Gl<PFNGLVERTEXARRAYELEMENTBUFFERPROC>("glVertexArrayElementBuffer");
   auto bind_array = Gl<PFNGLBINDVERTEXARRAYPROC>("glBindVertexArray");
   auto bind_pipeline = Gl<PFNGLBINDPROGRAMPIPELINEPROC>("glBindProgramPipeline");
@@ -128,23 +118,23 @@ static void BM_TexQuads10000(benchmark::State& state) {
 
   // The peer's vertex array: type 3's two attributes over its own buffers.
   GLuint vbo, ibo, vao;
-  create_buffers(1, &vbo);
-  create_buffers(1, &ibo);
-  storage(vbo, quads * 4 * sizeof(TexVertex), nullptr, GL_STREAM_DRAW);
+  gl.createBuffers(1, &vbo);
+  gl.createBuffers(1, &ibo);
+  gl.bufferData(vbo, quads * 4 * sizeof(TexVertex), nullptr, GL_STREAM_DRAW);
   std::vector<UShort> indexes(size_t(quads) * 6);
   for (Int q = 0; q < quads; q++) {
     UShort a = UShort(q * 4);
     UShort* i = &indexes[size_t(q) * 6];
     i[0] = a, i[1] = UShort(a + 1), i[2] = UShort(a + 3), i[3] = UShort(a + 3), i[4] = UShort(a + 1), i[5] = UShort(a + 2);
   }
-  storage(ibo, GLsizeiptr(indexes.size() * 2), indexes.data(), GL_STATIC_DRAW);
-  create_arrays(1, &vao);
+  gl.bufferData(ibo, GLsizeiptr(indexes.size() * 2), indexes.data(), GL_STATIC_DRAW);
+  gl.createArrays(1, &vao);
   for (GLuint loc : {0u, 5u}) {
-    enable(vao, loc);
-    format(vao, loc, 2, GL_FLOAT, GL_FALSE, loc ? 8 : 0);
-    attrib_binding(vao, loc, 0);
+    gl.enable(vao, loc);
+    gl.format(vao, loc, 2, GL_FLOAT, GL_FALSE, loc ? 8 : 0);
+    gl.attribBinding(vao, loc, 0);
   }
-  vertex_buffer(vao, 0, vbo, 0, sizeof(TexVertex));
+  gl.vertexBuffer(vao, 0, vbo, 0, sizeof(TexVertex));
   element_buffer(vao, ibo);
 
   const Rect tex(0, 0, 1, 1);
@@ -157,7 +147,7 @@ static void BM_TexQuads10000(benchmark::State& state) {
       },
       [&] {
         auto* v = static_cast<TexVertex*>(
-            map(vbo, 0, quads * 4 * sizeof(TexVertex), GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT));
+            gl.map(vbo, 0, quads * 4 * sizeof(TexVertex), GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT));
         for (Int i = 0; i < quads; i++, v += 4) {
           Rect r = QuadRect(i);
           v[0] = {Vec2(r.min.x, r.max.y), Vec2(tex.min.x, tex.min.y)};
@@ -165,7 +155,7 @@ static void BM_TexQuads10000(benchmark::State& state) {
           v[2] = {Vec2(r.max.x, r.min.y), Vec2(tex.max.x, tex.max.y)};
           v[3] = {Vec2(r.min.x, r.min.y), Vec2(tex.min.x, tex.max.y)};
         }
-        unmap(vbo);
+        gl.unmap(vbo);
         // The GPU layer keeps its own vertex array and pipeline bound: they
         // come back after the peer's draw.
         GLint old_array = 0, old_pipeline = 0;
@@ -178,14 +168,14 @@ static void BM_TexQuads10000(benchmark::State& state) {
         bind_pipeline(GLuint(old_pipeline));
         finish();
       });
-  del_arrays(1, &vao);
-  del_buffers(1, &vbo);
-  del_buffers(1, &ibo);
+  gl.deleteArrays(1, &vao);
+  gl.deleteBuffers(1, &vbo);
+  gl.deleteBuffers(1, &ibo);
   Gpu::setTargets(nullptr, 0, nullptr);
   Gpu::release(target);
   Gpu::release(texture);
 }
-BENCHMARK(BM_TexQuads10000)->Unit(benchmark::kMicrosecond);
+ZR_PAIR(BM_TexQuads10000)->Unit(benchmark::kMicrosecond);
 
 // A matrix into its buffer, transposed, against copying its 48 bytes.
 static void BM_SetMatrix(benchmark::State& state) {
@@ -213,7 +203,7 @@ static void BM_SetMatrix(benchmark::State& state) {
         benchmark::ClobberMemory();
       });
 }
-BENCHMARK(BM_SetMatrix);
+ZR_PAIR(BM_SetMatrix);
 
 // copyHw of a 1024 x 1024 target into another through the batcher's quad,
 // against one framebuffer blit of the same textures (both finished). Goal:
@@ -260,4 +250,4 @@ static void BM_CopyHw(benchmark::State& state) {
   remove(2, fbo);
   RendererSeam = saved;
 }
-BENCHMARK(BM_CopyHw)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+ZR_PAIR(BM_CopyHw)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

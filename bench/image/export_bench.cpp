@@ -69,7 +69,7 @@ void BM_SavePNG(benchmark::State& state) {
         benchmark::DoNotOptimize(out.data());
       });
 }
-BENCHMARK(BM_SavePNG)->Unit(benchmark::kMillisecond)->MinTime(1);
+ZR_PAIR(BM_SavePNG)->Unit(benchmark::kMillisecond)->MinTime(1);
 
 void BM_SaveJPG(benchmark::State& state) {
   Image img;
@@ -107,7 +107,7 @@ void BM_SaveJPG(benchmark::State& state) {
         free(mem);
       });
 }
-BENCHMARK(BM_SaveJPG)->Unit(benchmark::kMillisecond)->MinTime(1);
+ZR_PAIR(BM_SaveJPG)->Unit(benchmark::kMillisecond)->MinTime(1);
 
 void BM_PoolRequest(benchmark::State& state) {
   static Bool ready = [] {
@@ -147,6 +147,6 @@ void BM_PoolRequest(benchmark::State& state) {
       });
   RenderTargetPoolRelease();
 }
-BENCHMARK(BM_PoolRequest);
+ZR_PAIR(BM_PoolRequest);
 
 } // namespace

@@ -1,24 +1,24 @@
 // Resizing against stb_image_resize on the same R8G8B8A8 picture (1024 x
-// 1024, or 512 x 512 for the enlargement by 2), in the same run (both plain,
-// without alpha weighting, clamping at the edges, linear colour).
+// 1024, or 512 x 512 for the enlargement by 2), in pairs (bench/pair.h,
+// this thread's CPU time, per destination pixel); both plain, without alpha
+// weighting, clamping at the edges, in linear colour, and each side writes
+// into a destination that exists before.
 //
-// time_ratio is our time over the peer's: the half-size box against its box
-// filter (goal at most 1), the half-size Catmull-Rom against its Catmull-Rom
-// (goal within 3), and general resampling, reducing and enlarging, against
-// its Catmull-Rom (goal within 4). Enlarging takes the radial sinc, two
-// double-precision sines per tap (by polynomial, in as many lanes as the
-// processor has), computed once per pair of sub-pixel offsets: few for a
-// simple ratio (by 2), many for 1024 to 1500. Each side allocates nothing
-// inside the loop: the destination exists before.
+// Each row says the filter of each side, ours first. Rows with our radial
+// filters (the engine's own: the adaptive filter reduces with the radial
+// Catmull-Rom and enlarges with the radial sinc) stand beside rows where
+// both sides run the same separable filter, so that the cost of the filter
+// and the cost of the code are seen apart. The half-size box and Catmull-Rom
+// take the integer shortcuts of the copy engine.
 
 #include <benchmark/benchmark.h>
-#include <time.h>
 #include <stb_image_resize.h>
 
-#include <ctime>
 #include <random>
+#include <string>
 
 #include "image/image.h"
+#include "pair.h"
 
 namespace {
 
@@ -33,47 +33,20 @@ void Picture(Image& img, Int side) {
       img.color(x, y, Color(Byte(x * 255 / side), Byte(y * 255 / side), Byte(rng() & 63), Byte(200 + (rng() & 31))));
 }
 
-// Processor time of this thread: the machine is shared, so wall time would
-// measure the neighbours as well.
-Dbl ThreadSeconds() {
-  timespec t;
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return Dbl(t.tv_sec) + t.tv_nsec * 1e-9;
-}
-
-// Ours over the peer's, measured in alternating rounds (the smaller of each side's rounds).
-template <typename A, typename B> Dbl TimeRatio(A ours, B peer) {
-  ours();
-  peer();
-  Dbl best_ours = 1e30, best_peer = 1e30;
-  for (Int round = 0; round < 5; round++) {
-    for (Int side = 0; side < 2; side++) {
-      Int runs = 0;
-      Dbl start = ThreadSeconds(), elapsed = 0;
-      do {
-        side ? peer() : ours();
-        ++runs;
-        elapsed = ThreadSeconds() - start;
-      } while (elapsed < 0.05);
-      Dbl& best = side ? best_peer : best_ours;
-      best = Min(best, elapsed / runs);
-    }
-  }
-  return best_ours / best_peer;
-}
-
 struct Case {
   Int src, dst, filter;
   stbir_filter peer;
   const char* label;
 };
 const Case Cases[] = {
-    {1024, 512, ImageFilter::Linear, STBIR_FILTER_BOX, "half box"},
-    {1024, 512, ImageFilter::Adaptive, STBIR_FILTER_CATMULLROM, "half Catmull-Rom"},
-    {1024, 700, ImageFilter::Adaptive, STBIR_FILTER_CATMULLROM, "reduce to 700"},
-    {1024, 1500, ImageFilter::Adaptive, STBIR_FILTER_CATMULLROM, "enlarge to 1500"},
-    {512, 1024, ImageFilter::Adaptive, STBIR_FILTER_CATMULLROM, "enlarge 512 by 2"},
-    {1024, 700, ImageFilter::MitchellNetravali, STBIR_FILTER_MITCHELL, "reduce to 700, Mitchell-Netravali"},
+    {1024, 512, ImageFilter::Linear, STBIR_FILTER_BOX, "half: box | box"},
+    {1024, 512, ImageFilter::Adaptive, STBIR_FILTER_CATMULLROM, "half: radial Catmull-Rom 8x8 | Catmull-Rom"},
+    {1024, 700, ImageFilter::Adaptive, STBIR_FILTER_CATMULLROM, "to 700: radial Catmull-Rom | Catmull-Rom"},
+    {1024, 700, ImageFilter::CatmullRom, STBIR_FILTER_CATMULLROM, "to 700: Catmull-Rom | Catmull-Rom"},
+    {1024, 700, ImageFilter::MitchellNetravali, STBIR_FILTER_MITCHELL, "to 700: radial Mitchell | Mitchell"},
+    {1024, 1500, ImageFilter::Adaptive, STBIR_FILTER_CATMULLROM, "to 1500: radial sinc | Catmull-Rom"},
+    {1024, 1500, ImageFilter::CatmullRom, STBIR_FILTER_CATMULLROM, "to 1500: Catmull-Rom | Catmull-Rom"},
+    {512, 1024, ImageFilter::Adaptive, STBIR_FILTER_CATMULLROM, "512 by 2: radial sinc | Catmull-Rom"},
 };
 
 void Peer(const Image& src, Image& dst, stbir_filter filter) {
@@ -88,27 +61,11 @@ void BM_Resize(benchmark::State& state) {
   Picture(src, c.src);
   dst.create(c.dst, c.dst, 1, ImageType::R8G8B8A8, ImageMode::Soft, 1);
   peer.create(c.dst, c.dst, 1, ImageType::R8G8B8A8, ImageMode::Soft, 1);
-  for (auto _ : state) {
-    src.copyPixels(dst, c.filter, true, false, false);
-    benchmark::DoNotOptimize(dst.data);
-  }
-  state.counters["time_ratio"] =
-      TimeRatio([&] { src.copyPixels(dst, c.filter, true, false, false); }, [&] { Peer(src, peer, c.peer); });
+  Bench::Pair(
+      state, Dbl(c.dst) * c.dst, [&] { src.copyPixels(dst, c.filter, true, false, false); },
+      [&] { Peer(src, peer, c.peer); }, Bench::Timer::Thread);
   state.SetLabel(c.label);
 }
-BENCHMARK(BM_Resize)->DenseRange(0, Elms(Cases) - 1)->Unit(benchmark::kMillisecond);
-
-void BM_StbResize(benchmark::State& state) {
-  const Case& c = Cases[state.range(0)];
-  Image src, peer;
-  Picture(src, c.src);
-  peer.create(c.dst, c.dst, 1, ImageType::R8G8B8A8, ImageMode::Soft, 1);
-  for (auto _ : state) {
-    Peer(src, peer, c.peer);
-    benchmark::DoNotOptimize(peer.data);
-  }
-  state.SetLabel(c.label);
-}
-BENCHMARK(BM_StbResize)->DenseRange(0, Elms(Cases) - 1)->Unit(benchmark::kMillisecond);
+ZR_PAIR(BM_Resize)->DenseRange(0, Elms(Cases) - 1)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,7 +1,12 @@
 // BC7, ETC2 and ETC2+EAC decoding against Mesa's (llvmpipe through the GPU
 // layer: upload of the blocks, a texel-for-texel draw into an R8G8B8A8
 // target, read-back) on the same 1024x1024 picture of random blocks, one
-// thread on our side. `time_ratio` is our time over Mesa's.
+// thread on each side; in pairs (bench/pair.h), per pixel. The peer's time
+// holds the upload, the draw and the read-back around its decode, so the
+// same GL path is also timed with an uncompressed R8G8B8A8 texture of the
+// same size: "ratio" is ours over Mesa's whole path, "ratio_corrected" ours
+// over that path less the uncompressed one (Mesa's decode alone, as near as
+// it can be told apart).
 
 #include <benchmark/benchmark.h>
 
@@ -9,10 +14,10 @@
 #include <random>
 #include <vector>
 
-#include "bench/timing.h"
 #include "image/bc7.h"
 #include "image/etc.h"
 #include "image/mesa_decoder.h"
+#include "pair.h"
 
 namespace {
 
@@ -44,23 +49,18 @@ void Decode(const Kind& k, const std::vector<Byte>& blocks, Int w, Int h, std::v
 void BM_DecodeAgainstMesa(benchmark::State& state) {
   const Kind& k = Kinds[state.range(0)];
   const Int w = 1024, h = 1024;
-  std::vector<Byte> blocks(size_t(w / 4) * (h / 4) * k.block_size), rgba;
+  std::vector<Byte> blocks(size_t(w / 4) * (h / 4) * k.block_size), rgba, plain(size_t(w) * h * 4);
   std::mt19937 rng(3);
   for (Byte& b : blocks) b = Byte(rng());
-  for (auto _ : state) {
-    Decode(k, blocks, w, h, rgba);
-    benchmark::DoNotOptimize(rgba.data());
-  }
+  for (Byte& b : plain) b = Byte(rng());
   static MesaDecoder* mesa = new MesaDecoder;  // one device for the whole run
-  if (!mesa->ok()) {
-    state.SkipWithError("no GPU device");
-    return;
-  }
-  Dbl theirs = SecondsPerRun([&] { benchmark::DoNotOptimize(mesa->decode(k.gpu, blocks.data(), w, h).data()); });
-  state.counters["mesa_ms"] = theirs * 1e3;
-  state.counters["time_ratio"] = SecondsPerRun([&] { Decode(k, blocks, w, h, rgba); }) / theirs;
+  if (!mesa->ok()) return state.SkipWithError("no GPU device");
+  Bench::PairOverBase(
+      state, Dbl(w) * h, [&] { Decode(k, blocks, w, h, rgba); },
+      [&] { benchmark::DoNotOptimize(mesa->decode(k.gpu, blocks.data(), w, h).data()); },
+      [&] { benchmark::DoNotOptimize(mesa->decode(Gpu::Format::R8G8B8A8_UNORM, plain.data(), w, h).data()); });
   state.SetLabel(k.name);
 }
-BENCHMARK(BM_DecodeAgainstMesa)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+ZR_PAIR(BM_DecodeAgainstMesa)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,8 +1,8 @@
 // Costs of the geometry that runs per object or per frame, in pairs
-// (bench/pair.h): the 2D convex hull against a plain std::sort monotone chain
-// over the same points (both reuse their output), the shape pair dispatch
-// against calling the test directly, and a randomizer step against
-// std::mt19937_64.
+// (bench/pair.h, this thread's CPU time): the 2D convex hull against a
+// plain std::sort monotone chain over the same points (both reuse their
+// output), the shape pair dispatch against calling the test directly, and a
+// randomizer step against std::mt19937_64.
 
 #include <algorithm>
 #include <random>
@@ -52,7 +52,7 @@ void ConvexHull(benchmark::State& state) {
          }
          chain.resize(k - 1);
          benchmark::DoNotOptimize(chain.data());
-       });
+       }, Timer::Thread);
 }
 ZR_PAIR(ConvexHull)->Arg(64)->Arg(1024)->Arg(4096);
 
@@ -74,7 +74,7 @@ void ShapeIntersect(benchmark::State& state) {
            benchmark::DoNotOptimize(ball);
            benchmark::DoNotOptimize(Intersect(ball, capsule));
          }
-       });
+       }, Timer::Thread);
 }
 ZR_PAIR(ShapeIntersect);
 
@@ -87,7 +87,7 @@ void RandomizerNext(benchmark::State& state) {
        },
        [&] {
          for (Int i = 0; i < Batch; i++) benchmark::DoNotOptimize(gen());
-       });
+       }, Timer::Thread);
 }
 ZR_PAIR(RandomizerNext);
 

@@ -1,54 +1,14 @@
 #pragma once
-// What the renderer's benchmarks share: the headless display at a size with
-// the renderer and the tests' shader folder, and the GL entry points of the
-// hand-written peers.
+// What the renderer's benchmarks share: the headless display (its own
+// header) and the GL entry points of the hand-written peers.
 
-#include <unistd.h>
-
-#include <cstdlib>
-
-#include "app/application.h"
-#include "core/thread.h"
-#include "graphics/display.h"
-#include "graphics/main_shader.h"
 #include "mesh/mesh.h"
-#include "renderer/camera.h"
-#include "renderer/renderer.h"
 #include "bench/gl_peer.h"
-#include "tests/renderer/shader_folder.h"
+#include "bench/renderer/renderer_display.h"
 
 namespace ZR::RendererBench {
 
 using GlPeer::Gl;
-
-// The display at a size, with the renderer and the tests' "Main".
-inline Bool Ready(Int w, Int h) {
-  static IntVec2 size(0, 0);
-  if (!size.x) {
-    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
-    AppCore.flags |= APPF_SOFTWARE_DEVICE;
-    static RendererTest::ShaderFolderFiles folder;  // removed at exit
-    char cwd[4096];
-    if (!getcwd(cwd, sizeof(cwd)) || chdir(folder.root.c_str())) return false;
-    MainShader.path = u"Shader/4/";
-    InstallShaderSteps(true);
-    Display.modeTry(w, h, 0);
-    Display.create();
-    size.set(w, h);
-    if (chdir(cwd)) return false;
-  } else if (size.x != w || size.y != h) {
-    MutexLocker lock(DisplayLock);
-    if (Display.modeTry(w, h, 0) != RESET_OK) return false;
-    size.set(w, h);
-  }
-  MutexLocker lock(DisplayLock);
-  Renderer.setMainTargets();
-  Display.viewReset();
-  Display.viewUpdate();
-  Camera cam;
-  cam.setPosDir(Vec(0, 0, 0), Vec(0, 0, 1)).set();
-  return Display.created() && MainShader.main;
-}
 
 // GL of the peers.
 struct Gl_ {

@@ -2,8 +2,9 @@
 // its pair filter, material combine rules and reports switched off as when
 // no hook listens) against the same scene in a plain Bullet world in the
 // same run: a floor and 100 or 1,000 unit boxes in columns, two seconds of
-// 1/60 s steps from the same start. `time_ratio` is ours over plain Bullet
-// (best of three runs each).
+// 1/60 s steps from the same start; in pairs (bench/pair.h, per step, this
+// thread's CPU time: both worlds step on the calling thread), the set-up of
+// each scene outside the time.
 //
 // Like for like: the same collision configuration (several contact points
 // per touch), margins of 0.005, density 1, friction and bounciness giving
@@ -11,12 +12,12 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cmath>
 #include <memory>
 #include <vector>
 
 #include "box_columns.h"
+#include "pair.h"
 #include "plain_world.h"
 #include "world/physics/actor.h"
 #include "world/physics/physics.h"
@@ -24,7 +25,6 @@
 namespace {
 
 using namespace ZR;
-using Clock = std::chrono::steady_clock;
 
 constexpr Int Steps = 120;
 constexpr Flt Dt = 1.0f / 60;
@@ -68,43 +68,21 @@ struct PlainScene : PlainWorld {
   void step() { world.stepSimulation(Dt, 0, Dt); }
 };
 
+// A fresh scene stepped two seconds; the seconds of the steps alone.
 template <typename SCENE> Dbl SecondsOfRun(Int n) {
   SCENE scene(n);
-  auto start = Clock::now();
+  Bench::Stopwatch watch(Bench::Timer::Thread);
   for (Int s = 0; s < Steps; ++s) scene.step();
-  return std::chrono::duration<Dbl>(Clock::now() - start).count();
-}
-
-template <typename SCENE> void Stepping(benchmark::State& state) {
-  Int n = Int(state.range(0));
-  for (auto _ : state) {
-    state.PauseTiming();
-    {
-      SCENE scene(n);
-      state.ResumeTiming();
-      for (Int s = 0; s < Steps; ++s) scene.step();
-      state.PauseTiming();
-    }
-    state.ResumeTiming();
-  }
-  state.counters["boxes"] = n;
-  state.counters["steps"] = Steps;
+  return watch.seconds();
 }
 
 void PhysicsStep(benchmark::State& state) {
-  Stepping<OurScene>(state);
   Int n = Int(state.range(0));
-  Dbl ours = 1e30, plain = 1e30;
-  for (Int i = 0; i < 3; ++i) {  // alternating, so that both see the same machine
-    ours = std::min(ours, SecondsOfRun<OurScene>(n));
-    plain = std::min(plain, SecondsOfRun<PlainScene>(n));
-  }
-  state.counters["time_ratio"] = ours / plain;
+  Bench::Pair(
+      state, Steps, [n] { return SecondsOfRun<OurScene>(n); }, [n] { return SecondsOfRun<PlainScene>(n); },
+      Bench::Timer::Thread);
+  state.counters["boxes"] = n;
 }
-
-void BulletStep(benchmark::State& state) { Stepping<PlainScene>(state); }
-
-BENCHMARK(PhysicsStep)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BulletStep)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+ZR_PAIR(PhysicsStep)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -5,15 +5,15 @@
 // all-hits callback for sweeps: a collector like its all-hits ray callback
 // stands in). The scene: 1,000 static unit boxes in a 10 x 10 x 10 lattice
 // 3 apart; 256 queries 40 long from random points in random directions, the
-// same on both sides. `time_ratio` is ours over plain Bullet (best of three
-// runs each, alternating).
+// same on both sides; in pairs (bench/pair.h, per query, this thread's CPU
+// time), "hits" and "hits_peer" what each found.
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <memory>
 #include <vector>
 
+#include "pair.h"
 #include "plain_world.h"
 #include "world/physics/actor.h"
 #include "world/physics/physics.h"
@@ -21,7 +21,6 @@
 namespace {
 
 using namespace ZR;
-using Clock = std::chrono::steady_clock;
 
 constexpr Int Boxes = 1000, Queries = 256;
 constexpr Flt Length = 40, Radius = 0.3f, CapsuleHeight = 1.2f;
@@ -164,43 +163,19 @@ Int PlainPass(PlainScene& s, Kind kind) {
   return hits;
 }
 
-template <typename PASS> Dbl Seconds(PASS pass) {
-  auto start = Clock::now();
-  for (Int r = 0; r < 8; ++r) benchmark::DoNotOptimize(pass());
-  return std::chrono::duration<Dbl>(Clock::now() - start).count();
-}
-
-template <Kind K> void OurQueries(benchmark::State& state) {
+template <Kind K> void QueryPair(benchmark::State& state) {
   OurScene ours;
   PlainScene plain;
-  Int hits = 0;
-  for (auto _ : state) hits = OurPass(K);
-  Dbl best_ours = 1e30, best_plain = 1e30;
-  for (Int i = 0; i < 3; ++i) {
-    best_ours = std::min(best_ours, Seconds([] { return OurPass(K); }));
-    best_plain = std::min(best_plain, Seconds([&] { return PlainPass(plain, K); }));
-  }
-  state.counters["queries"] = Queries;
+  Int hits = 0, plain_hits = 0;
+  Bench::Pair(
+      state, Queries, [&] { hits = OurPass(K); }, [&] { plain_hits = PlainPass(plain, K); }, Bench::Timer::Thread);
   state.counters["hits"] = hits;
-  state.counters["plain_hits"] = PlainPass(plain, K);
-  state.counters["time_ratio"] = best_ours / best_plain;
+  state.counters["hits_peer"] = plain_hits;
 }
 
-template <Kind K> void BulletQueries(benchmark::State& state) {
-  PlainScene plain;
-  Int hits = 0;
-  for (auto _ : state) hits = PlainPass(plain, K);
-  state.counters["queries"] = Queries;
-  state.counters["hits"] = hits;
-}
-
-BENCHMARK(OurQueries<RAY_FIRST>)->Name("PhysicsRayFirst")->Unit(benchmark::kMicrosecond);
-BENCHMARK(BulletQueries<RAY_FIRST>)->Name("BulletRayFirst")->Unit(benchmark::kMicrosecond);
-BENCHMARK(OurQueries<RAY_ALL>)->Name("PhysicsRayAll")->Unit(benchmark::kMicrosecond);
-BENCHMARK(BulletQueries<RAY_ALL>)->Name("BulletRayAll")->Unit(benchmark::kMicrosecond);
-BENCHMARK(OurQueries<BALL_FIRST>)->Name("PhysicsBallFirst")->Unit(benchmark::kMicrosecond);
-BENCHMARK(BulletQueries<BALL_FIRST>)->Name("BulletBallFirst")->Unit(benchmark::kMicrosecond);
-BENCHMARK(OurQueries<CAPSULE_ALL>)->Name("PhysicsCapsuleAll")->Unit(benchmark::kMicrosecond);
-BENCHMARK(BulletQueries<CAPSULE_ALL>)->Name("BulletCapsuleAll")->Unit(benchmark::kMicrosecond);
+BENCHMARK(QueryPair<RAY_FIRST>)->Name("PhysicsRayFirst")->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(QueryPair<RAY_ALL>)->Name("PhysicsRayAll")->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(QueryPair<BALL_FIRST>)->Name("PhysicsBallFirst")->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(QueryPair<CAPSULE_ALL>)->Name("PhysicsCapsuleAll")->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 } // namespace

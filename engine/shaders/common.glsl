@@ -8,10 +8,6 @@
 
 #include "view.glsl"
 
-BUFFER(1) uniform Colors {
-  vec4 Color[4];  // 0 the batch colour, 1 its addend
-};
-
 BUFFER(4) uniform FontParams {
   float FontShadow, FontContrast, FontShade, FontDepth;
 };
@@ -23,6 +19,7 @@ BUFFER(5) uniform VertexFog {
 
 #include "material.glsl"
 #include "mesh.glsl"
+#include "overlay.glsl"
 
 // Velocities for motion blur, which no technique draws yet: the object's
 // and the camera's angular velocity, in view space.

@@ -8,7 +8,8 @@
 // k is uniform block 16s + k.
 //
 //   slot  buffer          bytes  parameters (offset)
-//   0     Frame              48  Coords vec4 (0), PixSize vec2 (16), Step float (24), RTSizeI vec2 (32)
+//   0     Frame              48  Coords vec4 (0), PixSize vec2 (16), Step float (24), RTSizeI vec2 (32),
+//                                ImgSize vec2 (40)
 //   1     Colors             64  Color vec4[4] (0)
 //   2     Camera            128  MatrixProj mat4 (0), MatrixCam 3 rows (64), ClipPlane vec4 (112)
 //   3     MatrixOC        12288  MatrixOC 256 x 3 rows (0, stride 48)
@@ -21,6 +22,8 @@
 //                                VtxHeightmap (36), AllowBackFlip (40)
 //   10    Lights             64  AmbColor vec4 (0), Light_dir vec3[3] (16, stride 16)
 //   11    Velocities         32  MatrixAngVel vec3 (0), MatrixAngVelCam vec3 (16)
+//   12    ParticleFrames     16  ParticleFrames vec2 (0): a sprite sheet's columns and rows (particle.glsl)
+//   13    OverlayParams      64  OverlayParams vec4[4] (0): a mesh overlay's draw (overlay.glsl)
 //
 // What they hold: "MatrixOC" element 0 the object of a single draw, i the
 // instance i of an instanced one, or, skinned, 0 the root and i + 1 bone i
@@ -54,8 +57,14 @@
 #define MESH_GLSL
 
 // A mesh source (MESH_SOURCE) declares the blocks of this file only with
-// USE_MATRIX_VEL, USE_MESH_DRAW and USE_LIGHTS, and the varyings; every
-// other source declares the blocks.
+// USE_COLORS, USE_MATRIX_VEL, USE_MESH_DRAW and USE_LIGHTS, and the
+// varyings; every other source declares the blocks.
+
+#if !defined(MESH_SOURCE) || defined(USE_COLORS)
+BUFFER(1) uniform Colors {
+  vec4 Color[4];  // 0 the batch colour (and the colour of outlines and tattoos), 1 its addend
+};
+#endif
 
 #if !defined(MESH_SOURCE) || defined(USE_MATRIX_VEL)
 BUFFER(8) uniform MatrixVel_ {

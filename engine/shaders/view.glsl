@@ -12,6 +12,7 @@ BUFFER(0) uniform Frame {
   vec2 PixSize;   // 1 / the drawn image's size in texels
   float Step;     // the alpha of fades and copies; the height of a fur shell; a laser's sharpness
   vec2 RTSizeI;   // the bound target's size in pixels
+  vec2 ImgSize;   // the drawn image's texture size in texels (filtered draws)
 };
 #endif
 

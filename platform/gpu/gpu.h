@@ -81,8 +81,9 @@ enum class Format : UInt {
   BC7_TYPELESS = 97, BC7_UNORM = 98, BC7_UNORM_SRGB = 99,
   B4G4R4A4_UNORM = 115,
   // Not Direct3D's: ETC2 and EAC blocks, which OpenGL holds (4.3 core) and
-  // Direct3D has no number for; taken from DXGI's unused numbers.
-  ETC2_RGB8 = 120, ETC2_RGB8A1 = 121, ETC2_RGBA8_EAC = 122,
+  // Direct3D has no number for, and luminance with alpha (font pages: two
+  // channels read as L, L, L, A); taken from DXGI's unused numbers.
+  ETC2_RGB8 = 120, ETC2_RGB8A1 = 121, ETC2_RGBA8_EAC = 122, L8A8_UNORM = 123,
 };
 
 // What a format can be used for (`FormatInfo::support`, `refuse`).

@@ -96,6 +96,8 @@ const GlFormat Table[] = {
     // Alpha only: kept in the red channel and read back as alpha. A target
     // would store the shader's red, so it is no render target.
     Swizzled(Color(F::A8_UNORM, GL_R8, GL_RED, GL_UNSIGNED_BYTE, 1, 1, T), ZERO, ZERO, ZERO, RED),
+    // Luminance and alpha: two channels, the first read as red, green and blue.
+    Swizzled(Color(F::L8A8_UNORM, GL_RG8, GL_RG, GL_UNSIGNED_BYTE, 2, 2, T), RED, RED, RED, GREEN),
     Block(F::BC1_TYPELESS, GL_COMPRESSED_RGBA_S3TC_DXT1_EXT, 8, false),
     Block(F::BC1_UNORM, GL_COMPRESSED_RGBA_S3TC_DXT1_EXT, 8, false),
     Block(F::BC1_UNORM_SRGB, SRGB_DXT1, 8, true),

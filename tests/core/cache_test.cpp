@@ -232,17 +232,18 @@ TEST_F(CacheTest, HandlesCountReferences) {
 // thread holds; this thread then enters the cache. Without the hand-over
 // the two would wait for each other for ever.
 TEST_F(CacheTest, DisplayLockIsHandedOverToALoaderThread) {
-  static std::atomic<Bool> loading{false};
-  static Cache<Res> slow("Slow", 4, [](Res& r, const Str& file) {
-    loading = true;
+  std::atomic<Bool> loading{false};
+  Cache<Res> slow("Slow", 4);
+  slow.setLoadUser([](Res& r, const Str& file, Ptr user) {
+    *static_cast<std::atomic<Bool>*>(user) = true;
     DisplayLock.lock();
     r.name = file;
     DisplayLock.unlock();
     return true;
-  });
+  }, &loading);
   DisplayLock.lock();
   DisplayLock.lock();
-  std::thread loader([] { slow.decRef(slow.get(u"first")); });
+  std::thread loader([&slow] { slow.decRef(slow.get(u"first")); });
   while (!loading) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   Res* second = slow.get(u"second");
   ASSERT_NE(second, nullptr);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "core/char.h"
 
@@ -90,7 +91,7 @@ TEST(Char, OrderTable) {
   EXPECT_EQ(CharOrder[1], 110);   // the first unlisted code unit
   EXPECT_EQ(CharOrder[65535], 65472);
   // Every rank from 1 up is given exactly once or twice, 82 never.
-  static Int count[65536];
+  std::vector<Int> count(65536);
   for (Int c = 0; c < 65536; c++) count[CharOrder[c]]++;
   EXPECT_EQ(count[82], 0);
   EXPECT_EQ(count[45], 2);

@@ -21,9 +21,10 @@ struct Adversary {
   std::vector<Int> value;
   Int gas, solid = 0, candidate = 0;
   Long compares = 0;
-  // Against a sort that orders three samples and then tries an insertion
-  // sort on a range that split without an exchange, the candidate rule
-  // loses: the insertion sort's compares freeze the values in order. Fixing
+  // Against a sort that orders three samples and then works on a range that
+  // split without an exchange (tries an insertion sort there, or checks it
+  // for order), the candidate rule may lose: those compares freeze the
+  // values in order. Fixing
   // the second element of a compare instead (the pivot, the key being
   // inserted) makes the samples put the two smallest values at the range's
   // start, and every insertion move an element from the top to the bottom.

@@ -155,6 +155,75 @@ TEST(Sort, SmallRangesUseInsertionSortAndAreStable) {
   EXPECT_GT(Calls, 17);
 }
 
+namespace {
+// The quicksort written plainly, without the shortcut for ordered ranges and
+// without the depth bound: ranges on a stack, the right part first; three
+// samples ordered, the middle one moved to hi as the pivot; the upward scan
+// from lo, the downward one from hi - 1; insertion sort up to 17 elements.
+void PlainQuickSort(std::vector<Pair>& v) {
+  auto cmp = [](const Pair& a, const Pair& b) { return (a.key > b.key) - (a.key < b.key); };
+  std::vector<std::pair<Int, Int>> stack = {{0, Int(v.size()) - 1}};
+  while (!stack.empty()) {
+    auto [lo, hi] = stack.back();
+    stack.pop_back();
+    if (hi - lo <= 16) {
+      for (Int i = lo + 1; i <= hi; ++i) {
+        Pair key = v[i];
+        Int j = i - 1;
+        for (; j >= lo && cmp(v[j], key) > 0; --j) v[j + 1] = v[j];
+        v[j + 1] = key;
+      }
+      continue;
+    }
+    Int mid = (lo + hi) / 2;
+    if (cmp(v[lo], v[hi]) > 0) std::swap(v[lo], v[hi]);
+    if (cmp(v[lo], v[mid]) > 0) std::swap(v[lo], v[mid]);
+    if (cmp(v[mid], v[hi]) > 0) std::swap(v[mid], v[hi]);
+    std::swap(v[mid], v[hi]);
+    const Pair pivot = v[hi];
+    Int i = lo - 1, j = hi;
+    for (;;) {
+      while (cmp(v[++i], pivot) < 0) {}
+      while (j > i && cmp(v[--j], pivot) > 0) {}
+      if (i >= j) break;
+      std::swap(v[i], v[j]);
+    }
+    std::swap(v[i], v[hi]);
+    stack.push_back({lo, i - 1});
+    stack.push_back({i + 1, hi});
+  }
+}
+} // namespace
+
+// Beyond 17 elements the sort is not stable, but equal elements end where
+// the plain quicksort leaves them, whatever the shortcuts: callers (the
+// convex hull) keep the first or last of equal records.
+TEST(Sort, EqualElementsEndWhereThePlainQuicksortLeavesThem) {
+  std::mt19937 rng(17);
+  for (Int n : {18, 50, 1000, 20000}) {
+    std::vector<std::vector<Int>> keys(4, std::vector<Int>(static_cast<size_t>(n)));
+    for (Int i = 0; i < n; ++i) {
+      keys[0][i] = Int(rng() % 5);     // few distinct values
+      keys[1][i] = Int(rng() % 1000);  // some repeats
+      keys[2][i] = i / 3;              // sorted, in threes
+      keys[3][i] = (n - i) / 4;        // reversed, in fours
+    }
+    for (size_t k = 0; k < keys.size(); ++k) {
+      SCOPED_TRACE(testing::Message() << "n=" << n << " keys " << k);
+      std::vector<Pair> typed(static_cast<size_t>(n));
+      for (Int i = 0; i < n; ++i) typed[i] = {keys[k][i], i};
+      std::vector<Pair> raw = typed, plain = typed;
+      PlainQuickSort(plain);
+      Sort(typed.data(), n, CompareKey);
+      Sort(raw.data(), n, Int(sizeof(Pair)), CompareFunc(CompareKey));
+      for (Int i = 0; i < n; ++i) {
+        ASSERT_EQ(typed[i].seq, plain[i].seq) << i;
+        ASSERT_EQ(raw[i].seq, plain[i].seq) << i;
+      }
+    }
+  }
+}
+
 TEST(Sort, FloatThresholdIs49) {
   // Floats have no callback; the path shows in the order of 0 and -0, which
   // compare equal: insertion sort keeps them as they came.

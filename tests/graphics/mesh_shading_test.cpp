@@ -821,6 +821,7 @@ TEST_F(Shading, DepthTextStandsAtFontDepth) {
   Solid(glyph, Color(255, 255, 255, 255));
   ASSERT_TRUE(depth.createTry(Size, Size, 1, ImageType::D32, ImageMode::DepthStencil, 1));
   Set("Coords", Vec4(1, 1, 0, 0));  // screen units are clip space
+  Set("FontContrast", 1.0f);         // the white glyph's coverage as it stands
   Batcher.color(Color(0, 255, 0, 255));
   for (Flt font_depth : {0.25f, 0.75f}) {
     SCOPED_TRACE(font_depth);

@@ -284,6 +284,57 @@ TEST(CopyPixels, RadialSincRingGivesTheSamplerValues) {
         }
 }
 
+// Enlarging with the separable filters keeps converted source rows and the
+// weights of each column and row; the values are the point samplers' own,
+// bit for bit, also where the edge rule brings several taps onto one source
+// row (a source narrower than the sinc's six taps).
+TEST(CopyPixels, SeparableEnlargementGivesTheSamplerValues) {
+  using ColorSampler = Vec4 (Image::*)(Flt, Flt, Bool, Bool) const;
+  using ScalarSampler = Flt (Image::*)(Flt, Flt, Bool) const;
+  const struct {
+    Int filter;
+    ColorSampler color;
+    ScalarSampler scalar;
+  } filters[] = {{ImageFilter::Linear, &Image::sampleLinear, &Image::sampleScalarLinear},
+                 {ImageFilter::CatmullRom, &Image::sampleCatmullRom, &Image::sampleScalarCatmullRom},
+                 {ImageFilter::Sinc, &Image::sampleSinc, &Image::sampleScalarSinc}};
+  const struct {
+    IntVec2 src, dst;
+    Bool keep_edges;
+  } sizes[] = {{{7, 5}, {17, 11}, false}, {{3, 2}, {10, 9}, false}, {{5, 4}, {13, 10}, true}};
+  for (const auto& f : filters)
+    for (const auto& size : sizes)
+      for (ImageType type : {ImageType::R8G8B8A8, ImageType::F32})
+        for (Bool clamp : {true, false})
+          for (Bool aw : {true, false}) {
+            SCOPED_TRACE(f.filter * 100000 + size.dst.x * 1000 + Int(type) * 10 + clamp * 2 + aw);
+            Image src, dst;
+            Soft(src, size.src.x, size.src.y, type);
+            FillRandom(src, 12);
+            if (type == ImageType::F32)
+              for (Int y = 0; y < size.src.y; y++)
+                for (Int x = 0; x < size.src.x; x++) src.floatColor(x, y, Vec4(Flt((x * 5 + y * 3) % 7), 0, 0, 0));
+            Soft(dst, size.dst.x, size.dst.y, type == ImageType::F32 ? ImageType::F32 : ImageType::F32_4);
+            ASSERT_TRUE(src.copyPixels(dst, f.filter, clamp, aw, size.keep_edges));
+            Vec2 scale, offset;
+            if (size.keep_edges) {
+              scale.set(Flt(size.src.x - 1) / (size.dst.x - 1), Flt(size.src.y - 1) / (size.dst.y - 1));
+              offset.set(0, 0);
+            } else {
+              scale.set(Flt(size.src.x) / size.dst.x, Flt(size.src.y) / size.dst.y);
+              offset.set(0.5f * scale.x - 0.5f, 0.5f * scale.y - 0.5f);
+            }
+            for (Int y = 0; y < size.dst.y; y++)
+              for (Int x = 0; x < size.dst.x; x++) {
+                Flt px = x * scale.x + offset.x, py = y * scale.y + offset.y;
+                if (type == ImageType::F32)
+                  ASSERT_TRUE(SameBits(dst.floatColor(x, y).x, (src.*f.scalar)(px, py, clamp))) << x << "," << y;
+                else
+                  ASSERT_TRUE(SameBits(dst.floatColor(x, y), (src.*f.color)(px, py, clamp, aw))) << x << "," << y;
+              }
+          }
+}
+
 // Byte-colour destinations take the sampler's values as floatColor encodes
 // them, overshoot clamped, in both channel orders and in every slice.
 TEST(CopyPixels, RadialSincIntoByteColoursEncodesTheSamplerValues) {

@@ -29,7 +29,7 @@ inline RawFormat RawFormatOf(ImageType type) {
   switch (type) {
     case ImageType::B8G8R8A8: return {GL_BGRA, GL_UNSIGNED_BYTE, false};
     case ImageType::R8G8B8A8: return {GL_RGBA, GL_UNSIGNED_BYTE, false};
-    case ImageType::R8G8: return {GL_RG, GL_UNSIGNED_BYTE, false};
+    case ImageType::R8G8: case ImageType::L8A8: return {GL_RG, GL_UNSIGNED_BYTE, false};
     case ImageType::R8: case ImageType::A8: return {GL_RED, GL_UNSIGNED_BYTE, false};
     case ImageType::F16: return {GL_RED, GL_HALF_FLOAT, false};
     case ImageType::F32: return {GL_RED, GL_FLOAT, false};

@@ -208,7 +208,7 @@ TEST_F(DeviceImage, EveryDeviceTypeWritesAndReadsBack) {
 TEST_F(DeviceImage, SwizzledAndPackedTypesSampleAsTheyDecode) {
   SampleDraw draw;
   ASSERT_TRUE(draw.ok()) << Gpu::lastError();
-  for (ImageType type : {ImageType::A8, ImageType::B8G8R8X8, ImageType::B8G8R8A8, ImageType::B5G6R5,
+  for (ImageType type : {ImageType::A8, ImageType::L8A8, ImageType::B8G8R8X8, ImageType::B8G8R8A8, ImageType::B5G6R5,
                          ImageType::B5G5R5A1, ImageType::R10G10B10A2}) {
     SCOPED_TRACE(Int(type));
     Image img, target;

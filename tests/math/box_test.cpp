@@ -261,29 +261,50 @@ TEST(Box, TestsAgainstSampling) {
 }
 
 TEST(Box, Grid) {
+  struct Case {
+    Vec size;
+    Int wanted;
+    IntVec cells;
+  };
+  const Case cases[] = {
+      // Three-dimensional: the counts' product is what was asked, up to 255 a side.
+      {Vec(10, 10, 10), 1000, IntVec(10, 10, 10)},
+      {Vec(2, 3, 4), 24, IntVec(2, 3, 4)},
+      {Vec(1, 1, 1), 1000000, IntVec(100, 100, 100)},
+      {Vec(1, 1, 1), 100000000, IntVec(255, 255, 255)},
+      {Vec(1e-11f, 1e-11f, 1e-11f), 1000, IntVec(10, 10, 10)},  // small, but all in normal floats
+      // Flat: the thin axis gets one cell (also one of no thickness).
+      {Vec(100, 1, 100), 100, IntVec(10, 1, 10)},
+      {Vec(10, 10, 0), 100, IntVec(10, 10, 1)},
+      // Linear: the strictly longest axis takes them all, at most 255.
+      {Vec(100, 1, 1), 50, IntVec(50, 1, 1)},
+      {Vec(0, 0, 1000), 1000, IntVec(1, 1, 255)},
+      {Vec(1e-30f, 0, 0), 50, IntVec(50, 1, 1)},
+      // Nothing asked, or nothing to divide: one cell.
+      {Vec(10, 10, 10), 0, IntVec(1, 1, 1)},
+      {Vec(0, 0, 0), 1000, IntVec(1, 1, 1)},
+      // Microscopic: the volume (or area) is no normal float, or the quotient
+      // overflows; once these took 255 cells a side.
+      {Vec(1e-16f, 1e-16f, 1e-16f), 1000, IntVec(1, 1, 1)},
+      {Vec(1e-28f, 1e-28f, 1e-28f), 24, IntVec(1, 1, 1)},
+      {Vec(4e-13f, 4e-13f, 4e-13f), 1000, IntVec(1, 1, 1)},
+      {Vec(1e-30f, 1e-30f, 0), 1000, IntVec(1, 1, 1)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.size.x << " x " << c.size.y << " x " << c.size.z << ", " << c.wanted);
+    BoxGrid g;
+    g.set(Box(Vec(0, 0, 0), c.size), c.wanted);
+    EXPECT_EQ(g.cells, c.cells);
+    EXPECT_LE(Long(g.cells.x) * g.cells.y * g.cells.z, Max(c.wanted, 1));
+  }
+
   BoxGrid g;
   g.set(Box(Vec(0, 0, 0), Vec(10, 10, 10)), 1000);
-  EXPECT_EQ(g.cells, IntVec(10, 10, 10));
   EXPECT_EQ(g.cell_size, Vec(1, 1, 1));
   g.set(Box(Vec(0, 0, 0), Vec(100, 1, 1)), 50);
-  EXPECT_EQ(g.cells, IntVec(50, 1, 1));
   EXPECT_EQ(g.cell_size, Vec(2, 1, 1));
-  g.set(Box(Vec(0, 0, 0), Vec(100, 1, 100)), 100);  // flat: y is the thin axis
-  EXPECT_EQ(g.cells, IntVec(10, 1, 10));
-  g.set(Box(Vec(0, 0, 0), Vec(1, 1, 1)), 1000000);
-  EXPECT_EQ(g.cells, IntVec(100, 100, 100));
-  g.set(Box(Vec(0, 0, 0), Vec(1, 1, 1)), 100000000);
-  EXPECT_EQ(g.cells, IntVec(255, 255, 255));
-  g.set(Box(Vec(0, 0, 0), Vec(10, 10, 10)), 0);
-  EXPECT_EQ(g.cells, IntVec(1, 1, 1));
-  // Microscopic boxes: the volume (or area) underflows to 0 and the scale
-  // becomes infinite; the counts still stop at 255 (a flat box's thin axis,
-  // infinity times 0, gets its single cell).
-  g.set(Box(Vec(0, 0, 0), Vec(1e-16f, 1e-16f, 1e-16f)), 1000);
-  EXPECT_EQ(g.cells, IntVec(255, 255, 255));
   g.set(Box(Vec(0, 0, 0), Vec(1e-30f, 1e-30f, 0)), 1000);
-  EXPECT_EQ(g.cells, IntVec(255, 255, 1));
-  EXPECT_EQ(g.cell(Vec(1, 1, 1)), IntVec(254, 254, 0));
+  EXPECT_EQ(g.cell(Vec(1, 1, 1)), IntVec(0, 0, 0));
 
   g.set(Box(Vec(0, 0, 0), Vec(10, 10, 10)), 1000);
   EXPECT_EQ(g.cell(Vec(3.5f, 0.2f, 9.9f)), IntVec(3, 0, 9));

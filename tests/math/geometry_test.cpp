@@ -235,6 +235,16 @@ TEST(Geometry, ConvexHull) {
   EXPECT_EQ(Hull({Vec(0, 0, 0), Vec(0, 2, 0), Vec(0, 1, 0), Vec(1, 0, 0)}),
             (std::vector<Vec2>{{0, 0}, {0, 2}, {1, 0}}));
   EXPECT_EQ(Hull({Vec(4, 5, 6)}), (std::vector<Vec2>{{4, 5}}));
+  // Points tied on the last edge back to the pivot (slope 0 from it, the
+  // same dy): the sort's order of equal records decides which of them ends
+  // the hull, here (2, 0).
+  EXPECT_EQ(Hull({Vec(0, 2, 0), Vec(2, 4, 0), Vec(4, 3, 0), Vec(2, 2, 0), Vec(2, 1, 0), Vec(4, 2, 0), Vec(2, 1, 0),
+                  Vec(1, 2, 0), Vec(3, 3, 0), Vec(0, 0, 0), Vec(4, 1, 0), Vec(3, 1, 0), Vec(3, 2, 0), Vec(0, 2, 0),
+                  Vec(2, 0, 0), Vec(3, 2, 0), Vec(1, 1, 0), Vec(4, 0, 0), Vec(0, 2, 0), Vec(3, 1, 0), Vec(3, 4, 0),
+                  Vec(1, 4, 0), Vec(0, 1, 0), Vec(1, 2, 0), Vec(4, 4, 0), Vec(2, 2, 0), Vec(3, 3, 0), Vec(3, 0, 0),
+                  Vec(0, 4, 0), Vec(3, 1, 0), Vec(1, 4, 0), Vec(0, 3, 0), Vec(0, 3, 0), Vec(1, 0, 0), Vec(4, 1, 0),
+                  Vec(1, 0, 0), Vec(3, 1, 0)}),
+            (std::vector<Vec2>{{0, 0}, {0, 4}, {4, 4}, {4, 0}, {2, 0}}));
   Memc<Vec> hull;
   hull.New() = Vec(1, 1, 1);
   ConvexHull2D(hull, nullptr, 0);

@@ -84,6 +84,82 @@ TEST(Rect, Operations) {
   EXPECT_EQ(r.max, Vec2(0, 0));
 }
 
+// include moves one side per axis, even on an inverted rectangle; the
+// range forms move both sides independently.
+TEST(Rect, IncludeAndExtend) {
+  struct Case { Rect r; Vec2 p; Rect expected; };
+  const Case cases[] = {
+      {Rect(0, 0, 1, 1), Vec2(-1, 2), Rect(-1, 0, 1, 2)},
+      {Rect(0, 0, 1, 1), Vec2(0.5f, 0.5f), Rect(0, 0, 1, 1)},
+      {Rect(2, 2, 1, 1), Vec2(1.5f, 3), Rect(1.5f, 2, 1, 3)},  // below min: max untouched
+      {Rect(2, 2, 1, 1), Vec2(3, 0), Rect(2, 0, 3, 1)},
+  };
+  for (const Case& c : cases) {
+    Rect r = c.r;
+    r.include(c.p);
+    EXPECT_EQ(r.min, c.expected.min) << c.p.x << "," << c.p.y;
+    EXPECT_EQ(r.max, c.expected.max) << c.p.x << "," << c.p.y;
+  }
+  Rect r(0, 0, 1, 1);
+  r.includeX(0.5f, 3).includeY(-2, 0.5f).extend(1, 2).extendX(0.5f).extendY(1);
+  EXPECT_EQ(r.min, Vec2(-1.5f, -5));
+  EXPECT_EQ(r.max, Vec2(4.5f, 4));
+  r.swapY();
+  EXPECT_EQ(r.min.y, 4);
+  EXPECT_EQ(r.max.y, -5);
+
+  RectI ri(0, 0, 2, 2);
+  ri.include(IntVec2(-3, 5)).includeX(1, 7).includeY(-1, 0).extend(1);
+  EXPECT_EQ(ri.min, IntVec2(-4, -2));
+  EXPECT_EQ(ri.max, IntVec2(8, 6));
+}
+
+TEST(Rect, CutsCountsTouchingEdges) {
+  EXPECT_TRUE(Cuts(RectI(0, 0, 2, 2), RectI(2, 0, 4, 2)));  // a shared edge
+  EXPECT_TRUE(Cuts(RectI(0, 0, 2, 2), RectI(2, 2, 3, 3)));  // a shared corner
+  EXPECT_FALSE(Cuts(RectI(0, 0, 2, 2), RectI(3, 0, 4, 2)));
+  EXPECT_FALSE(Cuts(RectI(0, 0, 2, 2), RectI(0, -2, 2, -1)));
+  EXPECT_TRUE(Cuts(Rect(0, 0, 2, 2), Circle(5, Vec2(5, 6))));  // the corner at exactly r
+  EXPECT_FALSE(Cuts(Rect(0, 0, 2, 2), Circle(4.99f, Vec2(5, 6))));
+}
+
+TEST(Rect, GridCounts) {
+  struct Case { Rect rect; Int cells; Int nx, ny; };
+  const Case cases[] = {
+      {Rect(0, 0, 100, 1), 1000, 255, 1},   // long and thin
+      {Rect(0, 0, 1, 100), 7, 1, 7},
+      {Rect(0, 0, 1, 1), 1000, 32, 32},      // a square
+      {Rect(0, 0, 2, 1), 8, 4, 2},
+      {Rect(0, 0, 0, 0), 1000, 1, 255},      // no area counts as long and thin
+      {Rect(0, 0, 1, 1), 0, 1, 1},
+      {Rect(0, 0, 1, 1), 10000000, 255, 255},
+      {Rect(0, 0, 1e-30f, 1e-30f), 1000, 255, 255},  // a huge quotient
+      {Rect(0, 0, 3, 3), -5, 1, 1},
+  };
+  for (const Case& c : cases) {
+    RectGrid g;
+    g.set(c.rect, c.cells);
+    EXPECT_EQ(g.nx, c.nx) << c.rect.max.x << " " << c.cells;
+    EXPECT_EQ(g.ny, c.ny) << c.rect.max.x << " " << c.cells;
+    EXPECT_EQ(g.cellSize, Vec2(c.rect.w() / Flt(c.nx), c.rect.h() / Flt(c.ny)));
+  }
+}
+
+TEST(Rect, GridCellsClampToTheGrid) {
+  RectGrid g;
+  g.set(Rect(0, 0, 2, 1), 8);  // 4 x 2 cells of 0.5
+  struct Case { Vec2 pos; IntVec2 cell; };
+  const Case cases[] = {
+      {Vec2(0.1f, 0.1f), IntVec2(0, 0)}, {Vec2(1.9f, 0.9f), IntVec2(3, 1)}, {Vec2(1.2f, 0.4f), IntVec2(2, 0)},
+      {Vec2(-5, -5), IntVec2(0, 0)},     {Vec2(9, 9), IntVec2(3, 1)},
+  };
+  for (const Case& c : cases) EXPECT_EQ(g.cell(c.pos), c.cell) << c.pos.x << "," << c.pos.y;
+  // Zero-size cells: 0/0 and x/0 give cell 0 on that axis, never a NaN cast.
+  g.set(Rect(1, 1, 1, 1), 1000);
+  EXPECT_EQ(g.cell(Vec2(1, 1)), IntVec2(0, 0));
+  EXPECT_EQ(g.cell(Vec2(5, -5)), IntVec2(0, 0));
+}
+
 TEST(Rect, FitAspect) {
   struct Case { Rect area; Flt aspect; Int mode; Rect expected; };
   const Case cases[] = {

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "core/file.h"
 #include "mesh/mesh_base.h"
 
 using namespace ZR;
@@ -205,6 +206,34 @@ TEST(MeshDerive, WeldCubeFacesByPositionOrByNormal) {
   EXPECT_EQ(m.quad.elms(), 6);
   for (Int i = 0; i < 6; ++i)
     for (Int k = 0; k < 4; ++k) EXPECT_TRUE(InRange((&m.quad.ind[i].x)[k], 8));
+}
+
+// A box 1e-28 on each side, as a "MSHB" record of about a kilobyte: its
+// volume underflows in float. Once the duplicate search then built 255 cells
+// on each axis (16.6 million buckets, hundreds of megabytes) for 24
+// vertices; the grid now asks for no more cells than vertices.
+TEST(MeshDerive, WeldingAMicroscopicBoxAsksForNoMoreCellsThanVertices) {
+  MeshBase made;
+  made.createBox(Box(Vec(0, 0, 0), Vec(1e-28f, 1e-28f, 1e-28f)), COMP_NORMAL | COMP_TEXCOORD0);
+  File f;
+  f.writeMem();
+  made.save(f);
+  EXPECT_LT(f.size(), 2048);
+  f.pos(0);
+  MeshBase m;
+  ASSERT_TRUE(m.load(f, nullptr));
+  const Int n = m.vtx.elms();
+  ASSERT_EQ(n, 24);
+
+  Box box;
+  box.from(m.vtx.pos, n);
+  BoxGrid grid;
+  grid.set(box, n);  // as the duplicate search sets it
+  EXPECT_LE(grid.cells.x * grid.cells.y * grid.cells.z, n);
+
+  m.weldVtx(COMP_NONE, 0, 0, false);  // (faces this small have no area in float: kept)
+  EXPECT_EQ(m.vtx.elms(), 8);  // the corners
+  EXPECT_EQ(m.quad.elms(), 6);
 }
 
 TEST(MeshDerive, WeldedQuadLeavesOneTriangle) {

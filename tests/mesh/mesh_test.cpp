@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -138,6 +139,27 @@ TEST(Mesh, DrawLevelFollowsTheLevelOfDetailValue) {
     EXPECT_EQ(&m.getDrawLod(scaled), &m.level(c.level)) << c.factor << " " << c.scale << " " << c.distance;
   }
   LodCurrent = saved;
+}
+
+TEST(MeshLevel, VertexCountSaturatesInsteadOfWrapping) {
+  // Buffers claiming these counts (no GPU buffer behind them).
+  struct Case {
+    Int a, b, c, sum;
+  } cases[] = {
+      {1000, 2000, 400, 3400},
+      {INT_MAX - 500, 400, 100, INT_MAX},
+      {INT_MAX - 500, 400, 101, INT_MAX},
+      {INT_MAX, INT_MAX, INT_MAX, INT_MAX},
+  };
+  for (const Case& c : cases) {
+    MeshLevel l;
+    l.create(3);
+    l.parts[0].render.vb.reinterpret(1, c.a);
+    l.parts[1].render.vb.reinterpret(1, c.b);
+    l.parts[2].render.vb.reinterpret(1, c.c);
+    EXPECT_EQ(l.vtxs(), c.sum) << c.a << ' ' << c.b << ' ' << c.c;
+    for (MeshPart& p : l.parts) p.render.vb.reinterpret(0, 0);
+  }
 }
 
 TEST(Mesh, SkeletonBindingRenumbersBonesByName) {

@@ -90,7 +90,8 @@ TEST(Camera, ZoomByWheel) {
 
 // Per physics step: a frame without a step changes nothing.
 TEST(Camera, VelocitiesFollowPhysicsSteps) {
-  static Bool stepped = false;
+  static Bool stepped;
+  stepped = false;  // a repeated run starts unstepped again
   PhysicsStepHook saved = PhysicsStepSeam;
   PhysicsStepSeam.created = [] { return true; };
   PhysicsStepSeam.stepped = [] { return stepped; };

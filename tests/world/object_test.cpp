@@ -26,10 +26,6 @@ Matrix Scaled(const Vec& axes, const Vec& pos) {
   return m;
 }
 
-void ExpectMatrixNear(const Matrix& a, const Matrix& b, Flt eps = 1e-5f) {
-  for (Int i = 0; i < 12; ++i) EXPECT_NEAR((&a.x.x)[i], (&b.x.x)[i], eps) << i;
-}
-
 Bool Load(Object& o, const std::vector<Byte>& body, CChar* path = nullptr) {
   File f(body.data(), Int(body.size()));
   return o.load(f, path);

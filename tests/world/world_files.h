@@ -36,6 +36,11 @@ template <typename WRITE> std::vector<Byte> Written(WRITE write) {
   return Bytes(f);
 }
 
+// Each of the twelve floats within eps.
+inline void ExpectMatrixNear(const Matrix& a, const Matrix& b, Flt eps = 1e-5f) {
+  for (Int i = 0; i < 12; ++i) EXPECT_NEAR((&a.x.x)[i], (&b.x.x)[i], eps) << i;
+}
+
 // Engine text as 8-bit text, for comparisons that print.
 inline std::string Text(const Str& s) { return std::string(Str8(s)()); }
 

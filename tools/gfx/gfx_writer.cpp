@@ -1,6 +1,7 @@
 #include "tools/gfx/gfx_writer.h"
 
 #include "core/file.h"
+#include "tools/file_bytes.h"
 
 namespace ZR {
 
@@ -33,11 +34,7 @@ Memc<Byte> GfxFile(const GfxHeader& h, const Byte* levels, Int bytes, Bool body_
     f.put(pad), f.put(h.w), f.put(h.h), f.put(pad), f.put(h.type), f.put(h.levels), f.put(h.mode);
   }
   f.put(levels, bytes);
-  Memc<Byte> out;
-  out.setNum(Int(f.size()));
-  f.pos(0);
-  f.get(out.data(), out.elms());
-  return out;
+  return FileBytes(f);
 }
 
 } // namespace ZR

@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "core/file.h"
+#include "tools/file_bytes.h"
 
 namespace ZR {
 
@@ -83,10 +84,7 @@ Memc<Byte> MaterialFile(const MaterialSource& m, Int version) {
   File f;
   f.writeMem();
   if (!SaveMaterial(f, m, version)) return out;
-  f.pos(0);
-  out.setNum(Int(f.size()));
-  f.get(out.data(), out.elms());
-  return out;
+  return FileBytes(f);
 }
 
 } // namespace ZR

@@ -169,14 +169,4 @@ void CubeHull(std::vector<Vec>& points, std::vector<std::vector<Byte>>& faces, F
   faces = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
 }
 
-Memc<Byte> FileBytes(File& f) {
-  Memc<Byte> out;
-  Long at = f.pos();
-  out.setNum(Int(f.size()));
-  f.pos(0);
-  f.get(out.data(), out.elms());
-  f.pos(at);
-  return out;
-}
-
 } // namespace ZR

@@ -8,6 +8,7 @@
 
 #include "core/mem_c.h"
 #include "math/vec.h"
+#include "tools/file_bytes.h"  // FileBytes
 
 namespace ZR {
 
@@ -44,8 +45,5 @@ void WriteCookedConvex13(File& f, UInt hull_version, const Vec* points, Int coun
                          const std::vector<std::vector<Byte>>& polygons);
 // A unit cube's corners and its six faces, for the convex forms.
 void CubeHull(std::vector<Vec>& points, std::vector<std::vector<Byte>>& faces, Flt half = 0.5f);
-
-// The whole content of a memory File.
-Memc<Byte> FileBytes(File& f);
 
 } // namespace ZR

@@ -290,7 +290,9 @@ Bool SameBuffer(const BufferDesc& a, const BufferDesc& b) {
 // element takes 12 bytes, a row-major 4x3 matrix its 48).
 Bool MakeParam(const Gpu::ShaderUniformInfo& u, ParamDesc& p, Str8& error) {
   p.name = u.name;
-  Bool array = p.name.length() > 3 && !std::strcmp(p.name() + p.name.length() - 3, "[0]");
+  // The last three characters read one by one: each within the name's length.
+  const Int n = p.name.length();
+  Bool array = n > 3 && p.name[n - 3] == '[' && p.name[n - 2] == '0' && p.name[n - 1] == ']';
   if (array) p.name.clip(p.name.length() - 3);
   if (std::strchr(p.name(), '.') || std::strchr(p.name(), '[') || u.type.base > 3 || !u.type.rows) {
     ((error = "parameter ") += u.name) += ": only scalars, vectors, matrices and arrays of them";
@@ -773,7 +775,11 @@ void Define(Memc<Str8>& list, CChar8* name, Int value = -1) {
 // stage does not read share its code. The varyings (V_...) go to both.
 void MeshStages(CChar8* file, const ShaderShading& s, Memc<Str8>& vs, Memc<Str8>& ps) {
   auto is = [file](CChar8* name) { return !std::strcmp(file, name); };
-  enum Kind { Simple, Deferred, FurBase, FurShell, Ambient, EarlyZ, Position, Forward, BlendLight, Unlit } kind = Unlit;
+  enum Kind {
+    Simple, Deferred, FurBase, FurShell, Ambient, EarlyZ, Position, Forward, BlendLight, Blend, SetColor, Behind,
+    Tattoo, Unlit
+  };
+  Kind kind = Unlit;
   if (is("Simple")) kind = Simple;
   else if (is("Deferred")) kind = Deferred;
   else if (is("Fur")) kind = s.fur == 1 ? FurBase : FurShell;
@@ -782,24 +788,31 @@ void MeshStages(CChar8* file, const ShaderShading& s, Memc<Str8>& vs, Memc<Str8>
   else if (is("Position")) kind = Position;
   else if (is("Forward")) kind = Forward;
   else if (is("Blend Light")) kind = BlendLight;
-  static CChar8* const pass[] = {"PASS_SIMPLE", "PASS_DEFERRED", "PASS_DEFERRED", "PASS_FUR",     "PASS_AMBIENT",
-                                 "PASS_DEPTH",  "PASS_DEPTH",    "PASS_FORWARD",  "PASS_BLEND_LIGHT", "PASS_UNLIT"};
+  else if (is("Blend")) kind = Blend;
+  else if (is("Set Color")) kind = SetColor;
+  else if (is("Behind")) kind = Behind;
+  else if (is("Tattoo")) kind = Tattoo;
+  static CChar8* const pass[] = {"PASS_SIMPLE",  "PASS_DEFERRED",    "PASS_DEFERRED", "PASS_FUR",
+                                 "PASS_AMBIENT", "PASS_DEPTH",       "PASS_DEPTH",    "PASS_FORWARD",
+                                 "PASS_BLEND_LIGHT", "PASS_BLEND",   "PASS_SET_COLOR", "PASS_BEHIND",
+                                 "PASS_TATTOO",  "PASS_UNLIT"};
   Define(ps, pass[kind]);
   if (kind != Position) Define(ps, "CLIP");  // shadow maps are drawn without the clip plane
   // The surface's own shading.
   Bool lit = kind == Simple || kind == Deferred || kind == FurBase || kind == Forward || kind == BlendLight;
-  Bool color = lit || kind == Unlit;                                  // colour outputs, tinted by the vertex colour
+  Bool surface = lit || kind == Blend;    // the material's images over the surface
+  Bool color = surface || kind == Unlit;  // colour outputs, tinted by the vertex colour
   if (kind == FurBase) Define(ps, "FUR_BASE");
   if (lit && s.materials > 1) Define(ps, "MATERIALS", s.materials);
   // Only the lit passes read the normal image; the others' digit 2 reads as 1.
-  if ((lit || kind == FurShell || kind == Unlit) && s.textures) Define(ps, "TEXTURES", lit ? s.textures : 1);
+  if ((surface || kind == FurShell || kind == Unlit) && s.textures) Define(ps, "TEXTURES", lit ? s.textures : 1);
   if (lit && s.bump) Define(ps, "BUMP", s.bump);
   if (s.alpha_test) Define(ps, "ALPHA_TEST");
   if (s.alpha_blend) Define(ps, "ALPHA_BLEND");
-  if (lit && s.light_map) Define(ps, "LIGHT_MAP");
+  if (surface && s.light_map) Define(ps, "LIGHT_MAP");
   if (lit && s.detail) Define(ps, "DETAIL");
   if (lit && s.macro) Define(ps, "MACRO");
-  if (lit && s.reflect) Define(ps, "REFLECT");
+  if (surface && s.reflect) Define(ps, "REFLECT");
   if (kind == BlendLight && s.alpha) Define(ps, "ALPHA");
   // The light of the forward and lit-blend passes (without normals none reads it).
   if ((kind == Forward || kind == BlendLight) && s.bump && s.light) {
@@ -812,10 +825,10 @@ void MeshStages(CChar8* file, const ShaderShading& s, Memc<Str8>& vs, Memc<Str8>
 
   Memc<Str8> varyings;
   Bool fur = kind == FurBase || kind == FurShell;
-  if (fur || s.textures || s.alpha_test) Define(varyings, "V_UV");
-  if (lit && s.light_map) Define(varyings, "V_UV1");
+  if (fur || s.textures || s.alpha_test || kind == Tattoo) Define(varyings, "V_UV");
+  if (surface && s.light_map) Define(varyings, "V_UV1");
   if (color) Define(varyings, "V_COL");
-  if (lit && s.bump) Define(varyings, "V_NRM");
+  if ((lit && s.bump) || (kind == Blend && s.reflect)) Define(varyings, "V_NRM");  // reflection needs a normal
   if (lit && s.bump >= 2) Define(varyings, "V_TAN");
   if (lit && s.materials > 1) Define(varyings, "V_MTRL");
   for (const Str8& v : varyings) vs.New() = v, ps.New() = v;

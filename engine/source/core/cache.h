@@ -173,6 +173,16 @@ class CachePtr {
     _data = nullptr;
     return *this;
   }
+  // A counted reference to data, an element of the cache (anything else is
+  // held without counting); nothing changes when it is already held.
+  CachePtr& operator=(T* data) {
+    if (data != _data) {
+      C.incRef(data);
+      C.decRef(_data);
+      _data = data;
+    }
+    return *this;
+  }
   // The new resource is taken before the old one is released, so requiring
   // what is already held never unloads it.
   CachePtr& require(const Str& file, CChar* path = nullptr) {

@@ -66,6 +66,11 @@ public:
   Int getUpTo(Ptr data, Int size);   // returns bytes read; null data skips
   Bool get(Ptr data, Int size) {     // exact; missing bytes zeroed, ok cleared
     if (data) {
+      if (const Byte* s = memSpan(size)) {
+        std::memcpy(data, s, size_t(size));
+        _pos += size;
+        return true;
+      }
       if (const Byte* s = readSpan(size)) {
         std::memcpy(data, s, size_t(size));
         skipSpan(size);
@@ -102,8 +107,7 @@ public:
   // other in memory or in a disk file's buffer, else null. skipSpan(n) then
   // moves past them.
   const Byte* readSpan(Int n) const {
-    if (_kind == FileKind::Mem)  // the position is never negative
-      return (!_cipher && n > 0 && n <= _size - _pos) ? _mem + _offset + _pos : nullptr;
+    if (_kind == FileKind::Mem) return memSpan(n);  // the position is never negative
     // A window (limit) may end inside a disk file's buffer.
     if (_kind == FileKind::Std)
       return (!_mode && n > 0 && n <= _buf_len && n <= _size - _pos) ? _buf + _buf_pos : nullptr;
@@ -115,6 +119,12 @@ public:
       return static_cast<const Byte*>(static_cast<const _Memb&>(_blocks)[Int(at)]);
     }
     return nullptr;
+  }
+  // readSpan for the commonest File, plain memory, tested in one step: the
+  // inline reads try it first, and move past what it gives by the position
+  // alone. Null for any other File.
+  const Byte* memSpan(Int n) const {
+    return (_kind == FileKind::Mem && !_cipher && n > 0 && n <= _size - _pos) ? _mem + _offset + _pos : nullptr;
   }
   void skipSpan(Int n) {
     _pos += n;
@@ -183,21 +193,12 @@ public:
   // Typed encodings.
   File& putVarUInt(UInt v);
   File& getVarUInt(UInt& v) {  // decoded straight from memory when its five bytes lie there
+    if (const Byte* s = memSpan(5)) {
+      _pos += DecodeVarUInt(s, v);
+      return *this;
+    }
     if (const Byte* s = readSpan(5)) {
-      UInt r = s[0] & 0x7Fu;
-      Int n = 1;
-      if (s[0] & 0x80) {
-        r |= UInt(s[1] & 0x7F) << 7, n = 2;
-        if (s[1] & 0x80) {
-          r |= UInt(s[2] & 0x7F) << 14, n = 3;
-          if (s[2] & 0x80) {
-            r |= UInt(s[3] & 0x7F) << 21, n = 4;
-            if (s[3] & 0x80) r |= UInt(s[4]) << 28, n = 5;  // the fifth byte is always the last
-          }
-        }
-      }
-      skipSpan(n);
-      v = r;
+      skipSpan(DecodeVarUInt(s, v));
       return *this;
     }
     return getVarUIntSlow(v);
@@ -292,6 +293,24 @@ private:
   }
   Bool getSlow(Ptr data, Int size);
   File& getVarUIntSlow(UInt& v);
+  // A variable-length integer at s (five bytes readable): the value, and the
+  // bytes it took as the result.
+  static Int DecodeVarUInt(const Byte* s, UInt& v) {
+    UInt r = s[0] & 0x7Fu;
+    Int n = 1;
+    if (s[0] & 0x80) {
+      r |= UInt(s[1] & 0x7F) << 7, n = 2;
+      if (s[1] & 0x80) {
+        r |= UInt(s[2] & 0x7F) << 14, n = 3;
+        if (s[2] & 0x80) {
+          r |= UInt(s[3] & 0x7F) << 21, n = 4;
+          if (s[3] & 0x80) r |= UInt(s[4]) << 28, n = 5;  // the fifth byte is always the last
+        }
+      }
+    }
+    v = r;
+    return n;
+  }
   Bool putSlow(CPtr data, Int size);
   Int fillBuffer();  // a disk file read: refills the empty buffer; the bytes in it
   void close(Bool keep_buffer);

@@ -18,22 +18,6 @@ void _Map::replaceClass(Int key_offset, Int flags_offset, Int elm_size, Int bloc
   _elements.replaceClass(elm_size, block_elms, new_, del);
 }
 
-// The display lock is given up, every level of it, only by the outermost
-// lock of this thread: a thread that already holds the map waits for nobody.
-void _Map::lock() {
-  Int dropped = _lock.owned() ? 0 : DisplayLock.unlockAll();
-  _lock.lock();
-  if (dropped) _display_dropped = dropped;
-}
-
-void _Map::unlock() {
-  Int dropped = _display_dropped;
-  _display_dropped = 0;
-  _lock.unlock();
-  if (_lock.owned()) _display_dropped = dropped;  // nested: the outer unlock takes it back
-  else DisplayLock.relock(dropped);
-}
-
 Bool _Map::searchUntyped(CPtr key, Int& index) const {
   UInt lo = 0, hi = UInt(_elms);
   while (lo < hi) {
@@ -60,15 +44,6 @@ void _Map::removeAt(Int i) {
   std::memmove(_order + i, _order + i + 1, size_t(_elms - i - 1) * sizeof(Ptr));
   --_elms;
   _elements.removeData(elm);
-}
-
-Ptr _Map::find(CPtr key) {
-  if (!key) return nullptr;
-  lock();
-  Int i;
-  Ptr elm = (search(key, i) && !(flags(_order[i]) & Loading)) ? _order[i] : nullptr;
-  unlock();
-  return elm;
 }
 
 Ptr _Map::get(CPtr key) {

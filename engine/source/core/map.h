@@ -11,6 +11,8 @@
 // for a map and takes them back afterwards: no thread ever waits for a map
 // while holding the display lock.
 
+#include <type_traits>
+
 #include "core/mem_x.h"
 #include "core/thread.h"
 
@@ -28,7 +30,14 @@ struct _Map {
   _Map& operator=(const _Map&) = delete;
 
   // Each of these takes the map lock (with the display-lock hand-over).
-  Ptr find(CPtr key);            // null key or absent (or still loading): null
+  Ptr find(CPtr key) {           // null key or absent (or still loading): null
+    if (!key) return nullptr;
+    lock();
+    Int i;
+    Ptr elm = (search(key, i) && !(flags(_order[i]) & Loading)) ? _order[i] : nullptr;
+    unlock();
+    return elm;
+  }
   Ptr get(CPtr key);             // find, else create
   Ptr operator()(CPtr key);      // get; failing to create is fatal
   Bool containsData(CPtr data);  // a live, fully created element of this map
@@ -44,8 +53,23 @@ struct _Map {
   Ptr operator[](Int i) const { return _order[i]; }  // data of the i-th element in key order
   CPtr key(Int i) const { return keyOf(_order[i]); }
 
-  void lock();
-  void unlock();
+  // The display lock is given up, every level of it, only by the outermost
+  // lock of this thread: a thread that already holds the map waits for
+  // nobody. Inline, as every operation takes the lock once.
+  void lock() {
+    Int dropped = (DisplayLock.owned() && !_lock.owned()) ? DisplayLock.unlockAll() : 0;
+    _lock.lock();
+    if (dropped) _display_dropped = dropped;
+  }
+  void unlock() {
+    Int dropped = _display_dropped;
+    _display_dropped = 0;
+    _lock.unlock();
+    if (dropped) {
+      if (_lock.owned()) _display_dropped = dropped;  // nested: the outer unlock takes it back
+      else DisplayLock.relock(dropped);
+    }
+  }
 
  protected:
   // Element layout {data, key, Int flags}; the element address is the data address.
@@ -57,8 +81,9 @@ struct _Map {
     return _search ? _search(*this, key, index) : searchUntyped(key, index);
   }
   Bool searchUntyped(CPtr key, Int& index) const;
-  // The typed map's own search, which calls its comparison without the
-  // untyped callback's extra step; null: searchUntyped.
+  // The typed map's own search, which calls its comparison on the key type
+  // (inline when the map was given it as a function object); null:
+  // searchUntyped.
   Bool (*_search)(const _Map& map, CPtr key, Int& index) = nullptr;
   Int orderIndex(CPtr elm) const;           // position of a live element in the order, or -1
   void removeAt(Int i);                     // under the lock
@@ -87,7 +112,16 @@ struct Map : _Map {
       : _Map(block_elms, compare, create, user, &CopyKey), _key_compare(compare) {
     MutexLocker locker(_lock);
     replaceClass(KeyOffset, FlagsOffset, ElmSize, block_elms, &Construct, &Destruct);
-    if (compare) _search = &Search;
+    if (compare) _search = &Search<Stored>;
+  }
+  // The comparison as a function object (a lambda without captures, say):
+  // the search calls it inline at each probe instead of through a pointer.
+  template <typename C>
+    requires(std::is_empty_v<C> && std::is_default_constructible_v<C> &&
+             requires(const KEY& k) { Int(C{}(k, k)); })
+  explicit Map(C, Create create = nullptr, Ptr user = nullptr, Int block_elms = 64)
+      : Map(&Through<C>, create, user, block_elms) {
+    _search = &Search<C>;
   }
 
   DATA* find(const KEY& key) { return static_cast<DATA*>(_Map::find(&key)); }
@@ -121,27 +155,31 @@ struct Map : _Map {
     static_cast<DATA*>(elm)->~DATA();
   }
   static void CopyKey(Ptr dest, CPtr src) { *static_cast<KEY*>(dest) = *static_cast<const KEY*>(src); }
-  // Keys are unique, so the bisection may narrow to the last key not above
-  // the searched one without stopping on a match: the halving then takes no
-  // branch the processor could mispredict on random keys.
-  static Bool Search(const _Map& map, CPtr key, Int& index) {
+  template <typename C> static Int Through(const KEY& a, const KEY& b) { return C{}(a, b); }
+  struct Stored {};  // the comparison kept in _key_compare
+
+  // The bisection of the untyped search, on the key type: it stops on a
+  // match, and its branches let the processor run ahead into the next probe
+  // (a branchless halving waits for each probe's two loads).
+  template <typename C> static Bool Search(const _Map& map, CPtr key, Int& index) {
     const Map& m = static_cast<const Map&>(map);
     const KEY& k = *static_cast<const KEY*>(key);
-    auto at = [&](UInt i) -> const KEY& { return *reinterpret_cast<const KEY*>(static_cast<const Byte*>(m._order[i]) + KeyOffset); };
-    UInt n = UInt(m._elms);
-    if (!n) {
-      index = 0;
-      return false;
+    UInt lo = 0, hi = UInt(m._elms);
+    while (lo < hi) {
+      UInt mid = (lo + hi) / 2;
+      const KEY& at = *reinterpret_cast<const KEY*>(static_cast<const Byte*>(m._order[mid]) + KeyOffset);
+      Int r;
+      if constexpr (std::is_same_v<C, Stored>) r = m._key_compare(k, at);
+      else r = Int(C{}(k, at));
+      if (r == 0) {
+        index = Int(mid);
+        return true;
+      }
+      if (r < 0) hi = mid;
+      else lo = mid + 1;
     }
-    UInt lo = 0;
-    while (n > 1) {
-      UInt half = n / 2;
-      lo = (m._key_compare(k, at(lo + half)) >= 0) ? lo + half : lo;
-      n -= half;
-    }
-    Int r = m._key_compare(k, at(lo));
-    index = Int(lo) + (r > 0);
-    return r == 0;
+    index = Int(lo);
+    return false;
   }
 
   Compare _key_compare;

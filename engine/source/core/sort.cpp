@@ -58,17 +58,13 @@ struct FloatAccessor {
   void swap(Int a, Int b) { Swap(data[a], data[b]); }
   void setPivot(Int i) { pivot = data[i]; }
   Int cmpPivot(Int i) const { return Order(data[i], pivot); }
-  Bool insertionSort(Int lo, Int hi, Int limit) {
-    Long moved = 0;
+  void insertionSort(Int lo, Int hi) {
     for (Int i = lo + 1; i <= hi; ++i) {
       Flt k = data[i];
       Int j = i - 1;
       for (; j >= lo && data[j] > k; --j) data[j + 1] = data[j];
       data[j + 1] = k;
-      moved += i - j - 1;
-      if (limit >= 0 && moved > limit) return false;
     }
-    return true;
   }
 };
 

@@ -6,10 +6,14 @@
 // 2·log2(n) levels to heapsort. No order of input, however it was chosen,
 // costs more than O(n log n) compares. After each split the smaller part is
 // sorted at once and the larger waits on a small fixed stack, so at most
-// log2(n) ranges ever wait. A partition that exchanged nothing tries its
-// parts with an insertion sort that gives up after a few moves, so sorted and
-// nearly sorted input costs linear time. It is not stable beyond the small
-// ranges.
+// log2(n) ranges ever wait. A partition that exchanged nothing leaves parts
+// that are often in order already: a part that ascends without a tie is
+// done, so sorted input costs linear time. It is not stable beyond the small
+// ranges, but equal elements always end in the same order: the one the
+// plain quicksort (the same samples, partition and insertion sort, without
+// the shortcut) gives, which callers such as the convex hull depend on.
+// Only heapsort, reached on input chosen against the samples, orders them
+// otherwise.
 //
 // Typed arrays sort through the template below, which calls the comparison
 // through its own type (a lambda or function object is inlined). The untyped
@@ -74,7 +78,7 @@ Bool BinarySearchAt(Int elms, ElmAt elm, CPtr value, Int& index, CompareFunc com
 //   takeKey(i)      remember element i as the insertion key
 //   cmpKey(j)       compare(element j, key)
 //   putKey(i, pos)  move the key from i to pos <= i, shifting pos..i-1 one place up
-// or, in place of the last three, insertionSort(lo, hi, limit) (see InsertionSort).
+// or, in place of the last three, insertionSort(lo, hi) (see InsertionSort).
 
 namespace SortAlgorithm {
 
@@ -99,34 +103,32 @@ void HeapSort(A& a, Int lo, Int hi) {
 }
 
 // Insertion sort of lo..hi: each element moves down past those greater than
-// it, so equal elements keep their order. With a limit >= 0 it gives up
-// (false) once it has moved elements by more than limit places in all, which
-// leaves the range reordered but unsorted. An accessor may bring its own
+// it, so equal elements keep their order. An accessor may bring its own
 // (with the same compares) that shifts the elements as it scans.
 template <typename A>
-Bool InsertionSort(A& a, Int lo, Int hi, Int limit = -1) {
-  if constexpr (requires { a.insertionSort(lo, hi, limit); }) {
-    return a.insertionSort(lo, hi, limit);
+void InsertionSort(A& a, Int lo, Int hi) {
+  if constexpr (requires { a.insertionSort(lo, hi); }) {
+    a.insertionSort(lo, hi);
   } else {
-    Long moved = 0;
     for (Int i = lo + 1; i <= hi; ++i) {
       a.takeKey(i);
       Int j = i - 1;
       while (j >= lo && a.cmpKey(j) > 0) --j;
-      if (j + 1 != i) {
-        a.putKey(i, j + 1);
-        moved += i - j - 1;
-        if (limit >= 0 && moved > limit) return false;
-      }
+      if (j + 1 != i) a.putKey(i, j + 1);
     }
-    return true;
   }
 }
 
-// Moves a partition without a single exchange may make before its parts
-// count as already ordered (input that is sorted, or nearly, costs linear
-// time then).
-constexpr Int PresortedMoves = 8;
+// True when lo..hi ascends without two equal neighbours. The quicksort would
+// move nothing in such a range (each partition gives its elements back to
+// their places), so it is done as it stands; a tie would let the partition
+// exchange equal elements, so then the range is sorted in full.
+template <typename A>
+Bool StrictlyAscending(A& a, Int lo, Int hi) {
+  for (Int k = lo; k < hi; ++k)
+    if (a.cmp(k, k + 1) >= 0) return false;
+  return true;
+}
 
 // The accessor is taken by value: a local copy whose address goes nowhere
 // lets the compiler keep its fields in registers while elements are stored.
@@ -164,17 +166,27 @@ void IntroSort(A a, Int elms, Int threshold) {
     // Order three samples and take the middle one, moved to hi, as the pivot.
     // (The greatest sample would split sorted input one element at a time.)
     Int mid = Int((UInt(lo) + UInt(hi)) / 2);
-    if (a.cmp(lo, hi) > 0) a.swap(lo, hi);
-    if (a.cmp(lo, mid) > 0) a.swap(lo, mid);
-    if (a.cmp(mid, hi) > 0) a.swap(mid, hi);
+    Bool samples_in_order = true;
+    if (a.cmp(lo, hi) > 0) {
+      a.swap(lo, hi);
+      samples_in_order = false;
+    }
+    if (a.cmp(lo, mid) > 0) {
+      a.swap(lo, mid);
+      samples_in_order = false;
+    }
+    if (a.cmp(mid, hi) > 0) {
+      a.swap(mid, hi);
+      samples_in_order = false;
+    }
     a.swap(mid, hi);
     a.setPivot(hi);
 
-    // Element lo is a sample no greater than the pivot, so neither scan
-    // needs to test it; the pivot stops the upward scan at hi at the latest,
-    // and the downward one keeps its bound only against a comparison that
-    // contradicts itself.
-    Int i = lo, j = hi;
+    // The upward scan starts at lo itself: a sample equal to the pivot stops
+    // it there and is exchanged, which decides where equal elements end. The
+    // pivot stops it at hi at the latest; the downward scan keeps its bound
+    // only against a comparison that contradicts itself.
+    Int i = lo - 1, j = hi;
     while (a.cmpPivot(++i) < 0) {}
     while (a.cmpPivot(--j) > 0 && j > lo) {}
     const Bool exchanged = i < j;
@@ -185,10 +197,9 @@ void IntroSort(A a, Int elms, Int threshold) {
     }
     a.swap(i, hi);
 
-    // Nothing exchanged: the range may have been in order already. Both
-    // parts are tried with a few moves at most; when that orders them the
-    // range is done.
-    if (!exchanged && InsertionSort(a, lo, i - 1, PresortedMoves) && InsertionSort(a, i + 1, hi, PresortedMoves)) {
+    // Samples in order and nothing exchanged: the range may have been in
+    // order already.
+    if (samples_in_order && !exchanged && StrictlyAscending(a, lo, i - 1) && StrictlyAscending(a, i + 1, hi)) {
       if (!next()) return;
       continue;
     }
@@ -222,10 +233,9 @@ struct TypedAccessor {
   }
   void setPivot(Int i) { pivot = data + i; }
   Int cmpPivot(Int i) const { return (*compare)(data[i], *pivot); }
-  Bool insertionSort(Int lo, Int hi, Int limit) const {
+  void insertionSort(Int lo, Int hi) const {
     alignas(T) Byte key[sizeof(T)];
     const T& k = *std::launder(reinterpret_cast<const T*>(key));
-    Long moved = 0;
     for (Int i = lo + 1; i <= hi; ++i) {
       if ((*compare)(data[i - 1], data[i]) <= 0) continue;
       CopyElm(key, data + i);
@@ -235,10 +245,7 @@ struct TypedAccessor {
         --j;
       } while (j >= lo && (*compare)(data[j], k) > 0);
       CopyElm(data + j + 1, key);
-      moved += i - j - 1;
-      if (limit >= 0 && moved > limit) return false;
     }
-    return true;
   }
 };
 

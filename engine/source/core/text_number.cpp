@@ -11,8 +11,9 @@ static CChar8 HexDigits[] = "0123456789ABCDEF";
 
 // Digits leftwards from the end of the buffer. The loop stops short of the
 // buffer's start so that a sign or prefix still fits, whatever digits asks.
-template <typename U>
-static Char8* WriteDigits(U value, TextBuffer& temp, Int digits, Int separate, UInt base) {
+// The base is a constant, so each digit costs a multiplication, not a division.
+template <typename U, UInt base>
+static Char8* WriteDigits(U value, TextBuffer& temp, Int digits, Int separate) {
   Char8* t = temp + 255;
   *t = 0;
   if (digits < 0 && value == 0) { *--t = '0'; return t; }
@@ -32,19 +33,19 @@ static Char8* WriteDigits(U value, TextBuffer& temp, Int digits, Int separate, U
 template <typename S, typename U>
 static CChar8* TextDecSigned(S value, TextBuffer& temp, Int digits, Int separate) {
   U magnitude = (value < 0) ? U(0) - U(value) : U(value);
-  Char8* t = WriteDigits<U>(magnitude, temp, digits, separate, 10);
+  Char8* t = WriteDigits<U, 10>(magnitude, temp, digits, separate);
   if (value < 0) *--t = '-';
   return t;
 }
 
 CChar8* TextDec(Int value, TextBuffer& temp, Int digits, Int separate) { return TextDecSigned<Int, UInt>(value, temp, digits, separate); }
 CChar8* TextDec(Long value, TextBuffer& temp, Int digits, Int separate) { return TextDecSigned<Long, ULong>(value, temp, digits, separate); }
-CChar8* TextDec(UInt value, TextBuffer& temp, Int digits, Int separate) { return WriteDigits<UInt>(value, temp, digits, separate, 10); }
-CChar8* TextDec(ULong value, TextBuffer& temp, Int digits, Int separate) { return WriteDigits<ULong>(value, temp, digits, separate, 10); }
+CChar8* TextDec(UInt value, TextBuffer& temp, Int digits, Int separate) { return WriteDigits<UInt, 10>(value, temp, digits, separate); }
+CChar8* TextDec(ULong value, TextBuffer& temp, Int digits, Int separate) { return WriteDigits<ULong, 10>(value, temp, digits, separate); }
 
 template <typename U>
 static CChar8* TextHexT(U value, TextBuffer& temp, Int digits, Int separate, Bool prefix) {
-  Char8* t = WriteDigits<U>(value, temp, digits, separate, 16);
+  Char8* t = WriteDigits<U, 16>(value, temp, digits, separate);
   if (prefix) { *--t = 'x'; *--t = '0'; }
   return t;
 }

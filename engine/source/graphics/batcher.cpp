@@ -147,11 +147,13 @@ void BatcherClass::color(const Color& c) {
     flush();
     _color = c;
   }
-  if (ShaderParam* p = MainShader.params.Color[0]) p->set(c);
+  // Written only when the buffer holds another value: an upload before
+  // every draw of one colour would cost more than the draw.
+  if (ShaderParam* p = MainShader.params.Color[0]) p->setConditional(c);
 }
 
 void BatcherClass::colorAdd(const Color& c) {
-  if (ShaderParam* p = MainShader.params.Color[1]) p->set(c);
+  if (ShaderParam* p = MainShader.params.Color[1]) p->setConditional(c);
 }
 
 void BatcherClass::image(const Image* img) {

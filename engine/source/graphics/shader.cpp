@@ -171,6 +171,12 @@ void ShaderParam::setConditional(const Vec& v) {
   write(&v, 12);
 }
 
+void ShaderParam::setConditional(const Color& c) {
+  Vec4 v = c.asVec4();
+  if (!std::memcmp(data, &v, 16)) return;
+  write(&v, 16);
+}
+
 ShaderCode::ShaderCode() { std::memset(samplers, 0xFF, sizeof(samplers)); }
 
 ShaderCode::~ShaderCode() {

@@ -162,6 +162,7 @@ struct ShaderParam {
   void set(CPtr data);  // the caller's layout (cpu_size bytes), copied run by run
   void setConditional(Flt f);
   void setConditional(const Vec& v);
+  void setConditional(const Color& c);
 
   // The three float4 rows of m transposed, at dest; marks the buffer
   // changed. The 12 floats of m (x, y, z, pos) as three 4-wide loads a, b,

@@ -21,9 +21,11 @@ namespace ZR {
 // Error diffusion and palettes.
 
 // Spreads the error of pixel i over its later neighbours in the block, so the
-// block keeps its average colour; nothing crosses a block edge.
+// block keeps its average colour; nothing crosses a block edge. Inline: it
+// runs once per pixel of every block, and the loops that call it are
+// unrolled, so that its neighbours and branches fold to constants.
 template <typename T>
-static void Diffuse(T err[16], Int i, const T& e) {
+[[gnu::always_inline]] static inline void Diffuse(T err[16], Int i, const T& e) {
   Bool last_in_row = (i & 3) == 3;
   if (!last_in_row) err[i + 1] += e * (7.0f / 16);
   if (i < 12) {
@@ -200,6 +202,7 @@ void EncodeBC1Colors(Byte* block, const Vec4 colors[16], const Vec* weights, Boo
   Vec4 points[16];
   Vec err[16];
   for (Vec& e : err) e.zero();
+  #pragma GCC unroll 16
   for (Int i = 0; i < 16; i++) {
     Vec v = colors[i].xyz() + err[i];
     Vec q(Flt(Int(v.x * 31 + 0.5f)) / 31, Flt(Int(v.y * 63 + 0.5f)) / 63, Flt(Int(v.z * 31 + 0.5f)) / 31);
@@ -239,6 +242,7 @@ void EncodeBC1Colors(Byte* block, const Vec4 colors[16], const Vec* weights, Boo
 
   for (Vec& e : err) e.zero();
   UInt indices = 0;
+  #pragma GCC unroll 16
   for (Int i = 0; i < 16; i++) {
     UInt index;
     if (steps == 3 && colors[i].w < alpha_threshold) {
@@ -275,6 +279,7 @@ void CompressBlockBC1(Byte* block, const Vec4 colors[16], const Vec& weights) {
   // Alpha is on or off: round it, carrying the error, before the colour key.
   Vec4 keyed[16];
   Flt err[16] = {};
+  #pragma GCC unroll 16
   for (Int i = 0; i < 16; i++) {
     Flt v = colors[i].w + err[i], q = Flt(Int(v + 0.5f));
     Diffuse(err, i, v - q);
@@ -286,6 +291,7 @@ void CompressBlockBC1(Byte* block, const Vec4 colors[16], const Vec& weights) {
 void CompressBlockBC2(Byte* block, const Vec4 colors[16], const Vec& weights) {
   Flt err[16] = {};
   ULong alpha = 0;
+  #pragma GCC unroll 16
   for (Int i = 0; i < 16; i++) {
     Flt v = colors[i].w + err[i];
     // Clamped so that alpha outside 0..1 cannot spill into the next pixel's bits.
@@ -301,6 +307,7 @@ void CompressBlockBC2(Byte* block, const Vec4 colors[16], const Vec& weights) {
 void CompressBlockBC3(Byte* block, const Vec4 colors[16], const Vec& weights) {
   Flt q[16], err[16] = {};
   Flt lo = colors[0].w, hi = lo;
+  #pragma GCC unroll 16
   for (Int i = 0; i < 16; i++) {
     Flt v = colors[i].w + err[i];
     q[i] = Flt(Int(v * 255 + 0.5f)) / 255;
@@ -350,6 +357,7 @@ void CompressBlockBC3(Byte* block, const Vec4 colors[16], const Vec& weights) {
 
   for (Flt& e : err) e = 0;
   ULong indices = 0;
+  #pragma GCC unroll 16
   for (Int i = 0; i < 16; i++) {
     Flt v = colors[i].w + err[i], t = (v - pal[0]) * scale;
     UInt index;

@@ -134,7 +134,7 @@ static void StoreBase(Byte* block, const Int c0[3], const Int c1[3], Bool differ
 }
 
 UInt PackETC1SolidBlock(Byte* block, const Color& color) {
-  SolidChoice choice;
+  SolidChoice choice{};
   SolidSearch(color, -1, nullptr, choice);  // always finds one: every value has exact entries
   StoreBase(block, choice.c, choice.c, choice.d);
   block[3] = Byte(choice.t << 5 | choice.t << 2 | choice.d << 1);

@@ -39,6 +39,7 @@ struct DepthView;
 
 class Image;
 struct OsIcon;  // platform/os/os.h
+enum class AlphaMode : Byte;  // graphics/display_state.h
 
 /******************************************************************************/
 // Seams
@@ -286,6 +287,37 @@ class Image {
   // cursor made from them; the caller owns the result (OsIconDestroy).
   OsIcon* createIcon(const IntVec2* hot_spot = nullptr) const;
 
+  // Drawing in screen units through the batcher (the renderer's,
+  // renderer/draw_image.cpp). color multiplies the texture and color_add is
+  // added; the forms without colours draw the texture unchanged. Texture
+  // coordinates run 0..1 over the used area, v down.
+  void draw(const Rect& rect) const;
+  void draw(const Color& color, const Color& color_add, const Rect& rect) const;
+  void drawVertical(const Color& color, const Color& color_add, const Rect& rect) const;  // a quarter turn counter-clockwise
+  void drawPart(const Rect& screen_rect, const Rect& tex_rect) const;  // tex_rect.min.y at the top
+  void drawPart(const Color& color, const Color& color_add, const Rect& screen_rect, const Rect& tex_rect) const;
+  // size at center, turned by angle (radians, counter-clockwise) about
+  // pivot (fractions of size from the top-left, default the middle).
+  void drawRotate(const Vec2& center, const Vec2& size, Flt angle, const Vec2* pivot = nullptr) const;
+  void drawRotate(const Color& color, const Color& color_add, const Vec2& center, const Vec2& size, Flt angle,
+                  const Vec2* pivot = nullptr) const;
+  void drawTile(const Color& color, const Color& color_add, const Rect& rect, Flt scale) const;  // square texels
+  // Nine cells: corners of border (at most half the rectangle) showing
+  // tex_border of the texture; drawFrame leaves the centre out.
+  void drawBorder(const Color& color, const Color& color_add, const Rect& rect, Flt border, Flt tex_border) const;
+  void drawFrame(const Color& color, const Color& color_add, const Rect& rect, Flt border, Flt tex_border) const;
+  // The image as a strip of width repeated along the four edges, mitred at
+  // the corners or (continuous) running round them.
+  void drawEdges(const Color& color, const Color& color_add, const Rect& rect, Flt width, Flt u_scale, Flt u_offset,
+                 Bool continuous) const;
+  void drawFullScreen(Int fit, Int filter) const;  // fit as FitAspect; filter: drawFilter
+  // As draw, with high-quality filtering where the image is magnified.
+  void drawFilter(const Color& color, const Color& color_add, const Rect& rect) const;
+  void drawMask(const Color& color, const Color& color_add, const Rect& rect, const Image& mask,
+                const Rect& mask_rect) const;
+  // A camera-facing quad of size at a world position (the sun disc, markers).
+  void drawBillboard(const Color& color, Flt size, Flt third, const Vec& pos, AlphaMode alpha) const;
+
   friend void Swap(Image& a, Image& b);
 
  private:
@@ -299,6 +331,10 @@ class Image {
   void deviceEndLock();  // the lock ends without an upload (del)
   void deviceRelease();
 };
+
+// Nothing in an image points into itself: arrays of pages may hold images
+// (a font's), as long as nothing holds their addresses while they move.
+template <> struct IsRelocatable<Image> : std::true_type {};
 
 /******************************************************************************/
 // Free functions

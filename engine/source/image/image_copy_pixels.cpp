@@ -4,9 +4,10 @@
 // Decisions, in order: same size (rows, direct byte paths, or pixel by
 // pixel), no stretch (filter 8), the integer half-size shortcuts (point,
 // box, 3D box, the 8x8 Catmull-Rom), and last the general resampling, by
-// area samplers when reducing and point samplers otherwise (the radial sinc
-// over decoded source rows, its weights shared by the pixels at one
-// sub-pixel offset and computed many taps at a time).
+// area samplers when reducing and point samplers otherwise. Both decode each
+// source row once, and share the kernel's weights among the pixels whose
+// taps lie at the same offsets (the radial sinc computes many taps at a
+// time).
 //
 // The 16-bit colour types (4:4:4, 5:5:5 and 5:6:5) have no float colour, so
 // resampling routes them through R8G8B8A8 copies made with their byte
@@ -22,6 +23,7 @@
 #include <type_traits>
 
 #include "core/memory.h"
+#include "core/sort.h"
 #include "image/image.h"
 #include "image/image_internal.h"
 
@@ -372,8 +374,12 @@ class Accumulator {
 // The area samplers over a whole destination. The footprint is the same for
 // every destination pixel, so each axis' taps, their offsets and (for the
 // separable kernels) their weights are computed once per column and once per
-// row, and each pixel gathers its whole tap block at once. Sums run in the
-// order of the area samplers and give their values exactly.
+// row. Columns whose taps lie at the same offsets share their weights: per
+// destination row the kernel is evaluated once for each such group of
+// columns (an offset pattern repeats along the row: reducing 1024 to 700 it
+// takes 175 of them), not for every pixel. The source rows are converted to
+// float colours once, for all the destination rows that reach them. Sums run
+// in the order of the area samplers and give their values exactly.
 struct AreaAxis {
   Memc<Int> first, count;  // per destination index: where its taps start, how many
   Memc<Int> taps;          // source indexes after the edge rule
@@ -402,11 +408,75 @@ void BuildAreaAxis(AreaAxis& axis, Int dst_n, Int src_n, Flt scale, Flt offset, 
   }
 }
 
-constexpr ULong AreaBlockMost = 1 << 16;  // taps of one pixel gathered at once
+// The destination indexes of an axis grouped by their taps' offsets (the
+// same count, the same bits): group[i] is i's group, first[g] an index of
+// group g. Indexes of one group get the same weights.
+void OffsetGroups(const AreaAxis& axis, Int n, Memc<Int>& group, Memc<Int>& first) {
+  auto order = [&axis](const Int& a, const Int& b) -> Int {
+    if (axis.count[a] != axis.count[b]) return (axis.count[a] < axis.count[b]) ? -1 : 1;
+    return std::memcmp(&axis.offset[axis.first[a]], &axis.offset[axis.first[b]], sizeof(Flt) * axis.count[a]);
+  };
+  Memc<Int> sorted;
+  sorted.setNum(n);
+  for (Int i = 0; i < n; i++) sorted[i] = i;
+  Sort(sorted.data(), n, [&order](const Int& a, const Int& b) { return (a == b) ? 0 : order(a, b); });
+  group.setNum(n);
+  first.clear();
+  for (Int k = 0; k < n; k++) {
+    if (!k || order(sorted[k - 1], sorted[k])) first.New() = sorted[k];
+    group[sorted[k]] = first.elms() - 1;
+  }
+}
+
+// Source rows as float colours, converted once and kept while destination
+// rows need them. A destination row asks for at most `slots` distinct rows
+// (next() starts one); a row it does not hold replaces the one unused the
+// longest, never one the current destination row holds.
+class FloatRows {
+ public:
+  FloatRows(const Image& src, Int slots) : _src(src), _w(src.size.x) {
+    _cols.setNum(_w);
+    for (Int i = 0; i < _w; i++) _cols[i] = i;
+    _rows.setNum(Max(1, Int(MemBytes(ULong(slots), ULong(_w)))));
+    _held.setNum(slots);
+    _used.setNum(slots);
+    for (Int s = 0; s < slots; s++) _held[s] = _used[s] = -1;
+  }
+  void next() { _stamp++; }
+  const Vec4* data() const { return _rows.data(); }
+  // Where row y starts in data().
+  Int row(Int y) {
+    Int victim = -1;
+    for (Int s = 0; s < _held.elms(); s++) {
+      if (_held[s] == y) {
+        _used[s] = _stamp;
+        return s * _w;
+      }
+      if (_used[s] != _stamp && (victim < 0 || _used[s] < _used[victim])) victim = s;
+    }
+    _src.gatherFloatColors(_rows.data() + IntPtr(victim) * _w, _cols.data(), _w, &y, 1);
+    _held[victim] = y;
+    _used[victim] = _stamp;
+    return victim * _w;
+  }
+
+ private:
+  const Image& _src;
+  Int _w, _stamp = 0;
+  Memc<Int> _cols, _held, _used;
+  Memc<Vec4> _rows;  // [slot][column]
+};
+
+constexpr ULong AreaBlockMost = 1 << 16;  // taps of one pixel, or the sampler gathers them itself
+constexpr ULong AreaTapsMost = 1 << 20;   // taps held for a row's groups of columns
+
+// batch: a radial kernel's weights of many squared distances at once (the
+// same bits as kernel's one by one); null for the separable ones.
+using KernelBatch = void (*)(Flt* w, const Flt* d2, Int n);
 
 template <Bool Radial, typename K, typename S>
 void AreaResample(const Image& src, Image& dst, const Axes& a, Bool clamp, Bool aw, const AreaShape& shape,
-                  K kernel, S sample) {
+                  K kernel, S sample, KernelBatch batch = nullptr) {
   AreaAxis ax, ay;
   BuildAreaAxis(ax, dst.size.x, src.size.x, a.scale.x, a.offset.x, a.footprint.x, shape, clamp, !Radial, kernel);
   BuildAreaAxis(ay, dst.size.y, src.size.y, a.scale.y, a.offset.y, a.footprint.y, shape, clamp, !Radial, kernel);
@@ -418,28 +488,96 @@ void AreaResample(const Image& src, Image& dst, const Axes& a, Bool clamp, Bool 
         dst.floatColor(x, y, sample(Vec2(x * a.scale.x + a.offset.x, y * a.scale.y + a.offset.y), size));
     return;
   }
-  Memc<Vec4> block;
-  block.setNum(Max(1, Int(MemBytes(ULong(ax.most), ULong(ay.most)))));
+  Memc<Int> col_group, group_first;
+  OffsetGroups(ax, dst.size.x, col_group, group_first);
+  const Int block = ax.most * ay.most;
+  // The weights of every group are held for a row when they fit
+  // AreaTapsMost; else (a footprint of hundreds of pixels) each pixel
+  // computes its own.
+  const Bool shared = ULong(group_first.elms()) * ULong(block) <= AreaTapsMost;
+  const Int groups = shared ? group_first.elms() : 1;
+
+  // A destination row's weights: for each group of columns, its taps that
+  // count (inside the radius of a radial kernel), each as where its source
+  // row starts in the row cache plus the tap's place among the pixel's
+  // taps, that place and the weight. A pixel whose taps are consecutive
+  // source columns (all but a few at the edges) reads the cache at at +
+  // its first column; the others follow the edge rule through their column
+  // list.
+  struct Tap {
+    Int at, col;
+    Flt w;
+  };
+  Memc<Tap> taps;
+  taps.setNum(Max(1, Int(MemBytes(ULong(groups), ULong(block)))));
+  Memc<Int> tap_count, run;  // run: a column's first source column when its taps are consecutive, else -1
+  tap_count.setNum(groups);
+  run.setNum(dst.size.x);
+  for (Int x = 0; x < dst.size.x; x++) {
+    const Int *c = &ax.taps[ax.first[x]], n = ax.count[x];
+    Bool consecutive = n > 0;
+    for (Int i = 1; i < n && consecutive; i++) consecutive = c[i] == c[0] + i;
+    run[x] = consecutive ? c[0] : -1;
+  }
+  Memc<Flt> d2s;  // a group's squared distances, then their weights
+  d2s.setNum((block + 3) / 4 * 4);
+  Memc<Int> rows;  // where each of the row's source rows starts in the cache
+  rows.setNum(Max(1, ay.most));
+  FloatRows cache(src, Max(1, ay.most));
+  const Vec4* colors = cache.data();
   Flt s2 = shape.support * shape.support;
+  Memc<Flt> dx2;  // the squares of the column offsets
+  dx2.setNum(Max(1, ax.offset.elms()));
+  for (Int i = 0; i < ax.offset.elms(); i++) dx2[i] = ax.offset[i] * ax.offset[i];
   for (Int y = 0; y < dst.size.y; y++) {
     Int fy = ay.first[y], ny = ay.count[y];
-    for (Int x = 0; x < dst.size.x; x++) {
-      Int fx = ax.first[x], nx = ax.count[x];
-      src.gatherFloatColors(block.data(), &ax.taps[fx], nx, &ay.taps[fy], ny);
-      Accumulator acc;
-      const Vec4* c = block.data();
+    cache.next();
+    for (Int j = 0; j < ny; j++) rows[j] = cache.row(ay.taps[fy + j]);
+    // The taps of column x's group into slot g.
+    auto weigh = [&](Int x, Int g) {
+      Int fx = ax.first[x], nx = ax.count[x], n = 0;
+      Tap* t = &taps[g * block];
       for (Int j = 0; j < ny; j++) {
-        Flt dy = ay.offset[fy + j], wy = ay.weight[fy + j];
-        for (Int i = 0; i < nx; i++, c++) {
-          Flt w;
+        Flt dy = ay.offset[fy + j], wy = ay.weight[fy + j], dy2 = dy * dy;
+        for (Int i = 0; i < nx; i++) {
           if constexpr (Radial) {
-            Flt dx = ax.offset[fx + i], d2 = dx * dx + dy * dy;
+            Flt d2 = dx2[fx + i] + dy2;
             if (!(d2 < s2)) continue;
-            w = kernel(d2);
+            d2s[n] = d2;
+            t[n++] = Tap{rows[j] + i, i, 0};
           } else {
-            w = ax.weight[fx + i] * wy;
+            t[n++] = Tap{rows[j] + i, i, ax.weight[fx + i] * wy};
           }
-          aw ? acc.addWeighted(*c, w) : acc.add(*c, w);
+        }
+      }
+      tap_count[g] = n;
+      if constexpr (Radial) {
+        for (Int k = n; k < (n + 3) / 4 * 4; k++) d2s[k] = 0;
+        if (batch) batch(d2s.data(), d2s.data(), n);
+        else
+          for (Int k = 0; k < n; k++) d2s[k] = kernel(d2s[k]);
+        for (Int k = 0; k < n; k++) t[k].w = d2s[k];
+      }
+    };
+    if (shared)
+      for (Int g = 0; g < groups; g++) weigh(group_first[g], g);
+    for (Int x = 0; x < dst.size.x; x++) {
+      Int g = shared ? col_group[x] : 0;
+      if (!shared) weigh(x, 0);
+      const Tap* t = &taps[g * block];
+      const Int n = tap_count[g], first = run[x];
+      Accumulator acc;
+      if (first >= 0) {
+        const Vec4* c = colors + first;
+        if (aw)
+          for (Int k = 0; k < n; k++) acc.addWeighted(c[t[k].at], t[k].w);
+        else
+          for (Int k = 0; k < n; k++) acc.add(c[t[k].at], t[k].w);
+      } else {
+        const Int* cols = &ax.taps[ax.first[x]];
+        for (Int k = 0; k < n; k++) {
+          const Vec4& c = colors[t[k].at - t[k].col + cols[t[k].col]];
+          aw ? acc.addWeighted(c, t[k].w) : acc.add(c, t[k].w);
         }
       }
       dst.floatColor(x, y, acc.result(aw, shape.min_alpha));
@@ -669,6 +807,65 @@ void SincResample(const Image& src, Image& dst, const Axes& a, Bool clamp, Bool 
   }
 }
 
+// The separable point samplers over a flat source, with the values of
+// sampleLinear, sampleCatmullRom and sampleSinc (and their scalar forms):
+// each column's weights and taps are computed once for the destination,
+// each row's once, and each source row is converted to float once while the
+// destination rows that reach it are made, where sampling pixel by pixel
+// converted and weighed every tap again.
+template <Separable Kind, Bool Scalar>
+void SeparableResample(const Image& src, Image& dst, const Axes& a, Bool clamp, Bool aw) {
+  using Value = std::conditional_t<Scalar, Flt, Vec4>;
+  constexpr Int n = TapsOf(Kind);
+  const IntVec& d = dst.size;
+  Int w = src.lock_size.x, h = src.lock_size.y;
+  auto pos = [&a](Int i, Int axis) { return i * (&a.scale.x)[axis] + (&a.offset.x)[axis]; };
+  Memc<AxisWeights> cols;
+  cols.setNum(d.x);
+  for (Int x = 0; x < d.x; x++) cols[x] = Axis(Kind, pos(x, 0), w, clamp);
+  Memc<Int> columns;
+  columns.setNum(w);
+  for (Int i = 0; i < w; i++) columns[i] = i;
+  // Source row r (before the edge rule) lives in slot r mod n: the n rows of
+  // a destination row are consecutive, so they never share a slot.
+  Memc<Value> rows;
+  rows.setNum(n * w);
+  Int held[n];
+  for (Int& r : held) r = INT32_MIN;
+  const Value* row[n];
+  for (Int y = 0; y < d.y; y++) {
+    AxisWeights ay = Axis(Kind, pos(y, 1), h, clamp);
+    for (Int j = 0; j < n; j++) {
+      Int r = ay.first + j, slot = Mod(r, n);
+      Value* p = rows.data() + IntPtr(slot) * w;
+      if (held[slot] != r) {
+        held[slot] = r;
+        if constexpr (Scalar)
+          src.gatherScalars(p, columns.data(), w, &ay.taps[j], 1);
+        else
+          src.gatherFloatColors(p, columns.data(), w, &ay.taps[j], 1);
+      }
+      row[j] = p;
+    }
+    for (Int x = 0; x < d.x; x++) {
+      const AxisWeights& ax = cols[x];
+      auto tap = [&ax, &row](Int i, Int j) -> const Value& { return row[j][ax.taps[i]]; };
+      if constexpr (Scalar)
+        WriteSlices(dst, x, y, SeparableScalarSum(Kind, ax, ay, tap));
+      else
+        WriteSlices(dst, x, y, SeparableColorSum(Kind, ax, ay, aw, MinAlphaOf(Kind), tap));
+    }
+  }
+}
+
+template <Separable Kind>
+void SeparableResample(const Image& src, Image& dst, const Axes& a, Bool clamp, Bool aw, Bool color) {
+  if (color)
+    SeparableResample<Kind, false>(src, dst, a, clamp, aw);
+  else
+    SeparableResample<Kind, true>(src, dst, a, clamp, aw);
+}
+
 void Resample(const Image& src, Image& dst, Int filter, Bool clamp, Bool aw, Bool keep_edges, Flt kernel_scale,
               Bool color) {
   const IntVec &s = src.size, &d = dst.size;
@@ -689,7 +886,8 @@ void Resample(const Image& src, Image& dst, Int filter, Bool clamp, Bool aw, Boo
         break;
       case ImageFilter::MitchellNetravali:
         AreaResample<true>(src, dst, a, clamp, aw, AreaCubicShape, [](Flt d) { return MitchellNetravaliSq(d); },
-                           [&](Vec2 p, Vec2 f) { return i.areaColorMitchellNetravali(p, f, clamp, aw); });
+                           [&](Vec2 p, Vec2 f) { return i.areaColorMitchellNetravali(p, f, clamp, aw); },
+                           MitchellNetravaliSqBatch);
         break;
       case ImageFilter::Sinc:
         AreaResample<false>(src, dst, a, clamp, aw, AreaSincShape, [](Flt d) { return SincWindowed(d); },
@@ -697,11 +895,13 @@ void Resample(const Image& src, Image& dst, Int filter, Bool clamp, Bool aw, Boo
         break;
       case ImageFilter::SincRadial:
         AreaResample<true>(src, dst, a, clamp, aw, AreaSincShape, [](Flt d) { return SincWindowedSq(d); },
-                           [&](Vec2 p, Vec2 f) { return i.areaColorSincRadial(p, f, clamp, aw); });
+                           [&](Vec2 p, Vec2 f) { return i.areaColorSincRadial(p, f, clamp, aw); },
+                           [](Flt* w, const Flt* d2, Int n) { SincWindowedSqBatch(w, d2, n); });
         break;
       default:
         AreaResample<true>(src, dst, a, clamp, aw, AreaCubicRadialShape, [](Flt d) { return CatmullRomSq(d); },
-                           [&](Vec2 p, Vec2 f) { return i.areaColorCatmullRomRadial(p, f, clamp, aw); });
+                           [&](Vec2 p, Vec2 f) { return i.areaColorCatmullRomRadial(p, f, clamp, aw); },
+                           CatmullRomSqBatch);
         break;
     }
     return;
@@ -729,6 +929,14 @@ void Resample(const Image& src, Image& dst, Int filter, Bool clamp, Bool aw, Boo
     else
       SincResample<true>(src, dst, a, clamp, aw);
     return;
+  }
+
+  if (flat && src.lock_size.x > 0 && src.lock_size.y > 0 && src.data) {
+    switch (filter) {
+      case ImageFilter::Linear: SeparableResample<Separable::Linear>(src, dst, a, clamp, aw, color); return;
+      case ImageFilter::CatmullRom: SeparableResample<Separable::CatmullRom>(src, dst, a, clamp, aw, color); return;
+      case ImageFilter::Sinc: SeparableResample<Separable::Sinc>(src, dst, a, clamp, aw, color); return;
+    }
   }
 
   for (Int z = 0; z < (flat ? 1 : d.z); z++)

@@ -62,6 +62,11 @@ inline Flt MitchellNetravaliCubic(Flt x) {
 }
 inline Flt CatmullRomSq(Flt d2) { return CatmullRomCubic(std::sqrt(d2)); }
 inline Flt MitchellNetravaliSq(Flt d2) { return MitchellNetravaliCubic(std::sqrt(d2)); }
+// The same of n squared distances, four at a time, with the same operations
+// in the same order (so the same bits); w and d2 (which may be one array)
+// hold n rounded up to a multiple of 4.
+void CatmullRomSqBatch(Flt* w, const Flt* d2, Int n);
+void MitchellNetravaliSqBatch(Flt* w, const Flt* d2, Int n);
 
 // A sinc windowed by a sine of rate 1/2.4, 1.25 at 0; past 1.5 pixels only
 // its negative lobes remain. The squared form uses the double-precision sine.
@@ -125,6 +130,91 @@ inline void FloorAlphaWeighted(Vec4& sum, const Vec& rgb_sum, Flt floor, Flt inv
   sum.x = (sum.x + rgb_sum.x * fill) * k;
   sum.y = (sum.y + rgb_sum.y * fill) * k;
   sum.z = (sum.z + rgb_sum.z * fill) * k;
+}
+
+// The separable point samplers (linear, Catmull-Rom, sinc): per axis the
+// weights around a position and their taps after the edge rule, then the sum
+// over the n x n taps. The samplers and the resampling that keeps converted
+// source rows share them, so both give the same bits.
+enum class Separable { Linear, CatmullRom, Sinc };
+
+constexpr Int TapsOf(Separable kind) { return kind == Separable::Linear ? 2 : kind == Separable::CatmullRom ? 4 : 6; }
+// The alpha floor of each one's alpha-weighted normalisation.
+constexpr Flt MinAlphaOf(Separable kind) {
+  return kind == Separable::Linear ? 0 : kind == Separable::CatmullRom ? 0.015f : 0.04f;
+}
+
+// n tap coordinates from first on, by the edge rule.
+inline void Taps(Int* out, Int first, Int n, Int size, Bool clamp) {
+  for (Int i = 0; i < n; i++) out[i] = Edge(first + i, size, clamp);
+}
+
+// The weights of one axis around pos, their taps, the first tap before the
+// edge rule, and the sum of the weights (1 except for the sinc).
+struct AxisWeights {
+  Flt w[6];
+  Int taps[6];
+  Int first;
+  Flt sum = 1;
+};
+
+inline AxisWeights Axis(Separable kind, Flt pos, Int size, Bool clamp) {
+  AxisWeights a;
+  Int i0 = FloorInt(pos);
+  Flt f = pos - i0;
+  switch (kind) {
+    case Separable::Linear:
+      a.w[0] = 1 - f;
+      a.w[1] = f;
+      a.first = i0;
+      break;
+    case Separable::CatmullRom: {
+      Vec4 w = LerpCatmullRomWeights(f);
+      a.w[0] = w.x, a.w[1] = w.y, a.w[2] = w.z, a.w[3] = w.w;
+      a.first = i0 - 1;
+    } break;
+    case Separable::Sinc:
+      a.sum = 0;
+      for (Int i = 0; i < 6; i++) a.sum += (a.w[i] = SincWindowed(f - (i - 2)));
+      a.first = i0 - 2;
+      break;
+  }
+  Taps(a.taps, a.first, TapsOf(kind), size, clamp);
+  return a;
+}
+
+// tap(i, j): the colour of tap i of ax and tap j of ay. Linear and
+// Catmull-Rom are not normalised (their weights sum to 1); with alpha
+// weighting they normalise by W = 1. The sinc divides by the product of its
+// axis sums, and its alpha floor is not scaled by them.
+template <typename Tap>
+inline Vec4 SeparableColorSum(Separable kind, const AxisWeights& ax, const AxisWeights& ay, Bool alpha_weight,
+                              Flt min_alpha, Tap tap) {
+  Int n = TapsOf(kind);
+  Vec4 sum(0, 0, 0, 0);
+  Vec rgb(0, 0, 0);
+  for (Int j = 0; j < n; j++)
+    for (Int i = 0; i < n; i++) AccumulateColorInline(sum, rgb, tap(i, j), ax.w[i] * ay.w[j], alpha_weight);
+  if (kind != Separable::Sinc) {
+    if (alpha_weight) NormalizeColor(sum, rgb, 1, true, min_alpha);
+    return sum;
+  }
+  Flt inv = 1 / (ax.sum * ay.sum);
+  if (!alpha_weight) return sum * inv;
+  if (sum.w > 0) {
+    FloorAlphaWeighted(sum, rgb, min_alpha, inv);
+    sum.w *= inv;
+    return sum;
+  }
+  return Vec4(rgb.x * inv, rgb.y * inv, rgb.z * inv, 0);
+}
+template <typename Tap>
+inline Flt SeparableScalarSum(Separable kind, const AxisWeights& ax, const AxisWeights& ay, Tap tap) {
+  Int n = TapsOf(kind);
+  Flt sum = 0;
+  for (Int j = 0; j < n; j++)
+    for (Int i = 0; i < n; i++) sum += tap(i, j) * (ax.w[i] * ay.w[j]);
+  return (kind == Separable::Sinc) ? sum / (ax.sum * ay.sum) : sum;
 }
 
 // The separable area kernels of a signed distance, zero outside their support.

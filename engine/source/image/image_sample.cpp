@@ -223,6 +223,35 @@ Int SimdLevel() {
 
 } // namespace
 
+namespace {
+// A cubic of the distance x = sqrt(d2), as CatmullRomCubic and
+// MitchellNetravaliCubic write theirs: ((a x) x) x - (b x) x + c up to 1,
+// ((d x) x - ((e x) x) x) - f x + g beyond.
+struct Cubic {
+  Flt a, b, c, d, e, f, g;
+};
+void CubicSqBatch(Flt* w, const Flt* d2, Int n, const Cubic& k) {
+  auto set = [](Flt v) { return _mm_set1_ps(v); };
+  for (Int i = 0; i < n; i += 4) {
+    __m128 x = _mm_sqrt_ps(_mm_loadu_ps(d2 + i));
+    __m128 near = _mm_add_ps(_mm_sub_ps(_mm_mul_ps(_mm_mul_ps(_mm_mul_ps(set(k.a), x), x), x),
+                                        _mm_mul_ps(_mm_mul_ps(set(k.b), x), x)),
+                             set(k.c));
+    __m128 far = _mm_add_ps(
+        _mm_sub_ps(_mm_sub_ps(_mm_mul_ps(_mm_mul_ps(set(k.d), x), x), _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(set(k.e), x), x), x)),
+                   _mm_mul_ps(set(k.f), x)),
+        set(k.g));
+    __m128 is_near = _mm_cmple_ps(x, set(1));
+    _mm_storeu_ps(w + i, _mm_or_ps(_mm_and_ps(is_near, near), _mm_andnot_ps(is_near, far)));
+  }
+}
+} // namespace
+
+void CatmullRomSqBatch(Flt* w, const Flt* d2, Int n) { CubicSqBatch(w, d2, n, Cubic{1.5f, 2.5f, 1, 2.5f, 0.5f, 4, 2}); }
+void MitchellNetravaliSqBatch(Flt* w, const Flt* d2, Int n) {
+  CubicSqBatch(w, d2, n, Cubic{1.1666666f, 2, 0.8888889f, 2, 0.3888889f, 3.3333335f, 1.7777778f});
+}
+
 void SincWindowedSqBatch(Flt* w, const Flt* d2, Int n, Int widest) {
   switch (Min(widest, SimdLevel())) {
     case 0: BatchSse2(w, d2, n); break;
@@ -257,11 +286,6 @@ void NormalizeColor(Vec4& sum, const Vec& rgb_sum, Flt W, Bool alpha_weight, Flt
 
 namespace {
 
-// n tap coordinates from first on, by the edge rule.
-inline void Taps(Int* out, Int first, Int n, Int size, Bool clamp) {
-  for (Int i = 0; i < n; i++) out[i] = Edge(first + i, size, clamp);
-}
-
 inline Bool Empty2D(const Image& img) { return img.lock_size.x <= 0 || img.lock_size.y <= 0 || !img.data; }
 inline Bool Empty3D(const Image& img) { return Empty2D(img) || img.lock_size.z <= 0; }
 
@@ -289,78 +313,26 @@ struct RadialBlock {
 
 namespace {
 
-enum class Separable { Linear, CatmullRom, Sinc };
-
-constexpr Int TapsOf(Separable kind) { return kind == Separable::Linear ? 2 : kind == Separable::CatmullRom ? 4 : 6; }
-
-// The per-axis weights of a separable kernel around pos, their taps after
-// the edge rule, and the sum of the weights (1 except for the sinc).
-struct AxisWeights {
-  Flt w[6];
-  Int taps[6];
-  Flt sum = 1;
-};
-
-inline AxisWeights Axis(Separable kind, Flt pos, Int size, Bool clamp) {
-  AxisWeights a;
-  Int i0 = FloorInt(pos);
-  Flt f = pos - i0;
-  switch (kind) {
-    case Separable::Linear:
-      a.w[0] = 1 - f;
-      a.w[1] = f;
-      Taps(a.taps, i0, 2, size, clamp);
-      break;
-    case Separable::CatmullRom: {
-      Vec4 w = LerpCatmullRomWeights(f);
-      a.w[0] = w.x, a.w[1] = w.y, a.w[2] = w.z, a.w[3] = w.w;
-      Taps(a.taps, i0 - 1, 4, size, clamp);
-    } break;
-    case Separable::Sinc:
-      a.sum = 0;
-      for (Int i = 0; i < 6; i++) a.sum += (a.w[i] = SincWindowed(f - (i - 2)));
-      Taps(a.taps, i0 - 2, 6, size, clamp);
-      break;
-  }
-  return a;
-}
-
 // Linear and Catmull-Rom are not normalised (their weights sum to 1); with
 // alpha weighting they normalise by W = 1. The sinc divides by the product of
 // its axis sums, and its alpha floor is not scaled by them.
-Vec4 SeparableColor(const Image& img, Separable kind, Flt x, Flt y, Bool clamp, Bool alpha_weight, Flt min_alpha) {
+Vec4 SeparableColor(const Image& img, Separable kind, Flt x, Flt y, Bool clamp, Bool alpha_weight) {
   if (Empty2D(img)) return Vec4(0, 0, 0, 0);
   AxisWeights ax = Axis(kind, x, img.lock_size.x, clamp), ay = Axis(kind, y, img.lock_size.y, clamp);
   Int n = TapsOf(kind);
   Vec4 c[36];
   img.gatherFloatColors(c, ax.taps, n, ay.taps, n);
-  Vec4 sum(0, 0, 0, 0);
-  Vec rgb(0, 0, 0);
-  for (Int j = 0; j < n; j++)
-    for (Int i = 0; i < n; i++) AccumulateColor(sum, rgb, c[j * n + i], ax.w[i] * ay.w[j], alpha_weight);
-  if (kind != Separable::Sinc) {
-    if (alpha_weight) NormalizeColor(sum, rgb, 1, true, min_alpha);
-    return sum;
-  }
-  Flt inv = 1 / (ax.sum * ay.sum);
-  if (!alpha_weight) return sum * inv;
-  if (sum.w > 0) {
-    FloorAlphaWeighted(sum, rgb, min_alpha, inv);
-    sum.w *= inv;
-    return sum;
-  }
-  return Vec4(rgb.x * inv, rgb.y * inv, rgb.z * inv, 0);
+  return SeparableColorSum(kind, ax, ay, alpha_weight, MinAlphaOf(kind),
+                           [&c, n](Int i, Int j) -> const Vec4& { return c[j * n + i]; });
 }
 
 Flt SeparableScalar(const Image& img, Separable kind, Flt x, Flt y, Bool clamp) {
   if (Empty2D(img)) return 0;
   AxisWeights ax = Axis(kind, x, img.lock_size.x, clamp), ay = Axis(kind, y, img.lock_size.y, clamp);
   Int n = TapsOf(kind);
-  Flt v[36], sum = 0;
+  Flt v[36];
   img.gatherScalars(v, ax.taps, n, ay.taps, n);
-  for (Int j = 0; j < n; j++)
-    for (Int i = 0; i < n; i++) sum += v[j * n + i] * (ax.w[i] * ay.w[j]);
-  return (kind == Separable::Sinc) ? sum / (ax.sum * ay.sum) : sum;
+  return SeparableScalarSum(kind, ax, ay, [&v, n](Int i, Int j) { return v[j * n + i]; });
 }
 
 // 3D: the same weights on three axes, read pixel by pixel.
@@ -448,13 +420,13 @@ Flt RadialScalar(const Image& img, Flt x, Flt y, Bool clamp, Flt limit2, K kerne
 // The samplers
 
 Vec4 Image::sampleLinear(Flt x, Flt y, Bool clamp, Bool alpha_weight) const {
-  return SeparableColor(*this, Separable::Linear, x, y, clamp, alpha_weight, 0);
+  return SeparableColor(*this, Separable::Linear, x, y, clamp, alpha_weight);
 }
 Vec4 Image::sampleCatmullRom(Flt x, Flt y, Bool clamp, Bool alpha_weight) const {
-  return SeparableColor(*this, Separable::CatmullRom, x, y, clamp, alpha_weight, 0.015f);
+  return SeparableColor(*this, Separable::CatmullRom, x, y, clamp, alpha_weight);
 }
 Vec4 Image::sampleSinc(Flt x, Flt y, Bool clamp, Bool alpha_weight) const {
-  return SeparableColor(*this, Separable::Sinc, x, y, clamp, alpha_weight, 0.04f);
+  return SeparableColor(*this, Separable::Sinc, x, y, clamp, alpha_weight);
 }
 Vec4 Image::sampleMitchellNetravali(Flt x, Flt y, Bool clamp, Bool alpha_weight) const {
   return RadialColor<4>(*this, x, y, clamp, alpha_weight, 4, 0.015f, MitchellNetravaliSq);

@@ -19,7 +19,7 @@ const ImageTypeInfo ImageTypeTable[ImageTypes] = {
     {u"R8", N, N, 1, 8, 8, 0, 0, 0, 0, 0, 1, F::R8_UNORM},
     {u"A8", N, N, 1, 8, 0, 0, 0, 8, 0, 0, 1, F::A8_UNORM},
     {u"L8", N, N, 1, 8, 0, 0, 0, 0, 0, 0, 1, F::Unknown},
-    {u"L8A8", N, N, 2, 16, 0, 0, 0, 8, 0, 0, 2, F::Unknown},
+    {u"L8A8", N, N, 2, 16, 0, 0, 0, 8, 0, 0, 2, F::L8A8_UNORM},
     {u"BC1", Y, N, 0, 4, 5, 6, 5, 1, 0, 0, 4, F::BC1_UNORM},
     {u"BC2", Y, N, 1, 8, 5, 6, 5, 4, 0, 0, 4, F::BC2_UNORM},
     {u"BC3", Y, N, 1, 8, 5, 6, 5, 8, 0, 0, 4, F::BC3_UNORM},

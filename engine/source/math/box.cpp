@@ -146,22 +146,35 @@ BoxGrid& BoxGrid::set(const Box& b, Int cells_wanted) {
   if (s1 > s2) Swap(s1, s2);
   if (s2 > s3) Swap(s2, s3);
   if (s1 > s2) Swap(s1, s2);
-  // Clamped before rounding: a microscopic box makes k infinite (and k times a
-  // zero size NaN), which no Int can hold.
+  // The scale k makes the counts' product cells_wanted (give or take their
+  // rounding) only while the volume (or area) it divides is a normal float
+  // and the quotient fits one. A box too small for that is a point: one
+  // cell. Left to itself, a microscopic box's volume underflows to 0, k
+  // becomes infinite and every axis takes 255 cells: 16.6 million, whatever
+  // was asked.
+  Flt q = 0;  // cells_wanted over the volume (or area)
+  auto usable = [&](Flt measure) {
+    q = Flt(cells_wanted) / measure;
+    return measure >= FLT_MIN && q <= FLT_MAX;
+  };
   auto count = [](Flt v) { return (v > 0) ? Round(Min(v, 255.0f)) : 0; };
+  cells.set(1, 1, 1);
   if (s3 < 25 * s1) {  // three-dimensional
-    Flt k = Cbrt(Flt(cells_wanted) / (s.x * s.y * s.z));
-    cells.set(count(k * s.x), count(k * s.y), count(k * s.z));
+    if (usable(s.x * s.y * s.z)) {
+      Flt k = Cbrt(q);
+      cells.set(count(k * s.x), count(k * s.y), count(k * s.z));
+    }
   } else if (s3 < 25 * s2) {  // flat: the thinnest axis gets one cell
-    Flt k = SqrtS(Flt(cells_wanted) / (s3 * s2));
-    cells.set(count(k * s.x), count(k * s.y), count(k * s.z));
-    if (s.y > s.x && s.z > s.x) cells.x = 1;
-    else if (s.y < s.x && s.z > s.y) cells.y = 1;
-    else if (s.z < s.x && s.z < s.y) cells.z = 1;
-    else cells.set(1, 1, 1);
+    if (usable(s3 * s2)) {
+      Flt k = SqrtS(q);
+      cells.set(count(k * s.x), count(k * s.y), count(k * s.z));
+      if (s.y > s.x && s.z > s.x) cells.x = 1;
+      else if (s.y < s.x && s.z > s.y) cells.y = 1;
+      else if (s.z < s.x && s.z < s.y) cells.z = 1;
+      else cells.set(1, 1, 1);
+    }
   } else {  // linear: the strictly longest axis takes them all
     Int n = Min(cells_wanted, 255);
-    cells.set(1, 1, 1);
     if (s.x > s.y && s.x > s.z) cells.x = n;
     else if (s.y > s.x && s.y > s.z) cells.y = n;
     else if (s.z > s.x && s.z > s.y) cells.z = n;

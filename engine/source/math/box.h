@@ -67,7 +67,9 @@ struct OrientedBox {
 
 static_assert(sizeof(Box) == 24 && sizeof(OrientedBox) == 72, "box sizes");
 
-// Cells over a box: counts per axis 1..255.
+// Cells over a box: counts per axis 1..255, their product cells_wanted as
+// near as rounding each count allows. A box too small for float arithmetic
+// (its volume or area below the smallest normal float) is one cell.
 struct BoxGrid {
   IntVec cells{1, 1, 1};
   Vec cell_size{0, 0, 0};

@@ -9,6 +9,8 @@
 
 namespace ZR {
 
+struct Color;
+
 // 3D segment.
 struct Edge {
   Vec p[2];
@@ -27,6 +29,8 @@ struct Edge2 {
 
   Edge2() = default;
   constexpr Edge2(const Vec2& a, const Vec2& b) : p{a, b} {}
+
+  void draw(const Color& color) const;  // one line in screen units (the renderer's)
 };
 
 // The plane through pos; normal is unit and points to the front.

@@ -18,6 +18,11 @@ struct Circle {
 
   Circle() = default;
   constexpr Circle(Flt r, const Vec2& pos) : r(r), pos(pos) {}
+
+  // Immediate drawing in screen units (the renderer's): an outline of
+  // lines, or a fan of triangles with fill; resolution segments (at least
+  // 3), 96 when negative.
+  void draw(const Color& color, Bool fill = true, Int resolution = -1) const;
 };
 
 struct Ball {
@@ -125,6 +130,10 @@ inline Flt DistBallPlane(const Ball& ball, const Vec& plane_pos, const Vec& plan
 inline Bool Intersect(const Vec2& point, const Circle& c) { return Dist2(point, c.pos) <= c.r * c.r; }
 inline Bool Intersect(const Circle& a, const Circle& b) { return Dist2(a.pos, b.pos) <= Sqr(a.r + b.r); }
 Bool Intersect(const Rect& rect, const Circle& c);
+// The same tests under the name the 2D code uses.
+inline Bool Cuts(const Vec2& point, const Circle& c) { return Intersect(point, c); }
+inline Bool Cuts(const Circle& a, const Circle& b) { return Intersect(a, b); }
+inline Bool Cuts(const Rect& rect, const Circle& c) { return Intersect(rect, c); }
 
 // 3D tests.
 inline Bool Intersect(const Vec& point, const Ball& ball) { return Dist2(point, ball.pos) <= ball.r * ball.r; }

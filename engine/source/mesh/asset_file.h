@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/file.h"
+#include "core/uid.h"
 
 namespace ZR {
 
@@ -23,6 +24,13 @@ inline Bool GetHeader(File& f, CChar8* magic, UInt max_version, UInt& version) {
   f.get(got, 4);
   version = f.getVarUInt();
   return f.ok() && !std::memcmp(got, magic, 4) && version <= max_version;
+}
+
+// The name a cache finds an asset of id under: its 24-character file-name
+// form, empty for the zero id, which names nothing.
+inline Str IDName(const UID& id) {
+  Char text[25];
+  return id.valid() ? Str(EncodeFileName(id, text)) : Str();
 }
 
 // Fixed name fields are searched as zero-terminated texts: whatever a file

@@ -8,6 +8,8 @@
 #include "graphics/main_shader.h"
 #include "graphics/renderer_hook.h"
 #include "graphics/shader_pass.h"
+#include "mesh/cloth_mesh.h"
+#include "mesh/mesh.h"
 
 namespace ZR {
 
@@ -288,8 +290,13 @@ void InitMaterial() {
   Materials.lock();
   Materials.can_remove = CanDelete;
   Materials.unlock();
+  DisplayHook.meshesSetShader = MeshesSetShader;
+  DisplayHook.clothMeshesSetShader = ClothMeshesSetShader;
 }
 
-void ShutMaterial() { Materials.del(); }
+void ShutMaterial() {
+  DisplayHook.meshesSetShader = DisplayHook.clothMeshesSetShader = nullptr;
+  Materials.del();
+}
 
 } // namespace ZR

@@ -174,9 +174,12 @@ struct MaterialCombinationData {
 };
 extern Map<MaterialCombination, MaterialCombinationData> MaterialCombinations;
 
-// The renderer's start-up and shut: the defaults, the user enums
-// ("Enum/material_user_shader.enum", "Enum/material_user_type.enum"; null
-// when missing) and the cache's delete rule; then every cached material.
+// The renderer's start-up and shut of this library: the defaults, the user
+// enums ("Enum/material_user_shader.enum", "Enum/material_user_type.enum";
+// null when missing), the cache's delete rule, and the display's walks that
+// choose the techniques of every cached mesh and cloth mesh again
+// (`DisplayHook.meshesSetShader`, `clothMeshesSetShader`); then the walks
+// are taken back and every cached material deleted.
 void InitMaterial();
 void ShutMaterial();
 Enum* MaterialUserShaders();

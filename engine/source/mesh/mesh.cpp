@@ -3,10 +3,12 @@
 
 #include "mesh/mesh.h"
 
+#include <climits>
 #include <cstring>
 
 #include "core/enum.h"
 #include "core/file.h"
+#include "graphics/display.h"
 #include "graphics/renderer_hook.h"
 #include "math/matrix.h"
 #include "mesh/mesh_index.h"
@@ -163,6 +165,15 @@ Bool MeshPart::getBox(Box& box) const { return base.getBox(box) || render.getBox
 
 Int MeshPart::vtxs() const { return Empty(base) ? render.vtxs() : base.vtx.elms(); }
 
+Bool MeshPart::uses(const Material* material) const {
+  if (own.material() == material) return true;
+  for (const MaterialPtr& m : multi)
+    if (m() == material) return true;
+  for (const Variation& v : variations)
+    if (v.material() == material) return true;
+  return false;
+}
+
 MeshPart& MeshPart::remapBones(const Memp<Byte>& old_to_new) {
   Bool read = Empty(base);
   if (read) base.create(render);
@@ -219,10 +230,12 @@ Bool MeshLevel::getBox(Box& box) const {
   return found;
 }
 
+// Parts of loaded files may each hold up to INT_MAX vertexes: the sum is
+// taken in 64 bits and saturates rather than wrapping to a negative count.
 Int MeshLevel::vtxs() const {
-  Int n = 0;
+  Long n = 0;
   for (Int i = parts.elms() - 1; i >= 0; i--) n += parts[i].vtxs();
-  return n;
+  return Int(Min(n, Long(INT_MAX)));
 }
 
 /******************************************************************************/
@@ -496,5 +509,17 @@ void MeshRandomSource::renderTri(Int part, Int tri, Corner corner[3], Bool& skin
 Cache<Mesh> Meshes("Mesh", 64, [](Mesh& mesh, const Str& name) { return mesh.load(name); });
 
 void ShutMesh() { Meshes.del(); }
+
+void MeshesSetShader() {
+  const Material* filter = Display.setShaderFilter();
+  Meshes.lock();
+  for (Int i = 0; i < Meshes.elms(); i++) {
+    Mesh& mesh = *Meshes[i];
+    for (Int l = 0; l < mesh.levels(); l++)
+      for (MeshPart& p : mesh.level(l).parts)
+        if (!filter || p.uses(filter)) p.setShader(l);
+  }
+  Meshes.unlock();
+}
 
 } // namespace ZR

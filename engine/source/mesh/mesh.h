@@ -51,8 +51,10 @@ namespace ZR {
 struct Enum;
 class File;
 struct Matrix;
+class Image;
 class Skeleton;
 struct MeshGroup;
+struct SkelPose;
 
 /******************************************************************************/
 // Parts
@@ -115,7 +117,13 @@ struct MeshPart {
 
   Bool getBox(Box& box) const;  // the geometry's, else the buffers'
   Int vtxs() const;
+  Bool uses(const Material* material) const;  // as its own, a blended or a variation's material
   MeshPart& remapBones(const Memp<Byte>& old_to_new);
+
+  // In the tattoo render mode (5) only, and when the part is visible: its
+  // "Tattoo" technique drawn at once with image as the colour image and
+  // color as the shader colour (renderer/mesh_draw.cpp).
+  void drawTattoo(const Image* image, const Color& color) const;
 };
 template <> struct IsRelocatable<MeshPart> : std::true_type {};
 
@@ -138,7 +146,7 @@ struct MeshLevel {
   MeshLevel& setShader(Int lod);
   MeshLevel& remapBones(const Memp<Byte>& old_to_new);
   Bool getBox(Box& box) const;  // union of the parts' boxes; false and zero without any
-  Int vtxs() const;
+  Int vtxs() const;  // sum of the parts', at most INT_MAX
 };
 template <> struct IsRelocatable<MeshLevel> : std::true_type {};
 
@@ -182,6 +190,34 @@ class Mesh : public MeshLevel {
   Mesh& setRender(Bool optimize = true);
   Mesh& setShader();  // each level with its index
   Bool setBox();      // false with a zero box and centre without geometry
+
+  /****************************************************************************/
+  // Drawing (the renderer's: renderer/mesh_draw.cpp). Every entry works on
+  // the level getDrawLod chooses for the matrix (the pose's root matrix)
+  // and on the parts whose draw group meets the renderer's draw mask, each
+  // with its current variation and material (MaterialOverride, else the
+  // variation's, else MaterialDefault). The queueing entries only record
+  // the parts in the renderer's lists by render type; the others draw at
+  // once. A part without the technique an entry needs is skipped.
+
+  // Static instances; with velocities moving ones (their ambient, fur and
+  // early-depth draws too: early_z draws the "Early Z" technique at once
+  // when it is the renderer's current one); skinned by a pose.
+  void draw(const Matrix& matrix) const;
+  void draw(const Matrix& matrix, const Vec& vel, const Vec& ang_vel, Bool early_z = false) const;
+  void draw(const SkelPose& pose) const;
+  // The "Position" technique in the shadow lists, or at once while the
+  // renderer draws shadows with that very technique.
+  void drawShadow(const Matrix& matrix) const;
+  void drawShadow(const SkelPose& pose) const;
+  // At once: blended ("Blend", else lit blending), the "Set Color" outline
+  // into the renderer's outline target, and the "Behind" colours of what
+  // the mesh covers (visible and hidden parts).
+  void drawBlend(const Matrix& matrix, const Vec4* color = nullptr) const;
+  void drawBlend(const SkelPose& pose, const Vec4* color = nullptr) const;
+  void drawOutline(const Color& color, const Matrix& matrix) const;
+  void drawOutline(const Color& color, const SkelPose& pose) const;
+  void drawBehind(const Vec4& color_visible, const Vec4& color_hidden, const Matrix& matrix) const;
 
   Skeleton* skeleton() const { return _skeleton; }
   // Links the skeleton and renumbers the parts' bone indices from the bone
@@ -264,5 +300,9 @@ Bool ReadMeshFile(File& f, Mesh& mesh);
 extern Cache<Mesh> Meshes;  // "Mesh"
 using MeshPtr = CachePtr<Mesh, Meshes>;
 void ShutMesh();  // empties the cache (the renderer's shut)
+// The display's re-selection of techniques (`Display::setShader`): in every
+// cached mesh, the parts that use the display's filter material (all parts
+// without a filter) choose theirs again.
+void MeshesSetShader();
 
 } // namespace ZR

@@ -251,13 +251,23 @@ void WriteBuffers(File& f, const MeshRender& src) {
 
 Bool MeshRender::save(File& f) const {
   f.put("MSHR", 4);
-  WriteBuffers(f, *this);
-  return f.ok();
+  return saveData(f);
 }
 
 Bool MeshRender::load(File& f) {
   Byte m[4];
-  if (f.get(m, 4) && Magic(m, "MSHR") && ReadBuffers(f, *this) && f.ok()) return true;
+  if (f.get(m, 4) && Magic(m, "MSHR") && loadData(f)) return true;
+  del();
+  return false;
+}
+
+Bool MeshRender::saveData(File& f) const {
+  WriteBuffers(f, *this);
+  return f.ok();
+}
+
+Bool MeshRender::loadData(File& f) {
+  if (ReadBuffers(f, *this) && f.ok()) return true;
   del();
   return false;
 }

@@ -108,9 +108,13 @@ struct MeshRender {
   Bool packingFits() const;
 
   // "MSHR" and the newest buffer record (mesh/mesh_file.cpp, with the other
-  // mesh records); a failed load empties the buffers.
+  // mesh records); a failed load empties the buffers. saveData and loadData:
+  // the buffer body alone (every older version read), as other records
+  // embed it.
   Bool save(File& f) const;
   Bool load(File& f);
+  Bool saveData(File& f) const;
+  Bool loadData(File& f);
 
   // Drawing (mesh_render_draw.cpp), under the display lock. set binds the
   // vertex buffer (slot 0, the vertex size as stride), the index buffer and

@@ -19,8 +19,11 @@
 #include "mesh/material.h"
 #include "mesh/mesh.h"
 #include "mesh/mesh_shader.h"
+#include "mesh/particles.h"
 #include "renderer/camera.h"
+#include "renderer/draw_seams.h"
 #include "renderer/draw_lists.h"
+#include "renderer/font.h"
 #include "renderer/light.h"
 #include "renderer/object_draw.h"
 #include "renderer/shader_matrix.h"
@@ -98,7 +101,12 @@ void RendererClass::installSeams() {
   };
   // The persistent targets, cleared after a state switch: the adapted luminance.
   DisplayHook.clearTargets = [] { Display.resetEyeAdaptation(1); };
+  DisplayHook.setColorPalette = [](Int slot, const Image* image) { Renderer.colorPalette[slot] = image; };
   AppHook.timeMeasureUpdate = [] { Renderer.timeMeasureUpdate(); };
+  // Text styles and fonts go with the display; the cursor and videos draw
+  // through the 2D drawing.
+  DisplayHook.fontsShut = ShutFont;
+  InstallDrawSeams();
 }
 
 /******************************************************************************/
@@ -171,6 +179,7 @@ void RendererClass::del() {
   FrameLightsDel();
   ReleaseFurImage();
   if (ShaderImage* fur = ShaderImages.find("FurBase")) fur->set(nullptr);
+  ShutParticles();  // emitters hold images and meshes
   ShutMesh();
   ShutMaterial();
   techEarlySolid = techEarlyShadow = techEarlyShadowSkin = nullptr;

@@ -1,8 +1,10 @@
 // Animatable objects: the template's animation on the mesh's skeleton, a pose
-// at rest without one, and the record keeping animation and variation.
+// at rest without one, the record keeping animation and variation, and the
+// mesh drawn skinned by the pose.
 
 #include "core/file.h"
 #include "game_fixture.h"
+#include "mesh_draw_recorder.h"
 #include "mesh/animation.h"
 #include "tools/anim/anim_writer.h"
 #include "world/game/animatable.h"
@@ -111,4 +113,33 @@ TEST_F(Animatables, TheRecordKeepsAnimationAndVariation) {
   EXPECT_EQ(back.actor.obj(), &back);
   EXPECT_EQ(Written([&](File& g) { ASSERT_TRUE(back.save(g)); }), bytes);
   ExpectRefusedRecords<Animatable>(bytes);
+}
+
+// Skinned by its pose, under its variation, while the frustum sees the mesh
+// at the pose's root.
+TEST_F(Animatables, TheMeshIsDrawnByThePose) {
+  MeshDrawRecorder recorder;
+  Animatable lamp;
+  lamp.create(*Lamp(UID(5, 0, 0, 0), true));
+  lamp.pos(Vec(0, 0, 10));
+  ASSERT_TRUE(lamp.update());
+  MeshDrawRecorder::calls.clear();
+  EXPECT_EQ(lamp.drawPrepare(), 0u);
+  lamp.drawShadow();
+  ASSERT_EQ(MeshDrawRecorder::calls.size(), 2u);
+  EXPECT_EQ(MeshDrawRecorder::calls[0].kind, MeshDrawCall::DrawPose);
+  EXPECT_EQ(MeshDrawRecorder::calls[1].kind, MeshDrawCall::ShadowPose);
+  for (const MeshDrawCall& c : MeshDrawRecorder::calls) {
+    EXPECT_EQ(c.mesh, lamp.mesh());
+    EXPECT_EQ(c.pose, &lamp.pose);
+    EXPECT_EQ(c.variation, 1);
+  }
+  EXPECT_EQ(RendererSeam.draw_variation + 1, 0);
+
+  lamp.pos(Vec(0, 0, -50));  // the animation moves and scales the root: well behind
+  ASSERT_TRUE(lamp.update());
+  MeshDrawRecorder::calls.clear();
+  lamp.drawPrepare();
+  lamp.drawShadow();
+  EXPECT_TRUE(MeshDrawRecorder::calls.empty());
 }

@@ -1,10 +1,12 @@
 // The world object base: the area link, the area of a position through the
-// world's seam (and positions that have none), the base record and the
-// update stamp.
+// world's seam (and positions that have none), the base record, the update
+// stamp, and the draw slots the renderer's object lists call.
 
 #include <limits>
+#include <string>
 
 #include "core/file.h"
+#include "renderer/draw_queue.h"
 #include "world/game/obj.h"
 #include "world/object.h"
 
@@ -155,4 +157,28 @@ TEST(GameObj, StampIdAndBaseRecord) {
   q.id = p.id;
   EXPECT_FALSE(q.load(cut));
   EXPECT_FALSE(q.id.valid());
+}
+
+// The renderer's lists call an object's own slots through the object-draw
+// interface: each mode the mask asks for, once, until the list is emptied.
+TEST(GameObj, TheRenderersObjectListsCallItsDrawSlots) {
+  struct Drawn : Probe {
+    std::string calls;
+    void drawOverlay() override { calls += "overlay "; }
+    void drawOutline() override { calls += "outline "; }
+    void drawBehind() override { calls += "behind "; }
+    void drawPalette() override { calls += "palette "; }
+  } o;
+  QueueObject(o, 0x20 | 0x80 | 0x8 | 0x100);  // overlay, behind, and two bits of no pass
+  DrawOverlayObjects(true);
+  DrawOutlineObjects(true);
+  DrawBehindObjects(false);
+  DrawBehindObjects(true);
+  DrawPaletteObjects(true);
+  EXPECT_EQ(o.calls, "overlay behind behind ");
+  o.calls.clear();
+  DrawOverlayObjects(true);
+  DrawBehindObjects(true);
+  EXPECT_EQ(o.calls, "");
+  DrawListsClear();
 }

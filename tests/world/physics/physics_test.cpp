@@ -54,6 +54,10 @@ TEST_F(PhysicsTest, CreationSetsTheWorldUp) {
   EXPECT_NE(AppHook.delPhysics, nullptr);
   EXPECT_NE(DisplayHook.refreshRate, nullptr);
   EXPECT_TRUE(PhysicsStepSeam.worldExists());
+  ASSERT_TRUE(PhysicsStepSeam.lock && PhysicsStepSeam.unlock);
+  PhysicsStepSeam.lock();  // the writing side, re-entrant on this thread
+  Physics.gravity(Vec(0, -9.8f, 0));
+  PhysicsStepSeam.unlock();
 
   Physics.del();  // the character controller's mode 1 slides without friction
   ASSERT_TRUE(Physics.createTry(Str(), 1));
@@ -69,6 +73,7 @@ TEST_F(PhysicsTest, ShutLeavesNoLayerObjects) {
   EXPECT_EQ(AppHook.delPhysics, nullptr);
   EXPECT_EQ(DisplayHook.refreshRate, nullptr);
   EXPECT_FALSE(PhysicsStepSeam.worldExists());
+  EXPECT_EQ(PhysicsStepSeam.lock, nullptr);
   EXPECT_EQ(Physics.gravity_value.y, 0);
   Int before = SysPhys::LiveAllocations();
   ASSERT_TRUE(Physics.createTry());

@@ -3,6 +3,7 @@
 #include "core/file.h"
 #include "core/time.h"
 #include "mesh/animation.h"
+#include "world/game/obj_mesh_draw.h"
 
 namespace ZR::Game {
 
@@ -46,6 +47,15 @@ void Animatable::matrix(const Matrix& m) {
 Bool Animatable::update() {
   pose.clear().animate(animation, Time.appTime(), 1, false).updateMatrix(matrix_unit).updateVelocities();
   return true;
+}
+
+UInt Animatable::drawPrepare() {
+  if (mesh) DrawObjMesh(*mesh, variation, pose);
+  return 0;
+}
+
+void Animatable::drawShadow() {
+  if (mesh) DrawObjMeshShadow(*mesh, variation, pose);
 }
 
 Bool Animatable::save(File& f) {

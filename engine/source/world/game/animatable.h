@@ -38,7 +38,8 @@ class Animatable : public Obj {
   Matrix matrix() override { return matrix_unit; }
   void memoryAddressChanged() override { actor.obj(this); }
   Bool update() override;
-  UInt drawPrepare() override { return 0; }
+  UInt drawPrepare() override;  // the mesh skinned by the pose
+  void drawShadow() override;
   Bool save(File& f) override;
   Bool load(File& f) override;
 

@@ -2,6 +2,7 @@
 
 #include "core/file.h"
 #include "math/random.h"
+#include "world/game/obj_mesh_draw.h"
 
 namespace ZR::Game {
 
@@ -30,6 +31,16 @@ Bool Item::update() {
   velocity = actor.vel();
   angularVelocity = actor.angVel();
   return true;
+}
+
+// Only with an actor: without a body the item has no pose to draw at.
+UInt Item::drawPrepare() {
+  if (mesh && actor.actor) DrawObjMesh(*mesh, variation, matrixScaled(), velocity, angularVelocity);
+  return 0;
+}
+
+void Item::drawShadow() {
+  if (mesh && actor.actor) DrawObjMeshShadow(*mesh, variation, matrixScaled());
 }
 
 void Item::disable() {

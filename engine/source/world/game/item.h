@@ -41,7 +41,8 @@ class Item : public Obj {
   void deactivate() override;
   void reactivate() override;
   Bool update() override;
-  UInt drawPrepare() override { return 0; }
+  UInt drawPrepare() override;  // the mesh at matrixScaled, moving with the velocities
+  void drawShadow() override;
   void disable() override;
   void enable() override;
   Bool save(File& f) override;

@@ -6,13 +6,14 @@
 // objects; each object also belongs to the area (`Game::Area`) whose list
 // holds it.
 //
-// Draw passes: the world calls `drawPrepare` (render mode 16) on the objects
-// of every visible area; it draws the object's solid geometry and returns a
-// mask of further passes, bit 1 << render mode: 0x4 drawSolid (mode 2), 0x10
-// drawAmbient (4), 0x20 drawOverlay (5), 0x40 drawOutline (6), 0x80
-// drawBehind (7), 0x200 drawBlend (9), 0x4000 drawPalette (14), 0x8000
-// drawPalette1 (15); other bits are ignored. Shadow maps (mode 10) call
-// `drawShadow` directly.
+// Draw passes: the object is the renderer's object-draw interface
+// (`Game::ObjDraw`, renderer/object_draw.h). The world calls `drawPrepare`
+// (render mode 16) on the objects of every visible area; it queues the
+// object's solid geometry and returns a mask of further passes, bit 1 <<
+// render mode: 0x4 drawSolid (mode 2), 0x10 drawAmbient (4), 0x20
+// drawOverlay (5), 0x40 drawOutline (6), 0x80 drawBehind (7), 0x200
+// drawBlend (9), 0x4000 drawPalette (14), 0x8000 drawPalette1 (15); other
+// bits are ignored. Shadow maps (mode 10) call `drawShadow` directly.
 //
 // The class declares no virtual destructor: the world's per-class
 // containers destroy each object by its exact class.
@@ -24,6 +25,7 @@
 #include "core/uid.h"
 #include "math/matrix.h"
 #include "math/rect.h"
+#include "renderer/object_draw.h"
 
 namespace ZR {
 
@@ -64,7 +66,7 @@ struct ObjWorldHook {
 };
 extern ObjWorldHook ObjWorldSeam;
 
-class Obj {
+class Obj : public ObjDraw {
  public:
   Byte constant = 0;     // made from a template with the Constant bit: never saved with its area
   Byte updateStamp;      // the world's stamp minus 128: the next update pass takes it
@@ -79,7 +81,7 @@ class Obj {
   virtual Bool canBeSaved() { return true; }                //  1
   virtual Obj* updateBefore() { return nullptr; }           //  2 updated first, when its area is active
   virtual void pos(const Vec& pos) = 0;                     //  3
-  virtual Vec pos() = 0;                                    //  4 also the depth of a blend entry
+  Vec pos() override = 0;                                   //  4 also the depth of a blend entry
   virtual void matrix(const Matrix& matrix) = 0;            //  5
   virtual Matrix matrix() = 0;                              //  6
   virtual void memoryAddressChanged() {}                    //  7 re-points the actors at the object
@@ -89,16 +91,16 @@ class Obj {
   virtual void notify11() {}                                // 11
   virtual void objectsCreated() {}                          // 12 after the world created objects of area data
   virtual Bool update() = 0;                                // 13 false removes the object
-  virtual UInt drawPrepare() = 0;                           // 14 mode 16; the mask of further passes
-  virtual void drawShadow() {}                              // 15 mode 10
-  virtual void drawOverlay() {}                             // 16 mode 5
-  virtual void drawBlend() {}                               // 17 mode 9
-  virtual void drawPalette() {}                             // 18 mode 14
-  virtual void drawPalette1() {}                            // 19 mode 15
-  virtual void drawSolid() {}                               // 20 mode 2
-  virtual void drawAmbient() {}                             // 21 mode 4
-  virtual void drawOutline() {}                             // 22 mode 6
-  virtual void drawBehind() {}                              // 23 mode 7
+  UInt drawPrepare() override = 0;                          // 14 mode 16; the mask of further passes
+  void drawShadow() override {}                             // 15 mode 10
+  void drawOverlay() override {}                            // 16 mode 5
+  void drawBlend() override {}                              // 17 mode 9
+  void drawPalette() override {}                            // 18 mode 14
+  void drawPalette1() override {}                           // 19 mode 15
+  void drawSolid() override {}                              // 20 mode 2
+  void drawAmbient() override {}                            // 21 mode 4
+  void drawOutline() override {}                            // 22 mode 6
+  void drawBehind() override {}                             // 23 mode 7
   virtual void disable() {}                                 // 24 its area stopped being active
   virtual void enable();                                    // 25 its area became active
   virtual Bool save(File& f);                               // 26

@@ -1,6 +1,7 @@
 #include "world/game/static.h"
 
 #include "core/file.h"
+#include "world/game/obj_mesh_draw.h"
 
 namespace ZR::Game {
 
@@ -46,6 +47,15 @@ void Static::pos(const Vec& p) {
 void Static::matrix(const Matrix& m) {
   actor.matrix(m);
   setMatrices(m);
+}
+
+UInt Static::drawPrepare() {
+  if (mesh) DrawObjMesh(*mesh, variation, matrix_scaled, VecZero, VecZero);
+  return 0;
+}
+
+void Static::drawShadow() {
+  if (mesh) DrawObjMeshShadow(*mesh, variation, matrix_scaled);
 }
 
 Bool Static::save(File& f) {

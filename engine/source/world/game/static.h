@@ -42,7 +42,8 @@ class Static : public Obj {
   Matrix matrix() override { return matrix_unit; }
   void memoryAddressChanged() override { actor.obj(this); }
   Bool update() override { return true; }
-  UInt drawPrepare() override { return 0; }
+  UInt drawPrepare() override;  // the mesh at matrix_scaled, still
+  void drawShadow() override;
   Bool save(File& f) override;
   Bool load(File& f) override;
 

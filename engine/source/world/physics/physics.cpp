@@ -157,8 +157,8 @@ Bool PhysicsClass::createTry(const Str& dll_path, Int mode) {
 }
 
 // While the world exists: the frame runs pending sub-steps, the shell's shut
-// deletes it, the display's rate reaches an automatic step rate, and poses
-// measure velocities per step.
+// deletes it, the display's rate reaches an automatic step rate, poses
+// measure velocities per step, and cloth meshes take the physics lock.
 void PhysicsClass::connectSeams() {
   StateHook.stepPhysics = [] { Physics.subStep(); };
   AppHook.delPhysics = [] { Physics.del(); };
@@ -168,6 +168,8 @@ void PhysicsClass::connectSeams() {
   PhysicsStepSeam.created = [] { return Physics.created(); };
   PhysicsStepSeam.stepped = [] { return Physics.stepped; };
   PhysicsStepSeam.stepTime = [] { return Physics.stepped_time; };
+  PhysicsStepSeam.lock = [] { Physics.lock.enterWrite(); };
+  PhysicsStepSeam.unlock = [] { Physics.lock.leaveWrite(); };
 }
 
 void PhysicsClass::disconnectSeams() {
