@@ -12,109 +12,24 @@
 // of 10,000 within 1.2x of the same vertex arithmetic into a mapped buffer
 // and one glDrawElements (ParticlesDraw).
 
-#include <unistd.h>
-
-#include <cstdlib>
 #include <vector>
 
-#include "app/application.h"
-#include "core/thread.h"
-#include "graphics/display.h"
-#include "graphics/main_shader.h"
 #include "graphics/shader.h"
 #include "mesh/mesh.h"
 #include "mesh/mesh_base.h"
 #include "mesh/particles.h"
 #include "renderer/camera.h"
 #include "renderer/draw_lists.h"
-#include "renderer/renderer.h"
 #include "renderer/shader_matrix.h"
-#include "bench/gl_peer.h"
+#include "bench/renderer/renderer_bench.h"
 #include "bench/pair.h"
-#include "bench/renderer/renderer_display.h"
 #include "math/half.h"
 
 using namespace ZR;
-using ZR::GlPeer::Gl;
+using namespace ZR::RendererBench;
 using ZR::GlPeer::Paired;
-using ZR::RendererBench::Ready;
 
 namespace {
-
-// GL of the peers.
-struct Gl_ {
-  PFNGLCREATEBUFFERSPROC create_buffers = Gl<PFNGLCREATEBUFFERSPROC>("glCreateBuffers");
-  PFNGLNAMEDBUFFERDATAPROC storage = Gl<PFNGLNAMEDBUFFERDATAPROC>("glNamedBufferData");
-  PFNGLNAMEDBUFFERSUBDATAPROC sub_data = Gl<PFNGLNAMEDBUFFERSUBDATAPROC>("glNamedBufferSubData");
-  PFNGLDELETEBUFFERSPROC del_buffers = Gl<PFNGLDELETEBUFFERSPROC>("glDeleteBuffers");
-  PFNGLCREATEVERTEXARRAYSPROC create_arrays = Gl<PFNGLCREATEVERTEXARRAYSPROC>("glCreateVertexArrays");
-  PFNGLDELETEVERTEXARRAYSPROC del_arrays = Gl<PFNGLDELETEVERTEXARRAYSPROC>("glDeleteVertexArrays");
-  PFNGLENABLEVERTEXARRAYATTRIBPROC enable = Gl<PFNGLENABLEVERTEXARRAYATTRIBPROC>("glEnableVertexArrayAttrib");
-  PFNGLVERTEXARRAYATTRIBFORMATPROC format = Gl<PFNGLVERTEXARRAYATTRIBFORMATPROC>("glVertexArrayAttribFormat");
-  PFNGLVERTEXARRAYATTRIBBINDINGPROC attrib_binding =
-      Gl<PFNGLVERTEXARRAYATTRIBBINDINGPROC>("glVertexArrayAttribBinding");
-  PFNGLVERTEXARRAYVERTEXBUFFERPROC vertex_buffer = Gl<PFNGLVERTEXARRAYVERTEXBUFFERPROC>("glVertexArrayVertexBuffer");
-  PFNGLVERTEXARRAYELEMENTBUFFERPROC element_buffer =
-      Gl<PFNGLVERTEXARRAYELEMENTBUFFERPROC>("glVertexArrayElementBuffer");
-  PFNGLGETVERTEXARRAYINDEXEDIVPROC array_indexed = Gl<PFNGLGETVERTEXARRAYINDEXEDIVPROC>("glGetVertexArrayIndexediv");
-  PFNGLGETVERTEXARRAYIVPROC array_iv = Gl<PFNGLGETVERTEXARRAYIVPROC>("glGetVertexArrayiv");
-  PFNGLBINDVERTEXARRAYPROC bind_array = Gl<PFNGLBINDVERTEXARRAYPROC>("glBindVertexArray");
-  PFNGLBINDPROGRAMPIPELINEPROC bind_pipeline = Gl<PFNGLBINDPROGRAMPIPELINEPROC>("glBindProgramPipeline");
-  PFNGLBINDBUFFERBASEPROC bind_base = Gl<PFNGLBINDBUFFERBASEPROC>("glBindBufferBase");
-  PFNGLGETINTEGERVPROC get = Gl<PFNGLGETINTEGERVPROC>("glGetIntegerv");
-  PFNGLGETINTEGERI_VPROC get_i = Gl<PFNGLGETINTEGERI_VPROC>("glGetIntegeri_v");
-  PFNGLDRAWELEMENTSPROC draw = Gl<PFNGLDRAWELEMENTSPROC>("glDrawElements");
-  PFNGLDRAWELEMENTSINSTANCEDPROC draw_instanced = Gl<PFNGLDRAWELEMENTSINSTANCEDPROC>("glDrawElementsInstanced");
-  PFNGLFINISHPROC finish = Gl<PFNGLFINISHPROC>("glFinish");
-};
-
-// A part's own GL buffers, as the GPU layer attached them for a draw, in a
-// vertex array of the peer's: the same buffers, the position attribute only
-// (all the tests' technique reads).
-struct PeerPart {
-  GLuint vao = 0;
-  Int indexes = 0;
-  GLenum type = GL_UNSIGNED_SHORT;
-
-  void make(Gl_& g, const MeshPart& part) {
-    part.render.set();
-    Gpu::drawIndexed(3, 0, 0);  // the layer attaches the part's buffers to its array
-    GLint array = 0, vb = 0, ib = 0;
-    g.get(GL_VERTEX_ARRAY_BINDING, &array);
-    g.array_indexed(GLuint(array), 0, GL_VERTEX_BINDING_BUFFER, &vb);
-    g.array_iv(GLuint(array), GL_ELEMENT_ARRAY_BUFFER_BINDING, &ib);
-    g.create_arrays(1, &vao);
-    GLuint loc = GLuint(Gpu::SemanticLocation("POSITION", 0));
-    g.enable(vao, loc);
-    g.format(vao, loc, 3, GL_FLOAT, GL_FALSE, GLuint(part.render.vertexOffset(COMP_POSITION)));
-    g.attrib_binding(vao, loc, 0);
-    g.vertex_buffer(vao, 0, GLuint(vb), 0, part.render.vtxSize());
-    g.element_buffer(vao, GLuint(ib));
-    indexes = part.render.ib.indexes();
-    type = part.render.ib.bit16() ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;
-  }
-};
-
-// The GL the peer changes behind the layer's caches, put back afterwards.
-struct SavedGl {
-  Gl_& g;
-  GLint array = 0, pipeline = 0, objects = 0, material = 0;
-  static constexpr GLuint ObjectsBinding = Gpu::UniformBinding(Gpu::Stage::Vertex, 3);
-  static constexpr GLuint MaterialBinding = Gpu::UniformBinding(Gpu::Stage::Pixel, 6);
-
-  explicit SavedGl(Gl_& g) : g(g) {
-    g.get(GL_VERTEX_ARRAY_BINDING, &array);
-    g.get(GL_PROGRAM_PIPELINE_BINDING, &pipeline);
-    g.get_i(GL_UNIFORM_BUFFER_BINDING, ObjectsBinding, &objects);
-    g.get_i(GL_UNIFORM_BUFFER_BINDING, MaterialBinding, &material);
-  }
-  ~SavedGl() {
-    g.bind_array(GLuint(array));
-    g.bind_pipeline(GLuint(pipeline));
-    g.bind_base(GL_UNIFORM_BUFFER, ObjectsBinding, GLuint(objects));
-    g.bind_base(GL_UNIFORM_BUFFER, MaterialBinding, GLuint(material));
-  }
-};
 
 // 10,000 instances of 10 boxes in 2 materials, queued part by part in turn.
 void SolidList(benchmark::State& state, Int w, Int h) {

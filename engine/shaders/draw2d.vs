@@ -1,6 +1,7 @@
 // 2D vertexes (batcher types 1 to 6): positions in screen units, or in clip
 // space with CLIP; DEPTH puts them at the depth "FontDepth" (0 near .. 1
-// far), so that text can stand in the scene. Outputs by location: 0
+// far), so that text can stand in the scene; FAR at the far plane, so that
+// a pass tested "greater" draws only where geometry is. Outputs by location: 0
 // texture, 1 vertex colour, 2 the mask's texture, 3 the font shade.
 #include "common.glsl"
 
@@ -23,8 +24,10 @@ layout(location = 3) out float shade;
 #endif
 
 void main() {
-#ifdef DEPTH
+#if defined(DEPTH)
   float depth = FontDepth;
+#elif defined(FAR)
+  float depth = 1.0;
 #else
   float depth = 0.0;
 #endif

@@ -3,6 +3,7 @@
 // "Viewport" values, on the headless device where the device is needed.
 
 #include <cmath>
+#include <string>
 
 #include "graphics/display_viewport.h"
 #include "math/frustum.h"
@@ -286,8 +287,10 @@ TEST_F(Settings, ViewportParameterPairs) {
                           -dv / 2,
                           du / 2 + umin,
                           dv / 2 + vmin};
-    const Flt* got = param("Viewport");
-    for (Int i = 0; i < 24; i++) EXPECT_NEAR(got[i], want[i], 1e-5) << "pair " << i / 2;
+    for (Int i = 0; i < 24; i++) {  // each pair as an element: the shaders' layout may pad them
+      const Flt* got = param(("Viewport[" + std::to_string(i / 2) + "]").c_str());
+      EXPECT_NEAR(got[i & 1], want[i], 1e-5) << "pair " << i / 2;
+    }
   };
   v.setShader(nullptr);
   check(0);

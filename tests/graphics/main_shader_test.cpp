@@ -44,7 +44,7 @@ TEST_F(MainShader_, CreateBindsEveryName) {
   EXPECT_EQ(m.techs.BloomDS[1][0][1], m.main->findTech("BloomGDSH"));
   EXPECT_TRUE(m.techs.DrawMsM);     // optional and present
   EXPECT_FALSE(m.techs.FogBox[1]);  // optional and missing
-  EXPECT_FALSE(m.lights.LightCone[1][1][1][0]);
+  EXPECT_EQ(m.lights.LightCone[1][1][1][0], m.main->findTech("LightConeSQI"));
 }
 
 TEST_F(MainShader_, NamePatternsExpandInArrayOrder) {

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -846,4 +847,215 @@ TEST_F(Shading, DepthTextStandsAtFontDepth) {
   Display.depthWrite(true);
   glyph.del();
   depth.del();
+}
+
+/******************************************************************************/
+// Lights, shadows and the frame's passes
+// Each technique of the lights' sources ("Main" and "Volumetric Lights":
+// light.ps, shadow.ps, frame.ps, decal.ps, volumetric.ps, stencil.vs) and
+// one forward and lit-blend technique of each light and shadow-map count
+// draws once over 64 x 64 with what the renderer binds: no GL error, no
+// NaN in the float target.
+
+namespace {
+
+constexpr Int Big = 64;
+
+Bool Is(const Str8& s, CChar8* text) { return !std::strcmp(s(), text); }
+
+// The lights' sources, as the lists name them.
+Bool OfTheLights(const ShaderTool::Technique& t) {
+  for (CChar8* file : {"light.ps", "shadow.ps", "frame.ps", "decal.ps", "volumetric.ps"})
+    if (Is(t.stages[3].file, file)) return true;
+  return Is(t.stages[0].file, "stencil.vs");
+}
+
+Bool HasNan(const Image& img) {
+  EXPECT_TRUE(img.lockRead());
+  Bool nan = false;
+  for (Int y = 0; y < img.h(); y++)
+    for (Int x = 0; x < img.w(); x++) {
+      Vec4 p = img.floatColor(x, y);
+      nan |= std::isnan(p.x) || std::isnan(p.y) || std::isnan(p.z) || std::isnan(p.w);
+    }
+  img.unlock();
+  return nan;
+}
+
+} // namespace
+
+class LightPasses : public Shading {
+ protected:
+  void TearDown() override {
+    for (Image* i : {&source_, &nrm_, &pos_, &white_, &atlas_}) i->del();
+    Shading::TearDown();
+  }
+
+  // The images and values a lit frame has bound by the time its lights
+  // draw: a surface 2 units ahead facing the camera, lights in front of it,
+  // an empty shadow atlas.
+  void frame() {
+    std::filesystem::copy_file(ZR_BUILD_DIR "/Shader/4/Volumetric Lights", "Shader/4/Volumetric Lights");
+    ASSERT_TRUE(Shaders.require(u"Volumetric Lights"));
+    view(MatrixIdentity);
+    Vec2 vp[12] = {{Near, Far - Near}};
+    vp[8] = Vec2(2, -2), vp[9] = Vec2(-1, 1);  // texture coordinates to view x, y at depth 1
+    Set("Viewport", vp);
+    Set("RTSizeI", Vec2(Big, Big));
+    Set("AmbColor", Vec4(0.2f, 0.2f, 0.2f, 1));
+    const Vec dir[3] = {{0, 0, -1}, {0.5f, 0.5f, 0.5f}, {1, 2, 0.1f}};
+    const Vec point[3] = {{1, 0.5f, 1}, {0, 0, 1.5f}, {1, 0.8f, 0.6f}};
+    const Vec sqr[3] = {{3, 0.5f, 1}, {0, 0, 1.5f}, {1, 0.8f, 0.6f}};
+    const Vec cone[7] = {{0, 0, 0}, {0, 0, 1}, {1, 1, 1}, {1, 5, 0.5f}, {-2, 2, 1}, {0, 1, 0}, {1, 0, 0}};
+    Set("Light_dir", dir);
+    Set("Light_point", point);
+    Set("Light_sqr", sqr);
+    Set("Light_cone", cone);
+    Set("LightMapScale", 1.0f);
+    Set("LightMapSpecular", 1.0f);
+    Set("Light_point_range", 2.0f);
+    Set("VolMax", Vec(1, 1, 1));
+    Matrix4 atlas{};  // view space to the atlas: u, v across it, depth from z
+    atlas.m[0][0] = 0.1f, atlas.m[1][1] = -0.1f, atlas.m[2][2] = 0.05f;
+    atlas.m[3][0] = 0.5f, atlas.m[3][1] = 0.5f, atlas.m[3][3] = 1;
+    const CChar8* matrixes[6] = {"ShdMatrix4[0]", "ShdMatrix4[1]", "ShdMatrix4[2]",
+                                 "ShdMatrix4[3]", "ShdMatrix4[4]", "ShdMatrix4[5]"};
+    const CChar8* steps[6] = {"ShdStep[0]", "ShdStep[1]", "ShdStep[2]", "ShdStep[3]", "ShdStep[4]", "ShdStep[5]"};
+    for (Int i = 0; i < 6; i++) Set(matrixes[i], atlas), Set(steps[i], Flt(1 << i));
+    Set("ShdMatrix", MatrixIdentity);
+    Set("ShdOpacity", Vec2(1, 0));
+    Set("ShdRangeMulAdd", Vec2(0, 0));
+    Set("ShdRange", 10.0f);
+    Set("ShdStencilVec", Vec4(0, -1, 1, 0));
+    Set("ShdStencilRange", 5.0f);
+    Set("DecalParams", Vec(-5.0000005f, 5.0000005f, 1));
+    Set("Color[0]", Vec4(1, 1, 1, 1));
+    const Flt material[16] = {0.5f, 0.5f, 0.5f, 1, 0.3f, 0.2f, 0.1f, 0.25f, 0, 0.75f, 1, 0.05f, 1, 4, 0.4f, 0.2f};
+    Set("Material", material);
+
+    auto filled = [](Image& img, ImageType type, const Vec4& v) {
+      ASSERT_TRUE(img.createTry(Big, Big, 1, type, ImageMode::RenderTarget, 1));
+      MutexLocker lock(DisplayLock);
+      Gpu::clear(img.rtv, v);
+    };
+    filled(source_, ImageType::F32_4, Vec4(0.4f, 0.3f, 0.2f, 0.5f));
+    filled(nrm_, ImageType::F32_4, Vec4(0.5f, 0.5f, 0, 0.25f));
+    filled(pos_, ImageType::F32, Vec4(2, 2, 2, 2));
+    Solid(white_, Color(255, 255, 255, 255));
+    ASSERT_TRUE(atlas_.createTry(Big, Big, 1, ImageType::D32, ImageMode::ShadowMap, 1));
+    {
+      MutexLocker lock(DisplayLock);
+      Gpu::clear(atlas_.dsv, Gpu::CLEAR_DEPTH, 1, 0);
+    }
+    for (CChar8* name : {"Nrm", "Lum"}) Bind(name, &nrm_);
+    Bind("Pos", &pos_);
+    Bind("ShdMap", &atlas_);
+    for (CChar8* name : {"Col1", "ShdMap1"}) Bind(name, &white_);
+  }
+
+  // One draw of t over the target: a quad in clip space (with texture
+  // coordinates) or, for the box and volume sources, a quad of positions
+  // (and normals) 2 units ahead.
+  void drawOver(ShaderTech& t, Bool clip, Bool normals) {
+    {
+      MutexLocker lock(DisplayLock);
+      Gpu::clear(color_.rtv, Vec4(0, 0, 0, 0));
+      Gpu::clear(normal_.rtv, Vec4(0.5f, 0.5f, 0, 0));
+      Gpu::TargetView* targets[2] = {color_.rtv, normal_.rtv};
+      Gpu::setTargets(targets, 2, nullptr);
+      Gpu::Viewport vp;
+      vp.w = vp.h = Flt(Big);
+      Gpu::setViewport(vp);
+    }
+    Display.alpha(AlphaMode::Off);
+    Display.depth(false);
+    Display.cull(false);
+    Bind("Col", &source_);
+    Batcher.shader(&t);
+    if (clip) {
+      Batcher.setType(3, 2);  // clip-space positions and texture coordinates, a strip
+      const Flt quad[4][4] = {{-1, 1, 0, 0}, {1, 1, 1, 0}, {-1, -1, 0, 1}, {1, -1, 1, 1}};
+      Ptr v = Batcher.addVtx(4);
+      ASSERT_TRUE(v);
+      std::memcpy(v, quad, sizeof(quad));
+    } else {
+      Batcher.setType(normals ? 13 : 7);
+      const Vec2 corners[6] = {{-3, 3}, {3, 3}, {-3, -3}, {-3, -3}, {3, 3}, {3, -3}};
+      Byte* v = static_cast<Byte*>(Batcher.addVtx(6));
+      ASSERT_TRUE(v);
+      const Vec facing(0, 0, -1);
+      for (const Vec2& p : corners) {
+        Vec pos(p.x, p.y, QuadZ);
+        std::memcpy(v, &pos, 12);
+        if (normals) std::memcpy(v + 12, &facing, 12);
+        v += normals ? 24 : 12;
+      }
+    }
+    Batcher.end();
+  }
+
+  Image source_, nrm_, pos_, white_, atlas_;
+};
+
+TEST_F(LightPasses, EveryTechniqueOfTheLightsDrawsWithoutErrorOrNan) {
+  ASSERT_TRUE(begin(Big));
+  frame();
+  Int drawn = 0;
+  for (CChar8* list : {"Main.list", "volumetric.list"}) {
+    ShaderTool::Build b;
+    Str8 error;
+    ASSERT_TRUE(ShaderTool::ReadList((std::string(ZR_SHADER_SOURCES "/") + list).c_str(), b, error)) << error();
+    ShaderFile* file = Shaders.require(std::strcmp(list, "Main.list") ? u"Volumetric Lights" : u"Main");
+    ASSERT_TRUE(file);
+    for (const ShaderTool::Technique& t : b.techs) {
+      if (!OfTheLights(t)) continue;
+      SCOPED_TRACE(t.name());
+      ShaderTech* tech = file->findTech(t.name);
+      ASSERT_TRUE(tech);
+      Bool clip = Is(t.stages[0].file, "draw2d.vs");
+      for (const Str8& d : t.stages[0].defines) clip |= Is(d, "FULL");
+      drawOver(*tech, clip, Is(t.stages[0].file, "stencil.vs"));
+      EXPECT_EQ(GlError(), 0u);
+      EXPECT_FALSE(HasNan(color_));
+      drawn++;
+    }
+  }
+  EXPECT_GE(drawn, 74);  // every section of both lists
+}
+
+// One name of each light and shadow-map count (and alpha switch) of the
+// forward and lit-blend passes, on the plainest lit surface: a colour
+// image and vertex normals.
+TEST_F(LightPasses, ForwardAndBlendLightOfEachLightDrawWithoutErrorOrNan) {
+  ASSERT_TRUE(begin(Big));
+  frame();
+  Bind("Col", &white_);
+  Set("AllowBackFlip", -1.0f);
+  Set("VtxSkinning", 0.0f);
+  struct Pick {
+    std::string file, name;
+    Bool normals;
+  };
+  std::map<std::string, Pick> picks;  // by file, normals, light, shadow maps and alpha
+  ShaderPassNames(
+      [](CChar8* file, CChar8* name, const ShaderShading& s, Ptr user) {
+        if (std::strcmp(file, "Forward") && std::strcmp(file, "Blend Light")) return;
+        if (s.skin || s.materials > 1 || s.textures != 1 || s.bump > 1 || s.alpha_test || s.light_map || s.detail ||
+            s.macro || s.reflect || s.vertex_color || s.group)
+          return;
+        std::string key = std::string(file) + " " + char('0' + s.bump) + char('0' + s.light) +
+                          char('0' + s.shadow_maps) + char('0' + s.alpha);
+        static_cast<std::map<std::string, Pick>*>(user)->emplace(key, Pick{file, name, s.bump > 0});
+      },
+      &picks);
+  EXPECT_GE(picks.size(), 14u + 14u);  // each forward light with and without normals; lit blending of 0..6 maps
+  for (const auto& [key, pick] : picks) {
+    SCOPED_TRACE(key + ": " + pick.name);
+    ShaderTech* t = tech(pick.file.c_str(), pick.name.c_str());
+    ASSERT_TRUE(t);
+    Vertex v;
+    draw(*t, COMP_POSITION | UV | (pick.normals ? N : 0), Quad(v), 0, false);
+    EXPECT_EQ(GlError(), 0u);
+    EXPECT_FALSE(HasNan(color_));
+  }
 }

@@ -69,6 +69,7 @@ void Fixture::TearDown() {
   Display.modeTry(0, 0, 0);
   Display.res.set(0, 0);
   static_cast<DisplayState&>(Display) = DisplayState();
+  Display.shadowMode(1);  // a start without a shadow atlas turned it off
   Renderer.typeRequested = Renderer.type = RT_DEFERRED;
   Renderer.mode = RM_NONE;
   Renderer.stages = RendererStages();

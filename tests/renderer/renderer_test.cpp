@@ -282,6 +282,7 @@ TEST_F(Frame, EndOfFrame) {
   Renderer.rtDepth.get(RenderTargetDesc(64, 64, RenderTargetKind::DS));
   Renderer.rtColor.get(RenderTargetDesc(64, 64, RenderTargetKind::RGBA));
   Renderer.setTargets(Renderer.rtColor, nullptr, nullptr, nullptr, nullptr, false);
+  Renderer.stages = RendererStages();
   Gpu::Counters before = Gpu::counters();
   Renderer.render(NoteCallback);
   EXPECT_EQ((Gpu::counters() - before)[Gpu::Call::Draw], 0u);

@@ -3,7 +3,8 @@
 // with "Main" built from the repository's list plus the techniques below
 // and stubs for the names later stages bring, beside links to the pass files
 // the build wrote (ZR_BUILD_DIR). Made by the constructor (needs no display:
-// the shader tool makes its own device), removed by the destructor.
+// the shader tool makes its own device), removed by the destructor; the
+// test "Main" is made once for the build and kept under its Shader/tests.
 //
 //   TestMesh       position through "MatrixOC"[instance] and "MatrixProj",
 //                  the material's colour ("Material"[0])
@@ -15,6 +16,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "core/exit.h"
@@ -78,6 +80,33 @@ void main() { result = MatrixVel[0]; }
     fs::create_directories(shaders);
     for (const fs::directory_entry& e : fs::directory_iterator(ZR_BUILD_DIR "/Shader/4"))
       if (e.path().filename() != "Main") fs::create_symlink(e.path(), shaders + "/" + e.path().filename().string());
+    // The test "Main" takes a while to compile and every test process needs
+    // it: the first one writes it beside the build's files, named after
+    // what it is made of, and the others link to that.
+    fs::path made = fs::path(ZR_BUILD_DIR "/Shader/tests") / ("Main-" + MadeOf());
+    if (!fs::exists(made)) {
+      fs::create_directories(made.parent_path());
+      std::string part = made.string() + "." + std::to_string(getpid());
+      BuildMain(part.c_str());
+      fs::rename(part, made);  // whole, even when another process wrote it meanwhile
+      std::error_code e;
+      for (const fs::directory_entry& old : fs::directory_iterator(made.parent_path(), e))
+        if (old.path() != made && old.path().filename().string().rfind("Main-", 0) == 0 &&
+            old.path().extension().empty())
+          fs::remove(old.path(), e);  // of sources since changed
+    }
+    fs::create_symlink(made, shaders + "/Main");
+  }
+  // The build's "Main" (rewritten whenever a shader source changes) and the
+  // tests' own techniques.
+  static std::string MadeOf() {
+    namespace fs = std::filesystem;
+    std::error_code e;
+    auto time = fs::last_write_time(ZR_BUILD_DIR "/Shader/4/Main", e).time_since_epoch().count();
+    std::string texts = std::string(MeshVS) + MeshPS + VelPS + StubVS + std::to_string(time);
+    return std::to_string(std::hash<std::string>()(texts));
+  }
+  static void BuildMain(CChar8* path) {
     ShaderTool::Build b;
     Str8 error;
     if (!ShaderTool::ReadList(ZR_SHADER_SOURCES "/Main.list", b, error)) Exit(Str(error));
@@ -88,7 +117,7 @@ void main() { result = MatrixVel[0]; }
     if (!Declares(d, "MatrixVel")) AddTech(b, "TestMatrixVel", StubVS, VelPS);
     ShaderTool::AddMainStubs(b);
     b.name = "Main";
-    if (!ShaderTool::Write(b, (shaders + "/Main").c_str(), error)) Exit(Str(error));
+    if (!ShaderTool::Write(b, path, error)) Exit(Str(error));
   }
   ~ShaderFolderFiles() { std::filesystem::remove_all(root); }
 };

@@ -775,7 +775,10 @@ void Define(Memc<Str8>& list, CChar8* name, Int value = -1) {
 // stage does not read share its code. The varyings (V_...) go to both.
 void MeshStages(CChar8* file, const ShaderShading& s, Memc<Str8>& vs, Memc<Str8>& ps) {
   auto is = [file](CChar8* name) { return !std::strcmp(file, name); };
-  enum Kind { Simple, Deferred, FurBase, FurShell, Ambient, EarlyZ, Position, Blend, SetColor, Behind, Tattoo, Unlit };
+  enum Kind {
+    Simple, Deferred, FurBase, FurShell, Ambient, EarlyZ, Position, Forward, BlendLight, Blend, SetColor, Behind,
+    Tattoo, Unlit
+  };
   Kind kind = Unlit;
   if (is("Simple")) kind = Simple;
   else if (is("Deferred")) kind = Deferred;
@@ -783,16 +786,20 @@ void MeshStages(CChar8* file, const ShaderShading& s, Memc<Str8>& vs, Memc<Str8>
   else if (is("Ambient")) kind = Ambient;
   else if (is("Early Z")) kind = EarlyZ;
   else if (is("Position")) kind = Position;
+  else if (is("Forward")) kind = Forward;
+  else if (is("Blend Light")) kind = BlendLight;
   else if (is("Blend")) kind = Blend;
   else if (is("Set Color")) kind = SetColor;
   else if (is("Behind")) kind = Behind;
   else if (is("Tattoo")) kind = Tattoo;
-  static CChar8* const pass[] = {"PASS_SIMPLE", "PASS_DEFERRED", "PASS_DEFERRED",  "PASS_FUR",       "PASS_AMBIENT",
-                                 "PASS_DEPTH",  "PASS_DEPTH",    "PASS_BLEND",     "PASS_SET_COLOR", "PASS_BEHIND",
-                                 "PASS_TATTOO", "PASS_UNLIT"};
+  static CChar8* const pass[] = {"PASS_SIMPLE",  "PASS_DEFERRED",    "PASS_DEFERRED", "PASS_FUR",
+                                 "PASS_AMBIENT", "PASS_DEPTH",       "PASS_DEPTH",    "PASS_FORWARD",
+                                 "PASS_BLEND_LIGHT", "PASS_BLEND",   "PASS_SET_COLOR", "PASS_BEHIND",
+                                 "PASS_TATTOO",  "PASS_UNLIT"};
   Define(ps, pass[kind]);
   if (kind != Position) Define(ps, "CLIP");  // shadow maps are drawn without the clip plane
-  Bool lit = kind == Simple || kind == Deferred || kind == FurBase;  // the surface's own shading
+  // The surface's own shading.
+  Bool lit = kind == Simple || kind == Deferred || kind == FurBase || kind == Forward || kind == BlendLight;
   Bool surface = lit || kind == Blend;    // the material's images over the surface
   Bool color = surface || kind == Unlit;  // colour outputs, tinted by the vertex colour
   if (kind == FurBase) Define(ps, "FUR_BASE");
@@ -806,6 +813,15 @@ void MeshStages(CChar8* file, const ShaderShading& s, Memc<Str8>& vs, Memc<Str8>
   if (lit && s.detail) Define(ps, "DETAIL");
   if (lit && s.macro) Define(ps, "MACRO");
   if (surface && s.reflect) Define(ps, "REFLECT");
+  if (kind == BlendLight && s.alpha) Define(ps, "ALPHA");
+  // The light of the forward and lit-blend passes (without normals none reads it).
+  if ((kind == Forward || kind == BlendLight) && s.bump && s.light) {
+    static CChar8* const light[] = {"", "LIGHT_DIR", "LIGHT_POINT", "LIGHT_SQR", "LIGHT_CONE"};
+    static CChar8* const shadow[] = {"", "SHADOW_DIR", "SHADOW_POINT", "SHADOW_POINT", "SHADOW_CONE"};
+    Define(ps, light[s.light]);
+    if (s.light == SHADER_LIGHT_DIR && s.shadow_maps) Define(ps, shadow[s.light], s.shadow_maps);
+    else if (s.shadow_maps) Define(ps, shadow[s.light]);
+  }
 
   Memc<Str8> varyings;
   Bool fur = kind == FurBase || kind == FurShell;

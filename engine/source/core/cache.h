@@ -191,6 +191,12 @@ class CachePtr {
     C.decRef(old);
     return *this;
   }
+  CachePtr& require(const UID& id, CChar* path = nullptr) {
+    T* old = _data;
+    _data = C.require(id, path, true);
+    C.decRef(old);
+    return *this;
+  }
   CachePtr& get(const Str& file, CChar* path = nullptr) {
     T* old = _data;
     _data = C.get(file(), path, true);

@@ -254,6 +254,7 @@ class DisplayClass : public DisplayState, public FrameDisplay {
   DisplayClass& grassDensity(Flt density);       // 0..1
   DisplayClass& maxLights(Byte lights);          // lights kept after sorting, 0: all
   DisplayClass& shadowMode(Int mode);            // 0..2; 0 while the renderer has no shadow map
+  DisplayClass& shadowMapSplits(Byte splits);    // directional shadow cascades asked for (6)
   DisplayClass& edgeDetect(Int mode);            // the edge post effect, 0 off, 1..2
   DisplayClass& eyeDistance(Flt distance);       // stereo eye separation
   // Texture filtering: 0 point-ish, 1 linear, 2+ anisotropic of that degree
@@ -312,6 +313,17 @@ class DisplayClass : public DisplayState, public FrameDisplay {
   // by the shader model, at least 1, even for forward rendering.
   Int shadowMapSplits() const;
 
+  // Lights and shadows as the renderer draws them (their meaning is the
+  // renderer's). The shadow-reduce factors are rendererScales[2] (point and
+  // cone maps) and rendererScales[3] (cones again, halved).
+  Flt (*shadowSplitFunc)(Int i, Int n) = nullptr;  // where split i of n cascades lies (0..1); null: the built-in curve
+  Bool volumetricLights = false;  // lights add their volumetric glow
+  Bool lightQuality = false;      // the deferred lights' finer techniques ("Q")
+  Bool overlayNormals[2] = {true, true};  // deferred overlays write the normal target too (both on)
+  Bool palettes = true;           // the palette stages draw
+  Bool bloom = true, glow = true; // post effects: bloom, and the glow of materials it spreads
+  Int outlineMode = 1;            // 0: no outline stage; 1 outlines clipped by the scene's depth
+
   // Level of detail: the general, shadow and mirror factors (each >= 0),
   // the table of their products for the four pass kinds scaled by the view,
   // and the current factor for the renderer's pass (into LodCurrent).
@@ -355,7 +367,6 @@ class DisplayClass : public DisplayState, public FrameDisplay {
   Clamped<Int, 0, 3> rendererMode3{0};
   Clamped<Byte, 0, 2> rendererLevel2{0};
   Bool rendererSwitch[4] = {};
-  Int rendererModeDefault1 = 1;
   Bool rendererFlags[4] = {};
   Int shadowMapSize = 1024, shadowMapSize2 = 80;
   Flt eyeAdaptationSpeed = 6.5f;

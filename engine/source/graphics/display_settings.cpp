@@ -218,6 +218,10 @@ DisplayClass& DisplayClass::shadowMode(Int mode) {
   if (created() && !(RendererSeam.shadowMapImage && ImageView(RendererSeam.shadowMapImage()))) _shadow_mode = 0;
   return *this;
 }
+DisplayClass& DisplayClass::shadowMapSplits(Byte splits) {
+  _shadow_splits = splits;
+  return *this;
+}
 Int DisplayClass::shadowMapSplits() const {
   Int n = Max(1, Min<Int>(_shadow_splits, shaderModel == 4 ? 4 : 6));
   return RendererSeam.type == 1 ? Ceil2(n) : n;

@@ -27,6 +27,7 @@ struct FovMode {
     XY,      // both given
     OrthoY,  // orthographic, height given
     OrthoX,  // orthographic, width given
+    OrthoXY, // orthographic, both half sizes given (shadow views)
   };
 };
 inline Bool FovOrthographic(Int mode) { return mode >= FovMode::OrthoY; }

@@ -167,21 +167,31 @@ Bool ForwardShaderKeyOf(const ShaderFeatures& f, ForwardShaderKey& key) {
   return true;
 }
 
+// What the names' digits switch in the mesh sources: the surface, then
+// the light of the nine light digits (dir, dir_shadow, dir_shadow_maps,
+// point, point_shadow, sqr, sqr_shadow, cone, cone_shadow).
 void ForwardTechName(const ForwardShaderKey& key, const Byte (&lights)[9], ShaderTechName& out) {
   NameWriter w(out, "Forward", "T");
   for (Int i = 0; i < 10; i++) w << key.k[i];
   for (Byte l : lights) w << l;
   w << key.k[10];
-  out.shading.skin = key.k[0], out.shading.textures = key.k[2], out.shading.alpha_test = key.k[4],
-  out.shading.vertex_color = key.k[8];
+  ShaderShading& s = out.shading;
+  s.skin = key.k[0], s.materials = key.k[1], s.textures = key.k[2], s.bump = key.k[3], s.alpha_test = key.k[4];
+  s.light_map = key.k[5], s.detail = key.k[6], s.reflect = key.k[7], s.vertex_color = key.k[8], s.group = key.k[9];
+  if (lights[0]) s.light = SHADER_LIGHT_DIR, s.shadow_maps = lights[1] ? lights[2] : 0;
+  else if (lights[3]) s.light = SHADER_LIGHT_POINT, s.shadow_maps = lights[4];
+  else if (lights[5]) s.light = SHADER_LIGHT_SQR, s.shadow_maps = lights[6];
+  else if (lights[7]) s.light = SHADER_LIGHT_CONE, s.shadow_maps = lights[8];
 }
 
 void BlendLightTechName(const BlendLightShaderKey& key, Int shadow_maps, ShaderTechName& out) {
   NameWriter w(out, "Blend Light", "T");
   for (Byte v : key.k) w << v;
   w << shadow_maps;
-  out.shading.skin = key.k[0], out.shading.vertex_color = key.k[1], out.shading.textures = key.k[2],
-  out.shading.alpha_test = key.k[4];
+  ShaderShading& s = out.shading;
+  s.skin = key.k[0], s.vertex_color = key.k[1], s.textures = key.k[2], s.bump = key.k[3], s.alpha_test = key.k[4];
+  s.alpha = key.k[5], s.light_map = key.k[6], s.reflect = key.k[7], s.group = key.k[8];
+  s.light = SHADER_LIGHT_DIR, s.shadow_maps = Byte(shadow_maps);
 }
 
 namespace {

@@ -64,7 +64,12 @@ struct ShaderShading {
        reflect = 0, vertex_color = 0, group = 0, size = 0;
   Byte alpha_blend = 0;  // an alpha-tested blended material: its alpha blends, the test is at one half
   Byte fur = 0;          // 1 the surface under the fur ("Base"), 2 the fur's shells ("Soft")
+  // The forward and lit-blend passes: the light (ShaderLight) and its shadow
+  // maps (a directional light's cascades, 1 for the others' one map), and
+  // whether the colour image's alpha blends.
+  Byte light = 0, shadow_maps = 0, alpha = 0;
 };
+enum ShaderLight : Byte { SHADER_LIGHT_NONE, SHADER_LIGHT_DIR, SHADER_LIGHT_POINT, SHADER_LIGHT_SQR, SHADER_LIGHT_CONE };
 
 struct ShaderTechName {
   CChar8* file = nullptr;  // the pass file

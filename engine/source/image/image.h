@@ -233,6 +233,10 @@ class Image {
   void copyMs(Image& dest, Bool restore_rt, Bool all_samples, const RectI* rect = nullptr) const;
   void copyMs(Image& dest, Bool restore_rt, Bool all_samples, const Rect* screen_rect) const;
   Bool resolve(const Image& src);
+  // The device image src read back into this image: soft, of src's size
+  // and hardware type, one level. False (and empty) when src is not on the
+  // device or can not be read.
+  Bool capture(const Image& src);
   void clearRT(const Vec4& color);
   void clearViewport(const Vec4& color, Bool restore_rt = true);
 

@@ -1,8 +1,11 @@
 // Copies and clears of images on the GPU: a textured quad drawn into the
-// destination through the batcher, a multisample resolve, and clears of a
-// whole target or of the viewport. The destination is bound through the
-// renderer's target binding (`RendererSeam.setTargets`); without it nothing
-// can be bound and the copies and viewport clears do nothing.
+// destination through the batcher, a multisample resolve, a read back into
+// memory (capture), and clears of a whole target or of the viewport. The
+// destination is bound through the renderer's target binding
+// (`RendererSeam.setTargets`); without it nothing can be bound and the
+// copies and viewport clears do nothing.
+
+#include <cstring>
 
 #include "core/thread.h"
 #include "core/time.h"
@@ -156,6 +159,20 @@ Bool Image::resolve(const Image& src) {
   MutexLocker lock(DisplayLock);
   Gpu::resolve(tex2d, 0, src.tex2d, 0);
   return true;
+}
+
+Bool Image::capture(const Image& src) {
+  del();
+  if (src.soft() || !src.tex2d) return false;
+  MutexLocker lock(DisplayLock);
+  if (!src.lockRead()) return false;
+  Bool made = createTry(src.w(), src.h(), 1, src.hw_type, ImageMode::Soft, 1, false);
+  if (made) {
+    Int row = Min(pitch, src.pitch);
+    for (Int y = 0; y < src.lock_size.y; y++) std::memcpy(data + y * pitch, src.data + y * src.pitch, size_t(row));
+  }
+  src.unlock();
+  return made;
 }
 
 void Image::clearRT(const Vec4& color) {

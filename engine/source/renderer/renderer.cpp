@@ -24,8 +24,10 @@
 #include "renderer/draw_seams.h"
 #include "renderer/draw_lists.h"
 #include "renderer/font.h"
+#include "renderer/light.h"
 #include "renderer/object_draw.h"
 #include "renderer/shader_matrix.h"
+#include "renderer/shadow_map.h"
 
 namespace ZR {
 
@@ -160,6 +162,7 @@ void RendererClass::create() {
   if (LogInit) LogLine(u"RendererClass.create");
   setupEarlyTechniques();
   UpdateActiveCamera();
+  ShadowMatrixInit();
   InitMaterial();
   ForgetHighlightParam();
   ReleaseFurImage();
@@ -168,10 +171,12 @@ void RendererClass::create() {
   ShaderImages("FurLayer");
   ShaderImages("FurLight");
   Volumes.create();
+  installSceneStages();
 }
 
 void RendererClass::del() {
   Volumes.del();
+  FrameLightsDel();
   ReleaseFurImage();
   if (ShaderImage* fur = ShaderImages.find("FurBase")) fur->set(nullptr);
   ShutParticles();  // emitters hold images and meshes

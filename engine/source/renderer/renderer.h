@@ -38,6 +38,7 @@
 #include "graphics/display_state.h"
 #include "image/render_target.h"
 #include "math/geometry.h"
+#include "core/str.h"
 #include "math/rect.h"
 #include "renderer/draw_queue.h"
 
@@ -79,6 +80,29 @@ struct RendererStages {
   void (*skyFracParams)() = nullptr;     // the sky's depth-fraction values (blend and palette stages, frame end)
   void (*lightsFrameBegin)() = nullptr;  // the lights' per-frame flags, at the frame's start
   void (*lightsClear)() = nullptr;       // the frame's light list emptied (frame release)
+  // The water's part of a deferred light, after the light was added (its
+  // shadow result and cascades), while the frame has a water light target
+  // and the mirror pass is not running.
+  void (*waterLight)(Int shadow_result, Int cascades) = nullptr;
+  // The clouds' shadow: how much they cast (0 none), and their shadow
+  // drawn into the cloud-shadow map's tile for a directional view.
+  Flt (*cloudShadowAmount)() = nullptr;
+  void (*cloudShadow)(Int tile, const Matrix& light_matrix) = nullptr;
+  // The sky: whether it will cover the background (null: no sky, the
+  // colour is cleared), and the sun's and astros' directional lights, added
+  // in the preparing mode.
+  Bool (*skyOn)() = nullptr;
+  void (*astrosAddLights)() = nullptr;
+  // The water stage's calls (null: no water). waterDeferredOn: the water
+  // plane went into the deferred targets this frame; else waterDrawPlane
+  // draws it now. The deferred apply: waterApplyBegin with the colour
+  // before the water (material, targets), waterApplyEye per eye (its
+  // reflection and the "Apply" technique), waterApplyEnd.
+  Bool (*waterDeferredOn)() = nullptr;
+  void (*waterDrawPlane)() = nullptr;
+  void (*waterApplyBegin)(Image* source) = nullptr;
+  void (*waterApplyEye)(Image* source) = nullptr;
+  void (*waterApplyEnd)() = nullptr;
 };
 
 /******************************************************************************/
@@ -157,6 +181,42 @@ class RendererClass {
   Int solidPass = 2;
 
   RendererStages stages;
+
+  /****************************************************************************/
+  // Scene stages (scene_stages.cpp), which `create` installs into `stages`.
+  // Each binds its targets and states, sets its mode, runs its eyes and
+  // calls the callback; scene_stages.cpp says above each what it reads and
+  // writes.
+
+  void renderMirror();
+  void renderSolid();
+  void renderSolidDraw();
+  void renderOverlay();
+  void renderLights();
+  void renderWater();
+  void renderBlend();
+  void renderPalette(Int index);
+  void renderBehind();
+  void renderOutline();
+  // The frame's end until the post effects exist: the colour copied into
+  // the output when it is another target, and released.
+  void renderOutput();
+  // View depth of depth into dest ("LinearizeDepth"), when depth can be
+  // read and dest exists; the frame's: from its single-sample depth
+  // (deferred) or its depth.
+  void linearDepth(Image& dest, Image& depth, Bool read_only);
+  void buildLinearDepth();
+  // The post effects the frame's colour target is kept for.
+  Bool bloomWanted() const;
+  Bool dofWanted() const;
+  Bool eyeAdaptWanted() const;
+  Bool skyOn() const { return stages.skyOn && stages.skyOn(); }
+  void installSceneStages();
+
+  // Saves what the main colour target shows into an image file chosen by
+  // the name's extension (folders made first), opaque; false when it
+  // could not be read back or written.
+  Bool screenShot(const Str& name);
 
   RendererClass();
   ~RendererClass();

@@ -2,12 +2,15 @@
 // them around resets, binding them, the eyes of a stereo frame, the
 // conversions between screen units and pixels, and window capture.
 //
-// Sections: creation and release | binding | eyes | screen and pixels | capture
+// Sections: creation and release | binding | eyes | screen and pixels |
+// capture | screenshots
 
 #include <cstring>
 
+#include "core/fs.h"
 #include "core/log.h"
 #include "core/thread.h"
+#include "core/util.h"
 #include "graphics/display.h"
 #include "graphics/main_shader.h"
 #include "graphics/renderer_hook.h"
@@ -274,6 +277,20 @@ RenderTargetPtr RendererClass::captureEnd() {
   mainDepth = &mainDepthImage;
   setTargets(mainColor, nullptr, nullptr, nullptr, mainDepth, true);
   return captured;
+}
+
+/******************************************************************************/
+// Screenshots
+// What was presented last, read back; alpha dropped, so the file is opaque.
+
+Bool RendererClass::screenShot(const Str& name) {
+  Str path = GetPath(name);
+  if (path.is()) CreateDirs(path);
+  Image shot;
+  if (!shot.capture(mainColorImage)) return false;
+  if (TypeInfo(shot.type).a && !shot.copyTry(shot, -1, -1, -1, ImageType::R8G8B8, Int(ImageMode::Soft), 1))
+    return false;
+  return shot.exportFile(name);
 }
 
 } // namespace ZR
