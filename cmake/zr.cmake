@@ -125,9 +125,10 @@ function(zr_tests name folder)
   # Once more as a whole, twice over, each time in a random order (the seeds
   # are in the output): a test that depends on what an earlier one left
   # behind, or on its own earlier run (a static tally, a static that keeps a
-  # thread's state), fails here.
+  # thread's state), fails here. It runs every test of the folder twice in
+  # one process, so it gets longer than the single tests' limit.
   add_test(NAME ${name}_tests_shuffled COMMAND ${name}_tests --gtest_shuffle --gtest_repeat=2)
-  set_tests_properties(${name}_tests_shuffled PROPERTIES ENVIRONMENT "${ZR_TEST_ENVIRONMENT}")
+  set_tests_properties(${name}_tests_shuffled PROPERTIES ENVIRONMENT "${ZR_TEST_ENVIRONMENT}" TIMEOUT 1800)
 endfunction()
 
 # zr_bench(name folder libs...): one Google Benchmark executable per folder,
