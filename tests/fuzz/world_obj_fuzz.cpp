@@ -6,6 +6,8 @@
 #include "fuzz/fuzz.h"
 #include "fuzz/physics_fuzz.h"
 #include "fuzz/world_fuzz.h"
+#include "renderer/draw_queue.h"
+#include "renderer/light.h"
 #include "world/game/animatable.h"
 #include "world/game/item.h"
 #include "world/game/kinematic.h"
@@ -27,6 +29,10 @@ template <typename T> void Run(File& f) {
   o.pos(o.pos());
   o.matrix(o.matrix());
   o.drawPrepare();
+  // What the draw queued or lit belongs to a frame, and its end empties it:
+  // one process runs millions of inputs.
+  DrawListsClear();
+  FrameLights.clear();
   Fuzz::StepPhysics();
   File out;
   out.writeMem();

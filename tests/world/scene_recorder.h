@@ -1,8 +1,8 @@
 #pragma once
 // A recording double of the renderer's scene seam: every call, in order, by
-// name with the values it carried, so tests read what an environment or a
-// light handed over. The seam and the display's ambient and bloom settings
-// are put back afterwards.
+// name with the values it carried, so tests read what an environment handed
+// over. The seam and the display's ambient and bloom settings are put back
+// afterwards.
 
 #include <string>
 #include <vector>
@@ -16,7 +16,6 @@ struct SceneCall {
   std::string name;
   std::vector<Flt> values;
   Image* image = nullptr;
-  CPtr owner = nullptr;
 };
 
 class SceneRecorder {
@@ -53,15 +52,6 @@ class SceneRecorder {
                   u.rays_color.x, Flt(u.image_color.r)},
           u.image);
     };
-    s.addPointLight = [](Flt range, Flt volumetric, Flt value, const Vec& pos, const Vec& color, Flt shadow, CPtr owner) {
-      add("point", {range, volumetric, value, pos.x, pos.y, pos.z, color.x, color.y, color.z, shadow}, nullptr, owner);
-    };
-    s.addConeLight = [](Flt range, const Vec& pos, const Vec& dir, const Vec& color, Flt volumetric, Flt value, Flt angle,
-                        Flt falloff, Flt shadow, CPtr owner) {
-      add("cone", {range, pos.x, pos.y, pos.z, dir.x, dir.y, dir.z, color.x, color.y, color.z, volumetric, value, angle,
-                   falloff, shadow},
-          nullptr, owner);
-    };
   }
   ~SceneRecorder() {
     SceneSeam = saved_;
@@ -80,8 +70,8 @@ class SceneRecorder {
   }
 
  private:
-  static void add(const char* name, std::vector<Flt> values, Image* image = nullptr, CPtr owner = nullptr) {
-    calls.push_back({name, std::move(values), image, owner});
+  static void add(const char* name, std::vector<Flt> values, Image* image = nullptr) {
+    calls.push_back({name, std::move(values), image});
   }
 
   SceneHook saved_;

@@ -1,8 +1,7 @@
 #pragma once
 // What the world hands to the renderer's scene objects: an environment's
 // clouds, fog, sky and sun (world/environment.h applies them in this
-// order), and the frame lights that light objects add while they are drawn.
-// The renderer's sky, cloud and light code fills the record when it starts;
+// order). The renderer's sky and cloud code fills the record when it starts;
 // a null member means that part of the scene does not exist yet, and what is
 // handed to it is dropped.
 //
@@ -56,15 +55,6 @@ struct SceneHook {
   void (*skyAtmospheric)() = nullptr;
 
   void (*sun)(const SceneSun& sun) = nullptr;
-
-  // This frame's lights, owned by the object that adds them: a point light
-  // of the range (its sphere of influence), and a cone from pos along dir
-  // whose base half-size per unit of height is angle. value is handed to the
-  // light's shader; a shadow opacity of 0 casts no shadow.
-  void (*addPointLight)(Flt range, Flt volumetric, Flt value, const Vec& pos, const Vec& color, Flt shadow_opacity,
-                        CPtr owner) = nullptr;
-  void (*addConeLight)(Flt range, const Vec& pos, const Vec& dir, const Vec& color, Flt volumetric, Flt value,
-                       Flt angle, Flt falloff, Flt shadow_opacity, CPtr owner) = nullptr;
 };
 extern SceneHook SceneSeam;
 

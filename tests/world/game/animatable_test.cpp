@@ -4,7 +4,7 @@
 
 #include "core/file.h"
 #include "game_fixture.h"
-#include "mesh_draw_recorder.h"
+#include "draw_scene.h"
 #include "mesh/animation.h"
 #include "tools/anim/anim_writer.h"
 #include "world/game/animatable.h"
@@ -58,6 +58,20 @@ class Animatables : public GameObjects {
     writeObject(IdName(id), o);
     return ObjectPtr().require(IdName(id));
   }
+};
+
+// With the display, for the draws.
+class AnimatableDraws : public Animatables {
+ protected:
+  void SetUp() override {
+    Animatables::SetUp();
+    ASSERT_TRUE(scene.start());
+  }
+  void TearDown() override {
+    Animatables::TearDown();  // the mesh's buffers go while the display is there
+    scene.stop();
+  }
+  DrawScene scene;
 };
 
 Matrix BoneMatrix(const Animatable& a) { return a.pose.bones[a.pose.skeleton->findBoneIndex("Hand_L")].matrix; }
@@ -116,30 +130,31 @@ TEST_F(Animatables, TheRecordKeepsAnimationAndVariation) {
 }
 
 // Skinned by its pose, under its variation, while the frustum sees the mesh
-// at the pose's root.
-TEST_F(Animatables, TheMeshIsDrawnByThePose) {
-  MeshDrawRecorder recorder;
+// at the pose's root: the pose's groups in the renderer's skinned lists.
+TEST_F(AnimatableDraws, TheMeshIsDrawnByThePose) {
   Animatable lamp;
   lamp.create(*Lamp(UID(5, 0, 0, 0), true));
+  scene.prepare(*lamp.mesh());
   lamp.pos(Vec(0, 0, 10));
   ASSERT_TRUE(lamp.update());
-  MeshDrawRecorder::calls.clear();
+  DrawListsClear();
   EXPECT_EQ(lamp.drawPrepare(), 0u);
   lamp.drawShadow();
-  ASSERT_EQ(MeshDrawRecorder::calls.size(), 2u);
-  EXPECT_EQ(MeshDrawRecorder::calls[0].kind, MeshDrawCall::DrawPose);
-  EXPECT_EQ(MeshDrawRecorder::calls[1].kind, MeshDrawCall::ShadowPose);
-  for (const MeshDrawCall& c : MeshDrawRecorder::calls) {
-    EXPECT_EQ(c.mesh, lamp.mesh());
-    EXPECT_EQ(c.pose, &lamp.pose);
-    EXPECT_EQ(c.variation, 1);
+  EXPECT_EQ(Renderer.drawVariation + 1, 0);
+  const DrawListsClass& l = DrawLists;
+  for (const SkelList* list : {&l.solid_skel, &l.shadow_skel}) {
+    ASSERT_EQ(list->elms(), 1);
+    ASSERT_EQ(list->poses.elms(), 1);
+    EXPECT_EQ(list->poses[0].pose, &lamp.pose);
   }
-  EXPECT_EQ(RendererSeam.draw_variation + 1, 0);
+  EXPECT_EQ(OnlyTech(l.solid_skel), &scene.varied[0]);
+  EXPECT_EQ(OnlyTech(l.shadow_skel), &scene.varied[1]);
+  EXPECT_EQ(l.solid.elms() + l.shadow.elms() + l.ambient_skel.elms() + l.blend.elms(), 0);
 
   lamp.pos(Vec(0, 0, -50));  // the animation moves and scales the root: well behind
   ASSERT_TRUE(lamp.update());
-  MeshDrawRecorder::calls.clear();
+  DrawListsClear();
   lamp.drawPrepare();
   lamp.drawShadow();
-  EXPECT_TRUE(MeshDrawRecorder::calls.empty());
+  EXPECT_EQ(l.solid_skel.elms() + l.shadow_skel.elms(), 0);
 }

@@ -1,12 +1,12 @@
 #include "world/game/obj_light.h"
 
 #include "core/file.h"
-#include "graphics/scene_hook.h"
+#include "renderer/light.h"
 #include "world/object.h"
 
 namespace ZR::Game {
 
-static constexpr Flt LightValue = 0.5f;  // handed to the light's shader
+static constexpr Flt LightVolMax = 0.5f;  // every light object's vol_max, handed to the light's shader
 
 // Shadows, volumetric glow and colour, the parameters both kinds read.
 template <typename LIGHT> static void ReadCommon(LIGHT& light, Object& t) {
@@ -28,8 +28,7 @@ void ObjLightPoint::create(Object& t) {
 }
 
 static void AddPoint(const ObjLightPoint& light, const Vec& pos) {
-  if (SceneSeam.addPointLight)
-    SceneSeam.addPointLight(light.range, light.volumetric, LightValue, pos, light.color, light.castShadows, &light);
+  LightSqr{light.range, light.volumetric, LightVolMax, pos, light.color}.add(light.castShadows, &light);
 }
 
 UInt ObjLightPoint::drawPrepare() {
@@ -80,9 +79,10 @@ void ObjLightCone::matrix(const Matrix& m) {
 }
 
 static void AddCone(const ObjLightCone& light, const Vec& pos, const Vec& dir) {
-  if (SceneSeam.addConeLight)
-    SceneSeam.addConeLight(light.range, pos, dir, light.color, light.volumetric, LightValue, light.angle, light.falloff,
-                           light.castShadows, &light);
+  LightCone cone(light.range, pos, dir, light.color, light.volumetric, LightVolMax);
+  cone.pyramid.scale = light.angle;
+  cone.falloff = light.falloff;
+  cone.add(light.castShadows, &light);
 }
 
 UInt ObjLightCone::drawPrepare() {

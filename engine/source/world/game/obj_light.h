@@ -1,9 +1,11 @@
 #pragma once
 // Game::ObjLightPoint and Game::ObjLightCone: lights placed in the world
 // (the bases of the world's lights). They exist only as requests to the
-// renderer: `drawPrepare` adds the object's light to the frame every frame
-// the object is drawn (graphics/scene_hook.h), `drawAt` adds it under
-// another matrix. The template's x-axis length is the range; its parameters
+// renderer: `drawPrepare` adds the object's light to the frame's lights
+// every frame the object is drawn (renderer/light.h: a point light given by
+// its range, `LightSqr`, or a `LightCone`), with the object as the owner the
+// light fades in by, and `drawAt` adds it under another matrix. The
+// renderer drops a light that cannot show (zero range, black, off screen). The template's x-axis length is the range; its parameters
 // "cast shadows", "volumetric", "color" and, for the cone, "angle" (the
 // base half-size per unit of height) and "falloff" set the rest.
 //

@@ -7,36 +7,33 @@
 
 namespace ZR::Game {
 
-ObjMeshDrawHook ObjMeshDrawSeam;
-
 namespace {
 
-// The queueing between the object's variation and variation 0, when the
-// frustum sees the mesh at matrix and the mesh drawing is there.
-template <typename QUEUE, typename... Args>
-void Queue(QUEUE queue, const Mesh& mesh, Int variation, const Matrix& matrix, const Args&... args) {
-  if (!queue || !Frustum.test(mesh.box, matrix)) return;
+// The draw between the object's variation and variation 0, when the frustum
+// sees the mesh at matrix.
+template <typename DRAW> void Queue(const Mesh& mesh, Int variation, const Matrix& matrix, DRAW draw) {
+  if (!Frustum.test(mesh.box, matrix)) return;
   SetVariation(variation);
-  queue(mesh, args...);
+  draw();
   SetVariation(0);
 }
 
 } // namespace
 
 void DrawObjMesh(const Mesh& mesh, Int variation, const Matrix& matrix, const Vec& vel, const Vec& ang_vel) {
-  Queue(ObjMeshDrawSeam.draw, mesh, variation, matrix, matrix, vel, ang_vel);
+  Queue(mesh, variation, matrix, [&] { mesh.draw(matrix, vel, ang_vel); });
 }
 
 void DrawObjMesh(const Mesh& mesh, Int variation, const SkelPose& pose) {
-  Queue(ObjMeshDrawSeam.drawPose, mesh, variation, pose.root.matrix, pose);
+  Queue(mesh, variation, pose.root.matrix, [&] { mesh.draw(pose); });
 }
 
 void DrawObjMeshShadow(const Mesh& mesh, Int variation, const Matrix& matrix) {
-  Queue(ObjMeshDrawSeam.drawShadow, mesh, variation, matrix, matrix);
+  Queue(mesh, variation, matrix, [&] { mesh.drawShadow(matrix); });
 }
 
 void DrawObjMeshShadow(const Mesh& mesh, Int variation, const SkelPose& pose) {
-  Queue(ObjMeshDrawSeam.drawShadowPose, mesh, variation, pose.root.matrix, pose);
+  Queue(mesh, variation, pose.root.matrix, [&] { mesh.drawShadow(pose); });
 }
 
 } // namespace ZR::Game
