@@ -24,6 +24,7 @@
 #include "bench/renderer/renderer_bench.h"
 #include "bench/pair.h"
 #include "math/half.h"
+#include "math/rect.h"
 
 using namespace ZR;
 using namespace ZR::RendererBench;
@@ -116,7 +117,7 @@ static void BM_DrawSolidListSmall(benchmark::State& state) { SolidList(state, 64
 BENCHMARK(BM_DrawSolidListSmall)->Unit(benchmark::kMillisecond);
 
 // One object a draw: its matrix and velocity up, then one draw, 10,000
-// times, against 64 bytes sent and one glDrawElements each.
+// times, against 64 bytes sent and one glDrawElements each, after a 2D draw.
 static void BM_SetObjectMatrix(benchmark::State& state) {
   if (!Ready(64, 64)) return state.SkipWithError("no device");
   MutexLocker lock(DisplayLock);
@@ -133,6 +134,11 @@ static void BM_SetObjectMatrix(benchmark::State& state) {
   m.validate();
   std::vector<Matrix> at(draws);
   for (Int i = 0; i < draws; i++) at[i].setPos(Vec((i % 100 - 49.5f) * 0.08f, (i / 100 - 49.5f) * 0.045f, 5));
+  // A frame's 2D drawing (its GUI) first, with one object's matrices bound
+  // as the frame's object draws leave them: the pair starts from the device
+  // state the next frame's object draws meet, whichever benchmark ran before.
+  SetObjectMatrix(at[0]);
+  Rect(0, 0, 0.01f, 0.01f).draw(Color(255, 255, 255, 255));
   ShaderTech* t = MainShader.getTech("TestMesh");
   m.setSolid();
   t->begin();

@@ -58,7 +58,8 @@
 
 // A mesh source (MESH_SOURCE) declares the blocks of this file only with
 // USE_COLORS, USE_MATRIX_VEL, USE_MESH_DRAW and USE_LIGHTS, and the
-// varyings; every other source declares the blocks.
+// varyings; every other source declares the blocks, but for the per-object
+// ones in a pixel stage (below).
 
 #if !defined(MESH_SOURCE) || defined(USE_COLORS)
 BUFFER(1) uniform Colors {
@@ -66,7 +67,14 @@ BUFFER(1) uniform Colors {
 };
 #endif
 
-#if !defined(MESH_SOURCE) || defined(USE_MATRIX_VEL)
+// The per-object blocks, MatrixOC (view.glsl) and MatrixVel, change before
+// every object draw. The software device copies a pixel stage's constant
+// buffer whole (here 12 KB, 4 KB) into its frame whenever it changes, and
+// keeps that binding after a pixel stage with fewer blocks takes over: one
+// 2D draw made each later object draw several times dearer. No pixel stage
+// of ours reads them, so a pixel stage declares them only when it asks for
+// them (USE_MATRIX_OC, USE_MATRIX_VEL), as mesh sources do.
+#if (!defined(MESH_SOURCE) && !defined(STAGE_PIXEL)) || defined(USE_MATRIX_VEL)
 BUFFER(8) uniform MatrixVel_ {
   vec3 MatrixVel[256];
 };

@@ -2,7 +2,8 @@
 // camera, and the object matrices. A mesh source (MESH_SOURCE) declares
 // only the blocks it asks for (USE_FRAME, USE_CAMERA, USE_MATRIX_OC), since
 // a technique binds every block its code declares; every other source
-// declares them all. Layouts: mesh.glsl.
+// declares them all, but for the object matrices in a pixel stage (see
+// mesh.glsl on the per-object blocks). Layouts: mesh.glsl.
 #ifndef VIEW_GLSL
 #define VIEW_GLSL
 
@@ -24,7 +25,7 @@ BUFFER(2) uniform Camera {
 };
 #endif
 
-#if !defined(MESH_SOURCE) || defined(USE_MATRIX_OC)
+#if (!defined(MESH_SOURCE) && !defined(STAGE_PIXEL)) || defined(USE_MATRIX_OC)
 // GLSL reserves a block's name: the underscore keeps the buffer's name free
 // for its one parameter, and the shader tool drops it ("MatrixOC").
 BUFFER(3) uniform MatrixOC_ {

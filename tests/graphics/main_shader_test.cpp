@@ -110,6 +110,33 @@ TEST_F(MainShader_, TheBuiltMainHoldsItsTechniques) {
   EXPECT_FALSE(main.findTech("BlurX"));
 }
 
+// The object matrices and velocities are written before every object draw.
+// A pixel stage that declares them keeps them as constant buffers the
+// software device copies whole on each change, even after a technique with
+// fewer pixel blocks is bound: one 2D draw made every later object draw
+// several times dearer. Only the normal decals read the object's matrix
+// there, and ask for it.
+TEST_F(MainShader_, NoPixelStageDeclaresThePerObjectBlocks) {
+  auto reads_matrix = [](CChar8* tech) { return !std::strcmp(tech, "DecalN") || !std::strcmp(tech, "DecalFN"); };
+  ASSERT_TRUE(start());
+  Int files = 0;
+  for (const std::filesystem::directory_entry& e : std::filesystem::directory_iterator(ZR_BUILD_DIR "/Shader/4")) {
+    File f;
+    ASSERT_TRUE(f.readStdTry(Str(e.path().c_str())()));
+    ShaderFile file;
+    ASSERT_TRUE(file.load(f, Str(e.path().filename().c_str()))) << e.path();
+    files++;
+    for (const ShaderTech& t : file.techs)
+      for (const ShaderBufferBind& b : t.buffer_binds[ShaderStages - 1]) {
+        CChar8* name = b.buffer->name();
+        if (!std::strcmp(name, "MatrixOC") && reads_matrix(t.name())) continue;
+        EXPECT_TRUE(std::strcmp(name, "MatrixOC") && std::strcmp(name, "MatrixVel"))
+            << e.path().filename() << ": " << t.name() << " binds " << name << " to its pixel stage";
+      }
+  }
+  EXPECT_GT(files, 1);  // "Main" and the pass files
+}
+
 // Shader model 4: the folder "Shader\2\", no anti-aliasing techniques, and
 // water without ocean or shadow-map counts.
 TEST_F(MainShader_, ShaderModelFourLimits) {

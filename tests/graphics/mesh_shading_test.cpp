@@ -312,7 +312,9 @@ TEST_F(Shading, EveryBlockReadsWhatItsSettersWrote) {
   ShaderTool::Build b;
   b.folder = ZR_SHADER_SOURCES "/";
   for (size_t first = 0; first < reads.size(); first += Batch) {
-    std::string ps = "#include \"common.glsl\"\nlayout(location = 0) out vec4 result;\nfloat Value(int i) {\n";
+    // A pixel stage declares the per-object blocks only when it asks.
+    std::string ps = "#define USE_MATRIX_OC\n#define USE_MATRIX_VEL\n#include \"common.glsl\"\n"
+                     "layout(location = 0) out vec4 result;\nfloat Value(int i) {\n";
     for (size_t i = first; i < Min(reads.size(), first + Batch); i++)
       ps += "  if (i == " + std::to_string(i - first) + ") return " + reads[i] + ";\n";
     ps += "  return -1.0;\n}\nvoid main() { result = vec4(Value(int(gl_FragCoord.y) * 8 + int(gl_FragCoord.x))); }\n";
