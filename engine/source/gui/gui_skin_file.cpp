@@ -1,0 +1,43 @@
+// Reading a "GSKN" file into its description (names, no resources).
+
+#include "core/file.h"
+#include "core/uid.h"
+#include "gui/gui_skin_records.h"
+
+namespace ZR {
+
+namespace {
+
+// Reads every field in the file's order; a short read shows in f.ok().
+struct NameReader {
+  File& f;
+  Bool version(UInt& v, UInt newest) {
+    f.getVarUInt(v);
+    return f.ok() && v <= newest;
+  }
+  void color(Color& c) { f.get(c); }
+  void flt(Flt& x) { f.get(x); }
+  void flag(Bool& b) { b = f.getByte() != 0; }
+  void asset(Str& name) { f.getAsset(name); }
+  void id(Str& name) {
+    UID id = f.getUID();
+    if (id.valid()) name = id.asFileName();
+    else name.clear();
+  }
+};
+
+} // namespace
+
+Bool ReadGuiSkin(File& f, GuiSkinSource& skin) {
+  skin = GuiSkinSource();
+  UInt magic = 0;
+  // The top-level version is one byte (only 0 is read).
+  if (f.get(magic) && magic == GuiSkinFile::Magic && f.getByte() == 0 && f.ok()) {
+    NameReader r{f};
+    if (GuiSkinFile::Body(r, skin) && f.ok()) return true;
+  }
+  skin = GuiSkinSource();
+  return false;
+}
+
+} // namespace ZR
