@@ -198,7 +198,7 @@ void PanelImage::drawVerticalPartial(const Color& color, const Color& color_add,
 
 void PanelImage::reset() {
   static_cast<PanelImageLayout&>(*this) = PanelImageLayout{};
-  uniformColumns = extend = extendRelativeX = extendRelativeY = false;
+  static_cast<PanelImageFlags&>(*this) = PanelImageFlags{};
 }
 
 Bool PanelImage::load(File& f) {

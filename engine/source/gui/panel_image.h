@@ -42,13 +42,17 @@ struct PanelImageLayout {
 };
 static_assert(sizeof(PanelImageLayout) == 96, "the PIMG layout record");
 
-class PanelImage : public Image, public PanelImageLayout {
- public:
+struct PanelImageFlags {
   Bool uniformColumns = false;   // every band uses the top band's columns (16 vertexes; else 20)
   Bool extend = false;           // the drawing overflows by extendSize
   Bool extendRelativeX = false;  // extendSize.x is a fraction of the width (else screen units)
   Bool extendRelativeY = false;  // extendSize.y is a fraction of the height
+};
 
+// The image comes last: an image's loads and swaps copy it whole, tail
+// padding included, where the compiler may place what follows a base.
+class PanelImage : public PanelImageFlags, public PanelImageLayout, public Image {
+ public:
   PanelImage() { reset(); }
   void reset();  // every layout field zero; the texture stays
 

@@ -1,0 +1,116 @@
+#pragma once
+// GUI drawing on the headless device: the display with "Main", one RGBA
+// render target bound as the screen (its whole area is the screen's -w..w
+// by -h..h), pixels read back at named points, and pictures saved under the
+// build folder's screenshots/gui/. Screen rectangles are given in target
+// pixels (y down) and converted, so that tests name the pixels they read.
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "graphics/shader_fixture.h"
+#include "gui/image_atlas.h"
+#include "gui/panel.h"
+#include "gui/panel_image.h"
+#include "image/render_target.h"
+#include "tools/gui/gui_writer.h"
+
+namespace ZR::GuiTest {
+
+class Fixture : public ShaderTest::Fixture {
+ protected:
+  static constexpr Int W = 256, H = 256;
+
+  void SetUp() override {
+    ShaderTest::Fixture::SetUp();
+    RendererSeam.setTargets = BindTargets;
+    ASSERT_TRUE(startWithMain());
+    DisplayLock.lock();
+    ASSERT_TRUE(target_.createTry(W, H, 1, ImageType::R8G8B8A8, ImageMode::RenderTarget, 1));
+    bindTarget(target_);
+    clear(Color(0, 0, 0, 255));
+    before_ = Gpu::counters();
+  }
+  void TearDown() override {
+    Batcher.clear();
+    PanelImages.del();
+    Panels.del();
+    Images.del();
+    target_.del();
+    DisplayLock.unlock();
+    ShaderTest::Fixture::TearDown();
+  }
+
+  // The binding the renderer makes: the image as the target, the whole of
+  // it the active viewport, screen units spread over it.
+  static void BindTargets(Image* rt0, Image* rt1, Image* rt2, Image* rt3, Image* ds, Bool viewport, Bool) {
+    Image* rts[4] = {rt0, rt1, rt2, rt3};
+    Gpu::TargetView* views[4] = {};
+    for (Int i = 0; i < 4; i++) {
+      RendererSeam.cur[i] = rts[i];
+      views[i] = rts[i] ? rts[i]->rtv : nullptr;
+    }
+    RendererSeam.cur_ds = ds;
+    Image* sized = rt0 ? rt0 : ds;
+    RendererSeam.target_size = sized ? IntVec2(sized->hw_size.x, sized->hw_size.y) : IntVec2(0, 0);
+    MutexLocker lock(DisplayLock);
+    Gpu::setTargets(views, 4, ds ? ds->dsv : nullptr);
+    if (!sized) return;
+    Display.viewActive.setRect(RectI(0, 0, sized->hw_size.x, sized->hw_size.y));
+    Display.viewActive.setViewport(false);
+    Display.setCoords(-1);
+  }
+  void bindTarget(Image& image) { RendererSeam.setTargets(&image, nullptr, nullptr, nullptr, nullptr, false, false); }
+  void clear(const Color& c) { target_.clearRT(c.asVec4()); }
+
+  // Target pixels (y down) to screen units, and sizes in pixels to screen units.
+  static Vec2 screen(Flt x, Flt y) { return Vec2(x / W * 2 * Display.w() - Display.w(), Display.h() - y / H * 2 * Display.h()); }
+  static Rect screen(Flt x0, Flt y0, Flt x1, Flt y1) {
+    Vec2 a = screen(x0, y1), b = screen(x1, y0);
+    return Rect(a, b);
+  }
+  static Flt sizeX(Flt pixels) { return pixels / W * 2 * Display.w(); }
+  static Flt sizeY(Flt pixels) { return pixels / H * 2 * Display.h(); }
+
+  Color at(Int x, Int y) const {
+    EXPECT_TRUE(target_.lockRead());
+    Color c = target_.color(x, y);
+    target_.unlock();
+    return c;
+  }
+  ULong draws() const { return (Gpu::counters() - before_)[Gpu::Call::Draw]; }
+  void mark() { before_ = Gpu::counters(); }
+
+  // The target as a PNG under screenshots/gui/.
+  void save(CChar8* name) const {
+    Image picture;
+    ASSERT_TRUE(picture.createTry(W, H, 1, ImageType::R8G8B8A8, ImageMode::Soft, 1));
+    ASSERT_TRUE(target_.lockRead());
+    for (Int y = 0; y < H; y++)
+      for (Int x = 0; x < W; x++) {
+        Color c = target_.color(x, y);
+        c.a = 255;
+        picture.color(x, y, c);
+      }
+    target_.unlock();
+    std::filesystem::create_directories(ZR_BUILD_DIR "/screenshots/gui");
+    EXPECT_TRUE(picture.savePNG(Str((std::string(ZR_BUILD_DIR "/screenshots/gui/") + name).c_str())));
+  }
+
+  Image target_;
+
+ private:
+  Gpu::Counters before_;
+};
+
+// Colours compared channel by channel within tolerance.
+inline ::testing::AssertionResult Near(const Color& got, const Color& want, Int tolerance = 2) {
+  Int d = Max(Max(std::abs(got.r - want.r), std::abs(got.g - want.g)), Max(std::abs(got.b - want.b), std::abs(got.a - want.a)));
+  if (d <= tolerance) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "got (" << Int(got.r) << ", " << Int(got.g) << ", " << Int(got.b) << ", "
+                                       << Int(got.a) << "), want (" << Int(want.r) << ", " << Int(want.g) << ", "
+                                       << Int(want.b) << ", " << Int(want.a) << ")";
+}
+
+} // namespace ZR::GuiTest
