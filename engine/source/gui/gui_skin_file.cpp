@@ -28,6 +28,11 @@ struct NameReader {
 
 } // namespace
 
+const UID& GuiSkinDefaultId() {
+  static const UID id(0x6E696B53, 0x47206F4B, 0x44204955, 0x61666546);  // fixed once; never change it
+  return id;
+}
+
 Bool ReadGuiSkin(File& f, GuiSkinSource& skin) {
   skin = GuiSkinSource();
   UInt magic = 0;

@@ -297,6 +297,13 @@ struct GuiSkinNameRefs {
 using GuiSkinSource = GuiSkinT<GuiSkinNameRefs>;
 
 class File;
+struct UID;
+
+// The id of the default skin: the default GUI data set stores its skin
+// under this id's file-name form, and the GUI asks for it unless told
+// otherwise.
+const UID& GuiSkinDefaultId();
+
 // A "GSKN" file into its description, nothing required: false (with the
 // description at its defaults) for a bad magic, an unread version or a
 // short read.
