@@ -119,6 +119,7 @@ static void BM_PanelImageDraw(benchmark::State& state) {
     }
     Finish();
   };
+  ours(), peer();  // the first draw of a technique builds its pipeline: not timed
   Bench::Pair(state, Draws, ours, peer);
   state.counters["panel_vs_peer"] = state.counters["ratio"];
   Batcher.clear();
