@@ -210,3 +210,26 @@ TEST(PanelFile, PlainBorderIsAVisibleOnePixelOutlineWithoutImage) {
   p.borderColor.a = 0;
   EXPECT_FALSE(p.plainBorder());
 }
+
+// A well-formed panel that names a panel image or image nobody can load
+// ends the program, as every required resource does, naming the cache.
+TEST(PanelFileDeathTest, AMissingNamedImageEndsTheProgram) {
+  struct Case {
+    CChar8* what;
+    PanelNames names;
+    CChar8* message;
+  } cases[] = {
+      {"panel image", {}, "Can't load Panel Image \"missing.pimg\""},
+      {"image", {}, "Can't load Image \"missing.gfx\""},
+  };
+  cases[0].names.panelImage = u"missing.pimg";
+  cases[1].names.topImage = u"missing.gfx";
+  for (const Case& c : cases) {
+    File f;
+    f.writeMem();
+    GuiTool::WritePanel(f, Distinct(), c.names, 5);
+    f.pos(0);
+    Panel panel;
+    EXPECT_EXIT(panel.load(f, Str()), testing::ExitedWithCode(255), c.message) << c.what;
+  }
+}
