@@ -5,6 +5,7 @@
 // build folder's screenshots/gui/. Screen rectangles are given in target
 // pixels (y down) and converted, so that tests name the pixels they read.
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -25,6 +26,9 @@ class Fixture : public ShaderTest::Fixture {
   void SetUp() override {
     ShaderTest::Fixture::SetUp();
     RendererSeam.setTargets = BindTargets;
+    RendererSeam.screenToPixel = ScreenToPixel;
+    RendererSeam.pixelToScreen = PixelToScreen;
+    Display.modeTry(W, H, 0);  // pixel sizes of the display are those of the target
     ASSERT_TRUE(startWithMain());
     DisplayLock.lock();
     ASSERT_TRUE(target_.createTry(W, H, 1, ImageType::R8G8B8A8, ImageMode::RenderTarget, 1));
@@ -61,6 +65,19 @@ class Fixture : public ShaderTest::Fixture {
     Display.viewActive.setViewport(false);
     Display.setCoords(-1);
   }
+  // Screen units and pixels of the bound target, as the renderer converts them.
+  static RectI ScreenToPixel(const Rect& s) {
+    Vec2 t(Flt(RendererSeam.target_size.x), Flt(RendererSeam.target_size.y));
+    auto px = [&](Flt x) { return Int(std::floor((x + Display.w()) / (2 * Display.w()) * t.x + 0.5f - 0.0001f)); };
+    auto py = [&](Flt y) { return Int(std::floor((Display.h() - y) / (2 * Display.h()) * t.y + 0.5f - 0.0001f)); };
+    return RectI(px(s.min.x), py(s.max.y), px(s.max.x), py(s.min.y));
+  }
+  static Rect PixelToScreen(const RectI& p) {
+    Vec2 t(Flt(RendererSeam.target_size.x), Flt(RendererSeam.target_size.y));
+    auto sx = [&](Int x) { return x / t.x * 2 * Display.w() - Display.w(); };
+    auto sy = [&](Int y) { return Display.h() - y / t.y * 2 * Display.h(); };
+    return Rect(sx(p.min.x), sy(p.max.y), sx(p.max.x), sy(p.min.y));
+  }
   void bindTarget(Image& image) { RendererSeam.setTargets(&image, nullptr, nullptr, nullptr, nullptr, false, false); }
   void clear(const Color& c) { target_.clearRT(c.asVec4()); }
 
@@ -80,6 +97,7 @@ class Fixture : public ShaderTest::Fixture {
     return c;
   }
   ULong draws() const { return (Gpu::counters() - before_)[Gpu::Call::Draw]; }
+  ULong copies() const { return (Gpu::counters() - before_)[Gpu::Call::Copy]; }
   void mark() { before_ = Gpu::counters(); }
 
   // The target as a PNG under screenshots/gui/.

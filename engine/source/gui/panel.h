@@ -58,6 +58,12 @@ struct PanelSideImage {
 
 class Panel : public PanelParams {
  public:
+  // Every colour multiplied by color (the shadow's alpha rounded); the
+  // second form with the panel's own colours.
+  virtual void draw(const Color& color, const Rect& rect) const;
+  virtual void draw(const Rect& rect) const;
+  virtual ~Panel() {}
+
   ImagePtr centerImage, borderImage, topImage, bottomImage, sideImage, topCornerImage, bottomCornerImage;
   PanelImagePtr panelImage;  // nine-cell centre fill; before centerImage
 
