@@ -73,7 +73,7 @@ class BlurredPanel : public Fixture {
     Display.alpha(AlphaMode::Blend);
   }
   // The half-size targets the pool holds.
-  static Int HalfTargets() {
+  Int halfTargets() const {
     Int n = 0;
     for (Int i = 0; i < RenderTargets.elms(); i++) n += RenderTargets[i].w() == W / 2 && RenderTargets[i].h() == H / 2;
     return n;
@@ -95,7 +95,7 @@ TEST_F(BlurredPanel, CheckerboardIsSmoothedInsideAndUntouchedOutside) {
   p.draw(screen(64, 64, 192, 192));
   EXPECT_EQ(draws(), 4u);
   EXPECT_EQ(copies(), 0u);
-  EXPECT_EQ(HalfTargets(), 2);
+  EXPECT_EQ(halfTargets(), 2);
   for (Int y = 80; y < 176; y += 16)
     for (Int x = 80; x < 176; x += 16) {
       Color c = at(x + 4, y + 4);  // a square's middle

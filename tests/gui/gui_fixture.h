@@ -21,7 +21,7 @@ namespace ZR::GuiTest {
 
 class Fixture : public ShaderTest::Fixture {
  protected:
-  static constexpr Int W = 256, H = 256;
+  Int W = 256, H = 256;  // the target's size; a test's fixture may set others before SetUp
 
   void SetUp() override {
     ShaderTest::Fixture::SetUp();
@@ -82,13 +82,13 @@ class Fixture : public ShaderTest::Fixture {
   void clear(const Color& c) { target_.clearRT(c.asVec4()); }
 
   // Target pixels (y down) to screen units, and sizes in pixels to screen units.
-  static Vec2 screen(Flt x, Flt y) { return Vec2(x / W * 2 * Display.w() - Display.w(), Display.h() - y / H * 2 * Display.h()); }
-  static Rect screen(Flt x0, Flt y0, Flt x1, Flt y1) {
+  Vec2 screen(Flt x, Flt y) const { return Vec2(x / W * 2 * Display.w() - Display.w(), Display.h() - y / H * 2 * Display.h()); }
+  Rect screen(Flt x0, Flt y0, Flt x1, Flt y1) const {
     Vec2 a = screen(x0, y1), b = screen(x1, y0);
     return Rect(a, b);
   }
-  static Flt sizeX(Flt pixels) { return pixels / W * 2 * Display.w(); }
-  static Flt sizeY(Flt pixels) { return pixels / H * 2 * Display.h(); }
+  Flt sizeX(Flt pixels) const { return pixels / W * 2 * Display.w(); }
+  Flt sizeY(Flt pixels) const { return pixels / H * 2 * Display.h(); }
 
   Color at(Int x, Int y) const {
     EXPECT_TRUE(target_.lockRead());
