@@ -43,7 +43,7 @@ Memc<Byte> Bytes(const GuiSkinSource& s, UInt text_line_version = 1) {
   File f;
   f.writeMem();
   GuiTool::WriteGuiSkin(f, s, text_line_version);
-  return GuiTool::BytesOf(f);
+  return FileBytes(f);
 }
 
 Bool Read(const Memc<Byte>& bytes, Int size, GuiSkinSource& out) {

@@ -28,7 +28,7 @@ Memc<Byte> Atlas(Int version) {
   File f;
   f.writeMem();
   GuiTool::WriteAtlas(f, parts, pages, version, true);
-  return GuiTool::BytesOf(f);
+  return FileBytes(f);
 }
 
 } // namespace

@@ -172,7 +172,7 @@ TEST(PanelFile, DamagedFilesLeaveAResetPanel) {
   whole.writeMem();
   PanelNames none;
   GuiTool::WritePanel(whole, Distinct(), none, 5);
-  Memc<Byte> bytes = GuiTool::BytesOf(whole);
+  Memc<Byte> bytes = FileBytes(whole);
   struct Case {
     CChar8* what;
     Int size;
@@ -185,7 +185,7 @@ TEST(PanelFile, DamagedFilesLeaveAResetPanel) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Memc<Byte> b = GuiTool::BytesOf(whole);
+    Memc<Byte> b = FileBytes(whole);
     if (c.patch) b[c.patch_at] = c.patch;
     Panel panel;
     panel.shadowOpacity = 1;

@@ -194,7 +194,7 @@ TEST(PanelImageGeometry, DamagedFileLeavesAnEmptyImage) {
   File f;
   f.writeMem();
   GuiTool::WritePanelImage(f, s);
-  Memc<Byte> bytes = GuiTool::BytesOf(f);
+  Memc<Byte> bytes = FileBytes(f);
   PanelImage p;
   File whole(bytes.data(), bytes.elms());
   ASSERT_TRUE(p.load(whole));

@@ -24,16 +24,6 @@ void WriteImage(File& f, const Picture& p, Bool soft) {
   f.put(bytes.data(), bytes.elms());
 }
 
-Memc<Byte> BytesOf(File& f) {
-  Memc<Byte> out;
-  out.setNum(Int(f.size()));
-  Long pos = f.pos();
-  f.pos(0);
-  f.get(out.data(), out.elms());
-  f.pos(pos);
-  return out;
-}
-
 /******************************************************************************/
 // Panel images
 

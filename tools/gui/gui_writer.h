@@ -13,6 +13,7 @@
 #include "gui/image_atlas.h"
 #include "gui/panel.h"
 #include "gui/panel_image.h"
+#include "tools/file_bytes.h"  // FileBytes
 
 namespace ZR::GuiTool {
 
@@ -51,8 +52,5 @@ void WriteAtlas(File& f, const Memc<ImageAtlasPart>& parts, const std::vector<Pi
 // A skin; its textLine section in version 1 names its assets by id (names
 // that are not an id's file-name form are written as the zero id).
 void WriteGuiSkin(File& f, const GuiSkinSource& skin, UInt text_line_version = 1);
-
-// The bytes written so far into a memory File.
-Memc<Byte> BytesOf(File& f);
 
 } // namespace ZR::GuiTool
