@@ -6,55 +6,21 @@
 
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <string>
 
-#include "core/exit.h"
+#include "bench/pair.h"
+#include "bench/renderer/renderer_display.h"
 #include "graphics/batcher.h"
 #include "graphics/display.h"
-#include "graphics/main_shader.h"
 #include "graphics/shader.h"
 #include "graphics/vertex_format.h"
 #include "gui/panel_image.h"
-#include "pair.h"
+#include "renderer/renderer.h"
 #include "tools/gui/gui_writer.h"
-#include "tools/shader/shader_writer.h"
 
 using namespace ZR;
 
 namespace {
-
-// The display with the shader runtime's steps and a "Main" built into a
-// folder of its own, which is gone again once the file is loaded.
-Bool Ready() {
-  static Bool ok = [] {
-    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
-    AppCore.flags |= APPF_SOFTWARE_DEVICE;
-    char dir[] = "/tmp/zr_gui_bench_XXXXXX";
-    char cwd[4096];
-    if (!mkdtemp(dir) || !getcwd(cwd, sizeof(cwd))) return false;
-    std::filesystem::create_directories(std::string(dir) + "/Shader/4");
-    ShaderTool::Build b;
-    Str8 error;
-    Bool built = ShaderTool::ReadList(ZR_SHADER_SOURCES "/Main.list", b, error);
-    ShaderTool::AddMainStubs(b);
-    built = built && ShaderTool::Write(b, (Str8(dir) += "/Shader/4/Main")(), error);
-    if (built && !chdir(dir)) {
-      InstallShaderSteps(true);
-      Display.create();
-      built = chdir(cwd) == 0;
-    }
-    std::filesystem::remove_all(dir);
-    if (!built) std::fprintf(stderr, "%s\n", error());
-    return built && Display.created() && MainShader.main;
-  }();
-  return ok;
-}
 
 struct TexVertex {
   Vec2 pos, tex;
@@ -70,15 +36,12 @@ void Finish() {
 } // namespace
 
 static void BM_PanelImageDraw(benchmark::State& state) {
-  if (!Ready()) return state.SkipWithError("no device");
+  if (!RendererBench::Ready(256, 256)) return state.SkipWithError("no device");
   MutexLocker lock(DisplayLock);
   Image target;
   if (!target.createTry(256, 256, 1, ImageType::R8G8B8A8, ImageMode::RenderTarget, 1))
     return state.SkipWithError("no target");
-  Gpu::TargetView* views[4] = {target.rtv};
-  Gpu::setTargets(views, 4, nullptr);
-  Display.viewActive.setRect(RectI(0, 0, 256, 256));
-  Display.viewActive.setViewport(false);
+  Renderer.setTargets(&target, nullptr, nullptr, nullptr, nullptr, false);
 
   GuiTool::PanelImageSource s;
   s.uniformColumns = true;
@@ -123,6 +86,7 @@ static void BM_PanelImageDraw(benchmark::State& state) {
   Bench::Pair(state, Draws, ours, peer);
   state.counters["panel_vs_peer"] = state.counters["ratio"];
   Batcher.clear();
+  Renderer.setMainTargets();
   image.del();
   target.del();
 }
