@@ -4,6 +4,7 @@
 // A texel's red tells its column zone, its green its row zone, so a pixel
 // names the cell it came from. Splits at u 0.25 / 0.75 and v 0.25 / 0.75.
 
+#include "gl_raw.h"
 #include "gui_fixture.h"
 
 using namespace ZR;
@@ -154,6 +155,52 @@ TEST_F(PanelImages_, TwentyVertexLayoutGivesEachBandItsColumns) {
   EXPECT_TRUE(Near(at(90, 128), Zone(0, 1), 3));  // middle band: still inside its 40-pixel one
   EXPECT_TRUE(Near(at(100, 188), Zone(1, 2), 3)); // bottom band: past its 8-pixel one
   EXPECT_TRUE(Near(at(68, 188), Zone(0, 2), 3));
+}
+
+namespace {
+
+// The triangles the GPU assembled while draw ran (a primitives query).
+template <typename Draw> GLuint Triangles(Draw draw) {
+  using GlPeer::Gl;
+  GLuint query = 0, n = 0;
+  Gl<PFNGLCREATEQUERIESPROC>("glCreateQueries")(GL_PRIMITIVES_GENERATED, 1, &query);
+  Gl<PFNGLBEGINQUERYPROC>("glBeginQuery")(GL_PRIMITIVES_GENERATED, query);
+  draw();
+  Gl<PFNGLENDQUERYPROC>("glEndQuery")(GL_PRIMITIVES_GENERATED);
+  Gl<PFNGLGETQUERYOBJECTUIVPROC>("glGetQueryObjectuiv")(query, GL_QUERY_RESULT, &n);
+  Gl<PFNGLDELETEQUERIESPROC>("glDeleteQueries")(1, &query);
+  return n;
+}
+
+} // namespace
+
+// Every draw is one indexed draw of the shared nine-cell buffer: 54 indexes
+// (18 triangles), 48 (16) without the centre, in both layouts.
+TEST_F(PanelImages_, EachDrawIsOneIndexedDrawOfTheNineCells) {
+  for (Bool uniform : {true, false}) {
+    SCOPED_TRACE(uniform ? "16 vertexes" : "20 vertexes");
+    GuiTool::PanelImageSource s = Source();
+    layout(s, 16, 0);
+    s.uniformColumns = uniform;
+    load(s);
+    const Rect r = screen(64, 64, 192, 192);
+    const struct {
+      CChar8* what;
+      void (*draw)(PanelImage&, const Rect&);
+      GLuint triangles;
+    } cases[] = {
+        {"draw", [](PanelImage& p, const Rect& r) { p.draw(White, NoAdd, r); }, 18},
+        {"drawBorders", [](PanelImage& p, const Rect& r) { p.drawBorders(White, NoAdd, r); }, 16},
+        {"drawPartial", [](PanelImage& p, const Rect& r) { p.drawPartial(White, NoAdd, r, 0.5f, true); }, 18},
+        {"drawVertical", [](PanelImage& p, const Rect& r) { p.drawVertical(White, NoAdd, r); }, 18},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.what);
+      mark();
+      EXPECT_EQ(Triangles([&] { c.draw(image_, r); }), c.triangles);
+      EXPECT_EQ(draws(), 1u);
+    }
+  }
 }
 
 TEST(PanelImageGeometry, RelativeExtensionIgnoresTheShrinkScale) {
