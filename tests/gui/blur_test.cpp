@@ -105,7 +105,7 @@ TEST_F(BlurredPanel, CheckerboardIsSmoothedInsideAndUntouchedOutside) {
   EXPECT_TRUE(Near(at(36, 36), Color(0, 0, 0, 255), 0));  // outside: the squares as they were
   EXPECT_TRUE(Near(at(44, 36), Color(255, 255, 255, 255), 0));
   EXPECT_TRUE(Near(at(220, 204), Color(0, 0, 0, 255), 0));
-  save("PanelBlurred.png");
+  save("PanelBlurred");
 }
 
 // Over another target the area goes into the main target too, and the

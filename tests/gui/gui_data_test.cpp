@@ -102,5 +102,5 @@ TEST_F(GuiDataDrawn, EveryStateHasItsOwnColour) {
     colours.insert(GuiDataPanelImages[i].fill.bits());
   }
   EXPECT_EQ(Int(colours.size()), n);
-  save("StatePanelImages.png");
+  save("StatePanelImages");
 }

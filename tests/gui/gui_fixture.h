@@ -7,14 +7,13 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
-#include <string>
 
 #include "graphics/shader_fixture.h"
 #include "gui/image_atlas.h"
 #include "gui/panel.h"
 #include "gui/panel_image.h"
 #include "image/render_target.h"
+#include "screenshot.h"
 #include "tools/gui/gui_writer.h"
 
 namespace ZR::GuiTest {
@@ -100,7 +99,7 @@ class Fixture : public ShaderTest::Fixture {
   ULong copies() const { return (Gpu::counters() - before_)[Gpu::Call::Copy]; }
   void mark() { before_ = Gpu::counters(); }
 
-  // The target as a PNG under screenshots/gui/.
+  // The target, made opaque, as screenshots/gui/<name>.png.
   void save(CChar8* name) const {
     Image picture;
     ASSERT_TRUE(picture.createTry(W, H, 1, ImageType::R8G8B8A8, ImageMode::Soft, 1));
@@ -112,8 +111,7 @@ class Fixture : public ShaderTest::Fixture {
         picture.color(x, y, c);
       }
     target_.unlock();
-    std::filesystem::create_directories(ZR_BUILD_DIR "/screenshots/gui");
-    EXPECT_TRUE(picture.savePNG(Str((std::string(ZR_BUILD_DIR "/screenshots/gui/") + name).c_str())));
+    EXPECT_TRUE(SaveScreenshot(picture, "gui", name));
   }
 
   Image target_;

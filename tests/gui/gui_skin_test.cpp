@@ -198,7 +198,7 @@ TEST_F(SkinSheet, EveryStateAndPanelHasItsPlannedColour) {
   blurred.blurColor = Color(0, 0, 0, 255);
   blurred.draw(screen(200, 460, 440, 620));
 
-  save("SkinSheet.png");
+  save("SkinSheet");
 
   for (Int i = 0; i < Int(Elms(states)); i++) {
     Int x = 20 + i % 10 * 125, y = 20 + i / 10 * 80;

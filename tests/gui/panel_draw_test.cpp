@@ -58,7 +58,7 @@ TEST_F(Panels_, ResetPanelDrawsShadowFrameCentreAndOutline) {
   EXPECT_TRUE(Near(at(64, 128), Color(255, 255, 255, 255)));   // the outline
   EXPECT_LT(at(63, 128).r, 60);                                 // the shadow just outside
   EXPECT_TRUE(Near(at(128, 64 - Int(0.035f / sizeY(1)) - 2), Grey));  // beyond its size
-  save("PanelReset.png");
+  save("PanelReset");
 
   // Without a centre: the outline over the background.
   clear(Grey);
@@ -117,7 +117,7 @@ TEST_F(Panels_, BottomCopyIsFlippedAndLeftSideMirrored) {
       {"left side mirrored, inside", 70, 128, Color(0, 255, 0, 255)},
   };
   for (const auto& q : points) EXPECT_TRUE(Near(at(q.x, q.y), q.want, 4)) << q.what;
-  save("PanelSides.png");
+  save("PanelSides");
 }
 
 // Everything drawn lies inside the outer rectangle.

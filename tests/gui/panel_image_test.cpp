@@ -68,7 +68,7 @@ TEST_F(PanelImages_, CornersKeepTheirSizeAboveTheMinimumAndShrinkBelowIt) {
   for (const auto& p : big) EXPECT_TRUE(Near(at(p.x, p.y), Zone(p.column, p.row), 3)) << p.x << ", " << p.y;
   EXPECT_TRUE(Near(at(62, 128), Black));  // nothing outside the rectangle
   EXPECT_TRUE(Near(at(194, 128), Black));
-  save("PanelImageSizes.png");
+  save("PanelImageSizes");
 
   clear(Black);
   Rect small = screen(100, 100, 132, 132);  // 32 pixels: half the minimum, so 8-pixel corners
@@ -137,7 +137,7 @@ TEST_F(PanelImages_, VerticalDrawPutsTheTopAlongTheLeftSide) {
     Int x, y, column, row;
   } points[] = {{68, 188, 0, 0}, {68, 68, 3, 0}, {68, 150, 1, 0}, {188, 188, 0, 2}, {128, 68, 3, 1}};
   for (const auto& p : points) EXPECT_TRUE(Near(at(p.x, p.y), Zone(p.column, p.row), 3)) << p.x << ", " << p.y;
-  save("PanelImageVertical.png");
+  save("PanelImageVertical");
 }
 
 // Without uniform columns each band has its own left and right widths.
