@@ -27,16 +27,9 @@ namespace {
 
 template <class P> void Require(Ptr ref, const Str& name, CChar* path) { static_cast<P*>(ref)->require(name, path); }
 
-struct SkinReader {
-  File& f;
+// The references set aside as pending names.
+struct SkinReader : GuiSkinFieldReader {
   Memc<Pending>& pending;
-  Bool version(UInt& v, UInt newest) {
-    f.getVarUInt(v);
-    return f.ok() && v <= newest;
-  }
-  void color(Color& c) { f.get(c); }
-  void flt(Flt& x) { f.get(x); }
-  void flag(Bool& b) { b = f.getByte() != 0; }
   template <class P> void asset(P& ref) {
     Pending& p = pending.New();
     f.getAsset(p.name);
@@ -58,7 +51,7 @@ Bool GuiSkin::load(File& f, const Str& path) {
   UInt magic = 0;
   // The top-level version is one byte (only 0 is read).
   if (f.get(magic) && magic == GuiSkinFile::Magic && f.getByte() == 0 && f.ok()) {
-    SkinReader r{f, pending};
+    SkinReader r{{f}, pending};
     if (GuiSkinFile::Body(r, *this) && f.ok()) {
       for (const Pending& p : pending) p.require(p.ref, p.name, p.by_id ? nullptr : path());
       return true;

@@ -6,18 +6,18 @@
 
 namespace ZR {
 
+Bool GuiSkinFieldReader::version(UInt& v, UInt newest) {
+  f.getVarUInt(v);
+  return f.ok() && v <= newest;
+}
+void GuiSkinFieldReader::color(Color& c) { f.get(c); }
+void GuiSkinFieldReader::flt(Flt& x) { f.get(x); }
+void GuiSkinFieldReader::flag(Bool& b) { b = f.getByte() != 0; }
+
 namespace {
 
-// Reads every field in the file's order; a short read shows in f.ok().
-struct NameReader {
-  File& f;
-  Bool version(UInt& v, UInt newest) {
-    f.getVarUInt(v);
-    return f.ok() && v <= newest;
-  }
-  void color(Color& c) { f.get(c); }
-  void flt(Flt& x) { f.get(x); }
-  void flag(Bool& b) { b = f.getByte() != 0; }
+// The references as their names.
+struct NameReader : GuiSkinFieldReader {
   void asset(Str& name) { f.getAsset(name); }
   void id(Str& name) {
     UID id = f.getUID();
@@ -38,7 +38,7 @@ Bool ReadGuiSkin(File& f, GuiSkinSource& skin) {
   UInt magic = 0;
   // The top-level version is one byte (only 0 is read).
   if (f.get(magic) && magic == GuiSkinFile::Magic && f.getByte() == 0 && f.ok()) {
-    NameReader r{f};
+    NameReader r{{f}};
     if (GuiSkinFile::Body(r, skin) && f.ok()) return true;
   }
   skin = GuiSkinSource();

@@ -299,6 +299,16 @@ using GuiSkinSource = GuiSkinT<GuiSkinNameRefs>;
 class File;
 struct UID;
 
+// The plain fields of a "GSKN" file, read alike by both readers (which add
+// how they take asset references); a short read shows in f.ok().
+struct GuiSkinFieldReader {
+  File& f;
+  Bool version(UInt& v, UInt newest);  // false past newest or on a short read
+  void color(Color& c);
+  void flt(Flt& x);
+  void flag(Bool& b);
+};
+
 // The id of the default skin: the default GUI data set stores its skin
 // under this id's file-name form, and the GUI asks for it unless told
 // otherwise.
