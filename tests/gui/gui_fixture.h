@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "graphics/shader_fixture.h"
+#include "graphics/target_binding.h"
 #include "gui/image_atlas.h"
 #include "gui/panel.h"
 #include "gui/panel_image.h"
@@ -45,24 +46,11 @@ class Fixture : public ShaderTest::Fixture {
     ShaderTest::Fixture::TearDown();
   }
 
-  // The binding the renderer makes: the image as the target, the whole of
-  // it the active viewport, screen units spread over it.
-  static void BindTargets(Image* rt0, Image* rt1, Image* rt2, Image* rt3, Image* ds, Bool viewport, Bool) {
-    Image* rts[4] = {rt0, rt1, rt2, rt3};
-    Gpu::TargetView* views[4] = {};
-    for (Int i = 0; i < 4; i++) {
-      RendererSeam.cur[i] = rts[i];
-      views[i] = rts[i] ? rts[i]->rtv : nullptr;
-    }
-    RendererSeam.cur_ds = ds;
-    Image* sized = rt0 ? rt0 : ds;
-    RendererSeam.target_size = sized ? IntVec2(sized->hw_size.x, sized->hw_size.y) : IntVec2(0, 0);
-    MutexLocker lock(DisplayLock);
-    Gpu::setTargets(views, 4, ds ? ds->dsv : nullptr);
-    if (!sized) return;
-    Display.viewActive.setRect(RectI(0, 0, sized->hw_size.x, sized->hw_size.y));
-    Display.viewActive.setViewport(false);
-    Display.setCoords(-1);
+  // The binding the renderer makes, with screen units spread over the
+  // bound target.
+  static void BindTargets(Image* rt0, Image* rt1, Image* rt2, Image* rt3, Image* ds, Bool viewport, Bool read_only) {
+    DisplayTest::BindTargets(rt0, rt1, rt2, rt3, ds, viewport, read_only);
+    if (rt0 || ds) Display.setCoords(-1);
   }
   // Screen units and pixels of the bound target, as the renderer converts them.
   static RectI ScreenToPixel(const Rect& s) {
