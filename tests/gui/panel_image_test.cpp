@@ -138,6 +138,15 @@ TEST_F(PanelImages_, VerticalDrawPutsTheTopAlongTheLeftSide) {
   } points[] = {{68, 188, 0, 0}, {68, 68, 3, 0}, {68, 150, 1, 0}, {188, 188, 0, 2}, {128, 68, 3, 1}};
   for (const auto& p : points) EXPECT_TRUE(Near(at(p.x, p.y), Zone(p.column, p.row), 3)) << p.x << ", " << p.y;
   save("PanelImageVertical");
+
+  // Cut at half its height, the turned panel fills from the bottom up: its
+  // left corner whole, its middle cut, nothing above the cut.
+  clear(Black);
+  image_.drawVerticalPartial(White, NoAdd, screen(64, 64, 192, 192), 0.5f, false);
+  EXPECT_TRUE(Near(at(68, 188), Zone(0, 0), 3));
+  EXPECT_TRUE(Near(at(68, 140), Zone(1, 0), 3));
+  EXPECT_TRUE(Near(at(68, 120), Black));
+  EXPECT_TRUE(Near(at(188, 70), Black));
 }
 
 // Without uniform columns each band has its own left and right widths.
