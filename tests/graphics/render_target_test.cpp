@@ -8,29 +8,12 @@
 #include "image/image.h"
 #include "image/render_target.h"
 #include "shader_fixture.h"
+#include "target_binding.h"
 
 using namespace ZR;
+using ZR::DisplayTest::BindTargets;
 
 namespace {
-
-// The renderer's binding: the images as the GPU layer's targets, the
-// active viewport the main one (clamped) or the whole target.
-void BindTargets(Image* rt0, Image* rt1, Image* rt2, Image* rt3, Image* ds, Bool viewport, Bool) {
-  Image* rts[4] = {rt0, rt1, rt2, rt3};
-  Gpu::TargetView* views[4] = {};
-  for (Int i = 0; i < 4; i++) {
-    RendererSeam.cur[i] = rts[i];
-    views[i] = rts[i] ? rts[i]->rtv : nullptr;
-  }
-  RendererSeam.cur_ds = ds;
-  Image* sized = rt0 ? rt0 : ds;
-  RendererSeam.target_size = sized ? IntVec2(sized->hw_size.x, sized->hw_size.y) : IntVec2(0, 0);
-  MutexLocker lock(DisplayLock);
-  Gpu::setTargets(views, 4, ds ? ds->dsv : nullptr);
-  if (!sized) return;
-  Display.viewActive.setRect(viewport ? Display.viewMain.rect : RectI(0, 0, sized->hw_size.x, sized->hw_size.y));
-  Display.viewActive.setViewport(false);
-}
 
 class Targets : public ShaderTest::Fixture {
  protected:
