@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 
 #include "graphics/display.h"
+#include "graphics/main_shader.h"
+#include "image/image.h"
 #include "renderer/renderer.h"
 #include "renderer_fixture.h"
 
@@ -136,4 +139,60 @@ TEST_F(Post, OutlineBegunOncePerEye) {
   Renderer.outlineApply();
   EXPECT_FALSE(Renderer.rtOutline);
   Renderer.rtDepth.clear();
+}
+
+// Every screen pass of the sky stage and the post effects, drawn once over
+// a 64 x 64 float target from a grey source with a linear depth bound:
+// each exists, and none writes a NaN.
+TEST_F(Post, EachPassDrawsWithoutNaN) {
+  ASSERT_TRUE(start());
+  static CChar8* const main_names[] = {
+      "Fog",       "SunRays",   "SunRaysH",  "SunRaysPre", "SunRaysMask", "SunRaysSoft", "EdgeDetect",  "EdgeDetectApply",
+      "Outline",   "OutlineDS", "OutlineClip", "OutlineApply", "BlurX",   "BlurXH",      "BlurY",       "BlurYH",
+      "BlurX_X",   "BlurY_X",   "BlurX_W",   "BlurY_W",    "MaxX",        "MaxY",        "BloomDS",     "BloomDSH",
+      "BloomDSC",  "BloomDSCH", "BloomGDS",  "BloomGDSH",  "BloomGDSC",   "BloomGDSCH",  "Bloom",       "BloomD",
+      "DrawTexXC", "DrawTexXCD", "DrawTexHQRGB", "DrawTexHQRGBD", "ColTrans", "ColTransHB", "ColTransHSB", "Ripple",
+      "RippleF",   "Titles"};
+  static const struct {
+    CChar* file;
+    CChar8* names[11];
+  } groups[] = {{u"Hdr", {"HdrDS0", "HdrDS0W", "HdrDS1", "HdrUpdate", "Hdr"}},
+                {u"Depth of Field",
+                 {"DofDS", "DofDSC", "DofDSH", "DofDSHC", "DofCopy", "DofBX", "DofBY", "DofBXH", "DofBYH", "Dof", "DofD"}}};
+  RenderTargetPtr source, depth, target;
+  source.get(RenderTargetDesc(64, 64, RenderTargetKind::RGBA));
+  depth.get(RenderTargetDesc(64, 64, RenderTargetKind::F32));
+  target.get(RenderTargetDesc(64, 64, RenderTargetKind::RGBA_F));
+  source->clearRT(Vec4(0.5f, 0.5f, 0.5f, 0.5f));
+  depth->clearRT(Vec4(10, 10, 10, 10));
+  MainShaderClass& ms = MainShader;
+  for (ShaderImage* i : {ms.images.Pos, ms.images.Lum, ms.images.Col1}) i->set(depth);
+  auto check = [&](ShaderTech* t, CChar8* name) {
+    ASSERT_NE(t, nullptr) << name;
+    Renderer.setTargets(target, nullptr, nullptr, nullptr, nullptr, false);
+    target->clearRT(Vec4(0, 0, 0, 0));
+    Display.alpha(AlphaMode::Off);
+    Display.depth(false);
+    t->draw(source);
+    Image soft;
+    ASSERT_TRUE(target->copyTry(soft, -1, -1, -1, ImageType::F32_4, Int(ImageMode::Soft), 1)) << name;
+    ASSERT_TRUE(soft.lockRead());
+    Bool finite = true;
+    for (Int y = 0; y < 64; y += 7)
+      for (Int x = 0; x < 64; x += 7) {
+        Vec4 c = soft.floatColor(x, y);
+        finite &= std::isfinite(c.x) && std::isfinite(c.y) && std::isfinite(c.z) && std::isfinite(c.w);
+      }
+    soft.unlock();
+    EXPECT_TRUE(finite) << name;
+  };
+  for (CChar8* name : main_names) check(ms.findTech(name), name);
+  for (const auto& g : groups) {
+    ShaderFile* file = Shaders.require(g.file);
+    ASSERT_NE(file, nullptr);
+    for (CChar8* name : g.names)
+      if (name) check(file->findTech(name), name);
+  }
+  for (ShaderImage* i : {ms.images.Pos, ms.images.Lum, ms.images.Col1}) i->set(nullptr);
+  Display.depth(true);
 }

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "graphics/display.h"
+#include "graphics/scene_hook.h"
 #include "graphics/main_shader.h"
 #include "image/image.h"
 #include "mesh/material.h"
@@ -428,8 +429,9 @@ void FogClass::draw(Bool affect_sky_pass) {
     Int ms_digit = SampleDigit(r.rtDepth);
     ShaderTech* first = ms_digit == 1 ? ms.techs.FogN : ms_digit == 2 ? ms.techs.FogM : nullptr;
     // Fog that leaves the sky clear covers only pixels whose stored depth
-    // lies nearer than the far plane, where the fog's quad stands.
-    if (!affectSky) Display.depthLock(true);
+    // lies nearer than the far plane, where the fog's quad stands: tested
+    // "greater".
+    if (!affectSky) Display.depthLock(false);
     r.eyes([&](Bool) {
       if (first) {
         Display.stencil(StencilMode::Test40);
@@ -480,6 +482,56 @@ void InstallSkyStages() {
   s.astrosAddLights = AstrosAddLights;
   s.cloudShadowAmount = CloudShadowAmount;
   s.cloudShadow = DrawCloudShadow;
+
+  // What the world's environments set.
+  SceneHook& w = SceneSeam;
+  w.cloudsLayer = [](Int i, Flt scale, const Vec2& velocity, const Color& color, Image* image) {
+    if (i < 0 || i >= 4) return;
+    CloudLayer& l = LayeredClouds.layers[i];
+    l.scale = scale;
+    l.velocity = velocity;
+    l.color = color;
+    l.image = image;
+  };
+  w.cloudsSet = [](Int layers) { LayeredClouds.set(Byte(Mid(layers, 0, 4)), ImagePtr()); };
+  w.cloudsScaleY = [](Flt scale) { LayeredClouds.setScaleY(scale); };
+  w.cloudsMaskContrast = [](Flt contrast) { LayeredClouds.setMaskContrast(contrast); };
+  w.fog = [](Bool on, Bool affect_sky, Flt density, const Vec& color) {
+    Fog.on = on;
+    Fog.affectSky = affect_sky;
+    Fog.density = density;
+    Fog.color = color;
+  };
+  w.skyFrac = [](Flt frac) { Sky.setFrac(frac); };
+  w.skyDensity = [](Flt density) { Sky.setDensity(density); };
+  w.skyHorizonExp = [](Flt exp) { Sky.setHorizonExp(exp); };
+  w.skyHorizonColor = [](const Vec4& color) { Sky.setHorizonColor(color); };
+  w.skySkyColor = [](const Vec4& color) { Sky.setSkyColor(color); };
+  w.skyStars = [](Image* image) {
+    ImagePtr p;
+    p = image;
+    Sky.setStars(p);
+  };
+  w.skyStarOrientation = [](const Matrix3& orn) { Sky.setStarOrientation(orn); };
+  w.skyClear = [] { Sky.clear(); };
+  w.skySkybox = [](Image* image) {
+    ImagePtr p;
+    p = image;
+    Sky.setSkybox(p);
+  };
+  w.skyAtmospheric = [] { Sky.setAtmospheric(); };
+  w.sun = [](const SceneSun& s) {
+    Sun.draw = s.on;
+    Sun.blend = s.blend;
+    Sun.glow = s.glow;
+    Sun.size = s.size;
+    Sun.highlight = s.highlight;
+    Sun.pos = s.direction;
+    Sun.lightColor = s.light_color;
+    Sun.raysColor = s.rays_color;
+    Sun.color = s.image_color;
+    Sun.image = s.image;
+  };
 }
 
 } // namespace ZR
