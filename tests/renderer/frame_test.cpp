@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <vector>
 
@@ -15,7 +16,9 @@
 #include "renderer/camera.h"
 #include "renderer/renderer.h"
 #include "renderer/sky.h"
+#include "graphics/display.h"
 #include "renderer_fixture.h"
+#include "tests/mesh/anim_fixtures.h"
 
 using namespace ZR;
 
@@ -121,4 +124,99 @@ TEST_F(DemoFrame, SceneAtFullSize) {
   for (Int i = 0; i < scene.boxes.elms(); i++) ASSERT_FALSE(InBoxShadow(scene, i, open));
   EXPECT_GT(Luma(png.at(PixelOf(open))), Luma(png.at(PixelOf(shadowed))) + 20);
   scene.del();
+}
+
+namespace {
+
+// The demo scene at a small size with one effect changed at a time.
+class DemoEffects : public RendererTest::Fixture {
+ protected:
+  static constexpr Int SW = 320, SH = 180;
+  DemoScene scene;
+
+  Bool ready() {
+    if (!start(SW, SH)) return false;
+    Display.bloomScale(0);  // no effect unless a test turns one on
+    if (!scene.create()) return false;
+    DemoScene::SetCamera();
+    return true;
+  }
+  void TearDown() override {
+    scene.del();
+    Fog = FogClass();
+    Display.dofMode(0).eyeAdaptation(false).bloomScale(0.6f);
+    Fixture::TearDown();
+  }
+  void frames(Int n) {
+    for (Int i = 0; i < n; i++) scene.render();
+  }
+  static Int Difference(const Color& a, const Color& b) {
+    return Max(std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b));
+  }
+};
+
+} // namespace
+
+// Fog that leaves the sky clear turns far ground towards its colour, near
+// ground less, and the sky not at all.
+TEST_F(DemoEffects, FogCoversFarPixels) {
+  ASSERT_TRUE(ready());
+  frames(1);
+  const IntVec2 near(SW / 2, SH - 4), far = PixelOf(Vec(-20, 0, 80)), sky(SW / 2, 3);
+  Color before[3] = {pixel(near.x, near.y), pixel(far.x, far.y), pixel(sky.x, sky.y)};
+  Fog.on = true;
+  Fog.density = 0.05f;
+  Fog.color.set(1, 0, 0);
+  frames(1);
+  Color after[3] = {pixel(near.x, near.y), pixel(far.x, far.y), pixel(sky.x, sky.y)};
+  EXPECT_GT(after[1].r, 230) << "far ground takes the fog's colour";
+  EXPECT_LT(after[1].g, 30);
+  EXPECT_LT(Difference(after[0], before[0]), Difference(after[1], before[1])) << "near ground less";
+  EXPECT_LE(Difference(after[2], before[2]), 2) << "the sky stays clear";
+}
+
+// Eye adaptation: the exposure moves over the first frames and settles.
+TEST_F(DemoEffects, ExposureSettlesOverFrames) {
+  ASSERT_TRUE(ready());
+  Display.resetEyeAdaptation(0.05f);  // adapted to the dark: the bright scene starts over-exposed
+  Display.eyeAdaptation(true);
+  ZR::test::FrameClock clock(1.0f / 30);
+  const IntVec2 ground(SW / 2, SH - 20);
+  auto frames = [&](Int n) {
+    for (Int i = 0; i < n; i++) {
+      clock.step();
+      scene.render();
+    }
+  };
+  frames(1);
+  Int first = Luma(pixel(ground.x, ground.y));
+  frames(200);
+  Int late = Luma(pixel(ground.x, ground.y));
+  frames(1);
+  Int last = Luma(pixel(ground.x, ground.y));
+  EXPECT_GT(std::abs(first - late), 10) << "the exposure moved";
+  EXPECT_LE(std::abs(late - last), 1) << "and settled";
+}
+
+// Depth of field mode 2 blurs what lies beyond the focus only.
+TEST_F(DemoEffects, DepthOfFieldTwoBlursFarPixelsOnly) {
+  ASSERT_TRUE(ready());
+  frames(1);
+  Image sharp;
+  ASSERT_TRUE(Renderer.mainColorImage.copyTry(sharp, -1, -1, -1, ImageType::R8G8B8A8, Int(ImageMode::Soft), 1));
+  Display.dofMode(2).dofFocus(2).dofRange(2).dofPower(1);
+  frames(1);
+  Image blurred;
+  ASSERT_TRUE(Renderer.mainColorImage.copyTry(blurred, -1, -1, -1, ImageType::R8G8B8A8, Int(ImageMode::Soft), 1));
+  ASSERT_TRUE(sharp.lockRead() && blurred.lockRead());
+  // Near: the bottom rows (ground at about 3 units); far: around the boxes'
+  // edges (5 and more units away), where a blur changes pixels.
+  Int near = 0, far = 0;
+  for (Int x = 0; x < SW; x++) near = Max(near, Difference(sharp.color(x, SH - 2), blurred.color(x, SH - 2)));
+  for (Int y = SH / 3; y < SH * 2 / 3; y++)
+    for (Int x = 0; x < SW; x++) far = Max(far, Difference(sharp.color(x, y), blurred.color(x, y)));
+  sharp.unlock();
+  blurred.unlock();
+  EXPECT_LE(near, 3);
+  EXPECT_GT(far, 20);
 }
