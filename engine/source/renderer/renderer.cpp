@@ -183,6 +183,8 @@ void RendererClass::create() {
 
 void RendererClass::del() {
   Sky.del();
+  Sun.image = nullptr;  // an environment's images go with the display
+  for (Astro& a : Astros) a.image = nullptr;
   LayeredClouds.del();
   Volumes.del();
   FrameLightsDel();

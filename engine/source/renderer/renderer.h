@@ -60,7 +60,7 @@ struct UnderwaterView {
   Flt amount = 0;
   Flt refraction = 0;
   Vec2 density{0, 0};  // the material's density and its second density value
-  Vec4 color[2]{{0, 0, 0, 0}, {0, 0, 0, 0}};
+  Vec color[2]{{0, 0, 0}, {0, 0, 0}};  // looking up, looking down
   Plane plane{Vec(0, 0, 0), Vec(0, 1, 0)};
 };
 
