@@ -45,7 +45,6 @@ Bool Ready() {
     ShaderTool::Build b;
     Str8 error;
     Bool built = ShaderTool::ReadList(ZR_SHADER_SOURCES "/Main.list", b, error);
-    ShaderTool::AddMainStubs(b);
     built = built && ShaderTool::Write(b, (Str8(dir) += "/Shader/4/Main")(), error);
     if (built && !chdir(dir)) {
       InstallShaderSteps(true);

@@ -92,7 +92,7 @@ TEST_F(MainShader_, MissingRequiredNamesAreListedTogether) {
 }
 
 // The file the build wrote holds every technique of its list, each able to
-// draw; what the renderer brings later is all that create misses.
+// draw, and every technique the engine requires.
 TEST_F(MainShader_, TheBuiltMainHoldsItsTechniques) {
   ASSERT_TRUE(start());
   File f;
@@ -107,7 +107,7 @@ TEST_F(MainShader_, TheBuiltMainHoldsItsTechniques) {
   for (Int i = 1; i < main.techs.elms(); i++) EXPECT_LT(Compare(main.techs[i - 1].name(), main.techs[i].name(), true), 0);
   Memc<Str8> techs, params;
   MainShaderClass::RequiredNames(techs, params);
-  EXPECT_FALSE(main.findTech("BlurX"));
+  for (const Str8& t : techs) EXPECT_TRUE(main.findTech(t)) << t();
 }
 
 // The object matrices and velocities are written before every object draw.

@@ -77,8 +77,7 @@ class Fixture : public DisplayTest::Fixture {
     EXPECT_TRUE(ok) << error();
     return ok;
   }
-  // The repository's "Main" with stubs for what the renderer has yet to
-  // bring, and extra techniques of the test.
+  // The repository's "Main" and extra techniques of the test.
   static Bool buildMain(const ShaderTool::Build* extra = nullptr) {
     ShaderTool::Build b;
     Str8 error;
@@ -98,7 +97,6 @@ class Fixture : public DisplayTest::Fixture {
           for (const Str8& d : t.stages[s].defines) n.stages[s].defines.New() = d;
         }
       }
-    ShaderTool::AddMainStubs(b);
     return build("Main", b);
   }
   // Binds that reached the GPU layer since before, made or answered by its

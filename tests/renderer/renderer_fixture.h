@@ -1,8 +1,7 @@
 #pragma once
 // The display and the renderer on the headless device (EGL on llvmpipe), with
 // a shader folder of the process's own: "Main" built from the repository's
-// list, with the tests' techniques and stubs for the names the renderer's
-// later stages bring, beside the pass files the build wrote. Everything the
+// list, with the tests' techniques, beside the pass files the build wrote. Everything the
 // renderer keeps between frames is reset afterwards.
 //
 // The tests' techniques in "Main":

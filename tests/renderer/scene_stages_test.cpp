@@ -130,7 +130,7 @@ TEST_F(Stages, MirrorPassOnceBeforeTheSolidStage) {
     if (Renderer.mirror) settings_off &= !Display.eyeAdaptation() && Display.shadowMode() == 0;
     else if (Renderer.mode == RM_PREPARE) mirror_image = Renderer.rtMirror;
   });
-  EXPECT_EQ(Joined(), "16:1m 2:0m 4:0m 16:1 2:0 5:0 4:0 9:0 7:0");
+  EXPECT_EQ(Joined(), "16:1m 2:0m 4:0m 16:1 2:0 5:0 4:0 12:0 9:0 7:0 6:0");
   EXPECT_TRUE(settings_off);
   EXPECT_TRUE(mirror_image);
   EXPECT_TRUE(Display.eyeAdaptation());
@@ -140,7 +140,8 @@ TEST_F(Stages, MirrorPassOnceBeforeTheSolidStage) {
 }
 
 // The modes and eyes the callback sees: the preparing mode once (eye 1),
-// the others per eye, eye 1 first, mono and stereo.
+// the others per eye, eye 1 first, mono and stereo; the clouds' mode (12)
+// while the frame has a linear depth, the outline mode (6) last.
 TEST_F(Stages, ModesAndEyesMonoAndStereo) {
   ASSERT_TRUE(start());
   struct Case {
@@ -148,11 +149,11 @@ TEST_F(Stages, ModesAndEyesMonoAndStereo) {
     Bool stereo;
     CChar8* notes;
   } cases[] = {
-      {RT_DEFERRED, false, "16:1 2:0 5:0 4:0 9:0 7:0"},
-      {RT_FORWARD, false, "16:1 2:0 5:0 9:0 7:0"},
-      {RT_SIMPLE, false, "16:1 2:0 5:0 9:0 7:0"},
-      {RT_DEFERRED, true, "16:1 2:1 2:0 5:1 5:0 4:1 4:0 9:1 9:0 7:1 7:0"},
-      {RT_FORWARD, true, "16:1 2:1 2:0 5:1 5:0 9:1 9:0 7:1 7:0"},
+      {RT_DEFERRED, false, "16:1 2:0 5:0 4:0 12:0 9:0 7:0 6:0"},
+      {RT_FORWARD, false, "16:1 2:0 5:0 12:0 9:0 7:0 6:0"},
+      {RT_SIMPLE, false, "16:1 2:0 5:0 12:0 9:0 7:0 6:0"},
+      {RT_DEFERRED, true, "16:1 2:1 2:0 5:1 5:0 4:1 4:0 12:1 12:0 9:1 9:0 7:1 7:0 6:1 6:0"},
+      {RT_FORWARD, true, "16:1 2:1 2:0 5:1 5:0 12:1 12:0 9:1 9:0 7:1 7:0 6:1 6:0"},
   };
   for (const Case& c : cases) {
     Renderer.setType(c.type);

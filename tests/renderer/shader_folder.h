@@ -1,7 +1,7 @@
 #pragma once
 // A shader folder for the renderer's tests and benchmarks: "<root>/Shader/4"
-// with "Main" built from the repository's list plus the techniques below
-// and stubs for the names later stages bring, beside links to the pass files
+// with "Main" built from the repository's list plus the techniques below,
+// beside links to the pass files
 // the build wrote (ZR_BUILD_DIR). Made by the constructor (needs no display:
 // the shader tool makes its own device), removed by the destructor; the
 // test "Main" is made once for the build and kept under its Shader/tests.
@@ -115,7 +115,6 @@ void main() { result = MatrixVel[0]; }
     ShaderTool::FileDesc d;
     if (!ShaderTool::Compile(b, d, error)) Exit(Str(error));
     if (!Declares(d, "MatrixVel")) AddTech(b, "TestMatrixVel", StubVS, VelPS);
-    ShaderTool::AddMainStubs(b);
     b.name = "Main";
     if (!ShaderTool::Write(b, path, error)) Exit(Str(error));
   }

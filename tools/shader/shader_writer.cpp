@@ -859,26 +859,4 @@ void PassBuilds(CChar8* folder, Build (&builds)[12]) {
   }, builds);
 }
 
-/******************************************************************************/
-// Stubs of the main shader
-
-void AddMainStubs(Build& build) {
-  static CChar8* const vs = "void main() { gl_Position = vec4(0.0); }\n";
-  static CChar8* const ps = "layout(location = 0) out vec4 result;\nvoid main() { result = vec4(0.0); }\n";
-  Memc<Str8> techs, params;
-  MainShaderClass::RequiredNames(techs, params);
-  for (const Str8& name : techs) {
-    Bool present = false;
-    for (const Technique& t : build.techs) present |= Same(t.name, name);
-    if (present) continue;
-    Technique& t = build.techs.New();
-    t.name = name;
-    t.stages[0].file = "stub.vs";
-    t.stages[0].text = vs;
-    t.stages[3].file = "stub.ps";
-    t.stages[3].text = ps;
-  }
-  for (const Str8& p : params) build.params.New() = p;
-}
-
 } // namespace ZR::ShaderTool

@@ -134,11 +134,6 @@ Bool Write(const Build* builds, CChar8* const* paths, Int n, Str8& error);
 // top of those sources), so that names share the codes of their stages.
 void PassBuilds(CChar8* folder, Build (&builds)[12]);
 
-// Stub techniques for every technique `MainShaderClass::create` requires
-// that build lacks, and its required parameters into build.params: a test
-// "Main" that the engine accepts.
-void AddMainStubs(Build& build);
-
 } // namespace ShaderTool
 
 } // namespace ZR

@@ -350,6 +350,15 @@ class DisplayClass : public DisplayState, public FrameDisplay {
   Bool aspectOverride = false;  // viewports take an aspect of 1 in place of the pixel aspect
   Bool bloomMaximum = false;    // the renderer's maximum filter for bloom
   Bool bloomBlurVariant = true; // the renderer's second blur kind for bloom
+  // Post effects and sun rays: dithered copies ("...D" techniques), the
+  // high-quality upscale of a colour target narrower than the output, the
+  // eye adaptation's first downsample variant, depth of field at half
+  // resolution (else a quarter), the volumetric lights' maximum ("VolMax"),
+  // and the sun rays from the prepared occlusion image.
+  Bool dither = true, upscaleHQ = true, dofHalf = true, sunRaysOcclusion = true;
+  Int eyeAdaptationVariant = 1;
+  Flt volumetricMax = 1;
+  Int capabilityTier = 8;  // 1, 4 or 8 by what the device can do: OpenGL 4.5 is the top tier
   Flt furGravity = -1.0f, furVelScale = -0.75f;
   // Values only the renderer reads, kept in their ranges here (the renderer
   // gives them their meaning).

@@ -21,6 +21,7 @@
 #include "mesh/mesh_shader.h"
 #include "mesh/particles.h"
 #include "renderer/camera.h"
+#include "renderer/clouds.h"
 #include "renderer/draw_seams.h"
 #include "renderer/draw_lists.h"
 #include "renderer/font.h"
@@ -28,6 +29,7 @@
 #include "renderer/object_draw.h"
 #include "renderer/shader_matrix.h"
 #include "renderer/shadow_map.h"
+#include "renderer/sky.h"
 
 namespace ZR {
 
@@ -172,9 +174,18 @@ void RendererClass::create() {
   ShaderImages("FurLight");
   Volumes.create();
   installSceneStages();
+  // The sky, the clouds and the post effects.
+  Sky.create();
+  LayeredClouds.create();
+  InstallSkyStages();
+  installPostStages();
 }
 
 void RendererClass::del() {
+  Sky.del();
+  Sun.image = nullptr;  // an environment's images go with the display
+  for (Astro& a : Astros) a.image = nullptr;
+  LayeredClouds.del();
   Volumes.del();
   FrameLightsDel();
   ReleaseFurImage();

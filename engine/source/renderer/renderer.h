@@ -53,6 +53,17 @@ struct ShaderTech;
 // stages that draw the scene set `mode` themselves (`setMode`, or its steps)
 // and run the per-eye loop (`eyes`).
 
+// What the water tells the underwater pass: how far under the camera is
+// (0..1), the current underwater material's values, and the water plane in
+// the world.
+struct UnderwaterView {
+  Flt amount = 0;
+  Flt refraction = 0;
+  Vec2 density{0, 0};  // the material's density and its second density value
+  Vec color[2]{{0, 0, 0}, {0, 0, 0}};  // looking up, looking down
+  Plane plane{Vec(0, 0, 0), Vec(0, 1, 0)};
+};
+
 struct RendererStages {
   void (*waterPrepare)() = nullptr;      // the water gathers reflection planes; may call requestMirror
   void (*mirror)() = nullptr;            // when mirrorWanted: the mirrored view into the mirror slot
@@ -103,6 +114,9 @@ struct RendererStages {
   void (*waterApplyBegin)(Image* source) = nullptr;
   void (*waterApplyEye)(Image* source) = nullptr;
   void (*waterApplyEnd)() = nullptr;
+  // The underwater view (null: no water): false unless the frame looks
+  // from under a water material; else what the underwater pass draws with.
+  Bool (*underwaterView)(UnderwaterView& view) = nullptr;
 };
 
 /******************************************************************************/
@@ -212,6 +226,30 @@ class RendererClass {
   Bool eyeAdaptWanted() const;
   Bool skyOn() const { return stages.skyOn && stages.skyOn(); }
   void installSceneStages();
+
+  /****************************************************************************/
+  // Post effects (post.cpp), which `create` installs into `stages`: the
+  // edge detection, the outline's target and apply, the volumetric lights
+  // and the underwater view over the colour, and the post chain that ends
+  // every frame (eye adaptation, bloom, depth of field, the final copy).
+  // post.cpp says above each what it reads and writes.
+
+  void renderEdgeDetect();
+  Bool outlineBegin(const Color& color);  // false: this eye's outline target was begun already
+  void outlineApply();
+  void renderVolumetric();
+  void renderUnderwater();
+  void renderPost();
+  void eyeAdapt(Image* source, Image* dest);
+  void bloom(Image* source, Image* dest);
+  void dof(Image* source, Image* dest);
+  void fitColour();  // the colour into a target of the output's size when the output is narrower
+  void installPostStages();
+  // When set, each pass of the post effects adds "<technique> <w>x<h>" of
+  // the target it draws into (tests).
+  Memc<Str8>* postTrace = nullptr;
+  Int copyW() const;  // the smaller of the colour's and the output's sizes
+  Int copyH() const;
 
   // Saves what the main colour target shows into an image file chosen by
   // the name's extension (folders made first), opaque; false when it

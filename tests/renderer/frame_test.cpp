@@ -1,0 +1,222 @@
+// The program's demo scene, built by the same function the program's
+// stand-in state calls, rendered offscreen at 1920 x 1080 for 30 frames on
+// llvmpipe, saved as screenshots/program/Frame.png in the build folder and
+// read back from that file with libpng.
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
+
+#include "graphics/display.h"
+#include "image/image.h"
+#include "program/demo/demo_scene.h"
+#include "renderer/camera.h"
+#include "renderer/renderer.h"
+#include "renderer/sky.h"
+#include "graphics/display.h"
+#include "renderer_fixture.h"
+#include "tests/mesh/anim_fixtures.h"
+
+using namespace ZR;
+
+namespace {
+
+constexpr Int W = 1920, H = 1080;
+
+using DemoFrame = RendererTest::Fixture;
+
+struct Png {
+  std::vector<png_byte> rgb;
+  Color at(const IntVec2& p) const {
+    const png_byte* q = &rgb[(p.y * W + p.x) * 3];
+    return Color(q[0], q[1], q[2], 255);
+  }
+};
+
+Int Luma(const Color& c) { return (c.r * 299 + c.g * 587 + c.b * 114) / 1000; }
+
+IntVec2 PixelOf(const Vec& p) {
+  Vec2 s;
+  PosToScreen(p, s);
+  return Renderer.screenToPixel(Rect(s.x, s.y, s.x, s.y)).min;
+}
+
+// Whether the way from p towards the sun meets box i of the scene (a unit
+// box standing on the plane, turned by its matrix).
+Bool InBoxShadow(const DemoScene& scene, Int i, const Vec& p) {
+  Matrix inverse;
+  scene.boxes[i].inverse(inverse);
+  for (Flt t = 0.01f; t < 10; t += 0.01f) {
+    Vec q = (p + Sun.pos * t) * inverse;
+    if (q.x > -0.5f && q.x < 0.5f && q.y > 0 && q.y < 1 && q.z > -0.5f && q.z < 0.5f) return true;
+  }
+  return false;
+}
+
+} // namespace
+
+// The sky in the top rows, the middle box's sunlit top brighter than its
+// shaded face towards the camera, and the box's shadow on the plane darker
+// than the open plane beside it.
+TEST_F(DemoFrame, SceneAtFullSize) {
+  ASSERT_TRUE(start(W, H));
+  DemoScene scene;
+  ASSERT_TRUE(scene.create());
+  DemoScene::SetCamera();
+  for (Int i = 0; i < 30; i++) {
+    scene.update();
+    scene.render();
+  }
+  namespace fs = std::filesystem;
+  fs::path folder = fs::path(ZR_BUILD_DIR) / "screenshots" / "program";
+  fs::create_directories(folder);
+  fs::path file = folder / "Frame.png";
+  {
+    Image soft;
+    ASSERT_TRUE(Renderer.mainColorImage.copyTry(soft, -1, -1, -1, ImageType::R8G8B8, Int(ImageMode::Soft), 1));
+    ASSERT_TRUE(soft.exportFile(Str(file.string().c_str())));
+  }
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  ASSERT_TRUE(png_image_begin_read_from_file(&image, file.string().c_str()));
+  image.format = PNG_FORMAT_RGB;
+  ASSERT_EQ(image.width, UInt(W));
+  ASSERT_EQ(image.height, UInt(H));
+  Png png;
+  png.rgb.resize(PNG_IMAGE_SIZE(image));
+  ASSERT_TRUE(png_image_finish_read(&image, nullptr, png.rgb.data(), 0, nullptr));
+
+  // The top rows show the sky: blue over red, and not dark.
+  for (Int x : {100, W / 2, W - 100}) {
+    Color c = png.at(IntVec2(x, 4));
+    EXPECT_GT(c.b, c.r + 30) << x;
+    EXPECT_GT(Luma(c), 90) << x;
+  }
+
+  // The middle box (index 2): its top faces the sun; of its side faces the
+  // one towards the camera that faces the sun least is in its own shade.
+  const Matrix& m = scene.boxes[2];
+  Vec top = Vec(0, 1, 0) * m;
+  Vec eye = CameraMatrix.pos, side_center(0, 0, 0);
+  Flt least = 2;
+  for (Vec n : {Vec(1, 0, 0), Vec(-1, 0, 0), Vec(0, 0, 1), Vec(0, 0, -1)}) {
+    Vec world_n = n * m.orn(), c = Vec(n.x * 0.5f, 0.5f, n.z * 0.5f) * m;
+    if (Dot(eye - c, world_n) <= 0) continue;  // faces away from the camera
+    Flt lit = Dot(world_n, Sun.pos);
+    if (lit < least) least = lit, side_center = c;
+  }
+  ASSERT_LT(least, 0) << "a side towards the camera lies in the box's own shade";
+  EXPECT_GT(Luma(png.at(PixelOf(top))), Luma(png.at(PixelOf(side_center))) + 20);
+
+  // The shadow: a point of the plane between the box and the camera that
+  // the box hides from the sun, against an open one.
+  Vec shadowed(0, 0, 0);
+  for (Flt z = 4.3f; z > 3; z -= 0.1f)
+    if (InBoxShadow(scene, 2, Vec(0.5f, 0, z))) {
+      shadowed.set(0.5f, 0, z);
+      break;
+    }
+  ASSERT_NE(shadowed.z, 0) << "the box casts a shadow towards the camera";
+  const Vec open(-3.5f, 0, 3);
+  for (Int i = 0; i < scene.boxes.elms(); i++) ASSERT_FALSE(InBoxShadow(scene, i, open));
+  EXPECT_GT(Luma(png.at(PixelOf(open))), Luma(png.at(PixelOf(shadowed))) + 20);
+  scene.del();
+}
+
+namespace {
+
+// The demo scene at a small size with one effect changed at a time.
+class DemoEffects : public RendererTest::Fixture {
+ protected:
+  static constexpr Int SW = 320, SH = 180;
+  DemoScene scene;
+
+  Bool ready() {
+    if (!start(SW, SH)) return false;
+    Display.bloomScale(0);  // no effect unless a test turns one on
+    if (!scene.create()) return false;
+    DemoScene::SetCamera();
+    return true;
+  }
+  void TearDown() override {
+    scene.del();
+    Fog = FogClass();
+    Display.dofMode(0).eyeAdaptation(false).bloomScale(0.6f);
+    Fixture::TearDown();
+  }
+  void frames(Int n) {
+    for (Int i = 0; i < n; i++) scene.render();
+  }
+  static Int Difference(const Color& a, const Color& b) {
+    return Max(std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b));
+  }
+};
+
+} // namespace
+
+// Fog that leaves the sky clear turns far ground towards its colour, near
+// ground less, and the sky not at all.
+TEST_F(DemoEffects, FogCoversFarPixels) {
+  ASSERT_TRUE(ready());
+  frames(1);
+  const IntVec2 near(SW / 2, SH - 4), far = PixelOf(Vec(-20, 0, 80)), sky(SW / 2, 3);
+  Color before[3] = {pixel(near.x, near.y), pixel(far.x, far.y), pixel(sky.x, sky.y)};
+  Fog.on = true;
+  Fog.density = 0.05f;
+  Fog.color.set(1, 0, 0);
+  frames(1);
+  Color after[3] = {pixel(near.x, near.y), pixel(far.x, far.y), pixel(sky.x, sky.y)};
+  EXPECT_GT(after[1].r, 230) << "far ground takes the fog's colour";
+  EXPECT_LT(after[1].g, 30);
+  EXPECT_LT(Difference(after[0], before[0]), Difference(after[1], before[1])) << "near ground less";
+  EXPECT_LE(Difference(after[2], before[2]), 2) << "the sky stays clear";
+}
+
+// Eye adaptation: the exposure moves over the first frames and settles.
+TEST_F(DemoEffects, ExposureSettlesOverFrames) {
+  ASSERT_TRUE(ready());
+  Display.resetEyeAdaptation(0.05f);  // adapted to the dark: the bright scene starts over-exposed
+  Display.eyeAdaptation(true);
+  ZR::test::FrameClock clock(1.0f / 30);
+  const IntVec2 ground(SW / 2, SH - 20);
+  auto frames = [&](Int n) {
+    for (Int i = 0; i < n; i++) {
+      clock.step();
+      scene.render();
+    }
+  };
+  frames(1);
+  Int first = Luma(pixel(ground.x, ground.y));
+  frames(200);
+  Int late = Luma(pixel(ground.x, ground.y));
+  frames(1);
+  Int last = Luma(pixel(ground.x, ground.y));
+  EXPECT_GT(std::abs(first - late), 10) << "the exposure moved";
+  EXPECT_LE(std::abs(late - last), 1) << "and settled";
+}
+
+// Depth of field mode 2 blurs what lies beyond the focus only.
+TEST_F(DemoEffects, DepthOfFieldTwoBlursFarPixelsOnly) {
+  ASSERT_TRUE(ready());
+  frames(1);
+  Image sharp;
+  ASSERT_TRUE(Renderer.mainColorImage.copyTry(sharp, -1, -1, -1, ImageType::R8G8B8A8, Int(ImageMode::Soft), 1));
+  Display.dofMode(2).dofFocus(2).dofRange(2).dofPower(1);
+  frames(1);
+  Image blurred;
+  ASSERT_TRUE(Renderer.mainColorImage.copyTry(blurred, -1, -1, -1, ImageType::R8G8B8A8, Int(ImageMode::Soft), 1));
+  ASSERT_TRUE(sharp.lockRead() && blurred.lockRead());
+  // Near: the bottom rows (ground at about 3 units); far: around the boxes'
+  // edges (5 and more units away), where a blur changes pixels.
+  Int near = 0, far = 0;
+  for (Int x = 0; x < SW; x++) near = Max(near, Difference(sharp.color(x, SH - 2), blurred.color(x, SH - 2)));
+  for (Int y = SH / 3; y < SH * 2 / 3; y++)
+    for (Int x = 0; x < SW; x++) far = Max(far, Difference(sharp.color(x, y), blurred.color(x, y)));
+  sharp.unlock();
+  blurred.unlock();
+  EXPECT_LE(near, 3);
+  EXPECT_GT(far, 20);
+}

@@ -1,0 +1,198 @@
+// The post effects by the passes they draw (the renderer's trace: each
+// technique with the size of its target): nothing without an effect, the
+// bloom's ending, the eye adaptation's reduction, the edge modes, and the
+// outline target begun once per eye.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "graphics/display.h"
+#include "graphics/main_shader.h"
+#include "image/image.h"
+#include "renderer/renderer.h"
+#include "renderer_fixture.h"
+
+using namespace ZR;
+
+namespace {
+
+class Post : public RendererTest::Fixture {
+ protected:
+  Memc<Str8> trace;
+
+  void SetUp() override {
+    Fixture::SetUp();
+    Renderer.postTrace = &trace;
+  }
+  void TearDown() override {
+    Renderer.postTrace = nullptr;
+    Display.bloomScale(0.6f).eyeAdaptation(false).edgeDetect(0);
+    Renderer.rtColor.clear();
+    Renderer.rtOutput.clear();
+    Fixture::TearDown();
+  }
+  // No effect wanted: bloom's values neutral, no eye adaptation, no depth of field.
+  static void NoEffects() { Display.bloomScale(0).eyeAdaptation(false).dofMode(0); }
+
+  std::string joined() const {
+    std::string s;
+    for (const Str8& t : trace) (s += s.empty() ? "" : ", ") += t();
+    return s;
+  }
+};
+
+} // namespace
+
+// With no effect and the colour target the output itself, the chain draws
+// nothing and only releases the colour.
+TEST_F(Post, NothingDrawnWithoutAnEffect) {
+  ASSERT_TRUE(start());
+  NoEffects();
+  Renderer.rtOutput = Renderer.mainColor;
+  Renderer.rtColor = Renderer.mainColor;
+  Gpu::Counters before = Gpu::counters();
+  Renderer.renderPost();
+  EXPECT_EQ((Gpu::counters() - before)[Gpu::Call::Draw], 0u);
+  EXPECT_EQ(joined(), "");
+  EXPECT_FALSE(Renderer.rtColor);
+}
+
+// Bloom alone with a colour target narrower than the output: bloom writes
+// a pooled target of the colour's size (half-size pair, two blur pairs),
+// and the upscale ends the chain, dithered, into the output.
+TEST_F(Post, BloomOfANarrowColourEndsInTheUpscale) {
+  ASSERT_TRUE(start(64, 64));
+  NoEffects();
+  Display.bloomScale(0.6f);
+  Renderer.rtOutput = Renderer.mainColor;
+  Renderer.rtColor.get(RenderTargetDesc(32, 32, RenderTargetKind::RGBA));
+  Renderer.renderPost();
+  EXPECT_EQ(joined(),
+            "BloomDSH 16x16, BlurXH 16x16, BlurYH 16x16, BlurXH 16x16, BlurYH 16x16, Bloom 32x32, "
+            "DrawTexHQRGBD 64x64");
+  trace.clear();
+  Display.dither = false;
+  Renderer.rtColor.get(RenderTargetDesc(32, 32, RenderTargetKind::RGBA));
+  Renderer.renderPost();
+  EXPECT_EQ(std::string(trace.last()()), "DrawTexHQRGB 64x64");
+  Display.dither = true;
+}
+
+// At 1920 x 1080 the view is 270 quarter-pixels on its short side: the
+// luminance is reduced through 256, 64, 16, 4 and 1, then updated, and the
+// exposure is the last pass, straight into the output.
+TEST_F(Post, EyeAdaptationWalksDownInFours) {
+  ASSERT_TRUE(start(1920, 1080));
+  NoEffects();
+  Display.eyeAdaptation(true);
+  Renderer.rtOutput = Renderer.mainColor;
+  Renderer.rtColor.get(RenderTargetDesc(1920, 1080, RenderTargetKind::RGBA));
+  Renderer.renderPost();
+  EXPECT_EQ(joined(),
+            "HdrDS0W 256x256, HdrDS1 64x64, HdrDS1 16x16, HdrDS1 4x4, HdrDS1 1x1, HdrUpdate 1x1, Hdr 1920x1080");
+}
+
+// Edge detection of a frame: mode 1 multiplies straight into the colour;
+// mode 2 draws the edges into a target of their own first.
+TEST_F(Post, EdgeModes) {
+  ASSERT_TRUE(start());
+  NoEffects();
+  struct Case {
+    Int mode;
+    CChar8* passes;
+  } cases[] = {{0, ""}, {1, "EdgeDetect 64x64"}, {2, "EdgeDetect 64x64, EdgeDetectApply 64x64"}};
+  for (const Case& c : cases) {
+    Display.edgeDetect(c.mode);
+    trace.clear();
+    Renderer.render([] {});
+    std::string edges;  // the frame's final copy follows them
+    for (const Str8& t : trace)
+      if (!std::strncmp(t(), "Edge", 4)) (edges += edges.empty() ? "" : ", ") += t();
+    EXPECT_EQ(edges, c.passes) << "mode " << c.mode;
+  }
+}
+
+// The outline target is begun (cleared) by the first outline draw of the
+// frame; each eye's viewport is set once, by its first draw.
+TEST_F(Post, OutlineBegunOncePerEye) {
+  ASSERT_TRUE(start());
+  Renderer.rtColor.get(RenderTargetDesc(64, 64, RenderTargetKind::RGBA));
+  Renderer.rtDepth = Renderer.rtMainDepth;
+  Renderer.outlineBegun = 0;
+  struct {
+    Int eye;
+    Bool begun;
+  } calls[] = {{1, true}, {1, false}, {0, true}, {0, false}};
+  Gpu::Counters first;
+  for (const auto& c : calls) {
+    Renderer.eye = c.eye;
+    EXPECT_EQ(Renderer.outlineBegin(Color(255, 0, 0, 255)), c.begun) << "eye " << c.eye;
+    if (&c == calls) first = Gpu::counters();
+  }
+  EXPECT_EQ(Renderer.outlineBegun, 3);
+  EXPECT_TRUE(Renderer.rtOutline);
+  EXPECT_EQ((Gpu::counters() - first)[Gpu::Call::Clear], 0u) << "cleared by the first call only";
+  Renderer.eye = 0;
+  Renderer.outlineApply();
+  EXPECT_FALSE(Renderer.rtOutline);
+  Renderer.rtDepth.clear();
+}
+
+// Every screen pass of the sky stage and the post effects, drawn once over
+// a 64 x 64 float target from a grey source with a linear depth bound:
+// each exists, and none writes a NaN.
+TEST_F(Post, EachPassDrawsWithoutNaN) {
+  ASSERT_TRUE(start());
+  static CChar8* const main_names[] = {
+      "Fog",       "SunRays",   "SunRaysH",  "SunRaysPre", "SunRaysMask", "SunRaysSoft", "EdgeDetect",  "EdgeDetectApply",
+      "Outline",   "OutlineDS", "OutlineClip", "OutlineApply", "BlurX",   "BlurXH",      "BlurY",       "BlurYH",
+      "BlurX_X",   "BlurY_X",   "BlurX_W",   "BlurY_W",    "MaxX",        "MaxY",        "BloomDS",     "BloomDSH",
+      "BloomDSC",  "BloomDSCH", "BloomGDS",  "BloomGDSH",  "BloomGDSC",   "BloomGDSCH",  "Bloom",       "BloomD",
+      "DrawTexXC", "DrawTexXCD", "DrawTexHQRGB", "DrawTexHQRGBD", "ColTrans", "ColTransHB", "ColTransHSB", "Ripple",
+      "RippleF",   "Titles"};
+  static const struct {
+    CChar* file;
+    CChar8* names[11];
+  } groups[] = {{u"Hdr", {"HdrDS0", "HdrDS0W", "HdrDS1", "HdrUpdate", "Hdr"}},
+                {u"Depth of Field",
+                 {"DofDS", "DofDSC", "DofDSH", "DofDSHC", "DofCopy", "DofBX", "DofBY", "DofBXH", "DofBYH", "Dof", "DofD"}}};
+  RenderTargetPtr source, depth, target;
+  source.get(RenderTargetDesc(64, 64, RenderTargetKind::RGBA));
+  depth.get(RenderTargetDesc(64, 64, RenderTargetKind::F32));
+  target.get(RenderTargetDesc(64, 64, RenderTargetKind::RGBA_F));
+  source->clearRT(Vec4(0.5f, 0.5f, 0.5f, 0.5f));
+  depth->clearRT(Vec4(10, 10, 10, 10));
+  MainShaderClass& ms = MainShader;
+  for (ShaderImage* i : {ms.images.Pos, ms.images.Lum, ms.images.Col1}) i->set(depth);
+  auto check = [&](ShaderTech* t, CChar8* name) {
+    ASSERT_NE(t, nullptr) << name;
+    Renderer.setTargets(target, nullptr, nullptr, nullptr, nullptr, false);
+    target->clearRT(Vec4(0, 0, 0, 0));
+    Display.alpha(AlphaMode::Off);
+    Display.depth(false);
+    t->draw(source);
+    Image soft;
+    ASSERT_TRUE(target->copyTry(soft, -1, -1, -1, ImageType::F32_4, Int(ImageMode::Soft), 1)) << name;
+    ASSERT_TRUE(soft.lockRead());
+    Bool finite = true;
+    for (Int y = 0; y < 64; y += 7)
+      for (Int x = 0; x < 64; x += 7) {
+        Vec4 c = soft.floatColor(x, y);
+        finite &= std::isfinite(c.x) && std::isfinite(c.y) && std::isfinite(c.z) && std::isfinite(c.w);
+      }
+    soft.unlock();
+    EXPECT_TRUE(finite) << name;
+  };
+  for (CChar8* name : main_names) check(ms.findTech(name), name);
+  for (const auto& g : groups) {
+    ShaderFile* file = Shaders.require(g.file);
+    ASSERT_NE(file, nullptr);
+    for (CChar8* name : g.names)
+      if (name) check(file->findTech(name), name);
+  }
+  for (ShaderImage* i : {ms.images.Pos, ms.images.Lum, ms.images.Col1}) i->set(nullptr);
+  Display.depth(true);
+}
