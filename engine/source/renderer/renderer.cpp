@@ -28,6 +28,7 @@
 #include "renderer/object_draw.h"
 #include "renderer/shader_matrix.h"
 #include "renderer/shadow_map.h"
+#include "renderer/water.h"
 
 namespace ZR {
 
@@ -172,9 +173,11 @@ void RendererClass::create() {
   ShaderImages("FurLight");
   Volumes.create();
   installSceneStages();
+  Water.create();
 }
 
 void RendererClass::del() {
+  Water.del();
   Volumes.del();
   FrameLightsDel();
   ReleaseFurImage();
