@@ -9,7 +9,7 @@
 #include <string>
 
 #include "core/file.h"
-#include "gl_raw.h"
+#include "gl_checks.h"
 #include "graphics/batcher.h"
 #include "graphics/display.h"
 #include "graphics/main_shader.h"
@@ -29,6 +29,8 @@
 #include "scene_fixture.h"
 
 using namespace ZR;
+using GlPeer::GlError;
+using GlPeer::HasNan;
 
 namespace {
 
@@ -442,23 +444,6 @@ TEST_F(Water_, PlaneGrid) {
 
 namespace {
 
-UInt GlError() {
-  MutexLocker lock(DisplayLock);
-  return GlPeer::Gl<PFNGLGETERRORPROC>("glGetError")();
-}
-
-Bool HasNan(const Image& img) {
-  EXPECT_TRUE(img.lockRead());
-  Bool nan = false;
-  for (Int y = 0; y < img.h(); y++)
-    for (Int x = 0; x < img.w(); x++) {
-      Vec4 p = img.floatColor(x, y);
-      nan |= std::isnan(p.x) || std::isnan(p.y) || std::isnan(p.z) || std::isnan(p.w);
-    }
-  img.unlock();
-  return nan;
-}
-
 template <typename T> void Set(CChar8* name, const T& v) {
   if (ShaderParam* p = FindShaderParam(name)) p->set(v);
 }
@@ -537,6 +522,57 @@ TEST_F(Water_, EveryTechniqueDrawsWithoutErrorOrNan) {
   Display.depth(true);
 }
 
+// Under the sea plane the underwater pass sees the material's underwater
+// values; its "Under" technique, drawn as that pass does (blended over the
+// colour), turns a far scene into the underwater colours: the lighter one
+// looking up, the darker looking down, their mean looking level.
+TEST_F(Water_, UnderThePlaneUnderwaterColours) {
+  AddWaterPlane(0);
+  Water.material.underColor0.set(0.2f, 0.6f, 0.8f);
+  Water.material.underColor1.set(0, 0.2f, 0.4f);
+  Water.material.underDensity = 0.5f;
+  Camera cam;
+  cam.setPosDir(Vec(0, -3, 0), Vec(0, 0, 1)).set();
+  Water.prepare();
+  Flt amount, refraction;
+  Vec2 density;
+  Vec colors[2];
+  Plane plane;
+  ASSERT_TRUE(Water.underwaterView(amount, refraction, density, colors, plane));
+  EXPECT_GE(amount, 1);
+  EXPECT_EQ(refraction, 0.01f);
+  EXPECT_EQ(density, Vec2(0.5f, 0.6f));
+  EXPECT_EQ(colors[1], Vec(0, 0.2f, 0.4f));
+  EXPECT_NEAR(plane.pos.y, Display.viewMain.from + 0.1f, 1e-5f);
+
+  WaterShader.load();
+  ASSERT_TRUE(WaterShader.Under[0]);
+  RenderTargetPtr pos;
+  pos.get(RenderTargetDesc(64, 64, RenderTargetKind::F32));
+  pos->clearRT(Vec4(90, 0, 0, 0));
+  if (MainShader.images.Pos) MainShader.images.Pos->set(pos);
+  Vec p = plane.pos, n = plane.normal;
+  p.div(CameraMatrix, true);
+  n.div(CameraMatrix.orn(), true);
+  Set("WaterPlnPos", p);
+  Set("WaterPlnNrm", n);
+  Set("WaterUnder", Min(amount, 1.0f));
+  Set("WaterDns", density);
+  Set("WaterUnderCol0", colors[0]);
+  Set("WaterUnderCol1", colors[1]);
+  Display.clear(Color(255, 255, 255, 255));
+  Display.alpha(AlphaMode::BlendDec);
+  WaterShader.Under[0]->draw(nullptr);
+  Display.alpha(AlphaMode::Off);
+  Color level = pixel(32, 32), up = pixel(32, 2), down = pixel(32, 61);
+  EXPECT_NEAR(level.r, 0.1f * 255, 4);
+  EXPECT_NEAR(level.g, 0.4f * 255, 4);
+  EXPECT_NEAR(level.b, 0.6f * 255, 4);
+  EXPECT_GT(up.b, level.b);
+  EXPECT_LT(down.b, level.b);
+  saveScreenshot("WaterUnder");
+}
+
 /******************************************************************************/
 // Whole frames
 
@@ -555,7 +591,9 @@ IntVec2 PixelOf(const Vec& p) {
 } // namespace
 
 // A red box above the sea shows mirrored in it below the horizon, in each
-// render type; without the reflection it does not.
+// render type, on the flat plane (a quad) and on the plane with bump waves
+// (the screen grid laid on it, here with a flat bump map); without the
+// reflection it does not.
 TEST_F(WaterFrame, RedBoxAboveReflectiveWaterAppearsMirrored) {
   ASSERT_TRUE(start(320, 240));
   Display.bloomScale(0);
@@ -564,29 +602,37 @@ TEST_F(WaterFrame, RedBoxAboveReflectiveWaterAppearsMirrored) {
   scene.material.validate();
   scene.box_matrix.setPos(Vec(0, 1.5f, 0));       // the box over y 1.5 .. 2.5 at z 5
   scene.plane_matrix.setPos(Vec(0, -10, 0));     // the ground far under the water
-  scene.sun_shadow = false;
+  RendererTest::SaveSolidImage(u"bump.gfx", Color(128, 128, 128, 255));
+  ImagePtr bump;
+  bump.require(u"bump.gfx");
   ResetWater();
   AddWaterPlane(0);
   Water.material.reflect = 0.9f;
   const Vec mirrored(0, -2, 5);
-  for (Int type : {RT_DEFERRED, RT_FORWARD, RT_SIMPLE}) {
-    SCOPED_TRACE(type);
-    Renderer.setType(type);
-    Water.setRenderType(type);
-    for (Bool reflection : {true, false}) {
-      Water.reflection = reflection;
-      Camera cam;
-      cam.setFromAt(Vec(0, 1, -1), Vec(0, -0.5f, 5)).set();
-      scene.render();
-      IntVec2 at = PixelOf(mirrored);
-      Color c = pixel(at.x, at.y);
-      EXPECT_EQ(Red(c), reflection) << Int(c.r) << " " << Int(c.g) << " " << Int(c.b);
-      IntVec2 box = PixelOf(Vec(0, 2, 5));
-      EXPECT_TRUE(Red(pixel(box.x, box.y)));
-      if (reflection)
-        saveScreenshot((std::string("WaterMirror") + (type == RT_DEFERRED ? "Deferred" : type == RT_FORWARD ? "Forward" : "Simple")).c_str());
+  for (Bool waves : {false, true}) {
+    Water.material.setColorMap(waves ? bump : ImagePtr());
+    ASSERT_EQ(Water.material.waves(), waves);
+    for (Int type : {RT_DEFERRED, RT_FORWARD, RT_SIMPLE}) {
+      std::string name = std::string(waves ? "WaterWaves" : "WaterMirror") +
+                         (type == RT_DEFERRED ? "Deferred" : type == RT_FORWARD ? "Forward" : "Simple");
+      SCOPED_TRACE(name);
+      Renderer.setType(type);
+      Water.setRenderType(type);
+      for (Bool reflection : {true, false}) {
+        Water.reflection = reflection;
+        Camera cam;
+        cam.setFromAt(Vec(0, 1, -1), Vec(0, -0.5f, 5)).set();
+        scene.render();
+        IntVec2 at = PixelOf(mirrored);
+        Color c = pixel(at.x, at.y);
+        EXPECT_EQ(Red(c), reflection) << Int(c.r) << " " << Int(c.g) << " " << Int(c.b);
+        IntVec2 box = PixelOf(Vec(0, 2, 5));
+        EXPECT_TRUE(Red(pixel(box.x, box.y)));
+        Color sky = pixel(10, 10);  // above the horizon: nothing there but the cleared colour
+        EXPECT_LT(Max(sky.r, Max(sky.g, sky.b)), 10);
+        if (reflection) saveScreenshot(name.c_str());
+      }
     }
   }
   ResetWater();
-  Water.material.reset();
 }

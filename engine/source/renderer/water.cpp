@@ -109,6 +109,21 @@ void WaterClass::setUnderCandidate(const Plane& plane, const WaterMaterial* m) {
   underPlaneNormal = plane.normal;
 }
 
+// The underwater values are the material's own (underDensity and
+// underDensityAdd), not the surface's density: the camera looks through
+// the water from within it.
+Bool WaterClass::underwaterView(Flt& amount, Flt& refraction, Vec2& density, Vec (&colors)[2], Plane& plane) const {
+  if (!underMaterial) return false;
+  const WaterMaterial& m = *underMaterial;
+  amount = underAmount;
+  refraction = m.refractUnder;
+  density.set(Mid(m.underDensity, 0.0f, 0.9999f), m.underDensityAdd);
+  colors[0] = m.underColor0;
+  colors[1] = m.underColor1;
+  plane = Plane(underPlanePos, underPlaneNormal);
+  return true;
+}
+
 // Where the plane's horizon lies on screen: the band yMulAdd of the view
 // the plane covers, or the plane hidden.
 void WaterClass::horizon() {
@@ -210,15 +225,26 @@ namespace {
 
 // The directional light forward water is lit by: the frame's first light
 // when it is directional, else one from straight above without colour.
+// With its shadow cascades (lightVariant) its shadow maps are made again:
+// the lights drawn after it may have used the atlas since.
 void SetForwardLight() {
   if (FrameLights.elms() && FrameLights[0].kind == LIGHT_DIR) {
-    FrameLights[0].setShaderParams(CameraMatrix);
-    if (FrameLights[0].shadow) {
-      const Light& l = FrameLights[0];
-      if (ShaderParam* p = MainShader.params.ShdOpacity) p->set(Vec2(l.shadow_opacity, 1 - l.shadow_opacity));
+    const Light& l = FrameLights[0];
+    if (Water.lightVariant) {
+      CurrentLight = l;
+      Int cascades = 0;
+      if (RenderDirShadow(l.dir.dir, false, &cascades) & SHADOW_MADE) {
+        Water.lightVariant = Byte(Mid(cascades, 1, 6));
+        SetShadowMatrices();
+        if (ShaderParam* p = MainShader.params.ShdOpacity) p->set(Vec2(l.shadow_opacity, 1 - l.shadow_opacity));
+      } else {
+        Water.lightVariant = 0;
+      }
     }
+    l.setShaderParams(CameraMatrix);
     return;
   }
+  Water.lightVariant = 0;
   Light l;
   l.kind = LIGHT_DIR;
   l.shadow_opacity = 0;
@@ -316,7 +342,7 @@ void WaterClass::drawPlane() {
   for (Int eye = r.eyeCount - 1; eye >= 0; eye--) {
     setReflectionMulAdd(eye);
     if (planeVisible) {
-      WaterShader.load();
+      begin();
       Bool waves = material.waves(), f = material.reflectionMap();
       // The plane with bump waves is the ocean over the screen grid; without
       // them it is one flat quad, drawn as a lake.
@@ -324,7 +350,6 @@ void WaterClass::drawPlane() {
       if (deferred) tech = (waves ? WaterShader.Ocean : WaterShader.Lake)[f];
       else tech = (waves ? WaterShader.OceanL : WaterShader.LakeL)[lightVariant][depthAvailable][f];
       if (tech) {
-        begin();
         material.set();
         if (waves) {
           PushPlane(planePos, planeNormal);

@@ -92,6 +92,12 @@ class WaterClass {
   // camera is deeper under it than under the one kept so far.
   void setUnderCandidate(const Plane& plane, const WaterMaterial* material);
   void setReflectionMulAdd(Int eye);
+  // What the underwater pass of the post effects draws with, this frame:
+  // false unless the camera is under a surface; else how far under (0..1,
+  // `underAmount`), the material's refraction under water, its underwater
+  // density and added cover, its two underwater colours (looking up, looking
+  // down) and the surface (moved up by the near distance plus 0.1).
+  Bool underwaterView(Flt& amount, Flt& refraction, Vec2& density, Vec (&colors)[2], Plane& plane) const;
   void bindTargets(Image* refraction);
   void unbindTargets();
 

@@ -89,13 +89,12 @@ void WaterMesh::draw() const {
   switch (w.pass) {
     case 0: {
       if (!Frustum.test(box) || !render.drawable()) return;
-      WaterShader.load();
+      w.begin();  // first: it settles the light's shadow cascades
       Bool f = materialUsed().reflectionMap();
       ShaderTech* tech;
       if (w.deferred) tech = (lake ? WaterShader.Lake : WaterShader.River)[f];
       else tech = (lake ? WaterShader.LakeL : WaterShader.RiverL)[w.lightVariant][w.depthAvailable][f];
       if (!tech) return;
-      w.begin();
       materialUsed().set();
       tech->begin();
       render.set().draw();
