@@ -478,6 +478,24 @@ TEST_F(Water_, EveryTechniqueDrawsWithoutErrorOrNan) {
   Set("WaterYMulAdd", Vec2(0.5f, 0.5f));
   Set("WaterUnder", 1.0f);
   Set("WaterUnderRfr", 0.01f);
+  Set("WaterOfs", Vec2(0, 0));
+  Set("WaterFlow", 1.0f);
+  Set("WaterUnderCol0", Vec(0.2f, 0.4f, 0.6f));
+  Set("WaterUnderCol1", Vec(0, 0.1f, 0.2f));
+  // The shadows' values: buffers start with whatever their memory held.
+  const MainShaderClass::Params& sp = ms.params;
+  for (Int i = 0; i < 6; i++) {
+    if (sp.ShdMatrix4[i]) sp.ShdMatrix4[i]->set(Matrix4(MatrixIdentity));
+    if (sp.ShdStep[i]) sp.ShdStep[i]->set(50.0f);
+  }
+  if (sp.ShdMatrix) sp.ShdMatrix->set(MatrixIdentity);
+  if (sp.ShdOpacity) sp.ShdOpacity->set(Vec2(1, 0));
+  if (sp.ShdRangeMulAdd) sp.ShdRangeMulAdd->set(Vec2(0, 0));
+  if (sp.ShdRange) sp.ShdRange->set(50.0f);
+  if (sp.ShdJitter) sp.ShdJitter->set(Vec4(0, 0, 0, 0));
+  if (sp.ShdJitterDir) sp.ShdJitterDir->set(Vec4(0, 0, 0, 0));
+  if (sp.Step) sp.Step->set(1.0f);
+  Display.ambientColor(Vec(0.1f, 0.1f, 0.1f));
   {
     // Each kind's block, for the light techniques.
     Light l{};
