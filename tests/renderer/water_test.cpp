@@ -495,7 +495,7 @@ TEST_F(Water_, EveryTechniqueDrawsWithoutErrorOrNan) {
   if (sp.ShdJitter) sp.ShdJitter->set(Vec4(0, 0, 0, 0));
   if (sp.ShdJitterDir) sp.ShdJitterDir->set(Vec4(0, 0, 0, 0));
   if (sp.Step) sp.Step->set(1.0f);
-  Display.ambientColor(Vec(0.1f, 0.1f, 0.1f));
+  Set("AmbColor", Vec4(0.1f, 0.1f, 0.1f, 0));  // the display sends it only when it changes
   {
     // Each kind's block, for the light techniques.
     Light l{};
