@@ -1,0 +1,125 @@
+#pragma once
+// The GUI as a user meets it, for every GUI test that needs input: a real
+// window on SDL's offscreen driver (the window's size is the render target's,
+// so window pixels name target pixels), the input devices fed by SDL events
+// the test pushes, a clock the test moves by hand, and the real display on
+// the window's OpenGL context with the shader runtime's and the GUI's steps,
+// so that the display's start creates the GUI. The GUI's data is the
+// default set: the build's default font and text style copied into the
+// test's folder and `zr_guidata` run there.
+//
+// A frame (`frame`): the window's events pumped, the clock moved, the input
+// devices updated, `GUI.update`, the target cleared and `GUI.draw`, the
+// display presented, the devices cleared. Pixels are read back from the
+// target (`at`, y down) and pictures saved with `save`.
+//
+// Positions: `px(x, y)` is the screen position of target pixel (x, y).
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "app/shell_fixture.h"
+#include "gui/gui.h"
+#include "gui/gui_skin.h"
+#include "gui_fixture.h"
+#include "tools/gui/gui_data.h"
+
+namespace ZR::GuiTest {
+
+class Harness : public Fixture {
+ protected:
+  void SetUp() override {
+    ShaderTest::Fixture::SetUp();
+    gui_hook_ = GuiHook;
+    test::ResetApplication();
+    AppCore.flags |= APPF_SOFTWARE_DEVICE;  // the tests' device is llvmpipe
+    test::Now = 1000000000;
+    Time.clock(test::DrivenClock);
+    Time.create();
+    ASSERT_TRUE(OsStart());
+    SDL_PumpEvents();
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    AppDisplay = &Display;
+    Display.modeTry(W, H, 0);  // no device yet: the window's size to be
+    MonitorsList();
+    OsMonitorInfo primary;
+    ASSERT_TRUE(OsMonitorGet(0, primary));
+    Application.desktop_size.set(primary.full.max.x - primary.full.min.x, primary.full.max.y - primary.full.min.y);
+    Application.work_area = primary.work;
+    Application.windowCreate();
+    ASSERT_TRUE(InputDevices.create());
+    Application.pump();
+
+    std::filesystem::create_directories("Gui");
+    for (CChar8* f : {"Default.font", "Default.txds"})
+      std::filesystem::copy_file(std::string(ZR_BUILD_DIR "/Gui/") + f, std::string("Gui/") + f);
+    ASSERT_EQ(std::system(ZR_GUIDATA_PROGRAM " . > /dev/null"), 0);
+
+    RendererSeam.setTargets = BindTargets;
+    ASSERT_TRUE(buildMain());
+    InstallShaderSteps(true);
+    InstallGuiSteps();
+    ASSERT_TRUE(start());  // creates the GUI
+    DisplayLock.lock();
+    ASSERT_TRUE(target_.createTry(W, H, 1, ImageType::R8G8B8A8, ImageMode::RenderTarget, 1));
+    bindTarget(target_);
+    started_ = true;
+
+    test::PushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+    for (Int i = 0; i < 10; i++) frame();  // steady frames: the delta of a 60 Hz loop
+    ASSERT_TRUE(Application.active);
+  }
+
+  void TearDown() override {
+    if (started_) {
+      GUI.del();
+      GuiSkins.del();
+      TextStyles.del();
+      Fonts.del();
+      Fixture::TearDown();  // the remaining caches, the target, the display
+    } else {
+      ShaderTest::Fixture::TearDown();
+    }
+    GuiHook = gui_hook_;
+    InputDevices.del();
+    Application.windowDel();
+    AppDisplay = nullptr;
+    OsStop();
+    Time.clock(nullptr);
+    Time.create();
+    test::ResetApplication();
+  }
+
+  // One pass of the main loop with the GUI, ms milliseconds after the last.
+  void frame(Long ms = 16) {
+    Application.pump();
+    test::Now += ms * 1000000;
+    Time.update();
+    InputDevices.update();
+    GUI.update();
+    bindTarget(target_);
+    clear(background);
+    GUI.draw();
+    Display.clip(nullptr);
+    Display.present();
+    InputDevices.clear();
+  }
+  // Pointer and keys as SDL events, in target pixels; they arrive with the
+  // next frame.
+  static void move(Int x, Int y) { test::PushMotion(x, y, 1, 1); }
+  static void button(Bool down, Int x, Int y, Uint8 b = SDL_BUTTON_LEFT) { test::PushButton(b, down, x, y); }
+  static void key(Byte k, Bool down) { test::PushKey(k, down); }
+
+  Vec2 px(Flt x, Flt y) const { return screen(x, y); }
+  // A screen rectangle from target pixels (x0, y0) to (x1, y1), y down.
+  Rect pxRect(Flt x0, Flt y0, Flt x1, Flt y1) const { return screen(x0, y0, x1, y1); }
+
+  Color background{0, 0, 0, 255};
+
+ private:
+  GuiHooks gui_hook_;
+  Bool started_ = false;
+};
+
+} // namespace ZR::GuiTest
