@@ -8,12 +8,13 @@
 // default set: the build's default font and text style copied into the
 // test's folder and `zr_guidata` run there.
 //
-// A frame (`frame`): the window's events pumped, the clock moved, the input
-// devices updated, `GUI.update`, the target cleared and `GUI.draw`, the
-// display presented, the devices cleared. Pixels are read back from the
-// target (`at`, y down) and pictures saved with `save`.
-//
-// Positions: `px(x, y)` is the screen position of target pixel (x, y).
+// The GUI draws into a target of the window's size bound as the renderer's
+// target. A frame (`frame`): the window's events pumped, the clock moved,
+// the input devices updated, `GUI.update`, the target cleared and
+// `GUI.draw`, the display presented, the devices cleared. Pixels are read
+// back from the target (`at`, y down) and pictures saved under the build
+// folder's screenshots/gui/ (`save`); `pxRect` places widgets in target
+// pixels.
 
 #include <cstdlib>
 #include <filesystem>
@@ -23,14 +24,17 @@
 #include "gui/gui.h"
 #include "gui/gui_skin.h"
 #include "gui_fixture.h"
+#include "renderer/draw_fixture.h"
 #include "tools/gui/gui_data.h"
 
 namespace ZR::GuiTest {
 
-class Harness : public Fixture {
+class Harness : public DrawTest::Fixture {
  protected:
+  static constexpr Int W = 256, H = 256;
+
   void SetUp() override {
-    ShaderTest::Fixture::SetUp();
+    DrawTest::Fixture::SetUp();
     gui_hook_ = GuiHook;
     test::ResetApplication();
     AppCore.flags |= APPF_SOFTWARE_DEVICE;  // the tests' device is llvmpipe
@@ -56,15 +60,9 @@ class Harness : public Fixture {
       std::filesystem::copy_file(std::string(ZR_BUILD_DIR "/Gui/") + f, std::string("Gui/") + f);
     ASSERT_EQ(std::system(ZR_GUIDATA_PROGRAM " . > /dev/null"), 0);
 
-    RendererSeam.setTargets = BindTargets;
-    ASSERT_TRUE(buildMain());
-    InstallShaderSteps(true);
     InstallGuiSteps();
-    ASSERT_TRUE(start());  // creates the GUI
-    DisplayLock.lock();
-    ASSERT_TRUE(target_.createTry(W, H, 1, ImageType::R8G8B8A8, ImageMode::RenderTarget, 1));
-    bindTarget(target_);
     started_ = true;
+    ASSERT_TRUE(start(W, H, background));  // the display on the window; it creates the GUI
 
     test::PushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
     for (Int i = 0; i < 10; i++) frame();  // steady frames: the delta of a 60 Hz loop
@@ -77,10 +75,9 @@ class Harness : public Fixture {
       GuiSkins.del();
       TextStyles.del();
       Fonts.del();
-      Fixture::TearDown();  // the remaining caches, the target, the display
-    } else {
-      ShaderTest::Fixture::TearDown();
+      Images.del();
     }
+    DrawTest::Fixture::TearDown();
     GuiHook = gui_hook_;
     InputDevices.del();
     Application.windowDel();
@@ -98,9 +95,11 @@ class Harness : public Fixture {
     Time.update();
     InputDevices.update();
     GUI.update();
-    bindTarget(target_);
+    bind();
     clear(background);
+    Display.alpha(AlphaMode::Blend);  // as the renderer's frame leaves it
     GUI.draw();
+    Batcher.end();
     Display.clip(nullptr);
     Display.present();
     InputDevices.clear();
@@ -111,9 +110,9 @@ class Harness : public Fixture {
   static void button(Bool down, Int x, Int y, Uint8 b = SDL_BUTTON_LEFT) { test::PushButton(b, down, x, y); }
   static void key(Byte k, Bool down) { test::PushKey(k, down); }
 
-  Vec2 px(Flt x, Flt y) const { return screen(x, y); }
-  // A screen rectangle from target pixels (x0, y0) to (x1, y1), y down.
-  Rect pxRect(Flt x0, Flt y0, Flt x1, Flt y1) const { return screen(x0, y0, x1, y1); }
+  // The screen rectangle of target pixels [x0, x1) x [y0, y1), y down.
+  static Rect pxRect(Int x0, Int y0, Int x1, Int y1) { return screen(x0, y0, x1, y1); }
+  void save(CChar8* name) const { EXPECT_TRUE(SaveScreenshot(target, "gui", name)); }
 
   Color background{0, 0, 0, 255};
 

@@ -9,6 +9,7 @@
 
 #include "gui/button.h"
 #include "gui/window.h"
+#include "tools/gui/gui_data.h"
 #include "gui_harness.h"
 
 using namespace ZR;
@@ -21,7 +22,7 @@ class Manager : public Harness {
   // A button of 64 x 32 pixels with its top-left corner at target pixel (x, y).
   Button& add(Button& b, Int x, Int y, GuiObj* parent = nullptr) {
     b.create(u"b");
-    b.rect(pxRect(Flt(x), Flt(y), Flt(x + 64), Flt(y + 32)));
+    b.rect(pxRect(x, y, x + 64, y + 32));
     (parent ? *parent : static_cast<GuiObj&>(*GUI.desktop)).add(b);
     return b;
   }
@@ -157,6 +158,26 @@ TEST_F(Manager, TooltipWaitsForTheRestingPointer) {
   move(24, 24);
   frame();
   EXPECT_EQ(GUI.descObj, &b);
+}
+
+// A tooltip near the right and bottom edges stays on screen: it ends at the
+// right edge and flips above the pointer.
+TEST_F(Manager, TooltipsStayOnScreen) {
+  Button a;
+  add(a, 190, 220).desc(u"a tooltip wider than the space right of the pointer");
+  move(240, 240);
+  while (GUI.descObj != &a || Time.appTime() - GUI.descTime < 0.35f) frame();
+  const Color desc = GuiDataColor::Desc;
+  Int above = 0, below = 0, right = 0;
+  ASSERT_TRUE(target.lockRead());
+  for (Int y = 0; y < H; y++)
+    for (Int x = 0; x < W; x++)
+      if (Near(target.color(x, y), desc, 20)) (y < 240 ? above : below)++, right = Max(right, x);
+  target.unlock();
+  EXPECT_GT(above, 50);
+  EXPECT_EQ(below, 0);
+  EXPECT_EQ(right, W - 1);  // shifted left to end at the edge
+  save("TooltipAtTheEdge");
 }
 
 // A change of the window's size reaches the GUI through the display: every

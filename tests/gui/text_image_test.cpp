@@ -159,13 +159,13 @@ class Draw : public Harness {
   // The brightest pixel inside target pixels [x0, x1) x [y0, y1).
   Color brightest(Int x0, Int y0, Int x1, Int y1) const {
     Color best(0, 0, 0, 0);
-    EXPECT_TRUE(target_.lockRead());
+    EXPECT_TRUE(target.lockRead());
     for (Int y = y0; y < y1; y++)
       for (Int x = x0; x < x1; x++) {
-        Color c = target_.color(x, y);
+        Color c = target.color(x, y);
         if (c.r + c.g + c.b > best.r + best.g + best.b) best = c;
       }
-    target_.unlock();
+    target.unlock();
     return best;
   }
 };
@@ -185,7 +185,7 @@ TEST_F(Draw, LabelsDrawTheirSpansUntilSet) {
   Color ink = brightest(16, 16, 240, 64);
   EXPECT_GT(ink.r, 150);
   EXPECT_LT(ink.g, 60);
-  save("LabelSpans.png");
+  save("LabelSpans");
   t.set(u"hello");
   frame();
   ink = brightest(16, 16, 240, 64);
