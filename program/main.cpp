@@ -4,6 +4,8 @@
 #include "app/application.h"
 #include "graphics/display.h"
 #include "graphics/main_shader.h"
+#include "graphics/renderer_hook.h"
+#include "gui/gui.h"
 
 namespace ZR {
 
@@ -24,6 +26,12 @@ int main(int argc, char** argv) {
   // the renderer's techniques: "Main" holds only the batcher's and the plain
   // draws so far, and the engine requires the rest.
   ZR::InstallShaderSteps(false);
+  // The GUI links the renderer, whose seams would start it with the display;
+  // like the main shader it waits for the techniques it requires.
+  ZR::RendererSeam = ZR::RendererHook();
+  // The GUI starts with the display, from the default GUI data the build
+  // writes beside the program.
+  ZR::InstallGuiSteps();
   if (!ZR::GameHook.InitPre) ZR::GameHook.InitPre = ZR::ShellInitPre;
   return ZR::AppMain(argc, argv);
 }
