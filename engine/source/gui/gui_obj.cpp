@@ -195,9 +195,25 @@ void GuiObjChildren::draw(const GuiParentContext& ctx) {
   for (Int i = 0; i < children.elms(); i++) children[i]->draw(ctx);
 }
 
+// Widgets whose hit never leaves their rectangle, by type code: a point
+// outside the rectangle skips their test, so that a list of many widgets is
+// walked without a call for each. Containers, and sliders (their handle
+// overhangs), are always asked.
+static constexpr UInt HitsInsideRect = 1u << GO_BUTTON | 1u << GO_CHECKBOX | 1u << GO_COMBOBOX | 1u << GO_IMAGE |
+                                       1u << GO_PROGRESS | 1u << GO_SLIDEBAR | 1u << GO_TEXT | 1u << GO_TEXTBOX |
+                                       1u << GO_TEXTLINE | 1u << GO_VIEWPORT;
+
 GuiObj* GuiObjChildren::test(const GuiParentContext& ctx, const Vec2& pos, GuiObj*& mouse_wheel) {
-  for (Int i = children.elms() - 1; i >= 0; i--)
-    if (GuiObj* hit = children[i]->test(ctx, pos, mouse_wheel)) return hit;
+  for (Int i = children.elms() - 1; i >= 0; i--) {
+    GuiObj* c = children[i];
+    if (c->type < 32 && (HitsInsideRect >> c->type & 1)) {
+      const Rect& r = c->_rect;  // the same sums the base test makes
+      if (pos.x < r.min.x + ctx.offset.x || pos.x > r.max.x + ctx.offset.x || pos.y < r.min.y + ctx.offset.y ||
+          pos.y > r.max.y + ctx.offset.y)
+        continue;
+    }
+    if (GuiObj* hit = c->test(ctx, pos, mouse_wheel)) return hit;
+  }
   return nullptr;
 }
 
