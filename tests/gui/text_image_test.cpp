@@ -10,6 +10,7 @@
 #include "gui/gui_image.h"
 #include "gui/text.h"
 #include "gui_harness.h"
+#include "tools/gui/gui_writer.h"
 
 using namespace ZR;
 using namespace ZR::GuiTest;
@@ -217,6 +218,30 @@ TEST_F(Draw, PictureOutlines) {
   frame();
   EXPECT_TRUE(Near(at(32, 64), Color(255, 255, 0, 255), 8));
   EXPECT_TRUE(Near(at(64, 64), background));  // the inside stays
+}
+
+// A fitted picture keeps its image's aspect inside the rectangle, centred;
+// a stretched one fills it.
+TEST_F(Draw, FittedPicturesKeepTheirAspect) {
+  File f;
+  ASSERT_TRUE(f.writeTry(u"wide.gfx"));
+  GuiTool::WriteImage(f, GuiTool::Picture(32, 8, Color(255, 0, 0, 255)));
+  f.del();
+  ImagePtr wide;
+  wide.require(Str(u"wide.gfx"));
+  GuiImage g;
+  g.create(wide);
+  g.rectColor.a = 0;
+  g.rect(pxRect(64, 64, 128, 128));
+  GUI.desktop->add(g);
+  g.fit = true;
+  frame();
+  EXPECT_TRUE(Near(at(96, 96), Color(255, 0, 0, 255), 8));
+  EXPECT_TRUE(Near(at(96, 86), background));  // above the 64 x 16 band
+  EXPECT_TRUE(Near(at(66, 96), Color(255, 0, 0, 255), 8));
+  g.fit = false;
+  frame();
+  EXPECT_TRUE(Near(at(96, 70), Color(255, 0, 0, 255), 8));
 }
 
 } // namespace
