@@ -19,17 +19,17 @@ namespace {
 
 template <typename T> Bool Empty(T&, const Str&, Ptr) { return true; }
 
-// The same for every input: set once, kept for the process.
-const Bool EmptyAssets = [] {
-  Images.setLoadUser(Empty<Image>, nullptr);
-  TextStyles.setLoadUser(Empty<TextStyle>, nullptr);
-  GuiSkins.setLoadUser(Empty<GuiSkin>, nullptr);
-  return true;
-}();
-
 } // namespace
 
 ZR_FUZZ_TARGET(data, size) {
+  // The same for every input: set once (after the caches exist), kept for the process.
+  static const Bool empty_assets = [] {
+    Images.setLoadUser(Empty<Image>, nullptr);
+    TextStyles.setLoadUser(Empty<TextStyle>, nullptr);
+    GuiSkins.setLoadUser(Empty<GuiSkin>, nullptr);
+    return true;
+  }();
+  (void)empty_assets;
   File f(data, Int(size));
   GuiObjs set;
   set.load(f, Str(u"Gui"));

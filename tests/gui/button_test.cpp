@@ -59,6 +59,16 @@ class Buttons : public Harness {
     Harness::TearDown();
   }
   static Int Clicks() { return SoundVoiceCount(); }
+  // A button over target pixels (16, 16) to (96, 64) on the desktop, acting
+  // through Act, with the count of actions reset.
+  Button& added(Button& b, Byte mode = ButtonMode::Default) {
+    b.create(u"b").rect(pxRect(16, 16, 96, 64));
+    b.mode = mode;
+    b.func(Act);
+    GUI.desktop->add(b);
+    Actions = 0;
+    return b;
+  }
 };
 
 enum class Pointer { Mouse, Enter, Touch, Push };
@@ -100,10 +110,7 @@ TEST_F(Buttons, ModesAgainstPointers) {
   for (const Row& r : Rows) {
     SCOPED_TRACE(testing::Message() << "mode " << Int(r.mode) << ", pointer " << Int(r.pointer));
     Button b;
-    b.create(u"b").rect(pxRect(16, 16, 96, 64));
-    b.mode = r.mode;
-    b.func(Act);
-    GUI.desktop->add(b);
+    added(b, r.mode);
     move(x, y);
     frame();
     if (r.pointer == Pointer::Enter) b.activate();
@@ -138,10 +145,7 @@ TEST_F(Buttons, ModesAgainstPointers) {
 // act and shows unpressed while away; dragged back and released, it acts.
 TEST_F(Buttons, DraggedOffAndBack) {
   Button b;
-  b.create(u"b").rect(pxRect(16, 16, 96, 64));
-  b.func(Act);
-  GUI.desktop->add(b);
-  Actions = 0;
+  added(b);
   move(40, 40), frame();
   button(true, 40, 40), frame();
   EXPECT_TRUE(b.on);
@@ -163,10 +167,7 @@ TEST_F(Buttons, DraggedOffAndBack) {
 // lets it go, a Toggle button keeps its state.
 TEST_F(Buttons, DisabledButtonsStayAsTheyAre) {
   Button b;
-  b.create(u"b").rect(pxRect(16, 16, 96, 64));
-  b.func(Act);
-  GUI.desktop->add(b);
-  Actions = 0;
+  added(b);
   move(40, 40), frame();
   EXPECT_EQ(b.lit, 1);
   button(true, 40, 40), frame();

@@ -36,24 +36,13 @@ class Harness : public DrawTest::Fixture {
   void SetUp() override {
     DrawTest::Fixture::SetUp();
     gui_hook_ = GuiHook;
-    test::ResetApplication();
+    test::StartClock();
+    if (HasFatalFailure()) return;
     AppCore.flags |= APPF_SOFTWARE_DEVICE;  // the tests' device is llvmpipe
-    test::Now = 1000000000;
-    Time.clock(test::DrivenClock);
-    Time.create();
-    ASSERT_TRUE(OsStart());
-    SDL_PumpEvents();
-    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
     AppDisplay = &Display;
     Display.modeTry(W, H, 0);  // no device yet: the window's size to be
-    MonitorsList();
-    OsMonitorInfo primary;
-    ASSERT_TRUE(OsMonitorGet(0, primary));
-    Application.desktop_size.set(primary.full.max.x - primary.full.min.x, primary.full.max.y - primary.full.min.y);
-    Application.work_area = primary.work;
-    Application.windowCreate();
-    ASSERT_TRUE(InputDevices.create());
-    Application.pump();
+    test::StartWindow();
+    if (HasFatalFailure()) return;
 
     std::filesystem::create_directories("Gui");
     for (CChar8* f : {"Default.font", "Default.txds"})
@@ -79,13 +68,7 @@ class Harness : public DrawTest::Fixture {
     }
     DrawTest::Fixture::TearDown();
     GuiHook = gui_hook_;
-    InputDevices.del();
-    Application.windowDel();
-    AppDisplay = nullptr;
-    OsStop();
-    Time.clock(nullptr);
-    Time.create();
-    test::ResetApplication();
+    test::StopShell();
   }
 
   // One pass of the main loop with the GUI, ms milliseconds after the last.
