@@ -5,6 +5,7 @@
 #include "app/state.h"
 #include "graphics/display.h"
 #include "graphics/main_shader.h"
+#include "gui/gui.h"
 #include "program/demo/demo_scene.h"
 
 namespace ZR {
@@ -42,6 +43,9 @@ static Bool ShellInit() {
 int main(int argc, char** argv) {
   ZR::AppDisplay = &ZR::Display;  // the display of the application's window
   ZR::InstallShaderSteps(true);   // the shader runtime's start-up and shut steps, with "Main"
+  // The GUI starts with the display, from the default GUI data the build
+  // writes beside the program.
+  ZR::InstallGuiSteps();
   if (!ZR::GameHook.InitPre) ZR::GameHook.InitPre = ZR::ShellInitPre;
   if (!ZR::GameHook.Init) ZR::GameHook.Init = ZR::ShellInit;
   return ZR::AppMain(argc, argv);

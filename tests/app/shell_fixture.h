@@ -155,41 +155,55 @@ inline void ResetApplication() {
   Mouse = MouseClass();
 }
 
+// The shell's start in two steps, for fixtures that put a display of their
+// own between them: the application's globals reset, the driven clock and
+// the window system with its queue emptied; then the monitors as create
+// finds them (the offscreen driver has one of 1024x768), the window (its
+// size the application's display's resolution) and the input devices.
+inline void StartClock() {
+  ResetApplication();
+  Now = 1000000000;
+  Time.clock(DrivenClock);
+  Time.create();
+  ASSERT_TRUE(OsStart());
+  SDL_PumpEvents();
+  SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);  // nothing left from an earlier test
+}
+inline void StartWindow() {
+  MonitorsList();
+  OsMonitorInfo primary;
+  ASSERT_TRUE(OsMonitorGet(0, primary));
+  Application.desktop_size.set(primary.full.max.x - primary.full.min.x, primary.full.max.y - primary.full.min.y);
+  Application.work_area = primary.work;
+  Application.windowCreate();
+  ASSERT_TRUE(InputDevices.create());
+  Application.pump();  // whatever the new window reports
+}
+inline void StopShell() {
+  InputDevices.del();
+  Application.windowDel();
+  AppDisplay = nullptr;
+  OsStop();
+  Time.clock(nullptr);
+  Time.create();
+  ResetApplication();
+}
+
 // The window, the input devices and the driven clock; optionally a display.
 struct ShellTest : ::testing::Test {
   DisplayDouble display;
   Bool with_display = false;
 
   void SetUp() override {
-    ResetApplication();
-    Now = 1000000000;
-    Time.clock(DrivenClock);
-    Time.create();
-    ASSERT_TRUE(OsStart());
-    SDL_PumpEvents();
-    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);  // nothing left from an earlier test
+    StartClock();
+    if (HasFatalFailure()) return;
     if (with_display) AppDisplay = &display;
-    // The monitors as create finds them (the offscreen driver has one of 1024x768).
-    MonitorsList();
-    OsMonitorInfo primary;
-    ASSERT_TRUE(OsMonitorGet(0, primary));
-    Application.desktop_size.set(primary.full.max.x - primary.full.min.x, primary.full.max.y - primary.full.min.y);
-    Application.work_area = primary.work;
-    Application.windowCreate();
-    ASSERT_TRUE(InputDevices.create());
-    Application.pump();  // whatever the new window reports
+    StartWindow();
+    if (HasFatalFailure()) return;
     // Steady frames first, so that the frame delta is that of a 60 Hz loop.
     for (Int i = 0; i < 10; i++) frame();
   }
-  void TearDown() override {
-    InputDevices.del();
-    Application.windowDel();
-    AppDisplay = nullptr;
-    OsStop();
-    Time.clock(nullptr);
-    Time.create();
-    ResetApplication();
-  }
+  void TearDown() override { StopShell(); }
 
   // One pass of the main loop: the pump, the clock, the devices' update;
   // then, for the next pass, the devices' clear.

@@ -10,17 +10,32 @@ namespace ZR {
 struct Vec2;
 class GuiObj;
 
-// GUI object types the input code tells apart.
-enum : Byte {
+// The type code of every GUI object (one byte; 0 is an empty object that
+// belongs to no tree). The input code tells some of them apart; the GUI
+// dispatches every container question on them.
+enum GuiObjType : Byte {
+  GO_NONE = 0,
   GO_BUTTON = 1,
   GO_CHECKBOX = 2,
   GO_COMBOBOX = 3,
+  GO_MENU = 4,
+  GO_CUSTOM = 5,
+  GO_DESKTOP = 6,
+  GO_IMAGE = 7,
+  GO_LIST = 8,
+  GO_MENU_BAR = 9,
+  GO_PROGRESS = 10,
   GO_REGION = 11,
   GO_SLIDEBAR = 12,
   GO_SLIDER = 13,
   GO_TABS = 14,
+  GO_TEXT = 15,
   GO_TEXTBOX = 16,
   GO_TEXTLINE = 17,
+  GO_VIEWPORT = 18,
+  GO_WINDOW = 19,
+  GO_TAB = 20,
+  GO_NUM = 21,
 };
 
 struct GuiHooks {

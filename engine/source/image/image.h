@@ -294,6 +294,10 @@ class Image {
   void draw(const Rect& rect) const;
   void draw(const Color& color, const Color& color_add, const Rect& rect) const;
   void drawVertical(const Color& color, const Color& color_add, const Rect& rect) const;  // a quarter turn counter-clockwise
+  // The largest rectangle of the image's aspect inside rect, centred; the
+  // vertical form with the inverted aspect, turned as drawVertical.
+  void drawFit(const Color& color, const Color& color_add, const Rect& rect) const;
+  void drawFitVertical(const Color& color, const Color& color_add, const Rect& rect) const;
   void drawPart(const Rect& screen_rect, const Rect& tex_rect) const;  // tex_rect.min.y at the top
   void drawPart(const Color& color, const Color& color_add, const Rect& screen_rect, const Rect& tex_rect) const;
   // size at center, turned by angle (radians, counter-clockwise) about

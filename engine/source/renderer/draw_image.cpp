@@ -137,6 +137,16 @@ void Image::drawVertical(const Color& color, const Color& color_add, const Rect&
   RectQuad(*this, &color, &color_add, rect, tex);
 }
 
+void Image::drawFit(const Color& color, const Color& color_add, const Rect& rect) const {
+  Rect r;
+  draw(color, color_add, FitAspect(r, Flt(w()) / Max(h(), 1), rect, 0));
+}
+
+void Image::drawFitVertical(const Color& color, const Color& color_add, const Rect& rect) const {
+  Rect r;
+  drawVertical(color, color_add, FitAspect(r, Flt(h()) / Max(w(), 1), rect, 0));
+}
+
 void Image::drawPart(const Rect& screen_rect, const Rect& tex_rect) const {
   const Vec2 tex[4] = {PartTex(tex_rect, 0), PartTex(tex_rect, 1), PartTex(tex_rect, 2), PartTex(tex_rect, 3)};
   RectQuad(*this, nullptr, nullptr, screen_rect, tex);

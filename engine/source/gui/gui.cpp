@@ -1,0 +1,309 @@
+// The GUI manager.
+//
+// Sections: start and shut | frame | keyboard | drawing | services |
+// display steps and input hooks
+
+#include "gui/gui.h"
+
+#include "app/application.h"
+#include "app/keyboard.h"
+#include "app/mouse.h"
+#include "app/sound_voice.h"
+#include "app/touch.h"
+#include "core/log.h"
+#include "core/time.h"
+#include "graphics/display.h"
+#include "gui/button.h"
+#include "gui/gui_skin.h"
+#include "gui/window.h"
+
+namespace ZR {
+
+GUIClass GUI;
+Memc<MsgBoxRequest> MsgBoxRequests;
+Mutex MsgBoxRequestLock;
+
+static void DrawKeyboardHighlight(GuiObj& obj, const Rect& rect, GuiSkin* skin);
+static void DrawDesc(GuiObj* obj, const Vec2& pos, CChar* text, Bool mouse);
+static void DrawIMM(GuiObj* obj);
+
+GUIClass::GUIClass() : drawKeyboardHighlight(DrawKeyboardHighlight), drawDesc(DrawDesc), drawIMM(DrawIMM) {
+  skinId = GuiSkinDefaultId();
+}
+
+/******************************************************************************/
+// Start and shut
+
+// The renderer draws text and the GUI's shadow with the default skin's.
+static void FillSkinHook() {
+  GuiSkinHook.font = [] { return GUI.skin ? GUI.skin->font() : static_cast<Font*>(nullptr); };
+  GuiSkinHook.textStyle = [] {
+    return static_cast<const TextStyleParams*>(GUI.skin ? GUI.skin->textStyle() : nullptr);
+  };
+  GuiSkinHook.text = [] { return static_cast<const TextStyleParams*>(GUI.skin ? GUI.skin->text() : nullptr); };
+  GuiSkinHook.shadow = [] { return static_cast<const Image*>(GUI.imageShadow()); };
+}
+
+void GUIClass::create() {
+  if (LogInit) LogLine(u"GUI.create");
+  GuiSkinEmpty.region.normalColor.a = 0;
+  skin.require(skinId.valid() ? skinId.asFileName() : Str());  // a zero id: no default skin
+  struct {
+    ImagePtr& image;
+    CChar* name;
+  } images[] = {
+      {imageShadow, u"Gui/shadow.gfx"},       {imageDrag, u"Gui/drag.gfx"},
+      {imageResizeX, u"Gui/resize_x.gfx"},    {imageResizeY, u"Gui/resize_y.gfx"},
+      {imageResizeLB, u"Gui/resize_ru.gfx"},  {imageResizeLT, u"Gui/resize_rd.gfx"},
+      {imageResizeRT, u"Gui/resize_ru.gfx"},  {imageResizeRB, u"Gui/resize_rd.gfx"},
+      {imageResizeColumn, u"Gui/resize_column.gfx"},
+  };
+  for (auto& i : images) i.image.get(Str(i.name));
+  FillSkinHook();
+  desktops.New().activate();
+}
+
+void GUIClass::del() {
+  MutexLocker locker(lock);
+  for (Int i = desktops.elms() - 1; i >= 0; i--) desktops[i].del();
+  desktops.del();
+  calls.del();
+  for (ImagePtr* i : {&imageShadow, &imageDrag, &imageResizeX, &imageResizeY, &imageResizeLB, &imageResizeLT,
+                      &imageResizeRT, &imageResizeRB, &imageResizeColumn})
+    i->clear();
+  skin.clear();
+  GuiSkinHook = GuiSkinHooks();
+  PanelImages.del();
+  Panels.del();
+}
+
+/******************************************************************************/
+// Frame
+
+void GUIClass::update() {
+  MutexLocker locker(lock);
+  Dbl start = Time.curTimeD();
+  Flt now = Time.appTime();
+  lightStep = Time.frameTime() * 14;
+  msover = wheel = nullptr;
+  // One hit test a frame finds both the widget under the mouse and the wheel's.
+  if (Mouse.in_client && Mouse.shown && desktop) msover = desktop->test(Mouse.position, wheel);
+
+  Bool held = false;
+  for (Int b = 0; b < 5; b++) held |= Mouse.on(b);
+  if (!held && !Mouse.released(0)) ms = msover;  // while a button is held the press keeps the mouse
+
+  if (Application.active) {
+    Bool pushed = false;
+    for (Int b = 0; b < 5; b++) pushed |= Mouse.pushed(b);
+    if (pushed && msover) msover->activate();
+    for (Int i = Touches.elms() - 1; i >= 0; i--)
+      if (Touches[i].pushed() && Touches[i].gui_obj) Touches[i].gui_obj->activate();
+    if (Keyboard.key == KB_TAB && kbTab()) Keyboard.eat(KB_TAB);
+  }
+  windowOver = msover ? static_cast<Window*>(msover->first(GO_WINDOW)) : nullptr;
+
+  for (Int i = 0; i < desktops.elms(); i++) desktops[i].updateTree();
+  calls.run();  // what these calls queue waits for the next frame
+
+  if (msgBoxOpen) {
+    MutexLocker requests(MsgBoxRequestLock);
+    for (const MsgBoxRequest& r : MsgBoxRequests) msgBoxOpen(r);
+    MsgBoxRequests.clear();
+  }
+
+  // A widget that slides under a resting pointer gets no tooltip.
+  if (ms != descObj) {
+    if (Mouse.moved) {
+      descObj = ms;
+      descTime = now;
+    } else {
+      descObj = nullptr;
+    }
+  } else if (Mouse.moved || Mouse.on(0) || Mouse.on(1)) {
+    descTime = now;
+  }
+  GuiObj* hovered = nullptr;
+  for (Int i = Touches.elms() - 1; i >= 0 && !hovered; i--) {
+    const Touch& t = Touches[i];
+    if (!t.on() && !t.pushed() && !t.released()) hovered = t.gui_obj;
+  }
+  if (hovered != touchDescObj) {
+    touchDescObj = hovered;
+    touchDescTime = now;
+  }
+  updateTime = Flt(Time.curTimeD() - start);
+}
+
+/******************************************************************************/
+// Keyboard
+
+Bool GUIClass::kbTab() {
+  if (Keyboard.alt || !kb || !kb->parent) return false;
+  GuiObj *s = kb, *p = kb->parent;
+  switch (kb->type) {
+    case GO_MENU: case GO_CUSTOM: case GO_DESKTOP: case GO_REGION: case GO_TEXTBOX: case GO_VIEWPORT: case GO_WINDOW:
+      return false;
+    case GO_LIST:
+      if (p->type == GO_MENU) return false;
+      if (p->parent) s = p, p = p->parent;
+      break;
+    case GO_TEXTLINE:
+      if (p->type == GO_COMBOBOX) {
+        s = p, p = p->parent;
+        if (!p) return false;
+      }
+      break;
+    default: break;
+  }
+  GuiObjChildren* list = p->children();
+  return list && list->tabNext(*s, Keyboard.shift);
+}
+
+void GUIClass::updateKbWindows() {
+  window = kb ? static_cast<Window*>(kb->first(GO_WINDOW)) : nullptr;
+  menuBarWindow = nullptr;
+  for (GuiObj* o = kb; o && !menuBarWindow; o = o->parent)
+    if (o->type == GO_WINDOW)
+      for (Int i = 0; i < o->childNum(); i++)
+        if (o->child(i)->type == GO_MENU_BAR) {
+          menuBarWindow = static_cast<Window*>(o);
+          break;
+        }
+}
+
+/******************************************************************************/
+// Drawing
+
+void GUIClass::draw() {
+  MutexLocker locker(lock);
+  if (desktop) {
+    desktop->drawTree();
+    Display.clip(nullptr);
+  }
+  if (drawDesc) {
+    if (descObj) showDesc(descObj, Mouse.position, descTime, true);
+    if (touchDescObj)
+      for (Int i = Touches.elms() - 1; i >= 0; i--) {
+        const Touch& t = Touches[i];
+        if (t.gui_obj == touchDescObj && !t.on() && !t.pushed() && !t.released()) {
+          showDesc(touchDescObj, t.pos, touchDescTime, false);
+          break;
+        }
+      }
+  }
+  if (drawIMM && GuiIs(kb, GO_TEXTLINE)) drawIMM(kb);
+}
+
+void GUIClass::showDesc(GuiObj* obj, const Vec2& pos, Flt time, Bool mouse) {
+  if (!obj || !obj->_desc.is()) return;
+  if (Time.appTime() - time < descDelay) return;
+  drawDesc(obj, pos, obj->_desc(), mouse);
+}
+
+// A text panel of the skin (the tooltip's or the input method's) with text
+// in it, placed below and right of pos and kept on screen.
+static void DrawTextPanel(const GuiSkin::TextPanel& rec, const Vec2& pos, CChar* text, Flt drop, Int auto_line,
+                          const TextStyleParams* style_override = nullptr) {
+  const TextStyleParams* style = style_override ? style_override : rec.textStyle();
+  if (!style) return;
+  Flt w = Display.w(), h = Display.h(), m = rec.margin, width = 0;
+  Int lines = style->textLines(text, 2 * w - 2 * m, auto_line, &width);
+  Flt height = lines * style->size.y * style->lineSpacing;
+  Rect box(pos.x, pos.y - height - drop, pos.x + width, pos.y - drop);
+  box.extend(m);
+  if (box.max.x > w) box.min.x -= box.max.x - w, box.max.x = w;
+  if (box.min.x < -w) box.max.x += -w - box.min.x, box.min.x = -w;
+  if (box.min.y < -h) {  // below the bottom: flipped above the position
+    Flt hh = box.h();
+    box.min.y = pos.y + m;
+    box.max.y = box.min.y + hh;
+  }
+  if (box.max.y > h) box.min.y -= box.max.y - h, box.max.y = h;
+  if (rec.panel) rec.panel->draw(rec.color, box);
+  else if (rec.color.a) box.draw(rec.color);
+  Rect inner = box;
+  inner.extend(-m);
+  style->drawText(inner, text, auto_line);
+}
+
+// The tooltip drawer: the default skin's `desc` record; for the mouse the
+// box sits below the pointer's picture (32 pixels).
+static void DrawDesc(GuiObj* obj, const Vec2& pos, CChar* text, Bool mouse) {
+  GuiSkin* skin = GUI.skin();
+  if (!skin) return;
+  Flt drop = mouse ? Display.pixelToScreenSize(IntVec2(0, 32)).y : 0;
+  DrawTextPanel(skin->desc, pos, text, drop, AutoLine::WordsSplit);
+}
+
+// The input method's composition under the focused text line. The window
+// system gives the composition only, no candidate list.
+static void DrawIMM(GuiObj* obj) {
+  GuiSkin* skin = GUI.skin();
+  const KeyboardClass& kb = Keyboard;
+  if (!skin || !obj || !kb.ime_text.is() || !skin->imm.textStyle) return;
+  TextStyleParams style = *skin->imm.textStyle;
+  TextEditState edit;
+  edit.cursor = kb.ime_cursor;
+  edit.sel = -1;
+  style.edit = &edit;
+  Rect r = obj->screenRect();
+  DrawTextPanel(skin->imm, Vec2(r.min.x, r.min.y), kb.ime_text(), 0, AutoLine::WordsSplit, &style);
+}
+
+static void DrawKeyboardHighlight(GuiObj& obj, const Rect& rect, GuiSkin* skin) {
+  if (skin && skin->keyboardHighlightColor.a) rect.draw(skin->keyboardHighlightColor, false);
+}
+
+/******************************************************************************/
+// Services
+
+void GUIClass::addFuncCall(void (*func)(Ptr user), Ptr user) { GUI.calls.add(func, user); }
+void GUIClass::addFuncCall(void (*func)()) { GUI.calls.add(func); }
+
+GuiObj* GUIClass::objAt(const Vec2& pos) {
+  GuiObj* wheel_target = nullptr;
+  return desktop ? desktop->test(pos, wheel_target) : nullptr;
+}
+
+void GUIClass::playClickSound() { SoundPlay(clickSound, clickVolume, 0, 1); }
+
+void GUIClass::screenResized(Flt old_w, Flt old_h) {
+  Rect full(-Display.w(), -Display.h(), Display.w(), Display.h());
+  for (Int i = 0; i < desktops.elms(); i++) {
+    Desktop& d = desktops[i];
+    Rect old = d._rect;
+    d._rect = full;
+    d.clientRectChanged(old, full);
+  }
+  // An open menu of a desktop's menu bar keeps its distance to the left edge
+  // once menus and menu bars exist.
+}
+
+Color GUIClass::borderColor() const { return skin ? skin->borderColor : Color(0, 0, 0, 112); }
+
+void GUIClass::msgBox(const Str& title, const Str& text, const TextStylePtr& style) {
+  MutexLocker locker(MsgBoxRequestLock);
+  MsgBoxRequest& r = MsgBoxRequests.New();
+  r.title = title;
+  r.text = text;
+  r.style = style;
+}
+
+/******************************************************************************/
+// Display steps and input hooks
+
+void InstallGuiSteps() {
+  DisplayHooks& h = DisplayHook;
+  h.guiCreate = [] { GUI.create(); };
+  h.guiRelease = [] { GUI.del(); };
+  h.guiScreenChanged = [](const Vec2& old) { GUI.screenResized(old.x, old.y); };
+  GuiHooks& g = GuiHook;
+  g.objectAt = [](const Vec2& pos) { return GUI.objAt(pos); };
+  g.focusType = [] { return GUI.kb ? GUI.kb->type : Byte(GO_NONE); };
+  g.type = [](GuiObj* obj) { return obj ? obj->type : Byte(GO_NONE); };
+  g.contains = [](GuiObj* obj, GuiObj* inner) { return obj && obj->contains(inner); };
+  g.dragTouch = [] { return 0; };  // the GUI drags nothing
+}
+
+} // namespace ZR

@@ -1,0 +1,62 @@
+// "GOBJ" GUI object sets of every version with every widget record. The
+// assets a record names resolve to empty elements here (a named asset that
+// is missing ends the program by design), so the reading itself is fuzzed.
+#include "fuzz/fuzz.h"
+
+#include <string>
+
+#include "core/file.h"
+#include "gui/button.h"
+#include "gui/desktop.h"
+#include "gui/gui_image.h"
+#include "gui/gui_objs.h"
+#include "gui/text.h"
+#include "tools/gui/gui_objs_writer.h"
+
+using namespace ZR;
+
+namespace {
+
+template <typename T> Bool Empty(T&, const Str&, Ptr) { return true; }
+
+} // namespace
+
+ZR_FUZZ_TARGET(data, size) {
+  // The same for every input: set once (after the caches exist), kept for the process.
+  static const Bool empty_assets = [] {
+    Images.setLoadUser(Empty<Image>, nullptr);
+    TextStyles.setLoadUser(Empty<TextStyle>, nullptr);
+    GuiSkins.setLoadUser(Empty<GuiSkin>, nullptr);
+    return true;
+  }();
+  (void)empty_assets;
+  File f(data, Int(size));
+  GuiObjs set;
+  set.load(f, Str(u"Gui"));
+}
+
+ZR_FUZZ_SEEDS(seeds) {
+  Button ok;
+  ok.create(u"OK").desc(u"Press");
+  ok.mode = ButtonMode::Toggle;
+  Text label;
+  label.create(u"red and plain");
+  TextCodeSpan& span = label.spans.New();
+  span = TextCodeSpan{TextCodeMode::Keep, TextCodeMode::Set, TextCodeMode::Default, 255, Color(255, 0, 0, 255), 4};
+  GuiImage picture;
+  picture.create();
+  Desktop desk;
+  Memc<GuiTool::GuiObjsEntry> entries;
+  GuiObj* objs[] = {&ok, &label, &picture, &desk};
+  CChar* names[] = {u"ok", u"label", u"picture", u"desk"};
+  for (Int i = 0; i < 4; i++) {
+    GuiTool::GuiObjsEntry& e = entries.New();
+    e.name = names[i], e.obj = objs[i], e.parent = i < 3 ? 3 : -1;
+  }
+  for (UInt v = 0; v <= GuiTool::GuiObjsVersionLast; v++) {
+    File f;
+    f.writeMem();
+    GuiTool::WriteGuiObjs(f, entries, v);
+    seeds.add(("v" + std::to_string(v)).c_str(), f);
+  }
+}

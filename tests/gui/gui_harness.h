@@ -1,0 +1,107 @@
+#pragma once
+// The GUI as a user meets it, for every GUI test that needs input: a real
+// window on SDL's offscreen driver (the window's size is the render target's,
+// so window pixels name target pixels), the input devices fed by SDL events
+// the test pushes, a clock the test moves by hand, and the real display on
+// the window's OpenGL context with the shader runtime's and the GUI's steps,
+// so that the display's start creates the GUI. The GUI's data is the
+// default set: the build's default font and text style copied into the
+// test's folder and `zr_guidata` run there.
+//
+// The GUI draws into a target of the window's size bound as the renderer's
+// target. A frame (`frame`): the window's events pumped, the clock moved,
+// the input devices updated, `GUI.update`, the target cleared and
+// `GUI.draw`, the display presented, the devices cleared. Pixels are read
+// back from the target (`at`, y down) and pictures saved under the build
+// folder's screenshots/gui/ (`save`); `pxRect` places widgets in target
+// pixels.
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "app/shell_fixture.h"
+#include "gui/gui.h"
+#include "gui/gui_skin.h"
+#include "gui_fixture.h"
+#include "renderer/draw_fixture.h"
+#include "tools/gui/gui_data.h"
+
+namespace ZR::GuiTest {
+
+class Harness : public DrawTest::Fixture {
+ protected:
+  static constexpr Int W = 256, H = 256;
+
+  void SetUp() override {
+    DrawTest::Fixture::SetUp();
+    gui_hook_ = GuiHook;
+    test::StartClock();
+    if (HasFatalFailure()) return;
+    AppCore.flags |= APPF_SOFTWARE_DEVICE;  // the tests' device is llvmpipe
+    AppDisplay = &Display;
+    Display.modeTry(W, H, 0);  // no device yet: the window's size to be
+    test::StartWindow();
+    if (HasFatalFailure()) return;
+
+    std::filesystem::create_directories("Gui");
+    for (CChar8* f : {"Default.font", "Default.txds"})
+      std::filesystem::copy_file(std::string(ZR_BUILD_DIR "/Gui/") + f, std::string("Gui/") + f);
+    ASSERT_EQ(std::system(ZR_GUIDATA_PROGRAM " . > /dev/null"), 0);
+
+    InstallGuiSteps();
+    started_ = true;
+    ASSERT_TRUE(start(W, H, background));  // the display on the window; it creates the GUI
+
+    test::PushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+    for (Int i = 0; i < 10; i++) frame();  // steady frames: the delta of a 60 Hz loop
+    ASSERT_TRUE(Application.active);
+  }
+
+  void TearDown() override {
+    if (started_) {
+      GUI.del();
+      GuiSkins.del();
+      TextStyles.del();
+      Fonts.del();
+      Images.del();
+    }
+    DrawTest::Fixture::TearDown();
+    GuiHook = gui_hook_;
+    test::StopShell();
+  }
+
+  // One pass of the main loop with the GUI, ms milliseconds after the last.
+  void frame(Long ms = 16) {
+    Application.pump();
+    test::Now += ms * 1000000;
+    Time.update();
+    InputDevices.update();
+    GUI.update();
+    bind();
+    clear(background);
+    Display.alpha(AlphaMode::Blend);  // as the renderer's frame leaves it
+    GUI.draw();
+    Batcher.end();
+    Display.clip(nullptr);
+    Display.present();
+    InputDevices.clear();
+  }
+  // Pointer and keys as SDL events, in target pixels; they arrive with the
+  // next frame.
+  static void move(Int x, Int y) { test::PushMotion(x, y, 1, 1); }
+  static void button(Bool down, Int x, Int y, Uint8 b = SDL_BUTTON_LEFT) { test::PushButton(b, down, x, y); }
+  static void key(Byte k, Bool down) { test::PushKey(k, down); }
+
+  // The screen rectangle of target pixels [x0, x1) x [y0, y1), y down.
+  static Rect pxRect(Int x0, Int y0, Int x1, Int y1) { return screen(x0, y0, x1, y1); }
+  void save(CChar8* name) const { EXPECT_TRUE(SaveScreenshot(target, "gui", name)); }
+
+  Color background{0, 0, 0, 255};
+
+ private:
+  GuiHooks gui_hook_;
+  Bool started_ = false;
+};
+
+} // namespace ZR::GuiTest
