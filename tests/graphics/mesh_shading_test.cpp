@@ -21,6 +21,7 @@
 #include "graphics/vertex_format.h"
 #include "image/display_images.h"
 #include "image/image.h"
+#include "screenshot.h"
 #include "shader_fixture.h"
 
 using namespace ZR;
@@ -630,19 +631,7 @@ TEST_F(MeshPasses, SphereFacesItsLightAndItsNormalsPointOut) {
       for (IntVec2 c : {IntVec2(0, 0), IntVec2(1, 0), IntVec2(0, 1), IntVec2(0, 1), IntVec2(1, 0), IntVec2(1, 1)})
         sphere.push_back(at(r + c.y, s + c.x));
 
-  auto save = [](const Image& target, CChar8* name) {
-    Image picture;
-    ASSERT_TRUE(picture.createTry(Picture, Picture, 1, ImageType::R8G8B8A8, ImageMode::Soft, 1));
-    ASSERT_TRUE(target.lockRead());
-    for (Int y = 0; y < Picture; y++)
-      for (Int x = 0; x < Picture; x++) {
-        Vec4 c = target.floatColor(x, y);
-        picture.color(x, y, Color(Vec4(c.xyz(), 1)));
-      }
-    target.unlock();
-    std::filesystem::create_directories(ZR_BUILD_DIR "/screenshots");
-    EXPECT_TRUE(picture.savePNG(Str((std::string(ZR_BUILD_DIR "/screenshots/") + name).c_str())));
-  };
+
   // Points 20 pixels from the sphere's centre, which lies at the picture's
   // (its radius is about 37 pixels).
   const Int mid = Picture / 2, out = 20;
@@ -657,7 +646,7 @@ TEST_F(MeshPasses, SphereFacesItsLightAndItsNormalsPointOut) {
   ASSERT_TRUE(simple);
   draw(*simple, COMP_POSITION | N | UV, sphere, 0, false, &depth);
   EXPECT_EQ(GlError(), 0u);
-  save(color_, "mesh_simple_sphere.png");
+  EXPECT_TRUE(SaveOpaqueScreenshot(color_, "graphics", "mesh_simple_sphere"));
   Vec4 lit = colour(color_, mid - out, mid - out), dark = colour(color_, mid + out, mid + out);
   EXPECT_GT(lit.x + lit.y + lit.z, 3 * (dark.x + dark.y + dark.z));
 
@@ -665,7 +654,7 @@ TEST_F(MeshPasses, SphereFacesItsLightAndItsNormalsPointOut) {
   ASSERT_TRUE(deferred);
   draw(*deferred, COMP_POSITION | N | UV, sphere, 0, true, &depth);
   EXPECT_EQ(GlError(), 0u);
-  save(normal_, "mesh_deferred_sphere_normals.png");
+  EXPECT_TRUE(SaveOpaqueScreenshot(normal_, "graphics", "mesh_deferred_sphere_normals"));
   EXPECT_LT(colour(normal_, mid - out, mid).x, 0.35f);  // left: x < 0
   EXPECT_GT(colour(normal_, mid, mid - out).y, 0.65f);  // top: y > 0
   EXPECT_THAT(colour(normal_, mid, mid), NearVec(Vec4(0.5f, 0.5f, 0, 0.25f), 0.05f));

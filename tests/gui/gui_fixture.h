@@ -88,19 +88,7 @@ class Fixture : public ShaderTest::Fixture {
   void mark() { before_ = Gpu::counters(); }
 
   // The target, made opaque, as screenshots/gui/<name>.png.
-  void save(CChar8* name) const {
-    Image picture;
-    ASSERT_TRUE(picture.createTry(W, H, 1, ImageType::R8G8B8A8, ImageMode::Soft, 1));
-    ASSERT_TRUE(target_.lockRead());
-    for (Int y = 0; y < H; y++)
-      for (Int x = 0; x < W; x++) {
-        Color c = target_.color(x, y);
-        c.a = 255;
-        picture.color(x, y, c);
-      }
-    target_.unlock();
-    EXPECT_TRUE(SaveScreenshot(picture, "gui", name));
-  }
+  void save(CChar8* name) const { EXPECT_TRUE(SaveOpaqueScreenshot(target_, "gui", name)); }
 
   Image target_;
 

@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <filesystem>
 
 #include "app/application.h"
 #include "core/exit.h"
@@ -17,11 +16,10 @@
 #include "renderer/camera.h"
 #include "renderer/draw_lists.h"
 #include "renderer/renderer.h"
+#include "screenshot.h"
 #include "shader_folder.h"
 
 namespace ZR::RendererTest {
-
-namespace fs = std::filesystem;
 
 const std::string& ShaderFolder() {
   static ShaderFolderFiles folder;
@@ -102,12 +100,7 @@ Color Fixture::pixel(Int x, Int y) {
 }
 
 void Fixture::saveScreenshot(CChar8* name) {
-  std::string folder = ZR_BUILD_DIR "/screenshots/renderer";
-  fs::create_directories(folder);
-  Image soft;
-  // Colour only: the target's alpha is the glow, which would hide lit pixels.
-  ASSERT_TRUE(Renderer.mainColorImage.copyTry(soft, -1, -1, -1, ImageType::R8G8B8, Int(ImageMode::Soft), 1));
-  EXPECT_TRUE(soft.exportFile(Str((folder + "/" + name + ".png").c_str())));
+  EXPECT_TRUE(SaveOpaqueScreenshot(Renderer.mainColorImage, "renderer", name));
 }
 
 /******************************************************************************/
