@@ -595,7 +595,7 @@ TEST_F(MeshPasses, BackFacesAndTheClipPlane) {
 }
 
 // A sphere drawn in the simple pass and into the G-buffer, each saved under
-// the build folder's screenshots/: the side facing the light is the lit
+// the build folder's screenshots/graphics/: the side facing the light is the lit
 // one, and the normals point out of the sphere (x to the right, y up,
 // towards the viewer at the centre).
 TEST_F(MeshPasses, SphereFacesItsLightAndItsNormalsPointOut) {
