@@ -31,6 +31,10 @@ inline Bool Ready(Int w, Int h) {
     Display.modeTry(w, h, 0);
     Display.create();
     size.set(w, h);
+    // The display's start sets the folder relative to the working one; the
+    // pass files load on first use, after the benchmark has gone back to
+    // the folder it was started in.
+    MainShader.path = FromUtf8((folder.shaders + "/").c_str());
     if (chdir(cwd)) return false;
   } else if (size.x != w || size.y != h) {
     MutexLocker lock(DisplayLock);
