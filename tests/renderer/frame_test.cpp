@@ -59,8 +59,8 @@ Bool InBoxShadow(const DemoScene& scene, Int i, const Vec& p) {
 } // namespace
 
 // The sky in the top rows, the middle box's sunlit top brighter than its
-// shaded face towards the camera, and the box's shadow on the plane darker
-// than the open plane beside it.
+// shaded face towards the camera, the box's shadow on the land darker than
+// the open land beside it, and the sea beyond the shore.
 TEST_F(DemoFrame, SceneAtFullSize) {
   ASSERT_TRUE(start(W, H));
   DemoScene scene;
@@ -121,8 +121,15 @@ TEST_F(DemoFrame, SceneAtFullSize) {
     }
   ASSERT_NE(shadowed.z, 0) << "the box casts a shadow towards the camera";
   const Vec open(-3.5f, 0, 3);
+  ASSERT_LT(Max(shadowed.x, open.x), DemoScene::shore_x - 1) << "both on the land, clear of the sea";
   for (Int i = 0; i < scene.boxes.elms(); i++) ASSERT_FALSE(InBoxShadow(scene, i, open));
   EXPECT_GT(Luma(png.at(PixelOf(open))), Luma(png.at(PixelOf(shadowed))) + 20);
+
+  // The sea beyond the shore: blue, where the land is green.
+  Color land = png.at(PixelOf(open)), sea = png.at(PixelOf(Vec(DemoScene::shore_x + 2, DemoScene::sea_level, 4)));
+  EXPECT_LT(land.b, land.g);
+  EXPECT_GT(sea.b, sea.r + 20);
+  EXPECT_GT(sea.b, land.b + 30);
   scene.del();
 }
 
