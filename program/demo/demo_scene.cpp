@@ -106,6 +106,7 @@ Bool DemoScene::create(Int box_count) {
   Sun.size = 0.08f;
   LayeredClouds.layers[0].color = Color(255, 255, 255, 255);
   LayeredClouds.layers[0].scale = 0.35714287f;
+  LayeredClouds.layers[0].position.set(0, 0);  // the same sky at every start
   LayeredClouds.layers[0].velocity.set(0.01f, 0.006f);
   ImagePtr clouds;
   clouds = &cloud_image;
