@@ -200,6 +200,7 @@ void drawInstanced(Int vertexes, Int instances, Int first, Int first_instance) {
   MutexLocker lock(DisplayLock);
   if (!created() || vertexes <= 0 || instances <= 0 || first < 0 || first_instance < 0) return;
   PrepareVertexArray();
+  PrepareDrawBuffers();
   gl.DrawArraysInstancedBaseInstance(Mode(Cache.topology), first, vertexes, instances, first_instance);
 }
 
@@ -207,6 +208,7 @@ void drawIndexedInstanced(Int indexes, Int instances, Int first_index, Int base_
   MutexLocker lock(DisplayLock);
   if (!created() || !Cache.index || indexes <= 0 || instances <= 0 || first_index < 0 || first_instance < 0) return;
   PrepareVertexArray();
+  PrepareDrawBuffers();
   Int size = Cache.index16 ? 2 : 4;
   auto offset = reinterpret_cast<const void*>(UIntPtr(Cache.index_offset) + UIntPtr(first_index) * size);
   GLenum type = Cache.index16 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;

@@ -262,11 +262,13 @@ struct Shader {
   UInt gen;
   GLuint program;
   Stage stage;
+  UInt outputs;  // a pixel stage's colour outputs, bit i for location i
 };
 
 struct Pipeline {
   UInt gen;
   GLuint name;
+  UInt outputs;  // its pixel stage's
 };
 
 struct Fence {
@@ -285,7 +287,9 @@ struct FramebufferEntry {
   TargetView* targets[MaxTargets];
   DepthView* depth;
   GLuint fbo;
-  UInt used;  // the cache's clock at the last use
+  UInt used;      // the cache's clock at the last use
+  UInt attached;  // colour attachments, bit i for attachment i
+  UInt drawing;   // those its draw buffers name now
 };
 
 struct StateCache {
@@ -333,6 +337,7 @@ struct StateCache {
   TargetView* targets[MaxTargets] = {};
   DepthView* depth_target = nullptr;
   GLuint draw_fbo = 0;
+  UInt draw_attached = 0, draw_buffers = 0;  // the bound framebuffer's `attached` and `drawing`
 
   // Framebuffers by attachment set, oldest dropped first.
   FramebufferEntry fbos[32] = {};
@@ -345,7 +350,14 @@ struct StateCache {
 extern StateCache Cache;
 
 void ResetCache();  // forces the cache's state onto a new context
+// The framebuffer of an attachment set, drawing into all of them (clears).
 GLuint FramebufferFor(TargetView* const* targets, Int count, DepthView* depth);
+// Before a draw: the bound framebuffer draws only into the targets the
+// pipeline's pixel stage has outputs for. GL writes undefined values into a
+// bound target that has none (llvmpipe whatever its stack held, NaNs
+// included), while the engine binds a pass's targets once and draws
+// techniques that write only some of them, the others keeping what they hold.
+void PrepareDrawBuffers();
 void ForgetTargets(const TargetView* target, const DepthView* depth);  // drops framebuffers using them
 void ApplyDepthState();    // the depth-stencil state with the bound depth view's read-only flags
 // Clears and blits ignore the scissor and the write masks, as on Direct3D:

@@ -26,6 +26,25 @@ static GLbitfield GlStageBit(Stage stage) {
   }
 }
 
+static Int Resources(GLuint program, GLenum interface) {
+  GLint n = 0;
+  gl.GetProgramInterfaceiv(program, interface, GL_ACTIVE_RESOURCES, &n);
+  return n;
+}
+
+// The colour locations a pixel stage writes (arrays take one per element).
+static UInt ColorOutputs(GLuint program) {
+  UInt mask = 0;
+  for (Int i = 0, n = Resources(program, GL_PROGRAM_OUTPUT); i < n; i++) {
+    const GLenum props[] = {GL_LOCATION, GL_ARRAY_SIZE};
+    GLint v[2] = {};
+    gl.GetProgramResourceiv(program, GL_PROGRAM_OUTPUT, i, 2, props, 2, nullptr, v);
+    for (Int k = 0; k < Max(v[1], 1); k++)
+      if (InRange(v[0] + k, MaxTargets)) mask |= 1u << (v[0] + k);  // built-ins (gl_FragDepth) are at -1
+  }
+  return mask;
+}
+
 Shader* createShader(Stage stage, CChar8* source, Str8* log) {
   MutexLocker lock(DisplayLock);
   if (log) log->clear();
@@ -51,7 +70,7 @@ Shader* createShader(Stage stage, CChar8* source, Str8* log) {
     gl.DeleteProgram(program);
     return nullptr;
   }
-  return new Shader{Generation, program, stage};
+  return new Shader{Generation, program, stage, stage == Stage::Pixel ? ColorOutputs(program) : 0};
 }
 
 void release(Shader*& shader) {
@@ -82,7 +101,7 @@ Pipeline* createPipeline(Shader* vertex, Shader* hull, Shader* domain, Shader* p
     gl.DeleteProgramPipelines(1, &name);
     return nullptr;
   }
-  return new Pipeline{Generation, name};
+  return new Pipeline{Generation, name, pixel->outputs};
 }
 
 void release(Pipeline*& pipeline) {
@@ -162,12 +181,6 @@ static Str8 ResourceName(GLuint program, GLenum interface, GLuint index) {
   buffer.setNum(length);
   gl.GetProgramResourceName(program, interface, index, length, nullptr, buffer.data());
   return Str8(buffer.data());
-}
-
-static Int Resources(GLuint program, GLenum interface) {
-  GLint n = 0;
-  gl.GetProgramInterfaceiv(program, interface, GL_ACTIVE_RESOURCES, &n);
-  return n;
 }
 
 Bool reflect(const Shader* shader, ShaderReflection& out) {

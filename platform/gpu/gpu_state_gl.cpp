@@ -342,12 +342,27 @@ static void DropFramebuffer(Int i) {
   if (c.draw_fbo == c.fbos[i].fbo) {
     gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     c.draw_fbo = 0;
+    c.draw_attached = c.draw_buffers = 0;
   }
   gl.DeleteFramebuffers(1, &c.fbos[i].fbo);
   c.fbos[i] = c.fbos[--c.fbo_count];
 }
 
-GLuint FramebufferFor(TargetView* const* targets, Int count, DepthView* depth) {
+// Draw buffers name the attachments of mask, in place.
+static void SetDrawBuffers(FramebufferEntry& e, UInt mask) {
+  if (e.drawing == mask) return;
+  GLenum buffers[MaxTargets];
+  Int n = 0;
+  for (Int i = 0; i < MaxTargets; i++) {
+    buffers[i] = (mask >> i & 1) ? GL_COLOR_ATTACHMENT0 + i : GL_NONE;
+    if (mask >> i & 1) n = i + 1;
+  }
+  gl.NamedFramebufferDrawBuffers(e.fbo, Max(n, 1), buffers);
+  e.drawing = mask;
+  if (e.fbo == Cache.draw_fbo) Cache.draw_buffers = mask;
+}
+
+static FramebufferEntry& Framebuffer(TargetView* const* targets, Int count, DepthView* depth) {
   StateCache& c = Cache;
   TargetView* key[MaxTargets] = {};
   for (Int i = 0; i < Min(count, MaxTargets); i++) key[i] = targets[i];
@@ -356,7 +371,7 @@ GLuint FramebufferFor(TargetView* const* targets, Int count, DepthView* depth) {
     FramebufferEntry& e = c.fbos[i];
     if (e.depth == depth && !std::memcmp(e.targets, key, sizeof(key))) {
       e.used = c.clock;
-      return e.fbo;
+      return e;
     }
   }
   if (c.fbo_count == Elms(c.fbos)) {  // full: drop the least recently used one
@@ -369,25 +384,36 @@ GLuint FramebufferFor(TargetView* const* targets, Int count, DepthView* depth) {
   std::memcpy(e.targets, key, sizeof(key));
   e.depth = depth;
   e.used = c.clock;
+  e.attached = 0;
+  e.drawing = ~0u;  // unknown: the first SetDrawBuffers applies
   gl.CreateFramebuffers(1, &e.fbo);
-  GLenum buffers[MaxTargets];
-  Int n = 0;
-  for (Int i = 0; i < MaxTargets; i++) {
-    buffers[i] = GL_NONE;
+  for (Int i = 0; i < MaxTargets; i++)
     if (TargetView* t = key[i]) {
       Attach(e.fbo, GL_COLOR_ATTACHMENT0 + i, t->texture, t->mip, t->layer, t->layered);
-      buffers[i] = GL_COLOR_ATTACHMENT0 + i;
-      n = i + 1;
+      e.attached |= 1u << i;
     }
-  }
   if (depth)
     Attach(e.fbo, depth->texture->fmt->info.stencil_bits ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT,
            depth->texture, depth->mip, depth->layer, depth->layered);
-  gl.NamedFramebufferDrawBuffers(e.fbo, Max(n, 1), buffers);
+  SetDrawBuffers(e, e.attached);
   gl.NamedFramebufferReadBuffer(e.fbo, key[0] ? GL_COLOR_ATTACHMENT0 : GL_NONE);
   if (gl.CheckNamedFramebufferStatus(e.fbo, GL_DRAW_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
     SetError("Render targets: the views do not form a complete framebuffer (sizes or formats differ)");
+  return e;
+}
+
+GLuint FramebufferFor(TargetView* const* targets, Int count, DepthView* depth) {
+  FramebufferEntry& e = Framebuffer(targets, count, depth);
+  SetDrawBuffers(e, e.attached);
   return e.fbo;
+}
+
+void PrepareDrawBuffers() {
+  StateCache& c = Cache;
+  UInt want = c.draw_attached & (c.pipeline ? c.pipeline->outputs : ~0u);
+  if (!c.draw_fbo || want == c.draw_buffers) return;
+  for (Int i = 0; i < c.fbo_count; i++)
+    if (c.fbos[i].fbo == c.draw_fbo) return SetDrawBuffers(c.fbos[i], want);
 }
 
 void ForgetTargets(const TargetView* target, const DepthView* depth) {
@@ -421,8 +447,11 @@ void setTargets(TargetView* const* targets, Int count, DepthView* depth) {
   }
   std::memcpy(c.targets, key, sizeof(key));
   c.depth_target = depth;
-  GLuint fbo = any ? FramebufferFor(key, MaxTargets, depth) : 0;
+  FramebufferEntry* e = any ? &Framebuffer(key, MaxTargets, depth) : nullptr;
+  GLuint fbo = e ? e->fbo : 0;
   if (fbo != c.draw_fbo) gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, c.draw_fbo = fbo);
+  c.draw_attached = e ? e->attached : 0;
+  c.draw_buffers = e ? e->drawing : 0;
   Bool ro_depth = depth && depth->read_only_depth, ro_stencil = depth && depth->read_only_stencil;
   if (ro_depth != c.depth_read_only || ro_stencil != c.stencil_read_only) {
     c.depth_read_only = ro_depth;

@@ -8,6 +8,7 @@
 #include "renderer/clouds.h"
 #include "renderer/renderer.h"
 #include "renderer/sky.h"
+#include "renderer/water.h"
 
 namespace ZR {
 
@@ -59,8 +60,11 @@ Bool DemoScene::create(Int box_count) {
   ball_material.color.set(0.35f, 0.45f, 0.8f, 1);
   for (Material* m : {&ground_material, &box_material, &ball_material}) m->validate();
 
-  MeshBase b;
-  b.createBox(Box(Vec(-60, -0.2f, -20), Vec(60, 0, 100)), COMP_NORMAL);
+  // The land up to the shore, and beyond it the sea bed, under the sea.
+  MeshBase ground[2], b;
+  ground[0].createBox(Box(Vec(-60, -1, -20), Vec(shore_x, 0, 100)), COMP_NORMAL);
+  ground[1].createBox(Box(Vec(shore_x, -1, -20), Vec(60, -0.6f, 100)), COMP_NORMAL);
+  b.create(ground, 2);
   Bool ok = MakePart(plane, b);
   b.createBox(Box(Vec(-0.5f, 0, -0.5f), Vec(0.5f, 1, 0.5f)), COMP_NORMAL);
   ok &= MakePart(box, b);
@@ -102,6 +106,7 @@ Bool DemoScene::create(Int box_count) {
   Sun.size = 0.08f;
   LayeredClouds.layers[0].color = Color(255, 255, 255, 255);
   LayeredClouds.layers[0].scale = 0.35714287f;
+  LayeredClouds.layers[0].position.set(0, 0);  // the same sky at every start
   LayeredClouds.layers[0].velocity.set(0.01f, 0.006f);
   ImagePtr clouds;
   clouds = &cloud_image;
@@ -110,11 +115,15 @@ Bool DemoScene::create(Int box_count) {
   return ok;
 }
 
-// The water helper fills this: the scene's water plane goes here.
-void DemoScene::addWater() {}
+// The sea: its plane below the land's edge, mirroring the scene.
+void DemoScene::addWater() {
+  Water.material.reset();
+  AddWaterPlane(sea_level);
+}
 
 void DemoScene::del() {
   Sky.clear();
+  Water.draw = false;
   Sun.image = nullptr;
   LayeredClouds.set(0, ImagePtr());
   LayeredClouds.layers[0].image = nullptr;

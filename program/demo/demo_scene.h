@@ -1,9 +1,9 @@
 #pragma once
 // The demo scene: what the program shows until the game supplies its own
 // start-up, built entirely in code. A plane with boxes standing on it and a
-// ball, under a sun that casts shadows, an atmospheric sky with a cloud
-// layer. The frame test and the frame benchmark build the same scene
-// through `create`.
+// ball, the sea beside them, under a sun that casts shadows, an
+// atmospheric sky with a cloud layer. The frame test and the frame benchmark
+// build the same scene through `create`.
 //
 // `create` needs the display (it makes images and GPU buffers) and sets the
 // global sky, sun and clouds; `del` sets them back. `render` draws one
@@ -19,6 +19,10 @@
 namespace ZR {
 
 struct DemoScene {
+  // The land ends at x = shore_x, right of the boxes; beyond it lies the
+  // sea, its plane at y = sea_level.
+  static constexpr Flt shore_x = 6.5f, sea_level = -0.15f;
+
   Material ground_material, box_material, ball_material;
   MeshPart plane, box, ball;
   Memc<Matrix> boxes;          // where each box stands
@@ -40,8 +44,6 @@ struct DemoScene {
   } plane_techs, box_techs, ball_techs;
   Int techs_type = -1;  // the render type the techniques were chosen for
   void chooseTechniques();
-  // The water of the scene: a plane in front of the boxes, once the water
-  // exists (its material, its mesh, drawn by the renderer's water stage).
   void addWater();
   static DemoScene* Current;
   static void Callback();

@@ -158,7 +158,11 @@ TEST_F(MainShader_, ShaderModelFourLimits) {
 
   MainShader.path = u"Shader/4/";
   ASSERT_TRUE(StubFile("Water", {"Lake", "LakeF", "River", "RiverF", "LakeL0", "LakeL0S", "LakeL0F", "LakeL0SF",
-                                 "RiverL0", "RiverL0S", "RiverL0F", "RiverL0SF", "Apply"}));
+                                 "RiverL0", "RiverL0S", "RiverL0F", "RiverL0SF", "Apply", "WaterShdDir1",
+                                 "WaterShdDir2", "WaterShdDir3", "WaterShdDir4", "WaterShdDir5", "WaterShdDir6",
+                                 "WaterShdPnt", "WaterShdCone", "WaterLightDir", "WaterLightDirS", "WaterLightPnt",
+                                 "WaterLightPntS", "WaterLightSqr", "WaterLightSqrS", "WaterLightCone",
+                                 "WaterLightConeS"}));
   WaterShaders water;
   water.load();
   ASSERT_TRUE(water.shader);

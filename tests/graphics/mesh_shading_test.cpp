@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "gl_raw.h"
+#include "gl_checks.h"
 #include "graphics/shader_pass.h"
 #include "graphics/vertex_format.h"
 #include "image/display_images.h"
@@ -25,6 +25,8 @@
 #include "shader_fixture.h"
 
 using namespace ZR;
+using GlPeer::GlError;
+using GlPeer::HasNan;
 
 namespace {
 
@@ -106,11 +108,6 @@ template <typename T> void Set(CChar8* name, const T& v) {
   p->set(v);
 }
 void Bind(CChar8* name, const Image* img) { ShaderImages(Str8(name)).set(img); }
-
-UInt GlError() {
-  MutexLocker lock(DisplayLock);
-  return GlPeer::Gl<PFNGLGETERRORPROC>("glGetError")();
-}
 
 class Shading : public ShaderTest::Fixture {
  protected:
@@ -859,18 +856,6 @@ Bool OfTheLights(const ShaderTool::Technique& t) {
   for (CChar8* file : {"light.ps", "shadow.ps", "frame.ps", "decal.ps", "volumetric.ps"})
     if (Is(t.stages[3].file, file)) return true;
   return Is(t.stages[0].file, "stencil.vs");
-}
-
-Bool HasNan(const Image& img) {
-  EXPECT_TRUE(img.lockRead());
-  Bool nan = false;
-  for (Int y = 0; y < img.h(); y++)
-    for (Int x = 0; x < img.w(); x++) {
-      Vec4 p = img.floatColor(x, y);
-      nan |= std::isnan(p.x) || std::isnan(p.y) || std::isnan(p.z) || std::isnan(p.w);
-    }
-  img.unlock();
-  return nan;
 }
 
 } // namespace

@@ -16,6 +16,8 @@
 #include "renderer/camera.h"
 #include "renderer/renderer.h"
 #include "renderer/sky.h"
+#include "renderer/clouds.h"
+#include "renderer/water.h"
 #include "graphics/display.h"
 #include "renderer_fixture.h"
 #include "tests/mesh/anim_fixtures.h"
@@ -59,8 +61,8 @@ Bool InBoxShadow(const DemoScene& scene, Int i, const Vec& p) {
 } // namespace
 
 // The sky in the top rows, the middle box's sunlit top brighter than its
-// shaded face towards the camera, and the box's shadow on the plane darker
-// than the open plane beside it.
+// shaded face towards the camera, the box's shadow on the land darker than
+// the open land beside it, and the sea beyond the shore.
 TEST_F(DemoFrame, SceneAtFullSize) {
   ASSERT_TRUE(start(W, H));
   DemoScene scene;
@@ -121,8 +123,15 @@ TEST_F(DemoFrame, SceneAtFullSize) {
     }
   ASSERT_NE(shadowed.z, 0) << "the box casts a shadow towards the camera";
   const Vec open(-3.5f, 0, 3);
+  ASSERT_LT(Max(shadowed.x, open.x), DemoScene::shore_x - 1) << "both on the land, clear of the sea";
   for (Int i = 0; i < scene.boxes.elms(); i++) ASSERT_FALSE(InBoxShadow(scene, i, open));
   EXPECT_GT(Luma(png.at(PixelOf(open))), Luma(png.at(PixelOf(shadowed))) + 20);
+
+  // The sea beyond the shore: blue, where the land is green.
+  Color land = png.at(PixelOf(open)), sea = png.at(PixelOf(Vec(DemoScene::shore_x + 2, DemoScene::sea_level, 4)));
+  EXPECT_LT(land.b, land.g);
+  EXPECT_GT(sea.b, sea.r + 20);
+  EXPECT_GT(sea.b, land.b + 30);
   scene.del();
 }
 
@@ -143,6 +152,7 @@ class DemoEffects : public RendererTest::Fixture {
   }
   void TearDown() override {
     scene.del();
+    Water.material.reset();
     Fog = FogClass();
     Display.dofMode(0).eyeAdaptation(false).bloomScale(0.6f);
     Fixture::TearDown();
@@ -219,4 +229,58 @@ TEST_F(DemoEffects, DepthOfFieldTwoBlursFarPixelsOnly) {
   blurred.unlock();
   EXPECT_LE(near, 3);
   EXPECT_GT(far, 20);
+}
+
+// The cloud layer: the same sky without it is plain blue; with it a good
+// part of the sky changes, some of it to white (its red rising towards its
+// blue).
+TEST_F(DemoEffects, CloudLayerShowsInTheSky) {
+  ASSERT_TRUE(ready());
+  frames(1);
+  saveScreenshot("DemoClouds");
+  Image clouded;
+  ASSERT_TRUE(Renderer.mainColorImage.copyTry(clouded, -1, -1, -1, ImageType::R8G8B8A8, Int(ImageMode::Soft), 1));
+  LayeredClouds.set(0, ImagePtr());
+  frames(1);
+  Image clear;
+  ASSERT_TRUE(Renderer.mainColorImage.copyTry(clear, -1, -1, -1, ImageType::R8G8B8A8, Int(ImageMode::Soft), 1));
+  ASSERT_TRUE(clouded.lockRead() && clear.lockRead());
+  Int blue = 0, changed = 0, whiter = 0, rows = SH / 4;  // the top quarter is sky
+  for (Int y = 0; y < rows; y++)
+    for (Int x = 0; x < SW; x++) {
+      Color a = clouded.color(x, y), b = clear.color(x, y);
+      blue += b.b > b.r + 40;
+      changed += Difference(a, b) > 20;
+      whiter += a.r > b.r + 40;
+    }
+  clouded.unlock();
+  clear.unlock();
+  const Int all = SW * rows;
+  EXPECT_EQ(blue, all) << "the sky without clouds is blue";
+  EXPECT_GT(changed, all / 4) << "clouds cover a good part of it";
+  EXPECT_GT(whiter, all / 100) << "some of them white";
+}
+
+// Under the sea (the camera below its plane, looking up out to sea): the
+// view takes the underwater colours (green here), where the same view with
+// no sea shows the sky's blue above and the sea bed below.
+TEST_F(DemoEffects, UnderTheSeaUnderwaterColours) {
+  ASSERT_TRUE(ready());
+  Water.material.underColor0.set(0.2f, 0.6f, 0.5f);
+  Water.material.underColor1.set(0.05f, 0.25f, 0.2f);
+  Water.material.underDensity = 0.3f;
+  Camera cam;
+  cam.setPosDir(Vec(DemoScene::shore_x + 10, DemoScene::sea_level - 0.2f, 10), Vec(0, 0.25f, 1)).set();
+  frames(2);
+  saveScreenshot("DemoUnderwater");
+  const IntVec2 points[] = {IntVec2(SW / 2, 4), IntVec2(SW / 2, SH / 2), IntVec2(SW / 4, SH / 3)};
+  for (const IntVec2& p : points) {
+    Color c = pixel(p.x, p.y);
+    EXPECT_GT(c.g, c.r + 20) << p.x << ", " << p.y << ": green, as the underwater colours";
+    EXPECT_GT(c.g, c.b) << p.x << ", " << p.y;
+  }
+  Water.draw = false;
+  frames(1);
+  Color sky = pixel(SW / 2, 4);
+  EXPECT_GT(sky.b, sky.g + 20) << "without the sea: the sky";
 }

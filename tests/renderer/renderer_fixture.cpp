@@ -75,6 +75,7 @@ void Fixture::TearDown() {
   Renderer.lightTech = FORWARD_UNLIT;
   Renderer.blendShadowSplits = 0;
   Renderer.extraLight = false;
+  Renderer.hasGlow = false;  // the water and the suns set it; the post chain reads it
   SetDrawMask(~0u);
   SetHighlight(Color(0, 0, 0, 0));
   SetStencilFlag(false);

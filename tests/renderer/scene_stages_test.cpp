@@ -117,6 +117,7 @@ TEST_F(Stages, ClearWithAndWithoutSky) {
 TEST_F(Stages, MirrorPassOnceBeforeTheSolidStage) {
   ASSERT_TRUE(start());
   Renderer.setType(RT_DEFERRED);
+  RendererSeam.setWaterMode(RT_DEFERRED);  // the mirror pass renders in the water's type
   Display.eyeAdaptation(true);
   Renderer.stages.waterPrepare = [] {
     Renderer.requestMirror(Vec(0, 0, 0), Vec(0, 1, 0), 1, false, 1);
@@ -130,18 +131,23 @@ TEST_F(Stages, MirrorPassOnceBeforeTheSolidStage) {
     if (Renderer.mirror) settings_off &= !Display.eyeAdaptation() && Display.shadowMode() == 0;
     else if (Renderer.mode == RM_PREPARE) mirror_image = Renderer.rtMirror;
   });
-  EXPECT_EQ(Joined(), "16:1m 2:0m 4:0m 16:1 2:0 5:0 4:0 12:0 9:0 7:0 6:0");
+  // The water (13) draws its meshes once the solid stages are done.
+  EXPECT_EQ(Joined(), "16:1m 2:0m 4:0m 16:1 2:0 5:0 13:0 4:0 12:0 9:0 7:0 6:0");
   EXPECT_TRUE(settings_off);
   EXPECT_TRUE(mirror_image);
   EXPECT_TRUE(Display.eyeAdaptation());
   EXPECT_EQ(Display.shadowMode(), 1);
   EXPECT_FALSE(Renderer.mirror);
   Display.eyeAdaptation(false);
+  RendererSeam.setWaterMode(RT_SIMPLE);
 }
 
 // The modes and eyes the callback sees: the preparing mode once (eye 1),
 // the others per eye, eye 1 first, mono and stereo; the clouds' mode (12)
-// while the frame has a linear depth, the outline mode (6) last.
+// while the frame has a linear depth, the outline mode (6) last. The water (13) asks
+// first for the water above the camera and for the meshes' mirror
+// requests, then draws its meshes per eye after the solid stages (deferred)
+// or after the lights (forward and simple).
 TEST_F(Stages, ModesAndEyesMonoAndStereo) {
   ASSERT_TRUE(start());
   struct Case {
@@ -149,11 +155,11 @@ TEST_F(Stages, ModesAndEyesMonoAndStereo) {
     Bool stereo;
     CChar8* notes;
   } cases[] = {
-      {RT_DEFERRED, false, "16:1 2:0 5:0 4:0 12:0 9:0 7:0 6:0"},
-      {RT_FORWARD, false, "16:1 2:0 5:0 12:0 9:0 7:0 6:0"},
-      {RT_SIMPLE, false, "16:1 2:0 5:0 12:0 9:0 7:0 6:0"},
-      {RT_DEFERRED, true, "16:1 2:1 2:0 5:1 5:0 4:1 4:0 12:1 12:0 9:1 9:0 7:1 7:0 6:1 6:0"},
-      {RT_FORWARD, true, "16:1 2:1 2:0 5:1 5:0 12:1 12:0 9:1 9:0 7:1 7:0 6:1 6:0"},
+      {RT_DEFERRED, false, "13:0 13:0 16:1 2:0 5:0 13:0 4:0 12:0 9:0 7:0 6:0"},
+      {RT_FORWARD, false, "13:0 13:0 16:1 2:0 5:0 13:0 12:0 9:0 7:0 6:0"},
+      {RT_SIMPLE, false, "13:0 13:0 16:1 2:0 5:0 13:0 12:0 9:0 7:0 6:0"},
+      {RT_DEFERRED, true, "13:0 13:0 16:1 2:1 2:0 5:1 5:0 13:1 13:0 4:1 4:0 12:1 12:0 9:1 9:0 7:1 7:0 6:1 6:0"},
+      {RT_FORWARD, true, "13:0 13:0 16:1 2:1 2:0 5:1 5:0 13:1 13:0 12:1 12:0 9:1 9:0 7:1 7:0 6:1 6:0"},
   };
   for (const Case& c : cases) {
     Renderer.setType(c.type);

@@ -256,6 +256,17 @@ TEST_F(SkyTest, CloudLayers) {
     c.setMaskContrast(s.given);
     EXPECT_EQ(Read2(contrast), s.sent) << s.given;
   }
+  // A restarted renderer's shaders start from zero: create sends the values
+  // again, though they equal the ones sent before.
+  c.setScaleY(1.05f);
+  c.del();
+  std::memset(scale->data, 0, 4);
+  std::memset(contrast->data, 0, 8);
+  c.create();
+  Flt sent;
+  std::memcpy(&sent, scale->data, 4);
+  EXPECT_EQ(sent, 1.05f);
+  EXPECT_EQ(Read2(contrast), Vec2(4, -1.5f));
 
   c.set(1, ImagePtr());
   c.layers[0].position.set(0, 0);

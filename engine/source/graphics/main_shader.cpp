@@ -587,6 +587,13 @@ void WaterShaders::load() {
   }
   BindNames(shader, "Apply{,R}{,D}", false, &Apply[0][0]);
   BindNames(shader, "Under{,R}", false, Under);
+  BindNames(shader, "WaterShdDir{1,2,3,4,5,6}", true, ShdDir);
+  BindNames(shader, "WaterShdPnt", true, &ShdPnt);
+  BindNames(shader, "WaterShdCone", true, &ShdCone);
+  BindNames(shader, "WaterLightDir{,S}", true, LightDir);
+  BindNames(shader, "WaterLightPnt{,S}", true, LightPnt);
+  BindNames(shader, "WaterLightSqr{,S}", true, LightSqr);
+  BindNames(shader, "WaterLightCone{,S}", true, LightCone);
 }
 
 } // namespace ZR

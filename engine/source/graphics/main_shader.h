@@ -179,6 +179,10 @@ struct WaterShaders : EffectShaders {
   ShaderTech *Lake[2] = {}, *River[2] = {}, *Ocean[2] = {};  // [F]
   ShaderTech *LakeL[7][2][2] = {}, *RiverL[7][2][2] = {}, *OceanL[7][2][2] = {};  // [shadow maps][S][F]
   ShaderTech *Apply[2][2] = {}, *Under[2] = {};  // [R][D], [R]
+  // A deferred light on the water's surface: its shadow resolved there
+  // ([cascades - 1]), and the light ([shadowed]).
+  ShaderTech *ShdDir[6] = {}, *ShdPnt = nullptr, *ShdCone = nullptr;
+  ShaderTech *LightDir[2] = {}, *LightPnt[2] = {}, *LightSqr[2] = {}, *LightCone[2] = {};
   void load();
 };
 

@@ -43,10 +43,11 @@ struct RendererHook {
   void (*del)() = nullptr;
 
   // Render type (0 deferred, 1 forward, 2 simple) and the water's mode
-  // (0..2); the display's caps may switch them when the device has too few
-  // render targets. Null setters: the values are only read.
+  // (0..2, the render type of its mirror pass; simple at first); the
+  // display's caps may switch them when the device has too few render
+  // targets. Null setters: the values are only read.
   Int type = 0;
-  Byte water_mode = 0;
+  Byte water_mode = 2;
   void (*setType)(Int type) = nullptr;
   void (*setWaterMode)(Int mode) = nullptr;
 

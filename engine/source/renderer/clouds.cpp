@@ -50,6 +50,7 @@ void LayeredCloudsClass::del() {
   for (CloudLayer& l : layers) l.image = nullptr;
   dome.del();
   shaders = LayeredCloudsShaders();
+  scaleY = maskContrast = 0;  // sent to shaders that go with the renderer: the next create sends them again
 }
 
 void LayeredCloudsClass::set(Byte count, const ImagePtr& image) {

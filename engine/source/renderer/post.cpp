@@ -15,6 +15,7 @@
 #include "renderer/draw_queue.h"
 #include "renderer/light.h"
 #include "renderer/renderer.h"
+#include "renderer/water.h"
 
 namespace ZR {
 
@@ -174,8 +175,7 @@ void RendererClass::fitColour() {
 void RendererClass::renderUnderwater() {
   UnderwaterView view;
   if (!rtLinearDepth || !rtColor || !stages.underwaterView || !stages.underwaterView(view)) return;
-  static WaterShaders UnderShaders;
-  UnderShaders.load();
+  WaterShader.load();
   MainShaderClass& ms = MainShader;
   Flt u = Mid(view.amount, 0.0f, 1.0f), refraction = view.refraction * u;
   Bool refract = refraction > 0.0002f;
@@ -205,7 +205,7 @@ void RendererClass::renderUnderwater() {
   set("WaterUnderCol1", view.color[1]);
   eyes([&](Bool) {
     Rect rect = eyeRect();
-    Pass(UnderShaders.Under[refract], source, &rect);
+    Pass(WaterShader.Under[refract], source, &rect);
   });
   rtColor = target;
 }

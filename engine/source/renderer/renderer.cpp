@@ -30,6 +30,7 @@
 #include "renderer/shader_matrix.h"
 #include "renderer/shadow_map.h"
 #include "renderer/sky.h"
+#include "renderer/water.h"
 
 namespace ZR {
 
@@ -179,9 +180,11 @@ void RendererClass::create() {
   LayeredClouds.create();
   InstallSkyStages();
   installPostStages();
+  Water.create();
 }
 
 void RendererClass::del() {
+  Water.del();
   Sky.del();
   Sun.image = nullptr;  // an environment's images go with the display
   for (Astro& a : Astros) a.image = nullptr;

@@ -309,3 +309,51 @@ TEST_F(GpuDraw, DepthTestAndReadOnlyDepthView) {
   Gpu::release(dv);
   Gpu::release(depth);
 }
+
+// GL leaves a bound target that the pixel stage has no output for
+// undefined (llvmpipe fills it from its stack); the engine binds a pass's
+// targets once and draws techniques that write only some of them. Such a
+// target keeps its pixels, and a clear of it afterwards still fills it.
+TEST_F(GpuDraw, TargetsWithoutAPixelOutputKeepTheirPixels) {
+  FlatDraw flat;
+  ASSERT_TRUE(flat.ok());
+  CChar8* const second_only = R"(#version 450
+layout(std140, binding = 48) uniform Pixel { vec4 color; };
+layout(location = 1) out vec4 result;
+void main() { result = color; }
+)";
+  Gpu::Shader* ps1 = Gpu::createShader(Gpu::Stage::Pixel, second_only);
+  Gpu::Pipeline* writes1 = Gpu::createPipeline(flat.vs, nullptr, nullptr, ps1);
+  ASSERT_TRUE(writes1) << Gpu::lastError();
+  Gpu::Pipeline* writes0 = flat.pipeline;
+  Target a(2, 2), b(2, 2);
+  Gpu::TargetView* both[] = {a.view, b.view};
+  const UInt kept = Rgba(64, 128, 191);
+  const std::vector<Flt> full = {-1, 1, 0, 3, 1, 0, -1, -3, 0};
+  struct Case {
+    CChar8* what;
+    Gpu::Pipeline* pipeline;
+    Int targets;              // bound: a alone, or a and b
+    UInt a, b;                // expected afterwards
+  } cases[] = {
+      {"location 0 into a and b", writes0, 2, Rgba(255, 0, 0), kept},
+      {"location 1 into a and b", writes1, 2, kept, Rgba(255, 0, 0)},
+      {"location 1 into a alone", writes1, 1, kept, kept},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Gpu::clear(a.view, Vec4(0.25f, 0.5f, 0.75f, 1));
+    Gpu::clear(b.view, Vec4(0.25f, 0.5f, 0.75f, 1));
+    a.bind();  // and the viewport
+    Gpu::setTargets(both, c.targets, nullptr);
+    flat.pipeline = c.pipeline;
+    flat.draw(full, Vec4(1, 0, 0, 1));
+    flat.pipeline = writes0;
+    EXPECT_EQ(a.at(1, 1), c.a);
+    EXPECT_EQ(b.at(1, 1), c.b);
+    Gpu::clear(a.view, Vec4(0, 1, 0, 1));  // through the framebuffer the draw used, for "a alone"
+    EXPECT_EQ(a.at(1, 1), Rgba(0, 255, 0));
+  }
+  Gpu::release(writes1);
+  Gpu::release(ps1);
+}
