@@ -41,9 +41,9 @@ void Tab::parentClientRectChanged(const Rect* old, const Rect* now) {
 Tabs::~Tabs() { del(); }
 
 Tabs& Tabs::del() {
-  // The tabs let go of the Tabs first: a dying tab must not walk the pages
-  // that are being destroyed around it.
-  for (Int i = 0; i < tabs.elms(); i++) tabs[i].parent = nullptr;
+  // Each tab is deleted while all of them still live (it leaves the focus
+  // chain and the pages), before their memory goes.
+  for (Int i = tabs.elms() - 1; i >= 0; i--) tabs[i].del();
   tabs.del();
   skin.clear();
   GuiObj::del();
