@@ -8,6 +8,7 @@
 #include "gui/gui_objs.h"
 #include "gui/tabs.h"
 #include "gui_harness.h"
+#include "tabs_record.h"
 #include "tools/gui/gui_objs_writer.h"
 
 using namespace ZR;
@@ -17,31 +18,6 @@ namespace {
 
 Int Changes = 0;
 void Changed(Ptr) { Changes++; }
-
-// A Tabs record of version 1 with toggling tabs named by texts, written by
-// hand the way the file holds it; version 0 when old.
-void PutTabs(File& f, const Rect& r, std::initializer_list<CChar*> texts, Bool keep = false, UInt version = 1,
-             Int selected = -1) {
-  GuiObj base;
-  base._visible = true;
-  base._rect = r;
-  base.save(f, Str());
-  f.putVarUInt(version);
-  if (version == 0) f.putStr32(Str(u"old"));
-  f.putByte(keep), f.putByte(0), f.put(selected), f.put(0.0f), f.putByte(0);
-  if (version == 1) {
-    f.putAsset(nullptr);
-    f.putVarUInt(UInt(texts.size()));
-  } else {
-    f.put(Int(texts.size()));
-  }
-  for (CChar* t : texts) {
-    Button b;
-    b.create(t).mode = ButtonMode::Toggle;
-    if (version == 0) b.disabled(true);  // version 0 enables each tab after it loads
-    b.save(f, Str());
-  }
-}
 
 class TabsTest : public Harness {
  protected:
