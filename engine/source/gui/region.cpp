@@ -318,13 +318,9 @@ Bool Region::load(File& f, const Str& path) {
     focusHighlight = f.getByte() != 0;
     f.get(slideBarSize);
     f.get(clientRect);
-    if (version == 3) {
-      UID id = f.getUID();
-      if (id.valid()) skin_name = id.asFileName();
-      by_id = true;
-    } else if (version == 2) {
-      f.getAsset(skin_name);
-    }
+    by_id = version == 3;
+    if (by_id) f.getAssetID(skin_name);
+    else if (version == 2) f.getAsset(skin_name);
     ok = f.ok() && corner.load(f, path);
     for (SlideBar& b : slideBars)
       if (ok) ok = f.ok() && b.load(f, path);

@@ -449,13 +449,8 @@ Bool SlideBar::load(File& f, const Str& path) {
         scrollable = f.getByte() != 0;
         _kbFocus = f.getByte() != 0;
         for (Flt* x : {&_offset, &viewLength, &totalLength, &pageFraction, &pageAdd, &buttonSpeed, &buttonLength}) f.get(*x);
-        if (version == 6) {
-          UID id = f.getUID();
-          if (id.valid()) skin_name = id.asFileName();
-          by_id = true;
-        } else {
-          f.getAsset(skin_name);
-        }
+        by_id = version == 6;
+        by_id ? f.getAssetID(skin_name) : f.getAsset(skin_name);
         break;
       case 4: case 3: case 2: case 1: case 0: {
         Byte skip[4];
