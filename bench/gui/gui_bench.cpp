@@ -339,8 +339,9 @@ BENCHMARK(BM_ObjectAt)->UseManualTime();
 // 100 labels in a region 30 rows high with its vertical bar, scrolled one
 // row a frame (back to the top after the last). The peer draws the quads of
 // the first frame: the region's background and the bar's track, the bar's
-// end buttons and handle, their two arrow images, and the glyphs of the 31
-// labels that show.
+// end buttons and handle, their two arrow images, and the glyphs of every
+// label, as ours submits them (a label draws without testing its rectangle
+// against the clip; the scissor hides the 70 outside).
 static void BM_RegionScroll(benchmark::State& state) {
   if (!Ready()) return state.SkipWithError("no device");
   MutexLocker lock(DisplayLock);
@@ -383,7 +384,7 @@ static void BM_RegionScroll(benchmark::State& state) {
   const Font& font = *style.fontUsed();
   quads.begin(*font.page(*font.glyph(u'L')));
   Vec2 origin(region.clientRect.min.x, region.clientRect.max.y);
-  for (Int i = 0; i <= Visible; i++) {
+  for (Int i = 0; i < Labels; i++) {
     const Rect& r = labels[i]._rect;
     quads.glyphs(font, labels[i].text(), style.size.y, origin.x + r.min.x, origin.y + r.max.y);
   }

@@ -166,14 +166,6 @@ class Editing : public Harness {
     if (mod) key(mod, false);
     frame();
   }
-  void click(Int x, Int y) {
-    move(x, y);
-    frame();
-    button(true, x, y);
-    frame();
-    button(false, x, y);
-    frame();
-  }
   // Ink per pixel row over a column band: rows that differ from colour c.
   std::vector<Int> inkRows(Int x0, Int x1, Int y0, Int y1, const Color& c) {
     Memc<Color> p = pixels();

@@ -102,6 +102,15 @@ class Harness : public DrawTest::Fixture {
     test::Push(e);
   }
   static void type(CChar8* utf8) { test::PushText(utf8); }
+  // The pointer moved to (x, y), then a press and a release there, a frame each.
+  void click(Int x, Int y) {
+    move(x, y);
+    frame();
+    button(true, x, y);
+    frame();
+    button(false, x, y);
+    frame();
+  }
 
   // The screen rectangle of target pixels [x0, x1) x [y0, y1), y down.
   static Rect pxRect(Int x0, Int y0, Int x1, Int y1) { return screen(x0, y0, x1, y1); }

@@ -47,14 +47,6 @@ class TabsTest : public Harness {
     tabs.tabs[1].add(on_second);
     Changes = 0;
   }
-  void click(Int x, Int y) {
-    move(x, y);
-    frame();
-    button(true, x, y);
-    frame();
-    button(false, x, y);
-    frame();
-  }
 };
 
 TEST_F(TabsTest, RowOrColumnByShape) {

@@ -66,12 +66,6 @@ class TextLineTest : public Harness {
     Flt x = left + (st.textWidth(s, i) + st.textWidth(s, i + 1)) / 2;
     return Int(std::floor((x + Display.w()) / (2 * Display.w()) * W));
   }
-  void click(Int x, Int y = 115) {
-    button(true, x, y);
-    frame();
-    button(false, x, y);
-    frame();
-  }
 };
 
 TEST_F(TextLineTest, SetComparesCaseSensitively) {
@@ -154,7 +148,7 @@ TEST_F(TextLineTest, PasswordCopiesNothingAndMeasuresTheMask) {
   line.edit.sel = -1;
   move(charX(3) + 1, 115);
   frame();
-  click(charX(3) + 1);
+  click(charX(3) + 1, 115);
   EXPECT_EQ(line.edit.cursor, 4);
 }
 
@@ -170,8 +164,8 @@ TEST_F(TextLineTest, DoubleClickSelectsARun) {
     Int x = charX(c.at);
     move(x, 115);
     frame();
-    click(x);
-    click(x);
+    click(x, 115);
+    click(x, 115);
     EXPECT_EQ(line.edit.sel, c.sel) << Str8(c.text)();
     EXPECT_EQ(line.edit.cursor, c.cursor) << Str8(c.text)();
     for (Int i = 0; i < 30; i++) frame();  // the next click is a first one again
@@ -221,9 +215,9 @@ TEST_F(TextLineTest, DisabledLineTakesNothing) {
   line.disabled(true);
   type("x");
   press(KB_BACK);
-  click(charX(1));
+  click(charX(1), 115);
   Rect b = line.resetButton._rect;
-  click(Int((b.center().x + Display.w()) / (2 * Display.w()) * W));
+  click(Int((b.center().x + Display.w()) / (2 * Display.w()) * W), 115);
   frame();
   EXPECT_TRUE(Is(line.text, u"fixed"));
   EXPECT_EQ(line.edit.cursor, 0);
