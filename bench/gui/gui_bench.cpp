@@ -7,7 +7,10 @@
 // same quads (the buttons' nine-cell panels and their captions' glyphs,
 // computed once) with one glNamedBufferSubData and one glDrawElements per
 // texture, finished ("gui_vs_gl"); `GUI::objectAt` over 1,000 widgets within
-// 1.5x of a linear scan of their rectangles in a std::vector ("hit_vs_scan").
+// 1.5x of a linear scan of their rectangles in a std::vector ("hit_vs_scan");
+// a region of 100 labels (30 visible) scrolled one row a frame, updated and
+// drawn, finished, within 1.5x of the same kind of GL loop over the quads
+// of one frame ("region_vs_gl").
 
 #include <benchmark/benchmark.h>
 
@@ -29,6 +32,8 @@
 #include "graphics/main_shader.h"
 #include "gui/button.h"
 #include "gui/gui.h"
+#include "gui/region.h"
+#include "gui/text.h"
 #include "renderer/renderer.h"
 #include "tools/gui/gui_data.h"
 
@@ -115,6 +120,128 @@ const char* PeerPixel =
     "layout(location = 0) out vec4 color;\n"
     "void main() { color = texture(image, uv); }\n";
 
+// Quads of a frame laid out by hand, in groups of one texture each.
+struct PeerQuads {
+  std::vector<Vertex> vertexes;
+  std::vector<UInt> indexes;
+  struct Group {
+    GLuint texture;
+    Int first, count;  // indexes
+  };
+  std::vector<Group> groups;
+
+  void begin(const Image& texture) { groups.push_back({GlPeer::TextureName(texture.srv), Int(indexes.size()), 0}); }
+  void end() { groups.back().count = Int(indexes.size()) - groups.back().first; }
+  // A quad from (x0, y0) at the top left to (x1, y1), with its texture's corners.
+  void quad(const Vec2& a, const Vec2& b, const Vec2& ta, const Vec2& tb) {
+    UInt base = UInt(vertexes.size());
+    vertexes.push_back({a, ta});
+    vertexes.push_back({Vec2(b.x, a.y), Vec2(tb.x, ta.y)});
+    vertexes.push_back({Vec2(a.x, b.y), Vec2(ta.x, tb.y)});
+    vertexes.push_back({b, tb});
+    for (UInt i : {base, base + 1, base + 2, base + 2, base + 1, base + 3}) indexes.push_back(i);
+  }
+  // A panel image's nine cells over r, as a 4 x 4 grid of vertexes.
+  void panel(const PanelImage& p, const Rect& r) {
+    const Flt xs[4] = {r.min.x, r.min.x + p.topLeft, r.max.x - p.topRight, r.max.x};
+    const Flt ys[4] = {r.max.y, r.max.y - p.top, r.min.y + p.bottom, r.min.y};
+    const Flt us[4] = {0, p.texTopLeft, p.texTopRight, 1}, vs[4] = {0, p.texTop, p.texBottom, 1};
+    UInt base = UInt(vertexes.size());
+    for (Int v = 0; v < 16; v++) vertexes.push_back({Vec2(xs[v % 4], ys[v / 4]), Vec2(us[v % 4], vs[v / 4])});
+    for (UInt cy = 0; cy < 3; cy++)
+      for (UInt cx = 0; cx < 3; cx++) {
+        UInt a = base + cy * 4 + cx;
+        for (UInt i : {a, a + 1, a + 4, a + 4, a + 1, a + 5}) indexes.push_back(i);
+      }
+  }
+  // A text's glyphs from x with their cell tops at y; the page they use.
+  const Image* glyphs(const Font& font, CChar* text, Flt size, Flt x, Flt y) {
+    const Image* page = nullptr;
+    const Flt s = size / font.height;
+    for (CChar* c = text; *c; c++) {
+      const Font::Glyph* gl = font.glyph(*c);
+      if (!gl) continue;
+      page = font.page(*gl);
+      Flt gx = x - s * font.paddingLeft, gy = y + s * font.paddingTop;
+      quad(Vec2(gx, gy), Vec2(gx + gl->widthPadded * s, gy - gl->heightPadded * s), gl->tex.min, gl->tex.max);
+      x += gl->widthPadded * s * 0.8f;
+    }
+    return page;
+  }
+};
+
+// The peer's GL objects for a set of quads: the vertexes uploaded each
+// frame, the indexes once, one draw per group.
+struct PeerDraw {
+  Gl_& g;
+  const PeerQuads& q;
+  GLuint buffers[2], array, pipeline, vs, ps;
+
+  PeerDraw(Gl_& g_, const PeerQuads& q_) : g(g_), q(q_) {
+    g.createBuffers(2, buffers);
+    g.bufferData(buffers[0], GLsizeiptr(q.vertexes.size() * sizeof(Vertex)), nullptr, GL_DYNAMIC_DRAW);
+    g.bufferData(buffers[1], GLsizeiptr(q.indexes.size() * sizeof(UInt)), q.indexes.data(), GL_STATIC_DRAW);
+    g.createArrays(1, &array);
+    for (GLuint a : {0u, 1u}) {
+      g.enable(array, a);
+      g.format(array, a, 2, GL_FLOAT, GL_FALSE, a * sizeof(Vec2));
+      g.attribBinding(array, a, 0);
+    }
+    g.vertexBuffer(array, 0, buffers[0], 0, sizeof(Vertex));
+    g.elementBuffer(array, buffers[1]);
+    vs = g.createProgram(GL_VERTEX_SHADER, 1, &PeerVertex), ps = g.createProgram(GL_FRAGMENT_SHADER, 1, &PeerPixel);
+    g.createPipelines(1, &pipeline);
+    g.useStages(pipeline, GL_VERTEX_SHADER_BIT, vs);
+    g.useStages(pipeline, GL_FRAGMENT_SHADER_BIT, ps);
+    Gl<PFNGLPROGRAMUNIFORM2FPROC>("glProgramUniform2f")(vs, 0, Display.w(), Display.h());
+  }
+  ~PeerDraw() {
+    g.deletePipelines(1, &pipeline);
+    g.deleteProgram(vs), g.deleteProgram(ps);
+    g.deleteArrays(1, &array);
+    g.deleteBuffers(2, buffers);
+  }
+  void operator()() {
+    GLint old_array = 0, old_pipeline = 0;
+    g.get(GL_VERTEX_ARRAY_BINDING, &old_array);
+    g.get(GL_PROGRAM_PIPELINE_BINDING, &old_pipeline);
+    g.subData(buffers[0], 0, GLsizeiptr(q.vertexes.size() * sizeof(Vertex)), q.vertexes.data());
+    g.bindPipeline(pipeline);
+    g.bindArray(array);
+    g.activeTexture(GL_TEXTURE0);
+    g.bindSampler(0, 0);
+    for (const PeerQuads::Group& gr : q.groups) {
+      g.bindTexture(GL_TEXTURE_2D, gr.texture);
+      g.draw(GL_TRIANGLES, gr.count, GL_UNSIGNED_INT, reinterpret_cast<const void*>(gr.first * sizeof(UInt)));
+    }
+    g.finish();
+    // The layer's caches believe their own bindings: they go back.
+    g.bindArray(GLuint(old_array));
+    g.bindPipeline(GLuint(old_pipeline));
+    g.bindTexture(GL_TEXTURE_2D, 0);
+  }
+};
+
+// Our frame (what changes first, then the GUI's update and draw, finished)
+// against the peer's draw of quads; the ratio also under counter.
+template <class Change>
+void FramePair(benchmark::State& state, Gl_& g, Image& target, const PeerQuads& quads, Change change, const char* counter) {
+  PeerDraw peer(g, quads);
+  auto ours = [&] {
+    change();
+    GUI.update();
+    GUI.draw();
+    Batcher.end();
+    g.finish();
+  };
+  target.clearRT(Vec4(0, 0, 0, 1));
+  Display.alpha(AlphaMode::Blend);
+  ours(), peer();  // first draws build their pipelines: not timed
+  Bench::Pair(state, 1, ours, peer);
+  state.counters[counter] = state.counters["ratio"];
+  state.counters["quads"] = Dbl(quads.indexes.size() / 6);
+}
+
 } // namespace
 
 /******************************************************************************/
@@ -138,106 +265,22 @@ static void BM_GuiFrame(benchmark::State& state) {
 
   // The same quads for the peer: each button's panel as the 4 x 4 grid of
   // its nine cells, then each caption's glyphs, laid out once.
-  const GuiSkin::Button& look = GUI.skin->button;
-  const PanelImage& panel = *look.normal;
-  std::vector<Vertex> vertexes;
-  std::vector<UInt> indexes;
-  for (const Button& b : buttons) {
-    const Rect& r = b._rect;
-    const Flt xs[4] = {r.min.x, r.min.x + panel.topLeft, r.max.x - panel.topRight, r.max.x};
-    const Flt ys[4] = {r.max.y, r.max.y - panel.top, r.min.y + panel.bottom, r.min.y};
-    const Flt us[4] = {0, panel.texTopLeft, panel.texTopRight, 1}, vs[4] = {0, panel.texTop, panel.texBottom, 1};
-    UInt base = UInt(vertexes.size());
-    for (Int v = 0; v < 16; v++) vertexes.push_back({Vec2(xs[v % 4], ys[v / 4]), Vec2(us[v % 4], vs[v / 4])});
-    for (UInt cy = 0; cy < 3; cy++)
-      for (UInt cx = 0; cx < 3; cx++) {
-        UInt a = base + cy * 4 + cx;
-        for (UInt i : {a, a + 1, a + 4, a + 4, a + 1, a + 5}) indexes.push_back(i);
-      }
-  }
-  const Int panel_indexes = Int(indexes.size());
+  const PanelImage& panel = *GUI.skin->button.normal;
+  PeerQuads quads;
+  quads.begin(panel);
+  for (const Button& b : buttons) quads.panel(panel, b._rect);
+  quads.end();
   Flt size, inset;
   TextStyle* style = buttons[0].textStyle(size, inset);
   const Font& font = *style->fontUsed();
-  const Image* page = nullptr;
-  const Flt s = size / font.height;
+  quads.begin(*font.page(*font.glyph(u'B')));
   for (const Button& b : buttons) {
     const Rect& r = b._rect;
-    Flt x = r.center().x - b.textWidth() / 2, y = r.center().y + size / 2;
-    for (CChar* c = b.text(); *c; c++) {
-      const Font::Glyph* gl = font.glyph(*c);
-      if (!gl) continue;
-      page = font.page(*gl);
-      Flt gx = x - s * font.paddingLeft, gy = y + s * font.paddingTop;
-      Rect q(gx, gy - gl->heightPadded * s, gx + gl->widthPadded * s, gy);
-      UInt base = UInt(vertexes.size());
-      vertexes.push_back({Vec2(q.min.x, q.max.y), Vec2(gl->tex.min.x, gl->tex.min.y)});
-      vertexes.push_back({Vec2(q.max.x, q.max.y), Vec2(gl->tex.max.x, gl->tex.min.y)});
-      vertexes.push_back({Vec2(q.min.x, q.min.y), Vec2(gl->tex.min.x, gl->tex.max.y)});
-      vertexes.push_back({Vec2(q.max.x, q.min.y), Vec2(gl->tex.max.x, gl->tex.max.y)});
-      for (UInt i : {base, base + 1, base + 2, base + 2, base + 1, base + 3}) indexes.push_back(i);
-      x += gl->widthPadded * s * 0.8f;
-    }
+    quads.glyphs(font, b.text(), size, r.center().x - b.textWidth() / 2, r.center().y + size / 2);
   }
-  const Int glyph_indexes = Int(indexes.size()) - panel_indexes;
-
-  GLuint buffers[2], array, pipeline;
-  g.createBuffers(2, buffers);
-  g.bufferData(buffers[0], GLsizeiptr(vertexes.size() * sizeof(Vertex)), nullptr, GL_DYNAMIC_DRAW);
-  g.bufferData(buffers[1], GLsizeiptr(indexes.size() * sizeof(UInt)), indexes.data(), GL_STATIC_DRAW);
-  g.createArrays(1, &array);
-  for (GLuint a : {0u, 1u}) {
-    g.enable(array, a);
-    g.format(array, a, 2, GL_FLOAT, GL_FALSE, a * sizeof(Vec2));
-    g.attribBinding(array, a, 0);
-  }
-  g.vertexBuffer(array, 0, buffers[0], 0, sizeof(Vertex));
-  g.elementBuffer(array, buffers[1]);
-  GLuint vs = g.createProgram(GL_VERTEX_SHADER, 1, &PeerVertex), ps = g.createProgram(GL_FRAGMENT_SHADER, 1, &PeerPixel);
-  g.createPipelines(1, &pipeline);
-  g.useStages(pipeline, GL_VERTEX_SHADER_BIT, vs);
-  g.useStages(pipeline, GL_FRAGMENT_SHADER_BIT, ps);
-  auto uniform = Gl<PFNGLPROGRAMUNIFORM2FPROC>("glProgramUniform2f");
-  uniform(vs, 0, Display.w(), Display.h());
-  const GLuint textures[2] = {GlPeer::TextureName(panel.srv), GlPeer::TextureName(page->srv)};
-
-  auto ours = [&] {
-    GUI.update();
-    GUI.draw();
-    Batcher.end();
-    g.finish();
-  };
-  auto peer = [&] {
-    GLint old_array = 0, old_pipeline = 0;
-    g.get(GL_VERTEX_ARRAY_BINDING, &old_array);
-    g.get(GL_PROGRAM_PIPELINE_BINDING, &old_pipeline);
-    g.subData(buffers[0], 0, GLsizeiptr(vertexes.size() * sizeof(Vertex)), vertexes.data());
-    g.bindPipeline(pipeline);
-    g.bindArray(array);
-    g.activeTexture(GL_TEXTURE0);
-    g.bindSampler(0, 0);
-    g.bindTexture(GL_TEXTURE_2D, textures[0]);
-    g.draw(GL_TRIANGLES, panel_indexes, GL_UNSIGNED_INT, nullptr);
-    g.bindTexture(GL_TEXTURE_2D, textures[1]);
-    g.draw(GL_TRIANGLES, glyph_indexes, GL_UNSIGNED_INT, reinterpret_cast<const void*>(panel_indexes * sizeof(UInt)));
-    g.finish();
-    // The layer's caches believe their own bindings: they go back.
-    g.bindArray(GLuint(old_array));
-    g.bindPipeline(GLuint(old_pipeline));
-    g.bindTexture(GL_TEXTURE_2D, 0);
-  };
-  target.clearRT(Vec4(0, 0, 0, 1));
-  Display.alpha(AlphaMode::Blend);
-  ours(), peer();  // first draws build their pipelines: not timed
-  Bench::Pair(state, 1, ours, peer);
-  state.counters["gui_vs_gl"] = state.counters["ratio"];
-  state.counters["quads"] = Dbl(indexes.size() / 6);
-
+  quads.end();
+  FramePair(state, g, target, quads, [] {}, "gui_vs_gl");
   for (Button& b : buttons) b.del();
-  g.deletePipelines(1, &pipeline);
-  g.deleteProgram(vs), g.deleteProgram(ps);
-  g.deleteArrays(1, &array);
-  g.deleteBuffers(2, buffers);
 }
 BENCHMARK(BM_GuiFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -289,3 +332,69 @@ static void BM_ObjectAt(benchmark::State& state) {
   if (current) current->activate();
 }
 BENCHMARK(BM_ObjectAt)->UseManualTime();
+
+/******************************************************************************/
+// A scrolled region
+
+// 100 labels in a region 30 rows high with its vertical bar, scrolled one
+// row a frame (back to the top after the last). The peer draws the quads of
+// the first frame: the region's background and the bar's track, the bar's
+// end buttons and handle, their two arrow images, and the glyphs of every
+// label, as ours submits them (a label draws without testing its rectangle
+// against the clip; the scissor hides the 70 outside).
+static void BM_RegionScroll(benchmark::State& state) {
+  if (!Ready()) return state.SkipWithError("no device");
+  MutexLocker lock(DisplayLock);
+  Image& target = Target();
+  Gl_ g;
+
+  constexpr Int Labels = 100, Visible = 30;
+  const Flt row = 2 * Display.h() / Visible, width = 0.8f;
+  static Region region;
+  static Text labels[Labels];
+  region.create();
+  region.rect(Rect(-Display.w(), -Display.h(), -Display.w() + width, Display.h()));
+  for (Int i = 0; i < Labels; i++) {
+    labels[i].create(Str(u"Label ") + i).rect(Rect(0, -(i + 1) * row, width - 0.1f, -i * row));
+    region.add(labels[i]);
+  }
+  GUI.desktop->add(region);
+  SlideBar& bar = region.slideBars[1];
+  if (!bar.visible()) return state.SkipWithError("the region does not scroll");
+
+  // The peer's quads, as the region's first frame lays them out.
+  const GuiSkin& skin = *GUI.skin;
+  PeerQuads quads;
+  const PanelImage &track = *skin.slideBar.background, &button = *skin.slideBar.center.normal;
+  quads.begin(track);
+  quads.panel(track, region._rect);  // the background, as one more panel
+  quads.panel(track, bar._rect);
+  quads.end();
+  quads.begin(button);
+  for (const Button& b : bar.buttons) quads.panel(button, b._rect);
+  quads.end();
+  for (Int i = 1; i < 3; i++) {
+    const Image& arrow = *(i == 1 ? skin.slideBar.increase.image : skin.slideBar.decrease.image);
+    quads.begin(arrow);
+    const Rect& r = bar.buttons[i]._rect;
+    quads.quad(Vec2(r.min.x, r.max.y), Vec2(r.max.x, r.min.y), Vec2(0, 0), Vec2(1, 1));
+    quads.end();
+  }
+  const TextStyle& style = *skin.text;
+  const Font& font = *style.fontUsed();
+  quads.begin(*font.page(*font.glyph(u'L')));
+  Vec2 origin(region.clientRect.min.x, region.clientRect.max.y);
+  for (Int i = 0; i < Labels; i++) {
+    const Rect& r = labels[i]._rect;
+    quads.glyphs(font, labels[i].text(), style.size.y, origin.x + r.min.x, origin.y + r.max.y);
+  }
+  quads.end();
+  Int step = 0;
+  FramePair(state, g, target, quads, [&] {
+    step = (step + 1) % (Labels - Visible + 1);
+    bar.offset(step * row);
+  }, "region_vs_gl");
+  region.del();
+  for (Text& l : labels) l.del();
+}
+BENCHMARK(BM_RegionScroll)->UseManualTime()->Unit(benchmark::kMillisecond);

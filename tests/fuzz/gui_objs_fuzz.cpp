@@ -10,7 +10,11 @@
 #include "gui/desktop.h"
 #include "gui/gui_image.h"
 #include "gui/gui_objs.h"
+#include "gui/region.h"
+#include "gui/slide_bar.h"
+#include "gui/tabs.h"
 #include "gui/text.h"
+#include "gui/text_line.h"
 #include "tools/gui/gui_objs_writer.h"
 
 using namespace ZR;
@@ -19,10 +23,9 @@ namespace {
 
 template <typename T> Bool Empty(T&, const Str&, Ptr) { return true; }
 
-} // namespace
-
-ZR_FUZZ_TARGET(data, size) {
-  // The same for every input: set once (after the caches exist), kept for the process.
+// The same for every input and for the seeds (a text line names its reset
+// button's image): set once, after the caches exist, kept for the process.
+void EmptyAssets() {
   static const Bool empty_assets = [] {
     Images.setLoadUser(Empty<Image>, nullptr);
     TextStyles.setLoadUser(Empty<TextStyle>, nullptr);
@@ -30,12 +33,19 @@ ZR_FUZZ_TARGET(data, size) {
     return true;
   }();
   (void)empty_assets;
+}
+
+} // namespace
+
+ZR_FUZZ_TARGET(data, size) {
+  EmptyAssets();
   File f(data, Int(size));
   GuiObjs set;
   set.load(f, Str(u"Gui"));
 }
 
 ZR_FUZZ_SEEDS(seeds) {
+  EmptyAssets();
   Button ok;
   ok.create(u"OK").desc(u"Press");
   ok.mode = ButtonMode::Toggle;
@@ -58,5 +68,55 @@ ZR_FUZZ_SEEDS(seeds) {
     f.writeMem();
     GuiTool::WriteGuiObjs(f, entries, v);
     seeds.add(("v" + std::to_string(v)).c_str(), f);
+  }
+
+  // The scrolling widgets: a region holding a slide bar and a text line,
+  // and tabs whose second page holds a label. Tabs come only from files:
+  // theirs is read from a record written by hand.
+  Region region;
+  region.create();
+  region.rect(Rect(0, -0.5f, 0.5f, 0));
+  SlideBar bar;
+  bar.create();
+  bar.rect(Rect(0, -1, 0.05f, 0));
+  bar.setLengths(1, 3);
+  TextLine line;
+  line.create(u"typed");
+  line.hint = u"name";
+  line.edit.password = true;
+  line.maxLength = 12;
+  File tabs_record;
+  tabs_record.writeMem();
+  {
+    GuiObj base;
+    base._visible = true;
+    base._rect = Rect(0, -0.1f, 0.9f, 0);
+    base.save(tabs_record, Str());
+    tabs_record.putVarUInt(1);
+    tabs_record.putByte(1), tabs_record.putByte(0), tabs_record.put(Int(0)), tabs_record.put(0.01f);
+    tabs_record.putByte(0), tabs_record.putAsset(nullptr), tabs_record.putVarUInt(2);
+    for (CChar* t : {u"one", u"two"}) Button().create(t).save(tabs_record, Str());
+  }
+  tabs_record.pos(0);
+  Tabs tabs;
+  tabs.load(tabs_record, Str());
+  Text page_label;
+  page_label.create(u"on page two");
+  Memc<GuiTool::GuiObjsEntry> scrolling;
+  struct {
+    CChar* name;
+    GuiObj* obj;
+    Int parent, tab;
+  } parts[] = {{u"region", &region, -1, -1}, {u"bar", &bar, 0, -1},        {u"line", &line, 0, -1},
+               {u"tabs", &tabs, -1, -1},     {u"label", &page_label, 3, 1}};
+  for (const auto& p : parts) {
+    GuiTool::GuiObjsEntry& e = scrolling.New();
+    e.name = p.name, e.obj = p.obj, e.parent = p.parent, e.tab = p.tab;
+  }
+  for (UInt v = 0; v <= GuiTool::GuiObjsVersionLast; v++) {
+    File f;
+    f.writeMem();
+    GuiTool::WriteGuiObjs(f, scrolling, v);
+    seeds.add(("scrolling_v" + std::to_string(v)).c_str(), f);
   }
 }

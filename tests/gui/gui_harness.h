@@ -92,6 +92,25 @@ class Harness : public DrawTest::Fixture {
   static void move(Int x, Int y) { test::PushMotion(x, y, 1, 1); }
   static void button(Bool down, Int x, Int y, Uint8 b = SDL_BUTTON_LEFT) { test::PushButton(b, down, x, y); }
   static void key(Byte k, Bool down) { test::PushKey(k, down); }
+  // Wheel notches (y up, x right) and typed text.
+  static void wheel(Flt y, Flt x = 0) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEWHEEL;
+    e.wheel.windowID = test::WindowId();
+    e.wheel.preciseX = x, e.wheel.preciseY = y;
+    e.wheel.x = Int(x), e.wheel.y = Int(y);
+    test::Push(e);
+  }
+  static void type(CChar8* utf8) { test::PushText(utf8); }
+  // The pointer moved to (x, y), then a press and a release there, a frame each.
+  void click(Int x, Int y) {
+    move(x, y);
+    frame();
+    button(true, x, y);
+    frame();
+    button(false, x, y);
+    frame();
+  }
 
   // The screen rectangle of target pixels [x0, x1) x [y0, y1), y down.
   static Rect pxRect(Int x0, Int y0, Int x1, Int y1) { return screen(x0, y0, x1, y1); }

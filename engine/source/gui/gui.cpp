@@ -15,6 +15,8 @@
 #include "graphics/display.h"
 #include "gui/button.h"
 #include "gui/gui_skin.h"
+#include "gui/region.h"
+#include "gui/tabs.h"
 #include "gui/window.h"
 
 namespace ZR {
@@ -156,7 +158,9 @@ Bool GUIClass::kbTab() {
       break;
     default: break;
   }
-  GuiObjChildren* list = p->children();
+  // In a Tabs the step goes through its selected page.
+  GuiObjChildren* list = p->type == GO_TABS ? (static_cast<Tabs*>(p)->selectedTab() ? &static_cast<Tabs*>(p)->selectedTab()->children : nullptr)
+                                            : p->children();
   return list && list->tabNext(*s, Keyboard.shift);
 }
 
@@ -304,6 +308,13 @@ void InstallGuiSteps() {
   g.type = [](GuiObj* obj) { return obj ? obj->type : Byte(GO_NONE); };
   g.contains = [](GuiObj* obj, GuiObj* inner) { return obj && obj->contains(inner); };
   g.dragTouch = [] { return 0; };  // the GUI drags nothing
+  // Touches scroll regions; a region has no view object of its own.
+  g.scrollRegion = ScrollableRegion;
+  g.slideBar = [](GuiObj* region, Int axis) -> GuiObj* {
+    SlideBar& bar = static_cast<Region*>(region)->slideBars[axis & 1];
+    return bar.type ? &bar : nullptr;
+  };
+  g.scroll = [](GuiObj* bar, Flt delta, Bool immediate) { static_cast<SlideBar*>(bar)->scroll(delta, immediate); };
 }
 
 } // namespace ZR

@@ -11,6 +11,10 @@
 #include "gui/desktop.h"
 #include "gui/gui.h"
 #include "gui/gui_objs.h"
+#include "gui/region.h"
+#include "gui/slide_bar.h"
+#include "gui/tabs.h"
+#include "gui/text_line.h"
 #include "gui/window.h"
 
 namespace ZR {
@@ -24,6 +28,8 @@ GuiObjChildren* GuiObj::children() const {
   switch (type) {
     case GO_DESKTOP: return &static_cast<Desktop*>(self)->children;
     case GO_WINDOW: return &static_cast<Window*>(self)->children;
+    case GO_REGION: return &static_cast<Region*>(self)->children;
+    case GO_TAB: return &static_cast<Tab*>(self)->children;
     default: return nullptr;
   }
 }
@@ -39,6 +45,7 @@ static Bool IsContainer(Byte type) {
 Vec2 GuiObj::clientSize() const {
   switch (type) {
     case GO_WINDOW: return static_cast<const Window*>(this)->client.size();
+    case GO_REGION: return static_cast<const Region*>(this)->clientRect.size();
     default: return _rect.size();
   }
 }
@@ -62,6 +69,10 @@ static Vec2 ClientInset(const GuiObj& o) {
       const Window& w = static_cast<const Window&>(o);
       return Vec2(w.client.min.x - w._rect.min.x, w.client.max.y - w._rect.max.y);
     }
+    case GO_REGION: {
+      const Region& r = static_cast<const Region&>(o);
+      return Vec2(r.clientRect.min.x - r._rect.min.x, r.clientRect.max.y - r._rect.max.y);
+    }
     default: return Vec2(0, 0);
   }
 }
@@ -73,6 +84,10 @@ Vec2 GuiObj::screenPos() const {
       case GO_WINDOW: {
         const Rect& c = static_cast<const Window*>(q)->client;
         p += Vec2(c.min.x, c.max.y);
+      } break;
+      case GO_REGION: {  // scrolled: the content moves left and up
+        const Region& r = *static_cast<const Region*>(q);
+        p += Vec2(r.clientRect.min.x - r.slideBars[0]._offset, r.clientRect.max.y + r.slideBars[1]._offset);
       } break;
       case GO_DESKTOP: case GO_TABS: case GO_TAB: break;
       default: p += Vec2(q->_rect.min.x, q->_rect.max.y); break;
@@ -89,6 +104,9 @@ Bool GuiObj::focusable() const {
     case GO_BUTTON: case GO_COMBOBOX: case GO_TAB:
       if (!static_cast<const Button*>(this)->_kbFocus) return false;
       break;
+    case GO_SLIDEBAR:
+      if (!static_cast<const SlideBar*>(this)->_kbFocus) return false;
+      break;
     default: break;
   }
   return _visible && !_disabled;
@@ -102,6 +120,7 @@ Bool GuiObj::tabStop() const {
       const GuiSkin* skin = static_cast<const Button*>(this)->skinUsed();
       return skin && skin->keyboardHighlightColor.a;
     }
+    case GO_TEXTLINE: return static_cast<const TextLine*>(this)->_kbFocus;
     case GO_TABS: case GO_VIEWPORT: case GO_WINDOW: return false;
     default: return true;
   }
@@ -246,6 +265,7 @@ Bool GuiObjChildren::tabNext(GuiObj& from, Bool back) {
     GuiObj* c = children[back ? (i - step + n) % n : (i + step) % n];
     if (c->tabStop()) {
       c->activate();
+      if (c->type == GO_TEXTLINE && !c->_disabled) static_cast<TextLine*>(c)->selectAll();
       return true;
     }
   }
@@ -338,12 +358,18 @@ GuiObj* GuiObj::test(const GuiParentContext& ctx, const Vec2& pos, GuiObj*& mous
 
 GuiObj& GuiObj::add(GuiObj& child) {
   if (!child.type || &child == this || child.contains(this)) return *this;  // never a cycle
-  if (GuiObjChildren* list = children()) list->add(child, *this);
+  if (GuiObjChildren* list = children()) {
+    list->add(child, *this);
+    // A region takes the child into its scrolled content.
+    if (type == GO_REGION) childRectChanged(nullptr, child._visible ? &child._rect : nullptr, child);
+  }
   return *this;
 }
 
 GuiObj& GuiObj::remove(GuiObj& child) {
-  if (GuiObjChildren* list = children()) list->remove(child);
+  if (type == GO_TABS) static_cast<Tabs*>(this)->removeChild(child);
+  else if (GuiObjChildren* list = children())
+    if (list->remove(child) && type == GO_REGION) childRectChanged(child._visible ? &child._rect : nullptr, nullptr, child);
   return *this;
 }
 
@@ -389,8 +415,12 @@ GuiObj* GuiObj::container() const {
 }
 
 Bool GuiObj::visibleFull() const {
-  for (const GuiObj* o = this; o; o = o->parent)
+  for (const GuiObj* o = this; o; o = o->parent) {
     if (!o->_visible) return false;
+    // A page shows only while its tab is the selected one.
+    if (o->type == GO_TAB && GuiIs(o->parent, GO_TABS) && static_cast<Tabs*>(o->parent)->selectedTab() != o)
+      return false;
+  }
   return true;
 }
 
@@ -489,6 +519,11 @@ void GuiObj::kbSet() {
   GuiObj* focus = nullptr;
   for (GuiObj* o = GUI.desktop; o;) {
     focus = o;
+    if (o->type == GO_TABS) {  // its selected tab, when that can hold or lead to the focus
+      Tab* t = static_cast<Tabs*>(o)->selectedTab();
+      o = (t && (t->focusable() || t->children.kb)) ? t : nullptr;
+      continue;
+    }
     GuiObj** link = IsContainer(o->type) ? KbLink(*o) : nullptr;
     o = link ? *link : nullptr;
   }

@@ -131,7 +131,7 @@ class GuiObj {
   virtual void parentClientRectChanged(const Rect* old, const Rect* now) {}
   virtual void childRectChanged(const Rect* old, const Rect* now, GuiObj& child) {}
 
-  // Tree. `add` attaches to a Desktop or Window (other types refuse, as
+  // Tree. `add` attaches to a Desktop, Region, Window or Tab (other types refuse, as
   // do requests that would make a cycle); `addObjs` adds every root object
   // of a loaded set in table order.
   GuiObj& add(GuiObj& child);

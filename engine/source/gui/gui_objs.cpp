@@ -11,7 +11,11 @@
 #include "gui/button.h"
 #include "gui/desktop.h"
 #include "gui/gui_image.h"
+#include "gui/region.h"
+#include "gui/slide_bar.h"
+#include "gui/tabs.h"
 #include "gui/text.h"
+#include "gui/text_line.h"
 
 namespace ZR {
 
@@ -34,9 +38,15 @@ const GuiObjClass& ClassFor(Int type) {
       {}, {}, {}, {},          // check box, combo box, menu, custom
       ClassOf<Desktop>(),      // GO_DESKTOP
       ClassOf<GuiImage>(),     // GO_IMAGE
-      {}, {}, {}, {}, {}, {}, {},  // list, menu bar, progress, region, slide bar, slider, tabs
+      {}, {}, {},              // list, menu bar, progress
+      ClassOf<Region>(),       // GO_REGION
+      ClassOf<SlideBar>(),     // GO_SLIDEBAR
+      {},                      // slider
+      ClassOf<Tabs>(),         // GO_TABS
       ClassOf<Text>(),         // GO_TEXT
-      {}, {}, {}, {},          // text box, text line, viewport, window
+      {},                      // text box
+      ClassOf<TextLine>(),     // GO_TEXTLINE
+      {}, {},                  // viewport, window
       {},                      // tab: owned by its tabs, never in a set's container
   };
   return InRange(type, GO_NUM) && type != GO_TAB ? Classes[type] : None;
@@ -73,9 +83,10 @@ _Memb* GuiObjs::container(Int type) {
 
 GuiObj* GuiObjs::object(Int type, UInt index, UInt tab) const {
   if (!InRange(type, GO_NUM) || !_objs[type] || index >= UInt(_objs[type]->elms())) return nullptr;
-  // A Tabs hands out its page number tab once tabs exist; until then the
-  // object itself.
-  return static_cast<GuiObj*>((*_objs[type])[Int(index)]);
+  GuiObj* obj = static_cast<GuiObj*>((*_objs[type])[Int(index)]);
+  // A Tabs hands out its page number tab.
+  if (type == GO_TABS && tab < UInt(static_cast<Tabs*>(obj)->tabs.elms())) return &static_cast<Tabs*>(obj)->tabs[Int(tab)];
+  return obj;
 }
 
 void GuiObjs::del() {
