@@ -215,6 +215,43 @@ TEST_F(Queues, KeysOrderGroupsTechniquesPartsThenQueueing) {
   EXPECT_EQ(draws([] { DrawSolidList(true); }), 10u);
 }
 
+// Instances queued in a row take the fields of the first one's key; once
+// the list is emptied (its clearing draw, the shadow draw, the frame's end)
+// the same part, material and technique find their group anew.
+TEST_F(Queues, InstancesInARowShareTheirGroupUntilTheListEmpties) {
+  MeshPart box;
+  RendererTest::MakeBox(box, 0.1f);
+  using Queue = void (*)(const MeshPart& part, const Material& m, ShaderTech* t);
+  struct Case {
+    CChar8* what;
+    MaterialList& list;
+    Int slot;
+    Queue queue;
+    void (*empty)();
+  } cases[] = {
+      {"solid, drawn and cleared", DrawLists.solid, 0,
+       [](auto& p, auto& m, auto t) { QueueSolid(p, m, t, At(Vec(0, 0, 5))); }, [] { DrawSolidList(true); }},
+      {"static, the frame's end", DrawLists.statics, 2,
+       [](auto& p, auto& m, auto t) { QueueSolidStatic(p, m, t, At(Vec(0, 0, 5))); }, [] { DrawListsClear(); }},
+      {"shadow, drawn", DrawLists.shadow, 3, [](auto& p, auto& m, auto t) { QueueShadow(p, m, *t, At(Vec(0, 0, 5))); },
+       [] { DrawShadowList(); }},
+  };
+  for (const Case& c : cases)
+    for (Int round = 0; round < 2; round++) {
+      SCOPED_TRACE(testing::Message() << c.what << ", round " << round);
+      for (Int i = 0; i < 3; i++) c.queue(box, red, t);
+      ASSERT_EQ(c.list.elms(), 3);
+      EXPECT_EQ(c.list.groups.elms(), 1);
+      EXPECT_EQ(red.draw_slot[c.slot], 0);
+      for (Int i = 0; i < 3; i++) {
+        ULong k = c.list.keys[i];
+        EXPECT_EQ(DrawKey::Make(DrawKey::Group(k), DrawKey::Tech(k), DrawKey::Part(k), 0), ULong(0)) << i;
+      }
+      c.empty();
+      EXPECT_EQ(red.draw_slot[c.slot], -1);
+    }
+}
+
 // Buffers that can not draw never reach a list; splits past their buffers
 // draw nothing, the ones before them draw.
 TEST_F(Queues, UndrawablePartsAndSplits) {

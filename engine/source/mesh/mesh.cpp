@@ -150,11 +150,6 @@ MeshPart& MeshPart::setShader(Int lod) {
   return *this;
 }
 
-const MeshPart::Variation& MeshPart::variation() const {
-  UInt d = UInt(RendererSeam.draw_variation);
-  return d < UInt(variations.elms()) ? variations[Int(d)] : own;
-}
-
 MeshPart& MeshPart::keepVariation(Int v) {
   if (v >= 1 && v <= variations.elms()) SwapBytes(own, variations[v - 1]);
   variations.del();
@@ -306,8 +301,7 @@ Mesh& Mesh::create(const Mesh* meshes, Int n, MeshComponent flag_and) {
   return *this;
 }
 
-const MeshLevel& Mesh::getDrawLod(const Matrix& matrix) const {
-  if (!lods.elms()) return *this;
+const MeshLevel& Mesh::lodAt(const Matrix& matrix) const {
   Flt f = LodDist2(center, matrix);
   for (Int i = lods.elms() - 1; i >= 0; i--)
     if (lods[i].distance <= f) return lods[i];

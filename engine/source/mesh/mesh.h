@@ -38,6 +38,7 @@
 // Sections: parts | levels | meshes | groups and files | globals
 
 #include "core/mem_s.h"
+#include "graphics/renderer_hook.h"
 #include "graphics/shader_pass.h"
 #include "math/box.h"
 #include "math/random.h"
@@ -112,7 +113,11 @@ struct MeshPart {
   MeshPart& setCombination();                 // the multi-material record of the four materials
 
   // The variation drawn now (the renderer's draw variation), else own.
-  const Variation& variation() const;
+  // Inline: every queued instance asks.
+  const Variation& variation() const {
+    UInt d = UInt(RendererSeam.draw_variation);
+    return d < UInt(variations.elms()) ? variations[Int(d)] : own;
+  }
   MeshPart& keepVariation(Int v);  // v (1 based) becomes own; every variation freed
 
   Bool getBox(Box& box) const;  // the geometry's, else the buffers'
@@ -183,7 +188,8 @@ class Mesh : public MeshLevel {
   MeshLevel& level(Int i) { return i ? lods[i - 1] : static_cast<MeshLevel&>(*this); }
   const MeshLevel& level(Int i) const { return i ? lods[i - 1] : static_cast<const MeshLevel&>(*this); }
   // The level to draw at matrix, from the level-of-detail view (LodCurrent).
-  const MeshLevel& getDrawLod(const Matrix& matrix) const;
+  // A mesh without detail levels answers inline: every draw asks.
+  const MeshLevel& getDrawLod(const Matrix& matrix) const { return lods.elms() ? lodAt(matrix) : *this; }
 
   Mesh& setDrawGroupEnum(Enum* groups, Bool reset = true);
   Mesh& setMaterial(const MaterialPtr& material);
@@ -243,6 +249,8 @@ class Mesh : public MeshLevel {
   Bool saveData(File& f, CChar* path) const;
 
  private:
+  const MeshLevel& lodAt(const Matrix& matrix) const;  // getDrawLod with detail levels
+
   Skeleton* _skeleton = nullptr;
   Mems<VariationEntry> _variations;
   Mems<Char8> _variation_names;

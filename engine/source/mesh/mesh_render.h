@@ -121,12 +121,16 @@ struct MeshRender {
   // the input layout of the packing. draw draws every triangle split by
   // split: a split reaching past the buffers (split records are not checked
   // when they load) draws nothing, nor do those after it. drawable: both
-  // buffers hold data, the vertexes have a size, and the splits are there.
-  // The draws return the draw calls made.
+  // buffers hold data, the vertexes have a size, and the splits are there
+  // (inline: every queued instance asks). The draws return the draw calls
+  // made.
   const MeshRender& set() const;
   Int draw() const;
   Int drawInstanced(Int instances) const;
-  Bool drawable() const;
+  Bool drawable() const {
+    return vb.buffer() && ib.buffer() && vb.vtxSize() > 0 && vb.vtxs() > 0 && ib.indexes() >= 3 &&
+           (split_count <= 0 || splits);
+  }
 
  private:
   Bool createBuffers(Int vtxs, Long tris, MeshComponent comps, Bool compress);

@@ -8,11 +8,6 @@
 
 namespace ZR {
 
-Bool MeshRender::drawable() const {
-  return vb.buffer() && ib.buffer() && vb.vtxSize() > 0 && vb.vtxs() > 0 && ib.indexes() >= 3 &&
-         (split_count <= 0 || splits);
-}
-
 const MeshRender& MeshRender::set() const {
   Gpu::setVertexBuffer(0, vb.buffer(), vb.vtxSize(), 0);
   Gpu::setIndexBuffer(ib.buffer(), ib.bit16(), 0);

@@ -531,6 +531,7 @@ void Clear(MaterialList& list) {
   list.groups.clear();
   list.techs.clear();
   list.keys.clear();
+  list.run = KeyRun();
 }
 
 void Clear(SkelList& list) {

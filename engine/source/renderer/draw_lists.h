@@ -135,6 +135,19 @@ struct PoseGroup {
   Int last_material;  // the newest material group under this pose
 };
 
+// The group, technique and part fields of a list's last key, with what
+// they were found for. A mesh drawn many times in a row queues the same
+// part, material and technique again and again: such a record takes the
+// fields as they are, without walking the back-indexes and the technique
+// chain once more. Valid until the list is cleared (groups and part
+// numbers only grow in between).
+struct KeyRun {
+  const void* owner = nullptr;  // the material, or the multi-material record
+  DrawTech tech;
+  const MeshPart* part = nullptr;
+  ULong fields = 0;  // the key with its record field zero
+};
+
 // A list of MaterialGroups, TechGroups and keys. slot: which back-index of
 // a material finds its group (0 solid, 1 ambient, 2 static, 3 shadow; -1 the
 // multi-material list, which uses the combination's).
@@ -143,6 +156,7 @@ struct MaterialList {
   Memc<MaterialGroup> groups;
   Memc<TechGroup> techs;
   Memc<ULong> keys;
+  KeyRun run;
 
   explicit MaterialList(Int slot) : slot(slot) {}
   Int elms() const { return keys.elms(); }

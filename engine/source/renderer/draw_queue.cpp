@@ -193,16 +193,37 @@ Bool Drawable(const MeshPart& part, const DrawTech& tech) {
   return false;
 }
 
-// The key of a record of a material list (its technique group's number
-// within the material), or false (dropped) past its fields.
-Bool MaterialKey(const MaterialList& list, Int group, Int tech, const MeshPart& part, Int record, ULong& key) {
-  Int local = list.techs[tech].local;
-  if (!DrawKey::Fits(group, DrawKey::GroupBits) || !DrawKey::Fits(local, DrawKey::TechBits) ||
-      !DrawKey::Fits(record, DrawKey::RecordBits)) {
+// The list's key run made anew for a part, its group (the multi-material
+// record's when one is given, else the material's) and technique; false
+// (dropped) when the group or the technique does not fit its field. Out of
+// line: the queueing path stays short for the records after the first.
+[[gnu::noinline]] Bool NewKeyRun(MaterialList& list, const void* owner, const Material& material,
+                                 MaterialCombinationData* combination, DrawTech tech, const MeshPart& part) {
+  Int group = combination ? CombinationGroupOf(list, *combination) : MaterialGroupOf(list, material);
+  Int local = list.techs[TechGroupOf(list.techs, list.groups[group], tech)].local;
+  if (!DrawKey::Fits(group, DrawKey::GroupBits) || !DrawKey::Fits(local, DrawKey::TechBits)) {
     DrawStat.dropped++;
     return false;
   }
-  key = DrawKey::Make(group, local, PartIndex(part), record);
+  list.run = KeyRun{owner, tech, &part, DrawKey::Make(group, local, PartIndex(part), 0)};
+  return true;
+}
+
+// The key of a record of a material list, or false (dropped) past its
+// fields. Groups are looked up only when the list's last record was of
+// another part, group or technique.
+Bool MaterialKey(MaterialList& list, const Material& material, MaterialCombinationData* combination, DrawTech tech,
+                 const MeshPart& part, Int record, ULong& key) {
+  const KeyRun& run = list.run;
+  const void* owner = combination ? static_cast<const void*>(combination) : &material;
+  if ((run.part != &part || run.owner != owner || run.tech != tech) &&
+      !NewKeyRun(list, owner, material, combination, tech, part))
+    return false;
+  if (!DrawKey::Fits(record, DrawKey::RecordBits)) {
+    DrawStat.dropped++;
+    return false;
+  }
+  key = run.fields | ULong(UInt(record));
   DrawStat.queued++;
   return true;
 }
@@ -219,12 +240,12 @@ Bool SkelKey(Int pose, Int material, Int tech, Int record, ULong& key) {
 }
 
 // A matrix instance in a material list.
-void QueueMatrixInstance(MaterialList& list, Int group, DrawTech tech, const MeshPart& part, const Matrix& matrix,
-                         const Vec& vel, const Vec& ang_vel) {
-  Int t = TechGroupOf(list.techs, list.groups[group], tech);
+void QueueMatrixInstance(MaterialList& list, const Material& material, MaterialCombinationData* combination,
+                         DrawTech tech, const MeshPart& part, const Matrix& matrix, const Vec& vel,
+                         const Vec& ang_vel) {
   Memc<MatrixInstance>& pool = DrawLists.matrix_instances;
   ULong key;
-  if (!MaterialKey(list, group, t, part, pool.elms(), key)) return;
+  if (!MaterialKey(list, material, combination, tech, part, pool.elms(), key)) return;
   const RendererClass& r = Renderer;
   pool.New() = MatrixInstance{r.stencilValue, r.highlight, &part, matrix, vel, ang_vel, r.paramChanges};
   list.keys.New() = key;
@@ -233,10 +254,8 @@ void QueueMatrixInstance(MaterialList& list, Int group, DrawTech tech, const Mes
 // A {part, matrix} record of the static or the shadow list.
 void QueuePartInstance(MaterialList& list, Memc<StaticInstance>& pool, const MeshPart& part, const Material& material,
                        DrawTech tech, const Matrix& matrix) {
-  Int group = MaterialGroupOf(list, material);
-  Int t = TechGroupOf(list.techs, list.groups[group], tech);
   ULong key;
-  if (!MaterialKey(list, group, t, part, pool.elms(), key)) return;
+  if (!MaterialKey(list, material, nullptr, tech, part, pool.elms(), key)) return;
   pool.New() = StaticInstance{&part, matrix};
   list.keys.New() = key;
 }
@@ -312,19 +331,13 @@ void NewBlendSub(BlendKind kind, const SkelPose& pose, const MeshPart& part, con
 void QueueSolid(const MeshPart& part, const Material& material, DrawTech tech, const Matrix& matrix, const Vec& vel,
                 const Vec& ang_vel) {
   if (!Drawable(part, tech)) return;
-  if (part.combination) {
-    MaterialList& list = DrawLists.multi;
-    QueueMatrixInstance(list, CombinationGroupOf(list, *part.combination), tech, part, matrix, vel, ang_vel);
-  } else {
-    MaterialList& list = DrawLists.solid;
-    QueueMatrixInstance(list, MaterialGroupOf(list, material), tech, part, matrix, vel, ang_vel);
-  }
+  MaterialList& list = part.combination ? DrawLists.multi : DrawLists.solid;
+  QueueMatrixInstance(list, material, part.combination, tech, part, matrix, vel, ang_vel);
 }
 
 void QueueAmbient(const MeshPart& part, const Material& material, ShaderTech& tech, const Matrix& matrix) {
   if (!Drawable(part, tech)) return;
-  MaterialList& list = DrawLists.ambient;
-  QueueMatrixInstance(list, MaterialGroupOf(list, material), tech, part, matrix, VecZero, VecZero);
+  QueueMatrixInstance(DrawLists.ambient, material, nullptr, tech, part, matrix, VecZero, VecZero);
 }
 
 void QueueSolidStatic(const MeshPart& part, const Material& material, DrawTech tech, const Matrix& matrix) {

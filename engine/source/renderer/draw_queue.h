@@ -12,7 +12,9 @@
 // where it differs from the record before and drawing up to 256 instances
 // of one part with one instanced call. Groups are found through back-indexes
 // kept in the material, the pose or the multi-material record, so queueing
-// the n-th part of a material searches nothing.
+// the n-th part of a material searches nothing; a record of the same part,
+// material and technique as the list's record before (a mesh drawn many
+// times in a row) takes that record's group fields without any lookup.
 //
 // What breaks an instanced batch: another part, highlight, change set or
 // stencil value, velocities that differ in any component (moving lists), or
