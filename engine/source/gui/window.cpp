@@ -31,6 +31,7 @@ Window& Window::del() {
 Window& Window::rect(const Rect& r) {
   Rect old_client = localClientRect(), old = _rect;
   _rect = r;
+  rectStored();
   client = r;
   clientRectChanged(old_client, localClientRect());
   if (parent) parent->childRectChanged(_visible ? &old : nullptr, _visible ? &_rect : nullptr, *this);
