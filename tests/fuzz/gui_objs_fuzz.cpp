@@ -11,6 +11,7 @@
 #include "gui/gui_image.h"
 #include "gui/gui_objs.h"
 #include "gui/text.h"
+#include "gui/window.h"
 #include "tools/gui/gui_objs_writer.h"
 
 using namespace ZR;
@@ -59,4 +60,19 @@ ZR_FUZZ_SEEDS(seeds) {
     GuiTool::WriteGuiObjs(f, entries, v);
     seeds.add(("v" + std::to_string(v)).c_str(), f);
   }
+
+  // A window with its title-bar buttons' records and a child.
+  Window win;
+  win.create(Rect(-0.5f, -0.5f, 0.5f, 0.5f), u"Title");
+  win.flag = WindowFlag::Movable | WindowFlag::Resizable;
+  win.button[2].show();
+  Button inside;
+  inside.create(u"in");
+  Memc<GuiTool::GuiObjsEntry> window_set;
+  window_set.New() = {Str(u"window"), &win, -1, -1};
+  window_set.New() = {Str(u"inside"), &inside, 0, -1};
+  File f;
+  f.writeMem();
+  GuiTool::WriteGuiObjs(f, window_set);
+  seeds.add("window", f);
 }

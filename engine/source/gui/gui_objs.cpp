@@ -12,6 +12,7 @@
 #include "gui/desktop.h"
 #include "gui/gui_image.h"
 #include "gui/text.h"
+#include "gui/window.h"
 
 namespace ZR {
 
@@ -36,7 +37,8 @@ const GuiObjClass& ClassFor(Int type) {
       ClassOf<GuiImage>(),     // GO_IMAGE
       {}, {}, {}, {}, {}, {}, {},  // list, menu bar, progress, region, slide bar, slider, tabs
       ClassOf<Text>(),         // GO_TEXT
-      {}, {}, {}, {},          // text box, text line, viewport, window
+      {}, {}, {},              // text box, text line, viewport
+      ClassOf<Window>(),       // GO_WINDOW
       {},                      // tab: owned by its tabs, never in a set's container
   };
   return InRange(type, GO_NUM) && type != GO_TAB ? Classes[type] : None;
