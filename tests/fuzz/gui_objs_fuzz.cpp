@@ -7,9 +7,12 @@
 
 #include "core/file.h"
 #include "gui/button.h"
+#include "gui/check_box.h"
 #include "gui/desktop.h"
 #include "gui/gui_image.h"
 #include "gui/gui_objs.h"
+#include "gui/progress.h"
+#include "gui/slider.h"
 #include "gui/text.h"
 #include "gui/window.h"
 #include "tools/gui/gui_objs_writer.h"
@@ -71,6 +74,16 @@ ZR_FUZZ_SEEDS(seeds) {
   Memc<GuiTool::GuiObjsEntry> window_set;
   window_set.New() = {Str(u"window"), &win, -1, -1};
   window_set.New() = {Str(u"inside"), &inside, 0, -1};
+  // The value widgets inside it.
+  CheckBox check;
+  check.type = GO_CHECKBOX, check._visible = true, check.on = check.mixed = true;
+  Progress bar;
+  bar.type = GO_PROGRESS, bar._visible = true, bar.mode = ProgressMode::Percent, bar.value = 0.25f;
+  Slider slider;
+  slider.type = GO_SLIDER, slider._visible = true, slider.value = 0.5f;
+  window_set.New() = {Str(u"check"), &check, 0, -1};
+  window_set.New() = {Str(u"bar"), &bar, 0, -1};
+  window_set.New() = {Str(u"slider"), &slider, 0, -1};
   File f;
   f.writeMem();
   GuiTool::WriteGuiObjs(f, window_set);

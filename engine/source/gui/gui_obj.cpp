@@ -10,9 +10,11 @@
 #include "app/touch.h"
 #include "core/file.h"
 #include "gui/button.h"
+#include "gui/check_box.h"
 #include "gui/desktop.h"
 #include "gui/gui.h"
 #include "gui/gui_objs.h"
+#include "gui/slider.h"
 #include "gui/window.h"
 
 namespace ZR {
@@ -90,6 +92,12 @@ Bool GuiObj::focusable() const {
     // Buttons and the widgets built on them hold the focus only while asked to.
     case GO_BUTTON: case GO_COMBOBOX: case GO_TAB:
       if (!static_cast<const Button*>(this)->_kbFocus) return false;
+      break;
+    case GO_CHECKBOX:
+      if (!static_cast<const CheckBox*>(this)->kbFocus) return false;
+      break;
+    case GO_SLIDER:
+      if (!static_cast<const Slider*>(this)->kbFocus) return false;
       break;
     default: break;
   }

@@ -9,8 +9,11 @@
 #include "core/util.h"
 #include "core/uid.h"
 #include "gui/button.h"
+#include "gui/check_box.h"
 #include "gui/desktop.h"
 #include "gui/gui_image.h"
+#include "gui/progress.h"
+#include "gui/slider.h"
 #include "gui/text.h"
 #include "gui/window.h"
 
@@ -32,10 +35,15 @@ const GuiObjClass& ClassFor(Int type) {
   static const GuiObjClass Classes[GO_NUM] = {
       {},                      // none
       ClassOf<Button>(),       // GO_BUTTON
-      {}, {}, {}, {},          // check box, combo box, menu, custom
+      ClassOf<CheckBox>(),     // GO_CHECKBOX
+      {}, {}, {},              // combo box, menu, custom
       ClassOf<Desktop>(),      // GO_DESKTOP
       ClassOf<GuiImage>(),     // GO_IMAGE
-      {}, {}, {}, {}, {}, {}, {},  // list, menu bar, progress, region, slide bar, slider, tabs
+      {}, {},                  // list, menu bar
+      ClassOf<Progress>(),     // GO_PROGRESS
+      {}, {},                  // region, slide bar
+      ClassOf<Slider>(),       // GO_SLIDER
+      {},                      // tabs
       ClassOf<Text>(),         // GO_TEXT
       {}, {}, {},              // text box, text line, viewport
       ClassOf<Window>(),       // GO_WINDOW
