@@ -10,10 +10,13 @@
 #include "gui/check_box.h"
 #include "gui/desktop.h"
 #include "gui/gui_image.h"
+#include "gui/gui_custom.h"
 #include "gui/gui_objs.h"
 #include "gui/progress.h"
 #include "gui/slider.h"
 #include "gui/text.h"
+#include "gui/text_box.h"
+#include "gui/viewport.h"
 #include "gui/window.h"
 #include "tools/gui/gui_objs_writer.h"
 
@@ -84,6 +87,15 @@ ZR_FUZZ_SEEDS(seeds) {
   window_set.New() = {Str(u"check"), &check, 0, -1};
   window_set.New() = {Str(u"bar"), &bar, 0, -1};
   window_set.New() = {Str(u"slider"), &slider, 0, -1};
+  TextBox box;
+  box.type = GO_TEXTBOX, box._visible = true;
+  Viewport view;
+  view.type = GO_VIEWPORT, view._visible = true, view.color = Color(255, 0, 0, 255);
+  GuiCustom custom;
+  custom.create().kbFocus = true;
+  window_set.New() = {Str(u"box"), &box, 0, -1};
+  window_set.New() = {Str(u"view"), &view, 0, -1};
+  window_set.New() = {Str(u"custom"), &custom, 0, -1};
   File f;
   f.writeMem();
   GuiTool::WriteGuiObjs(f, window_set);

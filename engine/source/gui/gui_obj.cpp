@@ -12,6 +12,7 @@
 #include "gui/button.h"
 #include "gui/check_box.h"
 #include "gui/desktop.h"
+#include "gui/gui_custom.h"
 #include "gui/gui.h"
 #include "gui/gui_objs.h"
 #include "gui/slider.h"
@@ -98,6 +99,9 @@ Bool GuiObj::focusable() const {
       break;
     case GO_SLIDER:
       if (!static_cast<const Slider*>(this)->kbFocus) return false;
+      break;
+    case GO_CUSTOM:
+      if (!static_cast<const GuiCustom*>(this)->kbFocus) return false;
       break;
     default: break;
   }

@@ -11,10 +11,13 @@
 #include "gui/button.h"
 #include "gui/check_box.h"
 #include "gui/desktop.h"
+#include "gui/gui_custom.h"
 #include "gui/gui_image.h"
 #include "gui/progress.h"
 #include "gui/slider.h"
 #include "gui/text.h"
+#include "gui/text_box.h"
+#include "gui/viewport.h"
 #include "gui/window.h"
 
 namespace ZR {
@@ -36,7 +39,8 @@ const GuiObjClass& ClassFor(Int type) {
       {},                      // none
       ClassOf<Button>(),       // GO_BUTTON
       ClassOf<CheckBox>(),     // GO_CHECKBOX
-      {}, {}, {},              // combo box, menu, custom
+      {}, {},                  // combo box, menu
+      ClassOf<GuiCustom>(),    // GO_CUSTOM
       ClassOf<Desktop>(),      // GO_DESKTOP
       ClassOf<GuiImage>(),     // GO_IMAGE
       {}, {},                  // list, menu bar
@@ -45,7 +49,9 @@ const GuiObjClass& ClassFor(Int type) {
       ClassOf<Slider>(),       // GO_SLIDER
       {},                      // tabs
       ClassOf<Text>(),         // GO_TEXT
-      {}, {}, {},              // text box, text line, viewport
+      ClassOf<TextBox>(),      // GO_TEXTBOX
+      {},                      // text line
+      ClassOf<Viewport>(),     // GO_VIEWPORT
       ClassOf<Window>(),       // GO_WINDOW
       {},                      // tab: owned by its tabs, never in a set's container
   };
