@@ -131,3 +131,90 @@ TEST_F(Dialogs, RequestsFromManyThreads) {
 }
 
 } // namespace
+
+namespace {
+
+// A new user's session: a window set written by our tool (a titled window
+// with a check box, a slider and a progress bar, its close button shown)
+// fades in; the mouse drags its title bar and its right edge and ticks the
+// check box; a message box asked for by another thread opens above it and
+// its OK button closes it.
+TEST_F(Dialogs, WindowDialog) {
+  Window w;
+  w.create(pxRect(32, 48, 200, 208), u"Options");
+  w.flag = WindowFlag::Movable | WindowFlag::Resizable;
+  w.button[2].show();
+  CheckBox check;
+  check.type = GO_CHECKBOX, check._visible = true;
+  check.rect(Rect(0.05f, -0.2f, 0.15f, -0.1f));
+  Slider slider;
+  slider.type = GO_SLIDER, slider._visible = true;
+  slider.rect(Rect(0.05f, -0.45f, 1.0f, -0.35f));
+  slider.value = 0.5f;
+  Progress bar;
+  bar.type = GO_PROGRESS, bar._visible = true, bar.mode = ProgressMode::Percent, bar.value = 0.4f;
+  bar.rect(Rect(0.05f, -0.7f, 1.0f, -0.6f));
+  Memc<GuiTool::GuiObjsEntry> entries;
+  entries.New() = {Str(u"window"), &w, -1, -1};
+  entries.New() = {Str(u"check"), &check, 0, -1};
+  entries.New() = {Str(u"slider"), &slider, 0, -1};
+  entries.New() = {Str(u"bar"), &bar, 0, -1};
+  File f;
+  f.writeMem();
+  GuiTool::WriteGuiObjs(f, entries);
+  f.pos(0);
+  GuiObjs set;
+  ASSERT_TRUE(set.load(f, Str()));
+  Window& win = set.get<Window>(u"window", GO_WINDOW);
+  CheckBox& box = set.get<CheckBox>(u"check", GO_CHECKBOX);
+  win.hide();
+  GUI.desktop->addObjs(set);
+  win.fadeIn();
+  EXPECT_EQ(win.fadeState, WindowFadeState::In);
+  for (Int i = 0; i < 10; i++) frame();
+  EXPECT_FLOAT_EQ(win.fadeAlpha, 1);
+
+  auto pixel = [](const Rect& r) { return Renderer.screenToPixel(r); };
+  auto drag = [&](Int x, Int y, Int x2, Int y2) {
+    move(x, y), frame();
+    button(true, x, y), frame();
+    move(x2, y2), frame();
+    button(false, x2, y2), frame();
+  };
+  // The title bar: the frame moves by the drag's pixels.
+  Rect before = win._rect;
+  RectI r = pixel(win.screenRect());
+  drag(r.min.x + 40, r.min.y + 3, r.min.x + 60, r.min.y + 23);
+  Vec2 px = Display.pixelToScreenSize(IntVec2(20, 20));
+  EXPECT_NEAR(win._rect.min.x - before.min.x, px.x, 1e-3f);
+  EXPECT_NEAR(before.max.y - win._rect.max.y, px.y, 1e-3f);
+  // The right edge: it resizes.
+  Flt width = win._rect.w();
+  r = pixel(win.screenRect());
+  drag(r.max.x - 1, (r.min.y + r.max.y) / 2, r.max.x + 20, (r.min.y + r.max.y) / 2);
+  EXPECT_GT(win._rect.w(), width);
+  // The check box: its "on" look shows.
+  r = pixel(box.screenRect());
+  Color off = at((r.min.x + r.max.x) / 2, (r.min.y + r.max.y) / 2);
+  move((r.min.x + r.max.x) / 2, (r.min.y + r.max.y) / 2), frame();
+  button(true, (r.min.x + r.max.x) / 2, (r.min.y + r.max.y) / 2), frame();
+  button(false, (r.min.x + r.max.x) / 2, (r.min.y + r.max.y) / 2), frame();
+  EXPECT_TRUE(box.on);
+  move(0, 0), frame(), frame();
+  EXPECT_NE(at((r.min.x + r.max.x) / 2, (r.min.y + r.max.y) / 2), off);
+
+  std::thread([] { GUI.msgBox(u"Error", u"Invalid User Name.", TextStylePtr()); }).join();
+  frame(), frame();
+  ASSERT_EQ(MsgBoxes.elms(), 1);
+  MsgBox& m = MsgBoxes[0];
+  EXPECT_EQ(GUI.desktop->child(GUI.desktop->childNum() - 1), &m);  // above the window
+  save("WindowDialog");
+  r = pixel(m.buttons[0].screenRect());
+  Int bx = (r.min.x + r.max.x) / 2, by = (r.min.y + r.max.y) / 2;
+  move(bx, by), frame();
+  button(true, bx, by), frame();
+  button(false, bx, by), frame(), frame();
+  EXPECT_EQ(MsgBoxes.elms(), 0);
+}
+
+} // namespace
