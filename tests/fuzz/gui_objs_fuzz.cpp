@@ -7,14 +7,21 @@
 
 #include "core/file.h"
 #include "gui/button.h"
+#include "gui/check_box.h"
 #include "gui/desktop.h"
 #include "gui/gui_image.h"
+#include "gui/gui_custom.h"
 #include "gui/gui_objs.h"
+#include "gui/progress.h"
 #include "gui/region.h"
 #include "gui/slide_bar.h"
+#include "gui/slider.h"
 #include "gui/tabs.h"
 #include "gui/text.h"
+#include "gui/text_box.h"
 #include "gui/text_line.h"
+#include "gui/viewport.h"
+#include "gui/window.h"
 #include "tools/gui/gui_objs_writer.h"
 
 using namespace ZR;
@@ -119,4 +126,37 @@ ZR_FUZZ_SEEDS(seeds) {
     GuiTool::WriteGuiObjs(f, scrolling, v);
     seeds.add(("scrolling_v" + std::to_string(v)).c_str(), f);
   }
+  // A window with its title-bar buttons' records and a child.
+  Window win;
+  win.create(Rect(-0.5f, -0.5f, 0.5f, 0.5f), u"Title");
+  win.flag = WindowFlag::Movable | WindowFlag::Resizable;
+  win.button[2].show();
+  Button inside;
+  inside.create(u"in");
+  Memc<GuiTool::GuiObjsEntry> window_set;
+  window_set.New() = {Str(u"window"), &win, -1, -1};
+  window_set.New() = {Str(u"inside"), &inside, 0, -1};
+  // The value widgets inside it.
+  CheckBox check;
+  check.type = GO_CHECKBOX, check._visible = true, check.on = check.mixed = true;
+  Progress progress;
+  progress.type = GO_PROGRESS, progress._visible = true, progress.mode = ProgressMode::Percent, progress.value = 0.25f;
+  Slider slider;
+  slider.type = GO_SLIDER, slider._visible = true, slider.value = 0.5f;
+  window_set.New() = {Str(u"check"), &check, 0, -1};
+  window_set.New() = {Str(u"progress"), &progress, 0, -1};
+  window_set.New() = {Str(u"slider"), &slider, 0, -1};
+  TextBox box;
+  box.type = GO_TEXTBOX, box._visible = true;
+  Viewport view;
+  view.type = GO_VIEWPORT, view._visible = true, view.color = Color(255, 0, 0, 255);
+  GuiCustom custom;
+  custom.create().kbFocus = true;
+  window_set.New() = {Str(u"box"), &box, 0, -1};
+  window_set.New() = {Str(u"view"), &view, 0, -1};
+  window_set.New() = {Str(u"custom"), &custom, 0, -1};
+  File f;
+  f.writeMem();
+  GuiTool::WriteGuiObjs(f, window_set);
+  seeds.add("window", f);
 }

@@ -61,6 +61,7 @@ class Harness : public DrawTest::Fixture {
   void TearDown() override {
     if (started_) {
       GUI.del();
+      Renderer.rtClear();  // pooled targets (a window's capture) go with this display
       GuiSkins.del();
       TextStyles.del();
       Fonts.del();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "gui/button.h"
+#include "gui/gui_custom.h"
 #include "gui/window.h"
 #include "tools/gui/gui_data.h"
 #include "gui_harness.h"
@@ -26,11 +27,12 @@ class Manager : public Harness {
     (parent ? *parent : static_cast<GuiObj&>(*GUI.desktop)).add(b);
     return b;
   }
-  struct Counter : GuiObj {
+  struct Counter : GuiCustom {  // the type code names the class the tree casts to
     Int activations = 0, tests = 0;
     Counter() {
       type = GO_CUSTOM;
       _visible = true;
+      kbFocus = true;
     }
     GuiObj& activate() override {
       activations++;

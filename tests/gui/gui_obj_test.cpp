@@ -230,3 +230,44 @@ TEST_F(Tree, SizesAndScreenPositions) {
 }
 
 } // namespace
+
+namespace {
+
+// The hit test finds a widget where its rectangle is now, whichever
+// operation moved it, and the top one of two overlapping after reordering.
+TEST_F(Tree, HitTestFollowsMovesAndReorders) {
+  Button a, b;
+  desktop_->_rect = Rect(-1, -1, 1, 1);  // the clip of its children
+  desktop_->add(button(a, Rect(0, 0, 0.1f, 0.1f)));
+  desktop_->add(button(b, Rect(0.5f, 0, 0.6f, 0.1f)));
+  auto at = [&](Flt x, Flt y) {
+    GuiObj* wheel = nullptr;
+    GuiObj* hit = desktop_->test(Vec2(x, y), wheel);
+    return hit == desktop_ ? nullptr : hit;
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> act;
+    Vec2 now, before;  // where a is hit now, and no longer
+  };
+  const Case cases[] = {
+      {"rect", [&] { a.rect(Rect(0.2f, 0, 0.3f, 0.1f)); }, Vec2(0.25f, 0.05f), Vec2(0.05f, 0.05f)},
+      {"move", [&] { a.move(Vec2(0, 0.2f)); }, Vec2(0.25f, 0.25f), Vec2(0.25f, 0.05f)},
+      {"size", [&] { a.size(Vec2(0.3f, 0.1f)); }, Vec2(0.45f, 0.25f), Vec2(0.25f, 0.05f)},
+      {"pos", [&] { a.pos(Vec2(-0.4f, 0.4f)); }, Vec2(-0.35f, 0.35f), Vec2(0.45f, 0.25f)},
+  };
+  for (const Case& c : cases) {
+    c.act();
+    EXPECT_EQ(at(c.now.x, c.now.y), &a) << c.what;
+    EXPECT_EQ(at(c.before.x, c.before.y), nullptr) << c.what;
+  }
+  // Overlapping: the last in the list wins, and the order moves with toFront.
+  a.rect(b._rect);
+  EXPECT_EQ(at(0.55f, 0.05f), &b);
+  a.toFront();
+  EXPECT_EQ(at(0.55f, 0.05f), &a);
+  desktop_->remove(a);
+  EXPECT_EQ(at(0.55f, 0.05f), &b);
+}
+
+} // namespace

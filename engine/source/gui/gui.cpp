@@ -14,6 +14,7 @@
 #include "core/time.h"
 #include "graphics/display.h"
 #include "gui/button.h"
+#include "gui/dialog.h"
 #include "gui/gui_skin.h"
 #include "gui/region.h"
 #include "gui/tabs.h"
@@ -31,6 +32,7 @@ static void DrawIMM(GuiObj* obj);
 
 GUIClass::GUIClass() : drawKeyboardHighlight(DrawKeyboardHighlight), drawDesc(DrawDesc), drawIMM(DrawIMM) {
   skinId = GuiSkinDefaultId();
+  msgBoxOpen = MsgBox::Open;
 }
 
 /******************************************************************************/
@@ -67,6 +69,7 @@ void GUIClass::create() {
 
 void GUIClass::del() {
   MutexLocker locker(lock);
+  MsgBoxes.del();
   for (Int i = desktops.elms() - 1; i >= 0; i--) desktops[i].del();
   desktops.del();
   calls.del();
@@ -288,6 +291,8 @@ Color GUIClass::borderColor() const { return skin ? skin->borderColor : Color(0,
 
 void GUIClass::msgBox(const Str& title, const Str& text, const TextStylePtr& style) {
   MutexLocker locker(MsgBoxRequestLock);
+  for (const MsgBoxRequest& r : MsgBoxRequests)
+    if (!Compare(r.title, title, true) && !Compare(r.text, text, true) && r.style == style) return;
   MsgBoxRequest& r = MsgBoxRequests.New();
   r.title = title;
   r.text = text;

@@ -5,16 +5,21 @@
 
 #include "gui/gui_obj.h"
 
+#include <cfloat>
+
 #include "app/touch.h"
 #include "core/file.h"
 #include "gui/button.h"
+#include "gui/check_box.h"
 #include "gui/desktop.h"
+#include "gui/gui_custom.h"
 #include "gui/gui.h"
 #include "gui/gui_objs.h"
 #include "gui/region.h"
 #include "gui/slide_bar.h"
 #include "gui/tabs.h"
 #include "gui/text_line.h"
+#include "gui/slider.h"
 #include "gui/window.h"
 
 namespace ZR {
@@ -107,6 +112,15 @@ Bool GuiObj::focusable() const {
     case GO_SLIDEBAR:
       if (!static_cast<const SlideBar*>(this)->_kbFocus) return false;
       break;
+    case GO_CHECKBOX:
+      if (!static_cast<const CheckBox*>(this)->kbFocus) return false;
+      break;
+    case GO_SLIDER:
+      if (!static_cast<const Slider*>(this)->kbFocus) return false;
+      break;
+    case GO_CUSTOM:
+      if (!static_cast<const GuiCustom*>(this)->kbFocus) return false;
+      break;
     default: break;
   }
   return _visible && !_disabled;
@@ -133,6 +147,18 @@ void GuiParentContext::set(const GuiParentContext& p, Bool visible_, Bool enable
   *this = p;
   visible = visible && visible_;
   enabled = enabled && enabled_;
+}
+
+// Widgets whose hit never leaves their rectangle, by type code: a point
+// outside the rectangle skips their test. Containers, and sliders (their
+// handle overhangs), are always asked.
+static constexpr UInt HitsInsideRect = 1u << GO_BUTTON | 1u << GO_CHECKBOX | 1u << GO_COMBOBOX | 1u << GO_IMAGE |
+                                       1u << GO_PROGRESS | 1u << GO_SLIDEBAR | 1u << GO_TEXT | 1u << GO_TEXTBOX |
+                                       1u << GO_TEXTLINE | 1u << GO_VIEWPORT;
+
+static Rect HitRect(const GuiObj& c) {
+  if (c.type < 32 && (HitsInsideRect >> c.type & 1)) return c._rect;
+  return Rect(-FLT_MAX, -FLT_MAX, FLT_MAX, FLT_MAX);  // offsets leave it covering everything
 }
 
 Bool GuiSortsBefore(const GuiObj& a, const GuiObj& b) {
@@ -165,6 +191,7 @@ void GuiObjChildren::add(GuiObj& child, GuiObj& parent) {
     else lo = mid + 1;
   }
   children.NewAt(lo) = &child;
+  hitRects.NewAt(lo) = HitRect(child);
   child.parent = &parent;
   Rect now = parent.localClientRect();
   child.parentClientRectChanged(old ? &old_client : nullptr, &now);
@@ -176,6 +203,7 @@ Bool GuiObjChildren::remove(GuiObj& child) {
   Int i = find(child);
   if (i < 0) return false;
   children.remove(i, true);
+  hitRects.remove(i, true);
   if (kb && child.contains(kb)) kb = nullptr;
   child.parent = nullptr;
   changed = true;
@@ -186,6 +214,7 @@ void GuiObjChildren::del() {
   for (Int i = children.elms() - 1; i >= 0; i--)
     if (i < children.elms()) children[i]->del();
   children.del();
+  hitRects.del();
   kb = nullptr;
   changed = true;
 }
@@ -214,48 +243,42 @@ void GuiObjChildren::draw(const GuiParentContext& ctx) {
   for (Int i = 0; i < children.elms(); i++) children[i]->draw(ctx);
 }
 
-// Widgets whose hit never leaves their rectangle, by type code: a point
-// outside the rectangle skips their test, so that a list of many widgets is
-// walked without a call for each. Containers, and sliders (their handle
-// overhangs), are always asked.
-static constexpr UInt HitsInsideRect = 1u << GO_BUTTON | 1u << GO_CHECKBOX | 1u << GO_COMBOBOX | 1u << GO_IMAGE |
-                                       1u << GO_PROGRESS | 1u << GO_SLIDEBAR | 1u << GO_TEXT | 1u << GO_TEXTBOX |
-                                       1u << GO_TEXTLINE | 1u << GO_VIEWPORT;
-
+// The packed rectangles spare a visit to every widget the point misses: a
+// list of many widgets is walked in one run of memory.
 GuiObj* GuiObjChildren::test(const GuiParentContext& ctx, const Vec2& pos, GuiObj*& mouse_wheel) {
+  const Rect* rects = hitRects.data();
   for (Int i = children.elms() - 1; i >= 0; i--) {
-    GuiObj* c = children[i];
-    if (c->type < 32 && (HitsInsideRect >> c->type & 1)) {
-      const Rect& r = c->_rect;  // the same sums the base test makes
-      if (pos.x < r.min.x + ctx.offset.x || pos.x > r.max.x + ctx.offset.x || pos.y < r.min.y + ctx.offset.y ||
-          pos.y > r.max.y + ctx.offset.y)
-        continue;
-    }
-    if (GuiObj* hit = c->test(ctx, pos, mouse_wheel)) return hit;
+    const Rect& r = rects[i];  // the same sums the base test makes
+    if (pos.x < r.min.x + ctx.offset.x || pos.x > r.max.x + ctx.offset.x || pos.y < r.min.y + ctx.offset.y ||
+        pos.y > r.max.y + ctx.offset.y)
+      continue;
+    if (GuiObj* hit = children[i]->test(ctx, pos, mouse_wheel)) return hit;
   }
   return nullptr;
+}
+
+void GuiObjChildren::rectChanged(const GuiObj& child) {
+  Int i = find(child);
+  if (i >= 0) hitRects[i] = HitRect(child);
+}
+
+void GuiObjChildren::swap(Int i, Int j) {
+  Swap(children[i], children[j]);
+  Swap(hitRects[i], hitRects[j]);
+  changed = true;
 }
 
 void GuiObjChildren::toFront(GuiObj& child) {
   Int i = find(child);
   if (i < 0) return;
-  for (; i + 1 < children.elms() && !GuiSortsBefore(child, *children[i + 1]); i++) {
-    Swap(children[i], children[i + 1]);
-    changed = true;
-  }
+  for (; i + 1 < children.elms() && !GuiSortsBefore(child, *children[i + 1]); i++) swap(i, i + 1);
 }
 
 void GuiObjChildren::resort(GuiObj& child) {
   Int i = find(child);
   if (i < 0) return;
-  for (; i > 0 && GuiSortsBefore(child, *children[i - 1]); i--) {
-    Swap(children[i], children[i - 1]);
-    changed = true;
-  }
-  for (; i + 1 < children.elms() && GuiSortsBefore(*children[i + 1], child); i++) {
-    Swap(children[i], children[i + 1]);
-    changed = true;
-  }
+  for (; i > 0 && GuiSortsBefore(child, *children[i - 1]); i--) swap(i, i - 1);
+  for (; i + 1 < children.elms() && GuiSortsBefore(*children[i + 1], child); i++) swap(i, i + 1);
 }
 
 Bool GuiObjChildren::tabNext(GuiObj& from, Bool back) {
@@ -323,6 +346,7 @@ GuiObj& GuiObj::desc(const Str& text) {
 GuiObj& GuiObj::rect(const Rect& r) {
   Rect old_client = localClientRect(), old = _rect;
   _rect = r;
+  rectStored();
   clientRectChanged(old_client, localClientRect());
   if (parent) parent->childRectChanged(_visible ? &old : nullptr, _visible ? &_rect : nullptr, *this);
   return *this;
@@ -339,6 +363,7 @@ GuiObj& GuiObj::move(const Vec2& delta) {
   Rect old = _rect;
   _rect.min += delta;
   _rect.max += delta;
+  rectStored();
   if (parent) parent->childRectChanged(_visible ? &old : nullptr, _visible ? &_rect : nullptr, *this);
   return *this;
 }
@@ -387,6 +412,12 @@ void GuiObj::copyBase(const GuiObj& src) {
   level = src.level;
   _desc = src._desc;
   _rect = src._rect;
+  rectStored();
+}
+
+void GuiObj::rectStored() {
+  if (parent)
+    if (GuiObjChildren* list = parent->children()) list->rectChanged(*this);
 }
 
 Bool GuiObj::contains(const GuiObj* obj) const {

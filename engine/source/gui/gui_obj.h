@@ -60,6 +60,11 @@ struct GuiObjChildren {
   Bool changed = false;    // set by every insertion, removal and reordering; the update pass restarts on it
   GuiObj* kb = nullptr;    // the child that leads towards the keyboard focus
   Memc<GuiObj*> children;  // first drawn first, last on top
+  // Beside each child, the rectangle outside which its hit test cannot
+  // succeed (everything for containers and the like), kept in step by the
+  // list and by the rectangle operations: the hit test walks this packed
+  // array and reaches a widget only when the point lies in its rectangle.
+  Memc<Rect> hitRects;
 
   Int elms() const { return children.elms(); }
   GuiObj* operator[](Int i) const { return InRange(i, children.elms()) ? children[i] : nullptr; }
@@ -81,9 +86,11 @@ struct GuiObjChildren {
   // Activates the next (back: previous) Tab stop after from, wrapping;
   // false when no other entry stops.
   Bool tabNext(GuiObj& from, Bool back);
+  void rectChanged(const GuiObj& child);  // the child's rectangle or type changed
 
  private:
   Int find(const GuiObj& child) const;
+  void swap(Int i, Int j);
 };
 
 /******************************************************************************/
@@ -138,6 +145,9 @@ class GuiObj {
   GuiObj& remove(GuiObj& child);
   GuiObj& addObjs(GuiObjs& set);
   void copyBase(const GuiObj& src);  // user, flags, level, description, rectangle
+  // Tells the parent's list that the rectangle changed; every operation that
+  // moves a listed widget calls it after setting `_rect`.
+  void rectStored();
 
   Bool visible() const { return _visible; }
   Bool is(Int t) const { return type == t; }

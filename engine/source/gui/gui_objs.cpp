@@ -9,13 +9,20 @@
 #include "core/util.h"
 #include "core/uid.h"
 #include "gui/button.h"
+#include "gui/check_box.h"
 #include "gui/desktop.h"
+#include "gui/gui_custom.h"
 #include "gui/gui_image.h"
+#include "gui/progress.h"
 #include "gui/region.h"
 #include "gui/slide_bar.h"
+#include "gui/slider.h"
 #include "gui/tabs.h"
 #include "gui/text.h"
+#include "gui/text_box.h"
 #include "gui/text_line.h"
+#include "gui/viewport.h"
+#include "gui/window.h"
 
 namespace ZR {
 
@@ -35,18 +42,22 @@ const GuiObjClass& ClassFor(Int type) {
   static const GuiObjClass Classes[GO_NUM] = {
       {},                      // none
       ClassOf<Button>(),       // GO_BUTTON
-      {}, {}, {}, {},          // check box, combo box, menu, custom
+      ClassOf<CheckBox>(),     // GO_CHECKBOX
+      {}, {},                  // combo box, menu
+      ClassOf<GuiCustom>(),    // GO_CUSTOM
       ClassOf<Desktop>(),      // GO_DESKTOP
       ClassOf<GuiImage>(),     // GO_IMAGE
-      {}, {}, {},              // list, menu bar, progress
+      {}, {},                  // list, menu bar
+      ClassOf<Progress>(),     // GO_PROGRESS
       ClassOf<Region>(),       // GO_REGION
       ClassOf<SlideBar>(),     // GO_SLIDEBAR
-      {},                      // slider
+      ClassOf<Slider>(),       // GO_SLIDER
       ClassOf<Tabs>(),         // GO_TABS
       ClassOf<Text>(),         // GO_TEXT
-      {},                      // text box
+      ClassOf<TextBox>(),      // GO_TEXTBOX
       ClassOf<TextLine>(),     // GO_TEXTLINE
-      {}, {},                  // viewport, window
+      ClassOf<Viewport>(),     // GO_VIEWPORT
+      ClassOf<Window>(),       // GO_WINDOW
       {},                      // tab: owned by its tabs, never in a set's container
   };
   return InRange(type, GO_NUM) && type != GO_TAB ? Classes[type] : None;

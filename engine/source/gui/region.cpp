@@ -101,6 +101,7 @@ Region& Region::removeSlideBars() {
 Region& Region::rect(const Rect& r) {
   Rect old_client = localClientRect(), old = _rect;
   _rect = r;
+  rectStored();
   layout();
   clientRectChanged(old_client, localClientRect());
   if (parent) parent->childRectChanged(_visible ? &old : nullptr, _visible ? &_rect : nullptr, *this);

@@ -120,6 +120,7 @@ Tabs& Tabs::rect(const Rect& r) { return setRect(r, spacing, autoWidth); }
 // The Tabs' own rectangle is stored directly: its parent is not told.
 Tabs& Tabs::setRect(const Rect& r, Flt s, Bool auto_width) {
   _rect = r;
+  rectStored();
   spacing = s;
   autoWidth = auto_width;
   chooseLayout();

@@ -255,10 +255,11 @@ Vec2 RendererClass::screenToPixelSize(const Vec2& size) const {
 // Capture
 
 void RendererClass::captureBegin(Image* depth) {
+  // The size of the target drawn to now (the main colour's, or a target of
+  // the caller's that stands in for it), so that screen positions map alike.
   const Image* color = rtMainColor;
-  if (!rtCaptureColor)
-    rtCaptureColor.get(RenderTargetDesc(Max(color ? color->w() : 0, 1), Max(color ? color->h() : 0, 1),
-                                        RenderTargetKind::RGBA));
+  Int w = resW ? resW : color ? color->w() : 0, h = resH ? resH : color ? color->h() : 0;
+  if (!rtCaptureColor) rtCaptureColor.get(RenderTargetDesc(Max(w, 1), Max(h, 1), RenderTargetKind::RGBA));
   if (!depth) {
     rtCaptureDepth.get(RenderTargetDesc(rtCaptureColor->w(), rtCaptureColor->h(), RenderTargetKind::DS,
                                         rtCaptureColor->samples));

@@ -1,0 +1,286 @@
+// Windows driven by real input: edges dragged and clamped, moves that keep
+// a strip inside, Ctrl and the wheel, right-button resizing; fading and the
+// fade composite read back in pixels; following the parent's edges; the
+// file records of every version.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "app/keyboard.h"
+#include "app/mouse.h"
+#include "core/file.h"
+#include "gui/gui_objs.h"
+#include "gui/window.h"
+#include "tools/gui/gui_objs_writer.h"
+#include "gui_harness.h"
+
+using namespace ZR;
+using namespace ZR::GuiTest;
+
+namespace {
+
+constexpr Flt Eps = 1e-4f;
+
+class Windows : public Harness {
+ protected:
+  // A window over target pixels [x0, x1) x [y0, y1) on the desktop.
+  Window& add(Window& w, Int x0, Int y0, Int x1, Int y1, Byte flag = WindowFlag::Movable | WindowFlag::Resizable) {
+    w.create(pxRect(x0, y0, x1, y1), u"Title");
+    w.flag = flag;
+    GUI.desktop->add(w);
+    return w;
+  }
+  // Press at (x, y), move to (x2, y2), release; a frame after each.
+  void drag(Int x, Int y, Int x2, Int y2, Uint8 b = SDL_BUTTON_LEFT) {
+    move(x, y), frame();
+    button(true, x, y, b), frame();
+    move(x2, y2), frame();
+    button(false, x2, y2, b), frame();
+  }
+  static void wheel(Int notches) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEWHEEL;
+    e.wheel.windowID = test::WindowId();
+    e.wheel.y = notches;
+    e.wheel.preciseY = Flt(notches);
+    test::Push(e);
+  }
+};
+
+// Dragging the left edge past the right one stops at the minimum width
+// with the right edge fixed; a drag beyond the screen stops at its width.
+TEST_F(Windows, EdgeDragsStopAtTheSizeLimits) {
+  Window w;
+  add(w, 64, 64, 192, 160);
+  Flt right = w._rect.max.x;
+  drag(64, 110, 250, 110);
+  EXPECT_NEAR(w._rect.w(), 0.045f, Eps);
+  EXPECT_FLOAT_EQ(w._rect.max.x, right);
+
+  // The right edge dragged out as far as the pointer goes: never past the
+  // parent's area less 0.03 on the other side, never wider than the screen.
+  w.rect(pxRect(8, 64, 248, 160));
+  drag(247, 110, 255, 110);
+  EXPECT_LE(w._rect.w(), 2 * Display.w() + Eps);
+}
+
+// The hit area reaches 0.01 beyond a resizable window, so an edge can be
+// taken from just outside; a fixed window is hit only on itself.
+TEST_F(Windows, ResizableHitAreaGrowsBeyondTheEdges) {
+  Window w;
+  add(w, 64, 64, 192, 160);
+  Vec2 outside(w._rect.min.x - 0.008f, w._rect.center().y);
+  EXPECT_EQ(GUI.objAt(outside), &w);
+  w.flag = WindowFlag::Movable;
+  EXPECT_EQ(GUI.objAt(outside), GUI.desktop);
+}
+
+// A window dragged by its body far off the desktop keeps 0.03 inside.
+TEST_F(Windows, MovingFarOffKeepsAStripInside) {
+  Window w;
+  add(w, 0, 64, 20, 160, WindowFlag::Movable);
+  drag(18, 100, 0, 100);
+  EXPECT_NEAR(w._rect.max.x, GUI.desktop->_rect.min.x + 0.03f, Eps);
+  w.rect(pxRect(100, 200, 120, 256));
+  drag(110, 202, 110, 255);  // down: its top stays 0.03 above the bottom
+  EXPECT_NEAR(w._rect.max.y, GUI.desktop->_rect.min.y + 0.03f, Eps);
+}
+
+// One Ctrl+wheel notch scales a resizable window by 1.1 about its top-left
+// corner; one notch down by 1 / 1.1. The right button resizes with the
+// cursor frozen.
+TEST_F(Windows, CtrlWheelScalesAndRightButtonResizes) {
+  Window w;
+  add(w, 64, 64, 192, 160);
+  Rect r = w._rect;
+  move(100, 100), frame();
+  key(KB_LCTRL, true);
+  wheel(1), frame();
+  EXPECT_NEAR(w._rect.w(), r.w() * 1.1f, Eps);
+  EXPECT_NEAR(w._rect.h(), r.h() * 1.1f, Eps);
+  EXPECT_FLOAT_EQ(w._rect.min.x, r.min.x);
+  EXPECT_FLOAT_EQ(w._rect.max.y, r.max.y);
+  wheel(-1), frame();
+  EXPECT_NEAR(w._rect.w(), r.w(), Eps);
+  key(KB_LCTRL, false), frame();
+
+  button(true, 100, 100, SDL_BUTTON_RIGHT), frame();
+  EXPECT_TRUE(Mouse.freeze_requested);  // held in place while the button resizes
+  Flt before = w._rect.w();
+  test::PushMotion(100, 100, 10, 0), frame();  // relative motion: the cursor stays
+  EXPECT_GT(w._rect.w(), before);
+  button(false, 100, 100, SDL_BUTTON_RIGHT), frame();
+}
+
+// fadeOut then fadeIn continues from the value reached; without window
+// fading both act at once; a full window ignores fadeIn.
+TEST_F(Windows, FadesReverseWithoutAJump) {
+  Window w;
+  add(w, 64, 64, 192, 160);
+  w.fadeIn();
+  EXPECT_EQ(w.fadeState, WindowFadeState::None);
+  w.fadeOut();
+  frame();
+  Flt reached = w.fadeValue;
+  EXPECT_LT(reached, 1);
+  EXPECT_GT(reached, 0);
+  w.fadeIn();
+  EXPECT_EQ(w.fadeState, WindowFadeState::In);
+  EXPECT_FLOAT_EQ(w.fadeValue, reached);
+  for (Int i = 0; i < 10; i++) frame();
+  EXPECT_FLOAT_EQ(w.fadeValue, 1);
+  w.fadeOut();
+  for (Int i = 0; i < 20; i++) frame();
+  EXPECT_FALSE(w.visible());
+
+  GUI.windowFade = false;
+  w.fadeIn();
+  EXPECT_TRUE(w.visible());
+  EXPECT_FLOAT_EQ(w.fadeAlpha, 1);
+  w.fadeOut();
+  EXPECT_FALSE(w.visible());
+  GUI.windowFade = true;
+}
+
+// Hiding the active window activates the topmost remaining one that is
+// not on its way out.
+TEST_F(Windows, HidingTheActiveWindowActivatesTheTopmostLeft) {
+  Window a, b, c;
+  add(a, 0, 0, 64, 64), add(b, 64, 0, 128, 64), add(c, 128, 0, 192, 64);
+  c.activate();
+  b.fadeOut();
+  c.hide();
+  EXPECT_EQ(GUI.window, &a);
+}
+
+// When the parent's area changes: a window on its right edge follows it,
+// one on both edges stays, one sticking out is pushed back in.
+TEST_F(Windows, WindowsKeepToTheParentsEdges) {
+  struct Case {
+    const char* what;
+    Rect window, old_area, new_area, expected;
+  };
+  const Rect O(-1, -1, 1, 1);
+  const Case cases[] = {
+      {"on the right edge", Rect(0.5f, 0, 1, 0.5f), O, Rect(-1, -1, 1.5f, 1), Rect(1, 0, 1.5f, 0.5f)},
+      {"on both edges", Rect(-1, 0, 1, 0.5f), O, Rect(-1, -1, 1.5f, 1), Rect(-1, 0, 1, 0.5f)},
+      {"near neither", Rect(0, 0, 0.5f, 0.5f), O, Rect(-1.5f, -1, 1.5f, 1), Rect(0, 0, 0.5f, 0.5f)},
+      {"sticking out", Rect(0.5f, 0, 1, 0.5f), O, Rect(-0.8f, -1, 0.8f, 1), Rect(0.3f, 0, 0.8f, 0.5f)},
+      {"on the top edge", Rect(0, 0.5f, 0.5f, 1), O, Rect(-1, -1, 1, 1.25f), Rect(0, 0.75f, 0.5f, 1.25f)},
+  };
+  for (const Case& c : cases) {
+    Window w;
+    w.create(c.window);
+    w.flag = WindowFlag::Movable;
+    w.parentClientRectChanged(&c.old_area, &c.new_area);
+    EXPECT_NEAR(w._rect.min.x, c.expected.min.x, Eps) << c.what;
+    EXPECT_NEAR(w._rect.max.x, c.expected.max.x, Eps) << c.what;
+    EXPECT_NEAR(w._rect.min.y, c.expected.min.y, Eps) << c.what;
+    EXPECT_NEAR(w._rect.max.y, c.expected.max.y, Eps) << c.what;
+  }
+}
+
+// At fade 0.5 the window shows at half opacity, scaled about its centre
+// by 0.925: its middle is half as bright as when opaque, a strip inside
+// its edge shows the background.
+TEST_F(Windows, FadingWindowDrawsHalfOpaqueAndScaled) {
+  Window w;
+  add(w, 64, 64, 192, 192);
+  frame();
+  Color opaque = at(128, 140);
+  ASSERT_GT(opaque.r + opaque.g + opaque.b, 90);
+  GUI.windowFadeInSpeed = 0;  // held at 0.5
+  w.fadeState = WindowFadeState::In;
+  w.fadeValue = 0.5f;
+  frame();
+  save("WindowFade");
+  Color half = at(128, 140);
+  EXPECT_NEAR(half.r, opaque.r / 2, 3);
+  EXPECT_NEAR(half.g, opaque.g / 2, 3);
+  EXPECT_NEAR(half.b, opaque.b / 2, 3);
+  EXPECT_EQ(at(66, 140), background);  // 0.925 of 128 pixels: about 5 cut from each side
+  GUI.windowFadeInSpeed = 9;
+}
+
+/******************************************************************************/
+// File records
+
+// A writer-made window (version 4) loads with its fields and its buttons;
+// a hand-built version 2 record with the no-bar byte 1 has no title bar
+// and every edge resizable.
+struct OldWindow : GuiObj {
+  Bool no_bar = true;
+  OldWindow() {
+    type = GO_WINDOW;
+    _visible = true;
+    _rect = Rect(-0.5f, -0.5f, 0.5f, 0.5f);
+  }
+  Bool save(File& f, const Str& path) const override {
+    GuiObj::save(f, path);
+    f.putVarUInt(2);
+    f.putByte(WindowFlag::Resizable);
+    f.put(UInt(7));
+    f.put(Rect(-0.49f, -0.49f, 0.49f, 0.45f));
+    f.putByte(no_bar);
+    f.putByte(0);
+    f.put(UInt(0));
+    f.put(0.75f);
+    f.put(UInt(0));
+    f.putStr32(Str(u"Old")).putStr32(Str(u"ignored"));
+    Button b;
+    b.create();
+    for (Int i = 0; i < 3; i++) b.save(f, path);
+    return f.ok();
+  }
+};
+
+TEST(WindowRecord, EveryVersionLoads) {
+  Window w;
+  w.create(Rect(-0.5f, -0.25f, 0.5f, 0.25f), u"Options");
+  w.flag = WindowFlag::Resizable;
+  w.resizeMask = 5;
+  w.alpha = 0.5f;
+  w.button[2].show();
+  OldWindow old;
+  Memc<GuiTool::GuiObjsEntry> entries;
+  entries.New() = {Str(u"window"), &w, -1, -1};
+  entries.New() = {Str(u"old"), &old, -1, -1};
+  File f;
+  f.writeMem();
+  GuiTool::WriteGuiObjs(f, entries);
+  f.pos(0);
+  GuiObjs set;
+  ASSERT_TRUE(set.load(f, Str()));
+  Window& n = set.get<Window>(u"window", GO_WINDOW);
+  EXPECT_EQ(test::U(n.title), u"Options");
+  EXPECT_EQ(n.flag, WindowFlag::Resizable);
+  EXPECT_EQ(n.resizeMask, 5);
+  EXPECT_FLOAT_EQ(n.fadeAlpha, 0.5f);
+  EXPECT_TRUE(n.button[2].visible());
+  EXPECT_EQ(n.button[2].skinKind, ButtonSkinKind::WindowClose);
+  EXPECT_EQ(n.button[2].parent, &n);
+
+  Window& o = set.get<Window>(u"old", GO_WINDOW);
+  EXPECT_FALSE(o.bar);
+  EXPECT_EQ(o.resizeMask, 15);
+  EXPECT_EQ(o.orderNum, 7);
+  EXPECT_EQ(test::U(o.title), u"Old");
+  EXPECT_FLOAT_EQ(o.fadeValue, 0.75f);
+  EXPECT_FLOAT_EQ(o.alpha, 1);
+
+  // Cut inside the last button record: the set stays empty.
+  File cut;
+  cut.writeMem();
+  GuiTool::WriteGuiObjs(cut, entries);
+  Memc<Byte> bytes;
+  cut.pos(0);
+  bytes.setNum(Int(cut.size()) - 3);
+  cut.get(bytes.data(), bytes.elms());
+  File shorter(bytes.data(), bytes.elms());
+  GuiObjs broken;
+  EXPECT_FALSE(broken.load(shorter, Str()));
+  EXPECT_EQ(broken.objects(GO_WINDOW), 0);
+}
+
+} // namespace
