@@ -8,6 +8,7 @@
 #include "core/file.h"
 #include "renderer/draw_queue.h"
 #include "world/game/obj.h"
+#include "world/game/area.h"
 #include "world/object.h"
 
 using namespace ZR;
@@ -126,7 +127,7 @@ TEST(GameObj, WithoutAWorldNoAreaTakesIt) {
   Probe p;
   p.at = Vec(100, 0, 0);
   EXPECT_FALSE(p.updateArea());
-  EXPECT_EQ(p.updateStamp, 128);  // the stamp 0 less 128
+  EXPECT_EQ(p.updateStamp, Byte(ObjWorldSeam.stamp() - 128));  // the stamp less 128 (the world keeps counting between tests)
 }
 
 TEST(GameObj, StampIdAndBaseRecord) {

@@ -3,17 +3,11 @@
 #include <cmath>
 
 #include "core/file.h"
+#include "world/game/area.h"
 
 namespace ZR::Game {
 
 ObjWorldHook ObjWorldSeam;
-
-/******************************************************************************/
-// Areas.
-
-Area::~Area() {
-  for (Obj* o : objects) o->area = nullptr;
-}
 
 /******************************************************************************/
 // Objects.
