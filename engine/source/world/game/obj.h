@@ -53,6 +53,11 @@ struct ObjWorldHook {
 };
 extern ObjWorldHook ObjWorldSeam;
 
+// The area coordinate of a world coordinate: floor(v * inverse), inverse
+// being 1 / area size. False for NaN and beyond the range of an Int, which
+// have no area.
+Bool AreaCoordinate(Flt v, Flt inverse, Int& key);
+
 class Obj : public ObjDraw {
  public:
   Byte constant = 0;     // made from a template with the Constant bit: never saved with its area

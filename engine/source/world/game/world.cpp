@@ -649,19 +649,11 @@ void World::updateObject(Obj& obj) {
 /******************************************************************************/
 // Lookups
 
-// Floor of v / size as an area coordinate; false for NaN or beyond an Int.
-static Bool KeyOf(Flt v, Flt inverse, Int& key) {
-  Flt k = std::floor(v * inverse);
-  if (!(k >= -2147483648.0f && k < 2147483648.0f)) return false;
-  key = Int(k);
-  return true;
-}
-
 IntVec2 World::areaKey(const Vec2& xz) const {
   Flt inv = 1 / settings.areaSize;
   IntVec2 key(0, 0);
-  KeyOf(xz.x, inv, key.x);
-  KeyOf(xz.y, inv, key.y);
+  AreaCoordinate(xz.x, inv, key.x);
+  AreaCoordinate(xz.y, inv, key.y);
   return key;
 }
 
@@ -676,7 +668,7 @@ Area* World::areaActive(const IntVec2& xy) const {
 Area* World::areaLoaded(const Vec2& xz) const {
   Flt inv = 1 / settings.areaSize;
   IntVec2 key;
-  if (!KeyOf(xz.x, inv, key.x) || !KeyOf(xz.y, inv, key.y)) return nullptr;
+  if (!AreaCoordinate(xz.x, inv, key.x) || !AreaCoordinate(xz.y, inv, key.y)) return nullptr;
   if (key.x < loadedRect.min.x || key.y < loadedRect.min.y || key.x > loadedRect.max.x || key.y > loadedRect.max.y)
     return nullptr;
   auto* cell = areas.find(key);
