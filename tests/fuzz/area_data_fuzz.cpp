@@ -12,6 +12,7 @@
 #include "tools/world/world_writer.h"
 #include "world/game/area.h"
 #include "world/path/area_path.h"
+#include "world/physics/physics_material.h"
 
 using namespace ZR;
 
@@ -19,11 +20,23 @@ using namespace ZR;
 static Bool Device() { return Gpu::created() || Gpu::create(Gpu::DeviceDesc()) == Gpu::DeviceResult::Ok; }
 
 static Bool SampleMaterial(Material&, const Str&, Ptr) { return true; }
+static Bool SamplePhysicsMaterial(PhysicsMaterial&, const Str&, Ptr) { return true; }
+
+// Every name an area file holds resolves to a sample, never to the disk.
+static void Samples() {
+  Fuzz::WorldAssetsFromSamples();
+  Materials.setLoadUser(SampleMaterial, nullptr);
+  PhysicsMaterials.setLoadUser(SamplePhysicsMaterial, nullptr);
+}
+static void DropSamples() {
+  Materials.del();
+  PhysicsMaterials.del();
+  Fuzz::WorldAssetsDrop();
+}
 
 ZR_FUZZ_TARGET(data, size) {
   if (!Device() || size > 0x7FFFFFFF) return;
-  Fuzz::WorldAssetsFromSamples();
-  Materials.setLoadUser(SampleMaterial, nullptr);
+  Samples();
   {
     Game::Area area(IntVec2(1, -2));
     area.data = new Game::Area::Data;
@@ -45,14 +58,12 @@ ZR_FUZZ_TARGET(data, size) {
       back.load(out);
     }
   }
-  Materials.del();
-  Fuzz::WorldAssetsDrop();
+  DropSamples();
 }
 
 ZR_FUZZ_SEEDS(seeds) {
   if (!Device()) return;
-  Fuzz::WorldAssetsFromSamples();
-  Materials.setLoadUser(SampleMaterial, nullptr);
+  Samples();
   {
     Game::Area area(IntVec2(0, 0));
     Game::Area::Data d;
@@ -97,6 +108,5 @@ ZR_FUZZ_SEEDS(seeds) {
     empty.save(e);
     seeds.add("empty", e);
   }
-  Materials.del();
-  Fuzz::WorldAssetsDrop();
+  DropSamples();
 }
