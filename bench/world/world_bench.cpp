@@ -6,11 +6,12 @@
 //               same sample
 //   UpdatePass  World.update over 10,000 objects of the active areas,
 //               against the same slot calls (area link, stamp, updateBefore,
-//               update) over a std::vector of the objects
+//               update) over a std::vector of the objects in the same order
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <random>
@@ -111,9 +112,21 @@ void UpdatePass(benchmark::State& state) {
   std::vector<Game::Obj*> objects;
   std::mt19937 rng(4);
   std::uniform_real_distribution<Flt> along(-3 * 32, 4 * 32 - 0.01f);  // inside the active band
-  while (Int(objects.size()) < Count)
-    if (Game::Obj* o = World.objCreate(t, Matrix(MatrixIdentity.orn(), Vec(along(rng), 0, along(rng)))))
-      objects.push_back(o);
+  // Made area by area, as a world makes them when an area comes in, so both
+  // sides walk memory laid out the same way.
+  std::vector<Vec> at(Count);
+  for (Vec& p : at) p.set(along(rng), 0, along(rng));
+  auto key = [](const Vec& p) { return std::pair(std::floor(p.z / 32), std::floor(p.x / 32)); };
+  std::stable_sort(at.begin(), at.end(), [&](const Vec& a, const Vec& b) { return key(a) < key(b); });
+  for (const Vec& p : at)
+    if (Game::Obj* o = World.objCreate(t, Matrix(MatrixIdentity.orn(), p))) objects.push_back(o);
+  if (Int(objects.size()) != Count) state.SkipWithError("objects were not made");
+  // The peer visits them in the world's order (areas first to last, each
+  // area's objects from the last): the same memory in the same order, so
+  // the pair compares the bookkeeping, not the caches' luck.
+  objects.clear();
+  for (Area* a : World.activeAreas)
+    for (Int i = a->objects.elms() - 1; i >= 0; i--) objects.push_back(a->objects[i]);
   std::vector<Byte> stamps(objects.size(), 0);  // the peer's own, apart from the world's
   Byte stamp = 0;
   Bench::Pair(

@@ -569,10 +569,7 @@ void World::saveDynamic(Area& area) {
 
 void World::removeObjects(Area& area) {
   for (Int i = area.objects.elms() - 1; i >= 0; i--) {
-    if (i >= area.objects.elms()) continue;
-    Obj& o = *area.objects[i];
-    if (ObjMap* map = objMap(o.classIndex)) map->remove(o);
-    else o.removeFromArea();
+    if (i < area.objects.elms()) remove(*area.objects[i]);
   }
   area.objects.clear();
 }
@@ -581,10 +578,7 @@ void World::relink() {
   for (Int c = objClasses.elms() - 1; c >= 0; c--)
     if (ObjMap* map = objClasses[c].map)
       for (Int i = map->elms() - 1; i >= 0; i--)
-        if (i < map->elms()) {
-          Obj& o = (*map)[i];
-          if (!o.updateArea()) map->remove(o);
-        }
+        if (i < map->elms()) relink((*map)[i]);
 }
 
 /******************************************************************************/
@@ -620,18 +614,11 @@ void World::update(const Vec2& c) {
     Physics.startSimulation(Time.d());
   }
   Display.updateBend();
-  relink();
-  for (Int a = 0; a < activeAreas.elms(); a++) {
-    Area& area = *activeAreas[a];
-    for (Int i = area.objects.elms();;) {
-      i = Min(i, area.objects.elms()) - 1;  // removals during the pass shorten the list
-      if (i < 0) break;
-      updateObject(*area.objects[i]);
-    }
-  }
+  updateObjects();
 }
 
-void World::updateObject(Obj& obj) {
+// Inline in the update walk, the one caller besides itself.
+inline void World::updateObject(Obj& obj) {
   if (obj.updateStamp == updateStamp) return;
   obj.updateStamp = updateStamp;
   Obj* dep = obj.updateBefore();
@@ -640,10 +627,42 @@ void World::updateObject(Obj& obj) {
     updateObject(*dep);
     if (obj.id != id) return;  // replaced (deleted) during its dependency's update
   }
-  if (!obj.update()) {
-    if (ObjMap* map = objMap(obj.classIndex)) map->remove(obj);
-    else obj.removeFromArea();
+  if (!obj.update()) remove(obj);
+}
+
+// Every object lives in an inactive or an active area, so walking those
+// lists re-links them all. The inactive ones go first, so that an object
+// that left an inactive area for an active one is updated this frame; then
+// each object of the active areas is re-linked and, while its area is still
+// active, updated, in one walk. Removals and moves shorten a list during
+// its walk (its last entry, one already visited, takes the free place): the
+// index is clamped to the count after each object.
+void World::updateObjects() {
+  for (Int a = inactiveAreas.elms() - 1; a >= 0; a--) {
+    Memc<Obj*>& list = inactiveAreas[a]->objects;
+    for (Int i = list.elms(); (i = Min(i, list.elms()) - 1) >= 0;) relink(*list[i]);
   }
+  for (Int a = 0; a < activeAreas.elms(); a++) {
+    Area& area = *activeAreas[a];
+    Memc<Obj*>& list = area.objects;
+    for (Int i = list.elms(); (i = Min(i, list.elms()) - 1) >= 0;) {
+      Obj& o = *list[i];
+      if (relink(o) && (o.area == &area || o.area->state == AREA_ACTIVE)) updateObject(o);
+    }
+  }
+}
+
+// False when the object left the world (deleted): its new area could not
+// take it.
+Bool World::relink(Obj& o) {
+  if (o.updateArea()) return true;
+  remove(o);
+  return false;
+}
+
+void World::remove(Obj& o) {
+  if (ObjMap* map = objMap(o.classIndex)) map->remove(o);
+  else o.removeFromArea();
 }
 
 /******************************************************************************/

@@ -182,9 +182,12 @@ class World {
   void setState(Area& area, Int state);  // out of its state's list, into the new one's
   Memc<Area*>* listOf(Int state);
   void buildActors(Area& area);
-  void relink();
+  void relink();          // every object of every class
+  Bool relink(Obj& obj);  // false: it left the world (deleted)
+  void remove(Obj& obj);  // deletes it through its class's container
   void updateRects();
   void updatePathGraph();
+  void updateObjects();  // the re-link and update of every object, one walk
   void updateObject(Obj& obj);
   void installKeepLists(Bool on);
   void releaseKeepLists();
