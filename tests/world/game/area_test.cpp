@@ -225,7 +225,7 @@ TEST_F(AreaData, CountsBeyondTheChunkFailTheChunk) {
     std::vector<Byte> heightmap = images;
     heightmap.insert(heightmap.end(), count.begin(), count.end());
     File f;
-  ChunkFile(f, {{u"Decal", 0, count}, {u"Mesh Overlay", 0, count}, {u"Heightmap", 0, heightmap}});
+    ChunkFile(f, {{u"Decal", 0, count}, {u"Mesh Overlay", 0, count}, {u"Heightmap", 0, heightmap}});
     Area::Data d;
     d.load(f);
     EXPECT_EQ(d.decals.elms(), 0);
@@ -243,9 +243,31 @@ TEST_F(AreaData, UnknownChunksReachTheCustomLoaderWithTheirVersion) {
     }
   } d;
   File f;
-  ChunkFile(f, {{u"Weather", 3, {1, 2}}, {u"Decal", 5, {}}, {u"Phys", 0, {}}});
+  ChunkFile(f, {{u"Weather", 3, {1, 2}}, {u"Decal", 5, {}}, {u"Phys", 0, {}}, {u"Water", 0, {1}}});
   d.load(f);
   EXPECT_EQ(d.seen, (std::vector<std::pair<std::string, UInt>>{{"Weather", 3}}));  // a known name is never custom
+}
+
+// Until water areas exist, a written-back area keeps its lakes byte for
+// byte; a "Water" chunk of another version is skipped.
+TEST_F(AreaData, WaterChunkIsWrittenBackAsItWasRead) {
+  std::vector<Byte> body = {1, 0, 0, 0, 9, 8, 7};
+  File f;
+  ChunkFile(f, {{u"Water", 1, {5}}, {u"Water", 0, body}});
+  ASSERT_TRUE(data().load(f));
+  File saved;
+  saved.writeMem();
+  ASSERT_TRUE(data().save(saved));
+  EXPECT_EQ(ChunkNames(saved), (std::vector<std::string>{"Water"}));
+  saved.pos(0);
+  ChunkedFileReader r;
+  ASSERT_TRUE(r.open(saved));
+  File* c = r.next();
+  ASSERT_TRUE(c);
+  EXPECT_EQ(r.version(), 0u);
+  std::vector<Byte> back(size_t(c->left()));
+  c->get(back.data(), Int(back.size()));
+  EXPECT_EQ(back, body);
 }
 
 TEST_F(AreaData, HeightmapQueries) {

@@ -166,6 +166,11 @@ Bool Area::Data::load(File& f) {
           areaPath = nullptr;
         }
       }
+    } else if (is("Water")) {
+      if (version == 0) {
+        waterChunk.setNum(Int(c->left()));
+        if (!c->get(waterChunk.data(), waterChunk.elms())) waterChunk.del();
+      }
     } else {
       known = false;
     }
@@ -258,6 +263,7 @@ Bool Area::Data::save(File& f) {
   }
   if (pathMesh && !pathMesh->save(chunk(u"PathMesh", 0))) return false;
   if (areaPath && !areaPath->save(chunk(u"AreaPath", 0))) return false;
+  if (waterChunk.elms()) chunk(u"Water", 0).put(waterChunk.data(), waterChunk.elms());
   w.endChunk();
   if (!saveCustom(w)) return false;
   w.finish();

@@ -20,6 +20,7 @@
 //   "Mesh Overlay" 0   Int32 count, the overlay records
 //   "PathMesh" 0       the path mesh's save data
 //   "AreaPath" 0       the path grid's body (world/path/area_path.h)
+//   "Water" 0          Int32 count, the water areas' records
 //   custom             what `saveCustom` writes, then the end marker
 // Also read: "HeightmapMesh" and "ObjectMesh" (joined to the mesh group),
 // "HeightmapPhys" and "ObjectPhys" (joined to the body), and "Object" 0
@@ -27,6 +28,10 @@
 // in another version is skipped; one of an unknown name goes to
 // `loadCustom`. A count is weighed against its chunk's bytes before
 // anything is allocated for it.
+//
+// Water areas are the renderer's, which does not have them yet: until it
+// does, the "Water" chunk's body is kept as it was read (`waterChunk`) and
+// written back as it is, so that writing an area back loses no water.
 //
 // Object file: a memory-only chunked file of the objects saved into an area
 // that was not created; each chunk is named by the object's type id in its
@@ -148,6 +153,7 @@ class Area::Data : public AreaDraw {
   Int pathNode = -1;           // first node in the world path graph, -1 without an AreaPath
   PathMesh* pathMesh = nullptr;
   AreaPath* areaPath = nullptr;
+  Mems<Byte> waterChunk;       // the "Water" chunk's body as read (see above)
 
   Data();
   Data(const Data&) = delete;
