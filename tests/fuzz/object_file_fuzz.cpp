@@ -5,22 +5,15 @@
 
 #include "core/chunk.h"
 #include "core/file.h"
+#include "tests/world/game/point_obj.h"
 #include "world/game/world.h"
 
 using namespace ZR;
 
 namespace {
 
-class Saved : public Game::Obj {
+class Saved : public WorldTest::PointObj {
  public:
-  Vec at = Vec(0);
-  void create(Object&) override {}
-  void pos(const Vec& p) override { at = p; }
-  Vec pos() override { return at; }
-  void matrix(const Matrix& m) override { at = m.pos; }
-  Matrix matrix() override { return Matrix(MatrixIdentity.orn(), at); }
-  Bool update() override { return true; }
-  UInt drawPrepare() override { return 0; }
   Bool save(File& f) override {
     Obj::save(f);
     f.put(at);

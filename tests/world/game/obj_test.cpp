@@ -10,24 +10,14 @@
 #include "world/game/obj.h"
 #include "world/game/area.h"
 #include "world/object.h"
+#include "world/game/point_obj.h"
 
 using namespace ZR;
 using namespace ZR::Game;
 
 namespace {
 
-// The least object: a position and nothing else.
-class Probe : public Obj {
- public:
-  Vec at = Vec(0);
-  void create(Object&) override {}
-  void pos(const Vec& p) override { at = p; }
-  Vec pos() override { return at; }
-  void matrix(const Matrix& m) override { at = m.pos; }
-  Matrix matrix() override { return Matrix(MatrixIdentity.orn(), at); }
-  Bool update() override { return true; }
-  UInt drawPrepare() override { return 0; }
-};
+using Probe = WorldTest::PointObj;
 
 // A world through the seam: a stamp, and moves that record their key.
 struct WorldDouble {

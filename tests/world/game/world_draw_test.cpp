@@ -66,18 +66,7 @@ TEST_F(StreamedWorld, VisibleAreasComeFrontToBackAlongTheView) {
 
 // Read back from the renderer's lists: the moving-instance records of the
 // grass mesh's one part, in the order queued.
-class WorldDraws : public StreamedWorld {
- protected:
-  void SetUp() override {
-    StreamedWorld::SetUp();
-    ASSERT_TRUE(scene.start());
-  }
-  void TearDown() override {
-    StreamedWorld::TearDown();  // the meshes' buffers go while the display is there
-    scene.stop();
-  }
-  DrawScene scene;
-};
+using WorldDraws = WithDrawScene<StreamedWorld>;
 
 TEST_F(WorldDraws, GrassDensityAndRangeThinInstancedGroups) {
   ObjectPtr grass = BoxTemplate(UID(6, 0, 0, 0), Vec(0.25f));

@@ -15,32 +15,27 @@
 #include "core/thread.h"
 #include "tools/world/world_writer.h"
 #include "world/game/game_fixture.h"
+#include "world/game/point_obj.h"
 #include "world/game/world.h"
 
 namespace ZR::WorldTest {
 
 // An object with a position that counts its updates and may ask for another
 // object first or ask to be removed.
-class Probe : public Game::Obj {
+class Probe : public PointObj {
  public:
-  Vec at = Vec(0);
   Int updates = 0, enables = 0, disables = 0;
   Bool keep = true;                  // update's answer
   Game::Obj* before = nullptr;       // updateBefore's answer
   static inline std::vector<UID> order;  // ids in update order
 
   void create(Object& t) override { at = t.matrixFinal().pos; }
-  void pos(const Vec& p) override { at = p; }
-  Vec pos() override { return at; }
-  void matrix(const Matrix& m) override { at = m.pos; }
-  Matrix matrix() override { return Matrix(MatrixIdentity.orn(), at); }
   Game::Obj* updateBefore() override { return before; }
   Bool update() override {
     updates++;
     order.push_back(id);
     return keep;
   }
-  UInt drawPrepare() override { return 0; }
   void enable() override {
     Obj::enable();
     enables++;

@@ -127,6 +127,16 @@ template <typename T, typename LOAD> static void LoadList(File& f, Memc<T>& list
     }
 }
 
+// What p holds replaced by a new T loaded from the chunk; none when that fails.
+template <typename T> static void LoadReplacing(File& f, T*& p) {
+  delete p;
+  p = new T;
+  if (!p->load(f)) {
+    delete p;
+    p = nullptr;
+  }
+}
+
 Bool Area::Data::load(File& f) {
   ChunkedFileReader r;
   if (!r.open(f)) return false;
@@ -149,23 +159,9 @@ Bool Area::Data::load(File& f) {
     } else if (is("Mesh Overlay")) {
       if (version == 0) LoadList(*c, overlays, 5, [&](MeshOverlay& o) { return o.load(*c, nullptr); });
     } else if (is("PathMesh")) {
-      if (version == 0) {
-        delete pathMesh;
-        pathMesh = new PathMesh;
-        if (!pathMesh->load(*c)) {
-          delete pathMesh;
-          pathMesh = nullptr;
-        }
-      }
+      if (version == 0) LoadReplacing(*c, pathMesh);
     } else if (is("AreaPath")) {
-      if (version == 0) {
-        delete areaPath;
-        areaPath = new AreaPath;
-        if (!areaPath->load(*c)) {
-          delete areaPath;
-          areaPath = nullptr;
-        }
-      }
+      if (version == 0) LoadReplacing(*c, areaPath);
     } else if (is("Water")) {
       if (version == 0) {
         waterChunk.setNum(Int(c->left()));
