@@ -1,13 +1,12 @@
 // Drawing the world: the visible areas front to back for the camera's
-// direction, and how the grass density and range thin an area's instanced
-// groups.
+// direction, how the grass density and range thin an area's instanced
+// groups, and which meshes of an area's mesh group the frustum lets through.
 #include "world/game/world_fixture.h"
-
-#include "world/game/draw_scene.h"
 
 #include "graphics/display.h"
 #include "renderer/camera.h"
 #include "renderer/renderer.h"
+#include "world/game/draw_scene.h"
 
 namespace ZR::WorldTest {
 namespace {
@@ -103,6 +102,52 @@ TEST_F(WorldDraws, GrassDensityAndRangeThinInstancedGroups) {
   Display.grassRange(range).grassDensity(density);
   Renderer.mode = mode;
   World.visibleAreas.clear();
+}
+
+// The camera looks along +z: a mesh at z 10 is in view, one at z -10 is
+// not. The group's own box is tested only when it holds several meshes.
+TEST_F(WorldDraws, AMeshGroupTestsItsBoxThenEachMesh) {
+  const Box ahead(Vec(-1, -1, 9), Vec(1, 1, 11)), behind(Vec(-1, -1, -11), Vec(1, 1, -9));
+  struct Case {
+    CChar8* what;
+    std::vector<Box> meshes;
+    Box group;
+    std::vector<Int> drawn;  // indexes of the meshes queued, in order
+  } cases[] = {
+      {"one mesh, the group box behind", {ahead}, behind, {0}},
+      {"one ahead, one behind", {behind, ahead}, Box(Vec(-1, -1, -11), Vec(1, 1, 11)), {1}},
+      {"both ahead, the group box behind", {ahead, ahead}, behind, {}},
+  };
+  Area area(IntVec2(0, 0));
+  area.data = new Area::Data;
+  area.data->area = &area;
+  World.visibleAreas.New() = &area;
+  Int mode = Renderer.mode;
+  Renderer.mode = RM_PREPARE;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MeshGroup& g = area.data->meshes;
+    g.del();
+    for (const Box& b : c.meshes) {
+      Mesh& m = g.meshes.New();
+      m.create(1);
+      m.parts[0].base.createBox(b);
+      m.setBox();
+      scene.prepare(m);
+    }
+    g.box = c.group;
+    DrawListsClear();
+    World.draw();
+    std::vector<Int> drawn;
+    for (const MatrixInstance& in : DrawLists.matrix_instances)
+      for (Int i = 0; i < g.meshes.elms(); i++)
+        if (in.part == &g.meshes[i].parts[0]) drawn.push_back(i);
+    EXPECT_EQ(drawn, c.drawn);
+  }
+  Renderer.mode = mode;
+  World.visibleAreas.clear();
+  DrawListsClear();
+  area.data->meshes.del();  // the buffers go while the display is there
 }
 
 } // namespace
