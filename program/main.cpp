@@ -7,6 +7,7 @@
 #include "graphics/main_shader.h"
 #include "gui/gui.h"
 #include "program/demo/demo_scene.h"
+#include "world/game/world.h"
 
 namespace ZR {
 
@@ -46,6 +47,7 @@ int main(int argc, char** argv) {
   // The GUI starts with the display, from the default GUI data the build
   // writes beside the program.
   ZR::InstallGuiSteps();
+  ZR::InstallWorldSteps();  // the world unloads at shut, after the game's own shut
   if (!ZR::GameHook.InitPre) ZR::GameHook.InitPre = ZR::ShellInitPre;
   if (!ZR::GameHook.Init) ZR::GameHook.Init = ZR::ShellInit;
   return ZR::AppMain(argc, argv);

@@ -3,7 +3,9 @@
 #include <cstring>
 
 #include "core/file.h"
+#include "core/fs.h"
 #include "world/environment.h"
+#include "world/game/world.h"
 #include "world/waypoint.h"
 
 namespace ZR {
@@ -120,6 +122,37 @@ void SaveWorldSettings(File& f, UInt version, Flt area_size, Int second, Int pat
   f.put(second);
   f.put(path_res);
   if (version == 1) f.putStr32(environment);
+}
+
+void SaveMiniMapSettings(File& f, Int areas_per_image, Int second, Flt area_size, UInt version) {
+  f.putVarUInt(version);
+  f.put(areas_per_image);
+  f.put(second);
+  f.put(area_size);
+}
+
+static Bool WriteFile(const Str& name, File& src) {
+  File out;
+  if (!out.writeTry(name())) return false;
+  src.pos(0);
+  return src.copy(out) && out.flush() && out.ok();
+}
+
+Bool WriteWorldFolder(const Str& folder, Flt area_size, const std::vector<WorldFolderArea>& areas, Int path_res,
+                      const Str& environment) {
+  Str path = folder;
+  path.tailSlash(true);
+  CreateDirs(path + u"Area");
+  File settings;
+  settings.writeMem();
+  SaveWorldSettings(settings, environment.is() ? 1 : 0, area_size, 65, path_res, environment);
+  if (!WriteFile(path + u"Settings", settings)) return false;
+  for (const WorldFolderArea& a : areas) {
+    File f;
+    f.writeMem();
+    if (!a.data->save(f) || !WriteFile(path + u"Area/" + AreaKeyText(a.key), f)) return false;
+  }
+  return true;
 }
 
 /******************************************************************************/

@@ -1,7 +1,8 @@
 #pragma once
 // Writers of world files that the engine reads but never writes, for tests,
 // fuzz seeds and the content generator: environments ("ENV"), waypoints
-// ("WPNT"), a world's "Settings" (versions 0 and 1), object template bodies
+// ("WPNT"), a world's "Settings" (versions 0 and 1), a minimap's "Settings",
+// whole world folders with their area files, object template bodies
 // of the older versions 0 to 6 and parameter records of versions 0 to 3 and
 // of the oldest form. Names go in as text; the engine writes version 7
 // bodies and version 4 parameters itself (`Object::save`, `Param::save`).
@@ -10,6 +11,7 @@
 
 #include "core/str.h"
 #include "math/matrix.h"
+#include "world/game/area.h"
 #include "world/object.h"
 #include "world/param.h"
 
@@ -33,6 +35,19 @@ void SaveWaypoint(File& f, const Waypoint& path, UInt version = 0);
 
 // A world's "Settings": version 0 without, 1 with the environment's name.
 void SaveWorldSettings(File& f, UInt version, Flt area_size, Int second, Int path_res, const Str& environment = Str());
+
+// A minimap's "Settings" (no part of the engine writes one).
+void SaveMiniMapSettings(File& f, Int areas_per_image, Int second, Flt area_size, UInt version = 0);
+
+// A world folder on disk: its "Settings" and one area file per entry
+// (`Area::Data::save` into "Area/x, y"), for tests and the content
+// generator. False when a file cannot be written.
+struct WorldFolderArea {
+  IntVec2 key;
+  Game::Area::Data* data;
+};
+Bool WriteWorldFolder(const Str& folder, Flt area_size, const std::vector<WorldFolderArea>& areas,
+                      Int path_res = 32, const Str& environment = Str());
 
 // A parameter record of version 0 to 3 (4 is `Param::save`); enumeration:
 // the name of an Enum parameter's enumeration. And the oldest record, kept

@@ -294,6 +294,14 @@ struct MeshGroup {
   // Loads another group and appends its meshes (moved); load when empty.
   Bool loadAdd(File& f, CChar* path);
   Bool save(File& f, CChar* path) const;
+  MeshGroup& setShader();  // every mesh, from the last
+
+  // Drawing (renderer/mesh_draw.cpp): every mesh whose box the frustum sees
+  // under matrix, first to last, through Mesh::draw or Mesh::drawShadow. A
+  // group of several meshes first tests its own box, so that a group out of
+  // view costs one test.
+  void draw(const Matrix& matrix, const Vec& vel, const Vec& ang_vel, Bool early_z = false) const;
+  void drawShadow(const Matrix& matrix) const;
 };
 
 // Any of the record kinds as Mesh::load reads them, but what they name

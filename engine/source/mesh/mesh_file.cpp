@@ -590,6 +590,11 @@ MeshGroup& MeshGroup::del() {
   return *this;
 }
 
+MeshGroup& MeshGroup::setShader() {
+  for (Int i = meshes.elms() - 1; i >= 0; i--) meshes[i].setShader();
+  return *this;
+}
+
 // The group body after its magic.
 static Bool ReadGroup(File& f, MeshGroup& g, CChar* path, Bool resolve) {
   UInt version = f.getVarUInt(), count = 0;

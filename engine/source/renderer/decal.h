@@ -79,5 +79,7 @@ class Decal {
   MaterialPtr _material;
   ShaderTech* _techs[4] = {};
 };
+// Areas keep their decals in a list that moves them as raw bytes.
+template <> struct IsRelocatable<Decal> : std::true_type {};
 
 } // namespace ZR

@@ -28,6 +28,7 @@
 #include "graphics/main_shader.h"
 #include "graphics/shader.h"
 #include "graphics/vertex_format.h"
+#include "math/frustum.h"
 #include "mesh/cloth_mesh.h"
 #include "mesh/mesh.h"
 #include "mesh/mesh_overlay.h"
@@ -180,6 +181,21 @@ void Mesh::drawShadow(const SkelPose& pose) const {
   EachVisible(getDrawLod(pose.root.matrix), [&](const PartLook& l) {
     if (ShaderTech* t = l.v.tech[10]) QueueShadowSkel(pose, l.part, l.m, *t);
   });
+}
+
+// A group of one mesh skips the group's own test: the mesh's is the same.
+template <typename DRAW> static void EachInView(const MeshGroup& group, const Matrix& matrix, DRAW draw) {
+  if (group.meshes.elms() > 1 && !Frustum.test(group.box, matrix)) return;
+  for (const Mesh& mesh : group.meshes)
+    if (Frustum.test(mesh.box, matrix)) draw(mesh);
+}
+
+void MeshGroup::draw(const Matrix& matrix, const Vec& vel, const Vec& ang_vel, Bool early_z) const {
+  EachInView(*this, matrix, [&](const Mesh& mesh) { mesh.draw(matrix, vel, ang_vel, early_z); });
+}
+
+void MeshGroup::drawShadow(const Matrix& matrix) const {
+  EachInView(*this, matrix, [&](const Mesh& mesh) { mesh.drawShadow(matrix); });
 }
 
 /******************************************************************************/

@@ -94,6 +94,22 @@ class DrawScene {
   FrustumClass saved_frustum_ = Frustum, saved_main_ = FrustumMain, saved_limited_ = FrustumLimited;
 };
 
+// A fixture of BASE with the scene started after BASE's set-up and stopped
+// after its tear-down, so that the meshes' buffers go while the display is
+// there.
+template <typename BASE> class WithDrawScene : public BASE {
+ protected:
+  void SetUp() override {
+    BASE::SetUp();
+    ASSERT_TRUE(scene.start());
+  }
+  void TearDown() override {
+    BASE::TearDown();
+    scene.stop();
+  }
+  DrawScene scene;
+};
+
 // The technique of a list's only technique group (null when it has none or several).
 inline const void* OnlyTech(const MaterialList& list) {
   return list.techs.elms() == 1 ? list.techs[0].tech.ptr : nullptr;

@@ -15,17 +15,8 @@ using namespace ZR::WorldTest;
 
 namespace {
 
-class ObjDraws : public GameObjects {
+class ObjDraws : public WithDrawScene<GameObjects> {
  protected:
-  void SetUp() override {
-    GameObjects::SetUp();
-    ASSERT_TRUE(scene.start());
-  }
-  void TearDown() override {
-    GameObjects::TearDown();  // the meshes' buffers go while the display is there
-    scene.stop();
-  }
-
   // A template of its own (each call) with axes (2, 3, 4) at pos, a mesh
   // whose variation of id 7 is index 1 (variation_id 0: the mesh has none).
   ObjectPtr Template(const Vec& pos, Bool with_mesh = true, Int variation_id = 7) {
@@ -39,8 +30,6 @@ class ObjDraws : public GameObjects {
     }
     return t;
   }
-
-  DrawScene scene;
 
  private:
   UInt made_ = 0;

@@ -8,25 +8,16 @@
 #include "core/file.h"
 #include "renderer/draw_queue.h"
 #include "world/game/obj.h"
+#include "world/game/area.h"
 #include "world/object.h"
+#include "world/game/point_obj.h"
 
 using namespace ZR;
 using namespace ZR::Game;
 
 namespace {
 
-// The least object: a position and nothing else.
-class Probe : public Obj {
- public:
-  Vec at = Vec(0);
-  void create(Object&) override {}
-  void pos(const Vec& p) override { at = p; }
-  Vec pos() override { return at; }
-  void matrix(const Matrix& m) override { at = m.pos; }
-  Matrix matrix() override { return Matrix(MatrixIdentity.orn(), at); }
-  Bool update() override { return true; }
-  UInt drawPrepare() override { return 0; }
-};
+using Probe = WorldTest::PointObj;
 
 // A world through the seam: a stamp, and moves that record their key.
 struct WorldDouble {
@@ -126,7 +117,7 @@ TEST(GameObj, WithoutAWorldNoAreaTakesIt) {
   Probe p;
   p.at = Vec(100, 0, 0);
   EXPECT_FALSE(p.updateArea());
-  EXPECT_EQ(p.updateStamp, 128);  // the stamp 0 less 128
+  EXPECT_EQ(p.updateStamp, Byte(ObjWorldSeam.stamp() - 128));  // the stamp less 128 (the world keeps counting between tests)
 }
 
 TEST(GameObj, StampIdAndBaseRecord) {

@@ -3,17 +3,11 @@
 #include <cmath>
 
 #include "core/file.h"
+#include "world/game/area.h"
 
 namespace ZR::Game {
 
 ObjWorldHook ObjWorldSeam;
-
-/******************************************************************************/
-// Areas.
-
-Area::~Area() {
-  for (Obj* o : objects) o->area = nullptr;
-}
 
 /******************************************************************************/
 // Objects.
@@ -60,8 +54,7 @@ void Obj::removeFromArea() {
   area = nullptr;
 }
 
-// Keys are Ints: a position whose key would not fit, or NaN, has no area.
-static Bool AreaKey(Flt v, Flt inverse, Int& key) {
+Bool AreaCoordinate(Flt v, Flt inverse, Int& key) {
   Flt k = std::floor(v * inverse);
   if (!(k >= -2147483648.0f && k < 2147483648.0f)) return false;
   key = Int(k);
@@ -72,7 +65,7 @@ Bool Obj::updateArea() {
   Vec p = pos();
   Flt inverse = 1 / ObjWorldSeam.size();
   IntVec2 key;
-  if (!AreaKey(p.x, inverse, key.x) || !AreaKey(p.z, inverse, key.y)) return false;
+  if (!AreaCoordinate(p.x, inverse, key.x) || !AreaCoordinate(p.z, inverse, key.y)) return false;
   if (area && area->key == key) return true;
   return ObjWorldSeam.moveToArea && ObjWorldSeam.moveToArea(*this, key, area ? area->state : 0);
 }

@@ -3,8 +3,8 @@
 // object classes (statics, items, kinematic and animatable meshes, lights)
 // and the game's. Its 28 virtual operations, in a fixed slot order, are how
 // the world creates, places, updates, draws, enables, saves and loads
-// objects; each object also belongs to the area (`Game::Area`) whose list
-// holds it.
+// objects; each object also belongs to the area (`Game::Area`,
+// world/game/area.h) whose list holds it.
 //
 // Draw passes: the object is the renderer's object-draw interface
 // (`Game::ObjDraw`, renderer/object_draw.h). The world calls `drawPrepare`
@@ -36,20 +36,7 @@ namespace Game {
 
 class Obj;
 
-// One cell of the world's area grid, with the objects whose position lies in
-// it. The world (built later) owns the areas; objects keep the link.
-class Area {
- public:
-  IntVec2 key{0, 0};    // area coordinates
-  Int state = 0;        // 0 unloaded, 1 loaded, 2 inactive, 3 active
-  Memc<Obj*> objects;   // kept by the objects' area links; no duplicates
-
-  Area() = default;
-  explicit Area(const IntVec2& key) : key(key) {}
-  virtual ~Area();  // the objects it lists are left without an area
-  Area(const Area&) = delete;
-  Area& operator=(const Area&) = delete;
-};
+class Area;  // world/game/area.h
 
 // What an object needs of the world, which the world fills when it exists.
 // Unset there is no world: the stamp is 0, areas are 32 units wide, and no
@@ -65,6 +52,11 @@ struct ObjWorldHook {
   Flt size() const { return areaSize ? areaSize() : 32.0f; }
 };
 extern ObjWorldHook ObjWorldSeam;
+
+// The area coordinate of a world coordinate: floor(v * inverse), inverse
+// being 1 / area size. False for NaN and beyond the range of an Int, which
+// have no area.
+Bool AreaCoordinate(Flt v, Flt inverse, Int& key);
 
 class Obj : public ObjDraw {
  public:
