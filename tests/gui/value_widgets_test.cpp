@@ -39,19 +39,6 @@ class Values : public Harness {
     GUI.desktop->add(w);
     return w;
   }
-  void click(Int x, Int y) {
-    move(x, y), frame();
-    button(true, x, y), frame();
-    button(false, x, y), frame();
-  }
-  void wheel(Int notches) {
-    SDL_Event e{};
-    e.type = SDL_MOUSEWHEEL;
-    e.wheel.windowID = test::WindowId();
-    e.wheel.y = notches;
-    e.wheel.preciseY = Flt(notches);
-    test::Push(e);
-  }
 };
 
 // A press toggles (not the release) and clears the mixed look; space

@@ -38,14 +38,6 @@ class Windows : public Harness {
     move(x2, y2), frame();
     button(false, x2, y2, b), frame();
   }
-  static void wheel(Int notches) {
-    SDL_Event e{};
-    e.type = SDL_MOUSEWHEEL;
-    e.wheel.windowID = test::WindowId();
-    e.wheel.y = notches;
-    e.wheel.preciseY = Flt(notches);
-    test::Push(e);
-  }
 };
 
 // Dragging the left edge past the right one stops at the minimum width
