@@ -248,6 +248,7 @@ void World::del(Bool release_kept) {
 // Keep lists: while the world unloads, the first release of each resource
 // keeps one reference, so that the next world takes it without a reload.
 void World::installKeepLists(Bool on) {
+  WaterMaterials.setKeepList(on ? &keepWaterMaterials : nullptr);
   Materials.setKeepList(on ? &keepMaterials : nullptr);
   PhysBodies.setKeepList(on ? &keepPhysBodies : nullptr);
   Meshes.setKeepList(on ? &keepMeshes : nullptr);
@@ -264,6 +265,7 @@ template <typename T> static void ReleaseKept(Cache<T>& cache, Memc<T*>& list) {
 }
 
 void World::releaseKeepLists() {
+  ReleaseKept(WaterMaterials, keepWaterMaterials);
   ReleaseKept(Materials, keepMaterials);
   ReleaseKept(PhysBodies, keepPhysBodies);
   ReleaseKept(Meshes, keepMeshes);
@@ -272,8 +274,8 @@ void World::releaseKeepLists() {
 }
 
 Bool World::keepListsEmpty() const {
-  return !keepMaterials.elms() && !keepPhysBodies.elms() && !keepMeshes.elms() && !keepObjects.elms() &&
-         !keepEnvironments.elms();
+  return !keepWaterMaterials.elms() && !keepMaterials.elms() && !keepPhysBodies.elms() && !keepMeshes.elms() &&
+         !keepObjects.elms() && !keepEnvironments.elms();
 }
 
 /******************************************************************************/
@@ -296,6 +298,7 @@ static void HoldCaches(Bool on) {
   hold(Objects);
   hold(Meshes);
   hold(PhysBodies);
+  hold(WaterMaterials);
   hold(Materials);
   hold(Images);
 }

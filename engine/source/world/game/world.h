@@ -104,6 +104,7 @@ class World {
   PathGraph pathGraph;
   WorldSettings settings;
   // Resources of the last unloaded world, kept until the next area pass.
+  Memc<WaterMaterial*> keepWaterMaterials;
   Memc<Material*> keepMaterials;
   Memc<PhysBody*> keepPhysBodies;
   Memc<Mesh*> keepMeshes;
