@@ -10,6 +10,8 @@
 #include "core/time.h"
 #include "core/util.h"
 #include "graphics/display.h"
+#include "math/geometry.h"
+#include "renderer/water.h"
 #include "world/path/area_path.h"
 #include "world/path/path_mesh.h"
 #include "world/physics/physics.h"
@@ -707,6 +709,23 @@ const MaterialPtr& World::hmMaterial(const Vec2& xz) const {
   static const MaterialPtr none;
   Area* area = areaLoaded(xz);
   return area ? area->hmMaterial(xz, settings.areaSize) : none;
+}
+
+// The sea first: lakes lie above it, and below it every point is in the sea.
+const WaterMaterial* World::waterUnder(const Vec& pos, Flt* depth) const {
+  if (ZR::Water.draw) {
+    Flt d = DistPointPlane(pos, ZR::Water.planePos, ZR::Water.planeNormal);
+    if (d <= 0) {
+      if (depth) *depth = -d;
+      return &ZR::Water.material;
+    }
+  }
+  Area* area = areaLoaded(Vec2(pos.x, pos.z));
+  if (!area || !area->data) return nullptr;
+  const Memc<WaterMesh>& waters = area->data->waters;
+  for (Int i = waters.elms() - 1; i >= 0; i--)
+    if (waters[i].under(pos, depth)) return waters[i].material ? waters[i].material() : &ZR::Water.material;
+  return nullptr;
 }
 
 } // namespace Game
