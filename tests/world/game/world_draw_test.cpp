@@ -4,6 +4,8 @@
 // the water under a point and in the water's passes.
 #include "world/game/world_fixture.h"
 
+#include <filesystem>
+
 #include "graphics/display.h"
 #include "renderer/camera.h"
 #include "mesh/mesh_base.h"
@@ -237,6 +239,26 @@ TEST_F(WorldWater, WaterUnderAPoint) {
       EXPECT_NEAR(depth, c.depth, 1e-4f);
     }
   }
+}
+
+// The water materials of one world's lakes stay for the next world's, which
+// finds them without their file (gone by then).
+TEST_F(WorldWater, KeptWaterMaterialsCarryOverToTheNextWorld) {
+  {
+    Area::Data d;
+    Lake(d, Vec(4, 0, 4), Vec(12, 1, 12), blue);
+    ASSERT_TRUE(WriteWorldFolder(u"w2", 32, {{IntVec2(0, 0), &d}}));
+  }
+  const WaterMaterial* kept = blue();
+  blue.clear();
+  ASSERT_TRUE(World.NewTry(u"w2"));  // the unload keeps what it releases
+  EXPECT_EQ(World.keepWaterMaterials.elms(), 1);
+  ASSERT_TRUE(std::filesystem::remove("w/blue"));
+  World.update(Vec2(16, 16));
+  EXPECT_EQ(World.keepWaterMaterials.elms(), 0);
+  Area* area = World.areaActive(IntVec2(0, 0));
+  ASSERT_TRUE(area && area->data && area->data->waters.elms() == 1);
+  EXPECT_EQ(area->data->waters[0].material(), kept);
 }
 
 // The water's passes in mode 13: the mirror request takes the first flat
