@@ -1,6 +1,7 @@
 // Area files: every chunk the area data reads (heightmap with its images
 // and material names, meshes, bodies, object records, decals, overlays,
-// path meshes and path grids, unknown chunks) on the headless GPU device,
+// path meshes and path grids, water meshes, unknown chunks) on the headless
+// GPU device,
 // every name resolving to a sample. What loads answers the heightmap
 // queries, saves, and loads again.
 #include "fuzz/fuzz.h"
@@ -9,6 +10,7 @@
 #include "fuzz/world_fuzz.h"
 #include "mesh/material.h"
 #include "platform/gpu/gpu.h"
+#include "renderer/water_material.h"
 #include "tools/world/world_writer.h"
 #include "world/game/area.h"
 #include "world/path/area_path.h"
@@ -21,16 +23,19 @@ static Bool Device() { return Gpu::created() || Gpu::create(Gpu::DeviceDesc()) =
 
 static Bool SampleMaterial(Material&, const Str&, Ptr) { return true; }
 static Bool SamplePhysicsMaterial(PhysicsMaterial&, const Str&, Ptr) { return true; }
+static Bool SampleWaterMaterial(WaterMaterial&, const Str&, Ptr) { return true; }
 
 // Every name an area file holds resolves to a sample, never to the disk.
 static void Samples() {
   Fuzz::WorldAssetsFromSamples();
   Materials.setLoadUser(SampleMaterial, nullptr);
   PhysicsMaterials.setLoadUser(SamplePhysicsMaterial, nullptr);
+  WaterMaterials.setLoadUser(SampleWaterMaterial, nullptr);
 }
 static void DropSamples() {
   Materials.del();
   PhysicsMaterials.del();
+  WaterMaterials.del();
   Fuzz::WorldAssetsDrop();
 }
 
@@ -98,6 +103,11 @@ ZR_FUZZ_SEEDS(seeds) {
     d.areaPath->regionCount = 1;
     d.areaPath->grid.create(32, 32, 1, ImageType::I8, ImageMode::Soft, 1);
     for (Int i = 0; i < 32 * 32; i++) d.areaPath->grid.rawPixel(i % 32, i / 32, 0);
+    MeshBase surface;
+    surface.createGrid(3, 3);
+    surface.transform(Matrix(Matrix3(Vec(8, 0, 0), Vec(0, 0, 8), Vec(0, 1, 0)), Vec(0, 0, 0)));
+    d.waters.New().create(surface, true, 2, WaterMaterialPtr().get(u"lake"));
+    d.waters.New().create(surface, false, 1);
     File f;
     f.writeMem();
     d.save(f);

@@ -18,6 +18,7 @@
 #include "mesh/file_bytes.h"
 #include "mesh/mesh.h"
 #include "mesh/skeleton.h"
+#include "renderer/water_material.h"
 #include "tools/enum/enum_writer.h"
 #include "world/environment.h"
 #include "world/object.h"
@@ -85,6 +86,7 @@ class Files : public ::testing::Test {
     Meshes.del();
     PhysBodies.del();
     PhysicsMaterials.del();
+    WaterMaterials.del();
     Images.del();
     ShutAnimation();
     Enums.del();

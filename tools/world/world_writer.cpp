@@ -4,6 +4,7 @@
 
 #include "core/file.h"
 #include "core/fs.h"
+#include "tools/water/water_writer.h"
 #include "world/environment.h"
 #include "world/game/world.h"
 #include "world/waypoint.h"
@@ -153,6 +154,18 @@ Bool WriteWorldFolder(const Str& folder, Flt area_size, const std::vector<WorldF
     if (!a.data->save(f) || !WriteFile(path + u"Area/" + AreaKeyText(a.key), f)) return false;
   }
   return true;
+}
+
+WaterMaterialPtr WriteWorldWaterMaterial(const Str& folder, const Str& name, const WaterMaterialSource& m) {
+  Str path = folder;
+  path.tailSlash(true);
+  CreateDirs(path);
+  File f;
+  f.writeMem();
+  SaveWaterMaterial(f, m);
+  WaterMaterialPtr material;
+  if (WriteFile(path + name, f)) material.get(path + name);
+  return material;
 }
 
 /******************************************************************************/

@@ -2,7 +2,7 @@
 // Writers of world files that the engine reads but never writes, for tests,
 // fuzz seeds and the content generator: environments ("ENV"), waypoints
 // ("WPNT"), a world's "Settings" (versions 0 and 1), a minimap's "Settings",
-// whole world folders with their area files, object template bodies
+// whole world folders with their area files and water materials, object template bodies
 // of the older versions 0 to 6 and parameter records of versions 0 to 3 and
 // of the oldest form. Names go in as text; the engine writes version 7
 // bodies and version 4 parameters itself (`Object::save`, `Param::save`).
@@ -11,6 +11,7 @@
 
 #include "core/str.h"
 #include "math/matrix.h"
+#include "tools/water/water_writer.h"
 #include "world/game/area.h"
 #include "world/object.h"
 #include "world/param.h"
@@ -48,6 +49,11 @@ struct WorldFolderArea {
 };
 Bool WriteWorldFolder(const Str& folder, Flt area_size, const std::vector<WorldFolderArea>& areas,
                       Int path_res = 32, const Str& environment = Str());
+
+// A water material file in the folder (tools/water's writer) and the
+// material loaded back from it, for the lakes of the folder's areas: their
+// "Water" chunks name it as the cache does. None when it cannot be written.
+WaterMaterialPtr WriteWorldWaterMaterial(const Str& folder, const Str& name, const WaterMaterialSource& m);
 
 // A parameter record of version 0 to 3 (4 is `Param::save`); enumeration:
 // the name of an Enum parameter's enumeration. And the oldest record, kept

@@ -76,5 +76,7 @@ class WaterMesh {
  private:
   const WaterMaterial& materialUsed() const;
 };
+// Areas keep their water meshes in a list that moves them as raw bytes.
+template <> struct IsRelocatable<WaterMesh> : std::true_type {};
 
 } // namespace ZR

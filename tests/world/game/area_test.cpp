@@ -1,6 +1,7 @@
 // Area data: the area file's chunks written and read back, the chunks that
 // join or end early, the placement of records into singles and instanced
-// groups, damaged counts, custom chunks, and the heightmap queries.
+// groups, water meshes, damaged counts, custom chunks, and the heightmap
+// queries.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -8,8 +9,11 @@
 #include <vector>
 
 #include "core/chunk.h"
+#include "mesh/mesh_base.h"
 #include "tools/material/material_writer.h"
+#include "tools/world/world_writer.h"
 #include "world/game/area.h"
+#include "world/game/draw_scene.h"
 #include "world/game/game_fixture.h"
 #include "world/path/area_path.h"
 
@@ -225,11 +229,12 @@ TEST_F(AreaData, CountsBeyondTheChunkFailTheChunk) {
     std::vector<Byte> heightmap = images;
     heightmap.insert(heightmap.end(), count.begin(), count.end());
     File f;
-    ChunkFile(f, {{u"Decal", 0, count}, {u"Mesh Overlay", 0, count}, {u"Heightmap", 0, heightmap}});
+    ChunkFile(f, {{u"Decal", 0, count}, {u"Mesh Overlay", 0, count}, {u"Heightmap", 0, heightmap}, {u"Water", 0, count}});
     Area::Data d;
     d.load(f);
     EXPECT_EQ(d.decals.elms(), 0);
     EXPECT_EQ(d.overlays.elms(), 0);
+    EXPECT_EQ(d.waters.elms(), 0);
     EXPECT_EQ(d.materials.elms(), 0);
   }
 }
@@ -248,26 +253,60 @@ TEST_F(AreaData, UnknownChunksReachTheCustomLoaderWithTheirVersion) {
   EXPECT_EQ(d.seen, (std::vector<std::pair<std::string, UInt>>{{"Weather", 3}}));  // a known name is never custom
 }
 
-// Until water areas exist, a written-back area keeps its lakes byte for
-// byte; a "Water" chunk of another version is skipped.
-TEST_F(AreaData, WaterChunkIsWrittenBackAsItWasRead) {
-  std::vector<Byte> body = {1, 0, 0, 0, 9, 8, 7};
+// Water meshes hold buffers: on the headless device, the area's data
+// dropped while the device is there.
+class AreaWater : public WithDrawScene<AreaData> {
+ protected:
+  void TearDown() override {
+    delete area.data;
+    area.data = nullptr;
+    WithDrawScene<AreaData>::TearDown();
+  }
+};
+
+// Lakes and rivers come back in their order with their depth, box and
+// material (a file beside the areas, the same material from the cache);
+// a "Water" chunk of another version is skipped.
+TEST_F(AreaWater, WaterMeshesRoundTripWithTheirMaterials) {
+  WaterMaterialSource source;
+  source.colors[1] = Vec(0, 0.2f, 0.9f);
+  WaterMaterialPtr blue = WriteWorldWaterMaterial(u"w", u"blue", source);
+  ASSERT_TRUE(blue);
+  MeshBase surface;
+  surface.createBox(Box(Vec(33, 1.995f, -31), Vec(63, 2, -1)));
+  Area::Data& d = data();
+  ASSERT_TRUE(d.waters.New().create(surface, true, 3, blue));
+  ASSERT_TRUE(d.waters.New().create(surface, false, 0.5f));
   File f;
-  ChunkFile(f, {{u"Water", 1, {5}}, {u"Water", 0, body}});
-  ASSERT_TRUE(data().load(f));
-  File saved;
-  saved.writeMem();
-  ASSERT_TRUE(data().save(saved));
-  EXPECT_EQ(ChunkNames(saved), (std::vector<std::string>{"Water"}));
-  saved.pos(0);
-  ChunkedFileReader r;
-  ASSERT_TRUE(r.open(saved));
-  File* c = r.next();
-  ASSERT_TRUE(c);
-  EXPECT_EQ(r.version(), 0u);
-  std::vector<Byte> back(size_t(c->left()));
-  c->get(back.data(), Int(back.size()));
-  EXPECT_EQ(back, body);
+  f.writeMem();
+  ASSERT_TRUE(d.save(f));
+  EXPECT_EQ(ChunkNames(f), (std::vector<std::string>{"Water"}));
+  f.pos(0);
+  Area::Data back;
+  back.area = &area;
+  ASSERT_TRUE(back.load(f));
+  ASSERT_EQ(back.waters.elms(), 2);
+  struct Expected {
+    Bool lake;
+    Flt depth;
+    const WaterMaterial* material;
+  } expected[] = {{true, 3, blue()}, {false, 0.5f, nullptr}};
+  for (Int i = 0; i < 2; i++) {
+    SCOPED_TRACE(i);
+    const WaterMesh& w = back.waters[i];
+    EXPECT_EQ(w.lake, expected[i].lake);
+    EXPECT_EQ(w.depth, expected[i].depth);
+    EXPECT_EQ(w.box.min, Vec(33, 1.995f, -31));
+    EXPECT_EQ(w.box.max, Vec(63, 2, -1));
+    EXPECT_TRUE(w.render.drawable());
+    EXPECT_EQ(w.material(), expected[i].material);
+  }
+
+  File other;
+  ChunkFile(other, {{u"Water", 1, {1, 0, 0, 0}}});
+  Area::Data skipped;
+  ASSERT_TRUE(skipped.load(other));
+  EXPECT_EQ(skipped.waters.elms(), 0);
 }
 
 TEST_F(AreaData, HeightmapQueries) {

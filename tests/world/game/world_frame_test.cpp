@@ -5,12 +5,14 @@
 // a sun, without bloom. With a
 // streaming range of 10 (radius 2) and the centre in area (0, 0), area
 // (2, 2) lies in the inactive band and is not drawn; with the centre moved
-// to the middle area every area is active and drawn. Both frames are saved
-// under screenshots/world/.
+// to the middle area every area is active and drawn. A lake in the middle
+// area shows through the water mode alone. The frames are saved under
+// screenshots/world/.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <vector>
 
@@ -20,7 +22,9 @@
 #include "renderer/light.h"
 #include "renderer/renderer.h"
 #include "renderer/renderer_fixture.h"
+#include "renderer/water_material.h"
 #include "screenshot.h"
+#include "tools/water/water_writer.h"
 #include "tools/world/world_writer.h"
 #include "world/game/world.h"
 #include "world/physics/physics.h"
@@ -46,6 +50,7 @@ class WorldFrame : public RendererTest::Fixture {
   }
   void TearDown() override {
     World.del(true);  // the areas' buffers go while the display is there
+    WaterMaterials.del();
     World.setRange(100);
     Physics.del();
     Display.bloomScale(bloom_).viewRange(range_);
@@ -54,8 +59,11 @@ class WorldFrame : public RendererTest::Fixture {
   }
 
   // The world folder: every area a square of terrain, its top at y 0, with a
-  // gap of 2 between two areas' squares.
-  Str writeWorld() {
+  // gap of 2 between two areas' squares; with a lake, the middle area holds
+  // a flat lake of deep blue water over its middle (x and z 40..56), its
+  // surface 0.5 above the ground.
+  Str writeWorld(Bool lake = false) {
+    Str folder = Str(folder_.c_str()) + u"/w";
     std::vector<Area::Data> data(9);
     std::vector<WorldFolderArea> areas;
     for (Int i = 0; i < 9; i++) {
@@ -68,7 +76,16 @@ class WorldFrame : public RendererTest::Fixture {
       data[i].meshes.box = m.box;
       areas.push_back({IntVec2(x, z), &data[i]});
     }
-    Str folder = Str(folder_.c_str()) + u"/w";
+    if (lake) {
+      WaterMaterialSource blue;
+      blue.values[0] = 0.9f;  // dense: the colour, not the ground under it
+      blue.colors[1] = Vec(0.05f, 0.15f, 0.8f);
+      WaterMaterialPtr material = WriteWorldWaterMaterial(folder, u"Blue", blue);
+      EXPECT_TRUE(material);
+      MeshBase surface;
+      surface.createBox(Box(Vec(40, 0.495f, 40), Vec(56, 0.5f, 56)));
+      EXPECT_TRUE(data[4].waters.New().create(surface, true, 2, material));
+    }
     EXPECT_TRUE(WriteWorldFolder(folder, Size, areas));
     return folder;
   }
@@ -79,12 +96,15 @@ class WorldFrame : public RendererTest::Fixture {
     if (Renderer.mode == RM_PREPARE) sun.add(false, &sun);
   }
 
-  // The luma of the main colour target where the middle of area (x, z) shows.
-  Int areaLuma(Int x, Int z) {
+  // The main colour target where the middle of area (x, z) shows, and its luma.
+  Color areaColor(Int x, Int z) {
     Vec2 s;
     EXPECT_TRUE(PosToScreen(Vec((x + 0.5f) * Size, 0, (z + 0.5f) * Size), s));
     IntVec2 at = Renderer.screenToPixel(Rect(s.x, s.y, s.x, s.y)).min;
-    Color c = pixel(at.x, at.y);
+    return pixel(at.x, at.y);
+  }
+  Int areaLuma(Int x, Int z) {
+    Color c = areaColor(x, z);
     return (c.r * 299 + c.g * 587 + c.b * 114) / 1000;
   }
 
@@ -121,6 +141,39 @@ TEST_F(WorldFrame, AreasOfTheActiveBandDrawFromACameraAbove) {
       SCOPED_TRACE(testing::Message() << "area " << x << ", " << z);
       if (x == 2 && z == 2 && !f.corner_drawn) EXPECT_LT(areaLuma(x, z), 10);
       else EXPECT_GT(areaLuma(x, z), 60);
+    }
+  }
+}
+
+// The middle area's lake shows blue over the grey ground when the world
+// draws in the water mode, and nothing of it shows when the world leaves
+// that mode out: the water comes from that mode alone.
+TEST_F(WorldFrame, ALakeShowsOnlyThroughTheWaterMode) {
+  ASSERT_TRUE(start(W, H));
+  Display.viewRange(200).bloomScale(0);
+  Str folder = writeWorld(true);
+  World.setRange(10);
+  ASSERT_TRUE(World.NewTry(folder));
+  Camera().setPosDir(Vec(48, 100, 48), Vec(0, -1, 0), Vec(0, 0, 1)).set();
+  World.update(Vec2(48.5f, 48.5f));
+  ASSERT_EQ(World.areaActive(IntVec2(1, 1))->data->waters.elms(), 1);
+
+  static Bool water_mode;
+  auto draw = [] {
+    if (Renderer.mode != RM_WATER || water_mode) Draw();
+  };
+  for (Bool with : {true, false}) {
+    SCOPED_TRACE(with ? "with the water mode" : "without it");
+    water_mode = with;
+    Renderer.render(draw);
+    if (with) {
+      EXPECT_TRUE(SaveOpaqueScreenshot(Renderer.mainColorImage, "world", "Lake"));
+    }
+    Color lake = areaColor(1, 1), ground = areaColor(0, 1);
+    EXPECT_LT(std::abs(ground.b - ground.r), 10);  // grey
+    EXPECT_EQ(lake.b > lake.r + 60, with) << Int(lake.r) << " " << Int(lake.g) << " " << Int(lake.b);
+    if (!with) {
+      EXPECT_NEAR(areaLuma(1, 1), areaLuma(0, 1), 3);
     }
   }
 }

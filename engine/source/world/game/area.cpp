@@ -96,6 +96,16 @@ Bool Area::Data::loadHeightmap(File& f) {
   return true;
 }
 
+// The record without the water shader, which the water loads on its first
+// draw: this may run on the loader thread while the frame draws. A
+// material that can not be loaded leaves the default one.
+Bool Area::Data::loadWater(File& f, WaterMesh& water) {
+  Str material;
+  if (!water.loadData(f, material)) return false;
+  if (material.is()) water.material.get(material);
+  return true;
+}
+
 void Area::Data::loadObjects(File& f, UInt version) {
   while (!f.end()) {
     AreaRecord& record = objects.New();
@@ -163,10 +173,9 @@ Bool Area::Data::load(File& f) {
     } else if (is("AreaPath")) {
       if (version == 0) LoadReplacing(*c, areaPath);
     } else if (is("Water")) {
-      if (version == 0) {
-        waterChunk.setNum(Int(c->left()));
-        if (!c->get(waterChunk.data(), waterChunk.elms())) waterChunk.del();
-      }
+      // The shortest record: its 30 bytes of fixed fields, and a byte at
+      // least for each of the geometry, the buffers and the material's name.
+      if (version == 0) LoadList(*c, waters, 33, [&](WaterMesh& w) { return loadWater(*c, w); });
     } else {
       known = false;
     }
@@ -259,7 +268,12 @@ Bool Area::Data::save(File& f) {
   }
   if (pathMesh && !pathMesh->save(chunk(u"PathMesh", 0))) return false;
   if (areaPath && !areaPath->save(chunk(u"AreaPath", 0))) return false;
-  if (waterChunk.elms()) chunk(u"Water", 0).put(waterChunk.data(), waterChunk.elms());
+  if (waters.elms()) {
+    File& c = chunk(u"Water", 0);
+    putCount(c, waters.elms());
+    for (const WaterMesh& w : waters)
+      if (!w.save(c, Str())) return false;
+  }
   w.endChunk();
   if (!saveCustom(w)) return false;
   w.finish();

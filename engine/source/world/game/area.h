@@ -6,7 +6,7 @@
 // file, `Game::Area::Data`: a terrain heightmap with its materials, static
 // meshes, a physical body, object records (templates with their id), the
 // static objects and instanced groups made from those records, decals, mesh
-// overlays, a path mesh and a coarse path grid.
+// overlays, a path mesh, a coarse path grid and its lakes and rivers.
 //
 // Area file: a chunked file (core/chunk.h), "Area/" + the key's text form
 // ("x, y") inside the world's folder. Chunks, in the order written, each only
@@ -20,7 +20,7 @@
 //   "Mesh Overlay" 0   Int32 count, the overlay records
 //   "PathMesh" 0       the path mesh's save data
 //   "AreaPath" 0       the path grid's body (world/path/area_path.h)
-//   "Water" 0          Int32 count, the water areas' records
+//   "Water" 0          Int32 count, the water meshes' records
 //   custom             what `saveCustom` writes, then the end marker
 // Also read: "HeightmapMesh" and "ObjectMesh" (joined to the mesh group),
 // "HeightmapPhys" and "ObjectPhys" (joined to the body), and "Object" 0
@@ -29,9 +29,8 @@
 // `loadCustom`. A count is weighed against its chunk's bytes before
 // anything is allocated for it.
 //
-// Water areas are the renderer's, which does not have them yet: until it
-// does, the "Water" chunk's body is kept as it was read (`waterChunk`) and
-// written back as it is, so that writing an area back loses no water.
+// Names inside an area file (materials, meshes, water materials) are
+// found as they stand, not relative to the world's folder.
 //
 // Object file: a memory-only chunked file of the objects saved into an area
 // that was not created; each chunk is named by the object's type id in its
@@ -47,6 +46,7 @@
 #include "mesh/mesh_overlay.h"
 #include "renderer/decal.h"
 #include "renderer/object_draw.h"
+#include "renderer/water_mesh.h"
 #include "world/object.h"
 #include "world/physics/actor.h"
 
@@ -149,11 +149,11 @@ class Area::Data : public AreaDraw {
   Mems<MaterialPtr> materials;
   Memc<Decal> decals;
   Memc<MeshOverlay> overlays;
+  Memc<WaterMesh> waters;      // lakes and rivers
   Area* area = nullptr;        // the owner
   Int pathNode = -1;           // first node in the world path graph, -1 without an AreaPath
   PathMesh* pathMesh = nullptr;
   AreaPath* areaPath = nullptr;
-  Mems<Byte> waterChunk;       // the "Water" chunk's body as read (see above)
 
   Data();
   Data(const Data&) = delete;
@@ -183,6 +183,7 @@ class Area::Data : public AreaDraw {
 
  private:
   Bool loadHeightmap(File& f);
+  Bool loadWater(File& f, WaterMesh& water);
   void loadObjects(File& f, UInt version);
   void rebuildPlacements();
 };

@@ -10,6 +10,8 @@
 #include "core/time.h"
 #include "core/util.h"
 #include "graphics/display.h"
+#include "math/geometry.h"
+#include "renderer/water.h"
 #include "world/path/area_path.h"
 #include "world/path/path_mesh.h"
 #include "world/physics/physics.h"
@@ -248,6 +250,7 @@ void World::del(Bool release_kept) {
 // Keep lists: while the world unloads, the first release of each resource
 // keeps one reference, so that the next world takes it without a reload.
 void World::installKeepLists(Bool on) {
+  WaterMaterials.setKeepList(on ? &keepWaterMaterials : nullptr);
   Materials.setKeepList(on ? &keepMaterials : nullptr);
   PhysBodies.setKeepList(on ? &keepPhysBodies : nullptr);
   Meshes.setKeepList(on ? &keepMeshes : nullptr);
@@ -264,6 +267,7 @@ template <typename T> static void ReleaseKept(Cache<T>& cache, Memc<T*>& list) {
 }
 
 void World::releaseKeepLists() {
+  ReleaseKept(WaterMaterials, keepWaterMaterials);
   ReleaseKept(Materials, keepMaterials);
   ReleaseKept(PhysBodies, keepPhysBodies);
   ReleaseKept(Meshes, keepMeshes);
@@ -272,8 +276,8 @@ void World::releaseKeepLists() {
 }
 
 Bool World::keepListsEmpty() const {
-  return !keepMaterials.elms() && !keepPhysBodies.elms() && !keepMeshes.elms() && !keepObjects.elms() &&
-         !keepEnvironments.elms();
+  return !keepWaterMaterials.elms() && !keepMaterials.elms() && !keepPhysBodies.elms() && !keepMeshes.elms() &&
+         !keepObjects.elms() && !keepEnvironments.elms();
 }
 
 /******************************************************************************/
@@ -296,6 +300,7 @@ static void HoldCaches(Bool on) {
   hold(Objects);
   hold(Meshes);
   hold(PhysBodies);
+  hold(WaterMaterials);
   hold(Materials);
   hold(Images);
 }
@@ -704,6 +709,23 @@ const MaterialPtr& World::hmMaterial(const Vec2& xz) const {
   static const MaterialPtr none;
   Area* area = areaLoaded(xz);
   return area ? area->hmMaterial(xz, settings.areaSize) : none;
+}
+
+// The sea first: lakes lie above it, and below it every point is in the sea.
+const WaterMaterial* World::waterUnder(const Vec& pos, Flt* depth) const {
+  if (ZR::Water.draw) {
+    Flt d = DistPointPlane(pos, ZR::Water.planePos, ZR::Water.planeNormal);
+    if (d <= 0) {
+      if (depth) *depth = -d;
+      return &ZR::Water.material;
+    }
+  }
+  Area* area = areaLoaded(Vec2(pos.x, pos.z));
+  if (!area || !area->data) return nullptr;
+  const Memc<WaterMesh>& waters = area->data->waters;
+  for (Int i = waters.elms() - 1; i >= 0; i--)
+    if (waters[i].under(pos, depth)) return waters[i].material ? waters[i].material() : &ZR::Water.material;
+  return nullptr;
 }
 
 } // namespace Game

@@ -104,6 +104,7 @@ class World {
   PathGraph pathGraph;
   WorldSettings settings;
   // Resources of the last unloaded world, kept until the next area pass.
+  Memc<WaterMaterial*> keepWaterMaterials;
   Memc<Material*> keepMaterials;
   Memc<PhysBody*> keepPhysBodies;
   Memc<Mesh*> keepMeshes;
@@ -141,6 +142,12 @@ class World {
   IntVec2 areaKey(const Vec2& xz) const;
   Flt hmHeight(const Vec2& xz, Bool smooth = true) const;
   const MaterialPtr& hmMaterial(const Vec2& xz) const;
+  // The water pos lies in: the sea when pos is at or below its plane, else
+  // the first lake or river of the area under pos (last to first). Its
+  // material (the default one, `Water.material`, for the sea and for water
+  // without its own), null when pos lies in none; depth receives how far
+  // below the surface pos lies, for the sea as for lakes.
+  const WaterMaterial* waterUnder(const Vec& pos, Flt* depth = nullptr) const;
 
   // Objects (world_objects.cpp).
   Obj* objCreate(Object& t, const Matrix& matrix, const UID* id = nullptr);
@@ -156,7 +163,7 @@ class World {
   void updateVisibleAreas();
   void updateShadowAreas();
   void findVisibleAreas(Memc<Area*>& out, Bool ordered);
-  void draw();
+  void draw();  // by the renderer's mode: 16 solid, 5 overlays and decals, 10 shadows, 13 water
   void setShader();
 
   // The area pass, run by re-centring and by a change of radius.
@@ -168,6 +175,7 @@ class World {
   void setRects(const RectI& active, const RectI& loaded);
 
  private:
+  void drawWater();  // by the water's pass
   void computeRadius();
   Int target(const IntVec2& key) const;
   void applyTarget(Area& area, Int target);

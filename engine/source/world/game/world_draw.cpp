@@ -14,6 +14,7 @@
 #include "renderer/camera.h"
 #include "renderer/draw_queue.h"
 #include "renderer/renderer.h"
+#include "renderer/water.h"
 #include "world/game/world.h"
 
 namespace ZR::Game {
@@ -199,7 +200,28 @@ void World::draw() {
     case RM_PREPARE:
       for (Area* a : visibleAreas) DrawArea(*a);
       break;
+    case RM_WATER: drawWater(); break;
     default: break;
+  }
+}
+
+// The water's three passes: the surfaces drawn; the mirror request, where
+// the first flat surface below the camera wins, so the walk stops once one
+// was made; and the water above the camera, which only the area under it
+// can hold.
+void World::drawWater() {
+  auto draw = [](Area& a) {
+    if (Area::Data* d = a.data)
+      for (Int i = d->waters.elms() - 1; i >= 0; i--) d->waters[i].draw();
+  };
+  if (Water.pass == 2) {
+    const Vec& eye = ActiveCamera.matrix.pos;
+    if (Area* a = areaActive(areaKey(Vec2(eye.x, eye.z)))) draw(*a);
+    return;
+  }
+  for (Area* a : visibleAreas) {
+    if (Water.pass == 1 && Renderer.mirrorWanted) break;
+    draw(*a);
   }
 }
 
