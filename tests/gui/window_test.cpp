@@ -9,9 +9,11 @@
 
 #include "app/keyboard.h"
 #include "app/mouse.h"
+#include "app/touch.h"
 #include "core/file.h"
 #include "gui/gui_objs.h"
 #include "gui/window.h"
+#include "image/render_target.h"
 #include "tools/gui/gui_objs_writer.h"
 #include "gui_harness.h"
 
@@ -105,6 +107,55 @@ TEST_F(Windows, CtrlWheelScalesAndRightButtonResizes) {
   button(false, 100, 100, SDL_BUTTON_RIGHT), frame();
 }
 
+// Two fingers on a resizable window pinch it: each finger drives the edges
+// on its side of the fingers' centre; moving apart or together resizes
+// about the centre by the smaller movement, within the size limits; moving
+// the same way shifts it; what is left moves one edge alone. On a window
+// that only moves, two fingers move it by their average.
+TEST_F(Windows, TwoFingersPinchWithinTheLimits) {
+  const Byte both = WindowFlag::Movable | WindowFlag::Resizable;
+  const Rect start = pxRect(64, 64, 192, 192);
+  const Vec2 c = start.center();
+  const Flt half_min = 0.045f / 2;
+  struct Case {
+    const char* what;
+    Byte flag;
+    Int from[2][2], to[2][2];  // the fingers in target pixels
+    Rect expected;
+  };
+  const Case cases[] = {
+      {"apart", both, {{96, 128}, {160, 128}}, {{80, 128}, {176, 128}}, pxRect(48, 64, 208, 192)},
+      {"apart diagonally", both, {{96, 100}, {160, 156}}, {{80, 84}, {176, 172}}, pxRect(48, 48, 208, 208)},
+      {"apart past the screen", both, {{96, 128}, {160, 128}}, {{1, 128}, {255, 128}}, pxRect(0, 64, 256, 192)},
+      {"together past the minimum", both, {{96, 128}, {160, 128}}, {{160, 128}, {96, 128}},
+       Rect(c.x - half_min, start.min.y, c.x + half_min, start.max.y)},
+      {"the same way", both, {{96, 100}, {160, 156}}, {{106, 90}, {170, 146}}, pxRect(74, 54, 202, 182)},
+      {"one finger still", both, {{96, 128}, {160, 128}}, {{76, 128}, {160, 128}}, pxRect(44, 64, 192, 192)},
+      {"on a window that only moves", WindowFlag::Movable, {{96, 128}, {160, 128}}, {{112, 128}, {160, 128}},
+       pxRect(72, 64, 200, 192)},
+  };
+  Window w;
+  add(w, 64, 64, 192, 192);
+  auto finger = [](Uint32 type, Int id, const Int* px) { test::PushFinger(type, id, px[0] / Flt(W), px[1] / Flt(H)); };
+  for (const Case& k : cases) {
+    w.flag = k.flag;
+    w.rect(start);
+    for (Int i = 0; i < 2; i++) finger(SDL_FINGERDOWN, i + 1, k.from[i]);
+    frame();
+    ASSERT_EQ(Touches.elms(), 2) << k.what;
+    EXPECT_EQ(Touches[0].gui_obj, &w) << k.what;
+    for (Int i = 0; i < 2; i++) finger(SDL_FINGERMOTION, i + 1, k.to[i]);
+    frame();
+    const Flt px = 1e-3f;
+    EXPECT_NEAR(w._rect.min.x, k.expected.min.x, px) << k.what;
+    EXPECT_NEAR(w._rect.max.x, k.expected.max.x, px) << k.what;
+    EXPECT_NEAR(w._rect.min.y, k.expected.min.y, px) << k.what;
+    EXPECT_NEAR(w._rect.max.y, k.expected.max.y, px) << k.what;
+    for (Int i = 0; i < 2; i++) finger(SDL_FINGERUP, i + 1, k.to[i]);
+    frame();
+  }
+}
+
 // fadeOut then fadeIn continues from the value reached; without window
 // fading both act at once; a full window ignores fadeIn.
 TEST_F(Windows, FadesReverseWithoutAJump) {
@@ -175,17 +226,21 @@ TEST_F(Windows, WindowsKeepToTheParentsEdges) {
 
 // At fade 0.5 the window shows at half opacity, scaled about its centre
 // by 0.925: its middle is half as bright as when opaque, a strip inside
-// its edge shows the background.
+// its edge shows the background. Only the fading frame takes the capture
+// targets from the pool; the opaque ones draw straight to the screen.
 TEST_F(Windows, FadingWindowDrawsHalfOpaqueAndScaled) {
   Window w;
   add(w, 64, 64, 192, 192);
   frame();
+  frame();
+  Int pooled = RenderTargets.elms();
   Color opaque = at(128, 140);
   ASSERT_GT(opaque.r + opaque.g + opaque.b, 90);
   GUI.windowFadeInSpeed = 0;  // held at 0.5
   w.fadeState = WindowFadeState::In;
   w.fadeValue = 0.5f;
   frame();
+  EXPECT_GT(RenderTargets.elms(), pooled);
   save("WindowFade");
   Color half = at(128, 140);
   EXPECT_NEAR(half.r, opaque.r / 2, 3);
