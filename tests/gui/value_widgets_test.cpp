@@ -128,6 +128,7 @@ TEST_F(Values, ShortFillOfAnExtendingImageIsThinned) {
   for (const auto& c : cases) {
     bar.extend = c.extend;
     frame();
+    if (c.extend) save("ProgressThinned");
     Color edge = at(72, 100), middle = at(72, 112), track = at(150, 100);
     EXPECT_NE(middle, track) << c.extend;
     EXPECT_EQ(edge != track, c.edge_filled) << c.extend;
