@@ -173,6 +173,22 @@ struct PeerQuads {
         for (UInt i : {a, a + 1, a + 4, a + 4, a + 1, a + 5}) indexes.push_back(i);
       }
   }
+  // Buttons as they draw on the screen: each one's panel as the 4 x 4 grid
+  // of its nine cells, then each caption's glyphs.
+  void buttons(const Button* bs, Int n) {
+    const PanelImage& look = *GUI.skin->button.normal;
+    begin(look);
+    for (Int i = 0; i < n; i++) panel(look, bs[i].screenRect());
+    end();
+    Flt size, inset;
+    const Font& font = *bs[0].textStyle(size, inset)->fontUsed();
+    begin(*font.page(*font.glyph(u'B')));
+    for (Int i = 0; i < n; i++) {
+      Rect r = bs[i].screenRect();
+      glyphs(font, bs[i].text(), size, r.center().x - bs[i].textWidth() / 2, r.center().y + size / 2);
+    }
+    end();
+  }
   // A text's glyphs from x with their cell tops at y; the page they use.
   const Image* glyphs(const Font& font, CChar* text, Flt size, Flt x, Flt y) {
     const Image* page = nullptr;
@@ -308,22 +324,9 @@ static void BM_GuiFrame(benchmark::State& state) {
     GUI.desktop->add(buttons[i]);
   }
 
-  // The same quads for the peer: each button's panel as the 4 x 4 grid of
-  // its nine cells, then each caption's glyphs, laid out once.
-  const PanelImage& panel = *GUI.skin->button.normal;
+  // The same quads for the peer, laid out once.
   PeerQuads quads;
-  quads.begin(panel);
-  for (const Button& b : buttons) quads.panel(panel, b._rect);
-  quads.end();
-  Flt size, inset;
-  TextStyle* style = buttons[0].textStyle(size, inset);
-  const Font& font = *style->fontUsed();
-  quads.begin(*font.page(*font.glyph(u'B')));
-  for (const Button& b : buttons) {
-    const Rect& r = b._rect;
-    quads.glyphs(font, b.text(), size, r.center().x - b.textWidth() / 2, r.center().y + size / 2);
-  }
-  quads.end();
+  quads.buttons(buttons, Columns * Rows);
   FramePair(state, g, target, quads, [] {}, "gui_vs_gl");
   for (Button& b : buttons) b.del();
 }
@@ -557,19 +560,7 @@ static void BM_WindowFade(benchmark::State& state) {
   quads.glyphs(font, window.title(), skin.window.textSize * bar, client.min.x + skin.window.textPadding * bar,
                window._rect.max.y);
   quads.end();
-  const PanelImage& panel = *skin.button.normal;
-  quads.begin(panel);
-  for (const Button& b : buttons) quads.panel(panel, b.screenRect());
-  quads.end();
-  Flt size, inset;
-  TextStyle* style = buttons[0].textStyle(size, inset);
-  const Font& caption_font = *style->fontUsed();
-  quads.begin(*caption_font.page(*caption_font.glyph(u'B')));
-  for (const Button& b : buttons) {
-    Rect r = b.screenRect();
-    quads.glyphs(caption_font, b.text(), size, r.center().x - b.textWidth() / 2, r.center().y + size / 2);
-  }
-  quads.end();
+  quads.buttons(buttons, Columns * Rows);
 
   // The peer's framebuffer texture, and the composite: the window's visual
   // area scaled about its centre as ours draws it.
