@@ -10,12 +10,18 @@
 // 1.5x of a linear scan of their rectangles in a std::vector ("hit_vs_scan");
 // a region of 100 labels (30 visible) scrolled one row a frame, updated and
 // drawn, finished, within 1.5x of the same kind of GL loop over the quads
-// of one frame ("region_vs_gl").
+// of one frame ("region_vs_gl"); at 1920 x 1080, a window of 0.8 x 0.6
+// holding 30 captioned buttons, held half-way through its fade (drawn into
+// the renderer's capture and back, scaled about its centre), updated and
+// drawn, finished, within 1.2x of a GL loop drawing the same quads into a
+// framebuffer texture and that texture back as one premultiplied, scaled
+// quad ("fade_vs_gl").
 
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -34,6 +40,7 @@
 #include "gui/gui.h"
 #include "gui/region.h"
 #include "gui/text.h"
+#include "gui/window.h"
 #include "renderer/renderer.h"
 #include "tools/gui/gui_data.h"
 
@@ -44,12 +51,12 @@ namespace {
 
 constexpr Int W = 1280, H = 720;
 
-// The renderer's benchmark display at W x H with the GUI created from the
-// default GUI data set (our data writer's files beside the build's default
-// font and text style), in a folder of its own that goes once the GUI has
-// loaded them.
-Bool Ready() {
-  if (!RendererBench::Ready(W, H)) return false;
+// The renderer's benchmark display at w x h (W x H unless given) with the
+// GUI created from the default GUI data set (our data writer's files beside
+// the build's default font and text style), in a folder of its own that
+// goes once the GUI has loaded them.
+Bool Ready(Int w = W, Int h = H) {
+  if (!RendererBench::Ready(w, h)) return false;
   static Bool ok = [] {
     char dir[] = "/tmp/zr_gui_bench_XXXXXX";
     char cwd[4096];
@@ -73,9 +80,11 @@ Bool Ready() {
   return ok;
 }
 
+// A colour target of the display's size, bound as the renderer's target.
 Image& Target() {
   static Image target;
-  if (!target.is()) target.create(W, H, 1, ImageType::R8G8B8A8, ImageMode::RenderTarget, 1);
+  Int w = Display.res.x, h = Display.res.y;
+  if (target.w() != w || target.h() != h) target.create(w, h, 1, ImageType::R8G8B8A8, ImageMode::RenderTarget, 1);
   Renderer.setTargets(&target, nullptr, nullptr, nullptr, nullptr, false);
   return target;
 }
@@ -97,6 +106,14 @@ struct Gl_ : GlPeer::VertexArrayCalls {
   PFNGLBINDSAMPLERPROC bindSampler = Gl<PFNGLBINDSAMPLERPROC>("glBindSampler");
   PFNGLDRAWELEMENTSPROC draw = Gl<PFNGLDRAWELEMENTSPROC>("glDrawElements");
   PFNGLFINISHPROC finish = Gl<PFNGLFINISHPROC>("glFinish");
+  PFNGLPROGRAMUNIFORM4FPROC uniform4 = Gl<PFNGLPROGRAMUNIFORM4FPROC>("glProgramUniform4f");
+  PFNGLBINDFRAMEBUFFERPROC bindFramebuffer = Gl<PFNGLBINDFRAMEBUFFERPROC>("glBindFramebuffer");
+  PFNGLENABLEPROC enableCap = Gl<PFNGLENABLEPROC>("glEnable");
+  PFNGLDISABLEPROC disableCap = Gl<PFNGLDISABLEPROC>("glDisable");
+  PFNGLISENABLEDPROC isEnabled = Gl<PFNGLISENABLEDPROC>("glIsEnabled");
+  PFNGLSCISSORPROC scissor = Gl<PFNGLSCISSORPROC>("glScissor");
+  PFNGLCLEARNAMEDFRAMEBUFFERFVPROC clear = Gl<PFNGLCLEARNAMEDFRAMEBUFFERFVPROC>("glClearNamedFramebufferfv");
+  PFNGLBLENDFUNCSEPARATEPROC blendFunc = Gl<PFNGLBLENDFUNCSEPARATEPROC>("glBlendFuncSeparate");
 };
 
 // What the peer draws: the textured quads of the frame in screen units, one
@@ -116,9 +133,10 @@ const char* PeerVertex =
 const char* PeerPixel =
     "#version 450\n"
     "layout(binding = 0) uniform sampler2D image;\n"
+    "layout(location = 0) uniform vec4 tint;\n"
     "layout(location = 0) in vec2 uv;\n"
     "layout(location = 0) out vec4 color;\n"
-    "void main() { color = texture(image, uv); }\n";
+    "void main() { color = texture(image, uv) * tint; }\n";
 
 // Quads of a frame laid out by hand, in groups of one texture each.
 struct PeerQuads {
@@ -130,7 +148,8 @@ struct PeerQuads {
   };
   std::vector<Group> groups;
 
-  void begin(const Image& texture) { groups.push_back({GlPeer::TextureName(texture.srv), Int(indexes.size()), 0}); }
+  void begin(const Image& texture) { begin(GlPeer::TextureName(texture.srv)); }
+  void begin(GLuint texture) { groups.push_back({texture, Int(indexes.size()), 0}); }
   void end() { groups.back().count = Int(indexes.size()) - groups.back().first; }
   // A quad from (x0, y0) at the top left to (x1, y1), with its texture's corners.
   void quad(const Vec2& a, const Vec2& b, const Vec2& ta, const Vec2& tb) {
@@ -153,6 +172,22 @@ struct PeerQuads {
         UInt a = base + cy * 4 + cx;
         for (UInt i : {a, a + 1, a + 4, a + 4, a + 1, a + 5}) indexes.push_back(i);
       }
+  }
+  // Buttons as they draw on the screen: each one's panel as the 4 x 4 grid
+  // of its nine cells, then each caption's glyphs.
+  void buttons(const Button* bs, Int n) {
+    const PanelImage& look = *GUI.skin->button.normal;
+    begin(look);
+    for (Int i = 0; i < n; i++) panel(look, bs[i].screenRect());
+    end();
+    Flt size, inset;
+    const Font& font = *bs[0].textStyle(size, inset)->fontUsed();
+    begin(*font.page(*font.glyph(u'B')));
+    for (Int i = 0; i < n; i++) {
+      Rect r = bs[i].screenRect();
+      glyphs(font, bs[i].text(), size, r.center().x - bs[i].textWidth() / 2, r.center().y + size / 2);
+    }
+    end();
   }
   // A text's glyphs from x with their cell tops at y; the page they use.
   const Image* glyphs(const Font& font, CChar* text, Flt size, Flt x, Flt y) {
@@ -194,15 +229,22 @@ struct PeerDraw {
     g.useStages(pipeline, GL_VERTEX_SHADER_BIT, vs);
     g.useStages(pipeline, GL_FRAGMENT_SHADER_BIT, ps);
     Gl<PFNGLPROGRAMUNIFORM2FPROC>("glProgramUniform2f")(vs, 0, Display.w(), Display.h());
+    tint(1);
   }
+  // One owner of the GL objects: a copy would delete them twice, and the
+  // stale GL error would fail the next benchmark's display resize.
+  PeerDraw(const PeerDraw&) = delete;
+  PeerDraw& operator=(const PeerDraw&) = delete;
   ~PeerDraw() {
     g.deletePipelines(1, &pipeline);
     g.deleteProgram(vs), g.deleteProgram(ps);
     g.deleteArrays(1, &array);
     g.deleteBuffers(2, buffers);
   }
-  void operator()() {
-    GLint old_array = 0, old_pipeline = 0;
+  // Every texture multiplied by a grey of a (premultiplied: alpha too).
+  void tint(Flt a) { g.uniform4(ps, 0, a, a, a, a); }
+  // The vertexes uploaded and bound, then groups [from, to) drawn.
+  void begin() {
     g.get(GL_VERTEX_ARRAY_BINDING, &old_array);
     g.get(GL_PROGRAM_PIPELINE_BINDING, &old_pipeline);
     g.subData(buffers[0], 0, GLsizeiptr(q.vertexes.size() * sizeof(Vertex)), q.vertexes.data());
@@ -210,23 +252,37 @@ struct PeerDraw {
     g.bindArray(array);
     g.activeTexture(GL_TEXTURE0);
     g.bindSampler(0, 0);
-    for (const PeerQuads::Group& gr : q.groups) {
+  }
+  void draw(size_t from, size_t to) {
+    for (size_t i = from; i < to; i++) {
+      const PeerQuads::Group& gr = q.groups[i];
       g.bindTexture(GL_TEXTURE_2D, gr.texture);
       g.draw(GL_TRIANGLES, gr.count, GL_UNSIGNED_INT, reinterpret_cast<const void*>(gr.first * sizeof(UInt)));
     }
-    g.finish();
-    // The layer's caches believe their own bindings: they go back.
+  }
+  // The layer's caches believe their own bindings: they go back.
+  void end() {
     g.bindArray(GLuint(old_array));
     g.bindPipeline(GLuint(old_pipeline));
     g.bindTexture(GL_TEXTURE_2D, 0);
   }
+  void operator()() {
+    begin();
+    draw(0, q.groups.size());
+    g.finish();
+    end();
+  }
+
+ private:
+  GLint old_array = 0, old_pipeline = 0;
 };
 
 // Our frame (what changes first, then the GUI's update and draw, finished)
-// against the peer's draw of quads; the ratio also under counter.
-template <class Change>
-void FramePair(benchmark::State& state, Gl_& g, Image& target, const PeerQuads& quads, Change change, const char* counter) {
-  PeerDraw peer(g, quads);
+// against the peer's frame (its draw of quads unless given); the ratio also
+// under counter.
+template <class Change, class Peer>
+void FramePair(benchmark::State& state, Gl_& g, Image& target, const PeerQuads& quads, Change change, Peer& peer,
+               const char* counter) {
   auto ours = [&] {
     change();
     GUI.update();
@@ -237,9 +293,14 @@ void FramePair(benchmark::State& state, Gl_& g, Image& target, const PeerQuads& 
   target.clearRT(Vec4(0, 0, 0, 1));
   Display.alpha(AlphaMode::Blend);
   ours(), peer();  // first draws build their pipelines: not timed
-  Bench::Pair(state, 1, ours, peer);
+  Bench::Pair(state, 1, ours, [&] { peer(); });  // the pair copies what it is given
   state.counters[counter] = state.counters["ratio"];
   state.counters["quads"] = Dbl(quads.indexes.size() / 6);
+}
+template <class Change>
+void FramePair(benchmark::State& state, Gl_& g, Image& target, const PeerQuads& quads, Change change, const char* counter) {
+  PeerDraw peer(g, quads);
+  FramePair(state, g, target, quads, change, peer, counter);
 }
 
 } // namespace
@@ -263,22 +324,9 @@ static void BM_GuiFrame(benchmark::State& state) {
     GUI.desktop->add(buttons[i]);
   }
 
-  // The same quads for the peer: each button's panel as the 4 x 4 grid of
-  // its nine cells, then each caption's glyphs, laid out once.
-  const PanelImage& panel = *GUI.skin->button.normal;
+  // The same quads for the peer, laid out once.
   PeerQuads quads;
-  quads.begin(panel);
-  for (const Button& b : buttons) quads.panel(panel, b._rect);
-  quads.end();
-  Flt size, inset;
-  TextStyle* style = buttons[0].textStyle(size, inset);
-  const Font& font = *style->fontUsed();
-  quads.begin(*font.page(*font.glyph(u'B')));
-  for (const Button& b : buttons) {
-    const Rect& r = b._rect;
-    quads.glyphs(font, b.text(), size, r.center().x - b.textWidth() / 2, r.center().y + size / 2);
-  }
-  quads.end();
+  quads.buttons(buttons, Columns * Rows);
   FramePair(state, g, target, quads, [] {}, "gui_vs_gl");
   for (Button& b : buttons) b.del();
 }
@@ -398,3 +446,151 @@ static void BM_RegionScroll(benchmark::State& state) {
   for (Text& l : labels) l.del();
 }
 BENCHMARK(BM_RegionScroll)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+/******************************************************************************/
+// A fading window
+
+// The peer's fade: the window's quads drawn into a framebuffer texture of
+// the screen's size (the window's area cleared first), then that area drawn
+// back as the last group's one quad, premultiplied and tinted by the fade.
+struct PeerFade {
+  Gl_& g;
+  PeerDraw quads;
+  GLuint texture = 0, framebuffer = 0;
+  Int scissor[4];  // the cleared area in window pixels
+  Flt alpha;
+
+  PeerFade(Gl_& g_, const PeerQuads& q, GLuint texture_, GLuint framebuffer_, const Rect& area, Flt alpha_)
+      : g(g_), quads(g_, q), texture(texture_), framebuffer(framebuffer_), alpha(alpha_) {
+    // Window coordinates run down from the top, as the device's clip
+    // control sets them up.
+    auto x = [](Flt sx) { return Int(std::floor((sx + Display.w()) / (2 * Display.w()) * Display.res.x)); };
+    auto y = [](Flt sy) { return Int(std::floor((Display.h() - sy) / (2 * Display.h()) * Display.res.y)); };
+    scissor[0] = x(area.min.x), scissor[1] = y(area.max.y);
+    scissor[2] = x(area.max.x) - scissor[0] + 1, scissor[3] = y(area.min.y) - scissor[1] + 1;
+  }
+  void operator()() {
+    GLint old_framebuffer = 0, blend[4];
+    g.get(GL_DRAW_FRAMEBUFFER_BINDING, &old_framebuffer);
+    for (Int i = 0; i < 4; i++)
+      g.get(GLenum(i == 0 ? GL_BLEND_SRC_RGB : i == 1 ? GL_BLEND_DST_RGB : i == 2 ? GL_BLEND_SRC_ALPHA : GL_BLEND_DST_ALPHA), &blend[i]);
+    Bool scissoring = g.isEnabled(GL_SCISSOR_TEST);
+
+    g.bindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
+    g.enableCap(GL_SCISSOR_TEST);
+    g.scissor(scissor[0], scissor[1], scissor[2], scissor[3]);
+    const GLfloat clear[4] = {0, 0, 0, 0};
+    g.clear(framebuffer, GL_COLOR, 0, clear);
+    g.disableCap(GL_SCISSOR_TEST);
+    quads.begin();
+    quads.draw(0, quads.q.groups.size() - 1);
+
+    g.bindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(old_framebuffer));
+    g.blendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    quads.tint(alpha);
+    quads.draw(quads.q.groups.size() - 1, quads.q.groups.size());
+    g.finish();
+
+    quads.tint(1);
+    g.blendFunc(GLenum(blend[0]), GLenum(blend[1]), GLenum(blend[2]), GLenum(blend[3]));
+    if (scissoring) g.enableCap(GL_SCISSOR_TEST);
+    quads.end();
+  }
+};
+
+// At 1920 x 1080, a 0.8 x 0.6 window in the screen's middle with 30
+// captioned buttons (6 rows of 5) in its client area, held at fade 0.5. The
+// peer draws the same quads: the window's shadow frame and its frame panel,
+// the title's glyphs, the buttons' panels and their captions' glyphs, into
+// its framebuffer texture, then the window's area back scaled about its
+// centre as ours composes it.
+static void BM_WindowFade(benchmark::State& state) {
+  constexpr Int FW = 1920, FH = 1080;
+  if (!Ready(FW, FH)) return state.SkipWithError("no device");
+  MutexLocker lock(DisplayLock);
+  Image& target = Target();
+  Gl_ g;
+
+  constexpr Int Columns = 5, Rows = 6;
+  static Window window;
+  static Button buttons[Columns * Rows];
+  window.create(Rect(-0.4f, -0.3f, 0.4f, 0.3f), u"Sound ball");
+  GUI.desktop->add(window);
+  const Rect& client = window.client;
+  const Flt bw = client.w() / Columns, bh = client.h() / Rows;
+  for (Int i = 0; i < Columns * Rows; i++) {
+    Flt x = (i % Columns) * bw, y = -(i / Columns) * bh;
+    buttons[i].create(Str(u"Ball ") + i).rect(Rect(x + 0.005f, y - bh + 0.005f, x + bw - 0.005f, y - 0.005f));
+    window.add(buttons[i]);
+  }
+  const Flt fade = 0.5f;
+  const Flt in_speed = GUI.windowFadeInSpeed;
+  GUI.windowFadeInSpeed = 0;  // held where it is
+  window.fadeState = WindowFadeState::In;
+  window.fadeValue = fade;
+  GUI.update();  // lays out and takes the fade
+  if (window.fadeAlpha >= 0.999f) return state.SkipWithError("the window does not fade");
+
+  // The peer's quads, in screen units.
+  const GuiSkin& skin = *GUI.skin;
+  PeerQuads quads;
+  Bool active = GUI.window == &window && Application.active;
+  const Panel& frame = *window.framePanel(active);
+  if (const Image* shadow = GuiSkinHook.shadow ? GuiSkinHook.shadow() : nullptr) {
+    // The shadow's frame: its nine cells without the centre.
+    Rect r = window._rect;
+    r.extend(frame.shadowSize);
+    PanelImage cells;
+    cells.topLeft = cells.topRight = cells.top = cells.bottom = frame.shadowSize;
+    cells.texTopLeft = cells.texTop = 0.33f, cells.texTopRight = cells.texBottom = 0.67f;
+    quads.begin(*shadow);
+    quads.panel(cells, r);
+    quads.indexes.erase(quads.indexes.end() - 6 * 5, quads.indexes.end() - 6 * 4);  // the centre, cell 4 of 9
+    quads.end();
+  }
+  if (frame.panelImage) {
+    quads.begin(*frame.panelImage);
+    quads.panel(*frame.panelImage, window._rect);
+    quads.end();
+  }
+  const TextStyle& title_style = *(active ? skin.window.activeText : skin.window.normalText);
+  const Font& font = *title_style.fontUsed();
+  const Flt bar = window._rect.max.y - client.max.y;
+  quads.begin(*font.page(*font.glyph(u'S')));
+  quads.glyphs(font, window.title(), skin.window.textSize * bar, client.min.x + skin.window.textPadding * bar,
+               window._rect.max.y);
+  quads.end();
+  quads.buttons(buttons, Columns * Rows);
+
+  // The peer's framebuffer texture, and the composite: the window's visual
+  // area scaled about its centre as ours draws it.
+  GLuint texture = 0, framebuffer = 0;
+  Gl<PFNGLCREATETEXTURESPROC>("glCreateTextures")(GL_TEXTURE_2D, 1, &texture);
+  Gl<PFNGLTEXTURESTORAGE2DPROC>("glTextureStorage2D")(texture, 1, GL_RGBA8, FW, FH);
+  Gl<PFNGLTEXTUREPARAMETERIPROC>("glTextureParameteri")(texture, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  Gl<PFNGLCREATEFRAMEBUFFERSPROC>("glCreateFramebuffers")(1, &framebuffer);
+  Gl<PFNGLNAMEDFRAMEBUFFERTEXTUREPROC>("glNamedFramebufferTexture")(framebuffer, GL_COLOR_ATTACHMENT0, texture, 0);
+  Rect visual;
+  window.visualRect(visual);
+  Flt k = Min(Max(GUI.windowFadeScale, 0.0f), 2.0f), scale = (1 - k) * fade + k;
+  Vec2 centre = visual.center(), half = visual.size() * (scale / 2);
+  Flt sw = 2 * Display.w(), sh = 2 * Display.h();
+  quads.begin(texture);
+  quads.quad(Vec2(centre.x - half.x, centre.y + half.y), Vec2(centre.x + half.x, centre.y - half.y),
+             Vec2((visual.min.x + Display.w()) / sw, (Display.h() - visual.max.y) / sh),
+             Vec2((visual.max.x + Display.w()) / sw, (Display.h() - visual.min.y) / sh));
+  quads.end();
+  Rect cleared = visual;
+  Vec2 one = Display.pixelToScreenSize(IntVec2(1, 1));
+  cleared.min -= one, cleared.max += one;
+  {
+    PeerFade peer(g, quads, texture, framebuffer, cleared, window.fadeAlpha);
+    FramePair(state, g, target, quads, [] {}, peer, "fade_vs_gl");
+  }
+  Gl<PFNGLDELETEFRAMEBUFFERSPROC>("glDeleteFramebuffers")(1, &framebuffer);
+  Gl<PFNGLDELETETEXTURESPROC>("glDeleteTextures")(1, &texture);
+  GUI.windowFadeInSpeed = in_speed;
+  window.del();
+  for (Button& b : buttons) b.del();
+}
+BENCHMARK(BM_WindowFade)->UseManualTime()->Unit(benchmark::kMillisecond);

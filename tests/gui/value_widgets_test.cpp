@@ -109,6 +109,34 @@ TEST_F(Values, ProgressFillsAndWritesItsPercentage) {
   EXPECT_EQ(at(128, 100), at(128, 150));
 }
 
+// A fill shorter than an extending bar image's least length is thinned
+// across the bar, about its centre line, to the ratio of the two lengths
+// (0.125 of a 1-unit bar against 0.5: a quarter of its 32 pixels); without
+// `extend` it keeps the bar's thickness.
+TEST_F(Values, ShortFillOfAnExtendingImageIsThinned) {
+  Progress p;
+  add(p, pxRect(64, 96, 192, 128));  // 128 x 32 pixels: 1 x 0.25
+  p.set(0.125f);                     // 16 pixels filled
+  PanelImage& bar = *GUI.skin->progress.progress;
+  const PanelImageFlags flags = bar;
+  const PanelImageLayout layout = bar;
+  bar.minSize.set(0.5f, 0);
+  const struct {
+    Bool extend;
+    Bool edge_filled;  // a row 4 pixels inside the bar's top edge
+  } cases[] = {{true, false}, {false, true}};
+  for (const auto& c : cases) {
+    bar.extend = c.extend;
+    frame();
+    if (c.extend) save("ProgressThinned");
+    Color edge = at(72, 100), middle = at(72, 112), track = at(150, 100);
+    EXPECT_NE(middle, track) << c.extend;
+    EXPECT_EQ(edge != track, c.edge_filled) << c.extend;
+  }
+  static_cast<PanelImageFlags&>(bar) = flags;
+  static_cast<PanelImageLayout&>(bar) = layout;
+}
+
 // A damaged file's value never overflows the percentage: saturated, NaN as 0.
 TEST(ProgressText, DamagedValuesSaturate) {
   Progress p;

@@ -6,12 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 
 #include "app/keyboard.h"
 #include "app/mouse.h"
+#include "app/touch.h"
 #include "core/file.h"
 #include "gui/gui_objs.h"
 #include "gui/window.h"
+#include "image/render_target.h"
 #include "tools/gui/gui_objs_writer.h"
 #include "gui_harness.h"
 
@@ -55,6 +58,17 @@ TEST_F(Windows, EdgeDragsStopAtTheSizeLimits) {
   w.rect(pxRect(8, 64, 248, 160));
   drag(247, 110, 255, 110);
   EXPECT_LE(w._rect.w(), 2 * Display.w() + Eps);
+
+  // A window already wider than the screen stays wider (the edge takes
+  // the pointer's place when pressed) but never grows; dragged in, it
+  // narrows.
+  const Flt wide = 2 * Display.w() + 0.5f;
+  w.rect(Rect(0.5f - wide, -0.4f, 0.5f, 0.4f));
+  drag(191, 128, 240, 128);
+  EXPECT_LE(w._rect.w(), wide);
+  EXPECT_GT(w._rect.w(), wide - 0.01f);
+  drag(191, 128, 160, 128);
+  EXPECT_LT(w._rect.w(), wide - 0.2f);
 }
 
 // The hit area reaches 0.01 beyond a resizable window, so an edge can be
@@ -103,6 +117,55 @@ TEST_F(Windows, CtrlWheelScalesAndRightButtonResizes) {
   test::PushMotion(100, 100, 10, 0), frame();  // relative motion: the cursor stays
   EXPECT_GT(w._rect.w(), before);
   button(false, 100, 100, SDL_BUTTON_RIGHT), frame();
+}
+
+// Two fingers on a resizable window pinch it: each finger drives the edges
+// on its side of the fingers' centre; moving apart or together resizes
+// about the centre by the smaller movement, within the size limits; moving
+// the same way shifts it; what is left moves one edge alone. On a window
+// that only moves, two fingers move it by their average.
+TEST_F(Windows, TwoFingersPinchWithinTheLimits) {
+  const Byte both = WindowFlag::Movable | WindowFlag::Resizable;
+  const Rect start = pxRect(64, 64, 192, 192);
+  const Vec2 c = start.center();
+  const Flt half_min = 0.045f / 2;
+  struct Case {
+    const char* what;
+    Byte flag;
+    Int from[2][2], to[2][2];  // the fingers in target pixels
+    Rect expected;
+  };
+  const Case cases[] = {
+      {"apart", both, {{96, 128}, {160, 128}}, {{80, 128}, {176, 128}}, pxRect(48, 64, 208, 192)},
+      {"apart diagonally", both, {{96, 100}, {160, 156}}, {{80, 84}, {176, 172}}, pxRect(48, 48, 208, 208)},
+      {"apart past the screen", both, {{96, 128}, {160, 128}}, {{1, 128}, {255, 128}}, pxRect(0, 64, 256, 192)},
+      {"together past the minimum", both, {{96, 128}, {160, 128}}, {{160, 128}, {96, 128}},
+       Rect(c.x - half_min, start.min.y, c.x + half_min, start.max.y)},
+      {"the same way", both, {{96, 100}, {160, 156}}, {{106, 90}, {170, 146}}, pxRect(74, 54, 202, 182)},
+      {"one finger still", both, {{96, 128}, {160, 128}}, {{76, 128}, {160, 128}}, pxRect(44, 64, 192, 192)},
+      {"on a window that only moves", WindowFlag::Movable, {{96, 128}, {160, 128}}, {{112, 128}, {160, 128}},
+       pxRect(72, 64, 200, 192)},
+  };
+  Window w;
+  add(w, 64, 64, 192, 192);
+  auto finger = [](Uint32 type, Int id, const Int* px) { test::PushFinger(type, id, px[0] / Flt(W), px[1] / Flt(H)); };
+  for (const Case& k : cases) {
+    w.flag = k.flag;
+    w.rect(start);
+    for (Int i = 0; i < 2; i++) finger(SDL_FINGERDOWN, i + 1, k.from[i]);
+    frame();
+    ASSERT_EQ(Touches.elms(), 2) << k.what;
+    EXPECT_EQ(Touches[0].gui_obj, &w) << k.what;
+    for (Int i = 0; i < 2; i++) finger(SDL_FINGERMOTION, i + 1, k.to[i]);
+    frame();
+    const Flt px = 1e-3f;
+    EXPECT_NEAR(w._rect.min.x, k.expected.min.x, px) << k.what;
+    EXPECT_NEAR(w._rect.max.x, k.expected.max.x, px) << k.what;
+    EXPECT_NEAR(w._rect.min.y, k.expected.min.y, px) << k.what;
+    EXPECT_NEAR(w._rect.max.y, k.expected.max.y, px) << k.what;
+    for (Int i = 0; i < 2; i++) finger(SDL_FINGERUP, i + 1, k.to[i]);
+    frame();
+  }
 }
 
 // fadeOut then fadeIn continues from the value reached; without window
@@ -175,17 +238,21 @@ TEST_F(Windows, WindowsKeepToTheParentsEdges) {
 
 // At fade 0.5 the window shows at half opacity, scaled about its centre
 // by 0.925: its middle is half as bright as when opaque, a strip inside
-// its edge shows the background.
+// its edge shows the background. Only the fading frame takes the capture
+// targets from the pool; the opaque ones draw straight to the screen.
 TEST_F(Windows, FadingWindowDrawsHalfOpaqueAndScaled) {
   Window w;
   add(w, 64, 64, 192, 192);
   frame();
+  frame();
+  Int pooled = RenderTargets.elms();
   Color opaque = at(128, 140);
   ASSERT_GT(opaque.r + opaque.g + opaque.b, 90);
   GUI.windowFadeInSpeed = 0;  // held at 0.5
   w.fadeState = WindowFadeState::In;
   w.fadeValue = 0.5f;
   frame();
+  EXPECT_GT(RenderTargets.elms(), pooled);
   save("WindowFade");
   Color half = at(128, 140);
   EXPECT_NEAR(half.r, opaque.r / 2, 3);
@@ -199,27 +266,44 @@ TEST_F(Windows, FadingWindowDrawsHalfOpaqueAndScaled) {
 // File records
 
 // A writer-made window (version 4) loads with its fields and its buttons;
-// a hand-built version 2 record with the no-bar byte 1 has no title bar
-// and every edge resizable.
+// hand-built records of versions 0 to 3 load theirs: versions 0 to 2 with
+// the no-bar byte (1 here: no title bar), every edge resizable, and their
+// title in the 8-bit and UTF-16 zero-terminated and the 32-bit counted
+// forms; version 3 with its own resize mask and the title bar shown.
 struct OldWindow : GuiObj {
-  Bool no_bar = true;
-  OldWindow() {
+  UInt version;
+  explicit OldWindow(UInt v) : version(v) {
     type = GO_WINDOW;
     _visible = true;
     _rect = Rect(-0.5f, -0.5f, 0.5f, 0.5f);
   }
+  // The zero-terminated forms: Int32 length n, then n + 1 units.
+  template <typename Unit> static void PutZ(File& f, const char16_t* text) {
+    Int n = Int(std::char_traits<char16_t>::length(text));
+    f.put(n);
+    for (Int i = 0; i <= n; i++) f.put(Unit(text[i]));
+  }
   Bool save(File& f, const Str& path) const override {
     GuiObj::save(f, path);
-    f.putVarUInt(2);
+    f.putVarUInt(version);
     f.putByte(WindowFlag::Resizable);
+    if (version == 3) f.putByte(5);
     f.put(UInt(7));
     f.put(Rect(-0.49f, -0.49f, 0.49f, 0.45f));
-    f.putByte(no_bar);
+    f.putByte(1);  // the no-bar byte before version 3, bar after
     f.putByte(0);
-    f.put(UInt(0));
+    if (version < 3) f.put(UInt(0));
     f.put(0.75f);
-    f.put(UInt(0));
-    f.putStr32(Str(u"Old")).putStr32(Str(u"ignored"));
+    if (version < 3) f.put(UInt(0));
+    for (const char16_t* text : {u"Old", u"ignored"}) {
+      if (version == 3) {
+        f.putStr(Str(text)).putAsset(nullptr);  // the title, then no skin
+        break;
+      }
+      if (version == 2) f.putStr32(Str(text));
+      else if (version == 1) PutZ<Char>(f, text);
+      else PutZ<Char8>(f, text);
+    }
     Button b;
     b.create();
     for (Int i = 0; i < 3; i++) b.save(f, path);
@@ -234,10 +318,10 @@ TEST(WindowRecord, EveryVersionLoads) {
   w.resizeMask = 5;
   w.alpha = 0.5f;
   w.button[2].show();
-  OldWindow old;
+  OldWindow olds[4] = {OldWindow(0), OldWindow(1), OldWindow(2), OldWindow(3)};
   Memc<GuiTool::GuiObjsEntry> entries;
   entries.New() = {Str(u"window"), &w, -1, -1};
-  entries.New() = {Str(u"old"), &old, -1, -1};
+  for (Int v = 0; v < 4; v++) entries.New() = {Str(u"old") + v, &olds[v], -1, -1};
   File f;
   f.writeMem();
   GuiTool::WriteGuiObjs(f, entries);
@@ -253,13 +337,17 @@ TEST(WindowRecord, EveryVersionLoads) {
   EXPECT_EQ(n.button[2].skinKind, ButtonSkinKind::WindowClose);
   EXPECT_EQ(n.button[2].parent, &n);
 
-  Window& o = set.get<Window>(u"old", GO_WINDOW);
-  EXPECT_FALSE(o.bar);
-  EXPECT_EQ(o.resizeMask, 15);
-  EXPECT_EQ(o.orderNum, 7);
-  EXPECT_EQ(test::U(o.title), u"Old");
-  EXPECT_FLOAT_EQ(o.fadeValue, 0.75f);
-  EXPECT_FLOAT_EQ(o.alpha, 1);
+  for (Int v = 0; v < 4; v++) {
+    Window& o = set.get<Window>(Str(u"old") + v, GO_WINDOW);
+    EXPECT_EQ(o.bar, v == 3) << v;
+    EXPECT_EQ(o.resizeMask, v == 3 ? 5 : 15) << v;
+    EXPECT_EQ(o.flag, WindowFlag::Resizable) << v;
+    EXPECT_EQ(o.orderNum, 7) << v;
+    EXPECT_EQ(test::U(o.title), u"Old") << v;
+    EXPECT_FLOAT_EQ(o.fadeValue, 0.75f) << v;
+    EXPECT_FLOAT_EQ(o.alpha, 1) << v;
+    EXPECT_EQ(o.button[2].parent, &o) << v;
+  }
 
   // Cut inside the last button record: the set stays empty.
   File cut;

@@ -8,6 +8,7 @@
 #include "core/text_number.h"
 #include "graphics/display.h"
 #include "gui/gui.h"
+#include "gui/value_bar.h"
 
 namespace ZR {
 
@@ -44,51 +45,14 @@ void Progress::draw(const GuiParentContext& ctx) {
   GuiSkin* s = skinUsed();
   if (!s) return;
   const GuiSkin::Progress& p = s->progress;
-  Rect r(_rect.min + ctx.offset, _rect.max + ctx.offset), outer = r, bar_outer;
-  if (p.background) p.background->outerRect(r, outer);
-  if (p.progress && p.progress->extend && p.progress->outerRect(r, bar_outer)) outer.include(bar_outer);
-  if (!Overlaps(outer, ctx.clip)) return;
+  Rect r(_rect.min + ctx.offset, _rect.max + ctx.offset);
   Bool vertical = r.h() > r.w();
+  ValueBar bar = ValueBar::of(p, vertical);
+  if (!Overlaps(bar.outerRect(r), ctx.clip)) return;
   Display.clip(&ctx.clip);
   Display.screenAlignToPixel(r);
-  const Color none(0, 0, 0, 0);
-
-  if (p.background) {
-    if (vertical) p.background->drawVertical(p.backgroundColor, none, r);
-    else p.background->draw(p.backgroundColor, none, r);
-  } else if (p.backgroundColor.a) {
-    r.draw(p.backgroundColor);
-  }
-
-  Rect f = r;
-  if (vertical) f.max.y = r.min.y + value * r.h();
-  else f.max.x = r.min.x + value * r.w();
-  if (p.progress && p.partial) {
-    if (vertical) p.progress->drawVerticalPartial(p.progressColor, none, r, value, true);
-    else p.progress->drawPartial(p.progressColor, none, r, value, true);
-  } else if (p.progress) {
-    // A bar shorter than the image's least length is thinned across,
-    // keeping its centre line, instead of drawn squeezed.
-    if (p.progress->extend) {
-      Flt least = vertical ? p.progress->minSize.y : p.progress->minSize.x, scale;
-      if (p.progress->scale(r, scale)) least *= scale;
-      Flt length = vertical ? f.h() : f.w();
-      if (least > length && least > 0) {
-        Flt k = length / least;
-        if (vertical) {
-          Flt c = f.center().x, half = f.w() * k / 2;
-          f.min.x = c - half, f.max.x = c + half;
-        } else {
-          Flt c = f.center().y, half = f.h() * k / 2;
-          f.min.y = c - half, f.max.y = c + half;
-        }
-      }
-    }
-    if (vertical) p.progress->drawVertical(p.progressColor, none, f);
-    else p.progress->draw(p.progressColor, none, f);
-  } else if (p.progressColor.a) {
-    f.draw(p.progressColor);
-  }
+  bar.drawTrack(r);
+  bar.drawValue(r, value, true, true);
 
   if (mode != ProgressMode::NoText && p.textStyle) {
     TextStyleParams t = *p.textStyle;

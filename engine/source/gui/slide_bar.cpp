@@ -16,6 +16,7 @@
 #include "core/uid.h"
 #include "graphics/display.h"
 #include "gui/gui.h"
+#include "gui/value_bar.h"
 #include "math/scalar.h"
 
 namespace ZR {
@@ -373,13 +374,7 @@ void SlideBar::draw(const GuiParentContext& ctx) {
   Rect track = r;
   if (vertical) track.min.y = buttons[2]._rect.max.y + ctx.offset.y, track.max.y = buttons[1]._rect.min.y + ctx.offset.y;
   else track.min.x = buttons[1]._rect.max.x + ctx.offset.x, track.max.x = buttons[2]._rect.min.x + ctx.offset.x;
-  Color none(0, 0, 0, 0);
-  if (look.background) {
-    if (vertical) look.background->drawVertical(look.backgroundColor, none, track);
-    else look.background->draw(look.backgroundColor, none, track);
-  } else if (look.backgroundColor.a) {
-    track.draw(look.backgroundColor);
-  }
+  ValueBar{look.background(), nullptr, look.backgroundColor, Color(0, 0, 0, 0), false, vertical}.drawTrack(track);
 
   // A faint handle where the glide will end.
   GuiSkin* handle_skin = buttons[0].skinUsed();

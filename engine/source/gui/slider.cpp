@@ -9,6 +9,7 @@
 #include "core/time.h"
 #include "graphics/display.h"
 #include "gui/gui.h"
+#include "gui/value_bar.h"
 
 namespace ZR {
 
@@ -126,36 +127,18 @@ void Slider::draw(const GuiParentContext& ctx) {
   GuiSkin* s = skinUsed();
   if (!s) return;
   const GuiSkin::Slider& S = s->slider;
-  Rect r(_rect.min + ctx.offset, _rect.max + ctx.offset), outer = r, bar_outer;
-  if (S.background) S.background->outerRect(r, outer);
-  if (S.progress && S.progress->extend && S.progress->outerRect(r, bar_outer)) outer.include(bar_outer);
-  if (!Overlaps(outer, ctx.clip)) return;
+  Rect r(_rect.min + ctx.offset, _rect.max + ctx.offset);
+  ValueBar bar = ValueBar::of(S, vertical);
+  if (!Overlaps(bar.outerRect(r), ctx.clip)) return;
   Display.clip(&ctx.clip);
   Display.screenAlignToPixel(r);
-  const Color none(0, 0, 0, 0);
 
+  // The track is r shrunk across the bar; the handle spans the whole r.
   Rect t = r;
   if (vertical) t.min.x += S.backgroundShrink * r.w(), t.max.x -= S.backgroundShrink * r.w();
   else t.min.y += S.backgroundShrink * r.h(), t.max.y -= S.backgroundShrink * r.h();
-  if (S.background) {
-    if (vertical) S.background->drawVertical(S.backgroundColor, none, t);
-    else S.background->draw(S.backgroundColor, none, t);
-  } else if (S.backgroundColor.a) {
-    t.draw(S.backgroundColor);
-  }
-
-  Rect f = t;
-  if (vertical) f.max.y = t.min.y + value * t.h();
-  else f.max.x = t.min.x + value * t.w();
-  if (S.progress && S.partial) {
-    if (vertical) S.progress->drawVerticalPartial(S.progressColor, none, t, value, false);
-    else S.progress->drawPartial(S.progressColor, none, t, value, false);
-  } else if (S.progress) {
-    if (vertical) S.progress->drawVertical(S.progressColor, none, f);
-    else S.progress->draw(S.progressColor, none, f);
-  } else if (S.progressColor.a) {
-    f.draw(S.progressColor);
-  }
+  bar.drawTrack(t);
+  bar.drawValue(t, value, false, false);
 
   if (S.slider) {
     Flt a = handleAspect();
