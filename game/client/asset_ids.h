@@ -1,0 +1,34 @@
+#pragma once
+// Every asset id the game names, in one place: the ones start-up and the
+// application states load by fixed id, and those of our own content that
+// the game reaches by id (the world, its environment). `zr_content` writes
+// an asset under each of them, and its tests check that each is there and
+// loads. Each id is written as its four 32-bit words, first word first.
+
+#include "core/uid.h"
+
+namespace assetIds {
+
+using ZR::UID;
+
+// The GUI's default skin, set before the display starts.
+inline const UID guiSkin{0x406C8364, 0x41B6E810, 0xE38A2089, 0x5022BAB5};
+
+// Intro and login screens.
+inline const UID firstLogoVideo{0x87580DC0, 0x47DCE6D8, 0x8502C3B1, 0x5B552C1D};
+inline const UID firstLogoSound{0x22567958, 0x487874BB, 0x45B3D192, 0x3EF6B34F};
+inline const UID secondLogoVideo{0x49444354, 0x4F93DD6E, 0xEA2C2D9B, 0x061D258A};
+inline const UID secondLogoSound{0x06DB2902, 0x4D0AB806, 0xFB7FEE9E, 0xC1260C1B};
+inline const UID loginVideo{0x04C045AE, 0x443B4F29, 0x02D0E1B5, 0x4A9E90CC};
+inline const UID loginMusic{0xB0FB9100, 0x4B2F240C, 0x1424CAA2, 0xDA1CFD76};
+inline const UID logoImage{0xB1AA2FA4, 0x413B5C91, 0xFF6A7E87, 0x7828B8A4};
+inline const UID decorationImage{0x24CDBFCC, 0x4C82939F, 0xD4B6D7A4, 0xAA60BB91};
+inline const UID avatarCreationMusic{0xEEA4E446, 0x4BC57411, 0x42137DBC, 0xC80BD3A3};
+
+// The world.
+inline const UID miniMap{0x8B6CE0E7, 0x40E8E0A0, 0x4F325E9B, 0xE0BEE21A};
+inline const UID loadingImage{0xF9E2CD4A, 0x477084C2, 0xAFFD23BC, 0xC15861B4};
+inline const UID waterMaterial{0xD3275D13, 0x423068B2, 0x63605A97, 0xD0C9CFC7};
+inline const UID gizmoTemplate{0xC4085915, 0x4C35568F, 0x509AA4B7, 0x5BBE31BB};
+
+} // namespace assetIds

@@ -1,0 +1,38 @@
+#pragma once
+// The game's content, made by our own writers: everything the client loads
+// from its two pak archives, "Bin/Engine.pak" (what the engine itself
+// needs: the GUI data set with its skin, the default font and text style)
+// and "Bin/Project.pak" (the game's: videos, sounds, images, the world).
+// Assets the game names by id are stored under the id's file-name form at
+// the archive's root (game/client/asset_ids.h lists them). Every run makes
+// the same bytes: nothing depends on the time, the machine or the order in
+// which the disk lists a folder.
+
+#include "core/mem_c.h"
+#include "core/str.h"
+
+namespace ZR {
+class PakWriter;
+}
+
+namespace ZR::ContentTool {
+
+// Where the two archives go, relative to the folder given to WriteContent.
+constexpr CChar8* EnginePakName = "Bin/Engine.pak";
+constexpr CChar8* ProjectPakName = "Bin/Project.pak";
+
+// The entries of each archive; false with a message when a writer fails.
+// The project's archive is the media and the world.
+Bool AddEngineContent(PakWriter& pak, Str8& error);
+Bool AddProjectContent(PakWriter& pak, Str8& error);
+Bool AddMediaContent(PakWriter& pak, Str8& error);
+
+// Both archives into folder (its "Bin" made when missing).
+Bool WriteContent(const Str& folder, Str8& error);
+
+// Adds an entry made in memory; false (with the path in error) when the
+// writer refuses it.
+Bool AddEntry(PakWriter& pak, const Str8& path, const Memc<Byte>& data, Str8& error);
+Bool AddEntry(PakWriter& pak, const Str8& path, const Byte* data, Int size, Str8& error);
+
+} // namespace ZR::ContentTool
