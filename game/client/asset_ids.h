@@ -31,4 +31,9 @@ inline const UID loadingImage{0xF9E2CD4A, 0x477084C2, 0xAFFD23BC, 0xC15861B4};
 inline const UID waterMaterial{0xD3275D13, 0x423068B2, 0x63605A97, 0xD0C9CFC7};
 inline const UID gizmoTemplate{0xC4085915, 0x4C35568F, 0x509AA4B7, 0x5BBE31BB};
 
+// Our own: the world the server sends players into (its folder, for the
+// net world and the game world alike) and its environment.
+inline const UID world{0x5A6C0E11, 0x4E7D9A20, 0x8B31C4F2, 0x27D5E603};
+inline const UID worldEnvironment{0x1C93B7A4, 0x46F2D018, 0x9E5A7C3B, 0xA04F6D29};
+
 } // namespace assetIds

@@ -1,5 +1,13 @@
 #include "tools/content/content.h"
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
 #include "core/fs.h"
 #include "core/util.h"
 #include "tools/pak/pak_writer.h"
@@ -14,6 +22,42 @@ Bool AddEntry(PakWriter& pak, const Str8& path, const Byte* data, Int size, Str8
 
 Bool AddEntry(PakWriter& pak, const Str8& path, const Memc<Byte>& data, Str8& error) {
   return AddEntry(pak, path, data.data(), data.elms(), error);
+}
+
+namespace fs = std::filesystem;
+
+ScratchFolder::ScratchFolder() {
+  std::string pattern = (fs::temp_directory_path() / "zr_content_XXXXXX").string();
+  if (mkdtemp(pattern.data())) path = pattern;
+}
+
+ScratchFolder::~ScratchFolder() {
+  std::error_code ignored;
+  if (!path.empty()) fs::remove_all(path, ignored);
+}
+
+Bool AddFolder(PakWriter& pak, const std::string& root, Str8& error) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec))
+    if (it->is_regular_file()) names.push_back(fs::relative(it->path(), root).generic_string());
+  if (ec) {
+    error = Str8("Can't list \"") + root.c_str() + "\"";
+    return false;
+  }
+  std::sort(names.begin(), names.end());
+  for (const std::string& name : names) {
+    std::string path = root + "/" + name;
+    std::ifstream in(path, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) {
+      error = Str8("Can't read \"") + path.c_str() + "\"";
+      return false;
+    }
+    if (!AddEntry(pak, Str8(name.c_str()), reinterpret_cast<const Byte*>(bytes.data()), Int(bytes.size()), error))
+      return false;
+  }
+  return true;
 }
 
 namespace {

@@ -8,6 +8,8 @@
 // the same bytes: nothing depends on the time, the machine or the order in
 // which the disk lists a folder.
 
+#include <string>
+
 #include "core/mem_c.h"
 #include "core/str.h"
 
@@ -21,11 +23,18 @@ namespace ZR::ContentTool {
 constexpr CChar8* EnginePakName = "Bin/Engine.pak";
 constexpr CChar8* ProjectPakName = "Bin/Project.pak";
 
+// The world: its areas along each side, their size, and the spawn on the
+// plaza in its middle (x, y, z; y the plaza's height).
+constexpr Int WorldAreas = 8;
+constexpr Flt WorldAreaSize = 32;
+constexpr Flt WorldSpawn[3] = {WorldAreas * WorldAreaSize / 2, 3, WorldAreas * WorldAreaSize / 2};
+
 // The entries of each archive; false with a message when a writer fails.
 // The project's archive is the media and the world.
 Bool AddEngineContent(PakWriter& pak, Str8& error);
 Bool AddProjectContent(PakWriter& pak, Str8& error);
 Bool AddMediaContent(PakWriter& pak, Str8& error);
+Bool AddWorldContent(PakWriter& pak, Str8& error);
 
 // Both archives into folder (its "Bin" made when missing).
 Bool WriteContent(const Str& folder, Str8& error);
@@ -34,5 +43,21 @@ Bool WriteContent(const Str& folder, Str8& error);
 // writer refuses it.
 Bool AddEntry(PakWriter& pak, const Str8& path, const Memc<Byte>& data, Str8& error);
 Bool AddEntry(PakWriter& pak, const Str8& path, const Byte* data, Int size, Str8& error);
+
+// Writers that work on folders write into a scratch folder, which is then
+// taken into the archive. The folder is made under the system's temporary
+// folder (path empty when that failed) and removed with all it holds.
+struct ScratchFolder {
+  std::string path;
+  ScratchFolder();
+  ~ScratchFolder();
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+};
+
+// Every file under root as an entry named by its path relative to root, in
+// name order: the disk lists a folder in an order of its own, and the
+// archive's bytes must not depend on it.
+Bool AddFolder(PakWriter& pak, const std::string& root, Str8& error);
 
 } // namespace ZR::ContentTool

@@ -10,13 +10,25 @@
 #include <string>
 #include <vector>
 
+#include "app/net_world.h"
 #include "app/sound_stream.h"
+#include "app/video.h"
 #include "core/file.h"
 #include "core/fs.h"
 #include "core/pak.h"
 #include "core/process.h"
 #include "game/client/asset_ids.h"
+#include "graphics/display.h"
+#include "gui/gui_skin.h"
 #include "gui/gui_skin_records.h"
+#include "image/image.h"
+#include "platform/gpu/gpu.h"
+#include "renderer/font.h"
+#include "renderer/text_style.h"
+#include "renderer/water_material.h"
+#include "world/environment.h"
+#include "world/game/world.h"
+#include "world/physics/physics.h"
 #include "tools/content/content.h"
 
 #ifndef ZR_CONTENT_PROGRAM
@@ -110,6 +122,88 @@ TEST_F(ContentPaks, SoundsDecodeForTheirWholeLength) {
 
 TEST_F(ContentPaks, SkinIsUnderTheStartUpIdAndTheEngineDefault) {
   for (const UID* id : {&assetIds::guiSkin, &GuiSkinDefaultId()}) EXPECT_TRUE(FileExists(id->asFileName()));
+}
+
+// The world as the game and the server load it: the game world streams in
+// round the spawn with its environment, the ground stands at the plaza's
+// height under the spawn for the heightmap and the body alike, a path leads
+// from the plaza towards the shore, and the lake's corner is no ground to
+// walk on. The net world reads the same folder's area size.
+TEST_F(ContentPaks, WorldLoadsAsTheGameAndTheServerSeeIt) {
+  ASSERT_TRUE(Physics.createTry());
+  Str name = assetIds::world.asFileName();
+  ASSERT_TRUE(World.NewTry(name));
+  EXPECT_TRUE(World.settings.environment);
+  EXPECT_FLOAT_EQ(World.settings.areaSize, ContentTool::WorldAreaSize);
+  Vec spawn(ContentTool::WorldSpawn[0], ContentTool::WorldSpawn[1], ContentTool::WorldSpawn[2]);
+  World.update(Vec2(spawn.x, spawn.z));
+  for (const Vec2& at : {Vec2(spawn.x, spawn.z), Vec2(spawn.x + 10, spawn.z - 7)}) {
+    EXPECT_FLOAT_EQ(World.hmHeight(at, true), spawn.y);
+    PhysHit hit;
+    ASSERT_TRUE(Physics.ray(Vec(at.x, 50, at.y), Vec(0, -100, 0), &hit, 1u << 31));
+    EXPECT_NEAR(hit.plane.pos.y, spawn.y, 1e-3f);
+  }
+  Memc<Vec> path;
+  EXPECT_TRUE(World.pathWorld.find(spawn, Vec(spawn.x + 40, 0, spawn.z), path));
+  EXPECT_FALSE(World.pathWorld.find(spawn, Vec(20, 0, 20), path));  // lake bed
+  EXPECT_LT(World.hmHeight(Vec2(spawn.x - 100, spawn.z), true), 0);
+
+  Net::World net;
+  ASSERT_TRUE(net.load(name));
+  EXPECT_EQ(net.id, assetIds::world);
+  EXPECT_FLOAT_EQ(net.area_size, ContentTool::WorldAreaSize);
+
+  MiniMap& minimap = World.miniMap;
+  ASSERT_TRUE(minimap.load(assetIds::miniMap));
+  EXPECT_EQ(minimap.areasPerImage, ContentTool::WorldAreas);
+  World.del(true);
+  Environments.del();
+  Physics.del();
+}
+
+// What needs the device: images, the font's pages, the skin with all it
+// names, the videos' frames.
+class ContentOnDevice : public ContentPaks {
+ protected:
+  void SetUp() override {
+    ContentPaks::SetUp();
+    ASSERT_TRUE(Gpu::created() || Gpu::create(Gpu::DeviceDesc()) == Gpu::DeviceResult::Ok);
+  }
+  void TearDown() override {
+    GuiSkins.del();
+    TextStyles.del();
+    Fonts.del();
+    WaterMaterials.del();
+    Images.del();
+    ContentPaks::TearDown();
+  }
+};
+
+TEST_F(ContentOnDevice, EveryImageSkinFontAndMaterialLoads) {
+  for (const UID* id : {&assetIds::logoImage, &assetIds::decorationImage, &assetIds::loadingImage}) {
+    Image* image = Images.get(*id, nullptr, false);
+    ASSERT_TRUE(image) << Str8(id->asText())();
+    EXPECT_GT(image->w(), 0);
+  }
+  Image minimap;
+  EXPECT_TRUE(minimap.load(assetIds::miniMap.asFileName() + u"/0, 0"));
+  EXPECT_TRUE(WaterMaterials.get(assetIds::waterMaterial, nullptr, false));
+  EXPECT_TRUE(Fonts.get(u"Gui/Default.font", nullptr, false));
+  EXPECT_TRUE(TextStyles.get(u"Gui/Default.txds", nullptr, false));
+  EXPECT_TRUE(GuiSkins.get(assetIds::guiSkin, nullptr, false));
+}
+
+TEST_F(ContentOnDevice, VideosPlayForTwoSeconds) {
+  for (const UID* id : {&assetIds::firstLogoVideo, &assetIds::secondLogoVideo, &assetIds::loginVideo}) {
+    Video video;
+    ASSERT_TRUE(video.create(*id)) << Str8(id->asText())();
+    EXPECT_TRUE(video.update(1.9f));
+    EXPECT_EQ(video.width, 160);
+    EXPECT_FLOAT_EQ(video.time, 1.92f);  // the end of frame 48 at 25 a second
+    Int updates = 0;
+    for (Flt t = 2; video.update(t) && updates < 10; t += 0.04f) updates++;
+    EXPECT_LE(updates, 2) << "the video runs past two seconds";
+  }
 }
 
 } // namespace
