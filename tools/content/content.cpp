@@ -74,6 +74,10 @@ Bool SavePak(const PakWriter& pak, const Str& folder, CChar8* name, Str8& error)
 
 } // namespace
 
+Bool AddProjectContent(PakWriter& pak, Str8& error) {
+  return AddMediaContent(pak, error) && AddWorldContent(pak, error) && AddTemplateContent(pak, error);
+}
+
 Bool WriteContent(const Str& folder, Str8& error) {
   PakWriter engine, project;
   return AddEngineContent(engine, error) && AddProjectContent(project, error) &&

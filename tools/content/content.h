@@ -30,11 +30,12 @@ constexpr Flt WorldAreaSize = 32;
 constexpr Flt WorldSpawn[3] = {WorldAreas * WorldAreaSize / 2, 3, WorldAreas * WorldAreaSize / 2};
 
 // The entries of each archive; false with a message when a writer fails.
-// The project's archive is the media and the world.
+// The project's archive is the media, the world and the object templates.
 Bool AddEngineContent(PakWriter& pak, Str8& error);
 Bool AddProjectContent(PakWriter& pak, Str8& error);
 Bool AddMediaContent(PakWriter& pak, Str8& error);
 Bool AddWorldContent(PakWriter& pak, Str8& error);
+Bool AddTemplateContent(PakWriter& pak, Str8& error);
 
 // Both archives into folder (its "Bin" made when missing).
 Bool WriteContent(const Str& folder, Str8& error);

@@ -99,6 +99,4 @@ Bool AddMediaContent(PakWriter& pak, Str8& error) {
          AddPicture(pak, assetIds::loadingImage, LoadingPicture(), error);
 }
 
-Bool AddProjectContent(PakWriter& pak, Str8& error) { return AddMediaContent(pak, error) && AddWorldContent(pak, error); }
-
 } // namespace ZR::ContentTool

@@ -15,6 +15,7 @@
 #include "core/file.h"
 #include "game/client/asset_ids.h"
 #include "image/image.h"
+#include "mesh/mesh.h"
 #include "tools/content/content.h"
 #include "tools/gui/gui_writer.h"
 #include "tools/navmesh/navmesh_writer.h"
@@ -65,6 +66,25 @@ Memc<NavTriangle> GroundTriangles(Int ax, Int az) {
   return tris;
 }
 
+// The drawn ground: the heightmap's samples as a grid of quads. The grid
+// lies in x, y with its faces towards -z; taking its y as the world's z
+// mirrors it, which turns the faces up.
+void GroundMesh(Int ax, Int az, MeshGroup& group) {
+  group.meshes.setNum(1);
+  Mesh& mesh = group.meshes[0];
+  mesh.create(1);
+  MeshBase& base = mesh.parts[0].base;
+  base.createGrid(Samples, Samples, MeshComponent(COMP_NORMAL | COMP_TEXCOORD0));
+  for (Int i = 0; i < base.vtx._elms; i++) {
+    Vec& p = base.vtx.pos[i];
+    Flt x = (ax + p.x) * AreaSize, z = (az + p.y) * AreaSize;
+    p = Vec(x, Ground(x, z), z);
+  }
+  base.setNormals();
+  mesh.setBox();
+  group.box = mesh.box;
+}
+
 Bool FillArea(Int ax, Int az, Area::Data& d, Str8& error) {
   d.heightImage.create(Samples, Samples, 1, ImageType::F32, ImageMode::Soft, 1);
   for (Int v = 0; v < Samples; v++)
@@ -72,6 +92,7 @@ Bool FillArea(Int ax, Int az, Area::Data& d, Str8& error) {
       Flt x = (ax + Flt(u) / (Samples - 1)) * AreaSize, z = (az + Flt(v) / (Samples - 1)) * AreaSize;
       d.heightImage.floatColor(u, v, Vec4(Ground(x, z), 0, 0, 1));
     }
+  GroundMesh(ax, az, d.meshes);
 
   // The body: a column per cell up to the ground at its middle (exact on
   // the plaza, steps of a few centimetres on the slopes).

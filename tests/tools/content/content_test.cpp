@@ -26,7 +26,9 @@
 #include "renderer/font.h"
 #include "renderer/text_style.h"
 #include "renderer/water_material.h"
+#include "mesh/mesh.h"
 #include "world/environment.h"
+#include "world/object.h"
 #include "world/game/world.h"
 #include "world/physics/physics.h"
 #include "tools/content/content.h"
@@ -143,6 +145,11 @@ TEST_F(ContentPaks, WorldLoadsAsTheGameAndTheServerSeeIt) {
     ASSERT_TRUE(Physics.ray(Vec(at.x, 50, at.y), Vec(0, -100, 0), &hit, 1u << 31));
     EXPECT_NEAR(hit.plane.pos.y, spawn.y, 1e-3f);
   }
+  Game::Area* middle = World.areaActive(IntVec2(4, 4));
+  ASSERT_TRUE(middle && middle->data);
+  ASSERT_EQ(middle->data->meshes.meshes.elms(), 1);  // the drawn ground
+  EXPECT_FLOAT_EQ(middle->data->meshes.box.min.x, 128);
+  EXPECT_FLOAT_EQ(middle->data->meshes.box.max.y, spawn.y);  // the plaza is its highest ground
   Memc<Vec> path;
   EXPECT_TRUE(World.pathWorld.find(spawn, Vec(spawn.x + 40, 0, spawn.z), path));
   EXPECT_FALSE(World.pathWorld.find(spawn, Vec(20, 0, 20), path));  // lake bed
@@ -191,6 +198,26 @@ TEST_F(ContentOnDevice, EveryImageSkinFontAndMaterialLoads) {
   EXPECT_TRUE(Fonts.get(u"Gui/Default.font", nullptr, false));
   EXPECT_TRUE(TextStyles.get(u"Gui/Default.txds", nullptr, false));
   EXPECT_TRUE(GuiSkins.get(assetIds::guiSkin, nullptr, false));
+}
+
+TEST_F(ContentOnDevice, TemplatesStandOnTheirCapsules) {
+  struct Case {
+    const UID &id, &mesh;
+    Flt height;
+    UID type;
+  } cases[] = {{assetIds::playerTemplate, assetIds::playerMesh, 1.8f, assetIds::objPlayerType},
+               {assetIds::gizmoTemplate, assetIds::gizmoMesh, 1.0f, UID()}};
+  for (const Case& c : cases) {
+    Object o;
+    ASSERT_TRUE(o.load(c.id.asFileName())) << Str8(c.id.asText())();
+    ASSERT_TRUE(o.mesh);
+    EXPECT_EQ(Meshes.id(o.mesh()), c.mesh);
+    // The balls' facets fall a little short of their poles.
+    EXPECT_NEAR(o.mesh->box.min.y, 0, 0.01f);
+    EXPECT_NEAR(o.mesh->box.max.y, c.height, 0.01f);
+    EXPECT_EQ(o.type, c.type);
+  }
+  Meshes.del();
 }
 
 TEST_F(ContentOnDevice, VideosPlayForTwoSeconds) {
