@@ -2,9 +2,7 @@
 // every id the game names is in them and loads through the engine.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -40,17 +38,7 @@
 namespace ZR {
 namespace {
 
-namespace fs = std::filesystem;
-
-struct TempFolder {
-  std::string path;
-  TempFolder() {
-    char name[] = "/tmp/zr_content_test_XXXXXX";
-    EXPECT_TRUE(mkdtemp(name));
-    path = name;
-  }
-  ~TempFolder() { fs::remove_all(path); }
-};
+using TempFolder = ContentTool::ScratchFolder;
 
 std::vector<char> Bytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
