@@ -36,7 +36,7 @@ using GuiTool::Picture;
 constexpr Int Areas = WorldAreas;           // along each side
 constexpr Flt AreaSize = WorldAreaSize;     // world units
 constexpr Int Samples = 33;                 // heightmap samples per area side, edge to edge
-constexpr Flt PlazaRadius = 16, ShoreFall = 9.0f / 96;  // the ground falls 9 units over 96 from the plaza's edge
+constexpr Flt PlazaRadius = 16, ShoreFall = 3.0f / 80;  // from the plaza's edge the ground reaches the water 80 units out
 constexpr Flt LakeBed = -8;
 constexpr Int BodyCells = 8;                // ground boxes per area side
 constexpr Flt NavStep = 2;                  // the path mesh's ground triangles, units per side
@@ -108,16 +108,24 @@ Bool FillArea(Int ax, Int az, Area::Data& d, Str8& error) {
     }
   d.phys.setBox();
 
-  // An area of lake bed alone has nothing to walk on, and no path mesh.
-  Memc<NavTriangle> ground = GroundTriangles(ax, az);
-  if (std::none_of(ground.begin(), ground.end(), [](const NavTriangle& t) { return t.area != 0; })) return true;
+  // Ground where too little is left to walk once the agent's radius is
+  // taken off the shore (lake bed, a sliver of beach) gets no path mesh:
+  // the build drops regions smaller than its smallest (64 cells).
   NavSettings nav;
   nav.tile_size = AreaSize;
   NavTile tile;
-  if (!NavMakeTile(ground, nav, IntVec2(ax, az), tile)) {
+  tile.xy = IntVec2(ax, az);
+  if (!NavRasterise(GroundTriangles(ax, az), nav, tile.xy, tile.chf)) {
+    error = "Can't rasterise the ground for a path mesh";
+    return false;
+  }
+  if (std::count_if(tile.chf.areas.begin(), tile.chf.areas.end(), [](Byte area) { return area != 0; }) < 64)
+    return true;
+  if (!NavBuildTile(tile.chf, nav.agent, tile.xy, 0, tile.held)) {
     error = "Can't build a path mesh";
     return false;
   }
+  tile.saved = NavPathMesh(tile.held, tile.chf);
   File saved(tile.saved.data(), tile.saved.elms());
   d.pathMesh = new PathMesh;
   if (!d.pathMesh->load(saved)) {

@@ -24,6 +24,7 @@
 #include "renderer/font.h"
 #include "renderer/text_style.h"
 #include "renderer/water_material.h"
+#include "screenshot.h"
 #include "mesh/mesh.h"
 #include "world/environment.h"
 #include "world/object.h"
@@ -136,12 +137,15 @@ TEST_F(ContentPaks, WorldLoadsAsTheGameAndTheServerSeeIt) {
   Game::Area* middle = World.areaActive(IntVec2(4, 4));
   ASSERT_TRUE(middle && middle->data);
   ASSERT_EQ(middle->data->meshes.meshes.elms(), 1);  // the drawn ground
-  EXPECT_FLOAT_EQ(middle->data->meshes.box.min.x, 128);
-  EXPECT_FLOAT_EQ(middle->data->meshes.box.max.y, spawn.y);  // the plaza is its highest ground
+  const Box& ground = middle->data->meshes.box;  // the area edge to edge, the plaza inside
+  EXPECT_FLOAT_EQ(ground.min.x, 128);
+  EXPECT_FLOAT_EQ(ground.max.z, 160);
+  EXPECT_LE(ground.min.y, spawn.y);
+  EXPECT_GE(ground.max.y, spawn.y);
   Memc<Vec> path;
   EXPECT_TRUE(World.pathWorld.find(spawn, Vec(spawn.x + 40, 0, spawn.z), path));
-  EXPECT_FALSE(World.pathWorld.find(spawn, Vec(20, 0, 20), path));  // lake bed
-  EXPECT_LT(World.hmHeight(Vec2(spawn.x - 100, spawn.z), true), 0);
+  EXPECT_FALSE(World.pathWorld.find(spawn, Vec(10, 0, 10), path));  // lake bed
+  EXPECT_LT(World.hmHeight(Vec2(10, 10), true), 0);
 
   Net::World net;
   ASSERT_TRUE(net.load(name));
@@ -175,13 +179,21 @@ class ContentOnDevice : public ContentPaks {
 };
 
 TEST_F(ContentOnDevice, EveryImageSkinFontAndMaterialLoads) {
-  for (const UID* id : {&assetIds::logoImage, &assetIds::decorationImage, &assetIds::loadingImage}) {
-    Image* image = Images.get(*id, nullptr, false);
-    ASSERT_TRUE(image) << Str8(id->asText())();
+  // Each saved under screenshots/content for a reviewer to look at.
+  struct Case {
+    const UID& id;
+    CChar8* name;
+  } cases[] = {{assetIds::logoImage, "logo"}, {assetIds::decorationImage, "decoration"},
+               {assetIds::loadingImage, "loading"}};
+  for (const Case& c : cases) {
+    Image* image = Images.get(c.id, nullptr, false);
+    ASSERT_TRUE(image) << c.name;
     EXPECT_GT(image->w(), 0);
+    EXPECT_TRUE(SaveScreenshot(*image, "content", c.name));
   }
   Image minimap;
   EXPECT_TRUE(minimap.load(assetIds::miniMap.asFileName() + u"/0, 0"));
+  EXPECT_TRUE(SaveScreenshot(minimap, "content", "minimap"));
   EXPECT_TRUE(WaterMaterials.get(assetIds::waterMaterial, nullptr, false));
   EXPECT_TRUE(Fonts.get(u"Gui/Default.font", nullptr, false));
   EXPECT_TRUE(TextStyles.get(u"Gui/Default.txds", nullptr, false));
