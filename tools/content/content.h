@@ -12,6 +12,7 @@
 
 #include "core/mem_c.h"
 #include "core/str.h"
+#include "tools/content/content_world.h"
 
 namespace ZR {
 class PakWriter;
@@ -22,12 +23,6 @@ namespace ZR::ContentTool {
 // Where the two archives go, relative to the folder given to WriteContent.
 constexpr CChar8* EnginePakName = "Bin/Engine.pak";
 constexpr CChar8* ProjectPakName = "Bin/Project.pak";
-
-// The world: its areas along each side, their size, and the spawn on the
-// plaza in its middle (x, y, z; y the plaza's height).
-constexpr Int WorldAreas = 8;
-constexpr Flt WorldAreaSize = 32;
-constexpr Flt WorldSpawn[3] = {WorldAreas * WorldAreaSize / 2, 3, WorldAreas * WorldAreaSize / 2};
 
 // The entries of each archive; false with a message when a writer fails.
 // The project's archive is the media, the world and the object templates.

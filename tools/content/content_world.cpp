@@ -42,11 +42,11 @@ constexpr Int BodyCells = 8;                // ground boxes per area side
 constexpr Flt NavStep = 2;                  // the path mesh's ground triangles, units per side
 
 Flt Ground(Flt x, Flt z) {
-  Flt r = std::hypot(x - WorldSpawn[0], z - WorldSpawn[2]);
-  if (r <= PlazaRadius) return WorldSpawn[1];
+  Flt r = std::hypot(x - WorldSpawn.x, z - WorldSpawn.z);
+  if (r <= PlazaRadius) return WorldSpawn.y;
   Flt rise = std::min((r - PlazaRadius) / 20, 1.0f);  // the hills start gently at the plaza's edge
   Flt hills = 1.5f * std::sin(x * 0.11f) * std::cos(z * 0.09f) * rise;
-  return std::max(WorldSpawn[1] - (r - PlazaRadius) * ShoreFall + hills, LakeBed);
+  return std::max(WorldSpawn.y - (r - PlazaRadius) * ShoreFall + hills, LakeBed);
 }
 
 // The path mesh's ground: two triangles per step, walkable above the water.
@@ -143,7 +143,7 @@ Picture MiniMapPicture() {
     for (Int x = 0; x < Size; x++) {
       Flt wx = (x + 0.5f) * Areas * AreaSize / Size, wz = (y + 0.5f) * Areas * AreaSize / Size;
       Flt h = Ground(wx, wz);
-      Flt r = std::hypot(wx - WorldSpawn[0], wz - WorldSpawn[2]);
+      Flt r = std::hypot(wx - WorldSpawn.x, wz - WorldSpawn.z);
       p.at(x, y) = r <= PlazaRadius ? Color(200, 200, 190, 255)
                    : h <= 0         ? Color(40, 90, 160, 255)
                    : h < 0.6f       ? Color(220, 205, 150, 255)
@@ -168,7 +168,7 @@ Bool AddWorldContent(PakWriter& pak, Str8& error) {
   }
   Str env_name = assetIds::worldEnvironment.asFileName();
   std::string root = scratch.path + "/";
-  if (!WriteWorldFolder(Str(Str8((root + Str8(assetIds::world.asFileName())()).c_str())), AreaSize, areas, 32,
+  if (!WriteWorldFolder(Str(Str8((root + Str8(WorldName())()).c_str())), AreaSize, areas, 32,
                         env_name)) {
     error = "Can't write the world's folder";
     return false;

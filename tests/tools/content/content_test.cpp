@@ -122,11 +122,11 @@ TEST_F(ContentPaks, SkinIsUnderTheStartUpIdAndTheEngineDefault) {
 // walk on. The net world reads the same folder's area size.
 TEST_F(ContentPaks, WorldLoadsAsTheGameAndTheServerSeeIt) {
   ASSERT_TRUE(Physics.createTry());
-  Str name = assetIds::world.asFileName();
+  Str name = ContentTool::WorldName();
   ASSERT_TRUE(World.NewTry(name));
   EXPECT_TRUE(World.settings.environment);
   EXPECT_FLOAT_EQ(World.settings.areaSize, ContentTool::WorldAreaSize);
-  Vec spawn(ContentTool::WorldSpawn[0], ContentTool::WorldSpawn[1], ContentTool::WorldSpawn[2]);
+  const Vec& spawn = ContentTool::WorldSpawn;
   World.update(Vec2(spawn.x, spawn.z));
   for (const Vec2& at : {Vec2(spawn.x, spawn.z), Vec2(spawn.x + 10, spawn.z - 7)}) {
     EXPECT_FLOAT_EQ(World.hmHeight(at, true), spawn.y);
