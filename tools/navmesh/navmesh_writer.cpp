@@ -164,9 +164,11 @@ Bool NavRasterise(const Memc<NavTriangle>& tris, const NavSettings& s, const Int
     out.cells.setNum(chf->width * chf->height);
     std::memcpy(out.cells.data(), chf->cells, size_t(out.cells.elms()) * 4);
     out.spans.setNum(chf->spanCount);
-    std::memcpy(static_cast<void*>(out.spans.data()), chf->spans, size_t(chf->spanCount) * 8);
     out.areas.setNum(chf->spanCount);
-    std::memcpy(out.areas.data(), chf->areas, size_t(chf->spanCount));
+    if (chf->spanCount) {  // ground with nothing walkable has no spans (and Recast no arrays)
+      std::memcpy(static_cast<void*>(out.spans.data()), chf->spans, size_t(chf->spanCount) * 8);
+      std::memcpy(out.areas.data(), chf->areas, size_t(chf->spanCount));
+    }
   }
   rcFreeHeightField(hf);
   rcFreeCompactHeightfield(chf);

@@ -20,6 +20,7 @@
 #include "core/pak.h"
 #include "core/time.h"
 #include "tools/world_server/scripted_player.h"
+#include "world/world_settings.h"
 
 namespace ZR {
 
@@ -158,11 +159,18 @@ void WorldServer::load(const Options& options) {
   if (_options.data.is()) {
     DataPath() = _options.data;
     DataPath().tailSlash(true);
-    for (CChar* pak : {u"Bin/Engine.pak", u"Bin/Project.pak"})
-      if (FileExistsStd(DataPath() + pak)) Paks.addTry((DataPath() + pak)());
+    for (CChar* pak : {u"Bin\\Engine.pak", u"Bin\\Project.pak"})
+      if (!FileExistsStd(DataPath() + pak) || !Paks.addTry((DataPath() + pak)()))
+        log(Str("no content: ") + Quoted(DataPath() + pak) + " is missing or unreadable");
   }
+  // The net world takes its area size from the world's "Settings" through
+  // the hook the world library fills; the same reader tells whether they
+  // are there, so that a world served on the defaults says so.
   _world.load(_options.world);
-  log(Str("net world ") + Quoted(_options.world) + ": area size " + _world.area_size + ", range " + _world.range);
+  WorldSettings settings;
+  Bool found = settings.load(_world.path + u"Settings", _world.path());
+  log(Str("net world ") + Quoted(_options.world) + ": area size " + _world.area_size + ", range " + _world.range +
+      (found ? "" : " (no \"Settings\": the defaults)"));
 }
 
 // A listening TCP socket, or a UDP one, on one address.

@@ -31,6 +31,7 @@
 
 #include "app/net_world.h"
 #include "app/udp_socket.h"
+#include "tools/content/content_world.h"
 #include "tools/world_server/accounts.h"
 
 namespace ZR {
@@ -40,7 +41,6 @@ class ScriptedPlayer;
 class WorldServer {
  public:
   static constexpr Int DefaultPort = 9872;
-  static constexpr CChar* DefaultWorld = u"World";  // the net world's folder inside the data folder
 
   enum class Greeting : Byte {
     Send,      // greets every client
@@ -52,8 +52,8 @@ class WorldServer {
     Int port = DefaultPort;  // TCP; 0 takes a free port
     Int udp_port = 0;        // 0 takes a free port
     Str data;                // the content folder ("Bin/Engine.pak", "Bin/Project.pak", the world); empty: the current one
-    Str world = DefaultWorld;
-    Vec spawn{0, 0, 0};
+    Str world = ContentTool::WorldName();  // the net world's folder, in the archives or the data folder
+    Vec spawn = ContentTool::WorldSpawn;
     Int bots = 0;              // scripted players walking round the spawn
     Bool open_signup = false;  // an unknown name becomes an account at its first log-in
     Greeting greeting = Greeting::Send;

@@ -9,10 +9,12 @@
 #include <filesystem>
 #include <string>
 
+#include "app/application.h"
 #include "app/socket.h"
 #include "core/date_time.h"
 #include "core/log.h"
 #include "core/time.h"
+#include "core/util.h"
 #include "tools/world_server/world_server.h"
 
 using namespace ZR;
@@ -29,7 +31,8 @@ static const char Usage[] =
     "  --port N        TCP port (default 9872; 0: a free one, printed and written to F)\n"
     "  --udp-port N    UDP port of the session datagrams (default 0: a free one)\n"
     "  --port-file F   once listening, the TCP port is written to F\n"
-    "  --data folder   the content: \"Bin/Engine.pak\", \"Bin/Project.pak\", the world (default: here)\n"
+    "  --data folder   the content: \"Bin/Engine.pak\", \"Bin/Project.pak\" (default: the program's\n"
+    "                  folder, where the build writes them)\n"
     "  --bots N        N scripted players walk round the spawn\n"
     "  --open-signup   an unknown name becomes an account at its first log-in\n"
     "  --greeting M    send (default), reject (the greeting refuses every client) or\n"
@@ -114,6 +117,10 @@ int main(int argc, char** argv) {
     }
     i++;
   }
+
+  // The build writes the content beside the program: run from anywhere, it
+  // serves the generated world.
+  if (!options.data.is()) options.data = GetPath(GetExePath());
 
   if (!log_file.empty() && !(LogFile = std::fopen(log_file.c_str(), "a"))) {
     std::fprintf(stderr, "zr_world_server: can not write the log file %s\n", log_file.c_str());

@@ -10,6 +10,7 @@
 #include "core/cipher.h"
 #include "core/file.h"
 #include "math/scalar.h"
+#include "tools/content/content_world.h"
 #include "tools/world_server/scripted_player.h"
 #include "world_server_process.h"
 
@@ -36,6 +37,10 @@ Bool Play(Players players, const std::function<Bool()>& done, Int ms = 5000) {
 void RunFor(Players players, Int ms) {
   Play(players, [] { return false; }, ms);
 }
+
+// Positions are given from the spawn, where the server places every player
+// that enters.
+Vec FromSpawn(Flt x, Flt y, Flt z) { return ContentTool::WorldSpawn + Vec(x, y, z); }
 
 // Into the world with a new (open sign-up) account and an avatar of the
 // same name, standing at pos from its first state on (the server places a
@@ -65,9 +70,9 @@ TEST(ScriptedPlayers, NeighboursLinkAndAreNoLongerRelayed) {
   WorldServerProcess server(ServerOptions().openSignup());
   ScriptedPlayer a, b, c;
   c.links = false;
-  Enter(a, server, u"Ada", Vec(0, 0, 0));
-  Enter(b, server, u"Bea", Vec(10, 0, 0));
-  Enter(c, server, u"Cal", Vec(0, 0, 10));
+  Enter(a, server, u"Ada", FromSpawn(0, 0, 0));
+  Enter(b, server, u"Bea", FromSpawn(10, 0, 0));
+  Enter(c, server, u"Cal", FromSpawn(0, 0, 10));
   Players all = {&a, &b, &c};
   ASSERT_TRUE(Play(all, [&] { return a.peer(u"Bea") && b.peer(u"Ada") && a.peer(u"Bea")->linked && b.peer(u"Ada")->linked; }));
   EXPECT_TRUE(EqualMem(a.peer(u"Bea")->cipher.key(), b.peer(u"Ada")->cipher.key(), KeySize));
@@ -87,7 +92,7 @@ TEST(ScriptedPlayers, NeighboursLinkAndAreNoLongerRelayed) {
   EXPECT_GE(a.peer(u"Bea")->states_direct, direct + 3);
   EXPECT_GE(c.peer(u"Bea")->states_relayed, to_c + 3);
   EXPECT_EQ(c.peer(u"Bea")->states_direct, 0);
-  EXPECT_NEAR(a.peer(u"Bea")->state.pos.x, 10, 0.01f);
+  EXPECT_NEAR(a.peer(u"Bea")->state.pos.x, FromSpawn(10, 0, 0).x, 0.01f);
   // Once each: directly to Ada, by the server to Cal.
   EXPECT_EQ(a.peer(u"Bea")->emotes, 1);
   EXPECT_EQ(a.peer(u"Bea")->last_emote, 3);
@@ -101,18 +106,18 @@ TEST(ScriptedPlayers, NeighboursLinkAndAreNoLongerRelayed) {
 TEST(ScriptedPlayers, LeavingTheRangeOrTheServerParts) {
   WorldServerProcess server(ServerOptions().openSignup());
   ScriptedPlayer a, b;
-  Enter(a, server, u"Ada", Vec(0, 0, 0));
-  Enter(b, server, u"Bea", Vec(40, 100, 40));  // 56.6 away: y does not count
+  Enter(a, server, u"Ada", FromSpawn(0, 0, 0));
+  Enter(b, server, u"Bea", FromSpawn(40, 100, 40));  // 56.6 away: y does not count
   ASSERT_TRUE(Play({&a, &b}, [&] { return a.peer(u"Bea") && b.peer(u"Ada"); }));
   Byte first_key[KeySize];
   std::memcpy(first_key, a.peer(u"Bea")->cipher.key(), KeySize);
 
-  b.moveTo(Vec(64.5f, 0, 0));
+  b.moveTo(FromSpawn(64.5f, 0, 0));
   ASSERT_TRUE(Play({&a, &b}, [&] { return !a.peer(u"Bea") && !b.peer(u"Ada"); }));
   EXPECT_EQ(a.seen.leaves, 1);
   EXPECT_EQ(b.seen.leaves, 1);
 
-  b.moveTo(Vec(0, 0, 64));  // exactly at the range
+  b.moveTo(FromSpawn(0, 0, 64));  // exactly at the range
   ASSERT_TRUE(Play({&a, &b}, [&] { return a.peer(u"Bea") && b.peer(u"Ada"); }));
   EXPECT_FALSE(EqualMem(first_key, a.peer(u"Bea")->cipher.key(), KeySize));
 
@@ -128,9 +133,9 @@ TEST(ScriptedPlayers, LeavingTheRangeOrTheServerParts) {
 TEST(ScriptedPlayers, ChatReachesItsChannelOnly) {
   WorldServerProcess server(ServerOptions().openSignup());
   ScriptedPlayer a, b, c;
-  Enter(a, server, u"Ada", Vec(0, 0, 0));
-  Enter(b, server, u"Bea", Vec(30, 0, 0));
-  Enter(c, server, u"Cal", Vec(100, 0, 0));  // beyond Ada's range
+  Enter(a, server, u"Ada", FromSpawn(0, 0, 0));
+  Enter(b, server, u"Bea", FromSpawn(30, 0, 0));
+  Enter(c, server, u"Cal", FromSpawn(100, 0, 0));  // beyond Ada's range
   Players all = {&a, &b, &c};
   // Everyone enters at the spawn: Cal meets both there, and parts from
   // both once his first state has taken him away.
@@ -170,8 +175,8 @@ TEST(ScriptedPlayers, ChatReachesItsChannelOnly) {
 TEST(ScriptedPlayers, AppearanceIsRelayedAndStatisticsKept) {
   WorldServerProcess server(ServerOptions().openSignup());
   ScriptedPlayer a, b;
-  Enter(a, server, u"Ada", Vec(0, 0, 0));
-  Enter(b, server, u"Bea", Vec(5, 0, 0));
+  Enter(a, server, u"Ada", FromSpawn(0, 0, 0));
+  Enter(b, server, u"Bea", FromSpawn(5, 0, 0));
   ASSERT_TRUE(Play({&a, &b}, [&] { return b.peer(u"Ada") != nullptr; }));
   Appearance look;
   look.tattoo = 7;
@@ -214,13 +219,14 @@ TEST(ScriptedPlayers, AppearanceIsRelayedAndStatisticsKept) {
 TEST(ScriptedPlayers, BotsWalkRoundTheSpawnAndGreet) {
   WorldServerProcess server(ServerOptions().bots(2).openSignup());
   ScriptedPlayer a;
-  Enter(a, server, u"Ada", Vec(0, 0, 0));
+  Enter(a, server, u"Ada", FromSpawn(0, 0, 0));
   ASSERT_TRUE(Play({&a}, [&] {
     return a.peer(u"Bot1") && a.peer(u"Bot2") && a.peer(u"Bot1")->states_direct + a.peer(u"Bot1")->states_relayed > 3;
   }));
   for (const char16_t* bot : {u"Bot1", u"Bot2"}) {
     const ScriptedPlayer::Peer* p = a.peer(bot);
-    Flt r = SqrtS(Sqr(p->state.pos.x) + Sqr(p->state.pos.z));
+    Vec from_spawn = p->state.pos - ContentTool::WorldSpawn;
+    Flt r = SqrtS(Sqr(from_spawn.x) + Sqr(from_spawn.z));
     EXPECT_GT(r, 5.0f);
     EXPECT_LT(r, 9.0f);
   }

@@ -6,11 +6,13 @@
 // test unless it ended with exit code 0. The server's log lines go to a file
 // the test can read and wait on.
 //
-// The data folder holds the net world "World" with its "Settings" (an area
-// size of 16), unless the test gives a content folder of its own.
+// Unless the test gives a content folder of its own, the server serves what
+// the build wrote beside it: the generated world, players entering on its
+// plaza (tools/content/content_world.h).
 //
 // A test executable that uses it calls zr_use_world_server(<target>) in
-// CMake, which builds the program first and tells this header where it is.
+// CMake, which builds the program and the content first and tells this
+// header where the program is.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -42,7 +44,7 @@ struct ServerOptions {
   Bool open_signup = false;
   std::string greeting_mode;  // "" (send), "reject" or "withhold"
   std::string seeds;          // seed accounts as a text tree; "" for none
-  std::string content;        // a content folder of the test's own; "" for the fixture's world
+  std::string content;        // a content folder of the test's own; "" for the generated one
 
   ServerOptions& bots(Int n) { bot_count = n; return *this; }
   ServerOptions& openSignup() { open_signup = true; return *this; }
@@ -59,13 +61,12 @@ class WorldServerProcess {
     _folder = fs::temp_directory_path() /
               ("zr_world_server_" + std::to_string(getpid()) + "_" + std::to_string(counter++));
     fs::remove_all(_folder);
-    fs::create_directories(_folder / "World");
-    WriteSettings((_folder / "World" / "Settings").string(), 16);
+    fs::create_directories(_folder);
 
     std::vector<std::string> args = {ZR_WORLD_SERVER_PROGRAM, "--port", "0", "--udp-port", "0",
                                       "--port-file", (_folder / "port").string(),
-                                      "--log", (_folder / "server.log").string(),
-                                      "--data", options.content.empty() ? _folder.string() : options.content};
+                                      "--log", (_folder / "server.log").string()};
+    if (!options.content.empty()) args.insert(args.end(), {"--data", options.content});
     if (options.bot_count) args.insert(args.end(), {"--bots", std::to_string(options.bot_count)});
     if (options.open_signup) args.push_back("--open-signup");
     if (!options.greeting_mode.empty()) args.insert(args.end(), {"--greeting", options.greeting_mode});
@@ -142,21 +143,6 @@ class WorldServerProcess {
     EXPECT_EQ(_code, 0) << "the world server's exit code";
     _id = 0;
     return _code;
-  }
-
-  // A world's "Settings", version 0: area size, a second value, path
-  // resolution.
-  static void WriteSettings(const std::string& name, Flt area_size) {
-    File f;
-    f.writeMem();
-    f.putVarUInt(0);
-    f.put(area_size);
-    f.put(Int(65));
-    f.put(Int(32));
-    f.pos(0);
-    std::vector<Byte> bytes(size_t(f.size()));
-    f.get(bytes.data(), Int(bytes.size()));
-    std::ofstream(name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
   }
 
  private:

@@ -4,8 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 
 #include "raw_client.h"
+#include "tools/content/content_world.h"
+#include "tools/file_bytes.h"
+#include "tools/world/world_writer.h"
 #include "world_server_process.h"
 
 using namespace ZR;
@@ -34,6 +39,37 @@ Flt ReadF32(const Bytes& b, size_t at) {
 }
 
 } // namespace
+
+// The world comes from the content: the generated one by default, with its
+// area size read from its "Settings"; a content folder of the test's own
+// gives its own area size, and one without the world says it serves the
+// defaults.
+TEST(WorldServer, ServesTheContentsWorld) {
+  std::string name = ToUtf8(ContentTool::WorldName())();
+  {
+    WorldServerProcess server;
+    EXPECT_TRUE(server.waitLog("net world \"" + name + "\": area size 32.000, range 64.000\n")) << server.log();
+  }
+  std::filesystem::path folder = std::filesystem::temp_directory_path() / ("zr_world_server_content_" + std::to_string(getpid()));
+  std::filesystem::create_directories(folder / name);
+  File settings;
+  settings.writeMem();
+  SaveWorldSettings(settings, 0, 16, 65, 32);
+  Memc<Byte> bytes = FileBytes(settings);
+  std::ofstream((folder / name / "Settings").string(), std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), bytes.elms());
+  {
+    WorldServerProcess server(ServerOptions().data(folder.string()));
+    EXPECT_TRUE(server.waitLog("net world \"" + name + "\": area size 16.000, range 64.000\n")) << server.log();
+    EXPECT_NE(server.log().find("no content: "), std::string::npos);  // no archives there
+  }
+  std::filesystem::remove_all(folder / name);
+  {
+    WorldServerProcess server(ServerOptions().data(folder.string()));
+    EXPECT_TRUE(server.waitLog("area size 32.000, range 64.000 (no \"Settings\": the defaults)")) << server.log();
+  }
+  std::filesystem::remove_all(folder);
+}
 
 // Greetings both ways, the version (2 is refused, 1 taken), the session with
 // the client's address and UDP port, and the session datagram taken only
@@ -167,8 +203,9 @@ TEST(WorldServer, AvatarCreationAndEntry) {
   c.next();  // statistics
   EXPECT_EQ(c.createCharacter(u"ANN"), Bytes{9});  // avatar names match without case
   Bytes world = c.createCharacter(u"Cy");
-  Bytes expect = Cat(Bytes{6}, StrField(u"World"));        // the net world
-  expect = Cat(expect, Cat(Cat(F32(0), F32(0)), F32(0)));  // at the spawn
+  const Vec& spawn = ContentTool::WorldSpawn;
+  Bytes expect = Cat(Bytes{6}, StrField(ContentTool::WorldName()()));             // the generated world
+  expect = Cat(expect, Cat(Cat(F32(spawn.x), F32(spawn.y)), F32(spawn.z)));  // on its plaza
   expect = Cat(expect, StrField(u"Cy"));
   expect = Cat(expect, U32(4));  // player 4: after the seeded avatars Ann, Kim and Lu
   expect = Cat(expect, Cat(F32(1), Cat(Cat(F32(0.5f), F32(0.25f)), F32(1))));

@@ -325,6 +325,19 @@ TEST(PathMesh, BuildMatchesThePlainRecastAndDetourCalls) {
   EXPECT_EQ(back.tile().chf.spanCount, t.chf.spanCount);
 }
 
+// Ground with nothing walkable leaves Recast no spans and no arrays to copy:
+// the heightfield comes back with its cells and nothing in them.
+TEST(PathMesh, GroundWithNothingWalkableRasterisesToNoSpans) {
+  Memc<NavTriangle> lake_bed;
+  NavAddQuad(lake_bed, Vec(0, -4, 0), Vec(0, -4, 32), Vec(32, -4, 32), Vec(32, -4, 0), 0);
+  PathHeightfield chf;
+  ASSERT_TRUE(NavRasterise(lake_bed, NavSettings(), IntVec2(0, 0), chf));
+  EXPECT_TRUE(chf.is());
+  EXPECT_EQ(chf.spanCount, 0);
+  EXPECT_EQ(chf.spans.elms(), 0);
+  EXPECT_EQ(chf.areas.elms(), 0);
+}
+
 TEST(PathMesh, PolygonMeshOf65536VertexesFitsAndOneMoreDoesNot) {
   EXPECT_TRUE(PathPolyMeshFits(65536));
   EXPECT_FALSE(PathPolyMeshFits(65537));

@@ -1,0 +1,50 @@
+#pragma once
+// Every asset id the game names, in one place: the ones start-up and the
+// application states load by fixed id, and those of our own content that
+// the game reaches by id (the world, its environment). `zr_content` writes
+// an asset under each of them, and its tests check that each is there and
+// loads. Each id is written as its four 32-bit words, first word first.
+
+#include "core/uid.h"
+
+namespace assetIds {
+
+using ZR::UID;
+
+// The GUI's default skin, set before the display starts.
+inline const UID guiSkin{0x406C8364, 0x41B6E810, 0xE38A2089, 0x5022BAB5};
+
+// Intro and login screens.
+inline const UID firstLogoVideo{0x87580DC0, 0x47DCE6D8, 0x8502C3B1, 0x5B552C1D};
+inline const UID firstLogoSound{0x22567958, 0x487874BB, 0x45B3D192, 0x3EF6B34F};
+inline const UID secondLogoVideo{0x49444354, 0x4F93DD6E, 0xEA2C2D9B, 0x061D258A};
+inline const UID secondLogoSound{0x06DB2902, 0x4D0AB806, 0xFB7FEE9E, 0xC1260C1B};
+inline const UID loginVideo{0x04C045AE, 0x443B4F29, 0x02D0E1B5, 0x4A9E90CC};
+inline const UID loginMusic{0xB0FB9100, 0x4B2F240C, 0x1424CAA2, 0xDA1CFD76};
+inline const UID logoImage{0xB1AA2FA4, 0x413B5C91, 0xFF6A7E87, 0x7828B8A4};
+inline const UID decorationImage{0x24CDBFCC, 0x4C82939F, 0xD4B6D7A4, 0xAA60BB91};
+inline const UID avatarCreationMusic{0xEEA4E446, 0x4BC57411, 0x42137DBC, 0xC80BD3A3};
+
+// The world.
+inline const UID miniMap{0x8B6CE0E7, 0x40E8E0A0, 0x4F325E9B, 0xE0BEE21A};
+inline const UID loadingImage{0xF9E2CD4A, 0x477084C2, 0xAFFD23BC, 0xC15861B4};
+inline const UID waterMaterial{0xD3275D13, 0x423068B2, 0x63605A97, 0xD0C9CFC7};
+inline const UID gizmoTemplate{0xC4085915, 0x4C35568F, 0x509AA4B7, 0x5BBE31BB};
+
+// Our own: the world the server sends players into (its folder, for the
+// net world and the game world alike) and its environment.
+inline const UID world{0x5A6C0E11, 0x4E7D9A20, 0x8B31C4F2, 0x27D5E603};
+inline const UID worldEnvironment{0x1C93B7A4, 0x46F2D018, 0x9E5A7C3B, 0xA04F6D29};
+
+// Our own: the player's object template and the capsule meshes of the
+// player and the building gizmo (placeholders until the avatars and the
+// gizmo get their own).
+inline const UID playerTemplate{0x7E0B5C62, 0x4A18F3D9, 0xB64E2A05, 0x3C91D7E8};
+inline const UID playerMesh{0x2F84A6D1, 0x4C5E0B93, 0x81D7F42C, 0x6A03E95B};
+inline const UID gizmoMesh{0x93C2E04B, 0x4D71A8F6, 0xA5B0396E, 0x1E8C4D72};
+
+// The object type a template carries: the id of OBJ_PLAYER in the game's
+// object-type enumeration.
+inline const UID objPlayerType{0x37A2A0EB, 0x4A31C96A, 0xF65C7E8F, 0x966F8E0D};
+
+} // namespace assetIds

@@ -1,0 +1,237 @@
+// The content tool: the program writes the same archives on every run, and
+// every id the game names is in them and loads through the engine.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "app/net_world.h"
+#include "app/sound_stream.h"
+#include "app/video.h"
+#include "core/file.h"
+#include "core/fs.h"
+#include "core/pak.h"
+#include "core/process.h"
+#include "game/client/asset_ids.h"
+#include "graphics/display.h"
+#include "gui/gui_skin.h"
+#include "gui/gui_skin_records.h"
+#include "image/image.h"
+#include "platform/gpu/gpu.h"
+#include "renderer/font.h"
+#include "renderer/text_style.h"
+#include "renderer/water_material.h"
+#include "screenshot.h"
+#include "mesh/mesh.h"
+#include "world/environment.h"
+#include "world/object.h"
+#include "world/game/world.h"
+#include "world/physics/physics.h"
+#include "tools/content/content.h"
+
+#ifndef ZR_CONTENT_PROGRAM
+#error "the build gives the content program's path"
+#endif
+
+namespace ZR {
+namespace {
+
+using TempFolder = ContentTool::ScratchFolder;
+
+std::vector<char> Bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<char>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Runs the program into folder; its exit code.
+Int RunContent(const std::string& folder) {
+  CChar8* args[] = {ZR_CONTENT_PROGRAM, folder.c_str(), nullptr};
+  UInt id = ProcessStart(ZR_CONTENT_PROGRAM, args);
+  EXPECT_NE(id, 0u);
+  Int code = -1;
+  EXPECT_TRUE(ProcessWait(id, 120000, &code));
+  return code;
+}
+
+TEST(Content, TwoRunsWriteTheSameBytes) {
+  TempFolder a, b;
+  ASSERT_EQ(RunContent(a.path), 0);
+  ASSERT_EQ(RunContent(b.path), 0);
+  for (CChar8* pak : {ContentTool::EnginePakName, ContentTool::ProjectPakName}) {
+    std::vector<char> first = Bytes(a.path + "/" + pak), second = Bytes(b.path + "/" + pak);
+    EXPECT_GT(first.size(), 1000u) << pak;
+    EXPECT_TRUE(first == second) << pak;
+  }
+}
+
+TEST(Content, ProgramWithoutFolderShowsItsUse) {
+  CChar8* args[] = {ZR_CONTENT_PROGRAM, nullptr};
+  UInt id = ProcessStart(ZR_CONTENT_PROGRAM, args);
+  Int code = -1;
+  ASSERT_TRUE(ProcessWait(id, 30000, &code));
+  EXPECT_EQ(code, 2);
+}
+
+// The archives written once for the loading tests, layered into the pak set
+// as the game adds them.
+class ContentPaks : public testing::Test {
+ protected:
+  static inline TempFolder* folder_ = nullptr;
+  static void SetUpTestSuite() {
+    folder_ = new TempFolder;
+    Str8 error;
+    ASSERT_TRUE(ContentTool::WriteContent(Str(folder_->path.c_str()), error)) << error();
+  }
+  static void TearDownTestSuite() {
+    delete folder_;
+    folder_ = nullptr;
+  }
+  void SetUp() override {
+    for (CChar8* pak : {ContentTool::EnginePakName, ContentTool::ProjectPakName})
+      ASSERT_TRUE(Paks.addTry(Str((folder_->path + "/" + pak).c_str())()));
+  }
+  void TearDown() override { Paks.del(); }
+};
+
+TEST_F(ContentPaks, SoundsDecodeForTheirWholeLength) {
+  struct Case {
+    const UID& id;
+    Flt seconds;
+  } cases[] = {{assetIds::firstLogoSound, 2}, {assetIds::secondLogoSound, 2}, {assetIds::loginMusic, 4},
+               {assetIds::avatarCreationMusic, 4}};
+  for (const Case& c : cases) {
+    SoundStream s;
+    ASSERT_TRUE(s.open(c.id.asFileName())) << Str8(c.id.asText())();
+    EXPECT_FLOAT_EQ(s.length(), c.seconds);
+    std::vector<Byte> pcm(size_t(s.size()));
+    EXPECT_EQ(s.read(pcm.data(), Int(pcm.size())), s.size());
+  }
+}
+
+TEST_F(ContentPaks, SkinIsUnderTheStartUpIdAndTheEngineDefault) {
+  for (const UID* id : {&assetIds::guiSkin, &GuiSkinDefaultId()}) EXPECT_TRUE(FileExists(id->asFileName()));
+}
+
+// The world as the game and the server load it: the game world streams in
+// round the spawn with its environment, the ground stands at the plaza's
+// height under the spawn for the heightmap and the body alike, a path leads
+// from the plaza towards the shore, and the lake's corner is no ground to
+// walk on. The net world reads the same folder's area size.
+TEST_F(ContentPaks, WorldLoadsAsTheGameAndTheServerSeeIt) {
+  ASSERT_TRUE(Physics.createTry());
+  Str name = ContentTool::WorldName();
+  ASSERT_TRUE(World.NewTry(name));
+  EXPECT_TRUE(World.settings.environment);
+  EXPECT_FLOAT_EQ(World.settings.areaSize, ContentTool::WorldAreaSize);
+  const Vec& spawn = ContentTool::WorldSpawn;
+  World.update(Vec2(spawn.x, spawn.z));
+  for (const Vec2& at : {Vec2(spawn.x, spawn.z), Vec2(spawn.x + 10, spawn.z - 7)}) {
+    EXPECT_FLOAT_EQ(World.hmHeight(at, true), spawn.y);
+    PhysHit hit;
+    ASSERT_TRUE(Physics.ray(Vec(at.x, 50, at.y), Vec(0, -100, 0), &hit, 1u << 31));
+    EXPECT_NEAR(hit.plane.pos.y, spawn.y, 1e-3f);
+  }
+  Game::Area* middle = World.areaActive(IntVec2(4, 4));
+  ASSERT_TRUE(middle && middle->data);
+  ASSERT_EQ(middle->data->meshes.meshes.elms(), 1);  // the drawn ground
+  const Box& ground = middle->data->meshes.box;  // the area edge to edge, the plaza inside
+  EXPECT_FLOAT_EQ(ground.min.x, 128);
+  EXPECT_FLOAT_EQ(ground.max.z, 160);
+  EXPECT_LE(ground.min.y, spawn.y);
+  EXPECT_GE(ground.max.y, spawn.y);
+  Memc<Vec> path;
+  EXPECT_TRUE(World.pathWorld.find(spawn, Vec(spawn.x + 40, 0, spawn.z), path));
+  EXPECT_FALSE(World.pathWorld.find(spawn, Vec(10, 0, 10), path));  // lake bed
+  EXPECT_LT(World.hmHeight(Vec2(10, 10), true), 0);
+
+  Net::World net;
+  ASSERT_TRUE(net.load(name));
+  EXPECT_EQ(net.id, assetIds::world);
+  EXPECT_FLOAT_EQ(net.area_size, ContentTool::WorldAreaSize);
+
+  MiniMap& minimap = World.miniMap;
+  ASSERT_TRUE(minimap.load(assetIds::miniMap));
+  EXPECT_EQ(minimap.areasPerImage, ContentTool::WorldAreas);
+  World.del(true);
+  Environments.del();
+  Physics.del();
+}
+
+// What needs the device: images, the font's pages, the skin with all it
+// names, the videos' frames.
+class ContentOnDevice : public ContentPaks {
+ protected:
+  void SetUp() override {
+    ContentPaks::SetUp();
+    ASSERT_TRUE(Gpu::created() || Gpu::create(Gpu::DeviceDesc()) == Gpu::DeviceResult::Ok);
+  }
+  void TearDown() override {
+    GuiSkins.del();
+    TextStyles.del();
+    Fonts.del();
+    WaterMaterials.del();
+    Images.del();
+    ContentPaks::TearDown();
+  }
+};
+
+TEST_F(ContentOnDevice, EveryImageSkinFontAndMaterialLoads) {
+  // Each saved under screenshots/content for a reviewer to look at.
+  struct Case {
+    const UID& id;
+    CChar8* name;
+  } cases[] = {{assetIds::logoImage, "logo"}, {assetIds::decorationImage, "decoration"},
+               {assetIds::loadingImage, "loading"}};
+  for (const Case& c : cases) {
+    Image* image = Images.get(c.id, nullptr, false);
+    ASSERT_TRUE(image) << c.name;
+    EXPECT_GT(image->w(), 0);
+    EXPECT_TRUE(SaveScreenshot(*image, "content", c.name));
+  }
+  Image minimap;
+  EXPECT_TRUE(minimap.load(assetIds::miniMap.asFileName() + u"/0, 0"));
+  EXPECT_TRUE(SaveScreenshot(minimap, "content", "minimap"));
+  EXPECT_TRUE(WaterMaterials.get(assetIds::waterMaterial, nullptr, false));
+  EXPECT_TRUE(Fonts.get(u"Gui/Default.font", nullptr, false));
+  EXPECT_TRUE(TextStyles.get(u"Gui/Default.txds", nullptr, false));
+  EXPECT_TRUE(GuiSkins.get(assetIds::guiSkin, nullptr, false));
+}
+
+TEST_F(ContentOnDevice, TemplatesStandOnTheirCapsules) {
+  struct Case {
+    const UID &id, &mesh;
+    Flt height;
+    UID type;
+  } cases[] = {{assetIds::playerTemplate, assetIds::playerMesh, 1.8f, assetIds::objPlayerType},
+               {assetIds::gizmoTemplate, assetIds::gizmoMesh, 1.0f, UID()}};
+  for (const Case& c : cases) {
+    Object o;
+    ASSERT_TRUE(o.load(c.id.asFileName())) << Str8(c.id.asText())();
+    ASSERT_TRUE(o.mesh);
+    EXPECT_EQ(Meshes.id(o.mesh()), c.mesh);
+    // The balls' facets fall a little short of their poles.
+    EXPECT_NEAR(o.mesh->box.min.y, 0, 0.01f);
+    EXPECT_NEAR(o.mesh->box.max.y, c.height, 0.01f);
+    EXPECT_EQ(o.type, c.type);
+  }
+  Meshes.del();
+}
+
+TEST_F(ContentOnDevice, VideosPlayForTwoSeconds) {
+  for (const UID* id : {&assetIds::firstLogoVideo, &assetIds::secondLogoVideo, &assetIds::loginVideo}) {
+    Video video;
+    ASSERT_TRUE(video.create(*id)) << Str8(id->asText())();
+    EXPECT_TRUE(video.update(1.9f));
+    EXPECT_EQ(video.width, 160);
+    EXPECT_FLOAT_EQ(video.time, 1.92f);  // the end of frame 48 at 25 a second
+    Int updates = 0;
+    for (Flt t = 2; video.update(t) && updates < 10; t += 0.04f) updates++;
+    EXPECT_LE(updates, 2) << "the video runs past two seconds";
+  }
+}
+
+} // namespace
+} // namespace ZR

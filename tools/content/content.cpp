@@ -1,0 +1,87 @@
+#include "tools/content/content.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "core/fs.h"
+#include "core/util.h"
+#include "tools/pak/pak_writer.h"
+
+namespace ZR::ContentTool {
+
+Bool AddEntry(PakWriter& pak, const Str8& path, const Byte* data, Int size, Str8& error) {
+  if (pak.addFile(Str(path)(), data, size)) return true;
+  error = Str8("Can't add \"") + path + "\" to the archive";
+  return false;
+}
+
+Bool AddEntry(PakWriter& pak, const Str8& path, const Memc<Byte>& data, Str8& error) {
+  return AddEntry(pak, path, data.data(), data.elms(), error);
+}
+
+namespace fs = std::filesystem;
+
+ScratchFolder::ScratchFolder() {
+  std::string pattern = (fs::temp_directory_path() / "zr_content_XXXXXX").string();
+  if (mkdtemp(pattern.data())) path = pattern;
+}
+
+ScratchFolder::~ScratchFolder() {
+  std::error_code ignored;
+  if (!path.empty()) fs::remove_all(path, ignored);
+}
+
+Bool AddFolder(PakWriter& pak, const std::string& root, Str8& error) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec))
+    if (it->is_regular_file()) names.push_back(fs::relative(it->path(), root).generic_string());
+  if (ec) {
+    error = Str8("Can't list \"") + root.c_str() + "\"";
+    return false;
+  }
+  std::sort(names.begin(), names.end());
+  for (const std::string& name : names) {
+    std::string path = root + "/" + name;
+    std::ifstream in(path, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) {
+      error = Str8("Can't read \"") + path.c_str() + "\"";
+      return false;
+    }
+    if (!AddEntry(pak, Str8(name.c_str()), reinterpret_cast<const Byte*>(bytes.data()), Int(bytes.size()), error))
+      return false;
+  }
+  return true;
+}
+
+namespace {
+
+Bool SavePak(const PakWriter& pak, const Str& folder, CChar8* name, Str8& error) {
+  Str path = folder;
+  path += '/';
+  path += Str(Str8(name));
+  CreateDirs(GetPath(path));
+  if (pak.save(path())) return true;
+  error = Str8("Can't write \"") + Str8(path) + "\"";
+  return false;
+}
+
+} // namespace
+
+Bool AddProjectContent(PakWriter& pak, Str8& error) {
+  return AddMediaContent(pak, error) && AddWorldContent(pak, error) && AddTemplateContent(pak, error);
+}
+
+Bool WriteContent(const Str& folder, Str8& error) {
+  PakWriter engine, project;
+  return AddEngineContent(engine, error) && AddProjectContent(project, error) &&
+         SavePak(engine, folder, EnginePakName, error) && SavePak(project, folder, ProjectPakName, error);
+}
+
+} // namespace ZR::ContentTool

@@ -1,0 +1,59 @@
+#pragma once
+// The game's content, made by our own writers: everything the client loads
+// from its two pak archives, "Bin/Engine.pak" (what the engine itself
+// needs: the GUI data set with its skin, the default font and text style)
+// and "Bin/Project.pak" (the game's: videos, sounds, images, the world).
+// Assets the game names by id are stored under the id's file-name form at
+// the archive's root (game/client/asset_ids.h lists them). Every run makes
+// the same bytes: nothing depends on the time, the machine or the order in
+// which the disk lists a folder.
+
+#include <string>
+
+#include "core/mem_c.h"
+#include "core/str.h"
+#include "tools/content/content_world.h"
+
+namespace ZR {
+class PakWriter;
+}
+
+namespace ZR::ContentTool {
+
+// Where the two archives go, relative to the folder given to WriteContent.
+constexpr CChar8* EnginePakName = "Bin/Engine.pak";
+constexpr CChar8* ProjectPakName = "Bin/Project.pak";
+
+// The entries of each archive; false with a message when a writer fails.
+// The project's archive is the media, the world and the object templates.
+Bool AddEngineContent(PakWriter& pak, Str8& error);
+Bool AddProjectContent(PakWriter& pak, Str8& error);
+Bool AddMediaContent(PakWriter& pak, Str8& error);
+Bool AddWorldContent(PakWriter& pak, Str8& error);
+Bool AddTemplateContent(PakWriter& pak, Str8& error);
+
+// Both archives into folder (its "Bin" made when missing).
+Bool WriteContent(const Str& folder, Str8& error);
+
+// Adds an entry made in memory; false (with the path in error) when the
+// writer refuses it.
+Bool AddEntry(PakWriter& pak, const Str8& path, const Memc<Byte>& data, Str8& error);
+Bool AddEntry(PakWriter& pak, const Str8& path, const Byte* data, Int size, Str8& error);
+
+// Writers that work on folders write into a scratch folder, which is then
+// taken into the archive. The folder is made under the system's temporary
+// folder (path empty when that failed) and removed with all it holds.
+struct ScratchFolder {
+  std::string path;
+  ScratchFolder();
+  ~ScratchFolder();
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+};
+
+// Every file under root as an entry named by its path relative to root, in
+// name order: the disk lists a folder in an order of its own, and the
+// archive's bytes must not depend on it.
+Bool AddFolder(PakWriter& pak, const std::string& root, Str8& error);
+
+} // namespace ZR::ContentTool

@@ -1,0 +1,193 @@
+// The world the server sends players into: an island of 8 x 8 areas in a
+// lake, with a flat plaza round the spawn. Each area has its heightmap, a
+// static body of the ground and a path mesh built from the ground by the
+// path tools; the world's "Settings" name its environment. Beside it: the
+// minimap set (one image over the whole island) and the water material.
+//
+// The ground is a function of the position, so neighbouring areas agree on
+// their common edge. Water stands at height 0 (the global water plane the
+// game switches on): what lies below it is lake bed, not walkable.
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "core/file.h"
+#include "game/client/asset_ids.h"
+#include "image/image.h"
+#include "mesh/mesh.h"
+#include "tools/content/content.h"
+#include "tools/gui/gui_writer.h"
+#include "tools/navmesh/navmesh_writer.h"
+#include "tools/pak/pak_writer.h"
+#include "tools/water/water_writer.h"
+#include "tools/world/world_writer.h"
+#include "world/environment.h"
+#include "world/game/area.h"
+#include "world/path/path_mesh.h"
+
+namespace ZR::ContentTool {
+
+namespace {
+
+using Game::Area;
+using GuiTool::Picture;
+
+constexpr Int Areas = WorldAreas;           // along each side
+constexpr Flt AreaSize = WorldAreaSize;     // world units
+constexpr Int Samples = 33;                 // heightmap samples per area side, edge to edge
+constexpr Flt PlazaRadius = 16, ShoreFall = 3.0f / 80;  // from the plaza's edge the ground reaches the water 80 units out
+constexpr Flt LakeBed = -8;
+constexpr Int BodyCells = 8;                // ground boxes per area side
+constexpr Flt NavStep = 2;                  // the path mesh's ground triangles, units per side
+
+Flt Ground(Flt x, Flt z) {
+  Flt r = std::hypot(x - WorldSpawn.x, z - WorldSpawn.z);
+  if (r <= PlazaRadius) return WorldSpawn.y;
+  Flt rise = std::min((r - PlazaRadius) / 20, 1.0f);  // the hills start gently at the plaza's edge
+  Flt hills = 1.5f * std::sin(x * 0.11f) * std::cos(z * 0.09f) * rise;
+  return std::max(WorldSpawn.y - (r - PlazaRadius) * ShoreFall + hills, LakeBed);
+}
+
+// The path mesh's ground: two triangles per step, walkable above the water.
+Memc<NavTriangle> GroundTriangles(Int ax, Int az) {
+  Memc<NavTriangle> tris;
+  Flt margin = 4;  // the tile's border cells see a little beyond the area
+  Flt x0 = ax * AreaSize - margin, z0 = az * AreaSize - margin;
+  Int steps = Int((AreaSize + 2 * margin) / NavStep);
+  for (Int j = 0; j < steps; j++)
+    for (Int i = 0; i < steps; i++) {
+      Flt x = x0 + i * NavStep, z = z0 + j * NavStep;
+      Vec a(x, Ground(x, z), z), b(x, Ground(x, z + NavStep), z + NavStep);
+      Vec c(x + NavStep, Ground(x + NavStep, z + NavStep), z + NavStep), d(x + NavStep, Ground(x + NavStep, z), z);
+      Byte area = std::min({a.y, b.y, c.y, d.y}) > 0.2f ? 1 : 0;
+      NavAddQuad(tris, a, b, c, d, area);
+    }
+  return tris;
+}
+
+// The drawn ground: the heightmap's samples as a grid of quads. The grid
+// lies in x, y with its faces towards -z; taking its y as the world's z
+// mirrors it, which turns the faces up.
+void GroundMesh(Int ax, Int az, MeshGroup& group) {
+  group.meshes.setNum(1);
+  Mesh& mesh = group.meshes[0];
+  mesh.create(1);
+  MeshBase& base = mesh.parts[0].base;
+  base.createGrid(Samples, Samples, MeshComponent(COMP_NORMAL | COMP_TEXCOORD0));
+  for (Int i = 0; i < base.vtx._elms; i++) {
+    Vec& p = base.vtx.pos[i];
+    Flt x = (ax + p.x) * AreaSize, z = (az + p.y) * AreaSize;
+    p = Vec(x, Ground(x, z), z);
+  }
+  base.setNormals();
+  mesh.setBox();
+  group.box = mesh.box;
+}
+
+Bool FillArea(Int ax, Int az, Area::Data& d, Str8& error) {
+  d.heightImage.create(Samples, Samples, 1, ImageType::F32, ImageMode::Soft, 1);
+  for (Int v = 0; v < Samples; v++)
+    for (Int u = 0; u < Samples; u++) {
+      Flt x = (ax + Flt(u) / (Samples - 1)) * AreaSize, z = (az + Flt(v) / (Samples - 1)) * AreaSize;
+      d.heightImage.floatColor(u, v, Vec4(Ground(x, z), 0, 0, 1));
+    }
+  GroundMesh(ax, az, d.meshes);
+
+  // The body: a column per cell up to the ground at its middle (exact on
+  // the plaza, steps of a few centimetres on the slopes).
+  Flt cell = AreaSize / BodyCells;
+  d.phys.parts.setNum(BodyCells * BodyCells);
+  for (Int j = 0; j < BodyCells; j++)
+    for (Int i = 0; i < BodyCells; i++) {
+      Flt x = ax * AreaSize + i * cell, z = az * AreaSize + j * cell;
+      PhysPart& p = d.phys.parts[j * BodyCells + i];
+      p.type = PHYS_SHAPE;
+      p.shape = Shape(Box(Vec(x, LakeBed - 2, z), Vec(x + cell, Ground(x + cell / 2, z + cell / 2), z + cell)));
+      p.density = 1;
+    }
+  d.phys.setBox();
+
+  // Ground where too little is left to walk once the agent's radius is
+  // taken off the shore (lake bed, a sliver of beach) gets no path mesh:
+  // the build drops regions smaller than its smallest (64 cells).
+  NavSettings nav;
+  nav.tile_size = AreaSize;
+  NavTile tile;
+  tile.xy = IntVec2(ax, az);
+  if (!NavRasterise(GroundTriangles(ax, az), nav, tile.xy, tile.chf)) {
+    error = "Can't rasterise the ground for a path mesh";
+    return false;
+  }
+  if (std::count_if(tile.chf.areas.begin(), tile.chf.areas.end(), [](Byte area) { return area != 0; }) < 64)
+    return true;
+  if (!NavBuildTile(tile.chf, nav.agent, tile.xy, 0, tile.held)) {
+    error = "Can't build a path mesh";
+    return false;
+  }
+  tile.saved = NavPathMesh(tile.held, tile.chf);
+  File saved(tile.saved.data(), tile.saved.elms());
+  d.pathMesh = new PathMesh;
+  if (!d.pathMesh->load(saved)) {
+    error = "Can't read a path mesh back";
+    return false;
+  }
+  return true;
+}
+
+// The minimap: one image over all the areas, coloured by the ground.
+Picture MiniMapPicture() {
+  constexpr Int Size = 256;
+  Picture p(Size, Size, Color(0, 0, 0, 255));
+  for (Int y = 0; y < Size; y++)
+    for (Int x = 0; x < Size; x++) {
+      Flt wx = (x + 0.5f) * Areas * AreaSize / Size, wz = (y + 0.5f) * Areas * AreaSize / Size;
+      Flt h = Ground(wx, wz);
+      Flt r = std::hypot(wx - WorldSpawn.x, wz - WorldSpawn.z);
+      p.at(x, y) = r <= PlazaRadius ? Color(200, 200, 190, 255)
+                   : h <= 0         ? Color(40, 90, 160, 255)
+                   : h < 0.6f       ? Color(220, 205, 150, 255)
+                                    : Color(70, Byte(120 + std::min(h, 6.0f) * 10), 60, 255);
+    }
+  return p;
+}
+
+} // namespace
+
+Bool AddWorldContent(PakWriter& pak, Str8& error) {
+  ScratchFolder scratch;
+  if (scratch.path.empty()) {
+    error = "Can't make a scratch folder";
+    return false;
+  }
+  std::vector<Area::Data> data(Areas * Areas);
+  std::vector<WorldFolderArea> areas;
+  for (Int i = 0; i < Areas * Areas; i++) {
+    if (!FillArea(i % Areas, i / Areas, data[size_t(i)], error)) return false;
+    areas.push_back({IntVec2(i % Areas, i / Areas), &data[size_t(i)]});
+  }
+  Str env_name = assetIds::worldEnvironment.asFileName();
+  std::string root = scratch.path + "/";
+  if (!WriteWorldFolder(Str(Str8((root + Str8(WorldName())()).c_str())), AreaSize, areas, 32,
+                        env_name)) {
+    error = "Can't write the world's folder";
+    return false;
+  }
+
+  File env;
+  env.writeMem();
+  SaveEnvironment(env, Environment());
+  File minimap_settings;
+  minimap_settings.writeMem();
+  SaveMiniMapSettings(minimap_settings, Areas, 0, AreaSize);
+  File minimap_image;
+  minimap_image.writeMem();
+  GuiTool::WriteImage(minimap_image, MiniMapPicture());
+  std::string minimap = Str8(assetIds::miniMap.asFileName())();
+  return AddFolder(pak, scratch.path, error) && AddEntry(pak, Str8(env_name), FileBytes(env), error) &&
+         AddEntry(pak, Str8((minimap + "/Settings").c_str()), FileBytes(minimap_settings), error) &&
+         AddEntry(pak, Str8((minimap + "/0, 0").c_str()), FileBytes(minimap_image), error) &&
+         AddEntry(pak, Str8(assetIds::waterMaterial.asFileName()), WaterMaterialFile(WaterMaterialSource()), error);
+}
+
+} // namespace ZR::ContentTool

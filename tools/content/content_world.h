@@ -1,0 +1,21 @@
+#pragma once
+// The world the content tool writes and the local world server sends
+// players into, in one place: its folder in the project's archive (the
+// world id's file-name form), its square of areas and the spawn in the
+// middle of its plaza. The server takes its defaults from here, so a player
+// it lets in stands on the generated plaza.
+
+#include "core/str.h"
+#include "game/client/asset_ids.h"
+#include "math/vec.h"
+
+namespace ZR::ContentTool {
+
+constexpr Int WorldAreas = 8;       // along each side
+constexpr Flt WorldAreaSize = 32;   // world units
+// x, z the middle of the areas; y the plaza's height.
+constexpr Vec WorldSpawn{WorldAreas * WorldAreaSize / 2, 3, WorldAreas * WorldAreaSize / 2};
+
+inline Str WorldName() { return assetIds::world.asFileName(); }
+
+} // namespace ZR::ContentTool
