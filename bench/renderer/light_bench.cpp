@@ -43,92 +43,6 @@ namespace {
 
 constexpr Int W = 1920, H = 1080;
 
-// What the peers call beside the shared entry points.
-struct LightGl {
-  PFNGLCREATEFRAMEBUFFERSPROC create_framebuffers = Gl<PFNGLCREATEFRAMEBUFFERSPROC>("glCreateFramebuffers");
-  PFNGLDELETEFRAMEBUFFERSPROC del_framebuffers = Gl<PFNGLDELETEFRAMEBUFFERSPROC>("glDeleteFramebuffers");
-  PFNGLNAMEDFRAMEBUFFERTEXTUREPROC attach = Gl<PFNGLNAMEDFRAMEBUFFERTEXTUREPROC>("glNamedFramebufferTexture");
-  PFNGLBINDFRAMEBUFFERPROC bind_framebuffer = Gl<PFNGLBINDFRAMEBUFFERPROC>("glBindFramebuffer");
-  PFNGLCLEARNAMEDFRAMEBUFFERFVPROC clear = Gl<PFNGLCLEARNAMEDFRAMEBUFFERFVPROC>("glClearNamedFramebufferfv");
-  PFNGLBLITNAMEDFRAMEBUFFERPROC blit = Gl<PFNGLBLITNAMEDFRAMEBUFFERPROC>("glBlitNamedFramebuffer");
-  PFNGLCREATETEXTURESPROC create_textures = Gl<PFNGLCREATETEXTURESPROC>("glCreateTextures");
-  PFNGLDELETETEXTURESPROC del_textures = Gl<PFNGLDELETETEXTURESPROC>("glDeleteTextures");
-  PFNGLTEXTURESTORAGE2DPROC storage = Gl<PFNGLTEXTURESTORAGE2DPROC>("glTextureStorage2D");
-  PFNGLBINDTEXTUREUNITPROC bind_texture = Gl<PFNGLBINDTEXTUREUNITPROC>("glBindTextureUnit");
-  PFNGLVIEWPORTPROC viewport = Gl<PFNGLVIEWPORTPROC>("glViewport");
-  PFNGLENABLEPROC enable = Gl<PFNGLENABLEPROC>("glEnable");
-  PFNGLDISABLEPROC disable = Gl<PFNGLDISABLEPROC>("glDisable");
-  PFNGLISENABLEDPROC enabled = Gl<PFNGLISENABLEDPROC>("glIsEnabled");
-  PFNGLDEPTHFUNCPROC depth_func = Gl<PFNGLDEPTHFUNCPROC>("glDepthFunc");
-  PFNGLDEPTHMASKPROC depth_mask = Gl<PFNGLDEPTHMASKPROC>("glDepthMask");
-  PFNGLGETBOOLEANVPROC get_bool = Gl<PFNGLGETBOOLEANVPROC>("glGetBooleanv");
-  PFNGLBLENDFUNCPROC blend_func = Gl<PFNGLBLENDFUNCPROC>("glBlendFunc");
-  PFNGLPOLYGONOFFSETPROC polygon_offset = Gl<PFNGLPOLYGONOFFSETPROC>("glPolygonOffset");
-  PFNGLDRAWARRAYSPROC draw_arrays = Gl<PFNGLDRAWARRAYSPROC>("glDrawArrays");
-  PFNGLSTENCILFUNCPROC stencil_func = Gl<PFNGLSTENCILFUNCPROC>("glStencilFunc");
-  PFNGLSTENCILOPPROC stencil_op = Gl<PFNGLSTENCILOPPROC>("glStencilOp");
-  PFNGLSTENCILMASKPROC stencil_mask = Gl<PFNGLSTENCILMASKPROC>("glStencilMask");
-  PFNGLBLENDFUNCSEPARATEPROC blend_func_separate = Gl<PFNGLBLENDFUNCSEPARATEPROC>("glBlendFuncSeparate");
-  PFNGLGETFLOATVPROC get_float = Gl<PFNGLGETFLOATVPROC>("glGetFloatv");
-};
-
-// Everything a peer changes behind the GPU layer's caches, put back
-// afterwards so that our side finds GL as its caches believe.
-struct SavedState {
-  static constexpr Int Bindings = 48;  // the uniform blocks of the three stages
-  Gl_& g;
-  LightGl& l;
-  GLint array = 0, pipeline = 0, framebuffer = 0, viewport[4] = {}, depth_func = 0, blend[2] = {};
-  GLint ubo[Bindings] = {};
-  GLint stencil[7] = {};  // function, reference, read mask, fail, depth fail, pass, write mask
-  GLboolean depth_mask = 0, on[5] = {};
-  static constexpr GLenum Switches[5] = {GL_DEPTH_TEST, GL_CULL_FACE, GL_BLEND, GL_POLYGON_OFFSET_FILL, GL_STENCIL_TEST};
-  static constexpr GLenum StencilNames[7] = {GL_STENCIL_FUNC, GL_STENCIL_REF, GL_STENCIL_VALUE_MASK, GL_STENCIL_FAIL,
-                                             GL_STENCIL_PASS_DEPTH_FAIL, GL_STENCIL_PASS_DEPTH_PASS,
-                                             GL_STENCIL_WRITEMASK};
-  GLint blend_alpha[2] = {};
-  GLfloat offset[2] = {};  // polygon offset factor and units
-
-  SavedState(Gl_& g, LightGl& l) : g(g), l(l) {
-    g.get(GL_VERTEX_ARRAY_BINDING, &array);
-    g.get(GL_PROGRAM_PIPELINE_BINDING, &pipeline);
-    g.get(GL_DRAW_FRAMEBUFFER_BINDING, &framebuffer);
-    g.get(GL_VIEWPORT, viewport);
-    g.get(GL_DEPTH_FUNC, &depth_func);
-    g.get(GL_BLEND_SRC_RGB, &blend[0]);
-    g.get(GL_BLEND_DST_RGB, &blend[1]);
-    g.get(GL_BLEND_SRC_ALPHA, &blend_alpha[0]);
-    g.get(GL_BLEND_DST_ALPHA, &blend_alpha[1]);
-    l.get_float(GL_POLYGON_OFFSET_FACTOR, &offset[0]);
-    l.get_float(GL_POLYGON_OFFSET_UNITS, &offset[1]);
-    l.get_bool(GL_DEPTH_WRITEMASK, &depth_mask);
-    for (Int i = 0; i < 5; i++) on[i] = l.enabled(Switches[i]);
-    for (Int i = 0; i < 7; i++) g.get(StencilNames[i], &stencil[i]);
-    for (Int i = 0; i < Bindings; i++) g.get_i(GL_UNIFORM_BUFFER_BINDING, GLuint(i), &ubo[i]);
-  }
-  ~SavedState() {
-    g.bind_array(GLuint(array));
-    g.bind_pipeline(GLuint(pipeline));
-    l.bind_framebuffer(GL_DRAW_FRAMEBUFFER, GLuint(framebuffer));
-    l.viewport(viewport[0], viewport[1], viewport[2], viewport[3]);
-    l.depth_func(GLenum(depth_func));
-    l.blend_func_separate(GLenum(blend[0]), GLenum(blend[1]), GLenum(blend_alpha[0]), GLenum(blend_alpha[1]));
-    l.polygon_offset(offset[0], offset[1]);
-    l.depth_mask(depth_mask);
-    for (Int i = 0; i < 5; i++) on[i] ? l.enable(Switches[i]) : l.disable(Switches[i]);
-    l.stencil_func(GLenum(stencil[0]), stencil[1], GLuint(stencil[2]));
-    l.stencil_op(GLenum(stencil[3]), GLenum(stencil[4]), GLenum(stencil[5]));
-    l.stencil_mask(GLuint(stencil[6]));
-    for (Int i = 0; i < Bindings; i++) g.bind_base(GL_UNIFORM_BUFFER, GLuint(i), GLuint(ubo[i]));
-  }
-  // The uniform buffers as saved, bound again (the peer's programs read
-  // the blocks our side left).
-  void rebind() const {
-    for (Int i = 0; i < Bindings; i++)
-      if (ubo[i]) g.bind_base(GL_UNIFORM_BUFFER, GLuint(i), GLuint(ubo[i]));
-  }
-};
-
 constexpr GLuint CameraBindings[2] = {Gpu::UniformBinding(Gpu::Stage::Vertex, 2),
                                       Gpu::UniformBinding(Gpu::Stage::Pixel, 2)};
 constexpr GLuint ObjectsBinding = Gpu::UniformBinding(Gpu::Stage::Vertex, 3);
@@ -227,22 +141,6 @@ struct Scene {
 };
 Scene* Scene::Current = nullptr;
 
-// A texture of the peer's.
-GLuint Texture(LightGl& l, GLenum format, Int w, Int h) {
-  GLuint t = 0;
-  l.create_textures(GL_TEXTURE_2D, 1, &t);
-  l.storage(t, 1, format, w, h);
-  return t;
-}
-
-// The pipeline a technique binds.
-GLuint PipelineOf(Gl_& g, ShaderTech& t) {
-  t.begin();
-  GLint p = 0;
-  g.get(GL_PROGRAM_PIPELINE_BINDING, &p);
-  return GLuint(p);
-}
-
 // One draw per instance, its matrix sent before it: the shadow views draw
 // plain parts at once while they are queued, as ours does.
 void DrawEach(Gl_& g, const PeerPart& part, const std::vector<Matrix>& at, const Matrix& inv, GLuint objects) {
@@ -272,42 +170,6 @@ void DrawInstances(Gl_& g, const PeerPart& part, const std::vector<Matrix>& at, 
   if (n) flush();
 }
 
-// A vertex array of strips in clip space with texture coordinates (x, y,
-// u, v a vertex), as our quads are drawn.
-GLuint QuadArray(Gl_& g, GLuint buffer) {
-  GLuint vao = 0;
-  g.create_arrays(1, &vao);
-  const GLint locs[2] = {Gpu::SemanticLocation("POSITION", 0), Gpu::SemanticLocation("TEXCOORD", 0)};
-  for (Int k = 0; k < 2; k++) {
-    g.enable(vao, GLuint(locs[k]));
-    g.format(vao, GLuint(locs[k]), 2, GL_FLOAT, GL_FALSE, GLuint(8 * k));
-    g.attrib_binding(vao, GLuint(locs[k]), 0);
-  }
-  g.vertex_buffer(vao, 0, buffer, 0, sizeof(Vec4));
-  return vao;
-}
-
-// The share of pixels (0..1) of the back buffer that the peer's colour
-// texture holds within 4 levels per channel: both sides drew the same picture.
-Dbl SameShare(LightGl& l, GLuint peer_color) {
-  Image ours;
-  if (!ours.capture(Renderer.mainColorImage) || ours.w() != W || ours.h() != H) return 0;
-  std::vector<Byte> peer(size_t(W) * H * 4);
-  auto get = Gl<PFNGLGETTEXTUREIMAGEPROC>("glGetTextureImage");
-  GlPeer::TightPacking tight;
-  get(peer_color, 0, GL_RGBA, GL_UNSIGNED_BYTE, GLsizei(peer.size()), peer.data());
-  if (!ours.lockRead()) return 0;
-  Long same = 0;
-  for (Int y = 0; y < H; y++)
-    for (Int x = 0; x < W; x++) {
-      Color c = ours.color(x, y);
-      const Byte* q = &peer[(size_t(y) * W + x) * 4];
-      same += std::abs(c.r - q[0]) <= 4 && std::abs(c.g - q[1]) <= 4 && std::abs(c.b - q[2]) <= 4;
-    }
-  ours.unlock();
-  return Dbl(same) / (Dbl(W) * H);
-}
-
 } // namespace
 
 // Ours: the whole forward frame. The peer: the atlas cleared, 4 tiles of
@@ -318,7 +180,7 @@ Dbl SameShare(LightGl& l, GLuint peer_color) {
 static void BM_ForwardShadowFrame(benchmark::State& state) {
   if (!Ready(W, H)) return state.SkipWithError("no device");
   Gl_ g;
-  LightGl l;
+  PassGl l;
   Scene s;
   s.grid(1000, 40);
   s.plane_shown = false;
@@ -436,7 +298,7 @@ void PointLightsPairs() {
   PointRun.done = true;
   benchmark::State& state = *PointRun.state;
   Gl_ g;
-  LightGl l;
+  PassGl l;
   const Int n = FrameLights.elms();
   DrawLights();  // the first application binds what the peer reuses
   g.finish();

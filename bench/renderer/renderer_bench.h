@@ -2,7 +2,12 @@
 // What the renderer's benchmarks share: the headless display (its own
 // header) and the GL entry points of the hand-written peers.
 
+#include <cstdlib>
+#include <vector>
+
+#include "image/image.h"
 #include "mesh/mesh.h"
+#include "graphics/shader.h"
 #include "bench/gl_peer.h"
 #include "bench/renderer/renderer_display.h"
 
@@ -93,5 +98,155 @@ struct SavedGl {
     g.bind_base(GL_UNIFORM_BUFFER, MaterialBinding, GLuint(material));
   }
 };
+
+// What the frame peers call beside the entry points above.
+struct PassGl {
+  PFNGLCREATEFRAMEBUFFERSPROC create_framebuffers = Gl<PFNGLCREATEFRAMEBUFFERSPROC>("glCreateFramebuffers");
+  PFNGLDELETEFRAMEBUFFERSPROC del_framebuffers = Gl<PFNGLDELETEFRAMEBUFFERSPROC>("glDeleteFramebuffers");
+  PFNGLNAMEDFRAMEBUFFERTEXTUREPROC attach = Gl<PFNGLNAMEDFRAMEBUFFERTEXTUREPROC>("glNamedFramebufferTexture");
+  PFNGLBINDFRAMEBUFFERPROC bind_framebuffer = Gl<PFNGLBINDFRAMEBUFFERPROC>("glBindFramebuffer");
+  PFNGLCLEARNAMEDFRAMEBUFFERFVPROC clear = Gl<PFNGLCLEARNAMEDFRAMEBUFFERFVPROC>("glClearNamedFramebufferfv");
+  PFNGLBLITNAMEDFRAMEBUFFERPROC blit = Gl<PFNGLBLITNAMEDFRAMEBUFFERPROC>("glBlitNamedFramebuffer");
+  PFNGLCREATETEXTURESPROC create_textures = Gl<PFNGLCREATETEXTURESPROC>("glCreateTextures");
+  PFNGLDELETETEXTURESPROC del_textures = Gl<PFNGLDELETETEXTURESPROC>("glDeleteTextures");
+  PFNGLTEXTURESTORAGE2DPROC storage = Gl<PFNGLTEXTURESTORAGE2DPROC>("glTextureStorage2D");
+  PFNGLBINDTEXTUREUNITPROC bind_texture = Gl<PFNGLBINDTEXTUREUNITPROC>("glBindTextureUnit");
+  PFNGLVIEWPORTPROC viewport = Gl<PFNGLVIEWPORTPROC>("glViewport");
+  PFNGLENABLEPROC enable = Gl<PFNGLENABLEPROC>("glEnable");
+  PFNGLDISABLEPROC disable = Gl<PFNGLDISABLEPROC>("glDisable");
+  PFNGLISENABLEDPROC enabled = Gl<PFNGLISENABLEDPROC>("glIsEnabled");
+  PFNGLDEPTHFUNCPROC depth_func = Gl<PFNGLDEPTHFUNCPROC>("glDepthFunc");
+  PFNGLDEPTHMASKPROC depth_mask = Gl<PFNGLDEPTHMASKPROC>("glDepthMask");
+  PFNGLGETBOOLEANVPROC get_bool = Gl<PFNGLGETBOOLEANVPROC>("glGetBooleanv");
+  PFNGLBLENDFUNCPROC blend_func = Gl<PFNGLBLENDFUNCPROC>("glBlendFunc");
+  PFNGLPOLYGONOFFSETPROC polygon_offset = Gl<PFNGLPOLYGONOFFSETPROC>("glPolygonOffset");
+  PFNGLDRAWARRAYSPROC draw_arrays = Gl<PFNGLDRAWARRAYSPROC>("glDrawArrays");
+  PFNGLSTENCILFUNCPROC stencil_func = Gl<PFNGLSTENCILFUNCPROC>("glStencilFunc");
+  PFNGLSTENCILOPPROC stencil_op = Gl<PFNGLSTENCILOPPROC>("glStencilOp");
+  PFNGLSTENCILMASKPROC stencil_mask = Gl<PFNGLSTENCILMASKPROC>("glStencilMask");
+  PFNGLBLENDFUNCSEPARATEPROC blend_func_separate = Gl<PFNGLBLENDFUNCSEPARATEPROC>("glBlendFuncSeparate");
+  PFNGLGETFLOATVPROC get_float = Gl<PFNGLGETFLOATVPROC>("glGetFloatv");
+  PFNGLACTIVETEXTUREPROC active_texture = Gl<PFNGLACTIVETEXTUREPROC>("glActiveTexture");
+};
+
+// Everything a peer changes behind the GPU layer's caches, put back
+// afterwards so that our side finds GL as its caches believe.
+struct SavedState {
+  static constexpr Int Bindings = 48;  // the uniform blocks of the three stages
+  Gl_& g;
+  PassGl& l;
+  GLint array = 0, pipeline = 0, framebuffer = 0, viewport[4] = {}, depth_func = 0, blend[2] = {};
+  GLint ubo[Bindings] = {};
+  GLint stencil[7] = {};  // function, reference, read mask, fail, depth fail, pass, write mask
+  GLboolean depth_mask = 0, on[6] = {};
+  static constexpr GLenum Switches[6] = {GL_DEPTH_TEST, GL_CULL_FACE, GL_BLEND, GL_POLYGON_OFFSET_FILL, GL_STENCIL_TEST,
+                                        GL_SCISSOR_TEST};
+  static constexpr GLenum StencilNames[7] = {GL_STENCIL_FUNC, GL_STENCIL_REF, GL_STENCIL_VALUE_MASK, GL_STENCIL_FAIL,
+                                             GL_STENCIL_PASS_DEPTH_FAIL, GL_STENCIL_PASS_DEPTH_PASS,
+                                             GL_STENCIL_WRITEMASK};
+  GLint blend_alpha[2] = {};
+  GLfloat offset[2] = {};  // polygon offset factor and units
+  static constexpr Int Units = 16;  // the pixel stage's first texture units, where screen passes read
+  GLint textures[Units] = {}, active = 0;
+
+  SavedState(Gl_& g, PassGl& l) : g(g), l(l) {
+    g.get(GL_VERTEX_ARRAY_BINDING, &array);
+    g.get(GL_PROGRAM_PIPELINE_BINDING, &pipeline);
+    g.get(GL_DRAW_FRAMEBUFFER_BINDING, &framebuffer);
+    g.get(GL_VIEWPORT, viewport);
+    g.get(GL_DEPTH_FUNC, &depth_func);
+    g.get(GL_BLEND_SRC_RGB, &blend[0]);
+    g.get(GL_BLEND_DST_RGB, &blend[1]);
+    g.get(GL_BLEND_SRC_ALPHA, &blend_alpha[0]);
+    g.get(GL_BLEND_DST_ALPHA, &blend_alpha[1]);
+    l.get_float(GL_POLYGON_OFFSET_FACTOR, &offset[0]);
+    l.get_float(GL_POLYGON_OFFSET_UNITS, &offset[1]);
+    l.get_bool(GL_DEPTH_WRITEMASK, &depth_mask);
+    for (Int i = 0; i < 6; i++) on[i] = l.enabled(Switches[i]);
+    for (Int i = 0; i < 7; i++) g.get(StencilNames[i], &stencil[i]);
+    for (Int i = 0; i < Bindings; i++) g.get_i(GL_UNIFORM_BUFFER_BINDING, GLuint(i), &ubo[i]);
+    g.get(GL_ACTIVE_TEXTURE, &active);
+    for (Int i = 0; i < Units; i++) {
+      l.active_texture(GLenum(GL_TEXTURE0 + Gpu::TextureUnit(Gpu::Stage::Pixel, i)));
+      g.get(GL_TEXTURE_BINDING_2D, &textures[i]);
+    }
+    l.active_texture(GLenum(active));
+  }
+  ~SavedState() {
+    g.bind_array(GLuint(array));
+    g.bind_pipeline(GLuint(pipeline));
+    l.bind_framebuffer(GL_DRAW_FRAMEBUFFER, GLuint(framebuffer));
+    l.viewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+    l.depth_func(GLenum(depth_func));
+    l.blend_func_separate(GLenum(blend[0]), GLenum(blend[1]), GLenum(blend_alpha[0]), GLenum(blend_alpha[1]));
+    l.polygon_offset(offset[0], offset[1]);
+    l.depth_mask(depth_mask);
+    for (Int i = 0; i < 6; i++) on[i] ? l.enable(Switches[i]) : l.disable(Switches[i]);
+    l.stencil_func(GLenum(stencil[0]), stencil[1], GLuint(stencil[2]));
+    l.stencil_op(GLenum(stencil[3]), GLenum(stencil[4]), GLenum(stencil[5]));
+    l.stencil_mask(GLuint(stencil[6]));
+    for (Int i = 0; i < Bindings; i++) g.bind_base(GL_UNIFORM_BUFFER, GLuint(i), GLuint(ubo[i]));
+    for (Int i = 0; i < Units; i++) l.bind_texture(GLuint(Gpu::TextureUnit(Gpu::Stage::Pixel, i)), GLuint(textures[i]));
+  }
+  // The uniform buffers as saved, bound again (the peer's programs read
+  // the blocks our side left).
+  void rebind() const {
+    for (Int i = 0; i < Bindings; i++)
+      if (ubo[i]) g.bind_base(GL_UNIFORM_BUFFER, GLuint(i), GLuint(ubo[i]));
+  }
+};
+
+// A texture of the peer's.
+inline GLuint Texture(PassGl& l, GLenum format, Int w, Int h) {
+  GLuint t = 0;
+  l.create_textures(GL_TEXTURE_2D, 1, &t);
+  l.storage(t, 1, format, w, h);
+  return t;
+}
+
+// The pipeline a technique binds.
+inline GLuint PipelineOf(Gl_& g, ShaderTech& t) {
+  t.begin();
+  GLint p = 0;
+  g.get(GL_PROGRAM_PIPELINE_BINDING, &p);
+  return GLuint(p);
+}
+
+// A vertex array of strips in clip space with texture coordinates (x, y,
+// u, v a vertex), as our quads are drawn.
+inline GLuint QuadArray(Gl_& g, GLuint buffer) {
+  GLuint vao = 0;
+  g.create_arrays(1, &vao);
+  const GLint locs[2] = {Gpu::SemanticLocation("POSITION", 0), Gpu::SemanticLocation("TEXCOORD", 0)};
+  for (Int k = 0; k < 2; k++) {
+    g.enable(vao, GLuint(locs[k]));
+    g.format(vao, GLuint(locs[k]), 2, GL_FLOAT, GL_FALSE, GLuint(8 * k));
+    g.attrib_binding(vao, GLuint(locs[k]), 0);
+  }
+  g.vertex_buffer(vao, 0, buffer, 0, sizeof(Vec4));
+  return vao;
+}
+
+// The share of pixels (0..1) of the back buffer that the peer's colour
+// texture holds within 4 levels per channel: both sides drew the same picture.
+inline Dbl SameShare(PassGl& l, GLuint peer_color) {
+  Image ours;
+  if (!ours.capture(Renderer.mainColorImage)) return 0;
+  const Int W = ours.w(), H = ours.h();
+  std::vector<Byte> peer(size_t(W) * H * 4);
+  auto get = Gl<PFNGLGETTEXTUREIMAGEPROC>("glGetTextureImage");
+  GlPeer::TightPacking tight;
+  get(peer_color, 0, GL_RGBA, GL_UNSIGNED_BYTE, GLsizei(peer.size()), peer.data());
+  if (!ours.lockRead()) return 0;
+  Long same = 0;
+  for (Int y = 0; y < H; y++)
+    for (Int x = 0; x < W; x++) {
+      Color c = ours.color(x, y);
+      const Byte* q = &peer[(size_t(y) * W + x) * 4];
+      same += std::abs(c.r - q[0]) <= 4 && std::abs(c.g - q[1]) <= 4 && std::abs(c.b - q[2]) <= 4;
+    }
+  ours.unlock();
+  return Dbl(same) / (Dbl(W) * H);
+}
 
 } // namespace ZR::RendererBench

@@ -34,7 +34,9 @@ vec4 CloudLayers(vec3 dir, int layers) {
     vec2 uv = plane / max(place.xy, vec2(0.0001)) + place.zw;
     vec4 c = i == 0 ? Sample(Col, 0, uv) : i == 1 ? Sample(Col1, 0, uv) : i == 2 ? Sample(Col2, 0, uv) : Sample(Col3, 0, uv);
     c *= LayerColor(i);
-    c.a *= clamp(d.y * 8.0, 0.0, 1.0);  // thinning towards the horizon
+    // Thinning towards the horizon, gone where the plane stops (below it
+    // the texture would only change with the bearing: vertical streaks).
+    c.a *= clamp((d.y - 0.05) * 8.0, 0.0, 1.0);
     sum.rgb = mix(sum.rgb, c.rgb, c.a);
     sum.a = sum.a + c.a * (1.0 - sum.a);
   }

@@ -339,8 +339,10 @@ struct StateCache {
   GLuint draw_fbo = 0;
   UInt draw_attached = 0, draw_buffers = 0;  // the bound framebuffer's `attached` and `drawing`
 
-  // Framebuffers by attachment set, oldest dropped first.
-  FramebufferEntry fbos[32] = {};
+  // Framebuffers by attachment set, oldest dropped first. A deferred frame
+  // with water, shadow cascades and the post chain binds some 40 sets: a
+  // smaller cache dropped and remade them every frame.
+  FramebufferEntry fbos[64] = {};
   Int fbo_count = 0;
   UInt clock = 0;
   InputLayout empty = {};  // drawing without an input layout still needs a vertex array

@@ -22,12 +22,13 @@ Bool MakePart(MeshPart& part, MeshBase& base) {
 }
 
 // A soft image of w x h filled by pixel(x, y), uploaded as a texture.
-template <typename Pixel> Bool MakeImage(Image& image, Int w, Int h, Pixel pixel) {
+// mip_maps: 1 for the base alone, 0 for the whole chain.
+template <typename Pixel> Bool MakeImage(Image& image, Int w, Int h, Pixel pixel, Int mip_maps = 1) {
   Image soft;
   if (!soft.createTry(w, h, 1, ImageType::R8G8B8A8, ImageMode::Soft, 1, false)) return false;
   for (Int y = 0; y < h; y++)
     for (Int x = 0; x < w; x++) soft.color(x, y, pixel(x, y));
-  return soft.copyTry(image, -1, -1, -1, ImageType::R8G8B8A8, Int(ImageMode::Tex2D), 1);
+  return soft.copyTry(image, -1, -1, -1, ImageType::R8G8B8A8, Int(ImageMode::Tex2D), mip_maps);
 }
 
 // Smooth value noise of a few octaves over a tile that repeats: 0..1.
@@ -93,7 +94,7 @@ Bool DemoScene::create(Int box_count) {
     Flt n = CloudNoise(x, y, 128);
     Byte a = Byte(Mid((n - 0.45f) * 3.0f, 0.0f, 1.0f) * 230);
     return Color(255, 255, 255, a);
-  });
+  }, 0);  // towards the horizon the layer is seen ever smaller: without mips it sparkles
 
   Sky.setFrac(0.8f);
   Sky.setHorizonColor(Vec4(0.72f, 0.8f, 0.9f, 1));

@@ -185,6 +185,19 @@ TEST_F(DemoEffects, FogCoversFarPixels) {
   EXPECT_LE(Difference(after[2], before[2]), 2) << "the sky stays clear";
 }
 
+// Once its first frames have made what they need, a deferred frame with
+// water, shadow cascades, sun rays, eye adaptation and bloom makes no GL
+// object: its targets come from the pool and their framebuffers from the
+// GPU layer's cache.
+TEST_F(DemoEffects, SteadyFramesMakeNoGlObjects) {
+  ASSERT_TRUE(ready());
+  Display.eyeAdaptation(true).bloomScale(0.6f);
+  frames(2);
+  Gpu::Counters before = Gpu::counters();
+  frames(1);
+  EXPECT_EQ((Gpu::counters() - before)[Gpu::Call::Create], 0u);
+}
+
 // Eye adaptation: the exposure moves over the first frames and settles.
 TEST_F(DemoEffects, ExposureSettlesOverFrames) {
   ASSERT_TRUE(ready());

@@ -245,3 +245,21 @@ TEST_F(Lights, ShaderBlocks) {
   EXPECT_EQ(read(p.Light_cone, 3), Vec(1, 10, 0.3f));
   EXPECT_EQ(read(p.Light_cone, 4).x, -1 / 0.0000005f);
 }
+
+// The volumetric lights' group points into a shader file, which goes with
+// the renderer: a restarted renderer loads it again instead of drawing
+// through the deleted one.
+TEST_F(Lights, VolumetricGroupLoadsAgainAfterARestart) {
+  ASSERT_TRUE(ready());
+  VolumetricLights.load();
+  ASSERT_NE(VolumetricLights.shader, nullptr);
+  ASSERT_NE(VolumetricLights.Volumetric, nullptr);
+  Renderer.del();
+  EXPECT_EQ(VolumetricLights.shader, nullptr);
+  EXPECT_EQ(VolumetricLights.Volumetric, nullptr);
+  EXPECT_EQ(VolumetricLights.VolDir[0][0], nullptr);
+  Renderer.create();
+  Renderer.setMainTargets();
+  VolumetricLights.load();
+  EXPECT_NE(VolumetricLights.Volumetric, nullptr);
+}

@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "graphics/display.h"
 #include "graphics/main_shader.h"
@@ -30,6 +32,7 @@ class Post : public RendererTest::Fixture {
   void TearDown() override {
     Renderer.postTrace = nullptr;
     Display.bloomScale(0.6f).eyeAdaptation(false).edgeDetect(0);
+    Display.bloomMaximum = false;
     Renderer.rtColor.clear();
     Renderer.rtOutput.clear();
     Fixture::TearDown();
@@ -93,6 +96,72 @@ TEST_F(Post, EyeAdaptationWalksDownInFours) {
   Renderer.renderPost();
   EXPECT_EQ(joined(),
             "HdrDS0W 256x256, HdrDS1 64x64, HdrDS1 16x16, HdrDS1 4x4, HdrDS1 1x1, HdrUpdate 1x1, Hdr 1920x1080");
+}
+
+// A whole frame at 1920 x 1080, black but for one white pixel: bloom spreads
+// the pixel's light around it, less with each step away and alike along
+// both axes, and leaves far pixels black; without bloom the neighbours stay
+// black. One 8-bit pixel is a quarter of a half-size texel: the bloom is
+// strong (scale 8) and the maximum filter widens the texel, as they would
+// for small bright lights.
+TEST_F(Post, OneBrightPixelBloomsFallingWithDistance) {
+  ASSERT_TRUE(start(1920, 1080));
+  NoEffects();
+  static constexpr Int X = 960, Y = 540;
+  RendererStages stages;
+  stages.solid = [] {
+    RendererClass& r = Renderer;
+    r.rtColor.get(RenderTargetDesc(1920, 1080, RenderTargetKind::RGBA));
+    r.setTargets(r.rtColor, nullptr, nullptr, nullptr, nullptr, true);
+    r.rtColor->clearRT(Vec4(0, 0, 0, 1));
+    Display.alpha(AlphaMode::Off);
+    Rect pixel = r.pixelToScreen(RectI(X, Y, X + 1, Y + 1));
+    DrawSetCol(Vec4(1, 1, 1, 1), &pixel);
+  };
+  stages.post = Renderer.stages.post;
+  Renderer.stages = stages;
+  static constexpr Int steps[] = {0, 2, 4, 8, 12, 16, 24, 64};
+  // The red channel at each step away, per direction (right, left, down, up).
+  auto profile = [] {
+    std::vector<std::array<Int, 4>> p;
+    Image& frame = Renderer.mainColorImage;
+    if (!frame.lockRead()) return p;
+    for (Int d : steps) p.push_back({frame.color(X + d, Y).r, frame.color(X - d, Y).r, frame.color(X, Y + d).r,
+                                     frame.color(X, Y - d).r});
+    frame.unlock();
+    return p;
+  };
+  Display.bloomScale(8);
+  Display.bloomMaximum = true;
+  Renderer.render([] {});
+  std::vector<std::array<Int, 4>> bloomed = profile();
+  ASSERT_EQ(bloomed.size(), std::size(steps));
+  std::string seen;
+  for (size_t i = 0; i < bloomed.size(); i++)
+    for (Int k = 0; k < 4; k++) seen += std::to_string(steps[i]) + ":" + std::to_string(bloomed[i][k]) + " ";
+  EXPECT_EQ(bloomed[0][0], 255) << seen;
+  for (size_t i = 1; i + 1 < bloomed.size(); i++)
+    for (Int k = 0; k < 4; k++) {
+      SCOPED_TRACE(testing::Message() << "step " << steps[i] << ", direction " << k << ": " << seen);
+      EXPECT_GT(bloomed[i][k], 0);
+      EXPECT_GE(bloomed[i - 1][k], bloomed[i][k]);
+      // Right and down alike, left and up alike: the bloom centres on the
+      // half-size texel, whose middle lies half a pixel right of and below
+      // the pixel's.
+      EXPECT_LE(std::abs(bloomed[i][k] - bloomed[i][k % 2]), 1) << "alike along both axes";
+    }
+  for (Int k = 0; k < 4; k++) {
+    EXPECT_GT(bloomed[1][k], bloomed[bloomed.size() - 2][k] + 10) << "falling with distance: " << seen;
+    EXPECT_EQ(bloomed.back()[k], 0) << "far pixels stay black: " << seen;
+  }
+
+  Display.bloomScale(0);
+  Renderer.render([] {});
+  std::vector<std::array<Int, 4>> plain = profile();
+  ASSERT_EQ(plain.size(), std::size(steps));
+  EXPECT_EQ(plain[0][0], 255);
+  for (size_t i = 1; i < plain.size(); i++)
+    for (Int k = 0; k < 4; k++) EXPECT_EQ(plain[i][k], 0) << "no bloom: step " << steps[i];
 }
 
 // Edge detection of a frame: mode 1 multiplies straight into the colour;

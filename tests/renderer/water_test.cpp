@@ -49,6 +49,13 @@ void ResetWater() {
   RendererSeam.water_mode = 2;
 }
 
+// A damaged file or record: the first size bytes of a written one.
+struct Damaged {
+  CChar8* what;
+  const Memc<Byte>* bytes;
+  Int size;
+};
+
 Vec4 ParamValue(CChar8* name) {
   Vec4 v(0, 0, 0, 0);
   if (ShaderParam* p = FindShaderParam(name)) std::memcpy(&v, p->data, Min(p->cpu_size, Int(sizeof(v))));
@@ -126,18 +133,14 @@ TEST_F(Water_, DamagedMaterialFilesLeaveTheDefaults) {
   WaterMaterialSource newer = src;
   newer.version = 1;
   Memc<Byte> version1 = WaterMaterialFile(newer);
-  struct Case {
-    CChar8* what;
-    const Memc<Byte>* bytes;
-    Int size;
-  } cases[] = {
+  const Damaged cases[] = {
       {"empty", &good, 0},
       {"a newer version", &version1, version1.elms()},
       {"cut in the values", &good, 1 + 40},
       {"cut in the colours", &good, 1 + 68 + 20},
       {"cut in a name's length", &good, good.elms() - 1},
   };
-  for (const Case& c : cases) {
+  for (const Damaged& c : cases) {
     SCOPED_TRACE(c.what);
     WaterMaterial m;
     File ok(good.data(), good.elms());
@@ -264,18 +267,14 @@ TEST_F(Water_, DamagedMeshRecordsLeaveAnEmptyMesh) {
   version.setNum(good.elms());
   std::memcpy(version.data(), good.data(), good.elms());
   version[0] = 1;
-  struct Case {
-    CChar8* what;
-    const Memc<Byte>* bytes;
-    Int size;
-  } cases[] = {
+  const Damaged cases[] = {
       {"empty", &good, 0},
       {"a newer version", &version, version.elms()},
       {"cut in the box", &good, 1 + 1 + 4 + 10},
       {"cut in the surface", &good, 1 + 1 + 4 + 24 + 12},
       {"cut in the material's name", &good, good.elms() - 1},
   };
-  for (const Case& c : cases) {
+  for (const Damaged& c : cases) {
     SCOPED_TRACE(c.what);
     WaterMesh m;
     FlatLake(m, 3);

@@ -191,6 +191,7 @@ void RendererClass::del() {
   LayeredClouds.del();
   Volumes.del();
   FrameLightsDel();
+  VolumetricLights = VolumetricLightsShaders();  // its file goes with the display's shaders
   ReleaseFurImage();
   if (ShaderImage* fur = ShaderImages.find("FurBase")) fur->set(nullptr);
   ShutParticles();  // emitters hold images and meshes
