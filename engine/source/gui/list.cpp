@@ -1,0 +1,558 @@
+// Sections: lifetime | columns | data | sorting | geometry | layout
+
+#include "gui/list.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "core/memory.h"
+#include "core/sort.h"
+#include "core/thread.h"
+#include "graphics/display.h"
+#include "app/mouse.h"
+#include "gui/gui.h"
+#include "gui/region.h"
+
+namespace ZR {
+
+static constexpr Flt Eps = 3.5e-5f;
+
+template <class T> static T* AllocArray(Int n) { return static_cast<T*>(Alloc(n * Int(sizeof(T)))); }
+template <class T> static T* CopyArray(const T* src, Int n) {
+  if (!src) return nullptr;
+  T* d = AllocArray<T>(n);
+  if (d) std::memcpy(d, src, size_t(n) * sizeof(T));
+  return d;
+}
+template <class T> static T ReadAt(CPtr elm, Int offset) {
+  T v;
+  std::memcpy(&v, static_cast<const Byte*>(elm) + offset, sizeof(T));
+  return v;
+}
+
+/******************************************************************************/
+// Lifetime
+
+_List::~_List() { del(); }
+
+_List& _List::create() {
+  del();
+  type = GO_LIST;
+  _visible = true;
+  return *this;
+}
+
+void _List::freeMaps() {
+  Free(_visToAbs), Free(_absToVis), Free(_visData), Free(_absData), Free(iconRects);
+}
+
+_List& _List::del() {
+  for (Int i = placed.elms(); --i >= 0;) placed[i].obj->del();
+  placed.del();
+  columns.del();
+  sel.del();
+  skin.clear();
+  freeMaps();
+  GuiObj::del();
+  // Every field back to its default.
+  columnsHidden = false;
+  for (Int l = 0; l < 3; l++) sortReverse[l] = false, sortColumn[l] = -1;
+  imageColumn = cursor = highlight = -1;
+  hoverMode = 0, selMode = LIST_SEL_SET;
+  flags = LIST_SORTABLE | LIST_SEARCHABLE;
+  alphaMode = 1;
+  zoomMin = 1 / (1.2f * 1.2f * 1.2f), zoomMax = 1.2f * 1.2f;
+  padding = Vec2(0, 0);
+  elms = visibleElms = elmSize = 0;
+  data = nullptr, memb = nullptr, meml = nullptr;
+  searchText[0] = 0, searchLength = 0, searchTime = 0;
+  viewMode = LIST_VIEW_LIST, iconsVertical = false;
+  groupOffset = descOffset = imageColorOffset = textColorOffset = textShadowOffset = alphaModeOffset = indentOffset =
+      rowTextOffset = -1;
+  pendingElm = -1, pendingTouch = 0;
+  headerHeight = 0.055f, baseElmHeight = 0.05f, textSizeBase = 0.05f, textSizeRel = 0;
+  imagePixelScale = 0.0015625f, _zoom = 1, _elmHeight = 0.05f;
+  iconExtra = Vec2(0, 0), iconPadding = Rect(0, 0, 0, 0);
+  funcUser = selChangingUser = nullptr, func = nullptr, selChanging = nullptr;
+  return *this;
+}
+
+_List& _List::operator=(const _List& src) {
+  if (this == &src) return *this;
+  if (src.type == GO_NONE) return del(), *this;
+  for (Int i = placed.elms(); --i >= 0;) placed[i].obj->del();
+  placed.del();
+  copyBase(src);
+  type = GO_LIST;
+  for (Int l = 0; l < 3; l++) sortReverse[l] = src.sortReverse[l], sortColumn[l] = src.sortColumn[l];
+  cursor = src.cursor, highlight = src.highlight;
+  sel.setNum(src.sel.elms());
+  if (sel.elms()) std::memcpy(sel.data(), src.sel.data(), size_t(sel.elms()) * sizeof(Int));
+  hoverMode = src.hoverMode, viewMode = src.viewMode, selMode = src.selMode, flags = src.flags;
+  alphaMode = src.alphaMode, zoomMin = src.zoomMin, zoomMax = src.zoomMax, padding = src.padding;
+  skin = src.skin;
+  elms = src.elms, visibleElms = src.visibleElms, elmSize = src.elmSize;
+  data = src.data, memb = src.memb, meml = src.meml;
+  std::memcpy(searchText, src.searchText, sizeof(searchText));
+  searchLength = src.searchLength, searchTime = src.searchTime;
+  iconsVertical = src.iconsVertical;
+  groupOffset = src.groupOffset, descOffset = src.descOffset, imageColorOffset = src.imageColorOffset;
+  textColorOffset = src.textColorOffset, textShadowOffset = src.textShadowOffset;
+  alphaModeOffset = src.alphaModeOffset, indentOffset = src.indentOffset, rowTextOffset = src.rowTextOffset;
+  headerHeight = src.headerHeight, baseElmHeight = src.baseElmHeight;
+  textSizeBase = src.textSizeBase, textSizeRel = src.textSizeRel, imagePixelScale = src.imagePixelScale;
+  _zoom = src._zoom, _elmHeight = src._elmHeight, iconExtra = src.iconExtra, iconPadding = src.iconPadding;
+  funcUser = src.funcUser, selChangingUser = src.selChangingUser, func = src.func, selChanging = src.selChanging;
+  freeMaps();
+  _visToAbs = CopyArray(src._visToAbs, visibleElms);
+  _absToVis = CopyArray(src._absToVis, elms);
+  _visData = CopyArray(src._visData, visibleElms);
+  _absData = CopyArray(src._absData, elms);
+  iconRects = CopyArray(src.iconRects, visibleElms);
+  // The copy's columns go through setColumns, which also makes them its own.
+  Memc<ListColumn*> cols;
+  for (Int i = 0; i < src.columns.elms(); i++) cols.New() = &src.columns[i];
+  setColumnsFrom(cols, src.columnsHidden);
+  return *this;
+}
+
+/******************************************************************************/
+// Columns
+
+_List& _List::setColumns(const ListColumn* cols, Int num, Bool hidden) {
+  Memc<ListColumn*> from;
+  for (Int i = 0; i < num; i++) from.New() = const_cast<ListColumn*>(&cols[i]);
+  return setColumnsFrom(from, hidden);
+}
+
+_List& _List::setColumnsFrom(const Memc<ListColumn*>& from, Bool hidden) {
+  columnsHidden = hidden;
+  imageColumn = -1;
+  columns.del();
+  for (Int i = 0; i < from.elms(); i++) columns.New();
+  for (Int i = 0; i < from.elms(); i++) {
+    ListColumn& c = columns[i];
+    const ListColumn& s = *from[i];
+    static_cast<Button&>(c) = static_cast<const Button&>(s);
+    c.func(HeaderPressed, &c, false);
+    c.parent = this;
+    c.skin = skin;
+    c.precision = s.precision;
+    c._width = s._width;
+    c.align = s.align;
+    c.member = s.member;
+    c.member2 = s.member2;
+    if (isImage(c.member.type)) imageColumn = i;
+  }
+  parentClientRectChanged(nullptr, nullptr);
+  return *this;
+}
+
+_List& _List::columnWidth(Int i, Flt width) {
+  if (InRange(i, columns.elms()) && columns[i]._width != width) {
+    columns[i]._width = width;
+    layout();
+  }
+  return *this;
+}
+
+void _List::HeaderPressed(Ptr column) {
+  ListColumn& c = *static_cast<ListColumn*>(column);
+  _List* l = c.list();
+  if (!l) return;
+  Int index = -1;
+  for (Int i = 0; i < l->columns.elms(); i++)
+    if (&l->columns[i] == &c) index = i;
+  if (index < 0) return;
+  if (index == l->imageColumn) {
+    l->viewMode = (l->viewMode == LIST_VIEW_LIST) ? LIST_VIEW_ICONS : LIST_VIEW_LIST;
+    l->layout();
+  } else if (l->flags & LIST_SORTABLE) {
+    l->sortBy(index, -1);
+  }
+}
+
+/******************************************************************************/
+// Data
+
+_List& _List::setData(CPtr d, Int n, Int elm_size, const Memp<Bool>& visible, Bool keep) {
+  Int c = cursor;
+  data = d, memb = nullptr, meml = nullptr;
+  elmSize = elm_size;
+  setElms(Max(n, 0), visible);
+  attached(c, keep);
+  return *this;
+}
+
+_List& _List::setData(_Memb& m, const Memp<Bool>& visible, Bool keep) {
+  Int c = cursor;
+  data = nullptr, memb = &m, meml = nullptr;
+  elmSize = Int(m.elmSize());
+  setElms(m.elms(), visible);
+  attached(c, keep);
+  return *this;
+}
+
+_List& _List::setData(_Meml& m, const Memp<Bool>& visible, Bool keep) {
+  Int c = cursor;
+  data = nullptr, memb = nullptr, meml = &m;
+  elmSize = Int(m.elmSize());
+  setElms(m.elms(), visible);
+  attached(c, keep);
+  return *this;
+}
+
+// A default Memp (a null plain array) means no flags: every element shown.
+static Bool FlagsSet(const Memp<Bool>& visible) {
+  return visible.kind() != MempKind::Ptr || visible.elms() > 0 || visible.addr(0) != nullptr;
+}
+
+void _List::setElms(Int n, const Memp<Bool>& visible) {
+  Bool flagged = FlagsSet(visible);
+  elms = n;
+  // Only flags of existing elements count: longer flags would leave map
+  // entries unwritten.
+  Int flagElms = flagged ? Min(visible.elms(), n) : 0;
+  visibleElms = n;
+  if (flagged) {
+    visibleElms = 0;
+    for (Int i = 0; i < flagElms; i++) visibleElms += visible[i] ? 1 : 0;
+  }
+  Free(_absData), Free(_visData), Free(_absToVis), Free(_visToAbs), Free(iconRects);
+  _absToVis = AllocArray<Int>(elms);
+  _visToAbs = AllocArray<Int>(visibleElms);
+  for (Int i = 0, k = 0; i < elms; i++) {
+    _absToVis[i] = -1;
+    if (!flagged || (i < flagElms && visible[i])) _absToVis[i] = k, _visToAbs[k++] = i;
+  }
+  if (meml) {
+    _absData = AllocArray<Ptr>(elms);
+    _visData = AllocArray<Ptr>(visibleElms);
+    Int i = 0, k = 0;
+    for (MemlNode* node = meml->first(); node && i < elms; node = node->next(), i++) {
+      _absData[i] = const_cast<Ptr>(node->data());
+      if (_absToVis[i] >= 0) _visData[k++] = _absData[i];
+    }
+  }
+  sort();
+  parentClientRectChanged(nullptr, nullptr);
+}
+
+void _List::attached(Int c, Bool keep) {
+  if (hoverMode == 1 && GUI.ms == this) {
+    cursor = highlight = indexAt(Mouse.position);
+  } else {
+    cursor = (keep && UInt(c) < UInt(visibleElms)) ? c : -1;
+  }
+  for (Int i = sel.elms(); --i >= 0;)
+    if (!keep || UInt(sel[i]) >= UInt(elms)) sel.remove(i);
+}
+
+_List& _List::clearData(Bool quiet) {
+  Bool callback = sel.elms() && !quiet;
+  if (callback && selChanging) selChanging(selChangingUser);
+  for (Int i = placed.elms(); --i >= 0;) placed[i].obj->del();
+  placed.del();
+  freeMaps();
+  data = nullptr, memb = nullptr, meml = nullptr;
+  elmSize = visibleElms = elms = 0;
+  highlight = cursor = -1;
+  sel.clear();
+  layout();
+  if (callback && func) GUI.addFuncCall(func, funcUser);
+  return *this;
+}
+
+Ptr _List::absData(Int abs) const {
+  if (UInt(abs) >= UInt(elms)) return nullptr;
+  if (_absData) return _absData[abs];
+  if (data) return const_cast<Byte*>(static_cast<const Byte*>(data)) + ptrdiff_t(abs) * elmSize;
+  if (memb) return (*memb)[abs];
+  if (meml) return (*meml)[abs];
+  return nullptr;
+}
+
+Ptr _List::visData(Int vis) const {
+  if (UInt(vis) >= UInt(visibleElms)) return nullptr;
+  if (_visData) return _visData[vis];
+  return absData(visToAbs(vis));
+}
+
+/******************************************************************************/
+// Sorting
+
+// The comparison reads the list's levels; lists sort one at a time.
+static Mutex SortLock;
+
+_List& _List::sort() {
+  Bool grouped = (flags & LIST_GROUP_SORT) && groupOffset >= 0;
+  if (!grouped && sortColumn[0] < 0 && sortColumn[1] < 0 && sortColumn[2] < 0) return *this;
+  Int cursorAbs = visToAbs(cursor);
+  const MemberInfo* keys[3];
+  for (Int l = 0; l < 3; l++) {
+    Int c = sortColumn[l];
+    keys[l] = InRange(c, columns.elms()) ? (columns[c].member2 ? columns[c].member2 : &columns[c].member) : nullptr;
+  }
+  {
+    MutexLocker lock(SortLock);
+    Sort(_visToAbs, visibleElms, [&](const Int& a, const Int& b) -> Int {
+      CPtr pa = absData(a), pb = absData(b);
+      if (grouped) {
+        UInt ga = ReadAt<UInt>(pa, groupOffset), gb = ReadAt<UInt>(pb, groupOffset);
+        if (ga != gb) return (ga < gb) ? -1 : 1;
+      }
+      for (Int l = 0; l < 3; l++)
+        if (keys[l])
+          if (Int c = keys[l]->compare(pa, pb)) return sortReverse[l] ? -c : c;
+      return (a < b) ? -1 : (a > b) ? 1 : 0;
+    });
+  }
+  for (Int v = 0; v < visibleElms; v++) {
+    _absToVis[_visToAbs[v]] = v;
+    if (_visData) _visData[v] = _absData[_visToAbs[v]];
+  }
+  cursor = absToVis(cursorAbs);
+  return *this;
+}
+
+_List& _List::sortBy(Int col, Int r) {
+  if (!InRange(col, columns.elms())) return *this;
+  Int &P = sortColumn[0], &S = sortColumn[1], &T = sortColumn[2];
+  Bool &p = sortReverse[0], &s = sortReverse[1], &t = sortReverse[2];
+  if (col == P) {
+    p = (r < 0) ? !p : (r != 0);
+  } else if (col == S) {
+    std::swap(P, S), std::swap(p, s);
+    if (r >= 0) p = (r != 0);
+  } else if (col == T) {
+    Bool d = (r < 0) ? t : (r != 0);
+    T = S, t = s, s = p, S = P, P = col, p = d;
+  } else {
+    T = S, t = s, s = p, S = P, P = col, p = (r > 0);
+  }
+  sort();
+  if (viewMode == LIST_VIEW_ICONS) layout();
+  return *this;
+}
+
+/******************************************************************************/
+// Geometry
+
+_List& _List::zoom(Flt z) {
+  z = Min(Max(z, zoomMin), zoomMax);
+  if (z != _zoom) {
+    _zoom = z;
+    _elmHeight = baseElmHeight * z;
+    layout();
+  }
+  return *this;
+}
+
+_List& _List::elmHeight(Flt h) {
+  h = Max(h, 0.0f);
+  if (h != baseElmHeight) {
+    baseElmHeight = h;
+    _elmHeight = _zoom * h;
+    layout();
+  }
+  return *this;
+}
+
+_List& _List::textSize(Flt base, Flt relative) {
+  base = Max(base, 0.0f), relative = Max(relative, 0.0f);
+  if (base != textSizeBase || relative != textSizeRel) {
+    textSizeBase = base, textSizeRel = relative;
+    layout();
+  }
+  return *this;
+}
+
+_List& _List::setSkin(const GuiSkinPtr& s) {
+  skin = s;
+  for (Int i = 0; i < columns.elms(); i++) columns[i].skin = s;
+  return *this;
+}
+
+GuiSkin* _List::skinUsed() const { return skin ? skin() : GUI.skin(); }
+
+Vec2 _List::elmPos(Int vis) const {
+  Flt y0 = headersVisible() ? -headerHeight : 0;
+  if (viewMode == LIST_VIEW_LIST) return Vec2(0, y0 - vis * _elmHeight);
+  if (iconRects && UInt(vis) < UInt(visibleElms)) return Vec2(iconRects[vis].min.x, y0 + iconRects[vis].max.y);
+  return Vec2(0, y0);
+}
+
+Flt _List::columnX(Int column) const {
+  if (column <= 0 || !columns.elms()) return 0;
+  if (column >= columns.elms()) return columns.last()._rect.max.x;
+  return columns[column]._rect.min.x;
+}
+
+// The first icon of the row (by_x: column) holding key: icons ordered by
+// top edge descending (by_x: left edge ascending), -1 when none.
+Int _List::firstIconAt(Int count, Flt key, Bool by_x) const {
+  auto edge = [&](Int i) { return by_x ? iconRects[i].min.x : -iconRects[i].max.y; };
+  Flt k = by_x ? key : -key;
+  Int lo;
+  Bisect(count, lo, [&](Int i) { return (edge(i) <= k) ? -1 : 1; });  // first icon past k
+  Int i = lo - 1;
+  if (i < 0) return -1;
+  while (i > 0 && std::fabs(edge(i - 1) - edge(i)) <= Eps) i--;
+  return i;
+}
+
+Int _List::indexAtY(Flt y) const {
+  if (headersVisible()) y += headerHeight;
+  if (viewMode == LIST_VIEW_LIST) {
+    if (!(_elmHeight > 0)) return -1;  // rows of no height hold nothing
+    Flt f = std::floor(-y / _elmHeight);
+    return (f >= 0 && f < visibleElms) ? Int(f) : -1;
+  }
+  if (!iconRects || y > 0 || y < -_rect.h()) return -1;
+  return firstIconAt(visibleElms, y, false);
+}
+
+Int _List::indexAtX(Flt x) const {
+  if (viewMode == LIST_VIEW_LIST || !iconRects || x < 0 || x > _rect.w()) return -1;
+  return firstIconAt(visibleElms, x, true);
+}
+
+Int _List::indexAtLocal(const Vec2& p) const {
+  if (viewMode == LIST_VIEW_LIST) return indexAtY(p.y);
+  if (!iconRects) return -1;
+  Flt y = p.y + (headersVisible() ? headerHeight : 0);
+  if (y > 0 || y < -_rect.h() || p.x < 0 || p.x > _rect.w()) return -1;
+  auto inside = [&](const Rect& r) { return p.x >= r.min.x && p.x <= r.max.x && y >= r.min.y && y <= r.max.y; };
+  if (iconsVertical) {
+    for (Int i = Max(0, indexAtX(p.x)); i < visibleElms; i++) {
+      if (iconRects[i].min.x > p.x) break;
+      if (inside(iconRects[i])) return i;
+    }
+  } else {
+    for (Int i = Max(0, indexAtY(p.y)); i < visibleElms; i++) {
+      if (iconRects[i].max.y < y) break;
+      if (inside(iconRects[i])) return i;
+    }
+  }
+  return -1;
+}
+
+Int _List::indexAt(const Vec2& screen_pos, const GuiParentContext* ctx) const {
+  Vec2 origin = ctx ? ctx->offset : screenPos();
+  return indexAtLocal(screen_pos - origin);
+}
+
+Ptr _List::elmAt(const Vec2& screen_pos, const GuiParentContext* ctx) const {
+  return visData(indexAt(screen_pos, ctx));
+}
+
+void _List::visibleRange(Int& first, Int& last, const GuiParentContext* ctx) const {
+  first = 0, last = -1;
+  if (!visibleElms || !(ctx ? (visible() && ctx->visible) : visibleFull())) return;
+  Vec2 origin;
+  Rect area;
+  if (ctx) {
+    origin = ctx->offset;
+    area = ctx->clientRect;
+    area &= ctx->clip;
+  } else {
+    origin = screenPos();
+    Rect screen(-Display.w(), -Display.h(), Display.w(), Display.h());
+    area = parent ? parent->clientScreenRect() : screen;
+    area &= screen;
+  }
+  if (headersVisible()) area.max.y -= headerHeight;
+  Int end;
+  if (viewMode == LIST_VIEW_ICONS && iconsVertical) {
+    first = Max(0, indexAtX(area.min.x - origin.x));
+    end = indexAtX(area.max.x - origin.x);
+    end = (end < 0) ? visibleElms : Min(end + 1, visibleElms);
+    last = end - 1;
+    while (last + 1 < visibleElms && iconRects[last + 1].min.x < area.max.x - origin.x) last++;
+    return;
+  }
+  first = Max(0, indexAtY(area.max.y - origin.y));
+  end = indexAtY(area.min.y - origin.y);
+  end = (end < 0) ? visibleElms : Min(end + 1, visibleElms);
+  last = end - 1;
+  if (viewMode == LIST_VIEW_ICONS && iconRects) {
+    Flt bottom = area.min.y - origin.y + (headersVisible() ? headerHeight : 0);
+    while (last + 1 < visibleElms && iconRects[last + 1].max.y > bottom) last++;
+  }
+}
+
+Vec2 _List::childOffset(const GuiObj& child) const {
+  for (Int i = 0; i < placed.elms(); i++) {
+    const ListChild& c = placed[i];
+    if (c.obj != &child) continue;
+    Int vis = absToVis(c.elm);
+    if (vis < 0) return Vec2(0, 0);
+    Vec2 p = elmPos(vis);
+    if (viewMode == LIST_VIEW_LIST) p.x += columnX(c.column);
+    return p;
+  }
+  return Vec2(0, 0);
+}
+
+/******************************************************************************/
+// Layout
+
+_List& _List::layout() {
+  Flt x = 0;
+  for (Int i = 0; i < columns.elms(); i++) {
+    ListColumn& c = columns[i];
+    Flt x0 = x;
+    if (c.visible()) x += c.width();
+    c.rect(Rect(x0, -headerHeight, x, 0));
+  }
+  Flt W = x, H = 0;
+  for (Int i = 0; i < placed.elms(); i++) {
+    const ListChild& c = placed[i];
+    if (c.column >= columns.elms() && c.obj->visible() && absToVis(c.elm) >= 0) W = Max(W, x + c.obj->_rect.max.x);
+  }
+  if (viewMode == LIST_VIEW_LIST) {
+    H = visibleElms * _elmHeight;
+  } else {
+    if (!iconRects) iconRects = AllocArray<Rect>(visibleElms);
+    Bool breaks = (flags & LIST_GROUP_SORT) && (flags & LIST_GROUP_BREAK) && groupOffset >= 0;
+    Vec2 avail(W, 0);
+    if (GuiIs(parent, GO_REGION)) {
+      const Region& r = *static_cast<const Region*>(parent);
+      avail.set(Max(r._rect.w() - r.slideBarSize, W), Max(r._rect.h() - r.slideBarSize, 0.0f));
+    }
+    avail += Eps;
+    Flt cx = 0, cy = 0, cw = 0, rh = 0;
+    UInt group = 0;
+    for (Int i = 0; i < visibleElms; i++) {
+      CPtr e = visData(i);
+      Flt w = 0, h = 0;
+      UInt g = group;
+      if (e) {
+        Vec2 size(iconPadding.max.x - iconPadding.min.x + iconExtra.x, iconPadding.max.y - iconPadding.min.y + iconExtra.y);
+        if (InRange(imageColumn, columns.elms()))
+          if (Image* image = columns[imageColumn].member.image(e))
+            size += Vec2(Flt(image->w()), Flt(image->h())) * imagePixelScale;
+        w = size.x * _zoom, h = size.y * _zoom;
+        if (breaks) g = ReadAt<UInt>(e, groupOffset);
+      }
+      Bool newGroup = breaks && i > 0 && g != group;
+      group = g;
+      if (!iconsVertical) {
+        if (cx != 0 && (newGroup || cx + w > avail.x)) cx = 0, cy -= rh, rh = 0;
+        rh = Max(rh, h);
+      } else {
+        if (cy != 0 && (newGroup || h - cy > avail.y)) cy = 0, cx += cw, cw = 0;
+        cw = Max(cw, w);
+      }
+      iconRects[i] = Rect(cx, cy - h, cx + w, cy);
+      W = Max(W, cx + w), H = Max(H, -(cy - h));
+      if (!iconsVertical) cx += w;
+      else cy -= h;
+    }
+  }
+  if (headersVisible()) H += headerHeight;
+  size(Vec2(W + padding.x, H + padding.y));
+  return *this;
+}
+
+} // namespace ZR
