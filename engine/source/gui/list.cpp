@@ -1,4 +1,4 @@
-// Sections: lifetime | columns | data | sorting | geometry | layout
+// Sections: lifetime | columns | data | sorting | geometry | layout | selection
 
 #include "gui/list.h"
 
@@ -9,6 +9,7 @@
 #include "core/sort.h"
 #include "core/thread.h"
 #include "graphics/display.h"
+#include "app/keyboard.h"
 #include "app/mouse.h"
 #include "gui/gui.h"
 #include "gui/region.h"
@@ -553,6 +554,113 @@ _List& _List::layout() {
   if (headersVisible()) H += headerHeight;
   size(Vec2(W + padding.x, H + padding.y));
   return *this;
+}
+
+_List& _List::scrollTo(Int vis, Bool immediate) {
+  if (!GuiIs(parent, GO_REGION)) return *this;
+  vis = Clamp(vis, 0, visibleElms);
+  if (vis >= visibleElms) return *this;
+  Region& r = *static_cast<Region*>(parent);
+  Flt h = headersVisible() ? headerHeight : 0;
+  if (viewMode == LIST_VIEW_LIST) {
+    r.slideBars[1].scrollFit(vis * _elmHeight, (vis + 1) * _elmHeight + h, immediate);
+  } else if (iconRects) {
+    const Rect& ir = iconRects[vis];
+    if (iconsVertical) r.slideBars[0].scrollFit(ir.min.x, ir.max.x, immediate);
+    else r.slideBars[1].scrollFit(-ir.max.y, h - ir.min.y, immediate);
+  }
+  return *this;
+}
+
+/******************************************************************************/
+// Selection
+
+Bool _List::selectOnly(Int vis) {
+  Int abs = visToAbs(vis);
+  if ((flags & LIST_SELECTABLE) && abs >= 0) {
+    if (sel.elms() == 1 && sel[0] == abs) return false;
+    changing();
+    sel.clear();
+    sel.New() = abs;
+    return true;
+  }
+  if (!sel.elms()) return false;
+  changing();
+  sel.clear();
+  return true;
+}
+
+// Adds (or removes) every element from the cursor to vis, both included,
+// stepping by dir (0: towards vis) and wrapping at the ends.
+Bool _List::selRange(Int vis, Int dir, Bool add) {
+  Int abs = visToAbs(vis);
+  if (abs < 0) return cursor = vis, false;
+  Bool changed = false;
+  auto apply = [&](Int a) {
+    Bool present = sel.findLast(a) >= 0;
+    if (present == add) return;
+    if (!changed) changing();
+    changed = true;
+    if (add) sel.New() = a;
+    else sel.exclude(a);
+  };
+  if (UInt(cursor) >= UInt(visibleElms)) {
+    apply(abs);
+    cursor = vis;
+    return changed;
+  }
+  Int step = dir ? Clamp(dir, -1, 1) : (vis > cursor) ? 1 : -1;
+  for (;;) {
+    apply(visToAbs(cursor));
+    if (cursor == vis) break;
+    cursor = Mod(cursor + step, visibleElms);
+  }
+  return changed;
+}
+
+Bool _List::select(Int vis, Int dir, Bool pressed, Int touch) {
+  if (!(flags & LIST_SELECTABLE)) {
+    Bool changed = selectOnly(-1);
+    cursor = vis;
+    return changed;
+  }
+  if (rowTextOffset >= 0)
+    if (CPtr e = visData(vis))
+      if (static_cast<const Str*>(Ptr(static_cast<const Byte*>(e) + rowTextOffset))->is()) return cursor = vis, false;
+  Int action = Keyboard.ctrl ? LIST_SEL_TOGGLE
+               : Keyboard.alt ? (Keyboard.shift ? LIST_SEL_REMOVE_RANGE : LIST_SEL_REMOVE)
+               : Keyboard.shift ? LIST_SEL_ADD_RANGE
+                                : selMode;
+  Int abs = visToAbs(vis);
+  switch (action) {
+    case LIST_SEL_SET:
+      if (touch && !pressed) return highlight = vis, false;  // a hovering touch only lights
+      if (pressed && abs >= 0 && sel.findLast(abs) >= 0) {
+        pendingElm = vis, pendingTouch = touch, cursor = vis;  // decided at the release
+        return false;
+      } else {
+        Bool changed = selectOnly(vis);
+        cursor = vis;
+        return changed;
+      }
+    case LIST_SEL_TOGGLE:
+      if (!pressed) return false;
+      cursor = vis;
+      if (abs < 0) return false;
+      changing();
+      if (!sel.exclude(abs)) sel.New() = abs;
+      return true;
+    case LIST_SEL_ADD_RANGE: return selRange(vis, dir, true);
+    case LIST_SEL_REMOVE: {
+      if (abs < 0) return cursor = vis, false;
+      Bool present = sel.findLast(abs) >= 0;
+      if (present) changing(), sel.exclude(abs);
+      cursor = vis;
+      return present;
+    }
+    case LIST_SEL_REMOVE_RANGE: return selRange(vis, dir, false);
+    default: return cursor = vis, false;
+  }
 }
 
 } // namespace ZR

@@ -167,6 +167,17 @@ class _List : public GuiObj {
   // First and last visible index that can be on screen; (0, -1) for none.
   void visibleRange(Int& first, Int& last, const GuiParentContext* ctx = nullptr) const;
   Vec2 childOffset(const GuiObj& child) const;
+  // Moves the parent Region's slide bar so that the element is in view.
+  _List& scrollTo(Int vis, Bool immediate = false);
+
+  // Selection. `select` applies one action (selMode, or the one the held
+  // Ctrl, Shift and Alt choose) to vis and moves the cursor there; dir steps
+  // a range (0: towards vis), pressed is a pointer press this frame, touch
+  // the touch id (0 for the mouse and keys). `selectOnly` makes the
+  // selection exactly vis (or empty for an invalid index) without moving the
+  // cursor. Both call `selChanging` before a change and give true for one.
+  Bool select(Int vis, Int dir, Bool pressed, Int touch);
+  Bool selectOnly(Int vis);
 
   void parentClientRectChanged(const Rect* old, const Rect* now) override { layout(); }
 
@@ -181,6 +192,8 @@ class _List : public GuiObj {
   void setElms(Int elms, const Memp<Bool>& visible);
   void attached(Int cursor, Bool keep);
   void freeMaps();
+  Bool selRange(Int vis, Int dir, Bool add);
+  void changing() const { if (selChanging) selChanging(selChangingUser); }
   _List& setColumnsFrom(const Memc<ListColumn*>& from, Bool hidden);
 };
 
