@@ -1,4 +1,4 @@
-// Sections: lifetime | columns | data | sorting | geometry | layout | selection
+// Sections: lifetime | columns | data | sorting | geometry | layout | selection | input
 
 #include "gui/list.h"
 
@@ -8,6 +8,8 @@
 #include "core/memory.h"
 #include "core/sort.h"
 #include "core/thread.h"
+#include "core/time.h"
+#include <algorithm>
 #include "graphics/display.h"
 #include "app/keyboard.h"
 #include "app/mouse.h"
@@ -661,6 +663,150 @@ Bool _List::select(Int vis, Int dir, Bool pressed, Int touch) {
     case LIST_SEL_REMOVE_RANGE: return selRange(vis, dir, false);
     default: return cursor = vis, false;
   }
+}
+
+/******************************************************************************/
+// Input
+
+GuiParentContext _List::headerContext(const GuiParentContext& ctx, Bool enabled) const {
+  GuiParentContext h = ctx;
+  h.visible = ctx.visible && visible() && headersVisible();
+  h.enabled = ctx.enabled && enabled;
+  h.offset.y = ctx.clientRect.max.y;
+  return h;
+}
+
+GuiObj* _List::test(const GuiParentContext& ctx, const Vec2& pos, GuiObj*& mouse_wheel) {
+  if (!visible() || !ctx.visible) return nullptr;
+  if (pos.x < ctx.clip.min.x || pos.x > ctx.clip.max.x || pos.y < ctx.clip.min.y || pos.y > ctx.clip.max.y) return nullptr;
+  if (Keyboard.ctrl && (flags & LIST_ZOOMABLE)) mouse_wheel = this;
+  GuiParentContext h = headerContext(ctx, !_disabled);
+  for (Int i = columns.elms(); --i >= 0;)
+    if (GuiObj* hit = columns[i].test(h, pos, mouse_wheel)) return hit;
+  return this;
+}
+
+// Type-to-search: the first text column, from the top, for the first cell
+// that starts with the typed text, case ignored.
+Bool _List::search(Char c) {
+  if (searchLength >= 31) return false;
+  searchText[searchLength++] = c;
+  searchText[searchLength] = 0;
+  searchTime = 0.9f;
+  for (Int col = 0; col < columns.elms(); col++) {
+    if (!isText(columns[col].member.type)) continue;
+    const ListColumn& column = columns[col];
+    for (Int v = 0; v < visibleElms; v++) {
+      Str t = column.member.asText(visData(v), column.precision);
+      if (t.is() && Starts(t(), searchText)) {
+        cursor = v;
+        return selectOnly(v);
+      }
+    }
+    break;  // only the first text column is searched
+  }
+  return false;
+}
+
+Bool _List::updateKeys() {
+  Bool changed = false;
+  KeyboardClass& kb = Keyboard;
+  if (kb.ctrl) {
+    if (kb.pushed(KB_A) && !kb.shift && !kb.alt && (flags & LIST_SELECTABLE)) {
+      kb.eat(KB_A);
+      Bool all = sel.elms() == visibleElms;
+      if (all) {
+        std::sort(sel.begin(), sel.end());
+        for (Int v = 0; v < visibleElms && all; v++) all = std::binary_search(sel.begin(), sel.end(), visToAbs(v));
+      }
+      if (!all) {
+        changing();
+        sel.setNum(visibleElms);
+        for (Int v = 0; v < visibleElms; v++) sel[v] = visToAbs(v);
+        changed = true;
+      }
+    }
+    if (GuiIs(parent, GO_REGION)) {
+      Region& r = *static_cast<Region*>(parent);
+      const struct { Byte key; SlideBar& bar; Int end; } keys[] = {
+          {KB_UP, r.slideBars[1], 1}, {KB_DOWN, r.slideBars[1], 2}, {KB_LEFT, r.slideBars[0], 1}, {KB_RIGHT, r.slideBars[0], 2}};
+      for (const auto& k : keys)
+        if (kb.on(k.key)) k.bar.buttons[k.end].push(), kb.eat(k.key);
+    }
+  } else {
+    Byte k = kb.key;
+    Bool wrap = flags & LIST_WRAP;
+    if (k == KB_HOME) kb.eat(k), changed |= select(0, 0, false, 0);
+    else if (k == KB_END) kb.eat(k), changed |= select(visibleElms - 1, 0, false, 0);
+    else if ((k == KB_PGUP || k == KB_PGDN) && viewMode == LIST_VIEW_LIST) {
+      Int page = 1;
+      Flt h = 0;
+      if (GuiIs(parent, GO_REGION)) h = static_cast<Region*>(parent)->clientRect.h() - (headersVisible() ? headerHeight : 0);
+      if (_elmHeight > 0 && h > 0) page = Max(1, Int(Min(h / _elmHeight, 2147483647.0f)));  // rows of no height: a page of 1
+      if (cursor < 0) cursor = 0;
+      kb.eat(k);
+      Int dir = (k == KB_PGUP) ? -1 : 1, target = cursor + dir * page;
+      target = wrap ? Mod(target, visibleElms) : Clamp(target, 0, visibleElms - 1);
+      changed |= select(target, dir, false, 0);
+    } else if (viewMode == LIST_VIEW_LIST && k == KB_UP) {
+      Int t = wrap ? (cursor < 0 ? visibleElms - 1 : Mod(cursor - 1, visibleElms)) : Max(cursor - 1, 0);
+      changed |= select(t, -1, false, 0);
+    } else if (viewMode == LIST_VIEW_LIST && k == KB_DOWN) {
+      Int t = wrap ? Mod(cursor + 1, visibleElms) : Min(cursor + 1, visibleElms - 1);
+      changed |= select(t, 1, false, 0);
+    } else if (viewMode != LIST_VIEW_LIST && k == KB_LEFT) {
+      changed |= select(Max(cursor - 1, 0), 0, false, 0);
+    } else if (viewMode != LIST_VIEW_LIST && k == KB_RIGHT) {
+      changed |= select(Min(cursor + 1, visibleElms - 1), 0, false, 0);
+    }
+  }
+  if (flags & LIST_SEARCHABLE) {
+    if (kb.character && !kb.ctrl && !kb.on(KB_LALT) && !kb.win) {
+      changed |= search(kb.character);
+      kb.eatAll();
+    } else {
+      searchTime -= Time.d();
+      if (searchTime <= 0 || (kb.key && kb.key != KB_LSHIFT && kb.key != KB_RSHIFT && kb.key != 0x10))  // 0x10: either Shift
+        searchLength = 0, searchText[0] = 0;
+    }
+  }
+  return changed;
+}
+
+void _List::update(const GuiParentContext& ctx) {
+  highlight = -1;
+  Bool changed = false;
+  GUIClass& g = GUI;
+  if (_disabled || !ctx.enabled) {
+    if (hoverMode == 1) cursor = -1, changed = selectOnly(-1);
+    if (changed && func) g.addFuncCall(func, funcUser);
+    return;
+  }
+  if (!visible() || !ctx.visible || !visibleElms) return;
+  if (g.wheel == this && Keyboard.ctrl && Mouse.wheel.y != 0 && (flags & LIST_ZOOMABLE)) {
+    zoom(_zoom * ScaleFactor(Mouse.wheel.y * 0.2f));
+    Mouse.wheel.y = 0;
+  }
+  Int c0 = cursor;
+  if (g.ms == this) {
+    if (g.msover == this) highlight = indexAt(Mouse.position, &ctx);
+    if (Mouse.pushed(0)) changed = select(highlight, 0, true, 0);
+    else if (hoverMode == 1 && Mouse.moved) changed = select(highlight, 0, false, 0);
+  } else if (hoverMode == 1 && Mouse.moved) {
+    cursor = -1, changed = selectOnly(-1);
+  }
+  Int c1 = cursor;
+  // A press on a selected element keeps a multiple selection while held
+  // (it can be dragged) and reduces it to that element when it was a tap.
+  if (pendingElm >= 0 && !pendingTouch && !Mouse.on(0)) {
+    if (UInt(pendingElm) < UInt(visibleElms) && Mouse.tapped(0)) changed |= select(pendingElm, 0, false, 0);
+    pendingElm = -1;
+  }
+  if (g.kb == this) changed |= updateKeys();
+  if (cursor != c0 && cursor >= 0 && !(cursor == c1 && hoverMode == 1)) scrollTo(cursor, searchLength != 0);
+  GuiParentContext h = headerContext(ctx, !_disabled);
+  for (Int i = columns.elms(); --i >= 0;) columns[i].update(h);
+  if (changed && func) g.addFuncCall(func, funcUser);
 }
 
 } // namespace ZR

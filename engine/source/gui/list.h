@@ -180,6 +180,10 @@ class _List : public GuiObj {
   Bool selectOnly(Int vis);
 
   void parentClientRectChanged(const Rect* old, const Rect* now) override { layout(); }
+  GuiObj* test(const GuiParentContext& ctx, const Vec2& pos, GuiObj*& mouse_wheel) override;
+  void update(const GuiParentContext& ctx) override;
+  // The header row's context: at the top of the client area, x following the scroll.
+  GuiParentContext headerContext(const GuiParentContext& ctx, Bool enabled) const;
 
   // The header press of a column (its function, user value the column).
   static void HeaderPressed(Ptr column);
@@ -193,6 +197,8 @@ class _List : public GuiObj {
   void attached(Int cursor, Bool keep);
   void freeMaps();
   Bool selRange(Int vis, Int dir, Bool add);
+  Bool updateKeys();
+  Bool search(Char c);
   void changing() const { if (selChanging) selChanging(selChangingUser); }
   _List& setColumnsFrom(const Memc<ListColumn*>& from, Bool hidden);
 };

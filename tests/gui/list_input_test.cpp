@@ -1,0 +1,155 @@
+// Lists driven by real input: a list of named rows in a region on the
+// desktop, pointer and keys pushed as SDL events, the state read back frame
+// by frame.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <vector>
+
+#include "app/keyboard.h"
+#include "gui/list.h"
+#include "gui/region.h"
+#include "gui_harness.h"
+
+using namespace ZR;
+using namespace ZR::GuiTest;
+
+namespace {
+
+struct Named {
+  Str name;
+};
+
+}  // namespace
+template <> struct ZR::IsRelocatable<Named> : std::true_type {};
+namespace {
+
+class ListInputTest : public Harness {
+ protected:
+  Region region;
+  List<Named> list;
+  Named rows[8] = {{u"zulu"}, {u"Acorn"}, {u"alpha"}, {u"ABle"}, {u"beta"}, {u"abc"}, {u"gamma"}, {u"delta"}};
+  Int funcCalls = 0;
+
+  void SetUp() override {
+    Harness::SetUp();
+    if (HasFatalFailure()) return;
+    region.create();
+    region.rect(Rect(-0.6f, -0.6f, 0.6f, 0.6f));
+    GUI.desktop->add(region);
+    list.create();
+    ListColumn name(MEMBER_STR, offsetof(Named, name), sizeof(Str), 0.8f, u"name");
+    list.setColumns(&name, 1);
+    list.flags |= LIST_SELECTABLE;
+    list.func = [](Ptr u) { ++*static_cast<Int*>(u); };
+    list.funcUser = &funcCalls;
+    list.setData(rows, 8);
+    region.add(list);
+    frame();
+  }
+  void TearDown() override {
+    list.del();
+    region.del();
+    Harness::TearDown();
+  }
+  // Target pixels of the middle of row v.
+  IntVec2 rowPixel(Int v) const {
+    Vec2 top = list.screenPos();
+    Vec2 p(top.x + 0.2f, top.y - list.headerHeight - (v + 0.5f) * list.elmHeight());
+    return IntVec2(Int((p.x + Display.w()) / (2 * Display.w()) * W), Int((Display.h() - p.y) / (2 * Display.h()) * H));
+  }
+  std::vector<Int> selection() const {
+    std::vector<Int> v(list.sel.begin(), list.sel.end());
+    std::sort(v.begin(), v.end());
+    return v;
+  }
+  void tap(Byte k) {
+    key(k, true);
+    frame();
+    key(k, false);
+    frame();
+  }
+};
+
+// A press on one of three selected rows keeps the three while held; a tap
+// leaves that one, a long press all three.
+TEST_F(ListInputTest, PressOnASelectedRowDecidesAtTheRelease) {
+  IntVec2 p = rowPixel(2);
+  for (Bool quick : {true, false}) {
+    SCOPED_TRACE(quick ? "tap" : "long press");
+    list.sel.clear();
+    list.sel.New() = 1, list.sel.New() = 2, list.sel.New() = 3;
+    move(p.x, p.y);
+    frame();
+    button(true, p.x, p.y);
+    frame();
+    EXPECT_EQ(selection(), (std::vector<Int>{1, 2, 3}));
+    EXPECT_EQ(list.cursor, 2);
+    for (Int i = 0; i < (quick ? 1 : 30); i++) frame();  // held half a second: no tap
+    button(false, p.x, p.y);
+    frame();
+    EXPECT_EQ(selection(), quick ? std::vector<Int>{2} : (std::vector<Int>{1, 2, 3}));
+  }
+}
+
+TEST_F(ListInputTest, TypingFindsTheFirstRowStartingWithTheText) {
+  IntVec2 p = rowPixel(0);
+  click(p.x, p.y);
+  ASSERT_EQ(GUI.kb, &list);
+  type("a");
+  frame();
+  EXPECT_EQ(list.cursor, 1);  // "Acorn"
+  type("b");
+  frame();
+  EXPECT_EQ(list.cursor, 3);  // "ABle": case ignored
+  EXPECT_EQ(selection(), std::vector<Int>{3});
+  for (Int i = 0; i < 60; i++) frame();  // a pause of a second drops the text
+  type("b");
+  frame();
+  EXPECT_EQ(list.cursor, 4);  // "beta", a new search
+  tap(KB_LSHIFT);             // Shift keeps the text
+  type("e");
+  frame();
+  EXPECT_EQ(list.cursor, 4);
+  tap(KB_DOWN);               // an arrow drops it
+  EXPECT_EQ(list.cursor, 5);
+  type("g");
+  frame();
+  EXPECT_EQ(list.cursor, 6);
+}
+
+TEST_F(ListInputTest, CtrlASelectsEverythingOnce) {
+  IntVec2 p = rowPixel(0);
+  click(p.x, p.y);
+  ASSERT_EQ(GUI.kb, &list);
+  funcCalls = 0;
+  key(KB_LCTRL, true);
+  frame();
+  tap(KB_A);
+  EXPECT_EQ(list.sel.elms(), 8);
+  EXPECT_EQ(funcCalls, 1);
+  tap(KB_A);
+  EXPECT_EQ(funcCalls, 1);  // nothing changed the second time
+  key(KB_LCTRL, false);
+  frame();
+}
+
+TEST_F(ListInputTest, ArrowsWrapOnlyWhenAsked) {
+  IntVec2 p = rowPixel(0);
+  click(p.x, p.y);
+  ASSERT_EQ(list.cursor, 0);
+  tap(KB_UP);
+  EXPECT_EQ(list.cursor, 0);
+  list.flags |= LIST_WRAP;
+  tap(KB_UP);
+  EXPECT_EQ(list.cursor, 7);
+  tap(KB_DOWN);
+  EXPECT_EQ(list.cursor, 0);
+  tap(KB_END);
+  EXPECT_EQ(list.cursor, 7);
+  EXPECT_EQ(selection(), std::vector<Int>{7});
+}
+
+} // namespace
