@@ -152,4 +152,15 @@ TEST_F(ListInputTest, ArrowsWrapOnlyWhenAsked) {
   EXPECT_EQ(selection(), std::vector<Int>{7});
 }
 
+// Rows drawn under the header: a selected row takes the selection bar
+// across the client width, other rows keep the region's look.
+TEST_F(ListInputTest, SelectedRowsDrawTheirBar) {
+  list.sel.New() = 2;
+  frame();
+  IntVec2 sel = rowPixel(2), plain = rowPixel(5);
+  Int x = rowPixel(0).x + Int(0.3f / (2 * Display.w()) * W);  // right of the names
+  EXPECT_NE(at(x, sel.y), at(x, plain.y));
+  save("ListRows");
+}
+
 } // namespace

@@ -1,4 +1,4 @@
-// Sections: lifetime | columns | data | sorting | geometry | layout | selection | input
+// Sections: lifetime | columns | data | sorting | geometry | layout | selection | input | drawing
 
 #include "gui/list.h"
 
@@ -807,6 +807,96 @@ void _List::update(const GuiParentContext& ctx) {
   GuiParentContext h = headerContext(ctx, !_disabled);
   for (Int i = columns.elms(); --i >= 0;) columns[i].update(h);
   if (changed && func) g.addFuncCall(func, funcUser);
+}
+
+/******************************************************************************/
+// Drawing
+
+// A bar of the list skin: its panel image in that colour, else a filled
+// rectangle.
+static void Bar(const Rect& r, const Color& color, const PanelImagePtr& image) {
+  if (image) image->draw(color, Color(0, 0, 0, 0), r);
+  else r.draw(color);
+}
+
+void _List::draw(const GuiParentContext& ctx) {
+  if (!visible() || !ctx.visible) return;
+  GuiSkin* s = skinUsed();
+  const auto* ls = s ? &s->list : nullptr;
+  Flt hh = headersVisible() ? headerHeight : 0;
+  Flt top = ctx.offset.y;  // of the list, before the header row
+  Vec2 origin(ctx.offset.x, top - hh);
+  Rect area = ctx.clientRect;
+  area.max.y -= hh;
+  Rect clip = area;
+  clip &= ctx.clip;
+  if (visibleElms && viewMode == LIST_VIEW_LIST) {
+    Display.clip(&clip);
+    Int first = Max(0, indexAtY(clip.max.y - top)), end = indexAtY(clip.min.y - top);
+    end = (end < 0) ? visibleElms : end + 1;
+    auto row = [&](Int v) { return Rect(area.min.x, origin.y - (v + 1) * _elmHeight, area.max.x, origin.y - v * _elmHeight); };
+    if (ls && ls->selectionColor.a)
+      for (Int i = sel.elms(); --i >= 0;) {
+        Int v = absToVis(sel[i]);
+        if (v >= first && v < end) Bar(row(v), ls->selectionColor, ls->selection);
+      }
+    if (ls && InRange(highlight, visibleElms) && ls->highlightColor.a && !(highlight == cursor && Mouse.on(0)))
+      Bar(row(highlight), ls->highlightColor, ls->highlight);
+    if (ls && InRange(cursor, visibleElms) && ls->cursorColor.a && (hoverMode || GUI.kb == this)) {
+      if (flags & LIST_SELECTABLE) {
+        Color c = ls->cursorColor;
+        c.a = Byte(Min(255, c.a * 2));
+        if (ls->cursor) ls->cursor->drawBorders(c, Color(0, 0, 0, 0), row(cursor));
+        else row(cursor).drawBorder(c, Display.pixelToScreenSize(IntVec2(1, 1)).x);
+      } else {
+        Bar(row(cursor), ls->cursorColor, ls->cursor);
+      }
+    }
+    if (ls && ls->textStyle) {
+      TextStyle style = *ls->textStyle;
+      style.align = Vec2(1, 0);
+      style.size = Vec2(textSize());
+      for (Int v = first; v < end; v++) {
+        CPtr e = visData(v);
+        if (!e) continue;
+        Flt y = origin.y - (v + 0.5f) * _elmHeight;
+        Flt indent = (indentOffset >= 0) ? ReadAt<Flt>(e, indentOffset) : 0;
+        if (textColorOffset >= 0) style.color = ReadAt<Color>(e, textColorOffset);
+        if (textShadowOffset >= 0) style.shadow = ReadAt<Byte>(e, textShadowOffset);
+        if (rowTextOffset >= 0) {
+          const Str& t = *static_cast<const Str*>(Ptr(static_cast<const Byte*>(e) + rowTextOffset));
+          if (t.is()) {
+            Display.clip(&clip);
+            style.drawText(origin.x + 0.01f + indent, y, t());
+            continue;
+          }
+        }
+        for (Int c = 0; c < columns.elms(); c++) {
+          const ListColumn& col = columns[c];
+          if (!col.visible() || !col.member.type) continue;
+          Flt l = col._rect.min.x, r = col._rect.max.x;
+          if (!isImage(col.member.type)) {
+            Str t = col.member.asText(e, col.precision);
+            if (t.is()) {
+              Flt li = l + 0.01f, ri = r - 0.01f;
+              Flt x = ri + (li - ri) * (col.align + 1) / 2 + origin.x + indent;
+              Rect cell(origin.x + l + 0.005f, clip.min.y, origin.x + r - 0.005f, clip.max.y);
+              cell &= ctx.clip;
+              Display.clip(&cell);
+              style.drawText(x, y, t());
+            }
+            indent = 0;
+          }
+        }
+      }
+    }
+  }
+  Display.clip(&ctx.clip);
+  if (headersVisible()) {
+    GuiParentContext h = headerContext(ctx, true);
+    h.visible = ctx.visible && visible();
+    for (Int i = 0; i < columns.elms(); i++) columns[i].draw(h);
+  }
 }
 
 } // namespace ZR

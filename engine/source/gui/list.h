@@ -182,6 +182,7 @@ class _List : public GuiObj {
   void parentClientRectChanged(const Rect* old, const Rect* now) override { layout(); }
   GuiObj* test(const GuiParentContext& ctx, const Vec2& pos, GuiObj*& mouse_wheel) override;
   void update(const GuiParentContext& ctx) override;
+  void draw(const GuiParentContext& ctx) override;
   // The header row's context: at the top of the client area, x following the scroll.
   GuiParentContext headerContext(const GuiParentContext& ctx, Bool enabled) const;
 
