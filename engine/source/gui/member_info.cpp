@@ -142,17 +142,12 @@ Str MemberInfo::asText(CPtr record, Int precision) const {
   CPtr p = static_cast<const Byte*>(record) + offset;
   TextBuffer temp;
   Str s;
+  if (isText(type)) {
+    MemberText t = TextOf(type, p);
+    if (t.w) s = t.w; else s = t.n;
+    return s;
+  }
   switch (type) {
-    case MEMBER_TEXT:
-    case MEMBER_TEXT_PTR:
-    case MEMBER_TEXT8:
-    case MEMBER_TEXT8_PTR:
-    case MEMBER_STR:
-    case MEMBER_STR8: {
-      MemberText t = TextOf(type, p);
-      if (t.w) s = t.w; else s = t.n;
-      return s;
-    }
     case MEMBER_BOOL: return Str(TextDec(UInt(Read<Byte>(p)), temp));
     case MEMBER_INT:
       switch (size) {
@@ -213,16 +208,11 @@ Int MemberInfo::asInt(CPtr record) const {
   if (text) return TextInt(text(record)());
   if (!SizeOk(type, size)) return 0;
   CPtr p = static_cast<const Byte*>(record) + offset;
+  if (isText(type)) {
+    MemberText t = TextOf(type, p);
+    return t.w ? TextInt(t.w) : TextInt(t.n);
+  }
   switch (type) {
-    case MEMBER_TEXT:
-    case MEMBER_TEXT_PTR:
-    case MEMBER_TEXT8:
-    case MEMBER_TEXT8_PTR:
-    case MEMBER_STR:
-    case MEMBER_STR8: {
-      MemberText t = TextOf(type, p);
-      return t.w ? TextInt(t.w) : TextInt(t.n);
-    }
     case MEMBER_BOOL: return Read<Byte>(p);
     case MEMBER_INT:
       switch (size) {
@@ -265,13 +255,8 @@ Int MemberInfo::compare(CPtr a, CPtr b) const {
   }
   if (!SizeOk(type, size)) return 0;
   CPtr pa = static_cast<const Byte*>(a) + offset, pb = static_cast<const Byte*>(b) + offset;
+  if (isText(type)) return CompareTexts(TextOf(type, pa), TextOf(type, pb), natural);
   switch (type) {
-    case MEMBER_TEXT:
-    case MEMBER_TEXT_PTR:
-    case MEMBER_TEXT8:
-    case MEMBER_TEXT8_PTR:
-    case MEMBER_STR:
-    case MEMBER_STR8: return CompareTexts(TextOf(type, pa), TextOf(type, pb), natural);
     case MEMBER_BOOL: return Order(Read<Byte>(pa), Read<Byte>(pb));
     case MEMBER_INT:
       switch (size) {
