@@ -163,4 +163,40 @@ TEST_F(ListInputTest, SelectedRowsDrawTheirBar) {
   save("ListRows");
 }
 
+// Near the header's right edge a press drags the edge instead of sorting;
+// widths stay at least 0.03.
+TEST_F(ListInputTest, HeaderEdgeDragsInsteadOfSorting) {
+  list.flags |= LIST_RESIZABLE;
+  auto px = [&](Flt x, Flt y) {
+    return IntVec2(Int((x + Display.w()) / (2 * Display.w()) * W), Int((Display.h() - y) / (2 * Display.h()) * H));
+  };
+  Vec2 top = list.screenPos();
+  Flt y = top.y - list.headerHeight / 2, edge = top.x + 0.8f;
+  IntVec2 a = px(edge - 0.006f, y), b = px(edge + 0.1f, y), c = px(top.x - 0.5f, y);
+  move(a.x, a.y);
+  frame();
+  EXPECT_EQ(list.columns[0].resizeEdge, 1);
+  button(true, a.x, a.y);
+  frame();
+  move(b.x, b.y);
+  frame();
+  button(false, b.x, b.y);
+  frame();
+  frame();
+  Flt grown = list.columns[0]._width;
+  EXPECT_NEAR(grown, 0.8f + Flt(b.x - a.x) * 2 * Display.w() / W, 0.01f);
+  EXPECT_EQ(list.sortColumn[0], -1);  // the header was not pressed
+  Vec2 edge2(top.x + grown, y);
+  a = px(edge2.x - 0.006f, y);
+  move(a.x, a.y);
+  frame();
+  button(true, a.x, a.y);
+  frame();
+  move(c.x, c.y);
+  frame();
+  button(false, c.x, c.y);
+  frame();
+  EXPECT_FLOAT_EQ(list.columns[0]._width, 0.03f);
+}
+
 } // namespace

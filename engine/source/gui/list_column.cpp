@@ -1,5 +1,7 @@
 #include "gui/list_column.h"
 
+#include "app/mouse.h"
+#include "gui/gui.h"
 #include "gui/list.h"
 #include "gui/region.h"
 
@@ -60,6 +62,47 @@ Flt ListColumn::parentWidth() const {
   if (!p) return 0;
   if (p->type == GO_REGION) return p->_rect.w() - static_cast<Region*>(p)->slideBarSize;
   return p->clientSize().x;
+}
+
+Int ListColumn::resized() const {
+  _List* l = list();
+  if (!l || !resizeEdge) return -1;
+  Int i = 0;
+  while (i < l->columns.elms() && &l->columns[i] != this) i++;
+  if (i >= l->columns.elms()) return -1;
+  if (resizeEdge > 0) return i;
+  while (--i >= 0)
+    if (l->columns[i].visible()) return i;
+  return -1;
+}
+
+void ListColumn::update(const GuiParentContext& ctx) {
+  _List* l = list();
+  if (GUI.ms != this) {
+    resizeEdge = 0;
+  } else if (!Mouse.on(0) && !Mouse.released(0)) {
+    resizeEdge = 0;
+    if (l && (l->flags & LIST_RESIZABLE)) {
+      Flt x = Mouse.position.x;
+      if (x <= _rect.min.x + ctx.offset.x + 0.015f) resizeEdge = -1;
+      else if (x >= _rect.max.x + ctx.offset.x - 0.015f) resizeEdge = 1;
+      if (resized() < 0) resizeEdge = 0;
+    }
+  } else if (l) {
+    Int r = resized();
+    if (r >= 0) {
+      ListColumn& c = l->columns[r];
+      if (Mouse.doubleClicked(0)) l->columnWidth(r, Max(0.03f, c.dataWidth()));
+      else if (Mouse.position_delta.x) l->columnWidth(r, Max(0.03f, c._rect.w() + Mouse.position_delta.x));
+    }
+  }
+  if (!resizeEdge) {
+    Button::update(ctx);
+  } else {
+    GuiParentContext off = ctx;
+    off.enabled = false;
+    Button::update(off);
+  }
 }
 
 } // namespace ZR

@@ -41,6 +41,15 @@ class ListColumn : public Button {
   Flt dataWidth() const;   // widest cell text (and header), plus 0.02
   Flt parentWidth() const; // the width the parent offers
   _List* list() const;     // the parent list, or null
+
+  // Near an edge of a resizable list's header (within 0.015) the column
+  // drags that edge instead of pressing: a right edge resizes this column,
+  // a left edge the nearest shown column to the left. A double click fits
+  // the column to its data; widths never go below 0.03.
+  void update(const GuiParentContext& ctx) override;
+
+ private:
+  Int resized() const;  // the column the current edge resizes, -1 for none
 };
 
 } // namespace ZR
