@@ -94,6 +94,36 @@ TEST_F(ListInputTest, PressOnASelectedRowDecidesAtTheRelease) {
   }
 }
 
+// A finger selects where it lands; held there it only lights its row. A
+// finger landing on one of three selected rows decides at the lift: a tap
+// leaves that row alone.
+TEST_F(ListInputTest, FingersSelectOnLandingAndDecideSelectedRowsAtTheLift) {
+  auto finger = [&](Uint32 type, Int v) {
+    IntVec2 p = rowPixel(v);
+    test::PushFinger(type, 5, (p.x + 0.5f) / W, (p.y + 0.5f) / H);
+    frame();
+  };
+  finger(SDL_FINGERDOWN, 4);
+  EXPECT_EQ(selection(), std::vector<Int>{4});
+  EXPECT_EQ(list.cursor, 4);
+  list.sel.clear();
+  frame();  // held: hovering now
+  EXPECT_EQ(list.highlight, 4);
+  EXPECT_EQ(list.sel.elms(), 0);
+  finger(SDL_FINGERUP, 4);
+  frame();
+
+  list.sel.clear();
+  list.sel.New() = 1, list.sel.New() = 2, list.sel.New() = 3;
+  finger(SDL_FINGERDOWN, 2);
+  EXPECT_EQ(selection(), (std::vector<Int>{1, 2, 3}));
+  EXPECT_EQ(list.pendingElm, 2);
+  EXPECT_NE(list.pendingTouch, 0);
+  finger(SDL_FINGERUP, 2);
+  EXPECT_EQ(selection(), std::vector<Int>{2});
+  EXPECT_EQ(list.pendingElm, -1);
+}
+
 TEST_F(ListInputTest, TypingFindsTheFirstRowStartingWithTheText) {
   IntVec2 p = rowPixel(0);
   click(p.x, p.y);

@@ -13,6 +13,7 @@
 #include "graphics/display.h"
 #include "app/keyboard.h"
 #include "app/mouse.h"
+#include "app/touch.h"
 #include "gui/gui.h"
 #include "gui/region.h"
 
@@ -795,12 +796,32 @@ void _List::update(const GuiParentContext& ctx) {
   } else if (hoverMode == 1 && Mouse.moved) {
     cursor = -1, changed = selectOnly(-1);
   }
+  // The newest held touch on the list; a touch held since an earlier frame
+  // counts as hovering, so it only lights its element.
+  for (Int i = Touches.elms(); --i >= 0;) {
+    const Touch& t = Touches[i];
+    if (t.gui_obj == this && t.on()) {
+      changed |= select(indexAt(t.pos, &ctx), 0, t.pushed(), t.id);
+      break;
+    }
+  }
   Int c1 = cursor;
   // A press on a selected element keeps a multiple selection while held
   // (it can be dragged) and reduces it to that element when it was a tap.
-  if (pendingElm >= 0 && !pendingTouch && !Mouse.on(0)) {
-    if (UInt(pendingElm) < UInt(visibleElms) && Mouse.tapped(0)) changed |= select(pendingElm, 0, false, 0);
-    pendingElm = -1;
+  if (pendingElm >= 0) {
+    Bool released = false, tapped = false;
+    if (pendingTouch) {
+      const Touch* t = TouchFind(pendingTouch);
+      released = !t || t->released();
+      tapped = t && t->tapped();  // a vanished touch is no tap
+    } else {
+      released = !Mouse.on(0);
+      tapped = Mouse.tapped(0);
+    }
+    if (released) {
+      if (UInt(pendingElm) < UInt(visibleElms) && tapped) changed |= select(pendingElm, 0, false, 0);
+      pendingElm = -1;
+    }
   }
   if (g.kb == this) changed |= updateKeys();
   if (cursor != c0 && cursor >= 0 && !(cursor == c1 && hoverMode == 1)) scrollTo(cursor, searchLength != 0);
