@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/keyboard.h"
+#include "gui/button.h"
 #include "gui/list.h"
 #include "gui/region.h"
 #include "gui_harness.h"
@@ -227,6 +228,44 @@ TEST_F(ListInputTest, HeaderEdgeDragsInsteadOfSorting) {
   button(false, c.x, c.y);
   frame();
   EXPECT_FLOAT_EQ(list.columns[0]._width, 0.03f);
+}
+
+// Objects placed into cells follow their element through sorting, take
+// the pointer over their cell, widen the list only from past the last
+// column, and go with the list.
+TEST_F(ListInputTest, PlacedChildrenSitInTheirElementsCell) {
+  Button inCell, after;
+  inCell.create(u"x").rect(Rect(0.1f, -0.04f, 0.2f, -0.01f));
+  after.create(u"y").rect(Rect(0, -0.04f, 0.3f, -0.01f));
+  list.addChild(inCell, 2, 0);  // "alpha"
+  Flt width = list._rect.w();
+  EXPECT_FLOAT_EQ(width, 0.8f);
+  list.addChild(after, 6, 1);  // "gamma", past the only column
+  EXPECT_EQ(inCell.parent, &list);
+  EXPECT_FLOAT_EQ(list._rect.w(), 0.8f + 0.3f);
+
+  list.sortBy(0, 0);  // abc ABle Acorn alpha beta delta gamma zulu
+  ASSERT_EQ(list.absToVis(2), 3);
+  frame();
+  Vec2 row = list.screenPos() + Vec2(0, -list.headerHeight - 3 * list.elmHeight());
+  EXPECT_NEAR(inCell.screenPos().x, row.x + 0.1f, 1e-5f);
+  EXPECT_NEAR(inCell.screenPos().y, row.y - 0.01f, 1e-5f);
+  EXPECT_EQ(GUI.objAt(inCell.screenRect().center()), &inCell);
+  Vec2 afterAt = after.screenRect().center();
+  EXPECT_EQ(GUI.objAt(afterAt), &after);
+
+  // Hidden with its element: neither hit nor widening the list.
+  Bool shown[8] = {1, 1, 1, 1, 1, 1, 0, 1};
+  list.setData(rows, 8, Memp<Bool>(shown, 8));
+  frame();
+  EXPECT_EQ(GUI.objAt(afterAt), &list);
+  EXPECT_FLOAT_EQ(list._rect.w(), 0.8f);
+
+  list.setData(rows, 8);
+  after.del();  // it lets the list go, which narrows again
+  EXPECT_FLOAT_EQ(list._rect.w(), 0.8f);
+  list.del();
+  EXPECT_EQ(inCell.type, GO_NONE);  // deleted with the list
 }
 
 } // namespace

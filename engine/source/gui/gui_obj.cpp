@@ -15,6 +15,7 @@
 #include "gui/gui_custom.h"
 #include "gui/gui.h"
 #include "gui/gui_objs.h"
+#include "gui/list.h"
 #include "gui/region.h"
 #include "gui/slide_bar.h"
 #include "gui/tabs.h"
@@ -84,8 +85,11 @@ static Vec2 ClientInset(const GuiObj& o) {
 
 Vec2 GuiObj::screenPos() const {
   Vec2 p(_rect.min.x, _rect.max.y);
-  for (const GuiObj* q = parent; q; q = q->parent) {
+  for (const GuiObj *from = this, *q = parent; q; from = q, q = q->parent) {
     switch (q->type) {
+      case GO_LIST:  // a placed child sits in its element's cell
+        p += static_cast<const _List*>(q)->childOffset(*from) + Vec2(q->_rect.min.x, q->_rect.max.y);
+        break;
       case GO_WINDOW: {
         const Rect& c = static_cast<const Window*>(q)->client;
         p += Vec2(c.min.x, c.max.y);
@@ -393,6 +397,7 @@ GuiObj& GuiObj::add(GuiObj& child) {
 
 GuiObj& GuiObj::remove(GuiObj& child) {
   if (type == GO_TABS) static_cast<Tabs*>(this)->removeChild(child);
+  else if (type == GO_LIST) static_cast<_List*>(this)->removeChild(child);
   else if (GuiObjChildren* list = children())
     if (list->remove(child) && type == GO_REGION) childRectChanged(child._visible ? &child._rect : nullptr, nullptr, child);
   return *this;

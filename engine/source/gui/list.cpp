@@ -51,8 +51,7 @@ void _List::freeMaps() {
 }
 
 _List& _List::del() {
-  for (Int i = placed.elms(); --i >= 0;) placed[i].obj->del();
-  placed.del();
+  deletePlaced();
   columns.del();
   sel.del();
   skin.clear();
@@ -84,8 +83,7 @@ _List& _List::del() {
 _List& _List::operator=(const _List& src) {
   if (this == &src) return *this;
   if (src.type == GO_NONE) return del(), *this;
-  for (Int i = placed.elms(); --i >= 0;) placed[i].obj->del();
-  placed.del();
+  deletePlaced();
   copyBase(src);
   type = GO_LIST;
   for (Int l = 0; l < 3; l++) sortReverse[l] = src.sortReverse[l], sortColumn[l] = src.sortColumn[l];
@@ -255,8 +253,7 @@ void _List::attached(Int c, Bool keep) {
 _List& _List::clearData(Bool quiet) {
   Bool callback = sel.elms() && !quiet;
   if (callback && selChanging) selChanging(selChangingUser);
-  for (Int i = placed.elms(); --i >= 0;) placed[i].obj->del();
-  placed.del();
+  deletePlaced();
   freeMaps();
   data = nullptr, memb = nullptr, meml = nullptr;
   elmSize = visibleElms = elms = 0;
@@ -485,6 +482,80 @@ void _List::visibleRange(Int& first, Int& last, const GuiParentContext* ctx) con
   }
 }
 
+/******************************************************************************/
+// Placed children
+
+void _List::deletePlaced() {
+  // Each del lets the list go of its record.
+  for (Int i = placed.elms(); --i >= 0;)
+    if (i < placed.elms()) placed[i].obj->del();
+  placed.del();
+}
+
+_List& _List::addChild(GuiObj& child, Int elm, Int column) {
+  if (!child.type || &child == this || child.contains(this)) return *this;  // never a cycle
+  if (child.parent == this) {
+    for (ListChild& c : placed)
+      if (c.obj == &child) c.elm = elm, c.column = column;
+    return layout();
+  }
+  if (child.parent) child.parent->remove(child);
+  placed.New() = ListChild{&child, elm, column};
+  child.parent = this;
+  childRectChanged(nullptr, child.visible() ? &child._rect : nullptr, child);
+  return *this;
+}
+
+void _List::removeChild(GuiObj& child) {
+  for (Int i = 0; i < placed.elms(); i++)
+    if (placed[i].obj == &child) {
+      placed.remove(i, true);
+      childRectChanged(child.visible() ? &child._rect : nullptr, nullptr, child);
+      return;
+    }
+}
+
+Bool _List::placedContext(const ListChild& c, Int first, Int last, GuiParentContext& ctx) const {
+  if (c.column < 0) return false;
+  if (viewMode == LIST_VIEW_ICONS ? c.column != imageColumn
+                                  : (c.column < columns.elms() && !columns[c.column].visible()))
+    return false;
+  Int vis = absToVis(c.elm);
+  if (vis < first || vis > last || vis < 0) return false;
+  ctx.offset += elmPos(vis);
+  if (viewMode == LIST_VIEW_LIST) ctx.offset.x += columnX(c.column);
+  return true;
+}
+
+template <typename F> void _List::eachPlaced(const GuiParentContext& ctx, Bool backwards, F f) {
+  Int first, last;
+  visibleRange(first, last, &ctx);
+  GuiParentContext base;
+  base.set(ctx, visible(), !_disabled);
+  for (Int n = placed.elms(), k = 0; k < n && k < placed.elms(); k++) {
+    const ListChild& c = placed[backwards ? placed.elms() - 1 - k : k];
+    GuiParentContext child = base;
+    if (placedContext(c, first, last, child))
+      if (f(*c.obj, child)) return;
+  }
+}
+
+// Only objects after the last column widen the list: growing at once,
+// shrinking by a new layout when the object was the widest.
+void _List::childRectChanged(const Rect* old, const Rect* now, GuiObj& child) {
+  if (!old && !now) return;
+  Flt base = padding.x + (columns.elms() ? columns.last()._rect.max.x : 0);
+  Flt was = base + (old ? old->max.x : 0), will = base + (now ? now->max.x : 0), w = _rect.w();
+  Bool after = false;
+  for (const ListChild& c : placed)
+    if (c.obj == &child) {
+      if (c.column < columns.elms()) return;
+      after = absToVis(c.elm) >= 0;
+    }
+  if (was >= w - Eps && will < was) layout();
+  else if (after && will > w + Eps) size(Vec2(will, _rect.h()));
+}
+
 Vec2 _List::childOffset(const GuiObj& child) const {
   for (Int i = 0; i < placed.elms(); i++) {
     const ListChild& c = placed[i];
@@ -684,7 +755,11 @@ GuiObj* _List::test(const GuiParentContext& ctx, const Vec2& pos, GuiObj*& mouse
   GuiParentContext h = headerContext(ctx, !_disabled);
   for (Int i = columns.elms(); --i >= 0;)
     if (GuiObj* hit = columns[i].test(h, pos, mouse_wheel)) return hit;
-  return this;
+  GuiParentContext rows = ctx;
+  if (headersVisible()) rows.clip.max.y = Min(rows.clip.max.y, ctx.clientRect.max.y - headerHeight);
+  GuiObj* hit = nullptr;
+  eachPlaced(rows, true, [&](GuiObj& child, const GuiParentContext& c) { return (hit = child.test(c, pos, mouse_wheel)) != nullptr; });
+  return hit ? hit : this;
 }
 
 // Type-to-search: the first text column, from the top, for the first cell
@@ -827,6 +902,7 @@ void _List::update(const GuiParentContext& ctx) {
   if (cursor != c0 && cursor >= 0 && !(cursor == c1 && hoverMode == 1)) scrollTo(cursor, searchLength != 0);
   GuiParentContext h = headerContext(ctx, !_disabled);
   for (Int i = columns.elms(); --i >= 0;) columns[i].update(h);
+  eachPlaced(ctx, false, [](GuiObj& child, const GuiParentContext& c) { return child.update(c), false; });
   if (changed && func) g.addFuncCall(func, funcUser);
 }
 
@@ -840,6 +916,15 @@ static void Bar(const Rect& r, const Color& color, const PanelImagePtr& image) {
   else r.draw(color);
 }
 
+// An element image under its own blend mode (a value naming no blend state
+// keeps the current one).
+static void DrawImage(const Image& image, Int alpha, const Color& color, const Rect& r) {
+  Bool mode = UInt(alpha) < UInt(AlphaMode::Num);
+  AlphaMode previous = mode ? Display.alpha(AlphaMode(alpha)) : AlphaMode::Blend;
+  image.drawFit(color, Color(0, 0, 0, 0), r);
+  if (mode) Display.alpha(previous);
+}
+
 void _List::draw(const GuiParentContext& ctx) {
   if (!visible() || !ctx.visible) return;
   GuiSkin* s = skinUsed();
@@ -851,32 +936,45 @@ void _List::draw(const GuiParentContext& ctx) {
   area.max.y -= hh;
   Rect clip = area;
   clip &= ctx.clip;
+  Bool showSel = ls && ls->selectionColor.a, showHighlight = ls && InRange(highlight, visibleElms) && ls->highlightColor.a,
+       showCursor = ls && InRange(cursor, visibleElms) && ls->cursorColor.a && (hoverMode || GUI.kb == this);
+  // The cursor of a selectable list is a frame, so the selection shows through.
+  auto cursorBar = [&](const Rect& r) {
+    if (flags & LIST_SELECTABLE) {
+      Color c = ls->cursorColor;
+      c.a = Byte(Min(255, c.a * 2));
+      if (ls->cursor) ls->cursor->drawBorders(c, Color(0, 0, 0, 0), r);
+      else r.drawBorder(c, Display.pixelToScreenSize(IntVec2(1, 1)).x);
+    } else {
+      Bar(r, ls->cursorColor, ls->cursor);
+    }
+  };
+  auto imageColor = [&](CPtr e) { return (imageColorOffset >= 0) ? ReadAt<Color>(e, imageColorOffset) : Color(255, 255, 255, 255); };
+  auto imageAlpha = [&](CPtr e) { return (alphaModeOffset >= 0) ? ReadAt<Int>(e, alphaModeOffset) : alphaMode; };
   if (visibleElms && viewMode == LIST_VIEW_LIST) {
-    Display.clip(&clip);
     Int first = Max(0, indexAtY(clip.max.y - top)), end = indexAtY(clip.min.y - top);
     end = (end < 0) ? visibleElms : end + 1;
     auto row = [&](Int v) { return Rect(area.min.x, origin.y - (v + 1) * _elmHeight, area.max.x, origin.y - v * _elmHeight); };
-    if (ls && ls->selectionColor.a)
+    if (hh && ls && ls->highlightColor.a) {  // columns whose header is lit, header row included
+      Display.clip(&ctx.clip);
+      for (Int c = 0; c < columns.elms(); c++)
+        if (Flt lit = columns[c].lit)
+          Rect(origin.x + columns[c]._rect.min.x, ctx.clientRect.min.y, origin.x + columns[c]._rect.max.x, ctx.clientRect.max.y)
+              .draw(ColorAlpha(ls->highlightColor, lit));
+    }
+    Display.clip(&clip);
+    if (showSel)
       for (Int i = sel.elms(); --i >= 0;) {
         Int v = absToVis(sel[i]);
         if (v >= first && v < end) Bar(row(v), ls->selectionColor, ls->selection);
       }
-    if (ls && InRange(highlight, visibleElms) && ls->highlightColor.a && !(highlight == cursor && Mouse.on(0)))
-      Bar(row(highlight), ls->highlightColor, ls->highlight);
-    if (ls && InRange(cursor, visibleElms) && ls->cursorColor.a && (hoverMode || GUI.kb == this)) {
-      if (flags & LIST_SELECTABLE) {
-        Color c = ls->cursorColor;
-        c.a = Byte(Min(255, c.a * 2));
-        if (ls->cursor) ls->cursor->drawBorders(c, Color(0, 0, 0, 0), row(cursor));
-        else row(cursor).drawBorder(c, Display.pixelToScreenSize(IntVec2(1, 1)).x);
-      } else {
-        Bar(row(cursor), ls->cursorColor, ls->cursor);
-      }
-    }
+    if (showHighlight && !(highlight == cursor && Mouse.on(0))) Bar(row(highlight), ls->highlightColor, ls->highlight);
+    if (showCursor) cursorBar(row(cursor));
     if (ls && ls->textStyle) {
       TextStyle style = *ls->textStyle;
       style.align = Vec2(1, 0);
       style.size = Vec2(textSize());
+      Flt markSide = (style.size.x + style.size.y) / 2;
       for (Int v = first; v < end; v++) {
         CPtr e = visData(v);
         if (!e) continue;
@@ -896,27 +994,81 @@ void _List::draw(const GuiParentContext& ctx) {
           const ListColumn& col = columns[c];
           if (!col.visible() || !col.member.type) continue;
           Flt l = col._rect.min.x, r = col._rect.max.x;
-          if (!isImage(col.member.type)) {
-            Str t = col.member.asText(e, col.precision);
-            if (t.is()) {
-              Flt li = l + 0.01f, ri = r - 0.01f;
-              Flt x = ri + (li - ri) * (col.align + 1) / 2 + origin.x + indent;
-              Rect cell(origin.x + l + 0.005f, clip.min.y, origin.x + r - 0.005f, clip.max.y);
-              cell &= ctx.clip;
-              Display.clip(&cell);
-              style.drawText(x, y, t());
+          if (isImage(col.member.type)) {
+            if (const Image* image = col.member.image(e)) {
+              Display.clip(&clip);
+              Flt x = origin.x + l + indent;
+              DrawImage(*image, imageAlpha(e), imageColor(e), Rect(x, y - _elmHeight / 2, x + (r - l), y + _elmHeight / 2));
             }
-            indent = 0;
+            continue;  // the indent goes on to the next cell
           }
+          Rect cell(origin.x + l + 0.005f, clip.min.y, origin.x + r - 0.005f, clip.max.y);
+          cell &= ctx.clip;
+          Str t = col.member.asText(e, col.precision);
+          if (t.is()) {
+            Flt li = l + 0.01f, ri = r - 0.01f;
+            Flt x = ri + (li - ri) * (col.align + 1) / 2 + origin.x + indent;
+            Display.clip(&cell);
+            style.drawText(x, y, t());
+          }
+          Color markColor;
+          if (const ImagePtr& mark = col.member.mark(e, col.member2, markColor)) {
+            Flt cx = origin.x + (l + r) / 2 + indent;
+            Display.clip(&cell);
+            mark->drawFit(markColor, Color(0, 0, 0, 0), Rect(cx - markSide / 2, y - markSide / 2, cx + markSide / 2, y + markSide / 2));
+          }
+          indent = 0;
         }
       }
     }
+  } else if (visibleElms && iconRects) {
+    Display.clip(&clip);
+    Bool vertical = iconsVertical;
+    Int first = Max(0, vertical ? indexAtX(clip.min.x - origin.x) : indexAtY(clip.max.y - top));
+    auto at = [&](Int v) { return Rect(iconRects[v].min + origin, iconRects[v].max + origin); };
+    // Past the clip: right of it in a vertical flow, below it otherwise.
+    auto past = [&](const Rect& r) { return vertical ? r.min.x > clip.max.x : r.max.y < clip.min.y; };
+    if (showSel)
+      for (Int i = 0; i < sel.elms(); i++) {
+        Int v = absToVis(sel[i]);
+        if (v >= first && !past(at(v))) Bar(at(v), ls->selectionColor, ls->selection);
+      }
+    Bool images = InRange(imageColumn, columns.elms());
+    for (Int v = first; v < visibleElms; v++) {
+      CPtr e = visData(v);
+      if (!e) continue;
+      Rect r = at(v);
+      if (past(r)) break;
+      if (showHighlight && v == highlight) Bar(r, ls->highlightColor, ls->highlight);
+      if (showCursor && v == cursor) cursorBar(r);
+      if (images)
+        if (const Image* image = columns[imageColumn].member.image(e)) {
+          Rect pad = iconPadding;
+          Rect inner(r.min.x - pad.min.x * _zoom, r.min.y - pad.min.y * _zoom, r.max.x - pad.max.x * _zoom, r.max.y - pad.max.y * _zoom);
+          DrawImage(*image, imageAlpha(e), imageColor(e), inner);
+        }
+    }
+  }
+  if (visibleElms) {
+    GuiParentContext rows = ctx;
+    rows.clip = clip;
+    eachPlaced(rows, false, [](GuiObj& child, const GuiParentContext& c) { return child.draw(c), false; });
   }
   Display.clip(&ctx.clip);
   if (headersVisible()) {
     GuiParentContext h = headerContext(ctx, true);
     h.visible = ctx.visible && visible();
     for (Int i = 0; i < columns.elms(); i++) columns[i].draw(h);
+    // While an edge is grabbed or under the mouse, the resize image at the pointer.
+    if (const ImagePtr& image = GUI.imageResizeColumn)
+      for (Int i = 0; i < columns.elms(); i++)
+        if (columns[i].resizeEdge) {
+          Display.clip(&ctx.clip);
+          Vec2 size = Display.pixelToScreenSize(IntVec2(image->w(), image->h()));
+          Rect r(Mouse.position - size / 2, Mouse.position + size / 2);
+          image->draw(Display.screenAlignToPixel(r));
+          break;
+        }
   }
 }
 

@@ -167,6 +167,14 @@ class _List : public GuiObj {
   // First and last visible index that can be on screen; (0, -1) for none.
   void visibleRange(Int& first, Int& last, const GuiParentContext* ctx = nullptr) const;
   Vec2 childOffset(const GuiObj& child) const;
+
+  // Placed children: an object carried by an element's cell (a column past
+  // the last one places it after the last column). The list becomes its
+  // parent (its old parent lets it go first); attaching it again moves it.
+  // Only shown elements in the visible range carry their objects, in icon
+  // view only the image column's.
+  _List& addChild(GuiObj& child, Int elm, Int column);
+  void removeChild(GuiObj& child);
   // Moves the parent Region's slide bar so that the element is in view.
   _List& scrollTo(Int vis, Bool immediate = false);
 
@@ -180,6 +188,7 @@ class _List : public GuiObj {
   Bool selectOnly(Int vis);
 
   void parentClientRectChanged(const Rect* old, const Rect* now) override { layout(); }
+  void childRectChanged(const Rect* old, const Rect* now, GuiObj& child) override;
   GuiObj* test(const GuiParentContext& ctx, const Vec2& pos, GuiObj*& mouse_wheel) override;
   void update(const GuiParentContext& ctx) override;
   void draw(const GuiParentContext& ctx) override;
@@ -194,6 +203,11 @@ class _List : public GuiObj {
   Int indexAtX(Flt x) const;  // icon view
   Int indexAtLocal(const Vec2& p) const;
   Int firstIconAt(Int count, Flt key, Bool by_x) const;
+  // The context of a placed child at its cell, false when it is not placed.
+  Bool placedContext(const ListChild& c, Int first, Int last, GuiParentContext& ctx) const;
+  void deletePlaced();
+  // f(child, its context) for every placed child, until f returns true.
+  template <typename F> void eachPlaced(const GuiParentContext& ctx, Bool backwards, F f);
   void setElms(Int elms, const Memp<Bool>& visible);
   void attached(Int cursor, Bool keep);
   void freeMaps();
