@@ -12,6 +12,7 @@
 #include "gui/gui_image.h"
 #include "gui/gui_custom.h"
 #include "gui/gui_objs.h"
+#include "gui/list.h"
 #include "gui/progress.h"
 #include "gui/region.h"
 #include "gui/slide_bar.h"
@@ -77,8 +78,8 @@ ZR_FUZZ_SEEDS(seeds) {
     seeds.add(("v" + std::to_string(v)).c_str(), f);
   }
 
-  // The scrolling widgets: a region holding a slide bar and a text line,
-  // and tabs whose second page holds a label. Tabs come only from files:
+  // The scrolling widgets: a region holding a slide bar, a text line and a
+  // list, and tabs whose second page holds a label. Tabs come only from files:
   // theirs is read from a record written by hand.
   Region region;
   region.create();
@@ -109,13 +110,17 @@ ZR_FUZZ_SEEDS(seeds) {
   tabs.load(tabs_record, Str());
   Text page_label;
   page_label.create(u"on page two");
+  _List list;
+  list.create();
+  list.rect(Rect(0, -0.4f, 0.45f, 0));
+  list.desc(u"rows");
   Memc<GuiTool::GuiObjsEntry> scrolling;
   struct {
     CChar* name;
     GuiObj* obj;
     Int parent, tab;
   } parts[] = {{u"region", &region, -1, -1}, {u"bar", &bar, 0, -1},        {u"line", &line, 0, -1},
-               {u"tabs", &tabs, -1, -1},     {u"label", &page_label, 3, 1}};
+               {u"tabs", &tabs, -1, -1},     {u"label", &page_label, 3, 1}, {u"list", &list, 0, -1}};
   for (const auto& p : parts) {
     GuiTool::GuiObjsEntry& e = scrolling.New();
     e.name = p.name, e.obj = p.obj, e.parent = p.parent, e.tab = p.tab;

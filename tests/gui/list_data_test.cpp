@@ -11,7 +11,10 @@
 #include "core/mem_b.h"
 #include "core/mem_l.h"
 #include "gui/gui.h"
+#include "gui/gui_objs.h"
 #include "gui/list.h"
+#include "gui/region.h"
+#include "tools/gui/gui_objs_writer.h"
 
 namespace ZR {
 namespace {
@@ -293,6 +296,53 @@ TEST_F(ListFixture, CopyHasItsOwnMapsAndColumns) {
   ASSERT_EQ(copy.columns.elms(), 2);
   EXPECT_EQ(copy.columns[0].parent, &copy);
   EXPECT_EQ(copy.visData(0), &items[1]);
+}
+
+// A list's record is the base record: in every file version a list comes
+// back as a list inside its region; a file cut inside the list's record
+// leaves the set empty.
+TEST(ListRecord, LoadsAsAListInItsRegionOrEmptiesTheSet) {
+  Region region;
+  region.create();
+  region.rect(Rect(-0.5f, -0.5f, 0.5f, 0.5f));
+  _List saved;
+  saved.create();
+  saved.desc(u"rows");
+  saved.rect(Rect(0, -0.4f, 0.3f, 0));
+  saved.disabled(true);
+  Memc<GuiTool::GuiObjsEntry> entries;
+  entries.New() = {Str(u"region"), &region, -1, -1};
+  entries.New() = {Str(u"list"), &saved, 0, -1};
+  for (UInt v = 0; v <= GuiTool::GuiObjsVersionLast; v++) {
+    SCOPED_TRACE(v);
+    File f;
+    f.writeMem();
+    GuiTool::WriteGuiObjs(f, entries, v);
+    Long size = f.size();
+    f.pos(0);
+    GuiObjs set;
+    ASSERT_TRUE(set.load(f, Str()));
+    _List* l = set.find<_List>(u"LIST", GO_LIST);
+    ASSERT_TRUE(l);
+    EXPECT_EQ(l->type, GO_LIST);
+    EXPECT_EQ(l->parent, set.find(u"region", GO_REGION));
+    EXPECT_STREQ(Str8(l->_desc)(), "rows");
+    EXPECT_TRUE(l->visible() && l->_disabled);
+    EXPECT_EQ(l->_rect.max.y, 0);
+    EXPECT_EQ(l->_rect.min.x, 0);
+    // Cut inside the list's record, the last in the file: nothing stays.
+    for (Long cut = size - 1; cut >= size - 6; cut--) {
+      File part;
+      part.writeMem();
+      f.pos(0);
+      f.copy(part, cut);
+      part.pos(0);
+      EXPECT_FALSE(set.load(part, Str()));
+      EXPECT_EQ(set.objects(GO_LIST) + set.objects(GO_REGION), 0);
+      EXPECT_EQ(set.table.elms(), 0);
+    }
+  }
+  region.del();
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "gui/desktop.h"
 #include "gui/gui_custom.h"
 #include "gui/gui_image.h"
+#include "gui/list.h"
 #include "gui/progress.h"
 #include "gui/region.h"
 #include "gui/slide_bar.h"
@@ -47,7 +48,8 @@ const GuiObjClass& ClassFor(Int type) {
       ClassOf<GuiCustom>(),    // GO_CUSTOM
       ClassOf<Desktop>(),      // GO_DESKTOP
       ClassOf<GuiImage>(),     // GO_IMAGE
-      {}, {},                  // list, menu bar
+      ClassOf<_List>(),        // GO_LIST
+      {},                      // menu bar
       ClassOf<Progress>(),     // GO_PROGRESS
       ClassOf<Region>(),       // GO_REGION
       ClassOf<SlideBar>(),     // GO_SLIDEBAR

@@ -118,6 +118,16 @@ _List& _List::operator=(const _List& src) {
   return *this;
 }
 
+Bool _List::load(File& f, const Str& path) {
+  del();
+  if (GuiObj::load(f, path)) {
+    type = GO_LIST;
+    return true;
+  }
+  del();
+  return false;
+}
+
 /******************************************************************************/
 // Columns
 

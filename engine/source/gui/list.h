@@ -187,6 +187,10 @@ class _List : public GuiObj {
   Bool select(Int vis, Int dir, Bool pressed, Int touch);
   Bool selectOnly(Int vis);
 
+  // A list's record in an object file is the base record alone; a loaded
+  // list is a list (columns and data come from the application).
+  Bool load(File& f, const Str& path) override;
+
   void parentClientRectChanged(const Rect* old, const Rect* now) override { layout(); }
   void childRectChanged(const Rect* old, const Rect* now, GuiObj& child) override;
   GuiObj* test(const GuiParentContext& ctx, const Vec2& pos, GuiObj*& mouse_wheel) override;
