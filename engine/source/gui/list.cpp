@@ -554,6 +554,9 @@ template <typename F> void _List::eachPlaced(const GuiParentContext& ctx, Bool b
 // shrinking by a new layout when the object was the widest.
 void _List::childRectChanged(const Rect* old, const Rect* now, GuiObj& child) {
   if (!old && !now) return;
+  // Columns move only inside a layout, which sizes the list after them.
+  for (Int i = 0; i < columns.elms(); i++)
+    if (&columns[i] == &child) return;
   Flt base = padding.x + (columns.elms() ? columns.last()._rect.max.x : 0);
   Flt was = base + (old ? old->max.x : 0), will = base + (now ? now->max.x : 0), w = _rect.w();
   Bool after = false;
@@ -985,10 +988,16 @@ void _List::draw(const GuiParentContext& ctx) {
       style.align = Vec2(1, 0);
       style.size = Vec2(textSize());
       Flt markSide = (style.size.x + style.size.y) / 2;
+      // Texts start on whole pixels: the glyph tops of row 0 on a pixel
+      // edge, and a row whose offset falls on half a pixel one pixel up.
+      Vec2 to = origin + Display.screenAlignedToPixelOffset(Vec2(origin.x, style.posY(origin.y - _elmHeight / 2)));
+      Flt pixel = Display.pixelToScreenSize(IntVec2(1, 1)).y;
       for (Int v = first; v < end; v++) {
         CPtr e = visData(v);
         if (!e) continue;
-        Flt y = origin.y - (v + 0.5f) * _elmHeight;
+        Flt rowTop = to.y - v * _elmHeight, rowPixels = v * _elmHeight / pixel;
+        if (std::fabs(rowPixels - std::floor(rowPixels) - 0.5f) <= 0.001f) rowTop += pixel;
+        Flt y = rowTop - _elmHeight / 2;
         Flt indent = (indentOffset >= 0) ? ReadAt<Flt>(e, indentOffset) : 0;
         if (textColorOffset >= 0) style.color = ReadAt<Color>(e, textColorOffset);
         if (textShadowOffset >= 0) style.shadow = ReadAt<Byte>(e, textShadowOffset);
@@ -996,7 +1005,7 @@ void _List::draw(const GuiParentContext& ctx) {
           const Str& t = *static_cast<const Str*>(Ptr(static_cast<const Byte*>(e) + rowTextOffset));
           if (t.is()) {
             Display.clip(&clip);
-            style.drawText(origin.x + 0.01f + indent, y, t());
+            style.drawText(to.x + 0.01f + indent, y, t());
             continue;
           }
         }
@@ -1017,7 +1026,7 @@ void _List::draw(const GuiParentContext& ctx) {
           Str t = col.member.asText(e, col.precision);
           if (t.is()) {
             Flt li = l + 0.01f, ri = r - 0.01f;
-            Flt x = ri + (li - ri) * (col.align + 1) / 2 + origin.x + indent;
+            Flt x = ri + (li - ri) * (col.align + 1) / 2 + to.x + indent;
             Display.clip(&cell);
             style.drawText(x, y, t());
           }
