@@ -163,6 +163,28 @@ struct PeerQuads {
         for (UInt i : {a, a + 1, a + 4, a + 4, a + 1, a + 5}) indexes.push_back(i);
       }
   }
+  // A region with its vertical bar, as its first frame lays them out: the
+  // background (as one more panel of the bar's track), the track, the end
+  // buttons and the handle, the two arrows.
+  void region(const Region& r) {
+    const GuiSkin& skin = *GUI.skin;
+    const SlideBar& bar = r.slideBars[1];
+    const PanelImage &track = *skin.slideBar.background, &button = *skin.slideBar.center.normal;
+    begin(track);
+    panel(track, r._rect);
+    panel(track, bar._rect);
+    end();
+    begin(button);
+    for (const Button& b : bar.buttons) panel(button, b._rect);
+    end();
+    for (Int i = 1; i < 3; i++) {
+      const Image& arrow = *(i == 1 ? skin.slideBar.increase.image : skin.slideBar.decrease.image);
+      begin(arrow);
+      const Rect& b = bar.buttons[i]._rect;
+      quad(Vec2(b.min.x, b.max.y), Vec2(b.max.x, b.min.y), Vec2(0, 0), Vec2(1, 1));
+      end();
+    }
+  }
   // A text's glyphs from x with their cell tops at y; the page they use.
   const Image* glyphs(const Font& font, CChar* text, Flt size, Flt x, Flt y) {
     const Image* page = nullptr;
@@ -374,21 +396,7 @@ static void BM_RegionScroll(benchmark::State& state) {
   // The peer's quads, as the region's first frame lays them out.
   const GuiSkin& skin = *GUI.skin;
   PeerQuads quads;
-  const PanelImage &track = *skin.slideBar.background, &button = *skin.slideBar.center.normal;
-  quads.begin(track);
-  quads.panel(track, region._rect);  // the background, as one more panel
-  quads.panel(track, bar._rect);
-  quads.end();
-  quads.begin(button);
-  for (const Button& b : bar.buttons) quads.panel(button, b._rect);
-  quads.end();
-  for (Int i = 1; i < 3; i++) {
-    const Image& arrow = *(i == 1 ? skin.slideBar.increase.image : skin.slideBar.decrease.image);
-    quads.begin(arrow);
-    const Rect& r = bar.buttons[i]._rect;
-    quads.quad(Vec2(r.min.x, r.max.y), Vec2(r.max.x, r.min.y), Vec2(0, 0), Vec2(1, 1));
-    quads.end();
-  }
+  quads.region(region);
   const TextStyle& style = *skin.text;
   const Font& font = *style.fontUsed();
   quads.begin(*font.page(*font.glyph(u'L')));
@@ -517,22 +525,8 @@ static void BM_ListScroll(benchmark::State& state) {
 
   const GuiSkin& skin = *GUI.skin;
   PeerQuads quads;
-  const PanelImage &track = *skin.slideBar.background, &button = *skin.slideBar.center.normal,
-                   &header = *skin.list.column.normal;
-  quads.begin(track);
-  quads.panel(track, s.region._rect);  // the background, as one more panel
-  quads.panel(track, s.bar()._rect);
-  quads.end();
-  quads.begin(button);
-  for (const Button& b : s.bar().buttons) quads.panel(button, b._rect);
-  quads.end();
-  for (Int i = 1; i < 3; i++) {
-    const Image& arrow = *(i == 1 ? skin.slideBar.increase.image : skin.slideBar.decrease.image);
-    quads.begin(arrow);
-    const Rect& r = s.bar().buttons[i]._rect;
-    quads.quad(Vec2(r.min.x, r.max.y), Vec2(r.max.x, r.min.y), Vec2(0, 0), Vec2(1, 1));
-    quads.end();
-  }
+  quads.region(s.region);
+  const PanelImage& header = *skin.list.column.normal;
   Vec2 origin(s.region.clientRect.min.x, s.region.clientRect.max.y);
   const ListColumn& column = s.list.columns[0];
   Rect head(column._rect.min + origin, column._rect.max + origin);
