@@ -36,6 +36,7 @@
 #include "core/uid.h"
 #include "math/random.h"
 #include "graphics/batcher.h"
+#include "platform/gpu/gpu.h"
 #include "graphics/display.h"
 #include "graphics/main_shader.h"
 #include "gui/button.h"
@@ -268,7 +269,12 @@ void FramePair(benchmark::State& state, Gl_& g, Image& target, const PeerQuads& 
   target.clearRT(Vec4(0, 0, 0, 1));
   Display.alpha(AlphaMode::Blend);
   ours(), peer();  // first draws build their pipelines: not timed
+  Gpu::Counters before = Gpu::counters();
+  ours();
+  Dbl draws = Dbl((Gpu::counters() - before)[Gpu::Call::Draw]);
   Bench::Pair(state, 1, ours, peer);
+  state.counters["draws"] = draws;  // ours, in one frame
+  state.counters["peer_draws"] = Dbl(quads.groups.size());
   state.counters[counter] = state.counters["ratio"];
   state.counters["quads"] = Dbl(quads.indexes.size() / 6);
 }
