@@ -15,6 +15,7 @@
 #include "app/mouse.h"
 #include "app/touch.h"
 #include "gui/gui.h"
+#include "gui/menu.h"
 #include "gui/region.h"
 
 namespace ZR {
@@ -640,6 +641,7 @@ _List& _List::layout() {
   }
   if (headersVisible()) H += headerHeight;
   size(Vec2(W + padding.x, H + padding.y));
+  if (GuiIs(parent, GO_MENU)) static_cast<Menu*>(parent)->fitToList(_rect.size());
   return *this;
 }
 
@@ -830,8 +832,12 @@ Bool _List::updateKeys() {
     else if ((k == KB_PGUP || k == KB_PGDN) && viewMode == LIST_VIEW_LIST) {
       Int page = 1;
       Flt h = 0;
-      if (GuiIs(parent, GO_REGION)) h = static_cast<Region*>(parent)->clientRect.h() - (headersVisible() ? headerHeight : 0);
+      Bool menu = GuiIs(parent, GO_MENU);
+      if (GuiIs(parent, GO_REGION)) h = static_cast<Region*>(parent)->clientRect.h();
+      if (menu) h = Display.h();  // half the screen
+      if (h > 0) h -= headersVisible() ? headerHeight : 0;
       if (_elmHeight > 0 && h > 0) page = Max(1, Int(Min(h / _elmHeight, 2147483647.0f)));  // rows of no height: a page of 1
+      if (menu && page >= visibleElms) page = visibleElms / 2;
       if (cursor < 0) cursor = 0;
       kb.eat(k);
       Int dir = (k == KB_PGUP) ? -1 : 1, target = cursor + dir * page;

@@ -3,6 +3,7 @@
 #include "app/mouse.h"
 #include "gui/gui.h"
 #include "gui/list.h"
+#include "gui/menu.h"
 #include "gui/region.h"
 
 namespace ZR {
@@ -61,6 +62,11 @@ Flt ListColumn::parentWidth() const {
   GuiObj* p = l ? l->parent : nullptr;
   if (!p) return 0;
   if (p->type == GO_REGION) return p->_rect.w() - static_cast<Region*>(p)->slideBarSize;
+  if (p->type == GO_MENU) {  // a combo box's menu is as wide as the box
+    const Menu& m = *static_cast<const Menu*>(p);
+    GuiObj* o = m.owner ? m.owner : m.parent;
+    if (GuiIs(o, GO_COMBOBOX)) return o->_rect.w();
+  }
   return p->clientSize().x;
 }
 
