@@ -470,7 +470,7 @@ void Menu::update(const GuiParentContext& ctx) {
       if (Mouse.moved) keyboardMode = false;
       if (g.menu == this) {
         if (kbd.key) keyboardMode = true;
-      } else if (Mouse.moved && over(g.msover)) {
+      } else if (Mouse.moved && list.contains(g.msover)) {
         activate();
       } else if (kbd.pushed(KB_LEFT) && g.menu && g.menu == kb) {
         Int cursor = list.cursor;
