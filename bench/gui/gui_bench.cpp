@@ -15,15 +15,23 @@
 // the renderer's capture and back, scaled about its centre), updated and
 // drawn, finished, within 1.2x of a GL loop drawing the same quads into a
 // framebuffer texture and that texture back as one premultiplied, scaled
-// quad ("fade_vs_gl").
+// quad ("fade_vs_gl"); sorting 10,000 list rows by a text column
+// within 1.5x of std::sort of the same index array with the same comparison
+// ("sort_vs_std"); a list of 10,000 rows scrolled one row a frame, updated
+// and drawn, finished, within 1.5x of the same kind of GL loop
+// ("list_vs_gl") and within 1.05x of the same list with 100 rows, since
+// only the rows in view cost ("rows_10k_vs_100").
 
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -34,10 +42,12 @@
 #include "core/uid.h"
 #include "math/random.h"
 #include "graphics/batcher.h"
+#include "platform/gpu/gpu.h"
 #include "graphics/display.h"
 #include "graphics/main_shader.h"
 #include "gui/button.h"
 #include "gui/gui.h"
+#include "gui/list.h"
 #include "gui/region.h"
 #include "gui/text.h"
 #include "gui/window.h"
@@ -189,6 +199,28 @@ struct PeerQuads {
     }
     end();
   }
+  // A region with its vertical bar, as its first frame lays them out: the
+  // background (as one more panel of the bar's track), the track, the end
+  // buttons and the handle, the two arrows.
+  void region(const Region& r) {
+    const GuiSkin& skin = *GUI.skin;
+    const SlideBar& bar = r.slideBars[1];
+    const PanelImage &track = *skin.slideBar.background, &button = *skin.slideBar.center.normal;
+    begin(track);
+    panel(track, r._rect);
+    panel(track, bar._rect);
+    end();
+    begin(button);
+    for (const Button& b : bar.buttons) panel(button, b._rect);
+    end();
+    for (Int i = 1; i < 3; i++) {
+      const Image& arrow = *(i == 1 ? skin.slideBar.increase.image : skin.slideBar.decrease.image);
+      begin(arrow);
+      const Rect& b = bar.buttons[i]._rect;
+      quad(Vec2(b.min.x, b.max.y), Vec2(b.max.x, b.min.y), Vec2(0, 0), Vec2(1, 1));
+      end();
+    }
+  }
   // A text's glyphs from x with their cell tops at y; the page they use.
   const Image* glyphs(const Font& font, CChar* text, Flt size, Flt x, Flt y) {
     const Image* page = nullptr;
@@ -293,7 +325,12 @@ void FramePair(benchmark::State& state, Gl_& g, Image& target, const PeerQuads& 
   target.clearRT(Vec4(0, 0, 0, 1));
   Display.alpha(AlphaMode::Blend);
   ours(), peer();  // first draws build their pipelines: not timed
+  Gpu::Counters before = Gpu::counters();
+  ours();
+  Dbl draws = Dbl((Gpu::counters() - before)[Gpu::Call::Draw]);
   Bench::Pair(state, 1, ours, [&] { peer(); });  // the pair copies what it is given
+  state.counters["draws"] = draws;  // ours, in one frame
+  state.counters["peer_draws"] = Dbl(quads.groups.size());
   state.counters[counter] = state.counters["ratio"];
   state.counters["quads"] = Dbl(quads.indexes.size() / 6);
 }
@@ -413,21 +450,7 @@ static void BM_RegionScroll(benchmark::State& state) {
   // The peer's quads, as the region's first frame lays them out.
   const GuiSkin& skin = *GUI.skin;
   PeerQuads quads;
-  const PanelImage &track = *skin.slideBar.background, &button = *skin.slideBar.center.normal;
-  quads.begin(track);
-  quads.panel(track, region._rect);  // the background, as one more panel
-  quads.panel(track, bar._rect);
-  quads.end();
-  quads.begin(button);
-  for (const Button& b : bar.buttons) quads.panel(button, b._rect);
-  quads.end();
-  for (Int i = 1; i < 3; i++) {
-    const Image& arrow = *(i == 1 ? skin.slideBar.increase.image : skin.slideBar.decrease.image);
-    quads.begin(arrow);
-    const Rect& r = bar.buttons[i]._rect;
-    quads.quad(Vec2(r.min.x, r.max.y), Vec2(r.max.x, r.min.y), Vec2(0, 0), Vec2(1, 1));
-    quads.end();
-  }
+  quads.region(region);
   const TextStyle& style = *skin.text;
   const Font& font = *style.fontUsed();
   quads.begin(*font.page(*font.glyph(u'L')));
@@ -594,3 +617,176 @@ static void BM_WindowFade(benchmark::State& state) {
   for (Button& b : buttons) b.del();
 }
 BENCHMARK(BM_WindowFade)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+/******************************************************************************/
+// Lists
+
+namespace {
+
+// Rows of a list: a name of eight random lower-case letters.
+struct Row {
+  Str name;
+};
+
+std::vector<Row> Rows(Int n) {
+  Randomizer random(UID(5, 6, 7, 8));
+  std::vector<Row> rows(static_cast<size_t>(n));
+  for (Row& r : rows) {
+    Char name[9] = {};
+    for (Int c = 0; c < 8; c++) name[c] = Char(u'a' + random(26u));
+    r.name = name;
+  }
+  return rows;
+}
+
+ListColumn NameColumn(Flt width) { return ListColumn(MEMBER_STR, offsetof(Row, name), sizeof(Str), width, u"name"); }
+
+} // namespace
+template <> struct ZR::IsRelocatable<Row> : std::true_type {};
+
+// 10,000 rows sorted by their name column from the same shuffled order:
+// the list's sort (the engine's introsort over the visible indexes, the
+// member's comparison with the container order as the tie-break) against
+// std::sort of the same index array with the same comparison.
+static void BM_ListSort(benchmark::State& state) {
+  constexpr Int N = 10000;
+  std::vector<Row> rows = Rows(N);
+  List<Row> list;
+  list.create();
+  ListColumn name = NameColumn(0.5f);
+  list.setColumns(&name, 1);
+  list.setData(rows.data(), N);
+  std::vector<Int> shuffled(N), peer(N);
+  for (Int i = 0; i < N; i++) shuffled[size_t(i)] = i;
+  Randomizer random(UID(1, 1, 1, 1));
+  for (Int i = N - 1; i > 0; i--) std::swap(shuffled[size_t(i)], shuffled[random(UInt(i + 1))]);
+  const MemberInfo& member = list.columns[0].member;
+  Bench::Pair(
+      state, N,
+      [&] {
+        std::memcpy(list._visToAbs, shuffled.data(), N * sizeof(Int));
+        Bench::Stopwatch watch(Bench::Timer::Thread);
+        list.sortBy(0, 0);
+        return watch.seconds();
+      },
+      [&] {
+        peer = shuffled;
+        Bench::Stopwatch watch(Bench::Timer::Thread);
+        std::sort(peer.begin(), peer.end(), [&](Int a, Int b) {
+          Int c = member.compare(&rows[size_t(a)], &rows[size_t(b)]);
+          return c ? c < 0 : a < b;
+        });
+        return watch.seconds();
+      },
+      Bench::Timer::Thread);
+  for (Int v = 0; v < N; v++)
+    if (list.visToAbs(v) != peer[size_t(v)]) return state.SkipWithError("the two sides sort differently");
+  state.counters["sort_vs_std"] = state.counters["ratio"];
+}
+BENCHMARK(BM_ListSort)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+namespace {
+
+// A list of n rows filling a region as high as the screen on its left,
+// scrolled by its vertical bar.
+struct ScrolledList {
+  std::vector<Row> rows;
+  Region region;
+  List<Row> list;
+
+  explicit ScrolledList(Int n) : rows(Rows(n)) {
+    region.create();
+    region.rect(Rect(-Display.w(), -Display.h(), -Display.w() + 0.8f, Display.h()));
+    list.create();
+    ListColumn name = NameColumn(0.6f);
+    list.setColumns(&name, 1);
+    list.setData(rows.data(), n);
+    region.add(list);
+    GUI.desktop->add(region);
+  }
+  ~ScrolledList() {
+    list.del();
+    region.del();
+  }
+  SlideBar& bar() { return region.slideBars[1]; }
+};
+
+} // namespace
+
+// A list of 10,000 rows scrolled one row a frame, updated and drawn,
+// finished, against the GL loop over the quads of its first frame: the
+// region's background, its bar's track, end buttons, handle and arrows,
+// the header button and its caption, and the glyphs of every row in view.
+static void BM_ListScroll(benchmark::State& state) {
+  if (!Ready()) return state.SkipWithError("no device");
+  MutexLocker lock(DisplayLock);
+  Image& target = Target();
+  Gl_ g;
+  ScrolledList s(10000);
+  if (!s.bar().visible()) return state.SkipWithError("the region does not scroll");
+
+  const GuiSkin& skin = *GUI.skin;
+  PeerQuads quads;
+  quads.region(s.region);
+  const PanelImage& header = *skin.list.column.normal;
+  Vec2 origin(s.region.clientRect.min.x, s.region.clientRect.max.y);
+  const ListColumn& column = s.list.columns[0];
+  Rect head(column._rect.min + origin, column._rect.max + origin);
+  quads.begin(header);
+  quads.panel(header, head);
+  quads.end();
+  const Font& font = *skin.list.textStyle->fontUsed();
+  quads.begin(*font.page(*font.glyph(u'a')));
+  Flt size, inset;
+  column.textStyle(size, inset);
+  quads.glyphs(font, column.text(), size, head.min.x + inset, head.center().y + size / 2);
+  Int first, last;
+  s.list.visibleRange(first, last);
+  Flt row = s.list.elmHeight(), text = s.list.textSize();
+  for (Int v = first; v <= last; v++)
+    quads.glyphs(font, s.list.visData(v)->name(), text, origin.x + 0.01f, head.min.y - (v + 0.5f) * row + text / 2);
+  quads.end();
+  Int step = 0;
+  FramePair(state, g, target, quads, [&] {
+    step = (step + 1) % 1000;
+    s.bar().offset(step * row);
+  }, "list_vs_gl");
+  state.counters["rows_drawn"] = last - first + 1;
+}
+BENCHMARK(BM_ListScroll)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Only the rows in view cost: the frame of the 10,000-row list against the
+// frame of the same list with 100 rows, each scrolled one row a frame over
+// the same offsets, the other list hidden.
+static void BM_ListRows(benchmark::State& state) {
+  if (!Ready()) return state.SkipWithError("no device");
+  MutexLocker lock(DisplayLock);
+  Gl_ g;
+  Target().clearRT(Vec4(0, 0, 0, 1));
+  Display.alpha(AlphaMode::Blend);
+  ScrolledList large(10000), small(100);
+  Int first, last;
+  small.list.visibleRange(first, last);
+  Int steps = 100 - (last - first), step = 0;
+  auto frame = [&](ScrolledList& shown, ScrolledList& hidden) {
+    hidden.region.hide();
+    shown.region.show();
+    shown.bar().offset(step * shown.list.elmHeight());
+    Bench::Stopwatch watch;
+    GUI.update();
+    GUI.draw();
+    Batcher.end();
+    g.finish();
+    return watch.seconds();
+  };
+  Bench::Pair(
+      state, 1,
+      [&] { return frame(large, small); },
+      [&] {
+        step = (step + 1) % steps;
+        return frame(small, large);
+      },
+      Bench::Timer::Wall);
+  state.counters["rows_10k_vs_100"] = state.counters["ratio"];
+}
+BENCHMARK(BM_ListRows)->UseManualTime()->Unit(benchmark::kMillisecond);

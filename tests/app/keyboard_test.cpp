@@ -285,6 +285,8 @@ TEST(KeyShortcutTest, PushedMatchesTheModifiersExactly) {
       {{K::ALT, K::CHARACTER, u'z'}, 0, u'z', false, false, KB_RALT, false, false},  // only Left Alt counts
       {{0, K::CHARACTER, u'z'}, 0, u'z', false, false, KB_RALT, false, true},
       {{0, 2, u'z'}, 0, u'z', false, false, 0, false, false},  // no such kind
+      {{}, 0, 0, false, false, 0, false, false},                  // none: not even in a frame without typing
+      {{0, K::KEY, 0}, 0, 0, false, false, 0, false, false},
   };
   for (const Case& c : cases) {
     SetFrame(c.key, c.character, c.ctrl, c.shift, c.alt, c.win);

@@ -8,10 +8,13 @@
 #include "core/file.h"
 #include "gui/button.h"
 #include "gui/check_box.h"
+#include "gui/combo_box.h"
 #include "gui/desktop.h"
 #include "gui/gui_image.h"
 #include "gui/gui_custom.h"
 #include "gui/gui_objs.h"
+#include "gui/list.h"
+#include "gui/menu_bar.h"
 #include "gui/progress.h"
 #include "gui/region.h"
 #include "gui/slide_bar.h"
@@ -77,8 +80,8 @@ ZR_FUZZ_SEEDS(seeds) {
     seeds.add(("v" + std::to_string(v)).c_str(), f);
   }
 
-  // The scrolling widgets: a region holding a slide bar and a text line,
-  // and tabs whose second page holds a label. Tabs come only from files:
+  // The scrolling widgets: a region holding a slide bar, a text line and a
+  // list, and tabs whose second page holds a label. Tabs come only from files:
   // theirs is read from a record written by hand.
   Region region;
   region.create();
@@ -109,13 +112,17 @@ ZR_FUZZ_SEEDS(seeds) {
   tabs.load(tabs_record, Str());
   Text page_label;
   page_label.create(u"on page two");
+  _List list;
+  list.create();
+  list.rect(Rect(0, -0.4f, 0.45f, 0));
+  list.desc(u"rows");
   Memc<GuiTool::GuiObjsEntry> scrolling;
   struct {
     CChar* name;
     GuiObj* obj;
     Int parent, tab;
   } parts[] = {{u"region", &region, -1, -1}, {u"bar", &bar, 0, -1},        {u"line", &line, 0, -1},
-               {u"tabs", &tabs, -1, -1},     {u"label", &page_label, 3, 1}};
+               {u"tabs", &tabs, -1, -1},     {u"label", &page_label, 3, 1}, {u"list", &list, 0, -1}};
   for (const auto& p : parts) {
     GuiTool::GuiObjsEntry& e = scrolling.New();
     e.name = p.name, e.obj = p.obj, e.parent = p.parent, e.tab = p.tab;
@@ -159,4 +166,61 @@ ZR_FUZZ_SEEDS(seeds) {
   f.writeMem();
   GuiTool::WriteGuiObjs(f, window_set);
   seeds.add("window", f);
+
+  // Menus: a menu built from a tree, a menu bar and a combo box in a window,
+  // and a combo box in each of its two older layouts (the oldest holding a
+  // text line's record).
+  Node<MenuElm> tree;
+  tree += MenuElm().create(u"open");
+  (tree += MenuElm().create(u"recent")) += MenuElm().create(u"one");
+  Menu menu;
+  menu.create().create(tree);
+  MenuBar menu_bar;
+  menu_bar.create();
+  ComboBox combo;
+  combo.create();
+  combo.index = 1, combo.menuAlign = -1;
+  Memc<GuiTool::GuiObjsEntry> menus;
+  menus.New() = {Str(u"window"), &win, -1, -1};
+  menus.New() = {Str(u"menu"), &menu, -1, -1};
+  menus.New() = {Str(u"bar"), &menu_bar, 0, -1};
+  menus.New() = {Str(u"combo"), &combo, 0, -1};
+  File m;
+  m.writeMem();
+  GuiTool::WriteGuiObjs(m, menus);
+  seeds.add("menus", m);
+  for (UInt version : {0u, 1u}) {
+    File old;
+    old.writeMem();
+    old.putVarUInt(0);  // a version-0 base record
+    old.putByte(0), old.putByte(0), old.put(Rect(0, -0.1f, 0.4f, 0));
+    old.putVarUInt(version);
+    old.putByte(1), old.putByte(1);  // kbFocus, flags
+    if (version == 0) old.put(Int(0));
+    old.put(Int(0));  // index
+    if (version == 0) line.save(old, Str());
+    inside.save(old, Str());
+    // The set around it: one combo box, written with a placeholder record
+    // that the old one replaces.
+    ComboBox placeholder;
+    Memc<GuiTool::GuiObjsEntry> one;
+    one.New() = {Str(u"combo"), &placeholder, -1, -1};
+    placeholder.type = GO_COMBOBOX;
+    File set;
+    set.writeMem();
+    GuiTool::WriteGuiObjs(set, one);
+    File probe;
+    probe.writeMem();
+    placeholder.save(probe, Str());
+    File legacy;
+    legacy.writeMem();
+    Memc<Byte> head;
+    head.setNum(Int(set.size() - probe.size()));
+    set.pos(0);
+    set.get(head.data(), head.elms());
+    legacy.put(head.data(), head.elms());
+    old.pos(0);
+    old.copy(legacy);
+    seeds.add(("combo_legacy_v" + std::to_string(version)).c_str(), legacy);
+  }
 }

@@ -231,8 +231,11 @@ void KeyboardUpdate() {
 static Bool FlagsCtrl(Byte f) { return f & (KeyShortcut::CTRL | KeyShortcut::CTRL2); }
 static Bool FlagsWin(Byte f) { return f & (KeyShortcut::WIN | KeyShortcut::WIN2); }
 
+// A shortcut without a key or character is none: without this check it
+// would match every frame in which nothing was typed.
 Bool KeyShortcut::pushed() const {
   const KeyboardClass& kb = Keyboard;
+  if (!code) return false;
   if (kind == KEY) {
     return code == kb.key && kb.ctrl == FlagsCtrl(flags) && kb.shift == Bool(flags & SHIFT) &&
            kb.alt == Bool(flags & ALT) && kb.win == FlagsWin(flags) && ((flags & REPEAT) || kb.pushed(Byte(code)));

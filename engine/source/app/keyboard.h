@@ -57,6 +57,8 @@ enum : Byte {
   KB_RCTRL = 0xA3,
   KB_LALT = 0xA4,
   KB_RALT = 0xA5,
+  KB_NAV_BACK = 0xA6,  // "NavigateBackward"
+  KB_FIND = 0xAA,
 };
 
 // State bits of keys, mouse buttons, touches and pad buttons.

@@ -66,9 +66,11 @@ struct _Memx {
 
 template <typename T>
 struct Memx : _Memx {
-  static_assert(alignof(T) <= HeaderSize, "Memx keeps its elements 16-byte aligned");
-
-  explicit Memx(Int block_elms = 32) : _Memx(sizeof(T), block_elms, ClassNew<T>, ClassDel<T>) {}
+  // Checked where the pool is made, not where it is declared, so that a
+  // type may hold a pool of itself (a tree node's children).
+  explicit Memx(Int block_elms = 32) : _Memx(sizeof(T), block_elms, ClassNew<T>, ClassDel<T>) {
+    static_assert(alignof(T) <= HeaderSize, "Memx keeps its elements 16-byte aligned");
+  }
 
   T& operator[](Int i) const { return *static_cast<T*>(_Memx::operator[](i)); }
   T& first() const { return (*this)[0]; }

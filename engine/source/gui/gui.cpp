@@ -16,6 +16,7 @@
 #include "gui/button.h"
 #include "gui/dialog.h"
 #include "gui/gui_skin.h"
+#include "gui/menu.h"
 #include "gui/region.h"
 #include "gui/tabs.h"
 #include "gui/window.h"
@@ -283,8 +284,12 @@ void GUIClass::screenResized(Flt old_w, Flt old_h) {
     d._rect = full;
     d.clientRectChanged(old, full);
   }
-  // An open menu of a desktop's menu bar keeps its distance to the left edge
-  // once menus and menu bars exist.
+  // An open menu of a desktop's menu bar keeps its distance to the left edge.
+  if (GuiIs(menu, GO_MENU)) {
+    Menu& m = *static_cast<Menu*>(menu);
+    GuiObj* bar = m.owner ? m.owner : m.parent;
+    if (GuiIs(bar, GO_MENU_BAR) && GuiIs(bar->parent, GO_DESKTOP)) m.move(Vec2(old_w - Display.w(), 0));
+  }
 }
 
 Color GUIClass::borderColor() const { return skin ? skin->borderColor : Color(0, 0, 0, 112); }

@@ -11,10 +11,13 @@
 #include "core/file.h"
 #include "gui/button.h"
 #include "gui/check_box.h"
+#include "gui/combo_box.h"
 #include "gui/desktop.h"
 #include "gui/gui_custom.h"
 #include "gui/gui.h"
 #include "gui/gui_objs.h"
+#include "gui/list.h"
+#include "gui/menu_bar.h"
 #include "gui/region.h"
 #include "gui/slide_bar.h"
 #include "gui/tabs.h"
@@ -47,8 +50,15 @@ static Bool IsContainer(Byte type) {
   }
 }
 
+GuiObj* GuiObj::up() const {
+  if (type == GO_MENU)
+    if (GuiObj* owner = static_cast<const Menu*>(this)->owner) return owner;
+  return parent;
+}
+
 Vec2 GuiObj::clientSize() const {
   switch (type) {
+    case GO_MENU: return static_cast<const Menu*>(this)->clientRect.size();
     case GO_WINDOW: return static_cast<const Window*>(this)->client.size();
     case GO_REGION: return static_cast<const Region*>(this)->clientRect.size();
     default: return _rect.size();
@@ -70,6 +80,10 @@ Rect GuiObj::localClientRect() const {
 // The top-left inset of the client area inside the rectangle.
 static Vec2 ClientInset(const GuiObj& o) {
   switch (o.type) {
+    case GO_MENU: {
+      const Menu& m = static_cast<const Menu&>(o);
+      return Vec2(m.clientRect.min.x - m._rect.min.x, m.clientRect.max.y - m._rect.max.y);
+    }
     case GO_WINDOW: {
       const Window& w = static_cast<const Window&>(o);
       return Vec2(w.client.min.x - w._rect.min.x, w.client.max.y - w._rect.max.y);
@@ -84,8 +98,15 @@ static Vec2 ClientInset(const GuiObj& o) {
 
 Vec2 GuiObj::screenPos() const {
   Vec2 p(_rect.min.x, _rect.max.y);
-  for (const GuiObj* q = parent; q; q = q->parent) {
+  for (const GuiObj *from = this, *q = parent; q; from = q, q = q->parent) {
     switch (q->type) {
+      case GO_MENU: {  // its client rectangle is on screen already
+        const Rect& c = static_cast<const Menu*>(q)->clientRect;
+        return p + Vec2(c.min.x, c.max.y);
+      }
+      case GO_LIST:  // a placed child sits in its element's cell
+        p += static_cast<const _List*>(q)->childOffset(*from) + Vec2(q->_rect.min.x, q->_rect.max.y);
+        break;
       case GO_WINDOW: {
         const Rect& c = static_cast<const Window*>(q)->client;
         p += Vec2(c.min.x, c.max.y);
@@ -393,6 +414,7 @@ GuiObj& GuiObj::add(GuiObj& child) {
 
 GuiObj& GuiObj::remove(GuiObj& child) {
   if (type == GO_TABS) static_cast<Tabs*>(this)->removeChild(child);
+  else if (type == GO_LIST) static_cast<_List*>(this)->removeChild(child);
   else if (GuiObjChildren* list = children())
     if (list->remove(child) && type == GO_REGION) childRectChanged(child._visible ? &child._rect : nullptr, nullptr, child);
   return *this;
@@ -502,7 +524,7 @@ void GuiObj::clientRectChanged(const Rect& old, const Rect& now) {
 // Activation and focus
 
 // Hides the open menus from the innermost outwards while keep(menu) is
-// false. Menus come with their own issue; until then none is ever open.
+// false.
 template <typename Keep> static void CloseMenus(Keep keep) {
   for (GuiObj* m = GUI.menu; GuiIs(m, GO_MENU);) {
     if (keep(m)) break;
@@ -530,6 +552,7 @@ GuiObj& GuiObj::activate() {
 
 // A container's remembered focus child, or null for a type without one.
 static GuiObj** KbLink(GuiObj& c) {
+  if (c.type == GO_MENU) return &static_cast<Menu&>(c).kb;
   GuiObjChildren* list = c.children();
   return list ? &list->kb : nullptr;
 }
@@ -555,6 +578,11 @@ void GuiObj::kbSet() {
       o = (t && (t->focusable() || t->children.kb)) ? t : nullptr;
       continue;
     }
+    if (o->type == GO_MENU_BAR) {  // the menu it holds open
+      MenuBar& bar = *static_cast<MenuBar*>(o);
+      o = (InRange(bar.open, bar.elms.elms()) && bar.elms[bar.open].menu.visible()) ? &bar.elms[bar.open].menu : nullptr;
+      continue;
+    }
     GuiObj** link = IsContainer(o->type) ? KbLink(*o) : nullptr;
     o = link ? *link : nullptr;
   }
@@ -565,7 +593,7 @@ void GuiObj::kbSet() {
 void GuiObj::kbClear() {
   if (GuiObj* c = container())
     if (GuiObj** link = KbLink(*c))
-      if (*link == this) *link = nullptr;
+      if (*link == this) *link = (c->type == GO_MENU) ? &static_cast<Menu*>(c)->list : nullptr;  // a menu falls back to its rows
   if (contains(GUI.kb)) {
     GuiObj* f = parent;
     while (f && !f->focusable()) f = f->parent;

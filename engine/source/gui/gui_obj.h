@@ -177,8 +177,8 @@ class GuiObj {
   void kbSet();
   void kbClear();
 
-  // The object one step up: the parent (a Menu's owner, once menus exist).
-  GuiObj* up() const { return parent; }
+  // The object one step up: the parent, but a Menu's owner when it has one.
+  GuiObj* up() const;
 };
 
 // obj exists and has the type code; false for null.

@@ -10,9 +10,12 @@
 #include "core/uid.h"
 #include "gui/button.h"
 #include "gui/check_box.h"
+#include "gui/combo_box.h"
 #include "gui/desktop.h"
 #include "gui/gui_custom.h"
 #include "gui/gui_image.h"
+#include "gui/list.h"
+#include "gui/menu_bar.h"
 #include "gui/progress.h"
 #include "gui/region.h"
 #include "gui/slide_bar.h"
@@ -43,11 +46,13 @@ const GuiObjClass& ClassFor(Int type) {
       {},                      // none
       ClassOf<Button>(),       // GO_BUTTON
       ClassOf<CheckBox>(),     // GO_CHECKBOX
-      {}, {},                  // combo box, menu
+      ClassOf<ComboBox>(),     // GO_COMBOBOX
+      ClassOf<Menu>(),         // GO_MENU
       ClassOf<GuiCustom>(),    // GO_CUSTOM
       ClassOf<Desktop>(),      // GO_DESKTOP
       ClassOf<GuiImage>(),     // GO_IMAGE
-      {}, {},                  // list, menu bar
+      ClassOf<_List>(),        // GO_LIST
+      ClassOf<MenuBar>(),      // GO_MENU_BAR
       ClassOf<Progress>(),     // GO_PROGRESS
       ClassOf<Region>(),       // GO_REGION
       ClassOf<SlideBar>(),     // GO_SLIDEBAR
