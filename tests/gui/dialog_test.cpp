@@ -16,6 +16,7 @@
 #include "gui/gui_objs.h"
 #include "gui/progress.h"
 #include "gui/slider.h"
+#include "gui_objs_round_trip.h"
 #include "tools/gui/gui_objs_writer.h"
 #include "gui_harness.h"
 
@@ -159,12 +160,8 @@ TEST_F(Dialogs, WindowDialog) {
   entries.New() = {Str(u"check"), &check, 0, -1};
   entries.New() = {Str(u"slider"), &slider, 0, -1};
   entries.New() = {Str(u"bar"), &bar, 0, -1};
-  File f;
-  f.writeMem();
-  GuiTool::WriteGuiObjs(f, entries);
-  f.pos(0);
   GuiObjs set;
-  ASSERT_TRUE(set.load(f, Str()));
+  ASSERT_TRUE(LoadBack(set, entries));
   Window& win = set.get<Window>(u"window", GO_WINDOW);
   CheckBox& box = set.get<CheckBox>(u"check", GO_CHECKBOX);
   win.hide();

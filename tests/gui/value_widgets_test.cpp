@@ -15,6 +15,7 @@
 #include "gui/gui_objs.h"
 #include "gui/progress.h"
 #include "gui/slider.h"
+#include "gui_objs_round_trip.h"
 #include "tools/gui/gui_objs_writer.h"
 #include "gui_harness.h"
 
@@ -222,12 +223,8 @@ TEST(ValueRecords, EveryVersionLoads) {
   entries.New() = {Str(u"check"), &c, -1, -1};
   entries.New() = {Str(u"bar"), &p, -1, -1};
   entries.New() = {Str(u"slider"), &s, -1, -1};
-  File f;
-  f.writeMem();
-  GuiTool::WriteGuiObjs(f, entries);
-  f.pos(0);
   GuiObjs set;
-  ASSERT_TRUE(set.load(f, Str()));
+  ASSERT_TRUE(LoadBack(set, entries));
   CheckBox& c2 = set.get<CheckBox>(u"check", GO_CHECKBOX);
   EXPECT_TRUE(c2.on && c2.mixed && c2.kbFocus);
   Progress& p2 = set.get<Progress>(u"bar", GO_PROGRESS);

@@ -15,6 +15,7 @@
 #include "gui/gui_objs.h"
 #include "gui/window.h"
 #include "image/render_target.h"
+#include "gui_objs_round_trip.h"
 #include "tools/gui/gui_objs_writer.h"
 #include "gui_harness.h"
 
@@ -322,12 +323,8 @@ TEST(WindowRecord, EveryVersionLoads) {
   Memc<GuiTool::GuiObjsEntry> entries;
   entries.New() = {Str(u"window"), &w, -1, -1};
   for (Int v = 0; v < 4; v++) entries.New() = {Str(u"old") + v, &olds[v], -1, -1};
-  File f;
-  f.writeMem();
-  GuiTool::WriteGuiObjs(f, entries);
-  f.pos(0);
   GuiObjs set;
-  ASSERT_TRUE(set.load(f, Str()));
+  ASSERT_TRUE(LoadBack(set, entries));
   Window& n = set.get<Window>(u"window", GO_WINDOW);
   EXPECT_EQ(test::U(n.title), u"Options");
   EXPECT_EQ(n.flag, WindowFlag::Resizable);
