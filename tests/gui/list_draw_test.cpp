@@ -31,9 +31,15 @@ struct Entry {
   Byte flags;  // odd: a toggle, whose mark shows faint while off
 };
 
+struct Row {
+  Str name;
+  Int count;
+};
+
 }  // namespace
 template <> struct ZR::IsRelocatable<Icon> : std::true_type {};
 template <> struct ZR::IsRelocatable<Entry> : std::true_type {};
+template <> struct ZR::IsRelocatable<Row> : std::true_type {};
 namespace {
 
 class ListDraw : public Harness {
@@ -140,6 +146,50 @@ TEST_F(ListDraw, CheckMarksShowFullOrFaint) {
   EXPECT_GT(full, 60);
   EXPECT_GT(faint, 0);
   EXPECT_LT(faint * 4, full);
+  list.del();
+}
+
+// Cell text follows its column's alignment: a name column's text starts at
+// its left inset, a number column's (right-aligned by default) ends at its
+// right inset, whole inside the cell rather than cut off past its edge.
+TEST_F(ListDraw, NumberColumnsEndTheirTextAtTheRightInset) {
+  Row rows[1] = {{u"abc", 12345}};
+  List<Row> list;
+  list.create();
+  ListColumn cols[2] = {ListColumn(MEMBER_STR, offsetof(Row, name), sizeof(Str), 0.7f, u"name"),
+                        ListColumn(MEMBER_INT, offsetof(Row, count), sizeof(Int), 0.7f, u"count")};
+  list.setColumns(cols, 2, true);
+  list.elmHeight(0.2f);
+  list.textSize(0, 0.9f);
+  list.setData(rows, 1);
+  region.add(list);
+  frame();
+  save("ListColumnAlign");
+
+  // The ink's horizontal extent in each cell: pixels of the row's centre
+  // band that differ from the same band one row lower (no element there).
+  Vec2 top = list.screenPos();
+  Flt step = 2 * Display.w() / W;
+  Memc<Color> image = pixels();
+  auto ink = [&](Flt l, Flt r, Flt& first, Flt& last) {
+    IntVec2 from = pixel(Vec2(top.x + l, top.y - 0.06f)), to = pixel(Vec2(top.x + r, top.y - 0.14f));
+    Int lower = pixel(Vec2(0, top.y - 0.3f)).y - pixel(Vec2(0, top.y - 0.1f)).y;
+    first = r, last = l;
+    for (Int x = from.x; x < to.x; x++)
+      for (Int y = from.y; y <= to.y; y++)
+        if (Diff(image[y * W + x], image[(y + lower) * W + x]) > 60) {
+          Flt at = (x + 0.5f) * step - Display.w() - top.x;
+          first = std::min(first, at);
+          last = std::max(last, at);
+        }
+  };
+  Flt first, last;
+  ink(0, 0.7f, first, last);
+  EXPECT_NEAR(first, 0.01f, 3 * step);
+  EXPECT_LT(last, 0.35f);
+  ink(0.7f, 1.4f, first, last);
+  EXPECT_NEAR(last, 1.39f, 3 * step);
+  EXPECT_GT(last - first, 0.15f) << "five digits, not a sliver";
   list.del();
 }
 

@@ -1011,6 +1011,7 @@ void _List::draw(const GuiParentContext& ctx) {
           const Str& t = *static_cast<const Str*>(Ptr(static_cast<const Byte*>(e) + rowTextOffset));
           if (t.is()) {
             Display.clip(&clip);
+            style.align.x = 1;
             style.drawText(to.x + 0.01f + indent, y, t());
             continue;
           }
@@ -1031,9 +1032,13 @@ void _List::draw(const GuiParentContext& ctx) {
           cell &= ctx.clip;
           Str t = col.member.asText(e, col.precision);
           if (t.is()) {
+            // The anchor moves between the insets with the column's
+            // alignment, and the text hangs from it the same way: a
+            // right-aligned column's text ends at its right inset.
             Flt li = l + 0.01f, ri = r - 0.01f;
             Flt x = ri + (li - ri) * (col.align + 1) / 2 + to.x + indent;
             Display.clip(&cell);
+            style.align.x = col.align;
             style.drawText(x, y, t());
           }
           Color markColor;
