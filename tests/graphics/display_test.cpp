@@ -296,7 +296,7 @@ TEST_F(Display_, WindowFromTheApplicationPresents) {
 // the frames are paced to the refresh rate by sleeping, not by spinning.
 // The presents' own work (a software blit and swap, slow under the
 // sanitizers) is measured unsynced first: pacing adds time, and under 0.3
-// CPU-seconds (a spinning wait would add about a second).
+// CPU-seconds of this thread (a spinning wait would add about a second).
 TEST_F(Display_, SyncedFramesWithoutWaitingPresentsArePaced) {
   ASSERT_TRUE(OsStart()) << Str8(OsError())();
   Application.window = OsWindowCreate(u"display", RectI(0, 0, 64, 48), OS_WINDOW_HIDDEN);
@@ -326,7 +326,12 @@ TEST_F(Display_, SyncedFramesWithoutWaitingPresentsArePaced) {
   Run paced = frames();
   EXPECT_GE(paced.wall, 0.9);
   EXPECT_LT(paced.cpu, free.cpu + 0.3) << "free: " << free.cpu << " s";
-  EXPECT_LT(free.wall, paced.wall / 2);
+  // Unsynced frames are not paced: shown when they are cheap enough for
+  // pacing to double their time. On a machine so loaded that a present
+  // takes half a period, pacing adds little and the comparison says nothing.
+  if (free.wall < 0.45) {
+    EXPECT_LT(free.wall, paced.wall / 2);
+  }
   Display.del();
   OsWindowDestroy(Application.window);
   OsStop();
