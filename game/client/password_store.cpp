@@ -33,9 +33,14 @@ const SecretSchema* AccountSchema() {
   return &schema;
 }
 
+GHashTable* AccountAttributes(const Str& account) {
+  return secret_attributes_build(AccountSchema(), "account", ToUtf8(account)(), nullptr);
+}
+
 // One call to the service: its own main context, made the thread's default
 // while the call lives so that GLib and libsecret answer on it; the
-// cancellable that the limit's timer fires; and the first failure's reason.
+// cancellable that the limit's timer fires; the service once opened; and
+// the first failure's reason. Every exchange after a failure is skipped.
 class ServiceCall {
  public:
   ServiceCall() : context_(g_main_context_new()), cancellable_(g_cancellable_new()) {
@@ -44,12 +49,13 @@ class ServiceCall {
     g_source_set_callback(timer_, expire, this, nullptr);
     g_source_attach(timer_, context_);
   }
-  // Runs after the call's proxies are gone: GLib hands their signal
-  // subscriptions' last clean-up to this context, so it runs once more.
+  // The proxies go first: GLib hands their signal subscriptions' last
+  // clean-up to this context, so it runs once more before it goes.
   ~ServiceCall() {
+    if (service_) g_object_unref(service_);
+    if (bus_) g_object_unref(bus_);
     g_source_destroy(timer_);
     g_source_unref(timer_);
-    if (bus_) g_object_unref(bus_);
     g_object_unref(cancellable_);
     while (g_main_context_iteration(context_, FALSE)) {}
     g_main_context_pop_thread_default(context_);
@@ -58,10 +64,15 @@ class ServiceCall {
   ServiceCall(const ServiceCall&) = delete;
   ServiceCall& operator=(const ServiceCall&) = delete;
 
+  Bool ok() const { return !reason_.is(); }
+  const Str& reason() const { return reason_; }
+  void fail(CChar8* reason) {
+    if (ok()) reason_ = OsFromUtf8(reason);
+  }
+
   // Runs one exchange: start(cancellable, callback, data) begins it, and
-  // finish(result, &error) takes its answer once it came. A failure (also
-  // the limit's cancel) keeps its reason, and every later exchange of the
-  // call fails at once, cancelled.
+  // finish(result, &error) takes its answer once it came. A failure (the
+  // limit's cancel too) keeps its reason and cancels what would follow.
   template <typename Start, typename Finish>
   auto run(Start start, Finish finish) {
     GAsyncResult* result = nullptr;
@@ -87,17 +98,26 @@ class ServiceCall {
     // goes away; the game must outlive the desktop's bus. The service's
     // proxy takes this same connection while we hold it.
     g_dbus_connection_set_exit_on_close(bus_, FALSE);
-    return run(
+    service_ = run(
         [](GCancellable* c, GAsyncReadyCallback cb, gpointer d) {
           secret_service_open(SECRET_TYPE_SERVICE, nullptr, SECRET_SERVICE_OPEN_SESSION, c, cb, d);
         },
         secret_service_open_finish);
+    return service_;
   }
 
-  void fail(CChar8* reason) {
-    if (!reason_.is()) reason_ = OsFromUtf8(reason);
+  // The account's items (the caller frees the list), unlocked or not: no
+  // search of ours unlocks (SECRET_SEARCH_UNLOCK would prompt), so a locked
+  // item comes back without its secret.
+  GList* search(const Str& account, SecretSearchFlags flags) {
+    if (!open()) return nullptr;
+    g_autoptr(GHashTable) attributes = AccountAttributes(account);
+    return run(
+        [&](GCancellable* c, GAsyncReadyCallback cb, gpointer d) {
+          secret_service_search(service_, AccountSchema(), attributes, flags, c, cb, d);
+        },
+        [&](GAsyncResult* r, GError** e) { return secret_service_search_finish(service_, r, e); });
   }
-  const Str& reason() const { return reason_; }
 
  private:
   static void answered(GObject*, GAsyncResult* result, gpointer out) {
@@ -114,28 +134,23 @@ class ServiceCall {
   GCancellable* cancellable_;
   GSource* timer_ = nullptr;
   GDBusConnection* bus_ = nullptr;
+  SecretService* service_ = nullptr;
   Bool expired_ = false;
   Str reason_;
 };
-
-GHashTable* AccountAttributes(const Str8& account) {
-  return secret_attributes_build(AccountSchema(), "account", account(), nullptr);
-}
 
 // The one log line of a failed call: what the player loses, and the
 // service's reason (which never holds the secret or the account name).
 void LogFailure(CChar* what, const ServiceCall& call) {
   LogLine(Str(what) + u" (Secret Service: " + call.reason() + u")");
 }
-constexpr CChar* NotSaved = u"The password is not remembered, only the account name";
 
 } // namespace
 
 bool passwordStore::save(const Str& account, const Str& password) {
   if (!password.is()) return clear(account);
-  Str8 name = ToUtf8(account);
   ServiceCall call;
-  g_autoptr(SecretService) service = call.open();
+  SecretService* service = call.open();
   g_autoptr(SecretCollection) keyring = nullptr;
   if (service) {
     keyring = call.run(
@@ -143,78 +158,55 @@ bool passwordStore::save(const Str& account, const Str& password) {
           secret_collection_for_alias(service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, c, cb, d);
         },
         secret_collection_for_alias_finish);
+    // Making a default keyring, or unlocking it, would prompt.
     if (!keyring) call.fail("no default keyring");
     else if (secret_collection_get_locked(keyring)) call.fail("the keyring is locked");
   }
-  g_autoptr(SecretItem) item = nullptr;
-  if (keyring && !call.reason().is()) {
-    g_autoptr(GHashTable) attributes = AccountAttributes(name);
+  if (call.ok()) {
+    g_autoptr(GHashTable) attributes = AccountAttributes(account);
     Str8 label = ToUtf8(Str(u"Sorv-K password of ") + account);
     Str8 secret = ToUtf8(password);
     g_autoptr(SecretValue) value = secret_value_new(secret(), secret.length(), "text/plain");
-    item = call.run(
+    g_autoptr(SecretItem) item = call.run(
         [&](GCancellable* c, GAsyncReadyCallback cb, gpointer d) {
-          secret_item_create(keyring, AccountSchema(), attributes, label(), value, SECRET_ITEM_CREATE_REPLACE, c, cb, d);
+          secret_item_create(keyring, AccountSchema(), attributes, label(), value, SECRET_ITEM_CREATE_REPLACE, c,
+                             cb, d);
         },
         secret_item_create_finish);
+    if (!item) call.fail("the keyring took no item");
   }
-  if (!item) LogFailure(NotSaved, call);
-  return item != nullptr;
+  if (!call.ok()) LogFailure(u"The password is not remembered, only the account name", call);
+  return call.ok();
 }
 
 Str passwordStore::load(const Str& account) {
-  Str8 name = ToUtf8(account);
   ServiceCall call;
-  g_autoptr(SecretService) service = call.open();
-  GList* items = nullptr;
-  if (service) {
-    g_autoptr(GHashTable) attributes = AccountAttributes(name);
-    // Without SECRET_SEARCH_UNLOCK nothing prompts: a locked item comes
-    // back without its secret.
-    items = call.run(
-        [&](GCancellable* c, GAsyncReadyCallback cb, gpointer d) {
-          secret_service_search(service, AccountSchema(), attributes, SECRET_SEARCH_LOAD_SECRETS, c, cb, d);
-        },
-        [&](GAsyncResult* r, GError** e) { return secret_service_search_finish(service, r, e); });
-    if (items && secret_item_get_locked(SECRET_ITEM(items->data))) call.fail("the keyring is locked");
-  }
+  GList* items = call.search(account, SECRET_SEARCH_LOAD_SECRETS);  // the first match alone
+  if (items && secret_item_get_locked(SECRET_ITEM(items->data))) call.fail("the keyring is locked");
   Str password;
-  if (items && !call.reason().is()) {
+  if (items && call.ok()) {
     g_autoptr(SecretValue) value = secret_item_get_secret(SECRET_ITEM(items->data));
     gsize size = 0;
     CChar8* bytes = value ? secret_value_get(value, &size) : nullptr;
     if (bytes) password = OsFromUtf8(std::string(bytes, size).c_str());
   }
   g_list_free_full(items, g_object_unref);
-  if (call.reason().is()) LogFailure(u"No remembered password could be read", call);
+  if (!call.ok()) LogFailure(u"No remembered password could be read", call);
   return password;
 }
 
 bool passwordStore::clear(const Str& account) {
-  Str8 name = ToUtf8(account);
   ServiceCall call;
-  g_autoptr(SecretService) service = call.open();
-  GList* items = nullptr;
-  if (service) {
-    g_autoptr(GHashTable) attributes = AccountAttributes(name);
-    items = call.run(
-        [&](GCancellable* c, GAsyncReadyCallback cb, gpointer d) {
-          secret_service_search(service, AccountSchema(), attributes, SECRET_SEARCH_ALL, c, cb, d);
-        },
-        [&](GAsyncResult* r, GError** e) { return secret_service_search_finish(service, r, e); });
-  }
+  GList* items = call.search(account, SECRET_SEARCH_ALL);
   // A locked item cannot go without a prompt: that fails the clear rather
   // than leaving the password behind while saying it is gone.
-  for (GList* i = items; i && !call.reason().is(); i = i->next) {
+  for (GList* i = items; i && call.ok(); i = i->next) {
     SecretItem* item = SECRET_ITEM(i->data);
-    if (secret_item_get_locked(item)) {
-      call.fail("the keyring is locked");
-      break;
-    }
-    call.run([&](GCancellable* c, GAsyncReadyCallback cb, gpointer d) { secret_item_delete(item, c, cb, d); },
-             [&](GAsyncResult* r, GError** e) { return secret_item_delete_finish(item, r, e); });
+    if (secret_item_get_locked(item)) call.fail("the keyring is locked");
+    else call.run([&](GCancellable* c, GAsyncReadyCallback cb, gpointer d) { secret_item_delete(item, c, cb, d); },
+                  [&](GAsyncResult* r, GError** e) { return secret_item_delete_finish(item, r, e); });
   }
   g_list_free_full(items, g_object_unref);
-  if (call.reason().is()) LogFailure(u"The remembered password could not be removed", call);
-  return !call.reason().is();
+  if (!call.ok()) LogFailure(u"The remembered password could not be removed", call);
+  return call.ok();
 }

@@ -5,11 +5,12 @@
 // HOME and the runtime folder a fresh temporary folder, and no display
 // (nothing may prompt). A keyring session is a private D-Bus session bus
 // (dbus-run-session) with a keyring daemon unlocked by a made-up password
-// fed on its standard input; when the child ends, dbus-run-session stops
-// its bus and the keyring daemon, which lives on that bus, ends with it.
-// A session without a bus points the bus address at a socket that does not
-// exist. Sessions never share a folder, so the tests may run in any order
-// and in parallel with anything else.
+// fed on its standard input; a bus without a keyring starts the daemon on
+// demand, with no keyring of the user's. When the child ends,
+// dbus-run-session stops its bus, the keyring daemon ends with the bus, and
+// the test process waits for both. A session without a bus points the bus
+// address at a socket that does not exist. Sessions never share a folder,
+// so the tests may run in any order and in parallel with anything else.
 
 #include <gtest/gtest.h>
 #include <libsecret/secret.h>
