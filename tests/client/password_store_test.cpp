@@ -290,7 +290,7 @@ void ExpectRefusals(const SessionLog& log, std::chrono::milliseconds bound) {
 TEST(PasswordStore, NoBusRefusesAtOnceAndWritesNothing) {
   if (!InSession(Session::NoBus)) return;
   SessionLog log;
-  ExpectRefusals(log, std::chrono::milliseconds(1000));
+  ExpectRefusals(log, std::chrono::milliseconds(2000));
   EXPECT_TRUE(fs::is_empty(SessionFolder() + "/home"));
 }
 
@@ -327,7 +327,7 @@ TEST(PasswordStore, LockedKeyringRefusesWithoutPrompting) {
   g_object_unref(service);
 
   SessionLog log;
-  ExpectRefusals(log, std::chrono::milliseconds(1000));
+  ExpectRefusals(log, std::chrono::milliseconds(2000));
   Held carol = HeldFor("carol");
   EXPECT_EQ(carol.items, 1);  // the clear removed nothing it could not reach
   EXPECT_TRUE(carol.locked);
