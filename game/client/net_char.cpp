@@ -33,6 +33,16 @@ Bool netChar::read(File& f) {
   return f.ok();
 }
 
+void netChar::write(File& f, const Str& world_name) const {
+  f.putStr(world_name);
+  f.put(pos());
+  f.putStr(name);
+  f.put(playerID);
+  f.put(size);
+  f.put(colour);
+  writeAppearance(f);
+}
+
 void netChar::writeAppearance(File& f) const {
   f.putByte(Byte(tattoo));
   f.putByte(butterfly1);

@@ -27,6 +27,8 @@ class netChar : public ZR::Net::Obj {
 
   // The whole record; the result is the File's ok flag.
   ZR::Bool read(ZR::File& f);
+  // The record as the server writes it, naming that world (tests, fuzz seeds).
+  void write(ZR::File& f, const ZR::Str& world_name) const;
   // The appearance (msgAppearance): u8 tattoo, butterfly 1, 2, 3, bunny.
   void writeAppearance(ZR::File& f) const;
   void readAppearance(ZR::File& f);

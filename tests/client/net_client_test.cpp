@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/net_peer.h"
+#include "client/link_pump.h"
 #include "client/wire_bytes.h"
 #include "core/time.h"
 #include "core/util.h"
@@ -26,8 +27,9 @@ namespace {
 
 using Test::Bytes;
 using Test::Cat;
+using Test::Pump;
+using Test::U32;
 
-Bytes U32(UInt v) { return {Byte(v), Byte(v >> 8), Byte(v >> 16), Byte(v >> 24)}; }
 
 // What the link called out, one line each.
 std::vector<std::string> Calls;
@@ -56,15 +58,6 @@ Bool Has(const std::string& prefix) {
   return false;
 }
 
-// Updates the link until done holds; false after ms.
-Bool Pump(netClientClass& link, const std::function<Bool()>& done, Int ms = 5000) {
-  for (auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);;) {
-    link.update();
-    if (done()) return true;
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-}
 
 /******************************************************************************/
 // Against a plain server.

@@ -21,15 +21,11 @@ namespace {
 using Test::Bytes;
 using Test::BytesOf;
 using Test::Cat;
+using Test::F32;
+using Test::U32;
 using Test::MemFile;
 
 Bytes U16(UInt v) { return {Byte(v), Byte(v >> 8)}; }
-Bytes U32(UInt v) { return {Byte(v), Byte(v >> 8), Byte(v >> 16), Byte(v >> 24)}; }
-Bytes F32(Flt v) {
-  UInt u;
-  std::memcpy(&u, &v, 4);
-  return U32(u);
-}
 // A Str of 8-bit characters: the count n as the signed VarInt (n - 1 with
 // 0x40 set; 0 is one zero byte), then the characters.
 Bytes S8(const char* text) {

@@ -17,6 +17,8 @@ namespace {
 using Test::Bytes;
 using Test::BytesOf;
 using Test::Cat;
+using Test::F32;
+using Test::U32;
 using Test::MemFile;
 
 TEST(NetRecords, NetIdWritesGridCellsAsSixteenBitsAndReadsThemSignExtended) {
@@ -283,16 +285,9 @@ TEST(NetRecords, OwnAvatarReadsPlainWorldNamesOnly) {
   };
   for (const Case& c : cases) EXPECT_EQ(netChar::PlainWorldName(c.world), c.plain) << Str8(Str(c.world))();
 
-  File f;
-  f.writeMem();
-  f.putStr(u"../outside");
-  f.put(Vec(1, 2, 3));
-  f.putStr(u"Ann");
-  f.put(UInt(12));
-  f.put(1.5f);
-  f.put(Vec(0.25f, 0.5f, 1));
-  f.put(Bytes{3, 1, 0, 1, 1}.data(), 5);
-  f.pos(0);
+  MemFile f(Cat({{0x49}, Bytes{'.', '.', '/', 'o', 'u', 't', 's', 'i', 'd', 'e'}, F32(1), F32(2), F32(3),
+                 {0x42, 'A', 'n', 'n'}, U32(12), F32(1.5f), F32(0.25f), F32(0.5f), F32(1),
+                 {3, 1, 0, 1, 1}}));
   netChar c;
   EXPECT_TRUE(c.read(f));
   EXPECT_EQ(f.left(), 0);
@@ -309,6 +304,10 @@ TEST(NetRecords, OwnAvatarReadsPlainWorldNamesOnly) {
   look.writeMem();
   c.writeAppearance(look);
   EXPECT_EQ(BytesOf(look), (Bytes{3, 1, 0, 1, 1}));
+  File whole;
+  whole.writeMem();
+  c.write(whole, u"../outside");
+  EXPECT_EQ(BytesOf(whole), BytesOf(f));
   c.reset();
   EXPECT_EQ(c.playerID, 0u);
 }

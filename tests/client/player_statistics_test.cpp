@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "client/link_pump.h"
 #include "client/wire_bytes.h"
 #include "game/client/net_client.h"
 #include "game/client/net_ids.h"
@@ -24,14 +25,11 @@ namespace {
 using Test::Bytes;
 using Test::BytesOf;
 using Test::Cat;
+using Test::Pump;
+using Test::F32;
+using Test::U32;
 using Test::MemFile;
 
-Bytes U32(UInt v) { return {Byte(v), Byte(v >> 8), Byte(v >> 16), Byte(v >> 24)}; }
-Bytes F32(Flt v) {
-  UInt u;
-  std::memcpy(&u, &v, 4);
-  return U32(u);
-}
 
 std::vector<Bytes> Sent;
 std::vector<Int> Notified;  // the kind of each notification
@@ -265,14 +263,6 @@ TEST(PlayerStatistics, TheServersRecordReplacesEverything) {
 netClientClass* Link = nullptr;
 Bool Entered = false;
 
-Bool Pump(netClientClass& link, const std::function<Bool()>& done, Int ms = 5000) {
-  for (auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);;) {
-    link.update();
-    if (done()) return true;
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-}
 
 TEST(PlayerStatistics, ValuesReturnAtTheNextLogIn) {
   ASSERT_TRUE(InitSocket());

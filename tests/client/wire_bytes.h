@@ -2,6 +2,7 @@
 // Bytes of messages in the client's tests: a message as a byte list, the
 // bytes a File holds, and a memory File holding a byte list.
 
+#include <cstring>
 #include <initializer_list>
 #include <vector>
 
@@ -10,6 +11,14 @@
 namespace ZR::Test {
 
 using Bytes = std::vector<Byte>;
+
+// Little-endian fields.
+inline Bytes U32(UInt v) { return {Byte(v), Byte(v >> 8), Byte(v >> 16), Byte(v >> 24)}; }
+inline Bytes F32(Flt v) {
+  UInt u;
+  std::memcpy(&u, &v, 4);
+  return U32(u);
+}
 
 inline Bytes Cat(std::initializer_list<Bytes> parts) {
   Bytes all;

@@ -126,13 +126,14 @@ ZR_FUZZ_SEEDS(seeds) {
   f.putByte(1);
   seeds.add("quest row", f);
 
+  netChar own;
+  own.setWorld(nullptr, Vec(1, 2, 3));
+  own.name = u"Ann";
+  own.playerID = 12;
+  own.size = 1.5f;
+  own.tattoo = 3;
+  own.bunny = true;
   start(f, 8);
-  f.putStr(u"World");
-  f.put(Vec(1, 2, 3));
-  f.putStr(u"Ann");
-  f.put(UInt(12));
-  f.put(1.5f);
-  f.put(Vec(0.25f, 0.5f, 1));
-  for (Byte b : {3, 1, 0, 1, 1}) f.putByte(b);
+  own.write(f, u"World");
   seeds.add("own avatar", f);
 }
