@@ -14,7 +14,10 @@
 #include <benchmark/benchmark.h>
 
 #include <netinet/tcp.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
+
+#include <thread>
 
 #include <vector>
 
@@ -37,6 +40,16 @@ void BigBuffers(int fd) {
   setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &size, sizeof(size));
 }
 
+// Waits (untimed) until the socket holds size bytes: the frame begins with
+// everything there, on both sides.
+void AllThere(int fd, size_t size) {
+  for (Int i = 0; i < 100000; i++) {
+    int ready = 0;
+    if (ioctl(fd, FIONREAD, &ready) == 0 && size_t(ready) >= size) return;
+    std::this_thread::yield();
+  }
+}
+
 void OnVisibility(File& m) {
   Byte b[4];
   m.get(b, 4);
@@ -44,6 +57,7 @@ void OnVisibility(File& m) {
 }
 
 void BM_NetClientReceive(benchmark::State& state) {
+  Flags = 0;
   Peer server{false}, raw_server{false};
   netClientClass link;
   link.handlers[msgBlueprintVisibility] = OnVisibility;
@@ -88,6 +102,7 @@ void BM_NetClientReceive(benchmark::State& state) {
       state, Messages,
       [&] {
         server.write(server.encipher(frame));
+        AllThere(link.connection.socket().handle, frame.size());
         Bench::Stopwatch watch;
         link.receive();
         return watch.seconds();
@@ -97,6 +112,7 @@ void BM_NetClientReceive(benchmark::State& state) {
         raw_key.encrypt(b.data(), b.data(), Int(b.size()), Int(raw_send & 15));
         raw_send += UInt(b.size());
         raw_server.write(b);
+        AllThere(raw, frame.size());
         Bench::Stopwatch watch;
         Byte message[256];
         for (Int i = 0; i < Messages; i++) {
