@@ -7,6 +7,8 @@
 
 #include "game/client/net_client.h"
 
+#include <cstring>
+
 #include "core/date_time.h"
 #include "core/log.h"
 #include "core/time.h"
