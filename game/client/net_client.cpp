@@ -14,6 +14,7 @@
 #include "core/time.h"
 #include "game/client/asset_ids.h"
 #include "game/client/net_messages.h"
+#include "game/client/player_statistics.h"
 
 using namespace ZR;
 
@@ -178,6 +179,10 @@ void netClientClass::dispatch(Byte id, File& m) {
       send(f);
     } break;
     case msgReserved24: break;
+    case msgStatistics:
+      if (handlers[id]) handlers[id](m);
+      else statisticsByServer(m);
+      break;
     case msgAccount: onAccountReply(m); break;
     default:
       if (handlers[id]) handlers[id](m);

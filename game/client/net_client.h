@@ -84,7 +84,9 @@ class netClientClass {
 
   netClientHooks hooks;
   netPeerLink peerLink;
-  netHandler handlers[256] = {};  // by message id; the ids the link answers itself never reach it
+  // By message id; the ids the link answers itself never reach it. The
+  // statistics record (34) goes to `playerStatistics` unless a handler is set.
+  netHandler handlers[256] = {};
 
   ZR::UdpSocket udp;
   ZR::Cipher1 sessionCipher;  // keyed with the server's session key

@@ -1,5 +1,6 @@
 #include "game/client/player_statistics.h"
 
+#include "game/client/net_client.h"
 #include "game/client/net_messages.h"
 
 using namespace ZR;
@@ -10,7 +11,11 @@ void statisticsByServer(File& message) {
   if (message.getByte() == 0) playerStatistics.byServer(message);
 }
 
+// Counters and achievements go to the server on the game's link.
+static void SendOnTheLink(File& message) { netClient.send(message); }
+
 playerStatisticsClass::playerStatisticsClass() {
+  hooks.send = SendOnTheLink;
   for (DateTime& d : achievementDates) d.zero();
 }
 

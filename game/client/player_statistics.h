@@ -12,7 +12,8 @@
 // while the link was down.
 //
 // Sending, notifications and the windows that follow the level go through
-// `playerStatisticsHooks` (null: nothing done).
+// `playerStatisticsHooks` (null: nothing done); messages go on the game's
+// link (`netClient`) unless a test puts a double in its place.
 
 #include <initializer_list>
 
@@ -21,7 +22,7 @@
 #include "game/client/net_records.h"
 
 struct playerStatisticsHooks {
-  void (*send)(ZR::File& message) = nullptr;  // to the world server, at once
+  void (*send)(ZR::File& message) = nullptr;  // to the world server, at once; the game's link unless replaced
   void (*notify)(const notificationRecord& n) = nullptr;
   // The achievement table: an achievement's title, and its date set.
   ZR::Str (*achievementTitle)(ZR::Int index) = nullptr;

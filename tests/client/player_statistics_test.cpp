@@ -15,7 +15,6 @@
 #include "client/link_pump.h"
 #include "client/wire_bytes.h"
 #include "game/client/net_client.h"
-#include "game/client/net_ids.h"
 #include "game/client/player_statistics.h"
 #include "tools/world_server/world_server_process.h"
 
@@ -274,7 +273,6 @@ TEST(PlayerStatistics, ValuesReturnAtTheNextLogIn) {
     netClientClass link;
     Link = &link;
     Entered = false;
-    link.handlers[msgStatistics] = statisticsByServer;
     link.hooks.inWorldState = [](Flt) { Entered = true; };
     link.hooks.avatarCreationState = [](Flt) { Link->createCharacter(u"Counter", 1, Vec(1, 1, 1)); };
     link.setServer(false, Str("127.0.0.1:") + server.port());
