@@ -26,6 +26,7 @@
 #include "app/sock_addr.h"
 #include "core/date_time.h"
 #include "core/str.h"
+#include "game/client/net_ids.h"
 #include "math/vec.h"
 
 namespace ZR {
@@ -37,41 +38,10 @@ namespace GameWire {
 /******************************************************************************/
 // Ids and records.
 
-enum MsgId : Byte {
-  msgVersion = 0,
-  msgSession = 1,
-  msgLogin = 3,
-  msgCreateCharacter = 5,
-  msgEnterWorld = 6,
-  msgNameTaken = 9,
-  msgPing = 10,
-  msgPeerState = 11,
-  msgPeerLinked = 13,
-  msgChat = 14,
-  msgNpc = 15,
-  msgQuest = 16,
-  msgDome = 17,
-  msgItem = 18,
-  msgCollection = 21,
-  msgPeerJoin = 22,
-  msgPeerLeave = 23,
-  msgReserved24 = 24,
-  msgEmote = 25,
-  msgNotification = 33,
-  msgStatistics = 34,
-  msgGroupNameCheck = 35,
-  msgGroupCreate = 36,
-  msgGroupJoined = 37,
-  msgGroupInvite = 38,
-  msgGroupInviteAnswer = 39,
-  msgGroupLeave = 40,
-  msgGroupKick = 41,
-  msgDance = 43,
-  msgBlueprintVisibility = 44,
-  msgAccount = 45,
-  msgAchievement = 46,
-  msgAppearance = 47,
-};
+// The message ids are the client's own (game/client/net_ids.h): names only,
+// no layout, so sharing them keeps the two codecs apart where it matters.
+using MsgId = ::netMsg;
+using enum ::netMsg;
 
 // The name of a message id ("msgLogin"), or null for an unknown one.
 CChar8* MsgName(Byte id);

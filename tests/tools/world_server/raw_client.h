@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/net_peer.h"
+#include "client/wire_bytes.h"  // U32, F32
 #include "core/file.h"
 
 namespace ZR::Test {
@@ -26,13 +27,6 @@ inline Bytes StrField(const char16_t* text) {
   return b;
 }
 
-inline Bytes U32(UInt v) { return {Byte(v), Byte(v >> 8), Byte(v >> 16), Byte(v >> 24)}; }
-
-inline Bytes F32(Flt v) {
-  UInt u;
-  std::memcpy(&u, &v, 4);
-  return U32(u);
-}
 
 // A loopback UDP socket: the port a raw client claims in its session.
 struct RawUdp {

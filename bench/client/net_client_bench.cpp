@@ -1,0 +1,137 @@
+// The world-server link's receiving against a plain reader of the same bytes
+// (bench/pair.h, wall clock: both sides make system calls): 10,000 small
+// messages wait in the socket when the frame begins, and one frame reads
+// them all.
+//
+//   ours  netClient::receive: the connection's framed, deciphered reads, each
+//         message's layout check and its dispatch by id into the handler table
+//   peer  recv of each length prefix and each message on a raw socket pair,
+//         the core cipher over both, and a switch on the first byte
+//
+// The message is the smallest of the server's with a fixed layout that the
+// handler table takes: blueprint visibility, 44 and four flag bytes.
+
+#include <benchmark/benchmark.h>
+
+#include <netinet/tcp.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+
+#include <thread>
+
+#include <vector>
+
+#include "app/net_peer.h"
+#include "game/client/net_client.h"
+#include "game/client/net_ids.h"
+#include "pair.h"
+
+namespace {
+
+using namespace ZR;
+using namespace ZR::Test;
+
+constexpr Int Messages = 10000;
+Long Flags = 0;  // what the handlers saw, so that nothing is optimised away
+
+void BigBuffers(int fd) {
+  int size = 4 << 20;
+  setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof(size));
+  setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &size, sizeof(size));
+}
+
+// Waits (untimed) until the socket holds size bytes: the frame begins with
+// everything there, on both sides.
+void AllThere(int fd, size_t size) {
+  for (Int i = 0; i < 100000; i++) {
+    int ready = 0;
+    if (ioctl(fd, FIONREAD, &ready) == 0 && size_t(ready) >= size) return;
+    std::this_thread::yield();
+  }
+}
+
+void OnVisibility(File& m) {
+  Byte b[4];
+  m.get(b, 4);
+  Flags += b[0] + b[1] + b[2] + b[3];
+}
+
+void BM_NetClientReceive(benchmark::State& state) {
+  Flags = 0;
+  Peer server{false}, raw_server{false};
+  netClientClass link;
+  link.handlers[msgBlueprintVisibility] = OnVisibility;
+  link.setServer(false, Str("127.0.0.1:") + server.port());
+  link.start();
+  link.update();
+  server.accept();
+  for (Int i = 0; i < 2000 && link.connection.state() != ConnectionState::Greeting; i++) link.update();
+  server.greet();
+  for (Int i = 0; i < 2000 && link.state() != netClientClass::Online; i++) link.update();
+  server.readMessage();  // the version
+  BigBuffers(link.connection.socket().handle);
+  BigBuffers(server.fd());
+
+  int raw = socket(AF_INET, SOCK_STREAM, 0);
+  BigBuffers(raw);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(UShort(raw_server.port()));
+  connect(raw, reinterpret_cast<sockaddr*>(&a), sizeof(a));
+  raw_server.accept();
+  BigBuffers(raw_server.fd());
+  if (!link.isConnected() || raw_server.fd() < 0) {
+    state.SkipWithError("no loopback link");
+    close(raw);
+    return;
+  }
+
+  Bytes frame;
+  for (Int i = 0; i < Messages; i++) {
+    Bytes m = {1, msgBlueprintVisibility, Byte(i & 1), 0, 1, 0};
+    m[0] = Byte(m.size() - 1);
+    frame.insert(frame.end(), m.begin(), m.end());
+  }
+  // The plain reader's cipher: the same key, its own stream positions.
+  Cipher1 raw_key = server.cipher;
+  UInt raw_send = 0, raw_receive = 0;
+  Long peer_flags = 0;
+
+  Bench::Pair(
+      state, Messages,
+      [&] {
+        server.write(server.encipher(frame));
+        AllThere(link.connection.socket().handle, frame.size());
+        Bench::Stopwatch watch;
+        link.receive();
+        return watch.seconds();
+      },
+      [&] {
+        Bytes b = frame;
+        raw_key.encrypt(b.data(), b.data(), Int(b.size()), Int(raw_send & 15));
+        raw_send += UInt(b.size());
+        raw_server.write(b);
+        AllThere(raw, frame.size());
+        Bench::Stopwatch watch;
+        Byte message[256];
+        for (Int i = 0; i < Messages; i++) {
+          Byte n;
+          if (recv(raw, &n, 1, 0) != 1) break;
+          raw_key.decrypt(&n, &n, 1, Int(raw_receive++ & 15));
+          if (recv(raw, message, n, MSG_WAITALL) != n) break;
+          raw_key.decrypt(message, message, n, Int(raw_receive & 15));
+          raw_receive += n;
+          switch (message[0]) {
+            case msgBlueprintVisibility: peer_flags += message[1] + message[2] + message[3] + message[4]; break;
+            default: break;
+          }
+        }
+        return watch.seconds();
+      });
+  if (Flags != peer_flags) state.SkipWithError("the two sides read different messages");
+  close(raw);
+}
+ZR_PAIR(BM_NetClientReceive);
+
+} // namespace
