@@ -59,9 +59,15 @@ inline const UID fastGroundMaterials[4] = {{0xEED87C22, 0x40F44015, 0x40C54286, 
                                            {0x9E1F5529, 0x4A789886, 0x4C6E9597, 0xC2F2515D},
                                            {0x252B4318, 0x41CEA0C8, 0x16EB0790, 0x81CD2EFF}};
 
-// The object type a template carries: the id of OBJ_PLAYER in the game's
-// object-type enumeration.
+// The object types templates carry: ids of elements of the game's
+// object-type enumeration (OBJ_PLAYER; and what catalogue items become:
+// sound balls are OBJ_ITEM, sound blocks OBJ_SOUNDBLOCKER, DSP objects
+// OBJ_DSP).
 inline const UID objPlayerType{0x37A2A0EB, 0x4A31C96A, 0xF65C7E8F, 0x966F8E0D};
+inline const UID objItemType{0xF2FDF60C, 0x405A8CC1, 0xCC8D7EB0, 0x20E47D2B};
+inline const UID objSoundBlockerType{0x55D75063, 0x47D96F94, 0x9A7EDF96, 0xB03EAB90};
+inline const UID objDspType{0xB80C89CB, 0x45A7F5FD, 0x6318B687, 0xC0F42843};
+inline const UID objBlueprintType{0xBEAD8701, 0x4BF4C4FE, 0x892526B2, 0xFB983DBF};
 
 // The id of an asset of a large family, from its name ("catalogue/sound/17"):
 // the MD5 digest of the name's bytes as the id's 16 bytes. Names are ours
