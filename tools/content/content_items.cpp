@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/file.h"
+#include "core/thread.h"
 #include "game/client/asset_ids.h"
 #include "game/items/catalogue.h"
 #include "game/items/npc_tables.h"
@@ -299,6 +300,22 @@ Memc<Byte> PathFile(Int npc) {
   return FileBytes(f);
 }
 
+// Encoding the sounds takes most of this content's time (milliseconds a
+// sound), so the sounds and the icons are made on a few threads, each item
+// on its own, and added in id order afterwards: the bytes do not depend on
+// which thread made them.
+struct ItemMedia {
+  std::vector<Byte> sound;  // empty without one
+  Memc<Byte> icon;
+};
+
+void MakeItemMedia(Int item, Ptr user, Int) {
+  const catalogueItem& it = catalogue::items[item];
+  ItemMedia& m = static_cast<ItemMedia*>(user)[item];
+  if (it.sound.valid()) m.sound = EncodeVorbis(ItemTone(item, it.category), 1, SoundRate);
+  if (it.icon.valid()) m.icon = PictureFile(IconPicture(item));
+}
+
 // The tables as the game's start-up builds them; the content tool may run
 // inside a process that built them already.
 void BuildTables() {
@@ -325,8 +342,11 @@ Bool AddItemContent(PakWriter& pak, Str8& error) {
   for (const Look& look : ShapeLooks)
     if (!AddLook(pak, staged, look, error)) return false;
 
+  std::vector<ItemMedia> media(size_t(catalogue::count()));
+  WorkerPool(3).process(catalogue::count(), MakeItemMedia, media.data());
   for (Int item = 0; item < catalogue::count(); item++) {
     const catalogueItem& it = catalogue::items[item];
+    const ItemMedia& m = media[size_t(item)];
     Int kind = catalogue::kind(item);
     Bool added = true;
     if (kind == ItemMaterial) {
@@ -338,16 +358,15 @@ Bool AddItemContent(PakWriter& pak, Str8& error) {
                        error);
     }
     if (added && it.sound.valid()) {
-      std::vector<Byte> ogg = EncodeVorbis(ItemTone(item, it.category), 1, SoundRate);
-      if (ogg.empty()) {
+      if (m.sound.empty()) {
         char text[64];
         std::snprintf(text, sizeof(text), "Can't encode the sound of item %d", item);
         error = text;
         return false;
       }
-      added = AddEntry(pak, IdPath(it.sound), ogg.data(), Int(ogg.size()), error);
+      added = AddEntry(pak, IdPath(it.sound), m.sound.data(), Int(m.sound.size()), error);
     }
-    if (added && it.icon.valid()) added = AddCompressed(pak, it.icon, PictureFile(IconPicture(item)), error);
+    if (added && it.icon.valid()) added = AddCompressed(pak, it.icon, m.icon, error);
     if (!added) return false;
   }
 
