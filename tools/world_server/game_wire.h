@@ -23,6 +23,8 @@
 //   Client messages      writers (scripted players, tests) and the check
 //   Server messages      writers (the server) and the readers of records
 
+#include <vector>
+
 #include "app/sock_addr.h"
 #include "core/date_time.h"
 #include "core/str.h"
@@ -57,6 +59,10 @@ enum LoginResult : Byte {
   LoginBanned = 5,
   LoginNoAvatar = 6,  // accepted; the account has no avatar yet
 };
+
+// The msgItem (18) sub-id the server acts on: a picked-up blueprint, {u32
+// catalogue item}.
+enum ItemMessage : Byte { ItemBlueprintCollect = 26 };
 
 // msgAccount (45) requests and the answers that say "an unknown error".
 enum AccountRequest : Byte { AccountRegister = 0, AccountChangePassword = 5, AccountRequestCode = 10, AccountResetPassword = 13 };
@@ -252,6 +258,7 @@ void PutPeerLeave(File& f, const SockAddr& peer);
 void PutRelayedEmote(File& f, const SockAddr& peer, Byte emote);
 void PutRelayedDance(File& f, const SockAddr& peer);
 void PutStatisticsRecord(File& f, const StatisticsRecord& r);
+void PutCollection(File& f, const std::vector<Byte>& collected);  // {u32 n, n x u8}
 void PutAccountResult(File& f, Byte result);
 void PutAppearanceOf(File& f, UInt player_id, const Appearance& look);
 
