@@ -10,15 +10,12 @@
 #include <vector>
 
 #include "app/sound_stream.h"
-#include "core/pak.h"
+#include "content_paks.h"
 #include "game/client/asset_ids.h"
 #include "game/items/catalogue.h"
 #include "game/items/npc_tables.h"
 #include "game/items/world_surface.h"
-#include "image/image.h"
 #include "mesh/material.h"
-#include "platform/gpu/gpu.h"
-#include "renderer/water_material.h"
 #include "screenshot.h"
 #include "tools/content/content.h"
 #include "world/environment.h"
@@ -32,34 +29,17 @@ namespace {
 
 std::string Named(CChar8* what, Int number) { return std::string(what) + " " + std::to_string(number); }
 
-// The archives written once for the suite, layered into the pak set as the
-// game adds them; images and meshes need the device.
-class ItemContent : public testing::Test {
+// The catalogue's assets need the device (icons, meshes); what they load
+// goes with each test.
+class ItemContent : public ContentOnDevice {
  protected:
-  static inline ContentTool::ScratchFolder* folder_ = nullptr;
-  static void SetUpTestSuite() {
-    folder_ = new ContentTool::ScratchFolder;
-    Str8 error;
-    ASSERT_TRUE(ContentTool::WriteContent(Str(folder_->path.c_str()), error)) << error();
-  }
-  static void TearDownTestSuite() {
-    delete folder_;
-    folder_ = nullptr;
-  }
-  void SetUp() override {
-    for (CChar8* pak : {ContentTool::EnginePakName, ContentTool::ProjectPakName})
-      ASSERT_TRUE(Paks.addTry(Str((folder_->path + "/" + pak).c_str())()));
-    ASSERT_TRUE(Gpu::created() || Gpu::create(Gpu::DeviceDesc()) == Gpu::DeviceResult::Ok);
-  }
   void TearDown() override {
     Objects.del();
     Meshes.del();
     PhysBodies.del();
     Materials.del();
-    WaterMaterials.del();
     Waypoints.del();
-    Images.del();
-    Paks.del();
+    ContentOnDevice::TearDown();
   }
 };
 
