@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,31 @@ TEST_F(ItemContent, EveryCatalogueAssetLoads) {
         EXPECT_TRUE(SaveScreenshot(*icon, "content", ("icon_" + std::to_string(i)).c_str()));
       }
     }
+  }
+}
+
+// Each sound item plays its own pitch, 120 + 6 x its id Hz: the strongest
+// of the frequencies round it (Goertzel's power, mono 16-bit PCM).
+TEST_F(ItemContent, SoundsPlayTheirItemsPitch) {
+  auto power = [](const std::vector<Short>& pcm, Flt rate, Flt f) {
+    Flt k = 2 * std::cos(6.2831853f * f / rate), s1 = 0, s2 = 0;
+    for (Short v : pcm) {
+      Flt s0 = v + k * s1 - s2;
+      s2 = s1;
+      s1 = s0;
+    }
+    return s1 * s1 + s2 * s2 - k * s1 * s2;
+  };
+  for (Int item : {0, 40, 72, 120, 150, 204}) {
+    SoundStream s;
+    ASSERT_TRUE(s.open(catalogue::items[item].sound.asFileName())) << Named("sound of item", item);
+    ASSERT_EQ(s.channels(), 1);
+    std::vector<Short> pcm(size_t(s.size() / 2));
+    Int got = 0, bytes = Int(pcm.size() * 2);
+    for (Int n; got < bytes && (n = s.read(reinterpret_cast<Byte*>(pcm.data()) + got, bytes - got)) > 0;) got += n;
+    Flt pitch = Flt(120 + 6 * item), at = power(pcm, Flt(s.frequency()), pitch);
+    for (Flt off : {-24.0f, -12.0f, 12.0f, 24.0f})
+      EXPECT_GT(at, 4 * power(pcm, Flt(s.frequency()), pitch + off)) << Named("sound of item", item) << " at " << off;
   }
 }
 
