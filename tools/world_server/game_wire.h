@@ -60,10 +60,6 @@ enum LoginResult : Byte {
   LoginNoAvatar = 6,  // accepted; the account has no avatar yet
 };
 
-// The msgItem (18) sub-id the server acts on: a picked-up blueprint, {u32
-// catalogue item}.
-enum ItemMessage : Byte { ItemBlueprintCollect = 26 };
-
 // msgAccount (45) requests and the answers that say "an unknown error".
 enum AccountRequest : Byte { AccountRegister = 0, AccountChangePassword = 5, AccountRequestCode = 10, AccountResetPassword = 13 };
 enum AccountResult : Byte { AccountRegisterFailed = 4, AccountChangeFailed = 8, AccountRecoverFailed = 16 };

@@ -459,7 +459,7 @@ void WorldServer::handle(Session& s, File& m) {
   Str what(name);
   if (id == msgQuest || id == msgDome || id == msgItem) {
     Byte sub = m.getByte();
-    if (id == msgItem && sub == ItemBlueprintCollect) return onBlueprintCollect(s, m);
+    if (id == msgItem && sub == itemSub::blueprintCollect) return onBlueprintCollect(s, m);
     what += Str("/") + sub;
   }
   log(s, what + " dropped: not served here");
