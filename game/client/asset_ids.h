@@ -4,7 +4,14 @@
 // the game reaches by id (the world, its environment). `zr_content` writes
 // an asset under each of them, and its tests check that each is there and
 // loads. Each id is written as its four 32-bit words, first word first.
+//
+// Large families of our own (the catalogue's templates, sounds and icons,
+// the non-player characters' paths) are not typed one by one: each asset's
+// id is made from a name by `contentId`.
 
+#include <cstring>
+
+#include "core/md5.h"
 #include "core/uid.h"
 
 namespace assetIds {
@@ -43,8 +50,32 @@ inline const UID playerTemplate{0x7E0B5C62, 0x4A18F3D9, 0xB64E2A05, 0x3C91D7E8};
 inline const UID playerMesh{0x2F84A6D1, 0x4C5E0B93, 0x81D7F42C, 0x6A03E95B};
 inline const UID gizmoMesh{0x93C2E04B, 0x4D71A8F6, 0xA5B0396E, 0x1E8C4D72};
 
-// The object type a template carries: the id of OBJ_PLAYER in the game's
-// object-type enumeration.
+// The image every achievement shows.
+inline const UID achievementImage{0x84D1B7E0, 0x4F89EEE4, 0x8225C4AD, 0xBBF06214};
+
+// The ground materials on which the local avatar walks faster.
+inline const UID fastGroundMaterials[4] = {{0xEED87C22, 0x40F44015, 0x40C54286, 0x072EF8E0},
+                                           {0xE85134CA, 0x4BDDB6F8, 0xC2F3049B, 0x53F7FB11},
+                                           {0x9E1F5529, 0x4A789886, 0x4C6E9597, 0xC2F2515D},
+                                           {0x252B4318, 0x41CEA0C8, 0x16EB0790, 0x81CD2EFF}};
+
+// The object types templates carry: ids of elements of the game's
+// object-type enumeration (OBJ_PLAYER; and what catalogue items become:
+// sound balls are OBJ_ITEM, sound blocks OBJ_SOUNDBLOCKER, DSP objects
+// OBJ_DSP).
 inline const UID objPlayerType{0x37A2A0EB, 0x4A31C96A, 0xF65C7E8F, 0x966F8E0D};
+inline const UID objItemType{0xF2FDF60C, 0x405A8CC1, 0xCC8D7EB0, 0x20E47D2B};
+inline const UID objSoundBlockerType{0x55D75063, 0x47D96F94, 0x9A7EDF96, 0xB03EAB90};
+inline const UID objDspType{0xB80C89CB, 0x45A7F5FD, 0x6318B687, 0xC0F42843};
+inline const UID objBlueprintType{0xBEAD8701, 0x4BF4C4FE, 0x892526B2, 0xFB983DBF};
+
+// The id of an asset of a large family, from its name ("catalogue/sound/17"):
+// the MD5 digest of the name's bytes as the id's 16 bytes. Names are ours
+// and fixed, so the ids never change between runs or machines.
+inline UID contentId(const char* name) {
+  UID id;
+  ZR::MD5(name, ZR::Int(std::strlen(name)), id.b);
+  return id;
+}
 
 } // namespace assetIds

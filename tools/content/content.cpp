@@ -8,9 +8,12 @@
 #include <iterator>
 #include <vector>
 
+#include "core/file.h"
 #include "core/fs.h"
 #include "core/util.h"
+#include "tools/file_bytes.h"
 #include "tools/pak/pak_writer.h"
+#include "tools/world/world_writer.h"
 
 namespace ZR::ContentTool {
 
@@ -34,6 +37,38 @@ ScratchFolder::ScratchFolder() {
 ScratchFolder::~ScratchFolder() {
   std::error_code ignored;
   if (!path.empty()) fs::remove_all(path, ignored);
+}
+
+StagedAssets::StagedAssets() : previous_(DataPath()) { DataPath() = Str(folder_.path.c_str()) + '/'; }
+
+StagedAssets::~StagedAssets() { DataPath() = previous_; }
+
+Bool StagedAssets::add(const UID& id, const Memc<Byte>& data, Str8& error) {
+  std::string path = folder_.path + "/" + Str8(id.asFileName())();
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(data.data()), data.elms());
+  if (folder_.path.empty() || !out.flush()) {
+    error = Str8("Can't stage \"") + path.c_str() + "\"";
+    return false;
+  }
+  return true;
+}
+
+Memc<Byte> TemplateFile(const UID& mesh, const UID& phys, const UID& type, CChar8* type_name) {
+  OldTemplate t;
+  t.version = 6;
+  t.flags = Object::OwnMesh | (phys.valid() ? Object::OwnPhys : 0) | (type.valid() ? Object::OwnType : 0);
+  t.mesh = mesh.asFileName();
+  if (phys.valid()) t.phys = phys.asFileName();
+  if (type.valid()) {
+    t.type = type;
+    t.type_name = type_name;
+  }
+  File f;
+  f.writeMem();
+  f.put("OBJ", 4);
+  SaveOldTemplate(f, t);
+  return FileBytes(f);
 }
 
 Bool AddFolder(PakWriter& pak, const std::string& root, Str8& error) {
@@ -75,7 +110,8 @@ Bool SavePak(const PakWriter& pak, const Str& folder, CChar8* name, Str8& error)
 } // namespace
 
 Bool AddProjectContent(PakWriter& pak, Str8& error) {
-  return AddMediaContent(pak, error) && AddWorldContent(pak, error) && AddTemplateContent(pak, error);
+  return AddMediaContent(pak, error) && AddWorldContent(pak, error) && AddTemplateContent(pak, error) &&
+         AddItemContent(pak, error);
 }
 
 Bool WriteContent(const Str& folder, Str8& error) {

@@ -12,6 +12,7 @@
 
 #include "core/mem_c.h"
 #include "core/str.h"
+#include "core/uid.h"
 #include "tools/content/content_world.h"
 
 namespace ZR {
@@ -31,6 +32,13 @@ Bool AddProjectContent(PakWriter& pak, Str8& error);
 Bool AddMediaContent(PakWriter& pak, Str8& error);
 Bool AddWorldContent(PakWriter& pak, Str8& error);
 Bool AddTemplateContent(PakWriter& pak, Str8& error);
+// What the game's content tables name (game/items): the catalogue's
+// templates, sounds, icons and paints, the non-player characters' paths,
+// the achievement image and the fast-ground materials.
+Bool AddItemContent(PakWriter& pak, Str8& error);
+// The material file of fast-ground material i (0 to 3), which the world
+// also lays as a patch of its ground.
+Memc<Byte> FastGroundMaterialFile(Int i);
 
 // Both archives into folder (its "Bin" made when missing).
 Bool WriteContent(const Str& folder, Str8& error);
@@ -50,6 +58,29 @@ struct ScratchFolder {
   ScratchFolder(const ScratchFolder&) = delete;
   ScratchFolder& operator=(const ScratchFolder&) = delete;
 };
+
+// Some files name other assets through a cache (a mesh its materials, an
+// area its ground materials), so those assets must be loaded under the
+// names they will have in the archive before such a file can be saved.
+// Staging writes them into a scratch folder that serves as the engine's
+// data folder while the object lives, so they load under their plain names.
+class StagedAssets {
+ public:
+  StagedAssets();
+  ~StagedAssets();  // the data folder as it was
+  StagedAssets(const StagedAssets&) = delete;
+  StagedAssets& operator=(const StagedAssets&) = delete;
+
+  Bool add(const UID& id, const Memc<Byte>& data, Str8& error);  // under the id's file-name form
+
+ private:
+  ScratchFolder folder_;
+  Str previous_;
+};
+
+// An object template ("OBJ" and a version 6 body) over a mesh, with a
+// physical body and an object type when given (zero ids: none).
+Memc<Byte> TemplateFile(const UID& mesh, const UID& phys = UID(), const UID& type = UID(), CChar8* type_name = "");
 
 // Every file under root as an entry named by its path relative to root, in
 // name order: the disk lists a folder in an order of its own, and the

@@ -36,22 +36,6 @@ Bool CapsuleMesh(Flt r, Flt h, Memc<Byte>& out) {
   return true;
 }
 
-Memc<Byte> Template(const UID& mesh, const UID* type) {
-  OldTemplate t;
-  t.version = 6;
-  t.flags = Object::OwnMesh | (type ? Object::OwnType : 0);
-  t.mesh = mesh.asFileName();
-  if (type) {
-    t.type = *type;
-    t.type_name = u"OBJ_PLAYER";
-  }
-  File f;
-  f.writeMem();
-  f.put("OBJ", 4);
-  SaveOldTemplate(f, t);
-  return FileBytes(f);
-}
-
 } // namespace
 
 Bool AddTemplateContent(PakWriter& pak, Str8& error) {
@@ -63,8 +47,8 @@ Bool AddTemplateContent(PakWriter& pak, Str8& error) {
   return AddEntry(pak, Str8(assetIds::playerMesh.asFileName()), player, error) &&
          AddEntry(pak, Str8(assetIds::gizmoMesh.asFileName()), gizmo, error) &&
          AddEntry(pak, Str8(assetIds::playerTemplate.asFileName()),
-                  Template(assetIds::playerMesh, &assetIds::objPlayerType), error) &&
-         AddEntry(pak, Str8(assetIds::gizmoTemplate.asFileName()), Template(assetIds::gizmoMesh, nullptr), error);
+                  TemplateFile(assetIds::playerMesh, UID(), assetIds::objPlayerType, "OBJ_PLAYER"), error) &&
+         AddEntry(pak, Str8(assetIds::gizmoTemplate.asFileName()), TemplateFile(assetIds::gizmoMesh), error);
 }
 
 } // namespace ZR::ContentTool

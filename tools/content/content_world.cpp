@@ -4,6 +4,11 @@
 // path tools; the world's "Settings" name its environment. Beside it: the
 // minimap set (one image over the whole island) and the water material.
 //
+// A square of the plaza east of the spawn is fast ground: its four quarters
+// carry the four fast-ground materials as the heightmap's materials (which
+// the avatar's walking speed reads) and as quads just above the drawn
+// ground.
+//
 // The ground is a function of the position, so neighbouring areas agree on
 // their common edge. Water stands at height 0 (the global water plane the
 // game switches on): what lies below it is lake bed, not walkable.
@@ -15,6 +20,7 @@
 #include "core/file.h"
 #include "game/client/asset_ids.h"
 #include "image/image.h"
+#include "mesh/material.h"
 #include "mesh/mesh.h"
 #include "tools/content/content.h"
 #include "tools/gui/gui_writer.h"
@@ -85,7 +91,43 @@ void GroundMesh(Int ax, Int az, MeshGroup& group) {
   group.box = mesh.box;
 }
 
-Bool FillArea(Int ax, Int az, Area::Data& d, Str8& error) {
+// The fast ground's square, inside one area.
+constexpr Flt FastX = 132, FastZ = 130, FastSize = 8;
+
+void LayFastGround(Int ax, Int az, Area::Data& d, const MaterialPtr (&fast)[4]) {
+  if (ax != Int(FastX / AreaSize) || az != Int(FastZ / AreaSize)) return;
+  auto quarter = [](Flt x, Flt z) -> UInt {  // 1 to 4; 0 outside
+    if (x < FastX || x > FastX + FastSize || z < FastZ || z > FastZ + FastSize) return 0;
+    return 1 + (x >= FastX + FastSize / 2) + 2 * (z >= FastZ + FastSize / 2);
+  };
+  d.materialImage.create(Samples, Samples, 1, ImageType::I8, ImageMode::Soft, 1);
+  for (Int v = 0; v < Samples; v++)
+    for (Int u = 0; u < Samples; u++)
+      d.materialImage.rawPixel(u, v, quarter((ax + Flt(u) / (Samples - 1)) * AreaSize, (az + Flt(v) / (Samples - 1)) * AreaSize));
+  d.materials.setNum(5);  // entry 0, the rest of the ground, has none
+  for (Int i = 0; i < 4; i++) d.materials[i + 1] = fast[i];
+
+  Mesh& ground = d.meshes.meshes[0];
+  Mesh patched;
+  patched.create(5);
+  patched.parts[0].base.create(ground.parts[0].base);
+  for (Int i = 0; i < 4; i++) {
+    MeshBase& base = patched.parts[i + 1].base;
+    base.createGrid(2, 2, MeshComponent(COMP_NORMAL | COMP_TEXCOORD0));
+    Flt x0 = FastX + (i % 2) * FastSize / 2, z0 = FastZ + (i / 2) * FastSize / 2;
+    for (Int k = 0; k < base.vtx._elms; k++) {  // y as the world's z turns the faces up (see GroundMesh)
+      Vec& p = base.vtx.pos[k];
+      p = Vec(x0 + p.x * FastSize / 2, WorldSpawn.y + 0.02f, z0 + p.y * FastSize / 2);
+    }
+    base.setNormals();
+    patched.parts[i + 1].own.material = fast[i];
+  }
+  patched.setBox();
+  Swap(ground, patched);
+  d.meshes.box = ground.box;
+}
+
+Bool FillArea(Int ax, Int az, Area::Data& d, const MaterialPtr (&fast)[4], Str8& error) {
   d.heightImage.create(Samples, Samples, 1, ImageType::F32, ImageMode::Soft, 1);
   for (Int v = 0; v < Samples; v++)
     for (Int u = 0; u < Samples; u++) {
@@ -93,6 +135,7 @@ Bool FillArea(Int ax, Int az, Area::Data& d, Str8& error) {
       d.heightImage.floatColor(u, v, Vec4(Ground(x, z), 0, 0, 1));
     }
   GroundMesh(ax, az, d.meshes);
+  LayFastGround(ax, az, d, fast);
 
   // The body: a column per cell up to the ground at its middle (exact on
   // the plaza, steps of a few centimetres on the slopes).
@@ -160,10 +203,18 @@ Bool AddWorldContent(PakWriter& pak, Str8& error) {
     error = "Can't make a scratch folder";
     return false;
   }
+  // The areas name the fast-ground materials, which must be loaded under
+  // their archive names while the areas are saved.
+  StagedAssets staged;
+  MaterialPtr fast[4];
+  for (Int i = 0; i < 4; i++) {
+    if (!staged.add(assetIds::fastGroundMaterials[i], FastGroundMaterialFile(i), error)) return false;
+    fast[i].require(assetIds::fastGroundMaterials[i]);
+  }
   std::vector<Area::Data> data(Areas * Areas);
   std::vector<WorldFolderArea> areas;
   for (Int i = 0; i < Areas * Areas; i++) {
-    if (!FillArea(i % Areas, i / Areas, data[size_t(i)], error)) return false;
+    if (!FillArea(i % Areas, i / Areas, data[size_t(i)], fast, error)) return false;
     areas.push_back({IntVec2(i % Areas, i / Areas), &data[size_t(i)]});
   }
   Str env_name = assetIds::worldEnvironment.asFileName();

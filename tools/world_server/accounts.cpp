@@ -3,7 +3,9 @@
 #include <cstring>
 
 #include "core/text_number.h"
+#include "core/text_split.h"
 #include "core/text_tree.h"
+#include "game/items/catalogue.h"
 
 namespace ZR {
 
@@ -26,6 +28,7 @@ Account* Accounts::add(const Str& name, const Str& password) {
   a->password = password;
   std::memset(&a->statistics, 0, sizeof(a->statistics));
   a->statistics.level = NewAccountLevel;
+  a->collection.assign(size_t(catalogue::Items), 1);
   _all.push_back(std::move(a));
   return _all.back().get();
 }
@@ -63,6 +66,20 @@ Bool Accounts::loadSeeds(const Str& file, Str& error) {
     }
     if (TextTreeNode* kick = FindNode(node.nodes, u"kick")) a->kicked_hours = UInt(Max(TextInt(kick->value()), 0));
     if (TextTreeNode* banned = FindNode(node.nodes, u"banned")) a->banned = TextBool(banned->value());
+    if (TextTreeNode* items = FindNode(node.nodes, u"items"))
+      a->collection.assign(size_t(Mid(TextInt(items->value()), 0, 1 << 16)), 1);
+    if (TextTreeNode* collected = FindNode(node.nodes, u"collected")) {
+      std::fill(a->collection.begin(), a->collection.end(), 0);
+      for (const Str& id : Split(collected->value, ' ')) {
+        if (!id.is()) continue;
+        Int i = TextInt(id());
+        if (i < 0 || i >= Int(a->collection.size())) {
+          error = Str("the account \"") + name->value + "\" collects item " + id + ", which it does not hold";
+          return false;
+        }
+        a->collection[size_t(i)] = 1;
+      }
+    }
     if (TextTreeNode* avatar = FindNode(node.nodes, u"avatar")) {
       if (!createAvatar(*a, avatar->value, 1, Vec(1, 1, 1))) {
         error = Str("the avatar \"") + avatar->value + "\" is empty or given twice";

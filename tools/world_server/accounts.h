@@ -4,7 +4,8 @@
 // through `add`); with open sign-up an unknown name becomes an account at its
 // first log-in. An account may hold one avatar, and keeps the statistics
 // record the server sends after each log-in, updated by the client's counter
-// and achievement messages. Names of accounts and of avatars are matched
+// and achievement messages, and its collection of catalogue items, sent
+// after each entry into the world and added to by blueprint pick-ups. Names of accounts and of avatars are matched
 // without regard to case; passwords exactly. A password is never logged.
 
 #include <memory>
@@ -24,6 +25,7 @@ struct Account {
   GameWire::Avatar avatar;
 
   GameWire::StatisticsRecord statistics;
+  std::vector<Byte> collection;  // per catalogue item, 1 when owned
 };
 
 class Accounts {
@@ -34,16 +36,20 @@ class Accounts {
 
   Account* find(const Str& name);
   Account* findAvatar(const Str& avatar_name);
-  // A new account with a zeroed statistics record at NewAccountLevel; null
-  // when the name is empty or taken.
+  // A new account with a zeroed statistics record at NewAccountLevel,
+  // owning every catalogue item for the same reason; null when the name is
+  // empty or taken.
   Account* add(const Str& name, const Str& password);
   // Gives the account its avatar and the next player id; false when the
   // name is empty or another avatar has it.
   Bool createAvatar(Account& a, const Str& avatar_name, Flt size, const Vec& colour);
 
   // Reads seed accounts from a text tree, one node "account" each:
-  //   account={name=Ann password=`two words` avatar=Ann kick=3 banned=1}
-  // (avatar, kick and banned may be left out). False with the reason when
+  //   account={name=Ann password=`two words` avatar=Ann kick=3 banned=1
+  //            items=665 collected=`3 17 601`}
+  // (avatar, kick and banned may be left out; items: the collection's
+  // length, the catalogue's by default; collected: the items owned, every
+  // one when left out). False with the reason when
   // the file does not read or an account is incomplete or taken; the
   // accounts read before it stay.
   Bool loadSeeds(const Str& file, Str& error);

@@ -722,6 +722,12 @@ void PutStatisticsRecord(File& f, const StatisticsRecord& r) {
   Done(f);
 }
 
+void PutCollection(File& f, const std::vector<Byte>& collected) {
+  Begin(f, msgCollection).put(UInt(collected.size()));
+  f.put(collected.data(), Int(collected.size()));
+  Done(f);
+}
+
 void PutAccountResult(File& f, Byte result) {
   Begin(f, msgAccount).putByte(result);
   Done(f);

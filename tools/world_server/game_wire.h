@@ -23,6 +23,8 @@
 //   Client messages      writers (scripted players, tests) and the check
 //   Server messages      writers (the server) and the readers of records
 
+#include <vector>
+
 #include "app/sock_addr.h"
 #include "core/date_time.h"
 #include "core/str.h"
@@ -252,6 +254,7 @@ void PutPeerLeave(File& f, const SockAddr& peer);
 void PutRelayedEmote(File& f, const SockAddr& peer, Byte emote);
 void PutRelayedDance(File& f, const SockAddr& peer);
 void PutStatisticsRecord(File& f, const StatisticsRecord& r);
+void PutCollection(File& f, const std::vector<Byte>& collected);  // {u32 n, n x u8}
 void PutAccountResult(File& f, Byte result);
 void PutAppearanceOf(File& f, UInt player_id, const Appearance& look);
 

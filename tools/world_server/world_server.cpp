@@ -454,9 +454,14 @@ void WorldServer::handle(Session& s, File& m) {
     case msgAchievement: return onAchievement(s, m);
     case msgAppearance: return onAppearance(s, m);
   }
-  // Items, domes, quests and groups: sound, and not served here.
+  // Items, domes, quests and groups: sound, and not served here, apart
+  // from the blueprint pick-ups that add to the collection.
   Str what(name);
-  if (id == msgQuest || id == msgDome || id == msgItem) what += Str("/") + m.getByte();
+  if (id == msgQuest || id == msgDome || id == msgItem) {
+    Byte sub = m.getByte();
+    if (id == msgItem && sub == itemSub::blueprintCollect) return onBlueprintCollect(s, m);
+    what += Str("/") + sub;
+  }
   log(s, what + " dropped: not served here");
 }
 
@@ -589,6 +594,9 @@ void WorldServer::enterWorld(Session& s) {
   File m;
   PutEnterWorldReply(m, c, HourNow());
   send(s, m);
+  File collection;
+  PutCollection(collection, a.collection);
+  send(s, collection);
   s.stage = Stage::World;
   s.state.pos = _options.spawn;
   log(s, Str("entered the world as ") + Quoted(a.avatar.name) + " (player " + a.avatar.player_id + ")");
@@ -694,6 +702,15 @@ void WorldServer::onAchievement(Session& s, File& m) {
   r.dates[i] = RecordDate{now.second, now.minute, now.hour, now.day, now.month, UInt(now.year)};
   Int flag = AchievementFlag(i);
   if (flag >= 0) r.flags[flag] = 1;
+}
+
+void WorldServer::onBlueprintCollect(Session& s, File& m) {
+  UInt item;
+  m.get(item);
+  std::vector<Byte>& collection = s.account->collection;
+  if (item >= collection.size()) return log(s, Str("blueprint of item ") + item + " dropped: no such item");
+  collection[item] = 1;
+  log(s, Str("collected item ") + item);
 }
 
 void WorldServer::onAppearance(Session& s, File& m) {

@@ -8,7 +8,8 @@
 //   - the greeting (or, by choice, a refusing one, or none at all), the
 //     version and the session with its key, taken back on UDP;
 //   - log-in against accounts kept in memory, avatar creation, entry into
-//     the world, the statistics record, pings every few seconds;
+//     the world, the statistics record, the collection of catalogue items
+//     (and the blueprint pick-ups that add to it), pings every few seconds;
 //   - presence: every player in the world is an object of a net world;
 //     players that come within range are introduced to each other with a
 //     fresh link key, and told when they part; states, emotes and dances
@@ -146,6 +147,7 @@ class WorldServer {
   void onEmoteOrDance(Session& s, Byte id, File& m);
   void onStatistic(Session& s, File& m);
   void onAchievement(Session& s, File& m);
+  void onBlueprintCollect(Session& s, File& m);
   void onAppearance(Session& s, File& m);
   // Sends m to every neighbour of s; with unlinked_only, only to those that
   // have not reported a direct link to s.

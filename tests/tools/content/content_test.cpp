@@ -30,6 +30,7 @@
 #include "world/object.h"
 #include "world/game/world.h"
 #include "world/physics/physics.h"
+#include "content_paks.h"
 #include "tools/content/content.h"
 
 #ifndef ZR_CONTENT_PROGRAM
@@ -74,27 +75,6 @@ TEST(Content, ProgramWithoutFolderShowsItsUse) {
   ASSERT_TRUE(ProcessWait(id, 30000, &code));
   EXPECT_EQ(code, 2);
 }
-
-// The archives written once for the loading tests, layered into the pak set
-// as the game adds them.
-class ContentPaks : public testing::Test {
- protected:
-  static inline TempFolder* folder_ = nullptr;
-  static void SetUpTestSuite() {
-    folder_ = new TempFolder;
-    Str8 error;
-    ASSERT_TRUE(ContentTool::WriteContent(Str(folder_->path.c_str()), error)) << error();
-  }
-  static void TearDownTestSuite() {
-    delete folder_;
-    folder_ = nullptr;
-  }
-  void SetUp() override {
-    for (CChar8* pak : {ContentTool::EnginePakName, ContentTool::ProjectPakName})
-      ASSERT_TRUE(Paks.addTry(Str((folder_->path + "/" + pak).c_str())()));
-  }
-  void TearDown() override { Paks.del(); }
-};
 
 TEST_F(ContentPaks, SoundsDecodeForTheirWholeLength) {
   struct Case {
@@ -159,24 +139,6 @@ TEST_F(ContentPaks, WorldLoadsAsTheGameAndTheServerSeeIt) {
   Environments.del();
   Physics.del();
 }
-
-// What needs the device: images, the font's pages, the skin with all it
-// names, the videos' frames.
-class ContentOnDevice : public ContentPaks {
- protected:
-  void SetUp() override {
-    ContentPaks::SetUp();
-    ASSERT_TRUE(Gpu::created() || Gpu::create(Gpu::DeviceDesc()) == Gpu::DeviceResult::Ok);
-  }
-  void TearDown() override {
-    GuiSkins.del();
-    TextStyles.del();
-    Fonts.del();
-    WaterMaterials.del();
-    Images.del();
-    ContentPaks::TearDown();
-  }
-};
 
 TEST_F(ContentOnDevice, EveryImageSkinFontAndMaterialLoads) {
   // Each saved under screenshots/content for a reviewer to look at.

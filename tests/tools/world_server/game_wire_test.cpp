@@ -155,12 +155,16 @@ TEST(Accounts, SeedsAndTheirFaults) {
     const char* error;  // "" for none
     Int accounts;
   } cases[] = {
-      {"two accounts", "account={name=Ann password=`a b` avatar=Ann}\naccount={name=Bo password=x kick=3 banned=1}\n", "", 2},
+      {"two accounts",
+       "account={name=Ann password=`a b` avatar=Ann collected=`0  2`}\naccount={name=Bo password=x kick=3 banned=1 items=3}\n",
+       "", 2},
       {"no password", "account={name=Ann}\n", "an account in the accounts file lacks its name or password", 0},
       {"a name twice", "account={name=Ann password=x}\naccount={name=ann password=y}\n",
        "the account \"ann\" is empty or given twice", 1},
       {"an avatar twice", "account={name=Ann password=x avatar=Zed}\naccount={name=Bo password=y avatar=zed}\n",
        "the avatar \"zed\" is empty or given twice", 2},
+      {"an item it does not hold", "account={name=Ann password=x items=4 collected=`1 4`}\n",
+       "the account \"Ann\" collects item 4, which it does not hold", 1},
   };
   std::string file = testing::TempDir() + "zr_world_server_seeds.txt";
   for (const Case& k : cases) {
@@ -192,10 +196,14 @@ TEST(Accounts, SeedsAndTheirFaults) {
   EXPECT_TRUE(ann->has_avatar);
   EXPECT_EQ(ann->avatar.player_id, 1u);
   EXPECT_EQ(ann->statistics.level, Accounts::NewAccountLevel);
+  ASSERT_EQ(ann->collection.size(), 665u);  // the catalogue's items, those given owned
+  EXPECT_EQ(std::count(ann->collection.begin(), ann->collection.end(), 1), 2);
+  EXPECT_EQ(ann->collection[0] + ann->collection[2], 2);
   Account* bo = accounts.find(u"Bo");
   ASSERT_TRUE(bo);
   EXPECT_EQ(bo->kicked_hours, 3u);
   EXPECT_TRUE(bo->banned);
   EXPECT_FALSE(bo->has_avatar);
+  EXPECT_EQ(bo->collection, (std::vector<Byte>{1, 1, 1}));  // every item owned
   EXPECT_EQ(accounts.findAvatar(u"ann"), ann);
 }

@@ -95,13 +95,15 @@ class RawClient : public Caller {
   Bytes createCharacter(const char16_t* name) {
     return ask(Cat(Cat(Cat(Bytes{5}, StrField(name)), F32(1)), Cat(Cat(F32(0.5f), F32(0.25f)), F32(1))));
   }
-  // From a fresh connection into the world with a new open-signup account.
+  // From a fresh connection into the world with a new open-signup account;
+  // the collection that follows the entry is taken too.
   Bool enter(Int port, const char16_t* name) {
     if (open(port).size() != 38 || !version() || !session()) return false;
     if (login(name, u"pw") != Bytes{3, 6}) return false;
     next();  // the statistics record
     Bytes world = createCharacter(name);
-    return !world.empty() && world[0] == 6;
+    Bytes collection = next();
+    return !world.empty() && world[0] == 6 && !collection.empty() && collection[0] == 21;
   }
 };
 

@@ -231,6 +231,46 @@ TEST(WorldServer, AcceptedLoginEntersOnTheLanAddress) {
   EXPECT_TRUE(server.waitLog("[1] entered the world as \"Ann\" (player 1)"));
 }
 
+// Each entry brings the account's collection as it stands, whatever its
+// length; a picked-up blueprint adds its item, one outside the collection
+// adds nothing.
+TEST(WorldServer, EntryBringsTheAccountsCollection) {
+  WorldServerProcess server(ServerOptions().accounts(
+      "account={name=Ann password=pw avatar=Ann collected=`3 17 601`}\n"
+      "account={name=Bo password=pw avatar=Bo items=664}\n"));
+  auto enter = [&](RawClient& c, const char16_t* name) {
+    Keyed(c, server);
+    EXPECT_EQ(c.login(name, u"pw"), (Bytes{3, 2}));
+    c.next();  // statistics
+    EXPECT_EQ(c.ask({6, 1, 127, 0, 0, 1, 0x34, 0x12})[0], 6);
+    return c.next();
+  };
+  auto owned = [](const Bytes& m) {
+    std::vector<Int> items;
+    for (size_t i = 5; i < m.size(); i++)
+      if (m[i]) items.push_back(Int(i - 5));
+    return items;
+  };
+  {
+    RawClient c;
+    Bytes m = enter(c, u"Ann");
+    ASSERT_EQ(m.size(), 5u + 665);
+    EXPECT_EQ(Bytes(m.begin(), m.begin() + 5), Cat(Bytes{21}, U32(665)));
+    EXPECT_EQ(owned(m), (std::vector<Int>{3, 17, 601}));
+    c.sendMessage(Cat(Bytes{18, 26}, U32(5)));
+    c.sendMessage(Cat(Bytes{18, 26}, U32(665)));
+    EXPECT_TRUE(server.waitLog("[1] collected item 5"));
+    EXPECT_TRUE(server.waitLog("[1] blueprint of item 665 dropped: no such item"));
+  }
+  RawClient again;
+  EXPECT_EQ(owned(enter(again, u"Ann")), (std::vector<Int>{3, 5, 17, 601}));
+  RawClient bo;
+  Bytes m = enter(bo, u"Bo");
+  ASSERT_EQ(m.size(), 5u + 664);
+  EXPECT_EQ(Bytes(m.begin(), m.begin() + 5), Cat(Bytes{21}, U32(664)));
+  EXPECT_EQ(owned(m).size(), 664u);
+}
+
 TEST(WorldServer, PingsComeEveryFiveSecondsAndTakeTheOneByteAnswer) {
   WorldServerProcess server;
   RawClient c;

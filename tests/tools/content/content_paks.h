@@ -1,0 +1,56 @@
+#pragma once
+// The content tests' fixtures: the archives the content tool writes, once
+// per suite into a temporary folder, layered into the pak set as the game
+// adds them; and the same with the device, for what loads onto it.
+
+#include <gtest/gtest.h>
+
+#include "core/pak.h"
+#include "gui/gui_skin.h"
+#include "image/image.h"
+#include "platform/gpu/gpu.h"
+#include "renderer/font.h"
+#include "renderer/text_style.h"
+#include "renderer/water_material.h"
+#include "tools/content/content.h"
+
+namespace ZR {
+
+class ContentPaks : public testing::Test {
+ protected:
+  static inline ContentTool::ScratchFolder* folder_ = nullptr;
+  static void SetUpTestSuite() {
+    folder_ = new ContentTool::ScratchFolder;
+    Str8 error;
+    ASSERT_TRUE(ContentTool::WriteContent(Str(folder_->path.c_str()), error)) << error();
+  }
+  static void TearDownTestSuite() {
+    delete folder_;
+    folder_ = nullptr;
+  }
+  void SetUp() override {
+    for (CChar8* pak : {ContentTool::EnginePakName, ContentTool::ProjectPakName})
+      ASSERT_TRUE(Paks.addTry(Str((folder_->path + "/" + pak).c_str())()));
+  }
+  void TearDown() override { Paks.del(); }
+};
+
+// What needs the device: images, the font's pages, skins, videos' frames,
+// meshes.
+class ContentOnDevice : public ContentPaks {
+ protected:
+  void SetUp() override {
+    ContentPaks::SetUp();
+    ASSERT_TRUE(Gpu::created() || Gpu::create(Gpu::DeviceDesc()) == Gpu::DeviceResult::Ok);
+  }
+  void TearDown() override {
+    GuiSkins.del();
+    TextStyles.del();
+    Fonts.del();
+    WaterMaterials.del();
+    Images.del();
+    ContentPaks::TearDown();
+  }
+};
+
+} // namespace ZR
