@@ -112,9 +112,20 @@ class NetClientLink : public ::testing::Test {
     }
     return {};
   }
-  void give(const Bytes& message) {
+  // Sends a message and updates the link until it has acted on it: until
+  // `done` holds, or, for a message expected to call nothing, until a ping
+  // sent after it is answered (the link reads its messages in order). A
+  // fixed wait would let a slow machine carry one message's calls into the
+  // next case.
+  void give(const Bytes& message, const std::function<Bool()>& done) {
     server.sendMessage(message);
-    Pump(link, [] { return false; }, 50);
+    EXPECT_TRUE(Pump(link, done)) << "message " << int(message[0]) << " was not acted on";
+  }
+  void give(const Bytes& message, size_t calls) {
+    if (calls) return give(message, [&, calls] { return Calls.size() >= calls; });
+    server.sendMessage(message);
+    server.sendMessage({10});
+    EXPECT_EQ(answer(5000), (Bytes{6})) << "message " << int(message[0]);
   }
 };
 
@@ -154,7 +165,7 @@ TEST_F(NetClientLink, LogInResults) {
     link.login(u"Ann", u"pw");
     EXPECT_EQ(answer(), (Bytes{3, 0x42, 'A', 'n', 'n', 0x41, 'p', 'w'}));
     Calls.clear();
-    give(c.reply);
+    give(c.reply, [&] { return Calls.size() >= c.calls.size() && link.state() == c.state; });
     EXPECT_EQ(Calls, c.calls);
     EXPECT_EQ(link.state(), c.state);
     if (c.reply[1] == 2) {
@@ -176,14 +187,14 @@ TEST_F(NetClientLink, LogInWaitsForTheSessionAndSendsTheLastOnce) {
   EXPECT_EQ(answer(), (Bytes{3, 0x42, 'A', 'n', 'n', 0x41, 'p', 'w'}));
   EXPECT_TRUE(answer(200).empty());
   // A wrong name, then a second try on the same link.
-  give({3, 0});
+  give({3, 0}, 2);
   link.login(u"Bo", u"x");
   EXPECT_EQ(answer(), (Bytes{3, 0x41, 'B', 'o', 0x40, 'x'}));
 }
 
 TEST_F(NetClientLink, VersionRefused) {
   online();
-  give({0, 0});
+  give({0, 0}, 1);
   EXPECT_EQ(Calls.back(), "error Version conflict. Please update your client.");
   EXPECT_EQ(link.state(), netClientClass::Idle);
   EXPECT_EQ(link.connection.state(), ConnectionState::None);
@@ -209,7 +220,7 @@ TEST_F(NetClientLink, UnparsableCustomServerConnectsNowhere) {
 TEST_F(NetClientLink, NameTakenShowsTheAvatarWindowAgain) {
   keyed();
   Calls.clear();
-  give({9});
+  give({9}, 2);
   EXPECT_EQ(Calls, (std::vector<std::string>{"avatar creation window", "warning Aww... your name is already taken. | Try again!"}));
 }
 
@@ -248,7 +259,7 @@ TEST_F(NetClientLink, AccountReplies) {
   };
   for (const Case& c : cases) {
     Calls.clear();
-    give({45, c.result});
+    give({45, c.result}, c.calls.size());
     EXPECT_EQ(Calls, c.calls) << int(c.result);
   }
 }
@@ -259,7 +270,7 @@ TEST_F(NetClientLink, MessagesThatDoNotFitAreDroppedAndLogged) {
   keyed();
   for (const Bytes& m : {Bytes{3}, Bytes{9, 0}, Bytes{45}, Bytes{10, 1}}) {
     Calls.clear();
-    give(m);
+    give(m, 1);
     ASSERT_EQ(Calls.size(), 1u) << int(m[0]);
     EXPECT_EQ(Calls[0].rfind("log World server: dropped a message that does not fit its layout (message ", 0), 0u) << Calls[0];
     EXPECT_TRUE(link.isConnected());
