@@ -5,8 +5,32 @@
 
 #include "game/client/game_globals.h"
 
+using ZR::State;
+
+// The states' records are constant from here on.
+State introState(IntroUpdate, IntroDraw, IntroInit);
+State loginState(LoginUpdate, LoginDraw, LoginInit, LoginShut);
+State avatarCreationState(AvatarCreationUpdate, AvatarCreationDraw, AvatarCreationInit, AvatarCreationShut);
+State gameState(GameUpdate, GameDraw, GameInit, GameShut);
+introScreenRecord introScreen;
+loginScreenRecord loginScreen;
+Brel::SOUND::interfaceObject avatarCreationMusic;
+backgroundLoaderRecord backgroundLoader;
+
 configRecord config;
 audioDeviceTree audioDevices;
 undergroundRecord undergroundState;
 Brel::CHANNEL::interfaceObject worldChannel;
 ZR::Flt stateSendTimer = 0;
+
+// The seams to the parts of the game built elsewhere; each owner fills its
+// own when linked in.
+GameNetHook GameNet;
+GameWindowsHook GameWindows;
+GameItemsHook GameItems;
+GameAvatarsHook GameAvatars;
+GameInputHook GameInput;
+GameCameraHook GameCamera;
+GameZonesHook GameZones;
+GameAmbienceHook GameAmbience;
+GameStatsHook GameStats;

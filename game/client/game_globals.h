@@ -5,8 +5,11 @@
 // with the code that acts on them; this header gathers their names.
 
 #include "game/client/audio_devices.h"
+#include "game/client/background_loader.h"
 #include "game/client/config.h"
 #include "game/client/exit_request.h"
+#include "game/client/game_hooks.h"
+#include "game/client/game_states.h"
 #include "game/client/underground.h"
 #include "platform/sound/brel.h"
 
