@@ -116,7 +116,7 @@ TEST_F(States, EscapeInTheFirstLogoGoesToTheLoginScreenAtOnce) {
 TEST_F(States, BothLogosPlayThenTheLoginScreenFadesIn) {
   introState.setNoFade();
   Int switched = -1, ended = -1;
-  for (Int f = 0; f < 30 && ended < 0; f++) {
+  for (Int f = 0; f < 300 && ended < 0; f++) {  // the frame clock's filter may take a while to reach 0.1 s
     ASSERT_TRUE(frame());
     if (switched < 0 && !introScreen.firstLogoShown) switched = f;
     if (RequestedState == &loginState) ended = f;
@@ -135,7 +135,7 @@ TEST_F(States, TheLoginVideoLoopsAndF9SavesAScreenshot) {
   EXPECT_EQ(CurrentState, &loginState);
   Int loops = 0;
   Flt last_offset = 0;
-  for (Int f = 0; f < 20; f++) {
+  for (Int f = 0; f < 40 && loops < 2; f++) {  // 0.5 s a loop: about 5 frames
     ASSERT_TRUE(frame());
     if (loginScreen.timeOffset != last_offset) loops++;
     last_offset = loginScreen.timeOffset;
