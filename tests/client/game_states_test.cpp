@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,12 @@
 #include "renderer/renderer.h"
 #include "renderer/renderer_fixture.h"
 #include "tools/pak/pak_writer.h"
+#include "tools/content/content_world.h"
 #include "tools/webm/video_encoder.h"
+#include "world/game/obj_map.h"
+#include "world/game/point_obj.h"
+#include "world/object.h"
+#include "game/client/game_start.h"
 #include "world/game/world.h"
 #include "world/physics/physics.h"
 
@@ -176,6 +182,162 @@ TEST_F(States, ALostConnectionLeavesAvatarCreationWithAWarning) {
   EXPECT_EQ(Fades, std::vector<Flt>{0.5f});  // asking again starts no new fade
   EXPECT_EQ(Shown, (std::vector<std::string>{"Error: Connection lost", "Error: Connection lost"}));
   EXPECT_NE(temp.log().find("Connection lost, going back to login state"), std::string::npos);
+}
+
+
+/******************************************************************************/
+// The world, on the content the build writes: its set-up in order, the
+// background loader's pass and finishing frames, the first full update on
+// every entry, and Escape while loading.
+
+class TestPlayer : public WorldTest::PointObj {
+ public:
+  void create(Object& t) override { at = t.matrixFinal().pos; }
+};
+Game::ObjMapOf<TestPlayer> TestPlayers;
+
+std::vector<std::string> Steps;
+std::vector<Int> Percents;
+std::vector<Int> DrawModes;
+void Step(const char* s) { Steps.push_back(s); }
+
+struct InWorld : States {
+  void SetUp() override {
+    States::SetUp();
+    for (const char* pak : {"/Bin/Engine.pak", "/Bin/Project.pak"}) Paks.add(Str((std::string(ZR_BUILD_DIR) + pak).c_str())());
+    RegisterObjTypes();
+    Physics.create(u"Bin", 1);
+    Steps.clear();
+    Percents.clear();
+    DrawModes.clear();
+    GameNet.isConnected = [] { return true; };
+    GameNet.worldId = [](UID& id) {
+      id = assetIds::world;
+      return true;
+    };
+    GameNet.position = [] { return ContentTool::WorldSpawn; };
+    GameNet.size = [] { return 1.0f; };
+    GameNet.sendItemListRequest = [] { Step("item list asked"); };
+    GameAvatars.registerClass = [] {
+      World.setObjType(TestPlayers, 21, typeid(TestPlayer));
+      Step("players' class");
+    };
+    GameItems.registerClasses = [](Bool first) { Step(first ? "item classes" : "late item classes"); };
+    GameItems.markFastMaterials = [] { Step("fast materials"); };
+    GameItems.createAmbientEffects = [] { Step("ambient effects"); };
+    GameItems.setWater = [](const UID& id) { Step(id == assetIds::waterMaterial ? "water" : "other water"); };
+    GameItems.createGizmo = [](const UID&) { Step("gizmo"); };
+    GameItems.clearNetworked = [] { Step("items cleared"); };
+    GameItems.draw = [](Int mode) { DrawModes.push_back(mode); };
+    GameWindows.loadingImage = [](Image* image) { Step(image ? "loading image" : "no loading image"); };
+    GameWindows.loadingShow = [] { Step("loading shown"); };
+    GameWindows.loadingProgress = [](Int percent) { Percents.push_back(percent); };
+    GameWindows.loadingHideNow = [] { Step("loading hidden"); };
+    GameWindows.enterWorld = [](Bool minimap, Bool chat) { Step(minimap || chat ? "entered, levels" : "entered"); };
+    GameZones.create = [] { Step("zones"); };
+    GameCamera.start = [] { Step("camera"); };
+  }
+  void TearDown() override {
+    GameShut();
+    TestPlayers.clear();
+    Objects.del();  // the templates hold meshes, which go with the display
+    GameAvatars = GameAvatarsHook();
+    GameItems = GameItemsHook();
+    GameZones = GameZonesHook();
+    GameCamera = GameCameraHook();
+    Physics.del();
+    ObjType.del();
+    initialSettingsLoaded = false;
+    States::TearDown();
+  }
+
+  // Frames of the in-world update until the player stands in the world.
+  Int enter() {
+    Int frames = 0;
+    while (frames < 400 && (backgroundLoader.thread.created() || backgroundLoader.phase)) {
+      NextFrame();
+      EXPECT_TRUE(GameUpdate());
+      frames++;
+    }
+    return frames;
+  }
+};
+
+TEST_F(InWorld, TheWorldIsSetUpStreamedAndEntered) {
+  ASSERT_TRUE(GameInit());
+  EXPECT_EQ(Steps, (std::vector<std::string>{"players' class", "item classes", "fast materials", "loading image",
+                                              "loading shown", "zones", "ambient effects", "water", "camera"}));
+  for (const GroupPair& p : IgnoredGroupPairs) {
+    EXPECT_FALSE(Physics.collisionMask(p.a) & (1u << p.b)) << p.a << ", " << p.b;
+    EXPECT_FALSE(Physics.collisionMask(p.b) & (1u << p.a)) << p.a << ", " << p.b;
+  }
+  EXPECT_TRUE(Physics.collisionMask(4) & (1u << 5));  // a pair not in the list still collides
+  EXPECT_TRUE(World.is());
+  EXPECT_TRUE(backgroundLoader.thread.created());
+
+  Steps.clear();
+  enter();
+  ASSERT_FALSE(Percents.empty());
+  EXPECT_EQ(Percents.back(), 100);
+  for (size_t i = 1; i < Percents.size(); i++) EXPECT_LE(Percents[i - 1], Percents[i]);
+  // The thread's end hides the window. The next frame is the first full
+  // one; the finishing frames run in it and the three after, creating the
+  // player at the spawn in the third and hiding the window in the fourth.
+  EXPECT_EQ(Steps, (std::vector<std::string>{"loading hidden", "items cleared", "late item classes", "item list asked",
+                                              "entered", "gizmo", "loading hidden"}));
+  EXPECT_TRUE(initialSettingsLoaded);
+  ASSERT_EQ(TestPlayers.elms(), 1);
+  Vec at = TestPlayers[0].pos();  // the spawn, as the template places its origin
+  EXPECT_EQ(Vec2(at.x, at.z), Vec2(ContentTool::WorldSpawn.x, ContentTool::WorldSpawn.z));
+  EXPECT_NEAR(at.y, ContentTool::WorldSpawn.y, 0.1f);
+
+  // Later frames run the block no more.
+  Steps.clear();
+  NextFrame();
+  EXPECT_TRUE(GameUpdate());
+  EXPECT_TRUE(Steps.empty());
+
+  // The frame draws through the render callback, once per render mode.
+  GameDraw();
+  EXPECT_NE(std::find(DrawModes.begin(), DrawModes.end(), Int(RM_PREPARE)), DrawModes.end());
+  EXPECT_NE(std::find(DrawModes.begin(), DrawModes.end(), Int(RM_SOLID)), DrawModes.end());
+  saveScreenshot("client_world");
+}
+
+TEST_F(InWorld, ASecondEntryAsksForTheItemsAgain) {
+  ASSERT_TRUE(GameInit());
+  enter();
+  NextFrame();
+  GameUpdate();
+  GameShut();  // the connection was lost: back to the login screen
+  TestPlayers.clear();
+
+  Steps.clear();
+  ASSERT_TRUE(GameInit());
+  enter();
+  NextFrame();
+  EXPECT_TRUE(GameUpdate());
+  // Items cleared and asked for, windows shown; the late classes and the
+  // gizmo only once in the run.
+  EXPECT_EQ(Steps, (std::vector<std::string>{"players' class", "item classes", "fast materials", "loading image",
+                                              "loading shown", "zones", "ambient effects", "water", "camera",
+                                              "loading hidden", "items cleared", "item list asked", "entered",
+                                              "loading hidden"}));
+  EXPECT_EQ(TestPlayers.elms(), 1);
+}
+
+TEST_F(InWorld, EscapeWhileLoadingEndsTheProgram) {
+  ASSERT_TRUE(GameInit());
+  NextFrame();
+  Keyboard.push(KB_ESC);
+  EXPECT_FALSE(GameUpdate());
+  Keyboard.clear();
+}
+
+TEST_F(InWorld, NoNetWorldEndsTheProgram) {
+  GameNet.worldId = nullptr;
+  EXPECT_FALSE(GameInit());
+  EXPECT_FALSE(World.is());
 }
 
 } // namespace
