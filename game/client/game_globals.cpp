@@ -16,6 +16,7 @@ introScreenRecord introScreen;
 loginScreenRecord loginScreen;
 Brel::SOUND::interfaceObject avatarCreationMusic;
 backgroundLoaderRecord backgroundLoader;
+ZR::Bool lateClassesRegistered = false;
 
 configRecord config;
 audioDeviceTree audioDevices;

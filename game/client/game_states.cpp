@@ -225,10 +225,6 @@ Bool GameInit() {
 /******************************************************************************/
 // World: update
 
-// Whether the classes of the first full update are registered: once per
-// run, as the world keeps them.
-static Bool LateClassesRegistered = false;
-
 // The first full update after each entry into the world. Leaving the world
 // hides chat, world menu and minimap, empties the item containers and
 // silences the effects, so every entry must set them again, not only the
@@ -236,9 +232,9 @@ static Bool LateClassesRegistered = false;
 static void EnterWorld() {
   GameCall(GameItems.clearNetworked);
   World.miniMap.load(assetIds::miniMap);
-  if (!LateClassesRegistered) {
+  if (!lateClassesRegistered) {
     GameCall(GameItems.registerClasses, false);
-    LateClassesRegistered = true;
+    lateClassesRegistered = true;
   }
   GameCall(GameNet.sendItemListRequest);
   Bool minimap = GameStats.hasLevel && GameStats.hasLevel(5);

@@ -34,6 +34,9 @@ extern ZR::State introState, loginState, avatarCreationState, gameState;
 extern introScreenRecord introScreen;
 extern loginScreenRecord loginScreen;
 extern Brel::SOUND::interfaceObject avatarCreationMusic;
+// The two item classes of the first full update are registered: once per
+// run, as the world keeps its registrations.
+extern ZR::Bool lateClassesRegistered;
 
 // The states' functions.
 ZR::Bool IntroInit();

@@ -102,6 +102,7 @@ struct States : RendererTest::Fixture {
     NextFrame();
     if (key) Keyboard.push(key);
     Bool ok = UpdateState();
+    if (key) Keyboard.release(key);  // a key still held would not count as pushed again
     Keyboard.clear();
     return ok;
   }
@@ -247,7 +248,7 @@ struct InWorld : States {
     GameCamera = GameCameraHook();
     Physics.del();
     ObjType.del();
-    initialSettingsLoaded = false;
+    initialSettingsLoaded = lateClassesRegistered = false;  // as in a new run
     States::TearDown();
   }
 
@@ -331,6 +332,7 @@ TEST_F(InWorld, EscapeWhileLoadingEndsTheProgram) {
   NextFrame();
   Keyboard.push(KB_ESC);
   EXPECT_FALSE(GameUpdate());
+  Keyboard.release(KB_ESC);
   Keyboard.clear();
 }
 
