@@ -26,6 +26,9 @@
 
 using namespace ZR;
 
+// The keyboard names its function keys from F1.
+constexpr Byte KeyF9 = KB_F1 + 8, KeyF11 = KB_F1 + 10;
+
 // A 2D sound of the interface, played at once.
 static void PlayInterfaceSound(Brel::SOUND::interfaceObject& sound, const UID& id, Brel::CHANNEL::interfaceObject* channel,
                                Bool loop, Bool streaming) {
@@ -101,13 +104,13 @@ static void LoginScreenStep() {
     s.timeOffset = -Time.stateTime();
     s.background.create(assetIds::loginVideo, false, false);
   }
-  if (Keyboard.pushed(KB_F1 + 8)) Renderer.screenShot(ScreenshotName());  // the folder is made when missing
+  if (Keyboard.pushed(KeyF9)) Renderer.screenShot(ScreenshotName());  // the folder is made when missing
   if (Keyboard.pushed(KB_ENTER)) GameCall(GameWindows.loginEnter);
 }
 
 Bool LoginUpdate() {
   if (exitRequested) return false;
-  if (Keyboard.pushed(KB_F1 + 10)) {
+  if (Keyboard.pushed(KeyF11)) {
     Display.full(!Display.full(), false);
     GameCall(GameWindows.loginLayout);
   }
