@@ -19,7 +19,6 @@ using namespace ZR;
 Int LoadingPercent(Flt progress) { return Int(std::lround(progress * 100)); }
 
 static Vec2 CentreOf(const Vec& pos) { return Vec2(pos.x, pos.z); }
-static Vec OwnPosition() { return GameNet.position ? GameNet.position() : Vec(0, 0, 0); }
 
 // One full area pass around the camera, then the thread ends.
 static Bool StreamOnce(Thread&) {

@@ -10,8 +10,7 @@ using namespace ZR;
 
 ConfigPasswordHook ConfigPasswordSeam;
 
-// The two calls into the secret store. Until the store is wired into the
-// seam, nothing is remembered and nothing is found.
+// The two calls into the secret store.
 static Bool KeepPassword(const Str& account, const Str& password) {
   return ConfigPasswordSeam.save && ConfigPasswordSeam.save(account, password);
 }

@@ -12,18 +12,20 @@
 //
 // The account password never enters the file (it is written with its key
 // and an empty value, and the file is readable by its owner only). A
-// remembered password lives in the desktop's secret store, reached through
-// `ConfigPasswordSeam`; a password still found in an older file moves there
+// remembered password lives in the desktop's secret store (`passwordStore`),
+// reached through `ConfigPasswordSeam`; a password still found in an older file moves there
 // when the file is read.
 
 #include "core/str.h"
 #include "core/text_tree.h"
+#include "game/client/password_store.h"
 
-// Where remembered passwords are kept, by account name. Unset, nothing is
-// kept and nothing is found: only the account name is remembered.
+// Where remembered passwords are kept, by account name: the desktop's
+// Secret Service (tests put a double here). Unset, nothing is kept and
+// nothing is found: only the account name is remembered.
 struct ConfigPasswordHook {
-  ZR::Bool (*save)(const ZR::Str& account, const ZR::Str& password) = nullptr;  // empty clears; false: not kept
-  ZR::Str (*load)(const ZR::Str& account) = nullptr;                              // empty when none
+  ZR::Bool (*save)(const ZR::Str& account, const ZR::Str& password) = passwordStore::save;  // empty clears
+  ZR::Str (*load)(const ZR::Str& account) = passwordStore::load;                            // empty when none
 };
 extern ConfigPasswordHook ConfigPasswordSeam;
 

@@ -40,6 +40,9 @@ struct GameNetHook {
 };
 extern GameNetHook GameNet;
 
+// The own avatar's network position; the origin while there is no link.
+inline ZR::Vec OwnPosition() { return GameNet.position ? GameNet.position() : ZR::Vec(0, 0, 0); }
+
 struct GameWindowsHook {
   void (*createAll)() = nullptr;  // every window of start-up, each by its own create, in their order
   void (*updateCursor)() = nullptr;

@@ -195,7 +195,6 @@ const GroupPair IgnoredGroupPairs[22] = {{1, 0},  {1, 2},  {1, 3},   {1, 30}, {1
 
 static ImagePtr LoadingImage;  // one reference held while the world is shown
 
-static Vec OwnPosition() { return GameNet.position ? GameNet.position() : Vec(0, 0, 0); }
 
 Bool GameInit() {
   LogLine(u"Starting game initialisation");

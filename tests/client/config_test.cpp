@@ -194,7 +194,8 @@ TEST_F(ConfigFile, TheStoreRemembersAndForgetsByTheCheckBox) {
   EXPECT_FALSE(again.AccountPassword.is());
 
   // Without a store only the name is remembered, and the log says so.
-  ConfigPasswordSeam = ConfigPasswordHook();
+  ConfigPasswordSeam.save = nullptr;
+  ConfigPasswordSeam.load = nullptr;
   written.save(name());
   EXPECT_NE(temp.log().find("the password could not be remembered; only the account name is"), std::string::npos);
 }
