@@ -1,45 +1,11 @@
-// The program: the engine's application shell with its own start-up until
-// the game supplies one through the game's steps.
+// The program: the engine's application shell running the game.
 
 #include "app/application.h"
-#include "app/state.h"
+#include "game/client/game_start.h"
 #include "graphics/display.h"
 #include "graphics/main_shader.h"
 #include "gui/gui.h"
-#include "program/demo/demo_scene.h"
 #include "world/game/world.h"
-
-namespace ZR {
-
-// A window titled after the program, resizable and running while in the
-// background; the close button, Left Alt+F4 or an interrupt signal end it.
-static void ShellInitPre() {
-  Application.name(u"Sorv-K engine shell");
-  Application.flags = APPF_MINIMIZE_BOX | APPF_MAXIMIZE_BOX | APPF_SIZING_BORDER | APPF_RUN_INACTIVE |
-                      APPF_SOFTWARE_DEVICE;
-}
-
-// Until the game's start-up exists, the program shows the demo scene: one
-// frame of it each pass of the main loop, its clouds drifting.
-static DemoScene Demo;
-static Bool DemoUpdate() {
-  Demo.update();
-  return true;
-}
-static void DemoDraw() {
-  DemoScene::SetCamera();
-  Demo.render();
-}
-static Bool DemoInit() { return Demo.create(); }
-static void DemoShut() { Demo.del(); }
-static State DemoState(DemoUpdate, DemoDraw, DemoInit, DemoShut);
-
-static Bool ShellInit() {
-  DemoState.setNoFade();
-  return true;
-}
-
-} // namespace ZR
 
 int main(int argc, char** argv) {
   ZR::AppDisplay = &ZR::Display;  // the display of the application's window
@@ -48,7 +14,6 @@ int main(int argc, char** argv) {
   // writes beside the program.
   ZR::InstallGuiSteps();
   ZR::InstallWorldSteps();  // the world unloads at shut, after the game's own shut
-  if (!ZR::GameHook.InitPre) ZR::GameHook.InitPre = ZR::ShellInitPre;
-  if (!ZR::GameHook.Init) ZR::GameHook.Init = ZR::ShellInit;
+  InstallGame();
   return ZR::AppMain(argc, argv);
 }

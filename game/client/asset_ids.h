@@ -43,10 +43,12 @@ inline const UID gizmoTemplate{0xC4085915, 0x4C35568F, 0x509AA4B7, 0x5BBE31BB};
 inline const UID world{0x5A6C0E11, 0x4E7D9A20, 0x8B31C4F2, 0x27D5E603};
 inline const UID worldEnvironment{0x1C93B7A4, 0x46F2D018, 0x9E5A7C3B, 0xA04F6D29};
 
-// Our own: the player's object template and the capsule meshes of the
-// player and the building gizmo (placeholders until the avatars and the
-// gizmo get their own).
-inline const UID playerTemplate{0x7E0B5C62, 0x4A18F3D9, 0xB64E2A05, 0x3C91D7E8};
+// The local player's object template, which the background loader
+// creates the player from.
+inline const UID playerTemplate{0xC6339A28, 0x4ED46D31, 0x604C379E, 0xB3AAB89A};
+
+// Our own: the capsule meshes of the player and the building gizmo
+// (placeholders until the avatars and the gizmo get their own).
 inline const UID playerMesh{0x2F84A6D1, 0x4C5E0B93, 0x81D7F42C, 0x6A03E95B};
 inline const UID gizmoMesh{0x93C2E04B, 0x4D71A8F6, 0xA5B0396E, 0x1E8C4D72};
 

@@ -125,6 +125,11 @@ Bool SetFileAttribs(const Str& name, UInt attribs) {
   return chmod(path, mode) == 0;
 }
 
+Bool SetFileOwnerOnly(const Str& name) {
+  Char8 path[DiskPathSize];
+  return Disk(name, path) && chmod(path, S_IRUSR | S_IWUSR) == 0;
+}
+
 Bool CreateDir(const Str& path) {
   Char8 disk[DiskPathSize];
   return Disk(path, disk) && mkdir(disk, 0777) == 0;

@@ -33,6 +33,9 @@ Bool FileExistsStd(const Str& name);  // a disk file or folder of that name
 // '.', which is part of the name and can not be set as an attribute.
 UInt FileAttribs(const Str& name);
 Bool SetFileAttribs(const Str& name, UInt attribs);
+// Only the owner may read or write it (mode 0600): for files that hold
+// anything about an account.
+Bool SetFileOwnerOnly(const Str& name);
 
 Bool CreateDir(const Str& path);
 Bool CreateDirs(const Str& path);  // every missing folder of the chain; false when the last existed

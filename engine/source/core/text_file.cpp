@@ -74,6 +74,13 @@ Bool TextFile::write(CChar* name, TextEncoding enc, Cipher* cipher) {
   return true;
 }
 
+void TextFile::writeMem(TextEncoding enc) {
+  defaults();
+  f.writeMem();
+  encoding = enc;
+  WriteBOM(f, encoding);
+}
+
 Bool TextFile::append(CChar* name, TextEncoding enc, Cipher* cipher) {
   defaults();
   // Opened for writing first: the open excludes other writers, so the mark

@@ -48,6 +48,9 @@ class TextFile {
 
   // Opening for writing: a new file with the encoding's mark.
   Bool write(CChar* name, TextEncoding encoding, Cipher* cipher = nullptr);
+  // The same into a memory File, for a caller that then writes it safely
+  // (SafeOverwrite) from its start.
+  void writeMem(TextEncoding encoding);
   // Appending: a file that exists and is not empty keeps the encoding its mark
   // shows, whatever is asked; a file that is still empty gets the asked mark.
   Bool append(CChar* name, TextEncoding encoding, Cipher* cipher = nullptr);

@@ -1,0 +1,100 @@
+#include "game/client/background_loader.h"
+
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+#include "core/log.h"
+#include "game/client/asset_ids.h"
+#include "game/client/game_hooks.h"
+#include "graphics/display.h"
+#include "gui/gui.h"
+#include "math/matrix.h"
+#include "renderer/camera.h"
+#include "world/game/world.h"
+#include "world/object.h"
+
+using namespace ZR;
+
+Int LoadingPercent(Flt progress) { return Int(std::lround(progress * 100)); }
+
+static Vec2 CentreOf(const Vec& pos) { return Vec2(pos.x, pos.z); }
+
+// One full area pass around the camera, then the thread ends.
+static Bool StreamOnce(Thread&) {
+  World.update(CentreOf(ActiveCamera.matrix.pos));
+  return false;
+}
+
+void backgroundLoaderRecord::start() {
+  GameCall(GameWindows.loadingShow);
+  thread.create(StreamOnce, nullptr, 0, false);
+  phase = 1;
+}
+
+void backgroundLoaderRecord::restart(const Vec& pos) {
+  Vec player;
+  if (GameAvatars.localPlayer && GameAvatars.localPlayer(player)) GameCall(GameAvatars.removePets);
+  GameCall(GameNet.setPosition, pos);
+  Vec own = OwnPosition();
+  ActiveCamera.setFromAt(own, own, 0).set();
+  GameCall(GameItems.deselectEditors);
+  GameCall(GameAvatars.clearPlayers);
+  GameCall(GameItems.clearNetworked);
+  start();
+}
+
+Bool backgroundLoaderRecord::progress() {
+  if (!thread.created()) return false;
+  std::this_thread::sleep_for(std::chrono::milliseconds(41));
+  GameCall(GameWindows.loadingProgress, LoadingPercent(World.loadProgress.load()));
+  if (!thread.active()) {
+    LogLine(u"BackgroundLoader is done");
+    GameCall(GameWindows.loadingHideNow);
+    thread.del();
+  }
+  GUI.update();
+  GameCall(GameWindows.updateCursor);
+  return true;
+}
+
+Bool backgroundLoaderRecord::finish() {
+  Vec own = OwnPosition();
+  switch (phase) {
+    case 1:
+      phase = 2;
+      return true;
+    case 2:
+    case 3:
+      World.update(CentreOf(own));
+      ActiveCamera.setFromAt(own, own, 0).set();
+      if (phase == 3) spawnPlayer();
+      phase++;
+      return true;
+    case 4:
+      World.update(CentreOf(own));
+      phase = 0;
+      GameCall(GameWindows.loadingHideNow);
+      return true;
+    default: return false;
+  }
+}
+
+void backgroundLoaderRecord::stop() {
+  World.stopAreas = true;
+  thread.del();
+  GameCall(GameWindows.loadingHideNow);
+}
+
+Bool backgroundLoaderRecord::draw() {
+  if (!thread.created()) return false;
+  Display.clear(Color(255, 255, 255, 255));
+  GUI.draw();
+  return true;
+}
+
+void backgroundLoaderRecord::spawnPlayer() {
+  Matrix m;
+  m.setScalePos(GameNet.size ? GameNet.size() : 1.0f, OwnPosition());
+  if (Object* t = Objects.get(assetIds::playerTemplate)) World.objCreate(*t, m);
+}

@@ -1,0 +1,147 @@
+#pragma once
+// Where the game's start-up and states reach the parts of the game that are
+// built elsewhere: one hook record per owner, each filled by its owner when
+// it is linked in. A null hook is an absent part: the call does nothing and
+// a question answers as the part's absence means (no connection, no local
+// player, no window took the frame). Tests put recording doubles here.
+//
+//   GameNet      the world-server link and the own avatar's network object
+//   GameWindows  every game window and popup, the quest editor and runtime
+//   GameItems    content tables, world items, editors, ambient effects
+//   GameAvatars  the local player, the peers, the pets
+//   GameInput    the player's input
+//   GameCamera   the game camera
+//   GameZones    zones and the hour of day
+//   GameAmbience the ambient sounds
+//   GameStats    statistics and achievements
+
+#include "core/str.h"
+#include "core/uid.h"
+#include "math/vec.h"
+
+namespace ZR {
+class Image;
+}
+
+struct GameNetHook {
+  void (*start)() = nullptr;             // binds the UDP socket, enters the connect state
+  void (*update)() = nullptr;            // once a frame: connect, receive, dispatch
+  ZR::Bool (*isConnected)() = nullptr;   // null: not connected
+  void (*flush)() = nullptr;             // sends what is queued on the TCP link
+  void (*sendItemListRequest)() = nullptr;
+  // The own avatar's network object: the game world id of its net world
+  // (false while it has none), its position and size, and its reset when
+  // the connection is lost.
+  ZR::Bool (*worldId)(ZR::UID& id) = nullptr;
+  ZR::Vec (*position)() = nullptr;
+  ZR::Flt (*size)() = nullptr;
+  void (*setPosition)(const ZR::Vec& pos) = nullptr;
+  void (*reset)() = nullptr;
+};
+extern GameNetHook GameNet;
+
+// The own avatar's network position; the origin while there is no link.
+inline ZR::Vec OwnPosition() { return GameNet.position ? GameNet.position() : ZR::Vec(0, 0, 0); }
+
+struct GameWindowsHook {
+  void (*createAll)() = nullptr;  // every window of start-up, each by its own create, in their order
+  void (*updateCursor)() = nullptr;
+  // Login screen.
+  void (*loginLayout)() = nullptr;
+  void (*loginDraw)() = nullptr;
+  void (*loginHide)() = nullptr;
+  void (*loginEnter)() = nullptr;
+  // Avatar creation.
+  void (*avatarCreationCreate)() = nullptr;
+  void (*avatarCreationReopen)() = nullptr;
+  void (*avatarCreationHideNow)() = nullptr;
+  void (*avatarCreationUpdate)() = nullptr;
+  void (*warning)(const ZR::Str& text, const ZR::Str& header) = nullptr;  // the warning popup
+  // The loading window.
+  void (*loadingShow)() = nullptr;  // centred
+  void (*loadingProgress)(ZR::Int percent) = nullptr;
+  void (*loadingHideNow)() = nullptr;
+  void (*loadingImage)(ZR::Image* image) = nullptr;
+  // The in-world frame.
+  ZR::Bool (*worldMapTakesFrame)() = nullptr;  // the world map is open and handles this frame
+  ZR::Bool (*worldMapDraws)() = nullptr;       // it drew over the whole screen
+  void (*enterWorld)(ZR::Bool show_minimap, ZR::Bool show_chat) = nullptr;  // HUD, world menu, minimap, chat shown
+  void (*leaveWorld)() = nullptr;  // chat, world menu hidden; menu back; options closed (saving); minimap, build menu closed
+  void (*update)() = nullptr;      // HUD, notifications; after the player: sound-ball, dome-info, item-info windows
+  void (*lateUpdate)() = nullptr;  // the notice and the quest editor
+  void (*questUpdate)() = nullptr;  // the quest runtime
+  void (*buildMenuUpdate)() = nullptr;
+  void (*draw)() = nullptr;  // HUD, the quest editor's dialogs, the quest editor, the quest runtime
+  void (*screenResized)() = nullptr;  // the login menu and the HUD laid out again
+};
+extern GameWindowsHook GameWindows;
+
+struct GameItemsHook {
+  void (*buildTables)() = nullptr;      // the catalogue, its categories, the achievements
+  void (*buildReferences)() = nullptr;  // item number to asset id, the non-player characters
+  // The world's item classes under their object types; first=true for the
+  // ones of the in-world init, false for the two of the first full update.
+  void (*registerClasses)(ZR::Bool first) = nullptr;
+  void (*clearNetworked)() = nullptr;  // sound balls, sound blocks, domes, DSP objects destroyed
+  void (*deselectEditors)() = nullptr;
+  void (*markFastMaterials)() = nullptr;
+  void (*createAmbientEffects)() = nullptr;
+  void (*setWater)(const ZR::UID& material) = nullptr;  // the renderer's water from that material, switched on
+  void (*createGizmo)(const ZR::UID& templ) = nullptr;
+  void (*update)() = nullptr;       // the ambient effects, after the player input
+  void (*lateUpdate)() = nullptr;   // the gizmo
+  void (*soundUpdate)() = nullptr;  // DSP links, the editors, then each sound ball's sound
+  void (*sendPending)() = nullptr;  // the selected sound ball's two pending changes
+  void (*draw)(ZR::Int mode) = nullptr;  // the gizmo and the ambient effects in their render modes
+};
+extern GameItemsHook GameItems;
+
+struct GameAvatarsHook {
+  void (*registerClass)() = nullptr;  // the players' class under OBJ_PLAYER
+  ZR::Bool (*localPlayer)(ZR::Vec& pos) = nullptr;  // false while there is none
+  // The listener's place: the local player's "shootpoint" (false: none).
+  ZR::Bool (*listener)(ZR::Vec& pos, ZR::Vec& dir, ZR::Vec& perp) = nullptr;
+  void (*sendState)() = nullptr;
+  void (*clearPlayers)() = nullptr;
+  void (*removePets)() = nullptr;
+  void (*update)() = nullptr;            // the peers (last to first, under their lock), bunnies, butterflies
+  void (*draw)(ZR::Int mode) = nullptr;  // the peers' and pets' parts of a render mode
+  void (*drawNames)() = nullptr;
+  void (*clearPeers)() = nullptr;
+};
+extern GameAvatarsHook GameAvatars;
+
+struct GameInputHook {
+  void (*update)() = nullptr;
+  ZR::Bool (*hideInterface)() = nullptr;
+};
+extern GameInputHook GameInput;
+
+struct GameCameraHook {
+  void (*start)() = nullptr;
+  void (*update)() = nullptr;
+};
+extern GameCameraHook GameCamera;
+
+struct GameZonesHook {
+  void (*create)() = nullptr;
+  void (*update)() = nullptr;
+};
+extern GameZonesHook GameZones;
+
+struct GameAmbienceHook {
+  void (*create)() = nullptr;
+  void (*update)() = nullptr;
+};
+extern GameAmbienceHook GameAmbience;
+
+struct GameStatsHook {
+  ZR::Bool (*hasLevel)(ZR::Int level) = nullptr;
+  void (*addZoneTime)(ZR::Flt seconds) = nullptr;
+};
+extern GameStatsHook GameStats;
+
+// Calls a hook that may be null.
+template <typename... P, typename... A> inline void GameCall(void (*f)(P...), A... args) {
+  if (f) f(args...);
+}

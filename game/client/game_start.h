@@ -1,0 +1,30 @@
+#pragma once
+// The game's start-up: the three points at which the engine's application
+// shell hands over. `InitPre` runs before the window exists (name, flags,
+// the game's paks, the object types, the display settings from the settings
+// file); `Init` runs once the window, sound, input and display exist (sound
+// channels and reverb, every game window, physics, the content tables, the
+// audio device, the first state); `Shut` runs at the end and has nothing to
+// do: the in-world state's shut and the shell release what the game holds.
+
+#include "core/types.h"
+
+namespace ZR {
+struct Enum;
+}
+
+void InitPre();
+void InitProject(ZR::Bool engine_pak, ZR::Bool project_pak);
+void RegisterObjTypes();
+ZR::Bool Init();
+void Shut();
+void OnScreenResized(ZR::Flt old_w, ZR::Flt old_h);
+
+// The application flags the game runs with: minimize and maximize boxes,
+// a sizing border, running while in the background, and a software GPU
+// device allowed (so the client runs on machines without a GPU).
+ZR::UInt GameAppFlags();
+
+// Puts the game's three steps into the shell's hooks, and the animation
+// shut into the shell's shut.
+void InstallGame();

@@ -1,0 +1,180 @@
+// The game's start-up: what InitPre takes from the settings file, the
+// object types and paks of the project, and Init's steps in their order
+// with the sound channels, physics and the audio device they set up.
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "app/application.h"
+#include "app/state.h"
+#include "client_fixture.h"
+#include "core/fs.h"
+#include "core/pak.h"
+#include "game/client/game_globals.h"
+#include "game/client/game_start.h"
+#include "graphics/display.h"
+#include "gui/gui.h"
+#include "platform/sound/sound.h"
+#include "renderer/renderer.h"
+#include "tools/pak/pak_writer.h"
+#include "world/object.h"
+#include "world/physics/physics.h"
+
+namespace ZR {
+namespace {
+
+// A program folder: the game's two paks (one entry each) and, when given,
+// a settings file; the test runs inside it.
+struct ProgramFolder {
+  TempFolder temp;
+  std::string saved_dir;
+
+  explicit ProgramFolder(const std::string& settings = std::string(), bool paks = true) {
+    char cwd[4096];
+    saved_dir = getcwd(cwd, sizeof(cwd)) ? cwd : ".";
+    EXPECT_EQ(chdir(temp.dir.c_str()), 0);
+    if (paks) {
+      mkdir("Bin", 0700);
+      for (CChar* name : {u"Bin/Engine.pak", u"Bin/Project.pak"}) {
+        PakWriter w;
+        w.addFile(u"entry", "x", 1);
+        EXPECT_TRUE(w.save(name));
+      }
+    }
+    if (!settings.empty()) {
+      mkdir("save", 0700);
+      temp.write("save/configfile", "\xEF\xBB\xBF" + settings);
+    }
+    config = configRecord();
+  }
+  ~ProgramFolder() {
+    Paks.del();
+    ObjType.del();
+    config = configRecord();
+    EXPECT_EQ(chdir(saved_dir.c_str()), 0);
+  }
+};
+
+TEST(GameStart, InitPreTakesTheDisplayFromTheSettings) {
+  struct Case {
+    const char* settings;
+    Flt grass_density, grass_range;
+    Byte max_lights;
+    Flt view_range;
+    Int renderer;
+    IntVec2 res;
+  } cases[] = {
+      {"", 1.0f, 100, 0, 100, RT_DEFERRED, {0, 0}},  // no file: the defaults
+      {"Detail=0\r\nDeferredRendering=0\r\n", 0, 0, 1, 40, RT_SIMPLE, {0, 0}},
+      {"Detail=0.75\r\n", 0.75f, 75, 191, 85, RT_DEFERRED, {0, 0}},
+      {"ResolutionX=800\r\nResolutionY=600\r\n", 1.0f, 100, 0, 100, RT_DEFERRED, {800, 600}},
+      {"ResolutionX=800\r\nResolutionY=0\r\n", 1.0f, 100, 0, 100, RT_DEFERRED, {0, 0}},  // one 0 keeps the mode
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.settings);
+    ProgramFolder folder(c.settings);
+    Display.res = IntVec2(0, 0);
+    LogLine(u"before the game");
+    InitPre();
+    EXPECT_EQ(Display.grassDensity(), c.grass_density);
+    EXPECT_NEAR(Display.grassRange(), c.grass_range, 1e-4f);
+    EXPECT_EQ(Display.maxLights(), c.max_lights);
+    EXPECT_NEAR(Display.viewMain.range, c.view_range, 1e-4f);
+    EXPECT_EQ(Renderer.typeRequested, c.renderer);
+    EXPECT_EQ(Display.res, c.res);
+    EXPECT_EQ(Display.ambientColor(), Vec(0.4f, 0.4f, 0.4f));
+    EXPECT_TRUE(Display.full());
+    EXPECT_TRUE(Display.sync());
+    EXPECT_TRUE(Display.eyeAdaptation());
+    EXPECT_EQ(Display.screenResized, OnScreenResized);
+
+    EXPECT_STREQ(Str8(Application.name())(), "Sorv-K");
+    EXPECT_EQ(Application.flags, 0x9Cu | APPF_SOFTWARE_DEVICE);
+    EXPECT_EQ(GUI.skinId, UID(0x406C8364, 0x41B6E810, 0xE38A2089, 0x5022BAB5));
+    EXPECT_TRUE(FileExists(u"entry"));  // both paks joined the set
+    std::string log = folder.temp.log();
+    EXPECT_EQ(log.substr(2, 25), "Program start. Config: \r\n") << log;  // after the mark; the earlier line went
+  }
+}
+
+TEST(GameStart, ObjectTypesNumberTheGamesClasses) {
+  RegisterObjTypes();
+  ASSERT_EQ(ObjType.elms(), 29);
+  EXPECT_STREQ(ObjType.name(), "OBJ_TYPE");
+  struct Case { Int i; const char* name; } cases[] = {
+      {0, "OBJ_ANIMAL"}, {7, "OBJ_DOME"}, {8, "OBJ_DOOR"}, {11, "OBJ_ITEM"},
+      {21, "OBJ_PLAYER"}, {24, "OBJ_SOUNDBLOCKER"}, {28, "OBJ_WORLDSOUND"},
+  };
+  for (const Case& c : cases) EXPECT_STREQ(ObjType[c.i].name, c.name) << c.i;
+  EXPECT_EQ(ObjType.find(UID(0x37A2A0EB, 0x4A31C96A, 0xF65C7E8F, 0x966F8E0D)), 21);
+  ObjType.del();
+}
+
+TEST(GameStartDeath, AMissingPakEndsTheProgramNamingIt) {
+  ProgramFolder folder(std::string(), false);
+  EXPECT_EXIT(InitProject(true, true), testing::ExitedWithCode(255), "Can't load pak \"Bin/Engine.pak\"");
+}
+
+// Init's steps, recorded through the seams in the order they ran.
+std::vector<std::string> Steps;
+
+TEST(GameStart, InitRunsItsStepsInOrder) {
+  ProgramFolder folder("Driver=default\r\nOutput=default\r\nType=2\r\n");
+  config.load();
+  Steps.clear();
+  GameNet.start = [] { Steps.push_back("net start"); };
+  GameItems.buildTables = [] {
+    Steps.push_back(Brel::System().isInitialised() ? "tables after sound" : "tables");
+  };
+  GameWindows.createAll = [] {
+    Steps.push_back(worldChannel.isValid() ? "windows after the channels" : "windows");
+  };
+  GameItems.buildReferences = [] { Steps.push_back(Physics.created() ? "references after physics" : "references"); };
+  GameAmbience.create = [] { Steps.push_back("ambience"); };
+  Display.shaderModel = 8;
+  State* requested = RequestedState;
+
+  EXPECT_TRUE(Init());
+  EXPECT_EQ(Steps, (std::vector<std::string>{"net start", "tables", "windows after the channels",
+                                              "references after physics", "ambience"}));
+  EXPECT_EQ(RequestedState, &introState);
+  EXPECT_TRUE(Physics.created());
+
+  // The channel tree: effects and ambience under "worldChannel" under the
+  // master; the reverb active with preset 1. A volume set on worldChannel
+  // reaches what lies below it.
+  Brel::REVERB::interfaceObject& reverb = Brel::System().getGlobalReverb();
+  EXPECT_TRUE(reverb.isActive());
+  EXPECT_EQ(reverb.getPreset(), 1);
+  EXPECT_TRUE(worldChannel.isValid());
+  worldChannel.release();  // what lay below it moves back under the master
+  EXPECT_TRUE(Brel::ChannelFX().isValid());
+  EXPECT_TRUE(Brel::ChannelAmbient().isValid());
+
+  // The settings' device: the dummy driver's one output, in stereo.
+  EXPECT_EQ(SoundOutput.deviceChannels(), 2);
+  EXPECT_EQ(audioDevices.hosts.elms(), 1);
+
+  std::string log = folder.temp.log();
+  for (const char* line : {"gpu details\r\nDevice     : ", "Shadermodel 5.0\r\nDisplay properties set\r\n \r\n",
+                           "Sound system ready\r\n", "Physics created\r\n", "Main init completed\r\n"})
+    EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+
+  GameNet = GameNetHook();
+  GameItems = GameItemsHook();
+  GameWindows = GameWindowsHook();
+  GameAmbience = GameAmbienceHook();
+  Physics.del();
+  Brel::System().close();
+  audioDevices.hosts.clear();
+  RequestedState = requested;
+  Display.shaderModel = 0;
+}
+
+} // namespace
+} // namespace ZR

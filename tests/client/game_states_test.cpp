@@ -1,0 +1,347 @@
+// The game's states on the headless display: the intro's two logos and
+// their way to the login screen, the login video's loop and its screenshot
+// key, the lost connection in avatar creation, and the world's set-up,
+// frame and render callback with the background loader, through recording
+// doubles in the game's seams.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "app/keyboard.h"
+#include "app/state.h"
+#include "client_fixture.h"
+#include "core/fs.h"
+#include "core/pak.h"
+#include "core/time.h"
+#include "game/client/asset_ids.h"
+#include "game/client/game_globals.h"
+#include "graphics/display.h"
+#include "renderer/renderer.h"
+#include "renderer/renderer_fixture.h"
+#include "tools/pak/pak_writer.h"
+#include "tools/content/content_world.h"
+#include "tools/webm/video_encoder.h"
+#include "world/game/obj_map.h"
+#include "world/game/point_obj.h"
+#include "world/object.h"
+#include "game/client/game_start.h"
+#include "world/game/world.h"
+#include "world/physics/physics.h"
+
+namespace ZR {
+namespace {
+
+// A clock the test moves: 0.1 s a frame.
+Long Now = 0;
+Long TestClock() { return Now; }
+void NextFrame() {
+  Now += 100'000'000;
+  Time.update();
+}
+
+std::vector<Flt> Fades;
+
+// The text has the shape: '#' stands for any digit, every other character for itself.
+bool Shaped(const std::string& text, const std::string& shape) {
+  if (text.size() != shape.size()) return false;
+  for (size_t i = 0; i < text.size(); i++)
+    if (shape[i] == '#' ? !(text[i] >= '0' && text[i] <= '9') : text[i] != shape[i]) return false;
+  return true;
+}
+
+// The display with the states' assets in a memory pak: every video a
+// half-second VP9 clip (5 frames at 10 per second).
+struct States : RendererTest::Fixture {
+  TempFolder temp;
+  PakWriter writer;
+  Memc<Byte> archive;
+  State* current = nullptr;
+  State* requested = nullptr;
+
+  void SetUp() override {
+    Fixture::SetUp();
+    ASSERT_TRUE(start(64, 64));
+    std::vector<Byte> video = EncodeWebm(PatternFrames(32, 32, 5), 10, true, false);
+    for (const UID& id : {assetIds::firstLogoVideo, assetIds::secondLogoVideo, assetIds::loginVideo})
+      writer.addFile(Str(id.asFileName())(), video.data(), Int(video.size()));
+    ASSERT_TRUE(writer.save(archive));
+    ASSERT_TRUE(Paks.addMemTry(archive.data(), archive.elms()));
+    Now = 0;
+    Time.clock(TestClock);
+    Time.create();
+    Fades.clear();
+    AppDisplay = &Display;
+    DisplayHook.setFade = [](Flt seconds, Bool) { Fades.push_back(seconds); };
+    current = CurrentState;
+    requested = RequestedState;
+  }
+  void TearDown() override {
+    CurrentState = current;  // the states' shuts are not these tests' (the login's saves the settings)
+    RequestedState = requested;
+    introScreen.firstLogo.del();
+    introScreen.secondLogo.del();
+    introScreen.firstLogoShown = true;
+    introScreen.time = 0;
+    loginScreen.background.del();
+    Keyboard.clear();
+    DisplayHook.setFade = nullptr;
+    AppDisplay = nullptr;
+    Time.clock(nullptr);
+    Paks.del();
+    GameNet = GameNetHook();
+    GameWindows = GameWindowsHook();
+    config = configRecord();
+    Fixture::TearDown();
+  }
+
+  // One pass of the main loop's state step with the key pushed this frame.
+  Bool frame(Byte key = 0) {
+    NextFrame();
+    if (key) Keyboard.push(key);
+    Bool ok = UpdateState();
+    if (key) Keyboard.release(key);  // a key still held would not count as pushed again
+    Keyboard.clear();
+    return ok;
+  }
+};
+
+TEST_F(States, EscapeInTheFirstLogoGoesToTheLoginScreenAtOnce) {
+  introState.setNoFade();
+  ASSERT_TRUE(frame());
+  EXPECT_EQ(CurrentState, &introState);
+  EXPECT_TRUE(introScreen.firstLogo.is());
+  ASSERT_TRUE(frame(KB_ESC));
+  EXPECT_EQ(RequestedState, &loginState);
+  EXPECT_TRUE(Fades.empty());
+  EXPECT_FALSE(introScreen.firstLogo.is());
+  EXPECT_FALSE(introScreen.secondLogo.is());
+}
+
+TEST_F(States, BothLogosPlayThenTheLoginScreenFadesIn) {
+  introState.setNoFade();
+  Int switched = -1, ended = -1;
+  for (Int f = 0; f < 300 && ended < 0; f++) {  // the frame clock's filter may take a while to reach 0.1 s
+    ASSERT_TRUE(frame());
+    if (switched < 0 && !introScreen.firstLogoShown) switched = f;
+    if (RequestedState == &loginState) ended = f;
+  }
+  // Each logo is half a second: the first ends after about five frames,
+  // the second five frames later, and only then the login is asked for.
+  EXPECT_GE(switched, 4);
+  EXPECT_GE(ended, switched + 4);
+  EXPECT_EQ(Fades, std::vector<Flt>{1.0f});
+  EXPECT_FALSE(introScreen.secondLogo.is());
+}
+
+TEST_F(States, TheLoginVideoLoopsAndF9SavesAScreenshot) {
+  loginState.setNoFade();
+  ASSERT_TRUE(frame());
+  EXPECT_EQ(CurrentState, &loginState);
+  Int loops = 0;
+  Flt last_offset = 0;
+  for (Int f = 0; f < 40 && loops < 2; f++) {  // 0.5 s a loop: about 5 frames
+    ASSERT_TRUE(frame());
+    if (loginScreen.timeOffset != last_offset) loops++;
+    last_offset = loginScreen.timeOffset;
+  }
+  EXPECT_GE(loops, 2);
+  EXPECT_NEAR(Time.stateTime() + loginScreen.timeOffset, loginScreen.background.time, 0.25f);
+
+  LoginDraw();
+  saveScreenshot("client_login");  // the video under the white veil
+  Str name = ScreenshotName();
+  for (FileFind ff(u"Screenshots", u"bmp"); ff.next();) DelFile(ff.path + ff.name);  // an earlier run's
+  ASSERT_TRUE(frame(KB_F1 + 8));
+  EXPECT_TRUE(FileExistsStd(u"Screenshots"));
+  Int shots = 0;
+  for (FileFind ff(u"Screenshots", u"bmp"); ff.next();) {
+    shots++;
+    EXPECT_TRUE(Shaped(Str8(ff.name)(), "####-##-## ##,##,##.bmp")) << Str8(ff.name)();  // UTC, with seconds
+  }
+  EXPECT_EQ(shots, 1);
+  EXPECT_TRUE(Shaped(Str8(name)(), "Screenshots\\####-##-## ##,##,##.bmp")) << Str8(name)();
+
+  exitRequested = true;  // the login screen ends the program
+  EXPECT_FALSE(frame());
+  exitRequested = false;
+}
+
+std::vector<std::string> Shown;
+
+TEST_F(States, ALostConnectionLeavesAvatarCreationWithAWarning) {
+  Shown.clear();
+  GameNet.isConnected = [] { return false; };
+  GameWindows.warning = [](const Str& text, const Str& header) {
+    Shown.push_back(std::string(Str8(header)()) + ": " + std::string(Str8(text)()));
+  };
+  avatarCreationState.setNoFade();
+  ASSERT_TRUE(frame());
+  EXPECT_TRUE(AvatarCreationUpdate());  // until the switch the loss is seen in every frame
+  EXPECT_EQ(RequestedState, &loginState);
+  EXPECT_EQ(Fades, std::vector<Flt>{0.5f});  // asking again starts no new fade
+  EXPECT_EQ(Shown, (std::vector<std::string>{"Error: Connection lost", "Error: Connection lost"}));
+  EXPECT_NE(temp.log().find("Connection lost, going back to login state"), std::string::npos);
+}
+
+
+/******************************************************************************/
+// The world, on the content the build writes: its set-up in order, the
+// background loader's pass and finishing frames, the first full update on
+// every entry, and Escape while loading.
+
+class TestPlayer : public WorldTest::PointObj {
+ public:
+  void create(Object& t) override { at = t.matrixFinal().pos; }
+};
+Game::ObjMapOf<TestPlayer> TestPlayers;
+
+std::vector<std::string> Steps;
+std::vector<Int> Percents;
+std::vector<Int> DrawModes;
+void Step(const char* s) { Steps.push_back(s); }
+
+struct InWorld : States {
+  void SetUp() override {
+    States::SetUp();
+    for (const char* pak : {"/Bin/Engine.pak", "/Bin/Project.pak"}) Paks.add(Str((std::string(ZR_BUILD_DIR) + pak).c_str())());
+    RegisterObjTypes();
+    Physics.create(u"Bin", 1);
+    Steps.clear();
+    Percents.clear();
+    DrawModes.clear();
+    GameNet.isConnected = [] { return true; };
+    GameNet.worldId = [](UID& id) {
+      id = assetIds::world;
+      return true;
+    };
+    GameNet.position = [] { return ContentTool::WorldSpawn; };
+    GameNet.size = [] { return 1.0f; };
+    GameNet.sendItemListRequest = [] { Step("item list asked"); };
+    GameAvatars.registerClass = [] {
+      World.setObjType(TestPlayers, 21, typeid(TestPlayer));
+      Step("players' class");
+    };
+    GameItems.registerClasses = [](Bool first) { Step(first ? "item classes" : "late item classes"); };
+    GameItems.markFastMaterials = [] { Step("fast materials"); };
+    GameItems.createAmbientEffects = [] { Step("ambient effects"); };
+    GameItems.setWater = [](const UID& id) { Step(id == assetIds::waterMaterial ? "water" : "other water"); };
+    GameItems.createGizmo = [](const UID&) { Step("gizmo"); };
+    GameItems.clearNetworked = [] { Step("items cleared"); };
+    GameItems.draw = [](Int mode) { DrawModes.push_back(mode); };
+    GameWindows.loadingImage = [](Image* image) { Step(image ? "loading image" : "no loading image"); };
+    GameWindows.loadingShow = [] { Step("loading shown"); };
+    GameWindows.loadingProgress = [](Int percent) { Percents.push_back(percent); };
+    GameWindows.loadingHideNow = [] { Step("loading hidden"); };
+    GameWindows.enterWorld = [](Bool minimap, Bool chat) { Step(minimap || chat ? "entered, levels" : "entered"); };
+    GameZones.create = [] { Step("zones"); };
+    GameCamera.start = [] { Step("camera"); };
+  }
+  void TearDown() override {
+    GameShut();
+    TestPlayers.clear();
+    Objects.del();  // the templates hold meshes, which go with the display
+    GameAvatars = GameAvatarsHook();
+    GameItems = GameItemsHook();
+    GameZones = GameZonesHook();
+    GameCamera = GameCameraHook();
+    Physics.del();
+    ObjType.del();
+    initialSettingsLoaded = lateClassesRegistered = false;  // as in a new run
+    States::TearDown();
+  }
+
+  // Frames of the in-world update until the player stands in the world.
+  Int enter() {
+    Int frames = 0;
+    while (frames < 400 && (backgroundLoader.thread.created() || backgroundLoader.phase)) {
+      NextFrame();
+      EXPECT_TRUE(GameUpdate());
+      frames++;
+    }
+    return frames;
+  }
+};
+
+TEST_F(InWorld, TheWorldIsSetUpStreamedAndEntered) {
+  ASSERT_TRUE(GameInit());
+  EXPECT_EQ(Steps, (std::vector<std::string>{"players' class", "item classes", "fast materials", "loading image",
+                                              "loading shown", "zones", "ambient effects", "water", "camera"}));
+  for (const GroupPair& p : IgnoredGroupPairs) {
+    EXPECT_FALSE(Physics.collisionMask(p.a) & (1u << p.b)) << p.a << ", " << p.b;
+    EXPECT_FALSE(Physics.collisionMask(p.b) & (1u << p.a)) << p.a << ", " << p.b;
+  }
+  EXPECT_TRUE(Physics.collisionMask(4) & (1u << 5));  // a pair not in the list still collides
+  EXPECT_TRUE(World.is());
+  EXPECT_TRUE(backgroundLoader.thread.created());
+
+  Steps.clear();
+  enter();
+  ASSERT_FALSE(Percents.empty());
+  EXPECT_EQ(Percents.back(), 100);
+  for (size_t i = 1; i < Percents.size(); i++) EXPECT_LE(Percents[i - 1], Percents[i]);
+  // The thread's end hides the window. The next frame is the first full
+  // one; the finishing frames run in it and the three after, creating the
+  // player at the spawn in the third and hiding the window in the fourth.
+  EXPECT_EQ(Steps, (std::vector<std::string>{"loading hidden", "items cleared", "late item classes", "item list asked",
+                                              "entered", "gizmo", "loading hidden"}));
+  EXPECT_TRUE(initialSettingsLoaded);
+  ASSERT_EQ(TestPlayers.elms(), 1);
+  Vec at = TestPlayers[0].pos();  // the spawn, as the template places its origin
+  EXPECT_EQ(Vec2(at.x, at.z), Vec2(ContentTool::WorldSpawn.x, ContentTool::WorldSpawn.z));
+  EXPECT_NEAR(at.y, ContentTool::WorldSpawn.y, 0.1f);
+
+  // Later frames run the block no more.
+  Steps.clear();
+  NextFrame();
+  EXPECT_TRUE(GameUpdate());
+  EXPECT_TRUE(Steps.empty());
+
+  // The frame draws through the render callback, once per render mode.
+  GameDraw();
+  EXPECT_NE(std::find(DrawModes.begin(), DrawModes.end(), Int(RM_PREPARE)), DrawModes.end());
+  EXPECT_NE(std::find(DrawModes.begin(), DrawModes.end(), Int(RM_SOLID)), DrawModes.end());
+  saveScreenshot("client_world");
+}
+
+TEST_F(InWorld, ASecondEntryAsksForTheItemsAgain) {
+  ASSERT_TRUE(GameInit());
+  enter();
+  NextFrame();
+  GameUpdate();
+  GameShut();  // the connection was lost: back to the login screen
+  TestPlayers.clear();
+
+  Steps.clear();
+  ASSERT_TRUE(GameInit());
+  enter();
+  NextFrame();
+  EXPECT_TRUE(GameUpdate());
+  // Items cleared and asked for, windows shown; the late classes and the
+  // gizmo only once in the run.
+  EXPECT_EQ(Steps, (std::vector<std::string>{"players' class", "item classes", "fast materials", "loading image",
+                                              "loading shown", "zones", "ambient effects", "water", "camera",
+                                              "loading hidden", "items cleared", "item list asked", "entered",
+                                              "loading hidden"}));
+  EXPECT_EQ(TestPlayers.elms(), 1);
+}
+
+TEST_F(InWorld, EscapeWhileLoadingEndsTheProgram) {
+  ASSERT_TRUE(GameInit());
+  NextFrame();
+  Keyboard.push(KB_ESC);
+  EXPECT_FALSE(GameUpdate());
+  Keyboard.release(KB_ESC);
+  Keyboard.clear();
+}
+
+TEST_F(InWorld, NoNetWorldEndsTheProgram) {
+  GameNet.worldId = nullptr;
+  EXPECT_FALSE(GameInit());
+  EXPECT_FALSE(World.is());
+}
+
+} // namespace
+} // namespace ZR
