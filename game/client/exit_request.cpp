@@ -1,0 +1,3 @@
+#include "game/client/exit_request.h"
+ZR::Bool exitRequested = false;
+ZR::Bool initialSettingsLoaded = false;
