@@ -29,6 +29,7 @@
 #include "core/pak.h"
 #include "game/client/asset_ids.h"
 #include "game/client/exit_request.h"
+#include "game/windows/window_stack.h"
 #include "gui/gui_objs.h"
 #include "gui/gui_harness.h"
 #include "screenshot.h"
@@ -48,6 +49,10 @@ class Harness : public GuiTest::Harness {
     for (GuiObjs* set : owned_) set->del();  // before the GUI and the caches they refer to
     owned_.clear();
     release();
+    // Every window a test made is gone, and with it its place in the stack.
+    EXPECT_EQ(gui::windowStack::list(gui::windowStack::MainList).elms(), 0);
+    EXPECT_EQ(gui::windowStack::list(gui::windowStack::DialogueList).elms(), 0);
+    gui::windowStack::switchList(gui::windowStack::MainList);
     server_.reset();
     GuiTest::Harness::TearDown();
     Paks.del();

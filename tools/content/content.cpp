@@ -10,6 +10,7 @@
 
 #include "core/fs.h"
 #include "core/util.h"
+#include "tools/content/content_windows.h"
 #include "tools/pak/pak_writer.h"
 
 namespace ZR::ContentTool {
@@ -75,7 +76,8 @@ Bool SavePak(const PakWriter& pak, const Str& folder, CChar8* name, Str8& error)
 } // namespace
 
 Bool AddProjectContent(PakWriter& pak, Str8& error) {
-  return AddMediaContent(pak, error) && AddWorldContent(pak, error) && AddTemplateContent(pak, error);
+  return AddMediaContent(pak, error) && AddWorldContent(pak, error) && AddTemplateContent(pak, error) &&
+         AddWindowContent(pak, error);
 }
 
 Bool WriteContent(const Str& folder, Str8& error) {

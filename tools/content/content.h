@@ -25,7 +25,8 @@ constexpr CChar8* EnginePakName = "Bin/Engine.pak";
 constexpr CChar8* ProjectPakName = "Bin/Project.pak";
 
 // The entries of each archive; false with a message when a writer fails.
-// The project's archive is the media, the world and the object templates.
+// The project's archive is the media, the world, the object templates and
+// the game windows' content (tools/content/content_windows.h).
 Bool AddEngineContent(PakWriter& pak, Str8& error);
 Bool AddProjectContent(PakWriter& pak, Str8& error);
 Bool AddMediaContent(PakWriter& pak, Str8& error);
