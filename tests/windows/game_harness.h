@@ -18,8 +18,8 @@
 //
 // The game's windows are globals that outlive a test: the harness's end
 // puts every set a test registered with `own` back to empty, and the global
-// state of the windows (the window stack, the exit request) back as the
-// program starts.
+// state of the windows (the popups, the window stack, the exit request)
+// back as the program starts.
 
 #include <filesystem>
 #include <memory>
@@ -29,6 +29,7 @@
 #include "core/pak.h"
 #include "game/client/asset_ids.h"
 #include "game/client/exit_request.h"
+#include "game/windows/popup.h"
 #include "game/windows/window_stack.h"
 #include "gui/gui_objs.h"
 #include "gui/gui_harness.h"
@@ -49,6 +50,7 @@ class Harness : public GuiTest::Harness {
     for (GuiObjs* set : owned_) set->del();  // before the GUI and the caches they refer to
     owned_.clear();
     release();
+    ResetPopups();
     // Every window a test made is gone, and with it its place in the stack.
     EXPECT_EQ(gui::windowStack::list(gui::windowStack::MainList).elms(), 0);
     EXPECT_EQ(gui::windowStack::list(gui::windowStack::DialogueList).elms(), 0);
@@ -81,6 +83,29 @@ class Harness : public GuiTest::Harness {
   ZR::Test::WorldServerProcess& startServer(const ZR::Test::ServerOptions& options = ZR::Test::ServerOptions()) {
     server_ = std::make_unique<ZR::Test::WorldServerProcess>(options);
     return *server_;
+  }
+
+  // The target pixel at a screen position, and a click (pointer moved
+  // there, pressed, released, a frame each) at the centre of a widget.
+  IntVec2 pixel(const Vec2& screen) const {
+    return IntVec2(Int((screen.x + Display.w()) / (2 * Display.w()) * W),
+                   Int((Display.h() - screen.y) / (2 * Display.h()) * H));
+  }
+  void clickOn(const GuiObj& obj) {
+    IntVec2 p = pixel(obj.screenRect().center());
+    click(p.x, p.y);
+  }
+
+  // The four popups back as the program starts: nothing loaded.
+  static void ResetPopups() {
+    for (gui::popup* p : {static_cast<gui::popup*>(&gui::popups::error), static_cast<gui::popup*>(&gui::popups::warning),
+                          static_cast<gui::popup*>(&gui::popups::okCancel), static_cast<gui::popup*>(&gui::popups::yesNo)}) {
+      p->objs.del();
+      p->window = nullptr;
+      p->left = p->right = nullptr;
+      p->message = p->header = nullptr;
+    }
+    gui::popups::okCancel.onOk = gui::popups::okCancel.onCancel = nullptr;
   }
 
   // Pixels of the frame that differ from another frame's by more than
