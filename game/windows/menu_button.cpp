@@ -11,7 +11,9 @@ menuButton::menuButton() { style.reset(false); }
 
 void menuButton::draw(const GuiParentContext& ctx) {
   if (!ctx.visible || !_visible) return;
-  if (!style.fontPtr) style.fontPtr.require(assetIds::menuButtonFont);
+  // Every draw through the cache: a fast look-up, and never a font the
+  // cache let go of meanwhile.
+  style.fontPtr.require(assetIds::menuButtonFont);
   style.font = style.fontPtr();
   style.shadow = Shadow;
   Flt size = lit * LitGrowth + baseSize;

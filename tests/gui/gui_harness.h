@@ -12,8 +12,9 @@
 // The GUI draws into a target of the window's size bound as the renderer's
 // target. A frame (`frame`): the window's events pumped, the clock moved,
 // the input devices updated, `GUI.update` and what the program's own update
-// adds after it (`afterGuiUpdate`), the target cleared and
-// `GUI.draw`, the display presented, the devices cleared. Pixels are read
+// adds after it (`afterGuiUpdate`), the target cleared, what the program
+// draws under the GUI (`drawUnderGui`) and `GUI.draw`, the display
+// presented, the devices cleared. Pixels are read
 // back from the target (`at`, y down) and pictures saved under the build
 // folder's screenshots/gui/ (`save`); `pxRect` places widgets in target
 // pixels.
@@ -80,8 +81,10 @@ class Harness : public DrawTest::Fixture {
       std::filesystem::copy_file(std::string(ZR_BUILD_DIR "/Gui/") + f, std::string("Gui/") + f);
     ASSERT_EQ(std::system(ZR_GUIDATA_PROGRAM " . > /dev/null"), 0);
   }
-  // What a program's own update does after the GUI's in a frame (nothing here).
+  // What a program's own update does after the GUI's in a frame, and what
+  // it draws under the GUI (nothing here).
   virtual void afterGuiUpdate() {}
+  virtual void drawUnderGui() {}
 
   // One pass of the main loop with the GUI, ms milliseconds after the last.
   void frame(Long ms = 16) {
@@ -94,6 +97,7 @@ class Harness : public DrawTest::Fixture {
     bind();
     clear(background);
     Display.alpha(AlphaMode::Blend);  // as the renderer's frame leaves it
+    drawUnderGui();
     GUI.draw();
     Batcher.end();
     Display.clip(nullptr);

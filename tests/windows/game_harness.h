@@ -18,7 +18,7 @@
 //
 // The game's windows are globals that outlive a test: the harness's end
 // puts every set a test registered with `own` back to empty, and the global
-// state of the windows (the popups, the window stack, the exit request)
+// state of the windows (the popups, the notice, the window stack, the exit request)
 // back as the program starts.
 
 #include <filesystem>
@@ -29,6 +29,7 @@
 #include "core/pak.h"
 #include "game/client/asset_ids.h"
 #include "game/client/exit_request.h"
+#include "game/windows/notice.h"
 #include "game/windows/popup.h"
 #include "game/windows/window_stack.h"
 #include "gui/gui_objs.h"
@@ -51,6 +52,7 @@ class Harness : public GuiTest::Harness {
     owned_.clear();
     release();
     ResetPopups();
+    gui::notice = gui::noticeClass();
     // Every window a test made is gone, and with it its place in the stack.
     EXPECT_EQ(gui::windowStack::list(gui::windowStack::MainList).elms(), 0);
     EXPECT_EQ(gui::windowStack::list(gui::windowStack::DialogueList).elms(), 0);
