@@ -29,8 +29,6 @@ namespace {
 using GuiTool::GuiObjsEntry;
 using GuiTool::Picture;
 
-Str8 IdPath(const UID& id) { return Str8(id.asFileName()); }
-
 /******************************************************************************/
 // Widgets into GUI object files
 
@@ -160,22 +158,17 @@ Picture Disc(Int size, const Color& c, Flt from = 0, const Color& core = Color(0
   return p;
 }
 
-Bool AddPicture(PakWriter& pak, const UID& id, const Picture& picture, Str8& error) {
-  File f;
-  f.writeMem();
-  GuiTool::WriteImage(f, picture);
-  return AddEntry(pak, IdPath(id), FileBytes(f), error);
-}
-
 } // namespace
 
 Bool AddWindowContent(PakWriter& pak, Str8& error) {
-  return AddPopupFile(pak, error) && AddDemoWindows(pak, error) && AddFont(pak, assetIds::menuButtonFont, error) &&
-         AddFont(pak, assetIds::noticeFont, error) && AddPicture(pak, assetIds::knobBackground, Disc(64, Color(120, 126, 140, 255), 27, Color(45, 48, 56, 255)), error) &&
+  Picture knob_face = Disc(64, Color(120, 126, 140, 255), 27, Color(45, 48, 56, 255));  // a light rim round a dark face
+  return AddPopupFile(pak, error) && AddDemoWindows(pak, error) &&
+         AddFont(pak, assetIds::menuButtonFont, error) && AddFont(pak, assetIds::noticeFont, error) &&
+         AddPicture(pak, assetIds::knobBackground, knob_face, error) &&
          AddPicture(pak, assetIds::knobPointer, Disc(16, Color(250, 250, 250, 255)), error) &&
          AddPicture(pak, assetIds::knobDotLit, Disc(16, Color(255, 170, 40, 255)), error) &&
          AddPicture(pak, assetIds::knobDotUnlit, Disc(16, Color(70, 70, 78, 255)), error) &&
-         AddPicture(pak, assetIds::graphPoint, Disc(16, Color(255, 60, 60, 255), 4), error);
+         AddPicture(pak, assetIds::graphPoint, Disc(16, Color(255, 60, 60, 255), 4), error);  // a ring
 }
 
 } // namespace ZR::ContentTool
