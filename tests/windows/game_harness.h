@@ -75,7 +75,8 @@ class Harness : public GuiTest::Harness {
     GUI.skinId = assetIds::guiSkin;
   }
 
-  // Sets emptied at the test's end; what else the test's globals need
+  // Sets emptied at the test's end (they must live until then: the
+  // globals' and the fixture's); what else the test's globals need
   // (`release`, run after them).
   void own(GuiObjs& set) { owned_.push_back(&set); }
   virtual void release() {}

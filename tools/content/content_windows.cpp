@@ -13,7 +13,10 @@
 #include "core/file.h"
 #include "game/client/asset_ids.h"
 #include "gui/button.h"
+#include "gui/check_box.h"
 #include "gui/gui_custom.h"
+#include "gui/gui_image.h"
+#include "gui/region.h"
 #include "gui/slider.h"
 #include "gui/text.h"
 #include "gui/window.h"
@@ -85,6 +88,50 @@ Bool AddPopupFile(PakWriter& pak, Str8& error) {
   file.add(u"left", left, w);
   file.add(u"right", right, w);
   return file.save(pak, assetIds::popupWindow, error);
+}
+
+// The item info window: the item's name, type and category beside its
+// icon, an Ok button, and the preview controls of sound items in a region
+// of their own: the time and three boxes (play, pause, stop).
+Bool AddItemInfoFile(PakWriter& pak, Str8& error) {
+  Window window;
+  window.create(At(-0.7f, 0.5f, 1.4f, 0.95f), u"Item");
+  GuiImage image;
+  image.create();
+  image.rect(At(0.05f, -0.05f, 0.35f, 0.35f));
+  Text title, type, category;
+  MakeText(title, u"", At(0.45f, -0.05f, 0.9f, 0.1f));
+  MakeText(type, u"", At(0.45f, -0.17f, 0.9f, 0.08f));
+  MakeText(category, u"", At(0.45f, -0.27f, 0.9f, 0.08f));
+  Region controls;
+  controls.create();
+  controls.removeSlideBars();
+  controls.rect(At(0.05f, -0.45f, 1.25f, 0.2f));
+  Text time, labels[3];
+  MakeText(time, u"0/0s", At(0.02f, -0.05f, 0.3f, 0.1f));
+  CheckBox boxes[3];
+  CChar* names[3] = {u"controlPlay", u"controlPause", u"controlStop"};
+  CChar* captions[3] = {u"Play", u"Pause", u"Stop"};
+  Button ok;
+  MakeButton(ok, u"Ok", At(0.5f, -0.7f, 0.35f, 0.12f));
+  GuiFile file;
+  Int w = file.add(u"window", window);
+  file.add(u"image", image, w);
+  file.add(u"title", title, w);
+  file.add(u"type", type, w);
+  file.add(u"category", category, w);
+  Int region = file.add(u"controlRegion", controls, w);
+  file.add(u"controlText", time, region);
+  for (Int i = 0; i < 3; i++) {
+    boxes[i].type = GO_CHECKBOX;
+    boxes[i]._visible = true;
+    boxes[i].rect(At(0.35f + 0.3f * i, -0.05f, 0.08f, 0.08f));
+    MakeText(labels[i], captions[i], At(0.45f + 0.3f * i, -0.05f, 0.18f, 0.08f));
+    file.add(names[i], boxes[i], region);
+    file.add(captions[i], labels[i], region);
+  }
+  file.add(u"okButton", ok, w);
+  return file.save(pak, assetIds::itemInfoWindow, error);
 }
 
 // The demo windows: the first with a knob (a Slider its owner turns into
@@ -162,7 +209,7 @@ Picture Disc(Int size, const Color& c, Flt from = 0, const Color& core = Color(0
 
 Bool AddWindowContent(PakWriter& pak, Str8& error) {
   Picture knob_face = Disc(64, Color(120, 126, 140, 255), 27, Color(45, 48, 56, 255));  // a light rim round a dark face
-  return AddPopupFile(pak, error) && AddDemoWindows(pak, error) &&
+  return AddPopupFile(pak, error) && AddItemInfoFile(pak, error) && AddDemoWindows(pak, error) &&
          AddFont(pak, assetIds::menuButtonFont, error) && AddFont(pak, assetIds::noticeFont, error) &&
          AddPicture(pak, assetIds::knobBackground, knob_face, error) &&
          AddPicture(pak, assetIds::knobPointer, Disc(16, Color(250, 250, 250, 255)), error) &&

@@ -38,6 +38,10 @@ TEST(WindowContent, FilesFontsAndImagesLoad) {
   } files[] = {
       {assetIds::popupWindow,
        {{u"window", GO_WINDOW}, {u"left", GO_BUTTON}, {u"right", GO_BUTTON}, {u"message", GO_TEXT}, {u"header", GO_TEXT}}},
+      {assetIds::itemInfoWindow,
+       {{u"window", GO_WINDOW}, {u"title", GO_TEXT}, {u"type", GO_TEXT}, {u"category", GO_TEXT},
+        {u"okButton", GO_BUTTON}, {u"image", GO_IMAGE}, {u"controlRegion", GO_REGION}, {u"controlText", GO_TEXT},
+        {u"controlPlay", GO_CHECKBOX}, {u"controlPause", GO_CHECKBOX}, {u"controlStop", GO_CHECKBOX}}},
       {Demo::knobGraph, {{u"window", GO_WINDOW}, {u"knob", GO_SLIDER}, {u"graph", GO_CUSTOM}, {u"close", GO_BUTTON}}},
       {Demo::first, {{u"window", GO_WINDOW}, {u"close", GO_BUTTON}}},
       {Demo::second, {{u"window", GO_WINDOW}, {u"close", GO_BUTTON}}},
