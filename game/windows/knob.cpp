@@ -64,7 +64,10 @@ void knob::draw(const GuiParentContext& ctx) {
     Flt a = Angle(v);
     return Vec2(c.x - radius * std::cos(a), c.y - radius * std::sin(a));
   };
-  auto square = [&](const Vec2& centre) { return Rect(centre.x - 0.15f * h, centre.y - 0.15f * h, centre.x + 0.15f * h, centre.y + 0.15f * h); };
+  auto square = [&](const Vec2& centre) {
+    Flt half = 0.15f * h;
+    return Rect(centre.x - half, centre.y - half, centre.x + half, centre.y + half);
+  };
   face_->draw(r);
   pointer_->draw(square(at(0.65f * h, value)));
   if (_showDots)

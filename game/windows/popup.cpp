@@ -16,6 +16,7 @@ errorPopup error;
 warningPopup warning;
 okCancelPopup okCancel;
 yesNoPopup yesNo;
+popup* const all[4] = {&error, &yesNo, &warning, &okCancel};
 } // namespace popups
 
 void popup::hide() {
@@ -64,8 +65,7 @@ void popup::show(const Str& text, const Str& title) {
 void popup::showWarning(const Str& text) { show(text, u"Warning"); }
 
 Bool popup::anyOpen() {
-  for (const popup* p : {static_cast<const popup*>(&popups::error), static_cast<const popup*>(&popups::yesNo),
-                         static_cast<const popup*>(&popups::warning), static_cast<const popup*>(&popups::okCancel)})
+  for (const popup* p : popups::all)
     if (p->window && p->window->visible()) return true;
   return false;
 }

@@ -78,6 +78,7 @@ extern errorPopup error;
 extern warningPopup warning;
 extern okCancelPopup okCancel;
 extern yesNoPopup yesNo;
+extern popup* const all[4];  // error, yes/no, warning, ok/cancel: the order `anyOpen` asks them in
 } // namespace popups
 
 } // namespace gui

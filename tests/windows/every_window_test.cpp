@@ -57,8 +57,10 @@ TEST_F(EveryWindow, OpensByEventsShowsAndClosesByItsButton) {
     Button* button;
     Bool escapeCloses;
   } cases[] = {
-      {"error popup", [] { popups::error.show(u"The connection was lost."); }, popups::error.window, popups::error.right, false},
-      {"warning popup", [] { popups::warning.showWarning(u"Read this."); }, popups::warning.window, popups::warning.right, false},
+      {"error popup", [] { popups::error.show(u"The connection was lost."); }, popups::error.window,
+       popups::error.right, false},
+      {"warning popup", [] { popups::warning.showWarning(u"Read this."); }, popups::warning.window,
+       popups::warning.right, false},
       {"ok/cancel popup", [] { popups::okCancel.ask(u"Remove the dome?", nullptr, nullptr); }, popups::okCancel.window,
        popups::okCancel.left, false},
       {"yes/no popup", [] { popups::yesNo.show(u"Really?"); }, popups::yesNo.window, popups::yesNo.left, false},

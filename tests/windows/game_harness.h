@@ -101,8 +101,7 @@ class Harness : public GuiTest::Harness {
 
   // The four popups back as the program starts: nothing loaded.
   static void ResetPopups() {
-    for (gui::popup* p : {static_cast<gui::popup*>(&gui::popups::error), static_cast<gui::popup*>(&gui::popups::warning),
-                          static_cast<gui::popup*>(&gui::popups::okCancel), static_cast<gui::popup*>(&gui::popups::yesNo)}) {
+    for (gui::popup* p : gui::popups::all) {
       p->objs.del();
       p->window = nullptr;
       p->left = p->right = nullptr;

@@ -34,7 +34,8 @@ class WindowStack : public GameTest::Harness {
     for (Int i = 0; Names[i]; i++) {
       auto& w = windows_[i];
       w = std::make_unique<stackWindow>();
-      w->create(pxRect(20 + 40 * i, 20 + 30 * i, 220 + 40 * i, 160 + 30 * i), Str(Str8(std::string(1, Names[i]).c_str())));
+      Char8 title[2] = {Names[i], 0};
+      w->create(pxRect(20 + 40 * i, 20 + 30 * i, 220 + 40 * i, 160 + 30 * i), Str(Str8(title)));
       w->keepOnEscape = Names[i] == 'K' || Names[i] == 'L';
       w->stackList = Names[i] == 'D' ? windowStack::DialogueList : Names[i] == 'C' ? windowStack::CurrentList : 0;
       w->hide();

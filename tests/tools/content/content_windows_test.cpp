@@ -37,7 +37,8 @@ TEST(WindowContent, FilesFontsAndImagesLoad) {
     std::vector<Named> objects;
   } files[] = {
       {assetIds::popupWindow,
-       {{u"window", GO_WINDOW}, {u"left", GO_BUTTON}, {u"right", GO_BUTTON}, {u"message", GO_TEXT}, {u"header", GO_TEXT}}},
+       {{u"window", GO_WINDOW}, {u"left", GO_BUTTON}, {u"right", GO_BUTTON}, {u"message", GO_TEXT},
+        {u"header", GO_TEXT}}},
       {assetIds::itemInfoWindow,
        {{u"window", GO_WINDOW}, {u"title", GO_TEXT}, {u"type", GO_TEXT}, {u"category", GO_TEXT},
         {u"okButton", GO_BUTTON}, {u"image", GO_IMAGE}, {u"controlRegion", GO_REGION}, {u"controlText", GO_TEXT},
