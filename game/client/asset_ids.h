@@ -38,6 +38,19 @@ inline const UID loadingImage{0xF9E2CD4A, 0x477084C2, 0xAFFD23BC, 0xC15861B4};
 inline const UID waterMaterial{0xD3275D13, 0x423068B2, 0x63605A97, 0xD0C9CFC7};
 inline const UID gizmoTemplate{0xC4085915, 0x4C35568F, 0x509AA4B7, 0x5BBE31BB};
 
+// The game windows' common parts: the popups' GUI object file, the item
+// info window's, the fonts of the menu buttons and of the fading notice,
+// the knob's four images and the graph's point marker.
+inline const UID popupWindow{0xAD3C5047, 0x96F45747, 0x373FA791, 0x9F701512};
+inline const UID itemInfoWindow{0xC9B06C4D, 0x01D8D114, 0x85BEDE6B, 0xDEAA229A};
+inline const UID menuButtonFont{0x9A025070, 0x84E4FEA2, 0xB7725CFE, 0x56BA227E};
+inline const UID noticeFont{0x3BA6B3C6, 0x649526ED, 0x7FD7762A, 0x821AAD54};
+inline const UID knobBackground{0x57F1C7C9, 0xFD37A582, 0x99CF5905, 0xB2F40452};
+inline const UID knobPointer{0xA8E73238, 0x8999A02C, 0x38C900FB, 0xB0FC8940};
+inline const UID knobDotLit{0x27362718, 0xA6AE1C41, 0x8B90C42C, 0x83EFAC58};
+inline const UID knobDotUnlit{0x5BE6F0A9, 0x3F04D0EA, 0x5DA59C95, 0x79CE01DB};
+inline const UID graphPoint{0x0D56DC76, 0x9EFBF46A, 0xF96B497E, 0x838CA2C5};
+
 // Our own: the world the server sends players into (its folder, for the
 // net world and the game world alike) and its environment.
 inline const UID world{0x5A6C0E11, 0x4E7D9A20, 0x8B31C4F2, 0x27D5E603};

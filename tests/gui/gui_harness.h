@@ -6,12 +6,15 @@
 // the window's OpenGL context with the shader runtime's and the GUI's steps,
 // so that the display's start creates the GUI. The GUI's data is the
 // default set: the build's default font and text style copied into the
-// test's folder and `zr_guidata` run there.
+// test's folder and `zr_guidata` run there (`installData`; a harness on
+// other content, such as the game's, puts its own in place).
 //
 // The GUI draws into a target of the window's size bound as the renderer's
 // target. A frame (`frame`): the window's events pumped, the clock moved,
-// the input devices updated, `GUI.update`, the target cleared and
-// `GUI.draw`, the display presented, the devices cleared. Pixels are read
+// the input devices updated, `GUI.update` and what the program's own update
+// adds after it (`afterGuiUpdate`), the target cleared, what the program
+// draws under the GUI (`drawUnderGui`) and `GUI.draw`, the display
+// presented, the devices cleared. Pixels are read
 // back from the target (`at`, y down) and pictures saved under the build
 // folder's screenshots/gui/ (`save`); `pxRect` places widgets in target
 // pixels.
@@ -31,7 +34,7 @@ namespace ZR::GuiTest {
 
 class Harness : public DrawTest::Fixture {
  protected:
-  static constexpr Int W = 256, H = 256;
+  Int W = 256, H = 256;  // the window's size; a test's fixture may set others before SetUp
 
   void SetUp() override {
     DrawTest::Fixture::SetUp();
@@ -44,10 +47,8 @@ class Harness : public DrawTest::Fixture {
     test::StartWindow();
     if (HasFatalFailure()) return;
 
-    std::filesystem::create_directories("Gui");
-    for (CChar8* f : {"Default.font", "Default.txds"})
-      std::filesystem::copy_file(std::string(ZR_BUILD_DIR "/Gui/") + f, std::string("Gui/") + f);
-    ASSERT_EQ(std::system(ZR_GUIDATA_PROGRAM " . > /dev/null"), 0);
+    installData();
+    if (HasFatalFailure()) return;
 
     InstallGuiSteps();
     started_ = true;
@@ -72,6 +73,19 @@ class Harness : public DrawTest::Fixture {
     test::StopShell();
   }
 
+  // The GUI's data, in the test's folder before the display starts: the
+  // default set. A harness on other content puts its own in place.
+  virtual void installData() {
+    std::filesystem::create_directories("Gui");
+    for (CChar8* f : {"Default.font", "Default.txds"})
+      std::filesystem::copy_file(std::string(ZR_BUILD_DIR "/Gui/") + f, std::string("Gui/") + f);
+    ASSERT_EQ(std::system(ZR_GUIDATA_PROGRAM " . > /dev/null"), 0);
+  }
+  // What a program's own update does after the GUI's in a frame, and what
+  // it draws under the GUI (nothing here).
+  virtual void afterGuiUpdate() {}
+  virtual void drawUnderGui() {}
+
   // One pass of the main loop with the GUI, ms milliseconds after the last.
   void frame(Long ms = 16) {
     Application.pump();
@@ -79,9 +93,11 @@ class Harness : public DrawTest::Fixture {
     Time.update();
     InputDevices.update();
     GUI.update();
+    afterGuiUpdate();
     bind();
     clear(background);
     Display.alpha(AlphaMode::Blend);  // as the renderer's frame leaves it
+    drawUnderGui();
     GUI.draw();
     Batcher.end();
     Display.clip(nullptr);

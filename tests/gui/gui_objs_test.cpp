@@ -232,4 +232,30 @@ TEST_F(Damage, GetOfAMissingObjectIsFatal) {
       testing::ExitedWithCode(255), "Nie można znaleźć Obiektu Gui \"login\"");
 }
 
+// A program's own class for the widgets of one type: a set whose container
+// was re-classed before loading builds it for every such widget, and keeps
+// it through a damaged file and a second load.
+struct TaggedButton : Button {
+  Int tag = 77;
+};
+
+TEST(SetClasses, ReclassedContainerBuildsTheProgramsClassThroughReloads) {
+  Sample sample;
+  std::vector<Byte> good = sample.bytes(3), bad(good.begin(), good.begin() + 12);
+  GuiObjs set;
+  _Memb& buttons = *set.container(GO_BUTTON);
+  buttons.replaceClass(sizeof(TaggedButton), Int(buttons.blockElms()), ElmConstruct<TaggedButton>,
+                       ElmDestruct<TaggedButton>);
+  for (const std::vector<Byte>* file : {&good, &bad, &good}) {
+    ASSERT_EQ(Load(set, *file), file == &good);
+    for (Int i = 0; i < set.objects(GO_BUTTON); i++) {
+      TaggedButton* b = dynamic_cast<TaggedButton*>(set.object(GO_BUTTON, UInt(i), UInt(-1)));
+      ASSERT_TRUE(b) << i;
+      EXPECT_EQ(b->tag, 77);
+    }
+  }
+  EXPECT_EQ(set.objects(GO_BUTTON), 4);
+  EXPECT_EQ(U8(set.get<TaggedButton>(u"ok", GO_BUTTON).text), "OK");
+}
+
 } // namespace

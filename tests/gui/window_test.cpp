@@ -149,7 +149,7 @@ TEST_F(Windows, TwoFingersPinchWithinTheLimits) {
   };
   Window w;
   add(w, 64, 64, 192, 192);
-  auto finger = [](Uint32 type, Int id, const Int* px) { test::PushFinger(type, id, px[0] / Flt(W), px[1] / Flt(H)); };
+  auto finger = [this](Uint32 type, Int id, const Int* px) { test::PushFinger(type, id, px[0] / Flt(W), px[1] / Flt(H)); };
   for (const Case& k : cases) {
     w.flag = k.flag;
     w.rect(start);

@@ -11,6 +11,7 @@
 #include "core/file.h"
 #include "core/fs.h"
 #include "core/util.h"
+#include "tools/content/content_windows.h"
 #include "tools/file_bytes.h"
 #include "tools/pak/pak_writer.h"
 #include "tools/world/world_writer.h"
@@ -111,7 +112,7 @@ Bool SavePak(const PakWriter& pak, const Str& folder, CChar8* name, Str8& error)
 
 Bool AddProjectContent(PakWriter& pak, Str8& error) {
   return AddMediaContent(pak, error) && AddWorldContent(pak, error) && AddTemplateContent(pak, error) &&
-         AddItemContent(pak, error);
+         AddItemContent(pak, error) && AddWindowContent(pak, error);
 }
 
 Bool WriteContent(const Str& folder, Str8& error) {

@@ -17,7 +17,11 @@
 
 namespace ZR {
 class PakWriter;
+struct UID;
+namespace GuiTool {
+struct Picture;
 }
+} // namespace ZR
 
 namespace ZR::ContentTool {
 
@@ -26,7 +30,8 @@ constexpr CChar8* EnginePakName = "Bin/Engine.pak";
 constexpr CChar8* ProjectPakName = "Bin/Project.pak";
 
 // The entries of each archive; false with a message when a writer fails.
-// The project's archive is the media, the world and the object templates.
+// The project's archive is the media, the world, the object templates and
+// the game windows' content (tools/content/content_windows.h).
 Bool AddEngineContent(PakWriter& pak, Str8& error);
 Bool AddProjectContent(PakWriter& pak, Str8& error);
 Bool AddMediaContent(PakWriter& pak, Str8& error);
@@ -47,6 +52,11 @@ Bool WriteContent(const Str& folder, Str8& error);
 // writer refuses it.
 Bool AddEntry(PakWriter& pak, const Str8& path, const Memc<Byte>& data, Str8& error);
 Bool AddEntry(PakWriter& pak, const Str8& path, const Byte* data, Int size, Str8& error);
+
+// Assets the game names by id stand under the id's file-name form; a
+// picture goes in as an engine image file.
+Str8 IdPath(const UID& id);
+Bool AddPicture(PakWriter& pak, const UID& id, const GuiTool::Picture& picture, Str8& error);
 
 // Writers that work on folders write into a scratch folder, which is then
 // taken into the archive. The folder is made under the system's temporary

@@ -16,11 +16,18 @@
 
 namespace ZR::ContentTool {
 
+Str8 IdPath(const UID& id) { return Str8(id.asFileName()); }
+
+Bool AddPicture(PakWriter& pak, const UID& id, const GuiTool::Picture& picture, Str8& error) {
+  File f;
+  f.writeMem();
+  GuiTool::WriteImage(f, picture);
+  return AddEntry(pak, IdPath(id), FileBytes(f), error);
+}
+
 namespace {
 
 using GuiTool::Picture;
-
-Str8 IdPath(const UID& id) { return Str8(id.asFileName()); }
 
 Bool AddBytes(PakWriter& pak, const UID& id, const std::vector<Byte>& bytes, Str8& error) {
   return AddEntry(pak, IdPath(id), bytes.data(), Int(bytes.size()), error);
@@ -74,13 +81,6 @@ Picture LoadingPicture() {
   Picture p(256, 144, Color(0, 0, 0, 255));
   for (Int y = 0; y < p.h; y++) p.fill(0, y, p.w, y + 1, Color(Byte(40 + y), Byte(70 + y), Byte(110 + y), 255));
   return p;
-}
-
-Bool AddPicture(PakWriter& pak, const UID& id, const Picture& picture, Str8& error) {
-  File f;
-  f.writeMem();
-  GuiTool::WriteImage(f, picture);
-  return AddEntry(pak, IdPath(id), FileBytes(f), error);
 }
 
 } // namespace

@@ -107,13 +107,17 @@ GuiObj* GuiObjs::object(Int type, UInt index, UInt tab) const {
 
 void GuiObjs::del() {
   for (Int t = GO_NUM - 1; t > GO_NONE; t--)
-    if (_objs[t]) {
-      _objs[t]->del();
-      delete _objs[t];
-      _objs[t] = nullptr;
-    }
+    if (_objs[t]) _objs[t]->del();
   names.del();
   table.del();
+}
+
+GuiObjs::~GuiObjs() {
+  del();
+  for (_Memb*& c : _objs) {
+    delete c;
+    c = nullptr;
+  }
 }
 
 /******************************************************************************/

@@ -12,6 +12,11 @@
 // version, a count beyond the bytes left, a name offset outside the names,
 // a type without a container, a widget record that fails) empties it.
 //
+// A container keeps its class through `del` and every load: a program that
+// re-classes one (`_Memb::replaceClass` with a class derived from the
+// type's widget class, before loading) gets objects of its own class for
+// every widget of that type the file holds.
+//
 // File layout, little-endian (counts are raw 4-byte Ints; negative reads as 0):
 //
 //   "GOBJ" | VarUInt version 0..3 (3 written) | names and table | objects
@@ -61,12 +66,12 @@ class GuiObjs {
   GuiObjs() = default;
   GuiObjs(const GuiObjs&) = delete;
   GuiObjs& operator=(const GuiObjs&) = delete;
-  ~GuiObjs() { del(); }
+  ~GuiObjs();
 
   Bool load(const UID& id);   // the id's file-name form; the zero id fails
   Bool load(const Str& name); // pak set, then disk; the file's folder is the path
   Bool load(File& f, const Str& path);
-  void del();  // every widget destroyed (windows first, buttons last), names and table freed
+  void del();  // every widget destroyed (windows first, buttons last), names and table freed; the containers stay
 
   // The object of that type and name (case-insensitive, "/" equal to "\");
   // a later record wins. Null when none; `get` ends the program instead.

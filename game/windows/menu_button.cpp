@@ -1,0 +1,27 @@
+#include "game/windows/menu_button.h"
+
+#include "game/client/asset_ids.h"
+#include "graphics/display.h"
+
+using namespace ZR;
+
+namespace gui::parts {
+
+menuButton::menuButton() { style.reset(false); }
+
+void menuButton::draw(const GuiParentContext& ctx) {
+  if (!ctx.visible || !_visible) return;
+  // Every draw through the cache: a fast look-up, and never a font the
+  // cache let go of meanwhile.
+  style.fontPtr.require(assetIds::menuButtonFont);
+  style.font = style.fontPtr();
+  style.shadow = Shadow;
+  Flt size = lit * LitGrowth + baseSize;
+  style.size.set(size, size);
+  style.color = on ? OnColor : OffColor;
+  Display.clip(&ctx.clip);
+  Vec2 c = _rect.center() + ctx.offset;
+  style.drawText(c.x, c.y, text());
+}
+
+} // namespace gui::parts

@@ -1,0 +1,43 @@
+#include "game/windows/notice.h"
+
+#include "core/time.h"
+#include "game/client/asset_ids.h"
+
+using namespace ZR;
+
+namespace gui {
+
+noticeClass notice;
+
+void noticeClass::create() {
+  if (created) return;
+  style.fontPtr.require(assetIds::noticeFont);
+  style.font = style.fontPtr();
+  style.align.set(0, 0);
+  style.color = Color(255, 255, 255, 0);
+  showing = false;
+  created = true;
+}
+
+void noticeClass::show(const Str& t) {
+  if (showing) return;
+  startTime = Flt(Time.curTimeMs());
+  showing = true;
+  text = t;
+}
+
+// Elapsed time as the difference of the millisecond counts, so that the
+// counter's wrap (every 49.7 days) does not stop a notice for good.
+void noticeClass::update() {
+  if (!showing) return;
+  Flt e = Flt(UInt(Time.curTimeMs() - UInt(startTime)));
+  if (e < FadeIn) style.color.a = Byte(Int(e * 0.001f * 255));
+  else if (e > HoldUntil) style.color.a = Byte(Max(Int(255 - (e - HoldUntil) * 0.0005f * 255), 0));
+  if (e > Length) showing = false;
+}
+
+void noticeClass::draw() {
+  if (showing) style.drawText(Position.x, Position.y, text());
+}
+
+} // namespace gui

@@ -1,0 +1,31 @@
+#pragma once
+// The fading notice: one line of text in the middle of the screen for
+// short refusals and announcements ("This dome is not yours"). It fades in
+// over a second, stays a second, fades out over two; while one shows, a
+// new one is dropped. The heads-up display draws it; the game's update
+// fades it. Times are milliseconds of `Time.curTimeMs`.
+
+#include "core/str.h"
+#include "renderer/text_style.h"
+
+namespace gui {
+
+class noticeClass {
+ public:
+  static constexpr ZR::Flt FadeIn = 1000, HoldUntil = 2000, FadeOut = 2000, Length = 4000;  // ms
+  static constexpr ZR::Vec2 Position{0, 0.1f};
+
+  ZR::Str text;
+  ZR::TextStyle style;     // the notice font, white, centred; its alpha fades
+  ZR::Flt startTime = 0;   // ms when the current notice started
+  ZR::Bool showing = false;
+  ZR::Bool created = false;
+
+  void create();                  // the font required; once, at the game's start
+  void show(const ZR::Str& text); // ignored while a notice shows
+  void update();                  // once a frame
+  void draw();                    // while showing
+};
+extern noticeClass notice;
+
+} // namespace gui

@@ -1,0 +1,130 @@
+#include "game/windows/popup.h"
+
+#include "game/client/asset_ids.h"
+#include "game/client/exit_request.h"
+#include "game/windows/game_window.h"
+#include "game/windows/stack_window.h"
+#include "graphics/display.h"
+#include "gui/gui.h"
+
+using namespace ZR;
+
+namespace gui {
+
+namespace popups {
+errorPopup error;
+warningPopup warning;
+okCancelPopup okCancel;
+yesNoPopup yesNo;
+popup* const all[4] = {&error, &yesNo, &warning, &okCancel};
+} // namespace popups
+
+void popup::hide() {
+  if (window) window->fadeOut();
+}
+
+Bool popup::load(const UID& file) {
+  useStackWindows(objs);
+  window = nullptr;
+  if (!objs.load(file)) return false;
+  layOutWindows(objs);
+  left = &objs.get<Button>(u"left", GO_BUTTON);
+  right = &objs.get<Button>(u"right", GO_BUTTON);
+  message = &objs.get<Text>(u"message", GO_TEXT);
+  header = &objs.get<Text>(u"header", GO_TEXT);
+  auto& w = objs.get<parts::stackWindow>(u"window", GO_WINDOW);
+  window = &w;
+  w.hide();
+  w.order(Level);
+  w.keepOnEscape = true;
+  w.flag = 0;  // neither moved nor resized
+  if (GUI.desktop) GUI.desktop->addObjs(objs);
+  return true;
+}
+
+void popup::open() {
+  if (!window) return;
+  Vec2 size = window->_rect.size();
+  window->pos(Vec2(-size.x / 2, size.y / 2));
+  window->fadeIn();
+  window->toFront();
+}
+
+void popup::show(const Str& text) {
+  if (!window) return;
+  message->set(text);
+  open();
+}
+
+void popup::show(const Str& text, const Str& title) {
+  if (!window) return;
+  header->set(title);
+  show(text);
+}
+
+void popup::showWarning(const Str& text) { show(text, u"Warning"); }
+
+Bool popup::anyOpen() {
+  for (const popup* p : popups::all)
+    if (p->window && p->window->visible()) return true;
+  return false;
+}
+
+/******************************************************************************/
+// The four kinds: their buttons' captions, actions and headers
+
+namespace {
+
+// A button of a loaded popup: its caption and its action, run from the
+// GUI's deferred calls.
+void Action(Button& b, CChar* caption, void (*action)(Ptr)) {
+  b.text = caption;
+  b.func(action);
+}
+
+} // namespace
+
+void errorPopup::create() {
+  if (!load(assetIds::popupWindow)) return;
+  Action(*right, u"Exit", [](Ptr) {
+    exitRequested = true;
+    popups::error.hide();
+  });
+  left->hide();
+}
+
+void warningPopup::create() {
+  if (!load(assetIds::popupWindow)) return;
+  Action(*right, u"Ok", [](Ptr) { popups::warning.hide(); });
+  left->hide();
+  header->set(u"Warning");
+}
+
+void okCancelPopup::create() {
+  if (!load(assetIds::popupWindow)) return;
+  Action(*right, u"Ok", [](Ptr) {
+    popups::okCancel.hide();
+    if (popups::okCancel.onOk) popups::okCancel.onOk();
+  });
+  Action(*left, u"Cancel", [](Ptr) {
+    popups::okCancel.hide();
+    if (popups::okCancel.onCancel) popups::okCancel.onCancel();
+  });
+  header->set(u"Uhm...");
+}
+
+void okCancelPopup::ask(const Str& text, void (*on_ok)(), void (*on_cancel)()) {
+  onOk = onCancel = nullptr;
+  show(text);
+  onOk = on_ok;
+  onCancel = on_cancel;
+}
+
+void yesNoPopup::create() {
+  if (!load(assetIds::popupWindow)) return;
+  Action(*right, u"Yes", [](Ptr) { popups::yesNo.hide(); });
+  Action(*left, u"No", [](Ptr) { popups::yesNo.hide(); });
+  header->set(u"Hey...");
+}
+
+} // namespace gui

@@ -1,0 +1,84 @@
+#pragma once
+// The four popups that carry the game's short messages and questions: the
+// error popup, whose only button ends the program; the warning popup with
+// an Ok button; the ok/cancel question, which runs the callback of the
+// answer; and the yes/no question. All four load the same GUI object file
+// (a Window "window" with the Texts "header" and "message" and the Buttons
+// "left" and "right"), open centred on the screen above the other game
+// windows (drawing level 10), and stay when Escape is pressed: they stand
+// in the window stack kept on Escape. They do not block the rest of the
+// GUI; code that must not react while one is open asks `anyOpen`.
+//
+// A popup whose file does not load is never set up and never opens.
+// Buttons act from the GUI's deferred calls, after the GUI's update.
+
+#include "core/str.h"
+#include "core/uid.h"
+#include "gui/button.h"
+#include "gui/gui_objs.h"
+#include "gui/text.h"
+#include "gui/window.h"
+
+namespace gui {
+
+class popup {
+ public:
+  static constexpr ZR::Int Level = 10;  // drawing level among the desktop's windows
+
+  ZR::GuiObjs objs;
+  ZR::Window* window = nullptr;
+  ZR::Button* right = nullptr;
+  ZR::Button* left = nullptr;
+  ZR::Text* message = nullptr;
+  ZR::Text* header = nullptr;
+
+  virtual void hide();  // fades out, leaving the window stack
+
+  // The common set-up of the four: false, nothing set up, when the file
+  // does not load; a missing object of the file ends the program.
+  ZR::Bool load(const ZR::UID& file);
+  // Centred on the screen, faded in and moved to the front of its level.
+  void open();
+  void show(const ZR::Str& message);
+  void show(const ZR::Str& message, const ZR::Str& header);
+  void showWarning(const ZR::Str& message);  // under the header "Warning"
+
+  // The error, yes/no, warning or ok/cancel popup is visible.
+  static ZR::Bool anyOpen();
+};
+
+class errorPopup : public popup {
+ public:
+  void create();  // "Exit" sets the exit request and hides; the header as the file has it
+};
+
+class warningPopup : public popup {
+ public:
+  void create();  // "Ok" hides; header "Warning"
+};
+
+class okCancelPopup : public popup {
+ public:
+  void (*onOk)() = nullptr;
+  void (*onCancel)() = nullptr;
+
+  void create();  // "Ok" and "Cancel" hide, then run their callback; header "Uhm..."
+  // Asks a question: the callbacks of an earlier question are dropped.
+  void ask(const ZR::Str& message, void (*on_ok)(), void (*on_cancel)());
+};
+
+class yesNoPopup : public popup {
+ public:
+  void create();  // "Yes" and "No" hide; header "Hey..."
+};
+
+// The one popup of each kind.
+namespace popups {
+extern errorPopup error;
+extern warningPopup warning;
+extern okCancelPopup okCancel;
+extern yesNoPopup yesNo;
+extern popup* const all[4];  // error, yes/no, warning, ok/cancel: the order `anyOpen` asks them in
+} // namespace popups
+
+} // namespace gui

@@ -1,0 +1,67 @@
+// The fading notice on the driven clock: its alpha through the fade in,
+// the hold and the fade out, what it draws, and one notice at a time.
+
+#include <gtest/gtest.h>
+
+#include "game/windows/notice.h"
+#include "game_harness.h"
+
+namespace ZR {
+namespace {
+
+using gui::notice;
+
+class Notice : public GameTest::Harness {
+ protected:
+  void SetUp() override {
+    GameTest::Harness::SetUp();
+    if (HasFatalFailure()) return;
+    notice.create();
+  }
+  void afterGuiUpdate() override { notice.update(); }
+  void drawUnderGui() override { notice.draw(); }
+
+  // The brightest channel of the frame: the text's white at its alpha.
+  Int brightest() {
+    Int most = 0;
+    for (const Color& c : pixels()) most = Max(most, Int(Max(c.r, Max(c.g, c.b))));
+    return most;
+  }
+};
+
+TEST_F(Notice, FadesInHoldsAndFadesOut) {
+  notice.show(u"Entering the plaza");
+  struct Step {
+    Long after;  // ms since the last step
+    Int alpha;
+  } steps[] = {{500, 127}, {499, 254}, {501, 254}, {1500, 127}, {999, 0}};
+  Long at = 0;
+  for (const Step& s : steps) {
+    at += s.after;
+    frame(s.after);
+    EXPECT_EQ(notice.style.color.a, s.alpha) << at << " ms";
+    EXPECT_NEAR(brightest(), s.alpha, 3) << at << " ms";
+    if (at == 999) shot("Notice");
+  }
+  EXPECT_TRUE(notice.showing);  // 3999 ms
+  frame(2);
+  EXPECT_FALSE(notice.showing);
+  EXPECT_EQ(brightest(), 0);
+}
+
+TEST_F(Notice, OneAtATime) {
+  notice.show(u"First");
+  frame(3900);
+  notice.show(u"Second");  // dropped: the first still shows
+  EXPECT_EQ(std::string(Str8(notice.text)()), "First");
+  frame(100);
+  notice.show(u"Third");  // the update has seen 4.0 s, not more
+  EXPECT_EQ(std::string(Str8(notice.text)()), "First");
+  frame(1);
+  notice.show(u"Fourth");
+  EXPECT_EQ(std::string(Str8(notice.text)()), "Fourth");
+  EXPECT_TRUE(notice.showing);
+}
+
+} // namespace
+} // namespace ZR
