@@ -41,8 +41,6 @@ namespace {
 
 using GuiTool::Picture;
 
-Str8 IdPath(const UID& id) { return Str8(id.asFileName()); }
-
 Color Hsv(Flt hue, Flt saturation, Flt value, Byte alpha = 255) {
   auto channel = [&](Flt n) {
     Flt k = std::fmod(n + hue / 60, 6.0f);
@@ -377,7 +375,7 @@ Bool AddItemContent(PakWriter& pak, Str8& error) {
       return false;
   }
 
-  if (!AddEntry(pak, IdPath(assetIds::achievementImage), PictureFile(AchievementPicture()), error)) return false;
+  if (!AddPicture(pak, assetIds::achievementImage, AchievementPicture(), error)) return false;
   for (Int i = 0; i < 4; i++)
     if (!AddEntry(pak, IdPath(assetIds::fastGroundMaterials[i]), FastGroundMaterialFile(i), error)) return false;
   return true;
