@@ -278,10 +278,7 @@ void FrameLightsDel() {
   Limit.counts[0] = Limit.counts[1] = 0;
 }
 
-void LightsFrameBegin() {
-  Renderer.lightsFrame = 0;
-  ShadowCascadesKeep(true);
-}
+void LightsFrameBegin() { Renderer.lightsFrame = 0; }
 void LightsClear() { FrameLights.clear(); }
 
 /******************************************************************************/
