@@ -297,6 +297,9 @@ TEST_F(Display_, WindowFromTheApplicationPresents) {
 // The presents' own work (a software blit and swap, slow under the
 // sanitizers) is measured unsynced first: pacing adds time, and under 0.3
 // CPU-seconds of this thread (a spinning wait would add about a second).
+// A loaded machine can make one round's presents cost far more than the
+// round before (seen at 20 ms a frame), so the best of three rounds counts:
+// a spinning wait fails every round.
 TEST_F(Display_, SyncedFramesWithoutWaitingPresentsArePaced) {
   ASSERT_TRUE(OsStart()) << Str8(OsError())();
   Application.window = OsWindowCreate(u"display", RectI(0, 0, 64, 48), OS_WINDOW_HIDDEN);
@@ -318,13 +321,18 @@ TEST_F(Display_, SyncedFramesWithoutWaitingPresentsArePaced) {
     for (Int i = 0; i < 60; i++) EXPECT_TRUE(Display.present());
     return Run{Time.curTimeD() - wall, cpu() - used};
   };
-  EXPECT_TRUE(Display.present());
-  Run free = frames();  // unsynced frames run free
-  Display.sync(true);
-  EXPECT_TRUE(Display.present());  // the first synced frame sets the rhythm
-  EXPECT_FALSE(Gpu::presentWaits());
-  Run paced = frames();
-  EXPECT_GE(paced.wall, 0.9);
+  Run free{}, paced{};
+  for (Int round = 0; round < 3; round++) {
+    Display.sync(false);
+    EXPECT_TRUE(Display.present());
+    free = frames();  // unsynced frames run free
+    Display.sync(true);
+    EXPECT_TRUE(Display.present());  // the first synced frame sets the rhythm
+    EXPECT_FALSE(Gpu::presentWaits());
+    paced = frames();
+    EXPECT_GE(paced.wall, 0.9);
+    if (paced.cpu < free.cpu + 0.3) break;
+  }
   EXPECT_LT(paced.cpu, free.cpu + 0.3) << "free: " << free.cpu << " s";
   // Unsynced frames are not paced: shown when they are cheap enough for
   // pacing to double their time. On a machine so loaded that a present
