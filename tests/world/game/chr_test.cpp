@@ -279,6 +279,36 @@ TEST_F(Characters, AFullRagdollFallsAndThePoseFollows) {
   EXPECT_FALSE(c.controller.actor.sleep());
 }
 
+// Saved in the full ragdoll: loaded, the bodies are made again where they
+// were, the capsule still waits, and the record reads back the same.
+TEST_F(Characters, TheRecordKeepsTheRagdoll) {
+  std::vector<Byte> bytes;
+  Vec root;
+  Int bodies = 0;
+  {
+    Chr c;
+    Stand(c);
+    c.inputTurn = 1;
+    Frames(c, 10);
+    c.ragdollOn();
+    Frames(c, 5);
+    root = c.ragdoll.pos();
+    bodies = c.ragdoll.bones.elms();
+    bytes = Written([&](File& f) { ASSERT_TRUE(c.save(f)); });
+  }
+  Chr back;
+  File f(bytes.data(), Int(bytes.size()));
+  ASSERT_TRUE(back.load(f));
+  back.memoryAddressChanged();
+  EXPECT_EQ(back.ragdollMode, Chr::RagdollFull);
+  ASSERT_EQ(back.ragdoll.bones.elms(), bodies);
+  test::ExpectNear(back.ragdoll.pos(), root);
+  EXPECT_EQ(back.ragdoll.bones[0].body.obj(), &back);
+  EXPECT_TRUE(back.controller.actor.kinematic());
+  EXPECT_FALSE(back.controller.actor.collision());
+  EXPECT_EQ(Written([&](File& g) { ASSERT_TRUE(back.save(g)); }), bytes);
+}
+
 // A skeleton without ragdoll bones makes no bodies: the character stays
 // animated.
 TEST_F(Characters, WithoutRagdollBonesThePoseStaysAnimated) {
