@@ -309,6 +309,24 @@ TEST_F(Characters, TheRecordKeepsTheRagdoll) {
   EXPECT_EQ(Written([&](File& g) { ASSERT_TRUE(back.save(g)); }), bytes);
 }
 
+// Its area inactive, the capsule (and the ragdoll) hold still; active again,
+// the capsule moves unless the full ragdoll is the body.
+TEST_F(Characters, DisablingHoldsItStill) {
+  Chr c;
+  Stand(c);
+  c.disable();
+  EXPECT_TRUE(c.controller.actor.kinematic());
+  c.enable();
+  EXPECT_FALSE(c.controller.actor.kinematic());
+  c.ragdollOn();
+  ASSERT_EQ(c.ragdollMode, Chr::RagdollFull);
+  c.disable();
+  EXPECT_TRUE(c.ragdoll.bones[0].body.kinematic());
+  c.enable();
+  EXPECT_TRUE(c.controller.actor.kinematic());
+  EXPECT_FALSE(c.ragdoll.bones[0].body.kinematic());
+}
+
 // A skeleton without ragdoll bones makes no bodies: the character stays
 // animated.
 TEST_F(Characters, WithoutRagdollBonesThePoseStaysAnimated) {
