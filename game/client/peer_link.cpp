@@ -109,14 +109,6 @@ void peerAddressMap::clear() {
 }
 
 /******************************************************************************/
-// peerList
-
-peerLink* peerList::find(const SockAddr& address) const {
-  Ptr element = _map ? _map->find(&address) : nullptr;
-  return element ? _of(element) : nullptr;
-}
-
-/******************************************************************************/
 // peerNetwork
 
 peerNetwork::~peerNetwork() {

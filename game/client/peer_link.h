@@ -122,7 +122,6 @@ class peerList {
 
   ZR::Int elms() const { return _map ? _map->elms() : 0; }
   peerLink& operator[](ZR::Int i) const { return *_of((*_map)[i]); }
-  peerLink* find(const ZR::SockAddr& address) const;  // by net address
   void lock() {
     if (_map) _map->lock();
   }

@@ -246,18 +246,19 @@ TEST_F(PeerLinkTest, SendingToLinkedPeers) {
 // early probe within the bound still links at once.
 TEST_F(PeerLinkTest, ProbesFromManyPortsAreBounded) {
   SockAddr early = Loopback(other.port);
+  auto stranger = [](Int i) { return SockAddr().setIPv4(0x0200007F, 1 + i); };  // 127.0.0.2, never the peer
   link.datagram(early, nullptr, 0);
-  for (Int i = 0; i < 1023; i++) link.datagram(Loopback(20000 + i), nullptr, 0);
+  for (Int i = 0; i < 1023; i++) link.datagram(stranger(i), nullptr, 0);
   EXPECT_EQ(net.peerAddresses.elms(), 1024);
   TestPeer& p = introduce("Bea", early, early);
   EXPECT_TRUE(p.linked);
-  for (Int i = 0; i < 5000; i++) link.datagram(Loopback(30000 + i), nullptr, 0);
+  for (Int i = 0; i < 5000; i++) link.datagram(stranger(10000 + i), nullptr, 0);
   EXPECT_EQ(net.peerAddresses.unclaimed(), peerAddressMap::MaxUnclaimed);
   EXPECT_EQ(net.peerAddresses.elms(), peerAddressMap::MaxUnclaimed + 1);
   EXPECT_EQ(net.peerAddresses.find(early), &p);
-  EXPECT_FALSE(net.peerAddresses.contains(Loopback(30000 + 5000 - 1025)));
-  EXPECT_TRUE(net.peerAddresses.contains(Loopback(30000 + 5000 - 1024)));
-  EXPECT_TRUE(net.peerAddresses.contains(Loopback(30000 + 5000 - 1)));
+  EXPECT_FALSE(net.peerAddresses.contains(stranger(10000 + 5000 - 1025)));
+  EXPECT_TRUE(net.peerAddresses.contains(stranger(10000 + 5000 - 1024)));
+  EXPECT_TRUE(net.peerAddresses.contains(stranger(10000 + 5000 - 1)));
 }
 
 // A peer reached on both its addresses has two entries; its destruction
