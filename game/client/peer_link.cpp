@@ -109,9 +109,18 @@ void peerAddressMap::clear() {
 }
 
 /******************************************************************************/
+// peerList
+
+peerLink* peerList::find(const SockAddr& address) const {
+  Ptr element = _map ? _map->find(&address) : nullptr;
+  return element ? _of(element) : nullptr;
+}
+
+/******************************************************************************/
 // peerNetwork
 
 peerNetwork::~peerNetwork() {
+  if (_installed == this) _installed = nullptr;
   for (Int i = peers.elms() - 1; i >= 0; i--)
     if (peers[i]._network == this) peers[i]._network = nullptr;
 }
@@ -122,11 +131,27 @@ void peerNetwork::install() {
   seam.probe = [](Ptr user, const SockAddr& from) { static_cast<peerNetwork*>(user)->probe(from); };
   seam.cipherOf = [](Ptr user, const SockAddr& from) { return static_cast<peerNetwork*>(user)->cipherOf(from); };
   seam.datagram = [](Ptr user, const SockAddr& from, File& m) { static_cast<peerNetwork*>(user)->datagram(from, m); };
+  // The handler table has no user: the relays reach the network through the
+  // link they came on, which is this network's alone.
+  _installed = this;
+  for (Byte id : {msgPeerState, msgEmote, msgDance}) _link.handlers[id] = &relayed;
 }
 
-// An entry already naming a peer stays as it is; one naming none tries the
-// peers again, so a probe that came before the introduction is matched by
-// the next one.
+peerNetwork* peerNetwork::_installed = nullptr;
+
+// A message the server relays: the sender's net address, then what the
+// sender sent without its id.
+void peerNetwork::relayed(File& m) {
+  m.pos(0);
+  Byte id = m.getByte();
+  SockAddr address;
+  address.load(m);
+  if (peerLink* p = _installed ? _installed->peers.find(address) : nullptr) _installed->deliver(*p, id, m);
+}
+
+// An element of peers (the last found first) naming the sender claims an
+// entry naming none; an entry already naming a peer stays as it is. So a
+// probe that came before the introduction is matched by the next one.
 void peerNetwork::probe(const SockAddr& from) {
   peerLink*& entry = peerAddresses.entry(from);
   if (entry) return;
@@ -157,22 +182,27 @@ void peerNetwork::datagram(const SockAddr& from, File& m) {
     if (!isNewerSequence(p->receiveSequence, sequence)) return;
   }
   m.pos(0);
-  switch (m.getByte()) {
+  Byte id = m.getByte();
+  deliver(*p, id, m);
+}
+
+void peerNetwork::deliver(peerLink& p, Byte id, File& m) {
+  switch (id) {
     case msgPeerState: {
       peerState s;
       s.read(m);
-      if (events.state) events.state(*p, s);
+      if (events.state) events.state(p, s);
     } break;
     case msgEmote: {
       Byte emote = m.getByte();
-      if (events.emote) events.emote(*p, emote);
+      if (events.emote) events.emote(p, emote);
     } break;
     case msgDance:
-      if (events.dance) events.dance(*p);
+      if (events.dance) events.dance(p);
       break;
     case msgItem: {
       Byte sub = m.getByte();
-      if (events.item) events.item(*p, sub, m);
+      if (events.item) events.item(p, sub, m);
     } break;
   }
 }

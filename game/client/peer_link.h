@@ -122,6 +122,7 @@ class peerList {
 
   ZR::Int elms() const { return _map ? _map->elms() : 0; }
   peerLink& operator[](ZR::Int i) const { return *_of((*_map)[i]); }
+  peerLink* find(const ZR::SockAddr& address) const;  // by the net address the server names it by
   void lock() {
     if (_map) _map->lock();
   }
@@ -135,7 +136,8 @@ class peerList {
 };
 
 /******************************************************************************/
-// What the peer avatars do with what their peers send by UDP. Null: nothing.
+// What the peer avatars do with what their peers send, by UDP or relayed
+// by the server for a peer not linked yet. Null: nothing.
 struct peerEvents {
   void (*state)(peerLink& from, const peerState& state) = nullptr;  // a newer state
   void (*emote)(peerLink& from, ZR::Byte emote) = nullptr;
@@ -155,7 +157,9 @@ class peerNetwork {
   peerNetwork(const peerNetwork&) = delete;
   peerNetwork& operator=(const peerNetwork&) = delete;
 
-  // Joins the network to its link's peer seam: probes and datagrams come here.
+  // Joins the network to its link: probes and datagrams come here, and the
+  // server's relayed states, emotes and dances (after the sender's net
+  // address) go to the peer it names.
   void install();
   netClientClass& link() const { return _link; }
 
@@ -172,6 +176,10 @@ class peerNetwork {
 
  private:
   netClientClass& _link;
+  static peerNetwork* _installed;  // the one the link's handler table reaches
+
+  static void relayed(ZR::File& m);  // a handler of the link
+  void deliver(peerLink& p, ZR::Byte id, ZR::File& m);  // m after the id
 };
 
 // The game's peers, on the game's link.

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -282,10 +283,11 @@ TEST_F(PeerLinkTest, NoEntrySurvivesItsPeer) {
 }
 
 /******************************************************************************/
-// End to end: the client and a scripted player in the local world server's
-// world, linked over loopback UDP both ways.
+// End to end: the client and two scripted players in the local world
+// server's world, one linked over loopback UDP both ways, one that never
+// links and is reached through the server's relay.
 
-TEST(PeerLinkServer, LinksWithAScriptedPlayerAndStatesFlowBothWays) {
+TEST(PeerLinkServer, LinkedPlayersSendDirectlyTheOthersThroughTheServer) {
   ASSERT_TRUE(InitSocket());
   ZR::Test::WorldServerProcess server(ZR::Test::ServerOptions().openSignup());
   netClientClass link;
@@ -320,31 +322,44 @@ TEST(PeerLinkServer, LinksWithAScriptedPlayerAndStatesFlowBothWays) {
   ASSERT_TRUE(ZR::Test::Pump(link, [] { return !Events.empty() && Events.back() == "avatar creation"; }));
   link.createCharacter(u"Ann", 1, Vec(1, 1, 1));
 
-  ScriptedPlayer bea;
-  bea.login(u"Bea", u"pw");
-  bea.createAvatar(u"Bea", 1, Vec(0.2f, 0.4f, 0.6f));
-  bea.moveTo(ContentTool::WorldSpawn + Vec(3, 0, 0));
-  bea.state_ms = 50;
-  ASSERT_TRUE(bea.connect(server.address()));
-  auto both = [&](const std::function<Bool()>& done) {
+  // Bea links with us; Cal never probes, so all of his goes through the server.
+  ScriptedPlayer bea, cal;
+  cal.links = false;
+  auto enter = [&](ScriptedPlayer& p, const char16_t* name, const Vec& offset) {
+    p.login(name, u"pw");
+    p.createAvatar(name, 1, Vec(0.2f, 0.4f, 0.6f));
+    p.moveTo(ContentTool::WorldSpawn + offset);
+    p.state_ms = 50;
+    return p.connect(server.address());
+  };
+  ASSERT_TRUE(enter(bea, u"Bea", Vec(3, 0, 0)));
+  ASSERT_TRUE(enter(cal, u"Cal", Vec(0, 0, 3)));
+  auto all = [&](const std::function<Bool()>& done) {
     return ZR::Test::Pump(link, [&] {
       bea.update();
+      cal.update();
       return done();
     });
   };
-  ASSERT_TRUE(both([&] { return peers.elms() == 1 && peers[0].linked && bea.peer(u"Ann") && bea.peer(u"Ann")->linked; }));
-  TestPeer& p = peers[0];
-  EXPECT_TRUE(Equal(p.name, "Bea"));
-  EXPECT_TRUE(EqualMem(p.cipher.key(), bea.peer(u"Ann")->cipher.key(), 32));
-  EXPECT_TRUE(server.waitLog("\"Ann\"") && server.waitLog("linked with \"Bea\""));
+  ASSERT_TRUE(all([&] { return peers.elms() == 2 && bea.peer(u"Ann") && bea.peer(u"Ann")->linked && cal.peer(u"Ann"); }));
+  // Found by the net address the server names her by.
+  TestPeer* p = static_cast<TestPeer*>(net.peers.find(bea.session().public_address));
+  ASSERT_TRUE(p);
+  EXPECT_TRUE(Equal(p->name, "Bea"));
+  ASSERT_TRUE(all([&] { return p->linked; }));
+  EXPECT_TRUE(EqualMem(p->cipher.key(), bea.peer(u"Ann")->cipher.key(), 32));
+  EXPECT_TRUE(server.waitLog("linked with \"Bea\"") && server.waitLog("linked with \"Ann\""));
 
-  // Her states reach us directly, ours reach her by UDP.
+  // Her states reach us directly (numbered), his relayed by the server;
+  // ours reach her by UDP and him through the server.
   Events.clear();
-  ASSERT_TRUE(both([] {
-    Int n = 0;
-    for (const std::string& e : Events) n += e.rfind("Bea state ", 0) == 0;
-    return n >= 3;
+  cal.emote(5);
+  ASSERT_TRUE(all([&] {
+    Int cal_states = 0;
+    for (const std::string& e : Events) cal_states += e.rfind("Cal state ", 0) == 0;
+    return p->receiveSequence >= 3 && cal_states >= 3;
   }));
+  EXPECT_NE(std::find(Events.begin(), Events.end(), "Cal emote 5"), Events.end());
   for (Int i = 0; i < 3; i++) {
     peerState s;
     s.pos = ContentTool::WorldSpawn + Vec(-2, 0, Flt(i));
@@ -354,8 +369,9 @@ TEST(PeerLinkServer, LinksWithAScriptedPlayerAndStatesFlowBothWays) {
     s.write(m);
     EXPECT_TRUE(net.sendToServerAndPeers(m, true));
   }
-  ASSERT_TRUE(both([&] { return bea.peer(u"Ann")->states_direct >= 3; }));
+  ASSERT_TRUE(all([&] { return bea.peer(u"Ann")->states_direct >= 3 && cal.peer(u"Ann")->states_relayed >= 3; }));
   EXPECT_NEAR(bea.peer(u"Ann")->state.pos.z, ContentTool::WorldSpawn.z + 2, 0.01f);
+  EXPECT_NEAR(cal.peer(u"Ann")->state.pos.z, ContentTool::WorldSpawn.z + 2, 0.01f);
   EXPECT_EQ(bea.peer(u"Ann")->states_relayed, 0);
 
   // A message the server stream can not carry reaches nobody: the server
@@ -370,13 +386,14 @@ TEST(PeerLinkServer, LinksWithAScriptedPlayerAndStatesFlowBothWays) {
   wave.writeMem();
   netCodec::writeEmote(wave, 2);
   EXPECT_TRUE(net.sendToServerAndPeers(wave, false));
-  ASSERT_TRUE(both([&] { return bea.peer(u"Ann")->emotes == emotes + 1; }));
+  ASSERT_TRUE(all([&] { return bea.peer(u"Ann")->emotes == emotes + 1; }));
   EXPECT_EQ(bea.peer(u"Ann")->last_emote, 2);
   EXPECT_TRUE(link.isConnected());
 
   // She leaves: her peer goes, and with it every address naming it.
   bea.disconnect();
-  ASSERT_TRUE(both([&] { return peers.elms() == 0; }));
+  ASSERT_TRUE(all([&] { return peers.elms() == 1; }));
+  EXPECT_TRUE(Equal(peers[0].name, "Cal"));
   EXPECT_EQ(net.peerAddresses.elms(), 0);
   link.character.setWorld(nullptr, Vec(0, 0, 0));
 }

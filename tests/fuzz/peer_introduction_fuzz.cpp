@@ -1,7 +1,8 @@
 // The server's introductions and partings of peers through the client's
 // dispatcher: the layout check of msgPeerJoin and msgPeerLeave, then the
 // reading of the introduction (the link key unmasked with the session key),
-// the peer's link to the addresses it names, and its removal. The input is
+// the peer's link to the addresses it names, the states, emotes and dances
+// the server relays to the peer it names, and its removal. The input is
 // a run of messages, each after a two-byte length. Nothing is bound or
 // connected: the probes to the named addresses go nowhere.
 #include "fuzz/fuzz.h"
@@ -11,6 +12,7 @@
 #include "core/file.h"
 #include "game/client/net_client.h"
 #include "game/client/peer_link.h"
+#include "game/client/peer_motion.h"
 #include "tools/world_server/game_wire.h"
 
 using namespace ZR;
@@ -18,6 +20,7 @@ using namespace ZR;
 namespace {
 
 struct FuzzPeer : peerLink {};
+peerMotion Motion;
 
 struct Network {
   netClientClass link;
@@ -30,6 +33,7 @@ struct Network {
     for (Int i = 0; i < peerIntroduction::KeySize; i++) link.sessionCipher.key()[i] = Byte(i * 11 + 5);
     net.install();
     net.peers.attach(peers);
+    net.events.state = [](peerLink&, const peerState& s) { Motion.take(s); };
     link.handlers[msgPeerJoin] = [](File& m) {
       SockAddr address;
       address.load(m);
@@ -94,6 +98,18 @@ ZR_FUZZ_SEEDS(seeds) {
   all.writeMem();
   framed(all, join);
   seeds.add("join", all);
+  File relays, state, emote, dance;
+  relays.writeMem();
+  framed(relays, join);
+  PeerState s;
+  s.pos = Vec(1, 2, 3);
+  PutRelayedState(state, intro.public_address, s);
+  PutRelayedEmote(emote, intro.public_address, 4);
+  PutRelayedDance(dance, intro.public_address);
+  framed(relays, state);
+  framed(relays, emote);
+  framed(relays, dance);
+  seeds.add("join_relays", relays);
   framed(all, leave);
   seeds.add("join_leave", all);
   PeerIntro v6 = intro;
