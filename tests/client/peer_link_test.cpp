@@ -41,6 +41,7 @@ std::string Text(const Str& s) { return std::string(Str8(s)()); }
 
 void RecordEvents(peerNetwork& net) {
   Events.clear();
+  Logs.clear();
   net.events.state = [](peerLink& p, const peerState& s) {
     Events.push_back(Text(p.name) + " state " + std::to_string(Int(std::lround(s.pos.x))));
   };
@@ -72,7 +73,7 @@ struct PeerLinkTest : ::testing::Test {
   netClientClass link;
   peerNetwork net{link};
   Map<SockAddr, TestPeer> peers{Compare};  // after net: its peers leave before it goes
-  ZR::Test::RawUdp other;                      // the peer's client
+  ZR::Test::RawUdp other;                  // the peer's client
 
   void SetUp() override {
     ASSERT_TRUE(InitSocket());
