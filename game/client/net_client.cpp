@@ -206,16 +206,16 @@ void netClientClass::receiveDatagrams() {
 
 void netClientClass::datagram(const SockAddr& from, Byte* data, Int size) {
   if (size == 0) {
-    if (peerLink.probe) peerLink.probe(from);
+    if (peerLink.probe) peerLink.probe(peerLink.user, from);
     return;
   }
-  Cipher* cipher = peerLink.cipherOf ? peerLink.cipherOf(from) : nullptr;
+  Cipher* cipher = peerLink.cipherOf ? peerLink.cipherOf(peerLink.user, from) : nullptr;
   if (!cipher) return;
   cipher->decrypt(data, data, size, 0);
   File m(data, size);
   Str fault = netCodec::peerMessageFault(m);
   if (fault.is()) return log(Str("Peer ") + from.asText() + ": dropped a datagram that does not fit its layout (" + fault + ")");
-  if (peerLink.datagram) peerLink.datagram(from, m);
+  if (peerLink.datagram) peerLink.datagram(peerLink.user, from, m);
 }
 
 /******************************************************************************/

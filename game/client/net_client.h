@@ -59,14 +59,16 @@ struct netClientHooks {
 };
 
 // The peer link (the peers fill it): UDP datagrams other than the server's.
+// Each call gets `user` back.
 struct netPeerLink {
+  ZR::Ptr user = nullptr;
   // An empty datagram: a link probe from that address.
-  void (*probe)(const ZR::SockAddr& from) = nullptr;
+  void (*probe)(ZR::Ptr user, const ZR::SockAddr& from) = nullptr;
   // The cipher of the linked peer at that address; null when none is linked
   // there, and its datagrams are dropped.
-  ZR::Cipher* (*cipherOf)(const ZR::SockAddr& from) = nullptr;
+  ZR::Cipher* (*cipherOf)(ZR::Ptr user, const ZR::SockAddr& from) = nullptr;
   // A linked peer's datagram, deciphered and fitting its layout, at position 0.
-  void (*datagram)(const ZR::SockAddr& from, ZR::File& message) = nullptr;
+  void (*datagram)(ZR::Ptr user, const ZR::SockAddr& from, ZR::File& message) = nullptr;
 };
 
 // A server message's handler: it reads the message after its id byte (a
@@ -123,6 +125,8 @@ class netClientClass {
   // does with each, open for fuzz targets and benchmarks.
   void handle(ZR::File& message);
   void datagram(const ZR::SockAddr& from, ZR::Byte* data, ZR::Int size);
+  // A line of the link's log (through hooks.log when set).
+  void log(const ZR::Str& line);
 
  private:
   State _state = Idle;
@@ -130,7 +134,6 @@ class netClientClass {
   ZR::Str _custom_server;
   ZR::Download _download;  // made and deleted; the link downloads nothing
 
-  void log(const ZR::Str& line);
   void restart();  // state 2, "lastAddress", the UDP endpoint bound anew
   void connectStep();
   void updateConnecting();

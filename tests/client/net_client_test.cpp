@@ -309,11 +309,11 @@ TEST_F(NetClientLink, DatagramsAreAllReadInTheirFrame) {
   KnownPort = known.port;
   PeerCipher.randomize();
   Datagrams.clear();
-  link.peerLink.probe = [](const SockAddr& from) { Note("probe " + std::to_string(from.port())); };
-  link.peerLink.cipherOf = [](const SockAddr& from) -> Cipher* {
+  link.peerLink.probe = [](Ptr, const SockAddr& from) { Note("probe " + std::to_string(from.port())); };
+  link.peerLink.cipherOf = [](Ptr, const SockAddr& from) -> Cipher* {
     return from.ipv4() == 0x0100007F && from.port() == KnownPort ? &PeerCipher : nullptr;
   };
-  link.peerLink.datagram = [](const SockAddr&, File& m) { Datagrams.push_back(ZR::Test::BytesOf(m)); };
+  link.peerLink.datagram = [](Ptr, const SockAddr&, File& m) { Datagrams.push_back(ZR::Test::BytesOf(m)); };
   auto enciphered = [](Bytes b) {
     PeerCipher.encrypt(b.data(), b.data(), Int(b.size()), 0);
     return b;

@@ -25,8 +25,8 @@ ZR_FUZZ_TARGET(data, size) {
   if (!size) return;
   netClientClass link;
   link.hooks.log = [](const Str&) {};
-  link.peerLink.cipherOf = [](const SockAddr& from) -> Cipher* { return Compare(from, Linked) ? nullptr : &PeerKey; };
-  link.peerLink.datagram = [](const SockAddr&, File& m) {
+  link.peerLink.cipherOf = [](Ptr, const SockAddr& from) -> Cipher* { return Compare(from, Linked) ? nullptr : &PeerKey; };
+  link.peerLink.datagram = [](Ptr, const SockAddr&, File& m) {
     while (m.left() > 0) m.getByte();
   };
   for (Int i = 0; i < 32; i++) PeerKey.key()[i] = Byte(i * 7 + 1);
