@@ -68,14 +68,10 @@ constexpr HourRange HourRanges[] = {{8, 9, false},   {11, 12, true}, {14, 15, fa
 void zoneManagerClass::create() {
   zones.clear();
   for (Int z = 0; z < Zones; z++) zones.New().load(assetIds::zoneEnvironment(z));
-  _color_count = zones.elms();
-  for (Int z = 0; z < _color_count; z++) _colors[z] = Rgb(zones[z].mapColor);
-
+  takeColors();
   ImagePtr map;
   map.require(assetIds::zoneMap);
-  map->copy(zoneMap, -1, -1, 1, ImageType::R8G8B8A8, Int(ImageMode::Soft), 1);
-  mapSize.set(3840, 3840);
-  mapScale.set(mapSize.x / Max(zoneMap.w(), 1), mapSize.y / Max(zoneMap.h(), 1));
+  setZoneMap(*map);
 
   Sun.image.require(assetIds::sunImage);
   Sky.setAtmospheric();
@@ -99,6 +95,17 @@ void zoneManagerClass::create() {
 
 /******************************************************************************/
 // The zone under a point
+
+void zoneManagerClass::setZoneMap(const Image& map) {
+  map.copy(zoneMap, -1, -1, 1, ImageType::R8G8B8A8, Int(ImageMode::Soft), 1);
+  mapSize.set(3840, 3840);
+  mapScale.set(mapSize.x / Max(zoneMap.w(), 1), mapSize.y / Max(zoneMap.h(), 1));
+}
+
+void zoneManagerClass::takeColors() {
+  _color_count = Min(zones.elms(), Zones);
+  for (Int z = 0; z < _color_count; z++) _colors[z] = Rgb(zones[z].mapColor);
+}
 
 Int zoneManagerClass::zoneAt(Flt x, Flt z) const {
   // Truncated towards zero, as the map's pixels are numbered; outside the

@@ -59,6 +59,10 @@ class zoneManagerClass {
   // Once the world exists: the zone files, the map, the sun, the moon, the
   // clouds and each zone's anchor from its path.
   void create();
+  // The map (copied as a soft R8G8B8A8 image; the scale follows its size)
+  // and the zones' colours as they match map pixels, after the zones change.
+  void setZoneMap(const ZR::Image& map);
+  void takeColors();
   // The zone at world x, z: the first zone whose colour matches the map
   // pixel there; no match (or outside the map, read as black) gives 0.
   ZR::Int zoneAt(ZR::Flt x, ZR::Flt z) const;
