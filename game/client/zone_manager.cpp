@@ -22,9 +22,7 @@ zoneManagerClass zoneManager;
 
 namespace {
 
-// A pixel's red, green and blue as one number, alpha left out.
-constexpr UInt RgbMask = 0x00FFFFFF;
-UInt Rgb(const Color& c) { return c.bits() & RgbMask; }
+UInt Rgb(const Color& c) { return c.bits() & zoneManagerClass::RgbMask; }
 
 // The water's values as one row of floats: every one blends but the three
 // scales (the fifth, sixth and seventh), which a zone change sets at once.
@@ -105,21 +103,6 @@ void zoneManagerClass::setZoneMap(const Image& map) {
 void zoneManagerClass::takeColors() {
   _color_count = Min(zones.elms(), Zones);
   for (Int z = 0; z < _color_count; z++) _colors[z] = Rgb(zones[z].mapColor);
-}
-
-Int zoneManagerClass::zoneAt(Flt x, Flt z) const {
-  // Truncated towards zero, as the map's pixels are numbered; outside the
-  // map reads as a black pixel of alpha 0.
-  Flt px = x / mapScale.x, pz = z / mapScale.y;
-  UInt pixel = 0;
-  if (px > -1 && pz > -1 && px < zoneMap.w() && pz < zoneMap.h()) {
-    const Byte* p = zoneMap.data + Int(pz) * zoneMap.pitch + Int(px) * 4;
-    std::memcpy(&pixel, p, 4);
-  }
-  pixel &= RgbMask;
-  for (Int i = 0; i < _color_count; i++)
-    if (_colors[i] == pixel) return i;
-  return 0;
 }
 
 /******************************************************************************/

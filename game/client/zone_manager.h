@@ -17,6 +17,9 @@
 //
 // Sections: hooks | zoneManagerClass
 
+#include <algorithm>
+#include <cstring>
+
 #include "core/mem_b.h"
 #include "game/client/zone_info.h"
 #include "image/image.h"
@@ -37,6 +40,7 @@ class zoneManagerClass {
   static constexpr ZR::Int Zones = 31;
   static constexpr ZR::Flt TransitionSeconds = 3;
   static constexpr ZR::Flt HoursPerSecond = 0.01f;
+  static constexpr ZR::UInt RgbMask = 0x00FFFFFF;  // a pixel's red, green and blue, alpha left out
 
   zoneManagerHooks hooks;
 
@@ -65,7 +69,18 @@ class zoneManagerClass {
   void takeColors();
   // The zone at world x, z: the first zone whose colour matches the map
   // pixel there; no match (or outside the map, read as black) gives 0.
-  ZR::Int zoneAt(ZR::Flt x, ZR::Flt z) const;
+  // Inline: every frame asks, and the world map asks for every pixel.
+  ZR::Int zoneAt(ZR::Flt x, ZR::Flt z) const {
+    // Truncated towards zero, as the map's pixels are numbered; outside
+    // the map reads as a black pixel of alpha 0.
+    ZR::Flt px = x / mapScale.x, pz = z / mapScale.y;
+    ZR::UInt pixel = 0;
+    if (px > -1 && pz > -1 && px < zoneMap.w() && pz < zoneMap.h())
+      std::memcpy(&pixel, zoneMap.data + ZR::Int(pz) * zoneMap.pitch + ZR::Int(px) * 4, 4);
+    const ZR::UInt* end = _colors + _color_count;
+    const ZR::UInt* at = std::find(_colors, end, pixel & RgbMask);
+    return at == end ? 0 : ZR::Int(at - _colors);
+  }
   // Once an in-world frame with the frame's times: real_dt advances the
   // clock, smooth_dt the blend from the last zone change.
   void update();
