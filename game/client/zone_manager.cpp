@@ -96,6 +96,8 @@ void zoneManagerClass::create() {
 
 void zoneManagerClass::setZoneMap(const Image& map) {
   map.copy(zoneMap, -1, -1, 1, ImageType::R8G8B8A8, Int(ImageMode::Soft), 1);
+  _map_w = Flt(zoneMap.w());
+  _map_h = Flt(zoneMap.h());
   mapSize.set(3840, 3840);
   mapScale.set(mapSize.x / Max(zoneMap.w(), 1), mapSize.y / Max(zoneMap.h(), 1));
 }

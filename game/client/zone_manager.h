@@ -75,7 +75,7 @@ class zoneManagerClass {
     // the map reads as a black pixel of alpha 0.
     ZR::Flt px = x / mapScale.x, pz = z / mapScale.y;
     ZR::UInt pixel = 0;
-    if (px > -1 && pz > -1 && px < zoneMap.w() && pz < zoneMap.h())
+    if (px > -1 && pz > -1 && px < _map_w && pz < _map_h)
       std::memcpy(&pixel, zoneMap.data + ZR::Int(pz) * zoneMap.pitch + ZR::Int(px) * 4, 4);
     const ZR::UInt* end = _colors + _color_count;
     const ZR::UInt* at = std::find(_colors, end, pixel & RgbMask);
@@ -95,6 +95,7 @@ class zoneManagerClass {
   void placeSunAndMoon(ZR::Flt moon_hour);
   ZR::UInt _colors[Zones] = {};      // the zones' map colours, red, green and blue as a pixel holds them
   ZR::Int _color_count = 0;
+  ZR::Flt _map_w = 0, _map_h = 0;    // the map's size, as the bounds of zoneAt compare it
 };
 
 extern zoneManagerClass zoneManager;
