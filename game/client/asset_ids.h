@@ -125,6 +125,7 @@ inline UID zoneEnvironment(ZR::Int zone) {
   std::snprintf(name, sizeof(name), "zone/environment/%d", zone);
   return contentId(name);
 }
+inline bool zoneHasPath(ZR::Int zone) { return zone > 0 && zone < 31 && zone != 3 && zone != 4 && zone != 11; }
 inline UID zonePath(ZR::Int zone) {
   char name[32];
   std::snprintf(name, sizeof(name), "zone/path/%d", zone);

@@ -48,8 +48,6 @@ Vec PathStart(const UID& id) {
   return path && path->points.elms() ? path->points[0].pos : Vec(0, 0, 0);
 }
 
-Bool HasPath(Int zone) { return zone != 0 && zone != 3 && zone != 4 && zone != 11; }
-
 // Hours of the two ambient signals, tested in this order, bounds strict.
 struct HourRange {
   Flt from, to;
@@ -86,9 +84,10 @@ void zoneManagerClass::create() {
   cloudImage.require(assetIds::cloudImage);
   LayeredClouds.set(Byte(zones[0].cloudLayers), cloudImage);
   LayeredClouds.setScaleY(1.13f);
+  keepValuesInForce();  // what a zone without keyframes keeps until the first change
   ready = true;
 
-  for (Int z = 1; z < Zones; z++) zones[z].position = HasPath(z) ? PathStart(assetIds::zonePath(z)) : Vec(0, 0, 0);
+  for (Int z = 1; z < Zones; z++) zones[z].position = assetIds::zoneHasPath(z) ? PathStart(assetIds::zonePath(z)) : Vec(0, 0, 0);
 }
 
 /******************************************************************************/
@@ -144,6 +143,15 @@ void zoneManagerClass::updateHourEvents() {
     }
 }
 
+// The values in force become the ones a change blends from.
+void zoneManagerClass::keepValuesInForce() {
+  oldHorizon = Sky.horizonColor.xyz();
+  oldSky = Sky.skyColor.xyz();
+  oldAmbient = Display.ambientColor();
+  oldFogDensity = Fog.density;
+  oldWater = Water.material;
+}
+
 void zoneManagerClass::enterZone() {
   zoneInfo& zone = zones[current];
   Fog.on = zone.fog > 0;
@@ -158,11 +166,7 @@ void zoneManagerClass::enterZone() {
 
   if (hooks.notice) hooks.notice(Str(u"Entering ") + zone.name);
 
-  oldHorizon = Sky.horizonColor.xyz();
-  oldSky = Sky.skyColor.xyz();
-  oldAmbient = Display.ambientColor();
-  oldFogDensity = Fog.density;
-  oldWater = Water.material;
+  keepValuesInForce();
 
   playerStatistics.visitZone(current);
   if (current == 13) playerStatistics.reachZone13();

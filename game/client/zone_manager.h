@@ -92,6 +92,7 @@ class zoneManagerClass {
  private:
   void updateHourEvents();
   void enterZone();                  // the frame of a change
+  void keepValuesInForce();
   void placeSunAndMoon(ZR::Flt moon_hour);
   ZR::UInt _colors[Zones] = {};      // the zones' map colours, red, green and blue as a pixel holds them
   ZR::Int _color_count = 0;

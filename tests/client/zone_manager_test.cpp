@@ -190,6 +190,17 @@ TEST_F(Zones, KeyframesBlendByTheHour) {
   }
 }
 
+TEST_F(Zones, AZoneWithoutKeyframesKeepsTheColoursInForce) {
+  Vec horizon = Sky.horizonColor.xyz(), ambient = Display.ambientColor();
+  zones_.current = 3;  // no file
+  for (Flt clock : {0.0f, 9.0f, 21.5f}) {
+    zones_.clock = clock;
+    zones_.blendEnvironment(0);
+    EXPECT_EQ(Sky.horizonColor.xyz(), horizon) << clock;
+    EXPECT_EQ(Display.ambientColor(), ambient) << clock;
+  }
+}
+
 TEST_F(Zones, HourEventsHoldStrictlyInsideTheirHours) {
   struct Case { Flt clock; Bool underground, a, b; } cases[] = {
       {9.0f, false, false, false}, {8.5f, false, false, true}, {8.0f, false, false, false},

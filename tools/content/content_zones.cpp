@@ -111,8 +111,6 @@ Picture ZoneMapPicture() {
   return p;
 }
 
-Bool HasPath(Int zone) { return zone != 0 && zone != 3 && zone != 4 && zone != 11; }
-
 Memc<Byte> ZonePathFile(Int zone) {
   Vec2 a = Anchor(zone);
   Waypoint path;
@@ -229,7 +227,7 @@ Bool AddZoneContent(PakWriter& pak, Str8& error) {
     if (!AddEntry(pak, IdPath(assetIds::zoneEnvironment(z)), ZoneFile(zones[size_t(z)]), error)) return false;
   std::string waypoints = Str8(WorldName())() + std::string("/Waypoint/");
   for (Int z = 0; z < Zones; z++)
-    if (HasPath(z) && !AddEntry(pak, Str8((waypoints + IdPath(assetIds::zonePath(z))()).c_str()), ZonePathFile(z), error))
+    if (assetIds::zoneHasPath(z) && !AddEntry(pak, Str8((waypoints + IdPath(assetIds::zonePath(z))()).c_str()), ZonePathFile(z), error))
       return false;
   return AddSoftPicture(pak, assetIds::zoneMap, ZoneMapPicture(), error) &&
          AddPicture(pak, assetIds::sunImage, SunPicture(), error) &&

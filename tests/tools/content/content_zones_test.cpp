@@ -47,7 +47,7 @@ TEST_F(ZoneContent, EveryZoneLiesAroundItsAnchorOnTheMap) {
   for (Int z = 1; z < zoneManagerClass::Zones; z++) {
     Str name = ContentTool::WorldName() + u"/Waypoint/" + assetIds::zonePath(z).asFileName();
     Waypoint* w = Waypoints.get(name(), nullptr, true);
-    if (z == 3 || z == 4 || z == 11) {
+    if (!assetIds::zoneHasPath(z)) {
       EXPECT_FALSE(w) << "zone " << z;
       continue;
     }
