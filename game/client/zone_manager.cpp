@@ -72,13 +72,19 @@ void zoneManagerClass::create() {
   Sun.image.require(assetIds::sunImage);
   Sky.setAtmospheric();
 
-  Astro& m = Astros.New();
+  // Every entry into the world creates the zones again: the moon is added
+  // to the sky once and set again afterwards.
+  if (!InRange(moon, Astros.elms())) {
+    Astros.New();
+    moon = Astros.elms() - 1;
+  }
+  Astro& m = Astros[moon];
+  m = Astro();
   m.image.require(assetIds::moonImage);
   m.pos = Vec(-1, 1, 1);
   m.pos.normalize();
   m.lightColor = Vec(0, 0, 0);
   m.size = 0.6f * Astro().size;
-  moon = Astros.elms() - 1;
   hourEventA = hourEventB = false;
 
   cloudImage.require(assetIds::cloudImage);

@@ -153,6 +153,11 @@ TEST_F(Zones, CreateReadsTheZonesTheMapTheSkyAndTheAnchors) {
   EXPECT_FLOAT_EQ(LayeredClouds.scaleY, 1.13f);
   EXPECT_EQ(zones_.zones[2].position, Vec(1500, 4, 700));  // its path's first point
   EXPECT_EQ(zones_.zones[5].position, Vec(0, 0, 0));       // no path
+
+  zones_.create();  // the next entry into the world: still one moon
+  EXPECT_EQ(zones_.zones.elms(), 31);
+  EXPECT_EQ(Astros.elms(), astros_ + 1);
+  EXPECT_EQ(zones_.moon, astros_);
 }
 
 TEST_F(Zones, ZoneAtMatchesRedGreenAndBlueInNumberOrder) {
