@@ -93,7 +93,8 @@ void zoneManagerClass::create() {
   keepValuesInForce();  // what a zone without keyframes keeps until the first change
   ready = true;
 
-  for (Int z = 1; z < Zones; z++) zones[z].position = assetIds::zoneHasPath(z) ? PathStart(assetIds::zonePath(z)) : Vec(0, 0, 0);
+  for (Int z = 1; z < Zones; z++)
+    zones[z].position = assetIds::zoneHasPath(z) ? PathStart(assetIds::zonePath(z)) : Vec(0, 0, 0);
 }
 
 /******************************************************************************/
