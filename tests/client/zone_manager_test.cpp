@@ -117,6 +117,7 @@ class Zones : public testing::Test {
     GameAvatars.localPlayer = nullptr;
     Astros.setNum(astros_);
     Sun.image.clear();
+    LayeredClouds.set(0, ImagePtr());
     for (CloudLayer& l : LayeredClouds.layers) l.image.clear();
     zones_.cloudImage.clear();
     zones_.newWater.reset();

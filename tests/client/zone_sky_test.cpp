@@ -5,6 +5,7 @@
 
 #include "game/client/zone_manager.h"
 #include "renderer/camera.h"
+#include "renderer/clouds.h"
 #include "renderer/renderer.h"
 #include "renderer/sky.h"
 #include "screenshot.h"
@@ -35,6 +36,10 @@ TEST_F(ZoneSky, NoonIsBrightAndMidnightDark) {
   noon.hour = 12;
   noon.horizon = Vec(0.7f, 0.8f, 0.95f);
   noon.sky = Vec(0.25f, 0.5f, 0.9f);
+  // Only the sky: no clouds, fog or discs that other tests left.
+  LayeredClouds.set(0, ImagePtr());
+  Fog = FogClass();
+  Sun.image = nullptr;
   Sky.setAtmospheric();
   Camera cam;
   cam.setFromAt(Vec(0, 1, 0), Vec(0, 6, 10)).set();  // up at the sky
