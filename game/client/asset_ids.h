@@ -9,6 +9,7 @@
 // the non-player characters' paths) are not typed one by one: each asset's
 // id is made from a name by `contentId`.
 
+#include <cstdio>
 #include <cstring>
 
 #include "core/md5.h"
@@ -74,6 +75,31 @@ inline const UID fastGroundMaterials[4] = {{0xEED87C22, 0x40F44015, 0x40C54286, 
                                            {0x9E1F5529, 0x4A789886, 0x4C6E9597, 0xC2F2515D},
                                            {0x252B4318, 0x41CEA0C8, 0x16EB0790, 0x81CD2EFF}};
 
+// Zones and the hour of day: the zone map (one colour per zone over the
+// world's 3840 x 3840 units), the sun's and the moon's discs and the clouds'
+// image. Each zone's environment text is contentId("zone/environment/N")
+// and its path, in the world's "Waypoint/" folder, contentId("zone/path/N")
+// (zones 0, 3, 4 and 11 have none).
+inline const UID zoneMap{0x3E572E0F, 0xD6A74DBE, 0x8090C4BD, 0x8D62D777};
+inline const UID sunImage{0x2974BCB6, 0x3EFF111C, 0xD23B9E69, 0xFE5D4775};
+inline const UID moonImage{0x3B3CFF92, 0xD525350F, 0x8D6568E2, 0x417E93AF};
+inline const UID cloudImage{0xED25C282, 0xDE053771, 0x65BA9D39, 0x8C5CB75B};
+
+// The eleven ambient sounds, in the order the ambience creates them: the
+// water, zone sounds A and B, fading sounds 1 and 2, the entry sound,
+// fading sounds 3 to 6 and the place sound.
+inline const UID ambienceSounds[11] = {{0xF7C630A4, 0x76AFDD56, 0xBB41BE54, 0xB2290794},
+                                       {0x8C514596, 0x86048E6B, 0xA1011F73, 0x57A87375},
+                                       {0x9608509A, 0xA91FDD94, 0x5C377356, 0x63035808},
+                                       {0xFF28E85F, 0x471718D2, 0x676597A7, 0xB27DB204},
+                                       {0xFBDD47BB, 0x01F24518, 0xDA423ED3, 0x1D2815FE},
+                                       {0x0741979A, 0x89F780CA, 0x42198998, 0x0857F4DC},
+                                       {0x7A4EBF83, 0xAD0C7FD4, 0xD0896384, 0xF1864C54},
+                                       {0x2D7942B5, 0x58E6F2FE, 0x9DA7BA99, 0x4CB858E8},
+                                       {0x5E016F45, 0x72F493B5, 0xC92240EB, 0xCB1B4519},
+                                       {0xED2A3380, 0xDB243A17, 0xC31A2506, 0xA6103B81},
+                                       {0x317B7F36, 0xC3A7D114, 0xC2A23B9C, 0x078B958C}};
+
 // The object types templates carry: ids of elements of the game's
 // object-type enumeration (OBJ_PLAYER; and what catalogue items become:
 // sound balls are OBJ_ITEM, sound blocks OBJ_SOUNDBLOCKER, DSP objects
@@ -91,6 +117,19 @@ inline UID contentId(const char* name) {
   UID id;
   ZR::MD5(name, ZR::Int(std::strlen(name)), id.b);
   return id;
+}
+
+// A zone's environment text and path (see above), zone 0..30.
+inline UID zoneEnvironment(ZR::Int zone) {
+  char name[32];
+  std::snprintf(name, sizeof(name), "zone/environment/%d", zone);
+  return contentId(name);
+}
+inline bool zoneHasPath(ZR::Int zone) { return zone > 0 && zone < 31 && zone != 3 && zone != 4 && zone != 11; }
+inline UID zonePath(ZR::Int zone) {
+  char name[32];
+  std::snprintf(name, sizeof(name), "zone/path/%d", zone);
+  return contentId(name);
 }
 
 } // namespace assetIds

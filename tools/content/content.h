@@ -14,6 +14,7 @@
 #include "core/str.h"
 #include "core/uid.h"
 #include "tools/content/content_world.h"
+#include "tools/content/content_zones.h"
 
 namespace ZR {
 class PakWriter;
@@ -41,6 +42,8 @@ Bool AddTemplateContent(PakWriter& pak, Str8& error);
 // templates, sounds, icons and paints, the non-player characters' paths,
 // the achievement image and the fast-ground materials.
 Bool AddItemContent(PakWriter& pak, Str8& error);
+// The zones (tools/content/content_zones.h) and the ambience's sounds.
+Bool AddAmbienceContent(PakWriter& pak, Str8& error);
 // The material file of fast-ground material i (0 to 3), which the world
 // also lays as a patch of its ground.
 Memc<Byte> FastGroundMaterialFile(Int i);

@@ -340,7 +340,7 @@ Bool AddItemContent(PakWriter& pak, Str8& error) {
   for (const Look& look : ShapeLooks)
     if (!AddLook(pak, staged, look, error)) return false;
 
-  std::vector<ItemMedia> media(size_t(catalogue::count()));
+  std::vector<ItemMedia> media(static_cast<size_t>(catalogue::count()));
   WorkerPool(3).process(catalogue::count(), MakeItemMedia, media.data());
   for (Int item = 0; item < catalogue::count(); item++) {
     const catalogueItem& it = catalogue::items[item];

@@ -1,0 +1,67 @@
+#include "game/client/game_camera.h"
+
+#include "app/mouse.h"
+#include "core/time.h"
+#include "game/client/config.h"
+#include "gui/gui.h"
+#include "math/scalar.h"
+#include "world/physics/physics.h"
+
+using namespace ZR;
+
+gameCameraClass gameCamera;
+
+namespace {
+
+// The wheel zooms only while the mouse is over no widget, or over the
+// plain desktop.
+Bool MouseOverWorld() { return !GUI.ms || GUI.ms == GUI.desktop; }
+
+constexpr UInt Group(Int g) { return 1u << g; }
+
+} // namespace
+
+void gameCameraClass::start() {
+  ActiveCamera.setSpherical(Vec(16, 0, 16), -PI / 4, -4, 0, 5).set();
+  collisionGroups = ~(Group(5) | Group(7) | Group(11) | Group(12));
+}
+
+void gameCameraClass::update() { update(Time.d()); }
+
+void gameCameraClass::update(Flt dt) {
+  if (hooks.questDialogue && hooks.questDialogue()) return;
+  gameCameraPlayer p;
+  if (!hooks.player || !hooks.player(p)) {
+    ActiveCamera.transformByMouse(0.1f, 100, 1 | (Mouse.on(1) ? 4 : 2));
+    return;
+  }
+
+  if (mode == 0) {
+    if (hooks.headset && hooks.headset()) return;
+    p.pitch = Mid(p.pitch, MinPitch, MaxPitch);
+    if (hooks.setPitch) hooks.setPitch(p.pitch);
+    if (config.headBob)
+      target.setPosDir(p.head.pos, p.head.z, p.head.y);
+    else
+      target.setAngle(p.head.pos, p.yaw, p.pitch, 0);
+  } else {
+    if (MouseOverWorld()) target.dist = Max(target.dist * ScaleFactor(Mouse.wheel.y * -0.1f), MinDistance);
+    target.dist = Mid(target.dist, 0.001f, MaxDistance);
+    target.setSpherical(p.previousPosition + Vec(0, 1, 0), p.yaw - lookYaw, p.pitch - lookPitch, 0, target.dist);
+  }
+
+  // Out of the walls: the camera stops where the swept ball first hits.
+  Ball ball(SweepRadius, target.at + Vec(0, p.size / 2, 0));
+  Physics.move(ball, target.matrix.pos - ball.pos, collisionGroups);
+
+  if (snapFrames > 0 || dt > 1 || mode == 0) {
+    ActiveCamera.setPosDir(ball.pos, target.matrix.z, target.matrix.y);
+    snapFrames--;
+  } else {
+    Flt t = FollowRate * dt;
+    const Matrix& m = ActiveCamera.matrix;
+    Vec pos = m.pos - (m.pos - ball.pos) * t, dir = m.z - (m.z - target.matrix.z) * t, up = m.y - (m.y - target.matrix.y) * t;
+    ActiveCamera.setPosDir(pos, dir, up);
+  }
+  ActiveCamera.updateVelocities(2).set();
+}

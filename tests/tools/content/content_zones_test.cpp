@@ -1,0 +1,81 @@
+// The zones' content: every zone's text reads with its name and a day of
+// keyframes, the map puts each zone's anchor inside that zone and the
+// spawn in zone 1, the sky's images load, the ambient sounds decode.
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "app/sound_stream.h"
+#include "content_paks.h"
+#include "game/client/asset_ids.h"
+#include "game/client/zone_manager.h"
+#include "screenshot.h"
+#include "tools/content/content.h"
+#include "world/waypoint.h"
+
+namespace ZR {
+namespace {
+
+using ZoneContent = ContentPaks;
+
+TEST_F(ZoneContent, EveryZoneLiesAroundItsAnchorOnTheMap) {
+  zoneManagerClass zones;
+  std::set<UInt> colors;
+  for (Int z = 0; z < zoneManagerClass::Zones; z++) {
+    zoneInfo& info = zones.zones.New();
+    ASSERT_TRUE(info.load(assetIds::zoneEnvironment(z))) << "zone " << z;
+    EXPECT_GT(info.name.length(), 0) << "zone " << z;
+    EXPECT_EQ(info.keys.elms(), 5) << "zone " << z;
+    EXPECT_TRUE(WaterMaterial().load(info.water)) << "zone " << z;
+    colors.insert(info.mapColor.bits() & 0xFFFFFF);
+  }
+  EXPECT_EQ(colors.size(), 31u);  // each zone its own colour
+  zones.takeColors();
+
+  ImagePtr map;
+  map.require(assetIds::zoneMap);
+  zones.setZoneMap(*map);
+  EXPECT_EQ(zones.mapScale, Vec2(4, 4));
+  EXPECT_TRUE(SaveScreenshot(zones.zoneMap, "content", "zone_map"));
+  EXPECT_EQ(zones.zoneAt(ContentTool::WorldSpawn.x, ContentTool::WorldSpawn.z), 1);
+  EXPECT_EQ(zones.zoneAt(5, 5), 0);        // the lake
+  EXPECT_EQ(zones.zoneAt(3000, 3000), 0);  // far out
+
+  Int paths = 0;
+  for (Int z = 1; z < zoneManagerClass::Zones; z++) {
+    Str name = ContentTool::WorldName() + u"/Waypoint/" + assetIds::zonePath(z).asFileName();
+    Waypoint* w = Waypoints.get(name(), nullptr, true);
+    if (!assetIds::zoneHasPath(z)) {
+      EXPECT_FALSE(w) << "zone " << z;
+      continue;
+    }
+    ASSERT_TRUE(w) << "zone " << z;
+    const Vec& anchor = w->points[0].pos;
+    EXPECT_EQ(zones.zoneAt(anchor.x, anchor.z), z);
+    paths++;
+  }
+  EXPECT_EQ(paths, 27);
+  Waypoints.del();
+  Images.del();
+}
+
+TEST_F(ZoneContent, AmbientSoundsDecode) {
+  for (const UID& id : assetIds::ambienceSounds) {
+    SoundStream s;
+    ASSERT_TRUE(s.open(id.asFileName())) << Str8(id.asText())();
+    EXPECT_GE(s.length(), 2.0f);
+  }
+}
+
+TEST_F(ContentOnDevice, SunMoonAndCloudImagesLoad) {
+  for (const UID* id : {&assetIds::sunImage, &assetIds::moonImage, &assetIds::cloudImage}) {
+    Image* image = Images.get(*id, nullptr, true);
+    ASSERT_TRUE(image) << Str8(id->asText())();
+    EXPECT_GE(image->w(), 64);
+  }
+}
+
+} // namespace
+} // namespace ZR

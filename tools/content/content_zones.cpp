@@ -1,0 +1,238 @@
+// The zones of our island. The lake round it is zone 0; the land is split
+// among zones 1 to 30, each the land nearest to its anchor, the anchors on a
+// spiral out from the plaza (zone 1 holds the spawn). Every zone shares one
+// day of colours, tinted and given fog, clouds and snow of its own; its
+// anchor is the first point of its path.
+
+#include "tools/content/content_zones.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/file.h"
+#include "core/text_file.h"
+#include "core/text_number.h"
+#include "core/text_tree.h"
+#include "game/client/asset_ids.h"
+#include "tools/content/content.h"
+#include "tools/file_bytes.h"
+#include "tools/gui/gui_writer.h"
+#include "tools/pak/pak_writer.h"
+#include "tools/world/world_writer.h"
+#include "world/waypoint.h"
+
+namespace ZR::ContentTool {
+
+namespace {
+
+using GuiTool::Picture;
+
+constexpr Int Zones = 31;
+constexpr Flt MapWorld = 3840;  // units the zone map covers each way
+constexpr Int MapSize = 960;    // pixels each way: 4 units a pixel
+
+Str ColorText(const Color& c) { return TextDec(c.r) + ',' + TextDec(c.g) + ',' + TextDec(c.b); }
+
+void Add(TextTree& tree, CChar* name, const Str& value) {
+  TextTreeNode& n = tree.nodes.New();
+  n.name = name;
+  n.value = value;
+}
+
+const char* const ZoneNames[Zones] = {
+    "Open Water",    "The Plaza",      "Reed Bank",     "Low Meadow",    "Stone Steps",   "Birch Walk",
+    "Echo Hollow",   "Windy Ridge",    "Quiet Cove",    "Mist Fen",      "Bell Field",    "Sand Spit",
+    "Copper Hill",   "The Hidden Ear", "Fern Dell",     "Drum Rocks",    "High Pass",     "Cold Crown",
+    "Harbour Lane",  "Lantern Wood",   "Frost Shelf",   "Willow Bend",   "Clay Pits",     "Shell Beach",
+    "Moss Terrace",  "Heron Flats",    "Pine Slope",    "Chime Garden",  "Old Quarry",    "Lookout Point",
+    "Far Shore",
+};
+
+// The map colours: zone 0 a deep blue, then 30 colours far apart (none
+// black, which a zone without its file would match).
+Color MapColor(Int zone) {
+  if (zone == 0) return Color(20, 40, 90, 255);
+  Int i = zone - 1;
+  Byte r = Byte(60 + (i * 53) % 190), g = Byte(60 + (i * 97) % 190), b = Byte(60 + (i * 31) % 190);
+  return Color(r, g, b, 255);
+}
+
+// One day: night, dawn, noon, dusk, evening.
+struct DayKey {
+  Int hour;
+  Color horizon, sky, ambient;
+};
+const DayKey Day[] = {
+    {0, Color(20, 25, 45, 255), Color(5, 8, 20, 255), Color(40, 45, 60, 255)},
+    {6, Color(230, 150, 110, 255), Color(90, 110, 160, 255), Color(120, 110, 110, 255)},
+    {12, Color(170, 200, 235, 255), Color(70, 120, 200, 255), Color(150, 150, 150, 255)},
+    {18, Color(240, 140, 90, 255), Color(80, 90, 150, 255), Color(120, 100, 100, 255)},
+    {21, Color(40, 40, 70, 255), Color(15, 20, 40, 255), Color(60, 60, 80, 255)},
+};
+
+Color Tint(const Color& c, Int zone) {
+  Flt warm = 1 + 0.08f * std::sin(zone * 1.7f), cool = 1 + 0.08f * std::cos(zone * 1.3f);
+  auto ch = [](Flt v) { return Byte(std::clamp(std::lround(v), 0L, 255L)); };
+  return Color(ch(c.r * warm), ch(c.g), ch(c.b * cool), 255);
+}
+
+/******************************************************************************/
+// Where the zones lie
+
+Vec2 Anchor(Int zone) {  // zones 1..30
+  const Flt golden = 2.3999632f;
+  Int i = zone - 1;
+  Flt r = 84 * std::sqrt((i + 0.5f) / 30), a = i * golden;
+  return Vec2(WorldSpawn.x + r * std::cos(a), WorldSpawn.z + r * std::sin(a));
+}
+
+// The land ends where the ground reaches the water, about 96 units from the
+// spawn (tools/content/content_world.cpp).
+constexpr Flt LandRadius = 96;
+
+Int ZoneAt(Flt x, Flt z) {
+  if (std::hypot(x - WorldSpawn.x, z - WorldSpawn.z) > LandRadius) return 0;
+  Int best = 1;
+  Flt best_d = 1e30f;
+  for (Int zone = 1; zone < Zones; zone++) {
+    Vec2 a = Anchor(zone);
+    Flt d = (a.x - x) * (a.x - x) + (a.y - z) * (a.y - z);
+    if (d < best_d) best_d = d, best = zone;
+  }
+  return best;
+}
+
+Picture ZoneMapPicture() {
+  Picture p(MapSize, MapSize, MapColor(0));
+  Flt unit = MapWorld / MapSize;
+  Int island = Int((WorldSpawn.x + LandRadius) / unit) + 2;
+  for (Int y = 0; y < std::min(island, MapSize); y++)
+    for (Int x = 0; x < std::min(island, MapSize); x++) p.at(x, y) = MapColor(ZoneAt((x + 0.5f) * unit, (y + 0.5f) * unit));
+  return p;
+}
+
+Memc<Byte> ZonePathFile(Int zone) {
+  Vec2 a = Anchor(zone);
+  Waypoint path;
+  for (Int i = 0; i < 4; i++) path.add(Vec(a.x + (i == 1 || i == 2) * 3, WorldSpawn.y, a.y + (i >= 2) * 3));
+  path.loopMode = 1;
+  File f;
+  f.writeMem();
+  SaveWaypoint(f, path);
+  return FileBytes(f);
+}
+
+/******************************************************************************/
+// The sky's images
+
+Picture SunPicture() {
+  constexpr Int Size = 64;
+  Picture p(Size, Size, Color(255, 255, 255, 0));
+  for (Int y = 0; y < Size; y++)
+    for (Int x = 0; x < Size; x++) {
+      Flt d = std::hypot(x + 0.5f - Size / 2, y + 0.5f - Size / 2) / (Size / 2);
+      Flt a = d < 0.5f ? 1 : std::max(0.0f, 1 - (d - 0.5f) * 2);  // a bright core, a soft rim
+      p.at(x, y) = Color(255, 245, 220, Byte(std::lround(a * a * 255)));
+    }
+  return p;
+}
+
+Picture MoonPicture() {
+  constexpr Int Size = 64;
+  Picture p(Size, Size, Color(0, 0, 0, 0));
+  const Vec2 craters[] = {{22, 24}, {40, 30}, {30, 44}, {44, 46}};
+  for (Int y = 0; y < Size; y++)
+    for (Int x = 0; x < Size; x++) {
+      Flt d = std::hypot(x + 0.5f - Size / 2, y + 0.5f - Size / 2);
+      if (d >= Size / 2 - 2) continue;
+      Byte grey = 215;
+      for (const Vec2& c : craters)
+        if (std::hypot(x + 0.5f - c.x, y + 0.5f - c.y) < 5) grey = 170;
+      p.at(x, y) = Color(grey, grey, Byte(grey + 10), 255);
+    }
+  return p;
+}
+
+// Soft clouds that tile: whole periods of a few waves over the square.
+Picture CloudPicture() {
+  constexpr Int Size = 256;
+  const Flt k = 6.2831853f / Size;
+  Picture p(Size, Size, Color(255, 255, 255, 0));
+  for (Int y = 0; y < Size; y++)
+    for (Int x = 0; x < Size; x++) {
+      Flt v = std::sin(x * k * 2) * std::cos(y * k * 3) + 0.6f * std::sin((x + 2 * y) * k * 3) +
+              0.3f * std::cos((3 * x - y) * k * 5);
+      Flt a = std::clamp((v - 0.2f) * 0.8f, 0.0f, 1.0f);
+      p.at(x, y) = Color(255, 255, 255, Byte(std::lround(a * 255)));
+    }
+  return p;
+}
+
+Bool AddSoftPicture(PakWriter& pak, const UID& id, const Picture& picture, Str8& error) {
+  File f;
+  f.writeMem();
+  GuiTool::WriteImage(f, picture, true);  // read on the CPU only
+  Memc<Byte> bytes = FileBytes(f);
+  if (pak.addFile(Str(IdPath(id))(), bytes.data(), bytes.elms(), 1)) return true;  // flat colours: compressed
+  error = Str8("Can't add \"") + IdPath(id) + "\" to the archive";
+  return false;
+}
+
+} // namespace
+
+Memc<Byte> ZoneFile(const ZoneSource& zone) {
+  TextTree tree;
+  Add(tree, u"name", zone.name);
+  Add(tree, u"mapcolor", ColorText(zone.mapColor) + ',' + TextDec(zone.mapColor.a));
+  for (const ZoneSource::Key& k : zone.keys) {
+    Add(tree, u"hour", TextDec(k.hour));
+    if (k.hasHorizon) Add(tree, u"horizon", ColorText(k.horizon));
+    if (k.hasSky) Add(tree, u"sky", ColorText(k.sky));
+    if (k.hasAmbient) Add(tree, u"ambient", ColorText(k.ambient));
+  }
+  Add(tree, u"fog", TextReal(zone.fog, -4));
+  Add(tree, u"skyfog", TextDec(zone.skyFog));
+  Add(tree, u"edges", TextDec(zone.edges));
+  Add(tree, u"cloudLayers", TextDec(zone.cloudLayers));
+  if (zone.water.length()) Add(tree, u"water", zone.water);
+  CChar* snow[3] = {u"snow1", u"snow2", u"snow3"};
+  for (Int i = 0; i < 3; i++) Add(tree, snow[i], TextDec(zone.snow[i]));
+  TextFile f;
+  f.writeMem(TextEncoding::Utf8);
+  tree.save(f);
+  return FileBytes(f.f);
+}
+
+std::vector<ZoneSource> IslandZones() {
+  std::vector<ZoneSource> zones(Zones);
+  for (Int z = 0; z < Zones; z++) {
+    ZoneSource& s = zones[size_t(z)];
+    s.name = ZoneNames[z];
+    s.mapColor = MapColor(z);
+    for (const DayKey& d : Day) s.keys.push_back({d.hour, Tint(d.horizon, z), Tint(d.sky, z), Tint(d.ambient, z)});
+    Bool misty = z == 9 || z == 25 || z == 8, cold = z == 16 || z == 17 || z == 20;
+    s.fog = misty ? 0.02f : cold ? 0.008f : 0;
+    s.skyFog = z == 9;
+    s.edges = z == 13 ? 1 : 0;
+    s.cloudLayers = z == 0 ? 2 : 1 + z % 4;
+    s.water = assetIds::waterMaterial.asFileName();
+    for (Int i = 0; i < 3; i++) s.snow[i] = cold && (i == 0 || z == 17);
+  }
+  return zones;
+}
+
+Bool AddZoneContent(PakWriter& pak, Str8& error) {
+  std::vector<ZoneSource> zones = IslandZones();
+  for (Int z = 0; z < Zones; z++)
+    if (!AddEntry(pak, IdPath(assetIds::zoneEnvironment(z)), ZoneFile(zones[size_t(z)]), error)) return false;
+  std::string waypoints = Str8(WorldName())() + std::string("/Waypoint/");
+  for (Int z = 0; z < Zones; z++)
+    if (assetIds::zoneHasPath(z) && !AddEntry(pak, Str8((waypoints + IdPath(assetIds::zonePath(z))()).c_str()), ZonePathFile(z), error))
+      return false;
+  return AddSoftPicture(pak, assetIds::zoneMap, ZoneMapPicture(), error) &&
+         AddPicture(pak, assetIds::sunImage, SunPicture(), error) &&
+         AddPicture(pak, assetIds::moonImage, MoonPicture(), error) &&
+         AddPicture(pak, assetIds::cloudImage, CloudPicture(), error);
+}
+
+} // namespace ZR::ContentTool
