@@ -125,6 +125,8 @@ TEST_F(ItemInfo, APreviewThatEndsReturnsTheBoxesToStopped) {
   EXPECT_EQ(current(), "play");
   ASSERT_TRUE(until([] { return itemInfoWindow.preview->isPlaying(); }));
   EXPECT_EQ(Text8(*itemInfoWindow.controlText).substr(1), "/2s");
+  frame();
+  shot("ItemInfoSound");  // playing: Play is the disabled box
   ASSERT_TRUE(until([] { return current() == "stop"; }));
   EXPECT_TRUE(itemInfoWindow.preview->isStopped());
   EXPECT_FALSE(itemInfoWindow.controlPlay->_disabled);
