@@ -70,6 +70,15 @@ class ItemInfo : public GameTest::Harness {
     ASSERT_TRUE(writer.save(archive));
     ASSERT_TRUE(Paks.addMemTry(archive.data(), archive.elms()));
   }
+  // The first sound item, its sound that many seconds long, shown and its
+  // Play box clicked.
+  void playFirstSound(Flt seconds) {
+    Int item = FirstOfKind(ItemSound);
+    laySound(item, seconds);
+    itemInfoWindow.showItem(item);
+    for (Int i = 0; i < 20; i++) frame();
+    clickOn(*itemInfoWindow.controlPlay);
+  }
   // Frames of 0.1 s until done holds, the sound engine's threads given real time.
   Bool until(const std::function<Bool()>& done, Int ms = 10000) {
     for (auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);;) {
@@ -117,11 +126,7 @@ TEST_F(ItemInfo, ShowsEachKindWithItsTexts) {
 }
 
 TEST_F(ItemInfo, APreviewThatEndsReturnsTheBoxesToStopped) {
-  Int item = FirstOfKind(ItemSound);
-  laySound(item, 2.5f);
-  itemInfoWindow.showItem(item);
-  for (Int i = 0; i < 20; i++) frame();
-  clickOn(*itemInfoWindow.controlPlay);
+  playFirstSound(2.5f);
   EXPECT_EQ(current(), "play");
   ASSERT_TRUE(until([] { return itemInfoWindow.preview->isPlaying(); }));
   EXPECT_EQ(Text8(*itemInfoWindow.controlText).substr(1), "/2s");
@@ -192,11 +197,7 @@ class WindowsDisk : public ItemInfo {
 };
 
 TEST_F(WindowsDisk, PlayIsHeard) {
-  Int item = FirstOfKind(ItemSound);
-  laySound(item, 1.5f);
-  itemInfoWindow.showItem(item);
-  for (Int i = 0; i < 20; i++) frame();
-  clickOn(*itemInfoWindow.controlPlay);
+  playFirstSound(1.5f);
   ASSERT_TRUE(until([] { return itemInfoWindow.preview->isPlaying(); }));
   ASSERT_TRUE(until([] { return current() == "stop"; }));
   std::this_thread::sleep_for(std::chrono::milliseconds(300));  // what was mixed ahead reaches the device
