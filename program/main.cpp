@@ -2,6 +2,7 @@
 
 #include "app/application.h"
 #include "game/client/game_start.h"
+#include "game/windows/windows_wiring.h"
 #include "graphics/display.h"
 #include "graphics/main_shader.h"
 #include "gui/gui.h"
@@ -15,5 +16,6 @@ int main(int argc, char** argv) {
   ZR::InstallGuiSteps();
   ZR::InstallWorldSteps();  // the world unloads at shut, after the game's own shut
   InstallGame();
+  WireGameWindows();
   return ZR::AppMain(argc, argv);
 }

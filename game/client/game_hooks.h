@@ -45,6 +45,7 @@ inline ZR::Vec OwnPosition() { return GameNet.position ? GameNet.position() : ZR
 
 struct GameWindowsHook {
   void (*createAll)() = nullptr;  // every window of start-up, each by its own create, in their order
+  void (*deleteAll)() = nullptr;  // at the game's end, while the GUI and the sound engine still exist
   void (*updateCursor)() = nullptr;
   // Login screen.
   void (*loginLayout)() = nullptr;
@@ -57,6 +58,7 @@ struct GameWindowsHook {
   void (*avatarCreationHideNow)() = nullptr;
   void (*avatarCreationUpdate)() = nullptr;
   void (*warning)(const ZR::Str& text, const ZR::Str& header) = nullptr;  // the warning popup
+  void (*error)(const ZR::Str& text) = nullptr;  // the error popup, whose button ends the program
   // The loading window.
   void (*loadingShow)() = nullptr;  // centred
   void (*loadingProgress)(ZR::Int percent) = nullptr;

@@ -7,6 +7,7 @@
 #include "game/client/game_globals.h"
 #include "game/client/game_hooks.h"
 #include "game/client/game_states.h"
+#include "game/client/game_wiring.h"
 #include "game/items/sound_start.h"
 #include "graphics/display.h"
 #include "gui/gui.h"
@@ -140,7 +141,14 @@ Bool Init() {
   return true;
 }
 
-void Shut() {}
+// The windows go while the GUI they hang in exists, and the sound engine's
+// threads, which mix and read through the game's file callbacks, stop while
+// the paks and the engine's sound they use are still there: not in the
+// static destruction after the program's end.
+void Shut() {
+  GameCall(GameWindows.deleteAll);
+  Brel::System().close();
+}
 
 void OnScreenResized(Flt, Flt) { GameCall(GameWindows.screenResized); }
 
@@ -149,4 +157,5 @@ void InstallGame() {
   GameHook.Init = Init;
   GameHook.Shut = Shut;
   AppHook.shutAnimation = ShutAnimation;
+  WireGame();
 }

@@ -4,8 +4,9 @@
 // the game's paks, the object types, the display settings from the settings
 // file); `Init` runs once the window, sound, input and display exist (sound
 // channels and reverb, every game window, physics, the content tables, the
-// audio device, the first state); `Shut` runs at the end and has nothing to
-// do: the in-world state's shut and the shell release what the game holds.
+// audio device, the first state); `Shut` runs at the end, gives back the
+// windows and stops the sound engine: the in-world state's shut and the
+// shell release the rest.
 
 #include "core/types.h"
 
@@ -25,6 +26,7 @@ void OnScreenResized(ZR::Flt old_w, ZR::Flt old_h);
 // device allowed (so the client runs on machines without a GPU).
 ZR::UInt GameAppFlags();
 
-// Puts the game's three steps into the shell's hooks, and the animation
-// shut into the shell's shut.
+// Puts the game's three steps into the shell's hooks, the animation shut
+// into the shell's shut, and joins the game's seams to the parts the client
+// library holds (`WireGame`).
 void InstallGame();

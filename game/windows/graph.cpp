@@ -28,7 +28,7 @@ graph& graph::setData(graphPoints* const* d) {
 // value at the right edge. Row 0 is the top, so y = 1 lies in it.
 void graph::drawCurve(graphPoints& p) {
   Int w = raster.w(), h = raster.h(), n = p.elms();
-  Vec2 a = *p[0], b = n > 1 ? *p[1] : *p[0];
+  Vec2 a = p[0], b = n > 1 ? p[1] : p[0];
   Bool past = n == 1;
   Flt end = b.x;
   Int k = 1;
@@ -36,9 +36,9 @@ void graph::drawCurve(graphPoints& p) {
     Flt t = Flt(i) / w;
     if (!past && t > b.x) {  // at most one point passed a column
       k++;
-      a = *p[k - 1];
-      if (k < n) b = *p[k], end = b.x;
-      else b = *p[0], past = true, end = 1;
+      a = p[k - 1];
+      if (k < n) b = p[k], end = b.x;
+      else b = p[0], past = true, end = 1;
     }
     Flt f = end == a.x ? 1 : SmoothSin((t - a.x) / (end - a.x));
     Flt y = a.y + f * (b.y - a.y);
@@ -67,8 +67,8 @@ void graph::rebuild() {
   }
   Vec2 s = screenPos(), size = _rect.size();
   Int n = 0;
-  for (MemlNode* node = p->first(); node; node = node->next(), n++) {
-    const Vec2& q = graphPoints::Data(node);
+  for (; n < p->elms(); n++) {
+    const Vec2& q = (*p)[n];
     Vec2 c(s.x + size.x * q.x, s.y - size.y * (1 - q.y));
     Rect r(c.x - PointReach, c.y - PointReach, c.x + PointReach, c.y + PointReach);
     if (n < pointRects.elms()) *pointRects[n] = r;
@@ -108,7 +108,7 @@ void graph::edit(graphPoints& p, const Vec2& m) {
       }
       Vec2 q = pointAt(m);
       Int at = 0;  // after every point of the same x
-      while (at < p.elms() && p[at]->x <= q.x) at++;
+      while (at < p.elms() && p[at].x <= q.x) at++;
       Bool appended = at == p.elms();
       p.NewAt(at) = q;
       rebuild();
@@ -126,9 +126,9 @@ void graph::edit(graphPoints& p, const Vec2& m) {
     // The first point stays at the left edge; the others between their neighbours.
     Vec2 q = pointAt(m);
     if (selected == 0) q.x = 0;
-    else if (q.x < p[selected - 1]->x) q.x = p[selected - 1]->x;
-    else if (selected + 1 < p.elms() && q.x > p[selected + 1]->x) q.x = p[selected + 1]->x;
-    *p[selected] = q;
+    else if (q.x < p[selected - 1].x) q.x = p[selected - 1].x;
+    else if (selected + 1 < p.elms() && q.x > p[selected + 1].x) q.x = p[selected + 1].x;
+    p[selected] = q;
     rebuild();
     return;
   }
@@ -140,7 +140,7 @@ void graph::edit(graphPoints& p, const Vec2& m) {
     armed = false;
     Int i = pointUnder(m);
     if (i < 0 || p.elms() == 1) return;  // the last point stays
-    p.remove(i);
+    p.remove(i, true);  // the points stay sorted
     rebuild();
     changed = true;
     Mouse.eatAll();

@@ -14,16 +14,20 @@
 // position alone, not by which widget is under the mouse.
 //
 // The points are the owner's: the graph holds the address of the owner's
-// pointer to them, so it follows when the owner points elsewhere.
+// pointer to them, so it follows when the owner points elsewhere. They are
+// the point list of a sound ball's automation graph as the world-server
+// link keeps it (`automationGraph::points`), so the sound-ball window hands
+// the graph what the link reads and writes.
 
 #include "core/mem_l.h"
+#include "game/client/net_records.h"
 #include "gui/gui_custom.h"
 #include "image/image.h"
 #include "math/geometry.h"
 
 namespace gui::parts {
 
-using graphPoints = ZR::Meml<ZR::Vec2>;
+using graphPoints = decltype(automationGraph::points);
 
 class graph : public ZR::GuiCustom {
  public:

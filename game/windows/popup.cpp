@@ -64,6 +64,18 @@ void popup::show(const Str& text, const Str& title) {
 
 void popup::showWarning(const Str& text) { show(text, u"Warning"); }
 
+void popup::release() {
+  objs.del();
+  window = nullptr;
+  left = right = nullptr;
+  message = header = nullptr;
+}
+
+void okCancelPopup::release() {
+  popup::release();
+  onOk = onCancel = nullptr;
+}
+
 Bool popup::anyOpen() {
   for (const popup* p : popups::all)
     if (p->window && p->window->visible()) return true;

@@ -42,6 +42,8 @@ class popup {
   void show(const ZR::Str& message);
   void show(const ZR::Str& message, const ZR::Str& header);
   void showWarning(const ZR::Str& message);  // under the header "Warning"
+  // Back as the program starts, nothing loaded (the game's end, tests).
+  virtual void release();
 
   // The error, yes/no, warning or ok/cancel popup is visible.
   static ZR::Bool anyOpen();
@@ -63,6 +65,7 @@ class okCancelPopup : public popup {
   void (*onCancel)() = nullptr;
 
   void create();  // "Ok" and "Cancel" hide, then run their callback; header "Uhm..."
+  void release() override;  // the callbacks dropped too
   // Asks a question: the callbacks of an earlier question are dropped.
   void ask(const ZR::Str& message, void (*on_ok)(), void (*on_cancel)());
 };

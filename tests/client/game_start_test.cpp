@@ -165,12 +165,19 @@ TEST(GameStart, InitRunsItsStepsInOrder) {
                            "Sound system ready\r\n", "Physics created\r\n", "Main init completed\r\n"})
     EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
 
+  // The end: the windows go, then the sound engine stops (its threads
+  // would otherwise run on into the program's static destruction).
+  GameWindows.deleteAll = [] { Steps.push_back(Brel::System().isInitialised() ? "windows deleted" : "too late"); };
+  Steps.clear();
+  Shut();
+  EXPECT_EQ(Steps, std::vector<std::string>{"windows deleted"});
+  EXPECT_FALSE(Brel::System().isInitialised());
+
   GameNet = GameNetHook();
   GameItems = GameItemsHook();
   GameWindows = GameWindowsHook();
   GameAmbience = GameAmbienceHook();
   Physics.del();
-  Brel::System().close();
   audioDevices.hosts.clear();
   RequestedState = requested;
   Display.shaderModel = 0;

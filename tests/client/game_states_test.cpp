@@ -7,10 +7,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <thread>
 #include <string>
 #include <vector>
 
 #include "app/keyboard.h"
+#include "app/socket.h"
 #include "app/state.h"
 #include "client_fixture.h"
 #include "core/fs.h"
@@ -28,6 +33,15 @@
 #include "world/game/point_obj.h"
 #include "world/object.h"
 #include "game/client/game_start.h"
+#include "game/client/game_wiring.h"
+#include "game/client/net_client.h"
+#include "game/client/player_statistics.h"
+#include "game/items/achievements.h"
+#include "game/items/catalogue.h"
+#include "game/items/npc_tables.h"
+#include "mesh/material.h"
+#include "renderer/water.h"
+#include "tools/world_server/world_server_process.h"
 #include "world/game/world.h"
 #include "world/physics/physics.h"
 
@@ -341,6 +355,114 @@ TEST_F(InWorld, NoNetWorldEndsTheProgram) {
   GameNet.worldId = nullptr;
   EXPECT_FALSE(GameInit());
   EXPECT_FALSE(World.is());
+}
+
+/******************************************************************************/
+// The game as the program runs it, its seams joined to the real parts
+// (`WireGame`), against the local world server: the login screen's link
+// logs a new player in, the server's replies move the states through avatar
+// creation into the world, whose tables and surface come from the content
+// the build wrote.
+
+struct OnTheServer : States {
+  std::unique_ptr<ZR::Test::WorldServerProcess> server;
+
+  void SetUp() override {
+    States::SetUp();
+    for (const char* pak : {"/Bin/Engine.pak", "/Bin/Project.pak"}) Paks.add(Str((std::string(ZR_BUILD_DIR) + pak).c_str())());
+    RegisterObjTypes();
+    Physics.create(u"Bin", 1);
+    ASSERT_TRUE(InitSocket());
+    server = std::make_unique<ZR::Test::WorldServerProcess>(ZR::Test::ServerOptions().openSignup());
+    WireGame();
+    config.defaultServer = false;
+    config.customServer = Str("127.0.0.1:") + server->port();
+  }
+  void TearDown() override {
+    if (CurrentState == &gameState) GameShut();
+    netClient.connection.disconnect();
+    netClient.character.setWorld(nullptr, Vec(0, 0, 0));
+    netClient.character.reset();
+    UnwireGame();
+    catalogue::items.clear();
+    catalogueCategories::list.clear();
+    achievementList.clear();
+    npcTable::map.del();
+    npcWaypoints::map.del();
+    playerStatistics = playerStatisticsClass();
+    Objects.del();
+    Physics.del();
+    ObjType.del();
+    initialSettingsLoaded = lateClassesRegistered = false;
+    server.reset();
+    States::TearDown();
+  }
+
+  // Frames of the state step, the network given a moment each, until done
+  // holds; false after 2,000 frames.
+  Bool until(const std::function<Bool()>& done) {
+    for (Int f = 0; f < 2000; f++) {
+      if (!frame()) return false;
+      if (done()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return false;
+  }
+};
+
+TEST_F(OnTheServer, ANewPlayerIsCarriedThroughAvatarCreationIntoTheWorld) {
+  // What Init does through the seams before the first state.
+  GameCall(GameNet.start);
+  GameCall(GameItems.buildTables);
+  GameCall(GameItems.buildReferences);
+  ASSERT_EQ(achievementList.elms(), 37);
+  achievementList[3].stampNow();  // the server's record has the last word
+  loginState.setNoFade();
+  ASSERT_TRUE(until([] { return netClient.state() == netClientClass::AwaitLogin; }));
+  EXPECT_EQ(CurrentState, &loginState);
+  EXPECT_TRUE(server->waitLog("version 1 accepted"));
+
+  // The login window's call; the account has no avatar yet.
+  netClient.login(u"Newcomer", u"pw");
+  ASSERT_TRUE(until([] { return CurrentState == &avatarCreationState; }));
+  EXPECT_EQ(Fades, std::vector<Flt>{0.5f});
+
+  // The avatar creation window's call; the server's entry moves the game
+  // into the world, which the in-world init loads from the net world's id.
+  netClient.createCharacter(u"Newcomer", 1, Vec(1, 0.5f, 0));
+  ASSERT_TRUE(until([] { return CurrentState == &gameState; }));
+  EXPECT_EQ(Fades, (std::vector<Flt>{0.5f, 0.5f}));
+  ASSERT_TRUE(World.is());
+  EXPECT_EQ(World.id, assetIds::world);
+  EXPECT_EQ(GameNet.position(), netClient.character.pos());
+  // The world's surface from the content's materials.
+  EXPECT_TRUE(Water.draw);
+  WaterMaterialPtr water;
+  water.require(assetIds::waterMaterial);
+  EXPECT_EQ(Water.material.color, water->color);
+  EXPECT_EQ(Water.material.density, water->density);
+  for (const UID& id : assetIds::fastGroundMaterials) EXPECT_EQ(Materials.require(id, nullptr, false)->user_type, 22);
+
+  // Streamed behind the loading window, then the first full update: the
+  // items asked for, the statistics record of the log-in applied.
+  ASSERT_TRUE(until([] { return initialSettingsLoaded && !backgroundLoader.thread.created(); }));
+  EXPECT_TRUE(server->waitLog("/23 dropped"));  // the item list request (items are not served)
+  EXPECT_TRUE(GameStats.hasLevel(12));          // a new account of the stand-in opens every level
+  Str date;
+  EXPECT_STREQ(Str8(achievementList[3].dateText(date))(), "0/0/0");  // a new account reached nothing
+
+  // The content tables, built through the items' seam from the paks.
+  EXPECT_EQ(catalogue::count(), catalogue::Items);
+  EXPECT_EQ(catalogueCategories::count(), catalogueCategories::Count);
+  EXPECT_TRUE(achievementList[0].image);
+  EXPECT_STREQ(Str8(npcTable::get(0)->name)(), "Nynlt");
+  EXPECT_TRUE(npcWaypoints::get(100)->valid());
+  ImagePtr icon;
+  EXPECT_TRUE(catalogue::icon(icon, 0));
+  // The server pings every 5 s; the in-world frames answer.
+  EXPECT_TRUE(until([&] { return server->log().find("ping answered") != std::string::npos; }));
+  EXPECT_TRUE(netClient.isConnected());
+  EXPECT_EQ(CurrentState, &gameState);
 }
 
 } // namespace

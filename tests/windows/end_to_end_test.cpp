@@ -100,7 +100,7 @@ TEST_F(EndToEnd, EscapesCloseInReverseOrderThenTheWidgetsAreUsed) {
   click(added.x, added.y);
   ASSERT_EQ(w.points.elms(), 3);
   drag(at(0.4f, 0.9f), at(0.4f, 0.1f));
-  EXPECT_NEAR(w.points[1]->y, 0.1f, 0.03f);
+  EXPECT_NEAR(w.points[1].y, 0.1f, 0.03f);
   move(added.x, added.y), frame();
   button(true, added.x, added.y, SDL_BUTTON_RIGHT), frame();
   button(false, added.x, added.y, SDL_BUTTON_RIGHT), frame();

@@ -8,6 +8,8 @@
 #include <functional>
 
 #include "demo_window.h"
+#include "game/items/catalogue.h"
+#include "game/windows/item_info_window.h"
 #include "game/windows/popup.h"
 #include "game/windows/window_stack.h"
 #include "game_harness.h"
@@ -31,6 +33,14 @@ class EveryWindow : public GameTest::Harness {
     popups::yesNo.create();
     own(demo.objs);
     ASSERT_TRUE(demo.create(ContentTool::DemoWindows::knobGraph));
+    catalogue::build();
+    catalogue::buildCategories();
+    itemInfoWindow.create();
+  }
+  void release() override {
+    itemInfoWindow.release();
+    catalogue::items.clear();
+    catalogueCategories::list.clear();
   }
   // The game's key handling as far as these windows need it: O opens the
   // window under test; Escape ends, as the game's Escape chain does, in
@@ -64,6 +74,7 @@ TEST_F(EveryWindow, OpensByEventsShowsAndClosesByItsButton) {
       {"ok/cancel popup", [] { popups::okCancel.ask(u"Remove the dome?", nullptr, nullptr); }, popups::okCancel.window,
        popups::okCancel.left, false},
       {"yes/no popup", [] { popups::yesNo.show(u"Really?"); }, popups::yesNo.window, popups::yesNo.left, false},
+      {"item info", [] { itemInfoWindow.showItem(300); }, itemInfoWindow.window, itemInfoWindow.okButton, true},
       {"demo window with a knob and a graph", [this] { demo.show(); }, demo.window, demo.close, true},
   };
   for (const Case& c : cases) {

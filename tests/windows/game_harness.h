@@ -101,13 +101,7 @@ class Harness : public GuiTest::Harness {
 
   // The four popups back as the program starts: nothing loaded.
   static void ResetPopups() {
-    for (gui::popup* p : gui::popups::all) {
-      p->objs.del();
-      p->window = nullptr;
-      p->left = p->right = nullptr;
-      p->message = p->header = nullptr;
-    }
-    gui::popups::okCancel.onOk = gui::popups::okCancel.onCancel = nullptr;
+    for (gui::popup* p : gui::popups::all) p->release();
   }
 
   // Pixels of the frame that differ from another frame's by more than

@@ -34,7 +34,7 @@ class Graph : public GameTest::Harness {
     for (const Vec2& p : ps) points.New() = p;
     g.setData(&owner);
   }
-  Vec2 point(Int i) const { return *points[i]; }
+  Vec2 point(Int i) const { return points[i]; }
 
   // The raster's curve row of every column (-1: none, -2: more than one).
   std::vector<Int> curveRows() {
@@ -125,6 +125,11 @@ TEST_F(Graph, ClicksAddDragAndRemovePoints) {
   // Right clicks: one of several goes at once, the only one stays.
   clickAt(at01(0.5f, 0.2f), SDL_BUTTON_RIGHT);
   EXPECT_EQ(points.elms(), 2);
+  set({Vec2(0, 0.2f), Vec2(0.3f, 0.4f), Vec2(0.6f, 0.6f), Vec2(0.9f, 0.8f)});
+  clickAt(at01(0.3f, 0.4f), SDL_BUTTON_RIGHT);  // one inside: the others keep their order
+  ASSERT_EQ(points.elms(), 3);
+  EXPECT_EQ(point(1), Vec2(0.6f, 0.6f));
+  EXPECT_EQ(point(2), Vec2(0.9f, 0.8f));
   set({Vec2(0, 0.5f)});
   clickAt(at01(0.005f, 0.5f), SDL_BUTTON_RIGHT);
   EXPECT_EQ(points.elms(), 1);

@@ -429,7 +429,7 @@ void WorldServer::handle(Session& s, File& m) {
 
   Bool ping_answer = id == msgEnterWorld && m.left() == 0;
   if (ping_answer) {
-    if (s.stage >= Stage::Session) return;
+    if (s.stage >= Stage::Session) return log(s, "ping answered");
     return close(s, Str(name) + " before the version");
   }
   Stage needed = Needs(id);

@@ -1,0 +1,123 @@
+#include "game/client/game_wiring.h"
+
+#include "game/client/game_globals.h"
+#include "game/client/net_client.h"
+#include "game/client/net_messages.h"
+#include "game/client/player_statistics.h"
+#include "game/items/achievements.h"
+#include "game/items/catalogue.h"
+#include "game/items/npc_tables.h"
+#include "game/items/world_surface.h"
+#include "renderer/water.h"
+
+using namespace ZR;
+
+namespace {
+
+/******************************************************************************/
+// The link and the own avatar
+
+void NetStart() {
+  netClient.setServer(config.defaultServer, config.customServer);
+  netClient.start();
+}
+
+// The server settings are read at each connect, so a server chosen in the
+// options since the last one is the one the reconnect reaches.
+void NetUpdate() {
+  if (netClient.state() == netClientClass::Connect) netClient.setServer(config.defaultServer, config.customServer);
+  netClient.update();
+}
+
+void SendItemListRequest() {
+  File f;
+  f.writeMem();
+  netCodec::writeItemListRequest(f);
+  netClient.send(f);
+}
+
+Bool OwnWorldId(UID& id) {
+  const Net::World* world = netClient.character.world();
+  if (!world || !world->id.valid()) return false;
+  id = world->id;
+  return true;
+}
+
+void FillNet() {
+  GameNet.start = NetStart;
+  GameNet.update = NetUpdate;
+  GameNet.isConnected = [] { return netClient.isConnected(); };
+  GameNet.flush = [] { netClient.flush(-1); };
+  GameNet.sendItemListRequest = SendItemListRequest;
+  GameNet.worldId = OwnWorldId;
+  GameNet.position = [] { return netClient.character.pos(); };
+  GameNet.size = [] { return netClient.character.size; };
+  GameNet.setPosition = [](const Vec& pos) { netClient.character.pos(pos); };
+  GameNet.reset = [] { netClient.character.reset(); };
+
+  // The link's calls out. The popups go through the windows' seam at the
+  // moment of the call, so the order in which the seams are filled does not
+  // matter.
+  netClientHooks& h = netClient.hooks;
+  h.warning = [](const Str& message, const Str& header) { GameCall(GameWindows.warning, message, header); };
+  h.error = [](const Str& message) { GameCall(GameWindows.error, message); };
+  h.avatarCreationWindow = [] { GameCall(GameWindows.avatarCreationReopen); };
+  h.avatarCreationState = [](Flt fade) { avatarCreationState.set(fade); };
+  h.inWorldState = [](Flt fade) { gameState.set(fade); };
+  h.lastAddress = [](const Str& text) { config.lastAddress = text; };
+}
+
+/******************************************************************************/
+// Statistics and the achievement table
+
+Bool Listed(Int index) { return index >= 0 && index < achievementList.elms(); }
+
+void FillStats() {
+  GameStats.hasLevel = [](Int level) { return playerStatistics.hasLevel(level); };
+  GameStats.addZoneTime = [](Flt seconds) { playerStatistics.addZoneTime(seconds); };
+  playerStatisticsHooks& h = playerStatistics.hooks;
+  h.achievementTitle = [](Int index) { return Listed(index) ? achievementList[index].title : Str(); };
+  h.achievementDate = [](Int index, const DateTime& date) {
+    if (Listed(index)) achievementList[index].achieved = date;
+  };
+}
+
+/******************************************************************************/
+// The content tables
+
+void FillItems() {
+  GameItems.buildTables = [] {
+    catalogue::build();
+    catalogue::buildCategories();
+    buildAchievements();
+  };
+  // The item-number-to-asset table is the catalogue's own (`assetID`):
+  // only the non-player characters' tables are left to build.
+  GameItems.buildReferences = [] {
+    npcWaypoints::build();
+    npcTable::build();
+  };
+  GameItems.markFastMaterials = setFastGroundMaterials;
+  GameItems.setWater = [](const UID&) {  // the one water material the surface references name
+    setWorldWater(Water);
+    Water.draw = true;
+  };
+}
+
+} // namespace
+
+void WireGame() {
+  FillNet();
+  FillStats();
+  FillItems();
+}
+
+void UnwireGame() {
+  GameNet = GameNetHook();
+  GameStats = GameStatsHook();
+  GameItems = GameItemsHook();
+  netClient.hooks = netClientHooks();
+  playerStatisticsHooks& h = playerStatistics.hooks;
+  h.achievementTitle = nullptr;
+  h.achievementDate = nullptr;
+}

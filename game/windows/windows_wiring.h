@@ -1,0 +1,10 @@
+#pragma once
+// The game windows' side of the game shell's seam (`GameWindows`,
+// game/client/game_hooks.h): start-up creates the windows built so far in
+// their order of the start-up's list (the four popups, the notice, the
+// item info window), the shell's popups are these popups, and the game's
+// update advances the notice and the item info window; the game's end gives
+// them back. Windows not built yet leave their hooks null.
+
+void WireGameWindows();
+void UnwireGameWindows();  // the seam back to null

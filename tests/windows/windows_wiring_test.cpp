@@ -1,0 +1,55 @@
+// The game shell's windows seam joined to the windows: start-up creates the
+// popups and the notice, the world-server link's messages open the game's
+// popups through it, and the game's end gives them back.
+
+#include <gtest/gtest.h>
+
+#include "game/client/game_hooks.h"
+#include "game/client/game_wiring.h"
+#include "game/client/net_client.h"
+#include "game/windows/notice.h"
+#include "game/windows/popup.h"
+#include "game/windows/windows_wiring.h"
+#include "game_harness.h"
+
+namespace ZR {
+namespace {
+
+using namespace gui;
+
+class WindowsWiring : public GameTest::Harness {
+ protected:
+  void release() override {
+    UnwireGame();
+    UnwireGameWindows();
+  }
+};
+
+std::string Text8(const Text& t) { return std::string(Str8(t.text())()); }
+
+TEST_F(WindowsWiring, TheLinksMessagesOpenTheGamesPopups) {
+  WireGame();
+  WireGameWindows();
+  GameCall(GameWindows.createAll);
+  for (popup* p : popups::all) EXPECT_TRUE(p->window);
+  EXPECT_TRUE(notice.created);
+
+  // What the link shows when it can not reach the server, and when the
+  // server's address does not parse.
+  netClient.hooks.error(u"Sorv-K can't connect to the world server.");
+  netClient.hooks.warning(u"Invalid Server Address", u"Error");
+  for (Int i = 0; i < 20; i++) frame();
+  EXPECT_TRUE(popups::error.window->visible());
+  EXPECT_EQ(Text8(*popups::error.message), "Sorv-K can't connect to the world server.");
+  EXPECT_TRUE(popups::warning.window->visible());
+  EXPECT_EQ(Text8(*popups::warning.message), "Invalid Server Address");
+  EXPECT_EQ(Text8(*popups::warning.header), "Error");
+  shot("ShellPopups");
+
+  GameCall(GameWindows.deleteAll);
+  for (popup* p : popups::all) EXPECT_FALSE(p->window);
+  EXPECT_FALSE(notice.created);
+}
+
+} // namespace
+} // namespace ZR
