@@ -47,21 +47,6 @@ constexpr GLuint CameraBindings[2] = {Gpu::UniformBinding(Gpu::Stage::Vertex, 2)
                                       Gpu::UniformBinding(Gpu::Stage::Pixel, 2)};
 constexpr GLuint ObjectsBinding = Gpu::UniformBinding(Gpu::Stage::Vertex, 3);
 
-// One view as our frame drew it: the camera block (projection, camera,
-// clip plane), the inverse camera the instances are placed with, and the
-// viewport.
-struct View {
-  Byte camera[128];
-  Matrix inv;
-  RectI rect;
-
-  void record(const RectI& r) {
-    ConstantBuffer* b = ConstantBuffers.find(Str8("Camera"));
-    if (b && b->data) std::memcpy(camera, b->data, sizeof(camera));
-    inv = CameraMatrixInv;
-    rect = r;
-  }
-};
 
 // Boxes standing on a plane, a sun, point lights; the callback queues them
 // in each mode and records the views while `record` is set.
@@ -199,7 +184,7 @@ static void BM_ForwardShadowFrame(benchmark::State& state) {
 
   MutexLocker lock(DisplayLock);
   PeerPart box;
-  box.make(g, s.box, true);
+  box.make(g, s.box.render, true);
   GLuint shadow_pipeline = PipelineOf(g, *s.shadow_box);
   Light sun{};
   sun.kind = LIGHT_DIR;
@@ -262,7 +247,7 @@ static void BM_ForwardShadowFrame(benchmark::State& state) {
         l.stencil_mask(0xFF);
         l.clear(fbo[1], GL_COLOR, 0, clear_color);
         const GLint zero = 0;
-        Gl<PFNGLCLEARNAMEDFRAMEBUFFERFIPROC>("glClearNamedFramebufferfi")(fbo[1], GL_DEPTH_STENCIL, 0, one, zero);
+        l.clear_ds(fbo[1], GL_DEPTH_STENCIL, 0, one, zero);
         l.viewport(0, 0, W, H);
         g.bind_pipeline(lit_pipeline);
         l.bind_texture(atlas_unit, atlas);

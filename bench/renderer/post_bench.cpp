@@ -12,20 +12,27 @@
 //                  eye adaptation, bloom and sun rays at densities 127 and
 //                  63: frames a second ("fps"), and the GL objects made
 //                  a frame ("created", none once the first frames made
-//                  them)
+//                  them). The forward and simple frames at density 127
+//                  go against hand-written GL of their passes
+//                  (demo_peer.h: the reflection, the cascades, the lit
+//                  scene, the water, fog, sky, clouds, sun rays and
+//                  bloom): within 1.1x
 //
-// The peer reads the blocks our warm-up left (the post values, "Step"), so
-// both sides draw the same pixels ("same": the share of the output's pixels
-// the peer's picture matches). Both sides end in glFinish.
+// The peers read the blocks our frames left (the post values, "Step"; the
+// demo frame's recorded at each pass), so both sides draw the same pixels
+// ("same": the share of the output's pixels the peer's picture matches).
+// Both sides end in glFinish.
 
 #include <vector>
 
+#include "bench/pair.h"
 #include "graphics/display.h"
 #include "graphics/main_shader.h"
 #include "graphics/shader.h"
 #include "program/demo/demo_scene.h"
 #include "renderer/renderer.h"
 #include "renderer/sky.h"
+#include "bench/renderer/demo_peer.h"
 #include "bench/renderer/renderer_bench.h"
 
 using namespace ZR;
@@ -145,7 +152,9 @@ static void BM_PostChain(benchmark::State& state) {
 BENCHMARK(BM_PostChain)->Unit(benchmark::kMillisecond);
 
 // Whole frames of the demo scene with 100 boxes: the render type, and the
-// density (127 is the full size, 63 about half of it on each side).
+// density (127 is the full size, 63 about half of it on each side). The
+// forward and simple frames at full size go against their hand-written
+// peers.
 static void BM_DemoFrame(benchmark::State& state) {
   if (!Ready(W, H)) return state.SkipWithError("no device");
   const Int type = Int(state.range(0)), density = Int(state.range(1));
@@ -161,19 +170,43 @@ static void BM_DemoFrame(benchmark::State& state) {
     DemoScene::SetCamera();
   }
   Gl_ g;
+  PassGl l;
   for (Int i = 0; i < 2; i++) {  // the first frames of a type compile its programs
     MutexLocker lock(DisplayLock);
     scene.render();
     g.finish();
   }
-  const Gpu::Counters before = Gpu::counters();
-  for (auto _ : state) {
-    scene.update();
+  auto ours = [&] {
     MutexLocker lock(DisplayLock);
     scene.render();
     g.finish();
+  };
+  const Gpu::Counters before = Gpu::counters();
+  if (type != RT_DEFERRED && density == 127) {
+    MutexLocker lock(DisplayLock);
+    DemoPeer peer(g, l, scene, W, H);
+    Bool made;
+    {
+      SavedState saved(g, l);
+      made = peer.create();
+    }
+    if (!made) return state.SkipWithError("the peer's techniques or views are missing");
+    Paired(state, 1, ours, [&] {
+      SavedState saved(g, l);
+      peer.frame();
+    });
+    state.counters["same"] = SameShare(l, peer.output);
+    state.counters["fps"] = 1e9 / Max(state.counters["ours_ns"].value, 1.0);
+    SavedState saved(g, l);
+    peer.del();
+  } else {
+    for (auto _ : state) {
+      Bench::Stopwatch watch;
+      ours();
+      state.SetIterationTime(watch.seconds());
+    }
+    state.counters["fps"] = benchmark::Counter(Dbl(state.iterations()), benchmark::Counter::kIsRate);
   }
-  state.counters["fps"] = benchmark::Counter(Dbl(state.iterations()), benchmark::Counter::kIsRate);
   // GL objects made a frame: the target pool should find every one it needs.
   state.counters["created"] = Dbl((Gpu::counters() - before)[Gpu::Call::Create]) / Dbl(Max<Long>(state.iterations(), 1));
   state.counters["rays"] = Sun.raysState;  // 0: the sun was off screen, no rays drawn
@@ -183,10 +216,9 @@ static void BM_DemoFrame(benchmark::State& state) {
   scene.del();
   Renderer.setType(RT_DEFERRED);
 }
-BENCHMARK(BM_DemoFrame)
+ZR_PAIR(BM_DemoFrame)
     ->Args({RT_FORWARD, 127})
     ->Args({RT_SIMPLE, 127})
     ->Args({RT_DEFERRED, 127})
     ->Args({RT_DEFERRED, 63})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+    ->Unit(benchmark::kMillisecond);

@@ -49,7 +49,7 @@ void SolidList(benchmark::State& state, Int w, Int h) {
     b.createBox(Box(Vec(-0.02f - 0.002f * p), Vec(0.02f + 0.002f * p)));
     Swap(parts[p].base, b);
     parts[p].render.create(parts[p].base);
-    peer_parts[p].make(g, parts[p]);
+    peer_parts[p].make(g, parts[p].render);
   }
   std::vector<Matrix> at(instances);
   for (Int i = 0; i < instances; i++) at[i].setPos(Vec((i % 100 - 49.5f) * 0.08f, (i / 100 - 49.5f) * 0.045f, 5));
@@ -129,7 +129,7 @@ static void BM_SetObjectMatrix(benchmark::State& state) {
   Swap(box.base, b);
   box.render.create(box.base);
   PeerPart peer;
-  peer.make(g, box);
+  peer.make(g, box.render);
   Material m;
   m.validate();
   std::vector<Matrix> at(draws);

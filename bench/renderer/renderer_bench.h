@@ -3,11 +3,13 @@
 // header) and the GL entry points of the hand-written peers.
 
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "image/image.h"
 #include "mesh/mesh.h"
 #include "graphics/shader.h"
+#include "renderer/shader_matrix.h"
 #include "bench/gl_peer.h"
 #include "bench/renderer/renderer_display.h"
 
@@ -51,8 +53,8 @@ struct PeerPart {
   Int indexes = 0;
   GLenum type = GL_UNSIGNED_SHORT;
 
-  void make(Gl_& g, const MeshPart& part, Bool normals = false) {
-    part.render.set();
+  void make(Gl_& g, const MeshRender& render, Bool normals = false) {
+    render.set();
     Gpu::drawIndexed(3, 0, 0);  // the layer attaches the part's buffers to its array
     GLint array = 0, vb = 0, ib = 0;
     g.get(GL_VERTEX_ARRAY_BINDING, &array);
@@ -71,10 +73,26 @@ struct PeerPart {
       g.format(vao, loc, size, GLenum(kind), GLboolean(normalized), GLuint(offset));
       g.attrib_binding(vao, loc, 0);
     }
-    g.vertex_buffer(vao, 0, GLuint(vb), 0, part.render.vtxSize());
+    g.vertex_buffer(vao, 0, GLuint(vb), 0, render.vtxSize());
     g.element_buffer(vao, GLuint(ib));
-    indexes = part.render.ib.indexes();
-    type = part.render.ib.bit16() ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;
+    indexes = render.ib.indexes();
+    type = render.ib.bit16() ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;
+  }
+};
+
+// One view as our frame drew it: the camera block (projection, camera,
+// clip plane), the inverse camera the instances are placed with, and the
+// viewport.
+struct View {
+  Byte camera[128];
+  Matrix inv;
+  RectI rect;
+
+  void record(const RectI& r) {
+    ConstantBuffer* b = ConstantBuffers.find(Str8("Camera"));
+    if (b && b->data) std::memcpy(camera, b->data, sizeof(camera));
+    inv = CameraMatrixInv;
+    rect = r;
   }
 };
 
@@ -127,15 +145,21 @@ struct PassGl {
   PFNGLBLENDFUNCSEPARATEPROC blend_func_separate = Gl<PFNGLBLENDFUNCSEPARATEPROC>("glBlendFuncSeparate");
   PFNGLGETFLOATVPROC get_float = Gl<PFNGLGETFLOATVPROC>("glGetFloatv");
   PFNGLACTIVETEXTUREPROC active_texture = Gl<PFNGLACTIVETEXTUREPROC>("glActiveTexture");
+  PFNGLBINDSAMPLERPROC bind_sampler = Gl<PFNGLBINDSAMPLERPROC>("glBindSampler");
+  PFNGLCULLFACEPROC cull_face = Gl<PFNGLCULLFACEPROC>("glCullFace");
+  PFNGLCLEARNAMEDFRAMEBUFFERFIPROC clear_ds = Gl<PFNGLCLEARNAMEDFRAMEBUFFERFIPROC>("glClearNamedFramebufferfi");
+  PFNGLCOPYIMAGESUBDATAPROC copy_image = Gl<PFNGLCOPYIMAGESUBDATAPROC>("glCopyImageSubData");
+  PFNGLNAMEDFRAMEBUFFERDRAWBUFFERSPROC draw_buffers =
+      Gl<PFNGLNAMEDFRAMEBUFFERDRAWBUFFERSPROC>("glNamedFramebufferDrawBuffers");
 };
 
 // Everything a peer changes behind the GPU layer's caches, put back
 // afterwards so that our side finds GL as its caches believe.
 struct SavedState {
-  static constexpr Int Bindings = 48;  // the uniform blocks of the three stages
+  static constexpr Int Bindings = 64;  // the uniform blocks of the four stages
   Gl_& g;
   PassGl& l;
-  GLint array = 0, pipeline = 0, framebuffer = 0, viewport[4] = {}, depth_func = 0, blend[2] = {};
+  GLint array = 0, pipeline = 0, framebuffer = 0, viewport[4] = {}, depth_func = 0, blend[2] = {}, cull_face = 0;
   GLint ubo[Bindings] = {};
   GLint stencil[7] = {};  // function, reference, read mask, fail, depth fail, pass, write mask
   GLboolean depth_mask = 0, on[6] = {};
@@ -146,8 +170,8 @@ struct SavedState {
                                              GL_STENCIL_WRITEMASK};
   GLint blend_alpha[2] = {};
   GLfloat offset[2] = {};  // polygon offset factor and units
-  static constexpr Int Units = 16;  // the pixel stage's first texture units, where screen passes read
-  GLint textures[Units] = {}, active = 0;
+  static constexpr Int Units = 20;  // the pixel stage's texture units, with the samplers bound there
+  GLint textures[Units] = {}, samplers[Units] = {}, active = 0;
 
   SavedState(Gl_& g, PassGl& l) : g(g), l(l) {
     g.get(GL_VERTEX_ARRAY_BINDING, &array);
@@ -155,6 +179,7 @@ struct SavedState {
     g.get(GL_DRAW_FRAMEBUFFER_BINDING, &framebuffer);
     g.get(GL_VIEWPORT, viewport);
     g.get(GL_DEPTH_FUNC, &depth_func);
+    g.get(GL_CULL_FACE_MODE, &cull_face);
     g.get(GL_BLEND_SRC_RGB, &blend[0]);
     g.get(GL_BLEND_DST_RGB, &blend[1]);
     g.get(GL_BLEND_SRC_ALPHA, &blend_alpha[0]);
@@ -169,6 +194,7 @@ struct SavedState {
     for (Int i = 0; i < Units; i++) {
       l.active_texture(GLenum(GL_TEXTURE0 + Gpu::TextureUnit(Gpu::Stage::Pixel, i)));
       g.get(GL_TEXTURE_BINDING_2D, &textures[i]);
+      g.get(GL_SAMPLER_BINDING, &samplers[i]);
     }
     l.active_texture(GLenum(active));
   }
@@ -178,6 +204,7 @@ struct SavedState {
     l.bind_framebuffer(GL_DRAW_FRAMEBUFFER, GLuint(framebuffer));
     l.viewport(viewport[0], viewport[1], viewport[2], viewport[3]);
     l.depth_func(GLenum(depth_func));
+    l.cull_face(GLenum(cull_face));
     l.blend_func_separate(GLenum(blend[0]), GLenum(blend[1]), GLenum(blend_alpha[0]), GLenum(blend_alpha[1]));
     l.polygon_offset(offset[0], offset[1]);
     l.depth_mask(depth_mask);
@@ -186,7 +213,11 @@ struct SavedState {
     l.stencil_op(GLenum(stencil[3]), GLenum(stencil[4]), GLenum(stencil[5]));
     l.stencil_mask(GLuint(stencil[6]));
     for (Int i = 0; i < Bindings; i++) g.bind_base(GL_UNIFORM_BUFFER, GLuint(i), GLuint(ubo[i]));
-    for (Int i = 0; i < Units; i++) l.bind_texture(GLuint(Gpu::TextureUnit(Gpu::Stage::Pixel, i)), GLuint(textures[i]));
+    for (Int i = 0; i < Units; i++) {
+      const GLuint unit = GLuint(Gpu::TextureUnit(Gpu::Stage::Pixel, i));
+      l.bind_texture(unit, GLuint(textures[i]));
+      l.bind_sampler(unit, GLuint(samplers[i]));
+    }
   }
   // The uniform buffers as saved, bound again (the peer's programs read
   // the blocks our side left).

@@ -281,3 +281,54 @@ TEST_F(VertexFormatDevice, FixedLayoutsAndAMeshLayoutDeliverTheirAttributes) {
   Display.setInputLayout(nullptr);
   Gpu::setTargets(nullptr, 0, nullptr);
 }
+
+// A display made without its start-up steps (no renderer, no batcher), as
+// tests of the world's drawing make it, still has its meshes make their
+// packings' layouts. Deleting it takes them along: a mesh of the same
+// packing on the next display is handed a layout of that display's device,
+// so its position reaches the shader instead of the device's default.
+TEST_F(VertexFormatDevice, APackingMadeOnOneDisplayDrawsOnTheNext) {
+  const MeshComponent packing = COMP_POSITION | COMP_NORMAL;
+  ASSERT_TRUE(start());
+  ASSERT_TRUE(GetVertexFormat(packing, 0)->layout);
+  Display.del();
+
+  ShaderTool::Build b;
+  ShaderTool::Technique& t = b.techs.New();
+  t.name = "Position";
+  t.stages[0].file = "position.vs";
+  t.stages[0].text =
+      "layout(location = 0) in vec3 a;\n"
+      "layout(location = 0) flat out vec4 v;\n"
+      "void main() {\n"
+      "  gl_Position = vec4(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? -3.0 : 1.0, 0.0, 1.0);\n"
+      "  v = vec4(a, 1.0);\n"
+      "}\n";
+  t.stages[3].file = "position.ps";
+  t.stages[3].text = "layout(location = 0) flat in vec4 v;\nlayout(location = 0) out vec4 r;\nvoid main() { r = v; }\n";
+  ASSERT_TRUE(build("position", b));
+  ASSERT_TRUE(start());
+  ShaderFile* file = Shaders.require(u"position");
+  ASSERT_TRUE(file);
+  MutexLocker lock(DisplayLock);
+  GpuTest::Target target(1, 1, Gpu::Format::R32G32B32A32_FLOAT);
+  target.bind();
+  Display.alpha(AlphaMode::Off);
+  const Vec vtx[6] = {{1.5f, -2.25f, 3}, {0, 0, 1}, {1.5f, -2.25f, 3}, {0, 0, 1}, {1.5f, -2.25f, 3}, {0, 0, 1}};
+  Gpu::BufferDesc d;
+  d.bytes = Int(sizeof(vtx));
+  d.bind = Gpu::BIND_VERTEX;
+  Gpu::Buffer* buffer = Gpu::createBuffer(d, vtx);
+  Gpu::setVertexBuffer(0, buffer, VertexSize(packing, 0));
+  Display.setInputLayout(GetVertexFormat(packing, 0)->layout);
+  file->getTech("Position")->begin();
+  Gpu::draw(3, 0);
+  std::vector<Byte> px = target.pixels();
+  Vec4 got;
+  std::memcpy(&got, px.data(), 16);
+  const Flt want[4] = {1.5f, -2.25f, 3, 1};
+  for (Int c = 0; c < 4; c++) EXPECT_EQ((&got.x)[c], want[c]) << "component " << c;
+  Gpu::release(buffer);
+  Display.setInputLayout(nullptr);
+  Gpu::setTargets(nullptr, 0, nullptr);
+}

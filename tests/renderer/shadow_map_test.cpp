@@ -196,3 +196,41 @@ TEST_F(Shadows, AtlasHoldsTheBoxDepthInTile4) {
   }
   copy->unlock();
 }
+
+// Within a frame a sun's cascades are drawn once: asked again for the same
+// sun and camera they are used as the atlas holds them, until another
+// light's views are drawn there, the camera moves or the frame ends.
+TEST_F(Shadows, SunCascadesAreDrawnOnceAFrame) {
+  ASSERT_TRUE(ready());
+  Display.shadowMapSplits(4);
+  static Int views;
+  Renderer.renderCallback = [] { views += Renderer.mode == RM_SHADOW; };
+  struct Case {
+    CChar8* between;
+    void (*run)();
+    Int drawn;  // views drawn by the next ask
+  } cases[] = {
+      {"the same sun again", [] {}, 0},
+      {"a point light's views", [] { RenderPointShadow(1, Vec(0, 1, 5), false); }, 4},
+      {"the same sun again", [] {}, 0},
+      {"the camera moved", [] {
+         Camera cam = ActiveCamera;
+         cam.matrix.pos.x += 0.5f;
+         cam.set();
+       }, 4},
+      {"the frame's end", [] { ShadowCascadesKeep(false); }, 4},
+      {"outside a frame", [] {}, 4},
+  };
+  ShadowCascadesKeep(true);
+  views = 0;
+  EXPECT_EQ(sunViews(), 4);
+  EXPECT_EQ(views, 4);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.between);
+    c.run();
+    views = 0;
+    EXPECT_EQ(sunViews(), 4) << "the cascades the light is lit with";
+    EXPECT_EQ(views, c.drawn);
+  }
+  Renderer.renderCallback = nullptr;
+}

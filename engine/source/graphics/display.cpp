@@ -12,6 +12,7 @@
 #include "graphics/image_seam.h"
 #include "graphics/main_shader.h"
 #include "graphics/renderer_hook.h"
+#include "graphics/vertex_format.h"
 #include "graphics/vr.h"
 #include "platform/os/os.h"
 
@@ -514,6 +515,11 @@ void DisplayClass::del() {
   VR.delDisplay();
   Call(DisplayHook.fontsShut);
   Call(DisplayHook.shutVtxInd);
+  // Meshes make their packings' layouts on demand, whether or not the
+  // start-up step ran: the cache goes with the device that made them, or
+  // the next device would be handed layouts it refuses, and their meshes
+  // would draw nothing.
+  VertexFormats.del();
   DisplayState::del();
   Call(DisplayHook.mainShaderDel);
   Call(RendererSeam.del);

@@ -316,7 +316,6 @@ void ShutVtxInd() {
                          &IndexBufferFrameFilled, &IndexBufferQuads})
     b->del();
   Batcher.del();
-  VertexFormats.del();
 }
 
 } // namespace ZR

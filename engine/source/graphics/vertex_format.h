@@ -81,7 +81,7 @@ struct VertexFormatKey {
 };
 
 // Every packing's layout, made on first request from any thread; fatal when
-// it can not be made.
+// it can not be made. Emptied as the display deletes its device.
 extern Map<VertexFormatKey, VertexFormat> VertexFormats;
 VertexFormat* GetVertexFormat(MeshComponent flags, VertexCompress compress);
 
@@ -118,7 +118,8 @@ extern IndexBuffer IndexBufferQuads, IndexBufferFrameSplit, IndexBufferNinePatch
 
 // Start-up after the device exists: the batcher's layouts, the two cached
 // formats the batcher keeps, its buffer, the index buffers (fatal when one
-// can not be made). Shut releases them and every cached format.
+// can not be made). Shut releases them; the display's del then empties the
+// cache of formats, which meshes fill on demand with or without this step.
 void InitVtxInd();
 void ShutVtxInd();
 

@@ -278,7 +278,10 @@ void FrameLightsDel() {
   Limit.counts[0] = Limit.counts[1] = 0;
 }
 
-void LightsFrameBegin() { Renderer.lightsFrame = 0; }
+void LightsFrameBegin() {
+  Renderer.lightsFrame = 0;
+  ShadowCascadesKeep(true);
+}
 void LightsClear() { FrameLights.clear(); }
 
 /******************************************************************************/

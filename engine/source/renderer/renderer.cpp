@@ -322,6 +322,7 @@ void RendererClass::render(void (*callback)()) {
 
 void RendererClass::endFrame() {
   renderCallback = nullptr;
+  ShadowCascadesKeep(false);
   rtOutput.clear();
   Display.alpha(AlphaMode::Blend);
   setModeSteps(RM_NONE);

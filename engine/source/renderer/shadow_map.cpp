@@ -3,6 +3,7 @@
 #include "renderer/shadow_map.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "graphics/display.h"
 #include "graphics/main_shader.h"
@@ -36,6 +37,17 @@ Int SlotOfView[ShadowViewsMax];  // the shader slot of each view of ShadowViews
 Int ShaderSlots = 0;             // slots in use
 
 Vec2 BaseScale(0.25f, -1.0f / 6);  // a whole tile's clip space in atlas units (ShadowMatrixInit)
+
+// The sun's cascades the atlas holds, made this frame: forward water is lit
+// by the light the solid pass has just shadowed, and drawing every caster
+// into the cascades again would cost as much as the first time.
+struct HeldCascades {
+  Bool frame = false;  // between the frame's begin and end: only then are cascades kept
+  Bool held = false;
+  Vec dir;
+  Matrix camera, eye;  // the main view's, the cascades fitted around it, and the eye's
+  Int count = 0, size = 0, result = 0;
+} Held;
 
 const Matrix& EyeCamera(Int eye) { return Renderer.stereo ? EyeMatrix[eye + 1] : EyeMatrix[0]; }
 
@@ -78,6 +90,7 @@ class ShadowPass {
     r.setTargets(nullptr, nullptr, nullptr, nullptr, &r.shadowMap, false);
     Display.clearDepth();
     ShadowViewCount = ShaderSlots = 0;
+    Held.held = false;
   }
   ~ShadowPass() {
     Renderer.setMode(mode_);
@@ -215,17 +228,25 @@ void Resolve(ShaderTech* tech, Bool clouds);
 
 } // namespace
 
+void ShadowCascadesKeep(Bool frame) {
+  Held = HeldCascades();
+  Held.frame = frame;
+}
+
 Int RenderDirShadow(const Vec& dir, Bool apply, Int* cascades) {
   if (cascades) *cascades = 0;
   if (!ShadowsOn()) return 0;
   RendererClass& r = Renderer;
   Int result = SHADOW_MADE, flags = 0, n = Display.shadowMapSplits();
-  {
+  Flt clouds = r.stages.cloudShadowAmount ? r.stages.cloudShadowAmount() : 0;
+  if (r.stages.cloudShadow && clouds > 0.0002f) result |= SHADOW_CLOUDS, flags |= 2;
+  if (r.stages.cloudShadow && Display.volumetricLights && CurrentLight.volumetric() > 0.0002f) flags |= 2;
+  const FrustumClass& f = FrustumMain;
+  Bool held = Held.held && Held.dir == dir && Held.count == n && Held.size == r.shadowMapSize &&
+              Held.result == result && !std::memcmp(&Held.camera, &f.matrix, sizeof(Matrix)) &&
+              !std::memcmp(&Held.eye, &EyeMatrix[0], sizeof(Matrix));
+  if (!held) {
     ShadowPass pass;
-    Flt clouds = r.stages.cloudShadowAmount ? r.stages.cloudShadowAmount() : 0;
-    if (r.stages.cloudShadow && clouds > 0.0002f) result |= SHADOW_CLOUDS, flags |= 2;
-    if (r.stages.cloudShadow && Display.volumetricLights && CurrentLight.volumetric() > 0.0002f) flags |= 2;
-
     Matrix orn;
     Vec forward = dir;
     if (forward.normalize() == 0) forward.set(0, -1, 0);
@@ -233,7 +254,6 @@ Int RenderDirShadow(const Vec& dir, Bool apply, Int* cascades) {
     Flt range = Display.viewMain.range, near = Display.viewFrom();
     Flt start = near / range, end = Max(r.shdRange, near + 0.01f) / range, far = 8 * r.shdRange;
     Int s = r.shadowMapSize;
-    const FrustumClass& f = FrustumMain;
     for (Int i = 0; i < n; i++) {
       Flt a = start + (end - start) * ShadowSplit(i, n), b = start + (end - start) * ShadowSplit(i + 1, n);
       if (ShaderParam* p = MainShader.params.ShdStep[i]) p->set(range * b);
@@ -272,6 +292,7 @@ Int RenderDirShadow(const Vec& dir, Bool apply, Int* cascades) {
       RenderShadowMap(ShadowCascadeTile[i], view, flags & 2, 0, far, half, FovMode::OrthoXY, 0);
     }
     ComputeEyeMatrices(nullptr);
+    if (Held.frame) Held = HeldCascades{true, true, dir, f.matrix, EyeMatrix[0], n, s, result};
   }
   if (cascades) *cascades = n;
   if (apply) {

@@ -60,7 +60,11 @@ Bool RenderShadowMap(Int tile, const Matrix& light_matrix, Int flags, Flt near, 
 // The views of one light (display shadow mode 1; otherwise nothing and 0).
 // apply (deferred): the shadow is also resolved into the shadow target
 // (`Renderer.rtShadow[0]`) and the light's volumetric glow drawn.
+// Within a frame a sun's cascades are drawn once: asked again for the same
+// direction, camera and count while the atlas still holds them (no other
+// view drawn there since), they are used as they are.
 Int RenderDirShadow(const Vec& dir, Bool apply, Int* cascades);
+void ShadowCascadesKeep(Bool frame);  // true as a frame begins (nothing held yet), false as it ends
 Int RenderPointShadow(Flt radius, const Vec& pos, Bool apply);
 Int RenderConeShadow(const LightCone& cone, Bool apply);
 

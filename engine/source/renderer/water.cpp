@@ -225,8 +225,9 @@ namespace {
 
 // The directional light forward water is lit by: the frame's first light
 // when it is directional, else one from straight above without colour.
-// With its shadow cascades (lightVariant) its shadow maps are made again:
-// the lights drawn after it may have used the atlas since.
+// With its shadow cascades (lightVariant) its shadow maps are asked for
+// again: the lights drawn after it may have used the atlas since (when none
+// did, the atlas still holds them and they are not drawn twice).
 void SetForwardLight() {
   if (FrameLights.elms() && FrameLights[0].kind == LIGHT_DIR) {
     const Light& l = FrameLights[0];
