@@ -432,6 +432,46 @@ TEST_F(PlayerInput, ADoubleClickCollectsABlueprintWithinReach) {
 }
 
 /******************************************************************************/
+// The demo walk
+
+TEST_F(PlayerInput, AMinuteWithoutTheMouseStartsTheDemoWalkAndEscapeEndsIt) {
+  config.DemoMode = true;
+  Memc<Vec> route;
+  for (const Vec& v : {Vec(10, 0, 0), Vec(0, 0, 10), Vec(-10, 0, 0)}) route.New() = v;
+  player_.pose.root.matrix.pos = Vec(3, 0, 7);
+  GameAvatars.autoWalk = [](Bool on) { Record(on ? "walk" : "stand"); };
+  GameWindows.menuOpen = [] { Record("menu open"); };
+
+  frame(1000);  // the whole minute counts from here, without a route it never starts
+  for (Int s = 0; s < 70; s++) frame(1000);
+  EXPECT_FALSE(demoWalker.active);
+  demoWalker.route = &route;
+  frame(1000);
+  ASSERT_TRUE(demoWalker.active);
+  EXPECT_EQ(demoWalker.index, 1);  // the nearest point
+  EXPECT_EQ(player_.target, Vec(0, 0, 10));
+  EXPECT_EQ(Calls, std::vector<std::string>{"walk"});
+
+  // While it walks the keys do not steer; a point reached sends the player on.
+  PushKey('W', true);
+  frame();
+  EXPECT_EQ(player_.inputForward, 0);
+  PushKey('W', false);
+  player_.pose.root.matrix.pos = Vec(0.5f, 3, 9);  // within 2 on x and z
+  frame();
+  EXPECT_EQ(demoWalker.index, 2);
+  EXPECT_EQ(player_.target, Vec(-10, 0, 0));
+
+  // Escape hands the player back and opens no menu; the next minute starts again.
+  Calls.clear();
+  tap(KB_ESC);
+  EXPECT_FALSE(demoWalker.active);
+  EXPECT_EQ(Calls, std::vector<std::string>{"stand"});
+  frame(1000);
+  EXPECT_FALSE(demoWalker.active);
+}
+
+/******************************************************************************/
 // Screen keys and the hour
 
 // The BMP's size and its lowest row's first pixel (blue, green, red).
