@@ -22,6 +22,7 @@
 #include "game/client/game_states.h"
 #include "game/client/player_input.h"
 #include "game/client/zone_manager.h"
+#include "graphics/display.h"
 #include "gui/desktop.h"
 #include "gui/gui.h"
 #include "gui/text_line.h"
@@ -93,6 +94,11 @@ class PlayerInput : public RendererTest::Fixture {
   void frame(Long ms = 16) {
     begin(ms);
     end();
+  }
+  // Frames past the double-press and double-click times (the frame clock
+  // takes one long frame for a spike, so the time passes in steady frames).
+  void pause() {
+    for (Int i = 0; i < 20; i++) frame();
   }
   // A key pushed in one frame and let go in the next.
   void tap(Byte key) {
@@ -285,7 +291,7 @@ TEST_F(PlayerInput, KeysReachTheCharactersInputs) {
     }
     frame();
     EXPECT_EQ(player_.inputForward, 0);
-    frame(400);  // past the double-press time
+    pause();
   }
 
   // A second push of D or A within a quarter second dodges to that side.
@@ -296,7 +302,7 @@ TEST_F(PlayerInput, KeysReachTheCharactersInputs) {
     EXPECT_EQ(player_.inputDodge, k == 'D' ? 1 : -1);
     end();
     PushKey(k, false);
-    frame(400);
+    pause();
   }
 
   // While typing only walking on both mouse buttons is read.
@@ -413,7 +419,7 @@ TEST_F(PlayerInput, ADoubleClickCollectsABlueprintWithinReach) {
     EXPECT_FALSE(Mouse.pushed(0) || Mouse.doubleClicked(0)) << "the click is used up";
     end();
     PushButton(SDL_BUTTON_LEFT, false);
-    frame(400);
+    pause();
   }
 
   // Nothing under the pointer: the left button is used up all the same.
@@ -427,8 +433,115 @@ TEST_F(PlayerInput, ADoubleClickCollectsABlueprintWithinReach) {
   EXPECT_EQ(Highlighted.back(), nullptr);
   end();
   PushButton(SDL_BUTTON_LEFT, false);
-  frame();
+  pause();
+
+  // Portals answer players of level 5 first, in a ray of their own group:
+  // a blueprint in front of one is not collected.
+  GameStats.hasLevel = [](Int level) { return level == 5; };
+  GameWindows.worldMapOpen = [] { Record("world map"); };
+  for (Flt distance : {2.5f, 4.0f}) {
+    Thing portal, blueprint;
+    portal.kind = PickPortal;
+    portal.at = Vec(0, 1, distance);
+    blueprint.kind = PickBlueprint;
+    blueprint.at = Vec(0, 1, 1);
+    Actor portal_body, blueprint_body;
+    ASSERT_TRUE(portal_body.createTry(Box(portal.at - Vec(0.2f), portal.at + Vec(0.2f)), 0));
+    portal_body.group(playerInputClass::PortalGroup).obj(static_cast<Game::Obj*>(&portal));
+    ASSERT_TRUE(blueprint_body.createTry(Box(blueprint.at - Vec(0.2f), blueprint.at + Vec(0.2f)), 0));
+    blueprint_body.obj(static_cast<Game::Obj*>(&blueprint));
+    Calls.clear();
+    PushButton(SDL_BUTTON_LEFT, true);
+    frame();
+    PushButton(SDL_BUTTON_LEFT, false);
+    frame();
+    PushButton(SDL_BUTTON_LEFT, true);
+    begin();
+    EXPECT_EQ(Calls, distance < 3 ? std::vector<std::string>{"world map"} : std::vector<std::string>{}) << distance;
+    EXPECT_FALSE(Mouse.doubleClicked(0));
+    end();
+    PushButton(SDL_BUTTON_LEFT, false);
+    pause();
+  }
   Physics.del();
+}
+
+/******************************************************************************/
+// Function and world keys
+
+Bool Level5 = false, EditorShown = false;
+
+TEST_F(PlayerInput, FunctionKeysSwitchTheEditModeAndWorldKeysActInIt) {
+  GameWindows.buildInterface = [](Bool shown) { Record(shown ? "build shown" : "build hidden"); };
+  GameItems.deselectEditors = [] { Record("deselect"); };
+  GameWindows.hudReset = [] { Record("hud reset"); };
+  GameItems.deleteSelected = [] { Record("delete"); };
+  GameWindows.worldMapToggle = [] { Record("world map"); };
+  GameStats.hasLevel = [](Int level) { return level == 5 && Level5; };
+  GameWindows.questEditorShown = [] { return EditorShown; };
+  Level5 = EditorShown = false;
+
+  struct Case {
+    std::vector<Byte> keys;  // pushed together, the first held before
+    bool typing, editor, level5;
+    Int mode;                // editMode afterwards
+    std::vector<std::string> done;
+  } cases[] = {
+      {{KB_F1 + 1}, false, false, false, 1, {"build shown"}},
+      {{KB_DEL}, false, false, false, 1, {"delete"}},
+      {{KB_F1}, false, false, false, 0, {"build hidden", "deselect"}},
+      {{KB_DEL}, false, false, false, 0, {}},  // only in build mode
+      {{KB_LCTRL, KB_F4}, false, false, false, 0, {"hud reset"}},
+      {{KB_F4}, false, false, false, 0, {}},
+      {{'M'}, false, false, false, 0, {}},
+      {{'M'}, false, false, true, 0, {"world map"}},
+      {{KB_F1 + 1}, true, false, false, 0, {}},  // typing: no keys
+      {{KB_F1 + 1}, true, true, false, 1, {"build shown"}},  // typing in the quest editor: function keys only
+      {{KB_DEL}, true, true, false, 1, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "key " << Int(c.keys.back()) << " typing " << c.typing);
+    playerInput.typing = c.typing;
+    EditorShown = c.editor;
+    Level5 = c.level5;
+    Calls.clear();
+    if (c.keys.size() > 1) {
+      PushKey(c.keys[0], true);
+      frame();
+    }
+    PushKey(c.keys.back(), true);
+    frame();
+    for (Byte k : c.keys) PushKey(k, false);
+    frame();
+    EXPECT_EQ(editMode, c.mode);
+    EXPECT_EQ(Calls, c.done);
+  }
+}
+
+// A left push on the world hands the pick ray to the items, with the mode.
+std::vector<std::pair<Flt, Bool>> BuildClicks;
+
+TEST_F(PlayerInput, ALeftPushOnTheWorldGoesToTheBuildClick) {
+  GameItems.buildClick = [](const Vec&, const Vec& move, Bool build) { BuildClicks.push_back({move.length(), build}); };
+  BuildClicks.clear();
+  for (Int mode : {0, 1}) {
+    editMode = mode;
+    PushButton(SDL_BUTTON_LEFT, true);
+    frame();
+    PushButton(SDL_BUTTON_LEFT, false);
+    pause();
+  }
+  PushButton(SDL_BUTTON_RIGHT, true);  // not while the right button turns the view
+  frame();
+  PushButton(SDL_BUTTON_LEFT, true);
+  frame();
+  PushButton(SDL_BUTTON_LEFT, false);
+  PushButton(SDL_BUTTON_RIGHT, false);
+  frame();
+  ASSERT_EQ(BuildClicks.size(), 2u);
+  EXPECT_NEAR(BuildClicks[0].first, Display.viewMain.range, 1e-3f);  // the view range long
+  EXPECT_FALSE(BuildClicks[0].second);
+  EXPECT_TRUE(BuildClicks[1].second);
 }
 
 /******************************************************************************/
