@@ -352,6 +352,39 @@ TEST_F(PlayerInput, MouseLookTurnsAtMostOneTurnPerSecond) {
   }
 }
 
+// Dragging with the left button turns the camera round the player (the
+// pitch held within a quarter turn up or down); let go, the offsets ease
+// back by the frame time; a grab or an editor's selection stops it.
+TEST_F(PlayerInput, DraggingTheLeftButtonTurnsTheCameraAndLettingGoEasesItBack) {
+  PushButton(SDL_BUTTON_LEFT, true);
+  frame();
+  EXPECT_TRUE(playerInput.dragLook);
+  EXPECT_FALSE(Mouse.shown);
+  for (Int f = 0; f < 10; f++) {
+    PushMotion(10, 10, 40, -400);  // right and far up
+    Flt yaw = gameCamera.lookYaw;
+    begin();
+    EXPECT_NEAR(gameCamera.lookYaw - yaw, Mouse.delta.x, 1e-6f);
+    EXPECT_GT(Mouse.delta.x, 0);
+    end();
+  }
+  EXPECT_EQ(gameCamera.lookPitch, PI / 4);
+  PushButton(SDL_BUTTON_LEFT, false);
+  Flt yaw = gameCamera.lookYaw;
+  begin();
+  EXPECT_FALSE(playerInput.dragLook);
+  EXPECT_TRUE(Mouse.shown);
+  EXPECT_NEAR(gameCamera.lookYaw, yaw * (1 - Time.frameTime()), 1e-6f);
+  EXPECT_NEAR(gameCamera.lookPitch, PI / 4 * (1 - Time.frameTime()), 1e-6f);
+  end();
+
+  GameItems.editorSelection = [] { return true; };
+  PushButton(SDL_BUTTON_LEFT, true);
+  frame();
+  EXPECT_FALSE(playerInput.dragLook);
+  EXPECT_TRUE(Mouse.shown);
+}
+
 /******************************************************************************/
 // Picks
 
