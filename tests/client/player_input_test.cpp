@@ -225,6 +225,18 @@ TEST_F(PlayerInput, EnterAndSlashOpenTheChatLineAndEscapeLeavesIt) {
   EXPECT_EQ(line.text.length(), 0);
   EXPECT_TRUE(Calls.empty()) << Calls.front();
 
+  // A left push on the world ends typing and empties the line.
+  tap(KB_ENTER);
+  line.set(u"half a sentence");
+  ASSERT_TRUE(playerInput.typing);
+  PushButton(SDL_BUTTON_LEFT, true);
+  frame();
+  PushButton(SDL_BUTTON_LEFT, false);
+  frame();
+  EXPECT_FALSE(playerInput.typing);
+  EXPECT_FALSE(line.focused());
+  EXPECT_EQ(line.text.length(), 0);
+
   // While the dome creation shows, Enter is its confirmation.
   GameWindows.domeCreationShown = [] { return true; };
   GameWindows.domeCreationEnter = [] { Record("dome"); };
@@ -497,6 +509,28 @@ TEST_F(PlayerInput, ADoubleClickCollectsABlueprintWithinReach) {
     pause();
   }
   Physics.del();
+}
+
+// A grabbed item follows the cursor while the left button is held and is
+// let go with it; the right button (turning the view) leaves it alone.
+TEST_F(PlayerInput, AGrabbedItemFollowsTheHeldButtonAndIsLetGoWithIt) {
+  GameAvatars.grabbing = [] { return true; };
+  GameItems.dragGrab = [] { Record("drag"); };
+  GameAvatars.releaseGrab = [] { Record("release"); };
+  PushButton(SDL_BUTTON_LEFT, true);
+  frame();
+  frame();
+  EXPECT_EQ(Calls, (std::vector<std::string>{"drag", "drag"}));
+  PushButton(SDL_BUTTON_RIGHT, true);
+  frame();
+  EXPECT_EQ(Calls.size(), 2u);
+  PushButton(SDL_BUTTON_RIGHT, false);
+  frame();
+  Calls.clear();
+  PushButton(SDL_BUTTON_LEFT, false);
+  frame();
+  EXPECT_EQ(Calls, std::vector<std::string>{"release"});
+  EXPECT_FALSE(playerInput.dragLook);  // a grab never turns the camera
 }
 
 /******************************************************************************/
