@@ -25,6 +25,7 @@ void WireGameWindows() {
   GameWindows.error = [](const Str& text) { gui::popups::error.show(text); };
   GameWindows.update = [] { gui::itemInfoWindow.update(); };
   GameWindows.lateUpdate = [] { gui::notice.update(); };
+  GameWindows.notice = [](const Str& text) { gui::notice.show(text); };
 }
 
 void UnwireGameWindows() { GameWindows = GameWindowsHook(); }
