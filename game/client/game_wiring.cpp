@@ -111,10 +111,17 @@ void FillItems() {
 // The message handlers: on the link's table, and the world that creates
 // the objects the server places.
 
+// The server names what to create; a base template that does not load
+// makes the creation fail (and the server is told), where requiring it
+// would end the program.
 void FillHandlers() {
   installNetHandlers(netClient);
   GameItems.createObject = [](Object& t, const UID& base, const Matrix& matrix) {
-    if (base.valid()) t.setBase(ObjectPtr().require(base));
+    if (base.valid()) {
+      ObjectPtr found;
+      if (!found.get(base.asFileName())) return false;
+      t.setBase(found);
+    }
     return World.objCreate(t, matrix) != nullptr;
   };
 }

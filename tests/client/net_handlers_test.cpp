@@ -15,6 +15,7 @@
 #include "game/client/chat_groups.h"
 #include "game/client/dome_records.h"
 #include "game/client/game_hooks.h"
+#include "game/client/game_wiring.h"
 #include "game/client/net_client.h"
 #include "game/client/net_handlers.h"
 #include "game/client/net_messages.h"
@@ -724,6 +725,27 @@ TEST_F(Handlers, ANotificationOfALevelRaisesTheLevel) {
   EXPECT_EQ(playerStatistics.level, 5);
   EXPECT_EQ(Calls, (std::vector<std::string>{"notification Up 5", "notification Up 13"}));
   playerStatistics.level = saved_level;
+}
+
+/******************************************************************************/
+// The game's wiring
+
+// The game's link gets the handlers with the rest of the wiring, and the
+// world's creation refuses a base template that does not load (the server
+// is then told) instead of ending the program as a required asset would.
+TEST_F(Handlers, TheGamesWiringInstallsTheHandlersAndCreatesSafely) {
+  GameItems = GameItemsHook();
+  WireGame();
+  EXPECT_EQ(netClient.handlers[msgItem], &itemByServer);
+  EXPECT_EQ(netClient.handlers[msgChat], &chatByServer);
+  ASSERT_TRUE(GameItems.createObject);
+  Object t;
+  Matrix m;
+  m.setPos(Vec(0, 0, 0));
+  EXPECT_FALSE(GameItems.createObject(t, assetIds::contentId("object/not there"), m));
+  UnwireGame();
+  EXPECT_EQ(netClient.handlers[msgItem], nullptr);
+  EXPECT_EQ(netClient.handlers[msgEmote], nullptr);
 }
 
 } // namespace
