@@ -148,7 +148,9 @@ struct GameItemsHook {
   // and sorted; base is the asset id of its base template in `Objects`
   // (zero: none). False when it could not.
   ZR::Bool (*createObject)(ZR::Object& templ, const ZR::UID& base, const ZR::Matrix& matrix) = nullptr;
-  void (*removeItem)(ZR::Int kind, const netID& id) = nullptr;  // deselected, effect links dropped, removed
+  // Taken out of the world (an edited item deselected first, its effect
+  // links dropped).
+  void (*removeItem)(ZR::Int kind, const netID& id) = nullptr;
   // The network side of a DSP object (7), sound ball (8) or sound block (9).
   netItem* (*findNetItem)(ZR::Int kind, const netID& id) = nullptr;
   // On such an item: moved (a sound block also turned, angles non-null);
