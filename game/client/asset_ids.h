@@ -119,6 +119,9 @@ inline UID contentId(const char* name) {
   return id;
 }
 
+// The template every dome the server spawns is made from.
+inline UID domeTemplate() { return contentId("object/dome"); }
+
 // A zone's environment text and path (see above), zone 0..30.
 inline UID zoneEnvironment(ZR::Int zone) {
   char name[32];

@@ -7,7 +7,8 @@
 //
 //   GameNet      the world-server link and the own avatar's network object
 //   GameWindows  every game window and popup, the quest editor and runtime
-//   GameItems    content tables, world items, editors, ambient effects
+//   GameItems    content tables, world items, editors, ambient effects,
+//                what the item messages do
 //   GameAvatars  the local player, the peers, the pets
 //   GameInput    the player's input
 //   GameCamera   the game camera
@@ -20,13 +21,23 @@
 #include "math/vec.h"
 
 namespace ZR {
+class File;
 class Image;
+struct Matrix;
+struct Object;
+struct SockAddr;
 class TextLine;
 namespace Game {
 class Chr;
 class Obj;
 }
-}
+} // namespace ZR
+struct chatMessage;
+struct domeRecord;
+struct netID;
+struct netItem;
+struct notificationRecord;
+struct questName;
 
 // What a world object that the player's pointer hits is to the player's
 // clicks (`GameItems.pickKind`).
@@ -68,6 +79,38 @@ struct GameWindowsHook {
   void (*avatarCreationUpdate)() = nullptr;
   void (*warning)(const ZR::Str& text, const ZR::Str& header) = nullptr;  // the warning popup
   void (*error)(const ZR::Str& text) = nullptr;  // the error popup, whose button ends the program
+  // What the world server's messages show. The notice drops a text while
+  // another one shows.
+  void (*notice)(const ZR::Str& text) = nullptr;
+  void (*notification)(const notificationRecord& n) = nullptr;  // queued by the notifications
+  void (*buildMenuRefreshItems)() = nullptr;  // the icon grid rebuilt from the collected flags
+  // Chat: a line shown, the channel menu rebuilt, the current group (0: none)
+  // and a switch of channel with its input line's prefix ("local:"), the
+  // group-name window's answer.
+  void (*chatLine)(const chatMessage& line) = nullptr;
+  void (*rebuildChannelMenu)() = nullptr;
+  ZR::UInt (*chatGroup)() = nullptr;  // null: 0
+  void (*setChatChannel)(ZR::UInt group, const ZR::Str& prefix) = nullptr;
+  void (*groupNameChecked)(const ZR::Str& name, ZR::Bool free) = nullptr;
+  // The dome manager (its unused-domes text, whether it shows a record, a
+  // refresh of the shown one, its own and liked lists rebuilt) and the dome
+  // info window (updated for a dome; the record when there is one).
+  void (*domeManagerUnused)(const ZR::Str& text) = nullptr;
+  ZR::Bool (*domeManagerShows)(const domeRecord& record) = nullptr;  // null: false
+  void (*domeManagerRefresh)() = nullptr;
+  void (*domeManagerRebuild)() = nullptr;
+  void (*domeInfoUpdate)(const netID& id, const domeRecord* record) = nullptr;
+  // Quests: the quest list window's rows, replaced and shown; the quest
+  // editor loading a quest and its name check; the dialogue runtime reading
+  // a step (16/11, after the sub-id) and closing the dialogue; the quest log
+  // reading an entry (16/12, after the sub-id) and removing one.
+  void (*questList)(const questName* rows, ZR::Int count) = nullptr;
+  void (*questEditorLoad)(ZR::File& quest) = nullptr;
+  void (*questNameChecked)(const ZR::Str& name, ZR::Bool free) = nullptr;
+  void (*questDialogue)(ZR::File& message) = nullptr;
+  void (*questRuntimeClose)(ZR::Bool completed) = nullptr;
+  void (*questLogEntry)(ZR::File& message) = nullptr;
+  void (*questLogRemove)(ZR::UInt quest) = nullptr;
   // The loading window.
   void (*loadingShow)() = nullptr;  // centred
   void (*loadingProgress)(ZR::Int percent) = nullptr;
@@ -87,14 +130,13 @@ struct GameWindowsHook {
   // The player's input. Escape closes the top popup, else steps an open
   // in-game menu back, else closes the top game window, else opens the
   // menu: each close answers false when it had nothing to close.
-  void (*notice)(const ZR::Str& text) = nullptr;  // the fading notice
-  ZR::Bool (*questDialogue)() = nullptr;           // a quest dialogue runs: the player's input waits
+  ZR::Bool (*questDialogueRuns)() = nullptr;           // a quest dialogue runs: the player's input waits
   ZR::Bool (*menuShown)() = nullptr;               // the in-game menu
   void (*menuOpen)() = nullptr;
   void (*menuBack)() = nullptr;
   ZR::Bool (*closeTopPopup)() = nullptr;
   ZR::Bool (*closeTopWindow)() = nullptr;
-  ZR::TextLine* (*chatLine)() = nullptr;  // the chat window's input line; null: no chat window
+  ZR::TextLine* (*chatInputLine)() = nullptr;  // the chat window's input line; null: no chat window
   void (*chatSend)() = nullptr;           // the chat window sends what its line holds
   ZR::Bool (*groupNameTyping)() = nullptr;    // the group-name window's input shows
   ZR::Bool (*questEditorShown)() = nullptr;
@@ -137,6 +179,46 @@ struct GameItemsHook {
   // and lock request; outside it every editor's selection cleared.
   void (*buildClick)(const ZR::Vec& from, const ZR::Vec& move, ZR::Bool build_mode) = nullptr;
   void (*dragGrab)() = nullptr;  // the grabbed item follows the cursor
+
+  // What the world server's and the peers' item messages do. An item is
+  // named by its kind (itemKind: 6 blueprint, 7 DSP object, 8 sound ball,
+  // 9 sound block, 11 dome) and its game id, and the first match acts; with
+  // none, nothing changes (and a question answers null or false).
+  //
+  // The world creates an object from a template whose parameters are set
+  // and sorted; base is the asset id of its base template in `Objects`
+  // (zero: none). False when it could not.
+  ZR::Bool (*createObject)(ZR::Object& templ, const ZR::UID& base, const ZR::Matrix& matrix) = nullptr;
+  // Taken out of the world (an edited item deselected first, its effect
+  // links dropped).
+  void (*removeItem)(ZR::Int kind, const netID& id) = nullptr;
+  // The network side of a DSP object (7), sound ball (8) or sound block (9).
+  netItem* (*findNetItem)(ZR::Int kind, const netID& id) = nullptr;
+  // On such an item: moved (a sound block also turned, angles non-null);
+  // the DSP object's working effect range; the sound ball's route player
+  // after a route part (0 its mode, 3 rebuilt from the positions); a sound
+  // block painted with a catalogue material; selected in its kind's editor
+  // (this player holds the edit lock); its locked-by-another flag set to
+  // locked, its selected flag cleared.
+  void (*moveItem)(netItem& item, const ZR::Vec& pos, const ZR::Vec* angles) = nullptr;
+  void (*setEffectRange)(netItem& item, ZR::Flt range) = nullptr;
+  void (*routeChanged)(netItem& item, ZR::Int part) = nullptr;
+  void (*paintSoundBlock)(netItem& item, ZR::UInt material) = nullptr;
+  void (*selectInEditor)(netItem& item) = nullptr;
+  void (*markLocked)(netItem& item, ZR::Bool locked) = nullptr;
+  // A blueprint's state (1 respawned, 0 removed); false: no such blueprint.
+  ZR::Bool (*setBlueprintState)(const netID& id, ZR::Byte state) = nullptr;
+  // The pending locally created item whose provisional game id is key takes
+  // the server's netID and leaves the list; false: none has that key.
+  ZR::Bool (*setServerID)(ZR::UInt key, const netID& id) = nullptr;
+  void (*setDomeOwned)(const netID& id) = nullptr;  // every dome object with that id
+  // Non-player characters: the first with that id reads its command (15,
+  // after the id byte); every one with that id adds a quest it does not
+  // hold yet; one drops a quest (npc -1: each in turn until one does),
+  // answering whether it did.
+  void (*npcMessage)(ZR::Int npc, ZR::File& message) = nullptr;
+  void (*npcAddQuest)(ZR::UInt npc, ZR::UInt quest, const ZR::Str& name, ZR::Int state) = nullptr;
+  ZR::Bool (*npcRemoveQuest)(ZR::Int npc, ZR::UInt quest) = nullptr;
 };
 extern GameItemsHook GameItems;
 
@@ -158,6 +240,13 @@ struct GameAvatarsHook {
   ZR::Bool (*grabbing)() = nullptr;
   void (*releaseGrab)() = nullptr;
   void (*autoWalk)(ZR::Bool on) = nullptr;
+  // The server's word on the peers (after the id byte and the net address
+  // it names a peer by): a peer joins (got or made, it reads its
+  // introduction from the message), one leaves (its pets first), a player's
+  // look (u8 tattoo, butterflies 1 to 3, bunny) under the peers' lock.
+  void (*peerJoin)(const ZR::SockAddr& address, ZR::File& message) = nullptr;
+  void (*peerLeave)(const ZR::SockAddr& address) = nullptr;
+  void (*appearance)(ZR::UInt player, const ZR::Byte look[5]) = nullptr;
 };
 extern GameAvatarsHook GameAvatars;
 

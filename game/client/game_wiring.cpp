@@ -2,6 +2,7 @@
 
 #include "game/client/game_globals.h"
 #include "game/client/net_client.h"
+#include "game/client/net_handlers.h"
 #include "game/client/net_messages.h"
 #include "game/client/player_statistics.h"
 #include "game/items/achievements.h"
@@ -9,6 +10,8 @@
 #include "game/items/npc_tables.h"
 #include "game/items/world_surface.h"
 #include "renderer/water.h"
+#include "world/game/world.h"
+#include "world/object.h"
 
 using namespace ZR;
 
@@ -104,18 +107,39 @@ void FillItems() {
   };
 }
 
+/******************************************************************************/
+// The message handlers: on the link's table, and the world that creates
+// the objects the server places.
+
+// The server names what to create; a base template that does not load
+// makes the creation fail (and the server is told), where requiring it
+// would end the program.
+void FillHandlers() {
+  installNetHandlers(netClient);
+  GameItems.createObject = [](Object& t, const UID& base, const Matrix& matrix) {
+    if (base.valid()) {
+      ObjectPtr found;
+      if (!found.get(base.asFileName())) return false;
+      t.setBase(found);
+    }
+    return World.objCreate(t, matrix) != nullptr;
+  };
+}
+
 } // namespace
 
 void WireGame() {
   FillNet();
   FillStats();
   FillItems();
+  FillHandlers();
 }
 
 void UnwireGame() {
   GameNet = GameNetHook();
   GameStats = GameStatsHook();
   GameItems = GameItemsHook();
+  uninstallNetHandlers(netClient);
   netClient.hooks = netClientHooks();
   playerStatisticsHooks& h = playerStatistics.hooks;
   h.achievementTitle = nullptr;

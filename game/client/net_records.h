@@ -186,3 +186,9 @@ struct questName {
 
   void read(ZR::File& f);
 };
+
+// The records kept in lists move as raw bytes: their texts are engine strings.
+namespace ZR {
+template <> struct IsRelocatable<domeRecord> : std::true_type {};
+template <> struct IsRelocatable<questName> : std::true_type {};
+} // namespace ZR

@@ -87,7 +87,7 @@ void StopTyping(TextLine& line) {
 
 void playerInputClass::update() {
   Flt dt = Time.frameTime();  // unscaled: the game's speed slows neither the look nor the hour key
-  if (Ask(GameWindows.questDialogue)) return;
+  if (Ask(GameWindows.questDialogueRuns)) return;
   if (Ask(GameWindows.menuShown)) {
     if (Mouse.released(Right)) Mouse.visible(true);
     if (Keyboard.pushed(KB_ESC) && !Ask(GameWindows.closeTopPopup)) GameCall(GameWindows.menuBack);
@@ -126,7 +126,7 @@ void playerInputClass::update() {
 
 void playerInputClass::chatKeys() {
   if (Ask(GameWindows.questEditorShown)) return;
-  TextLine* line = GameWindows.chatLine ? GameWindows.chatLine() : nullptr;
+  TextLine* line = GameWindows.chatInputLine ? GameWindows.chatInputLine() : nullptr;
   if (!line) return;
 
   if (Ask(GameWindows.groupNameTyping)) typing = true;

@@ -120,7 +120,7 @@ struct Open {
 } Opened;
 
 void EscapeDoubles() {
-  GameWindows.questDialogue = [] { return Bool(Opened.dialogue); };
+  GameWindows.questDialogueRuns = [] { return Bool(Opened.dialogue); };
   GameItems.editorSelection = [] { return Bool(Opened.selection); };
   GameItems.deselectEditors = [] {
     Record("deselect");
@@ -201,7 +201,7 @@ TEST_F(PlayerInput, EnterAndSlashOpenTheChatLineAndEscapeLeavesIt) {
   Sent.clear();
   EscapeDoubles();
   Opened = Open{};
-  GameWindows.chatLine = [] { return Line; };
+  GameWindows.chatInputLine = [] { return Line; };
   GameWindows.chatSend = [] { Sent.push_back(std::string(Str8(Line->text)())); };
 
   tap(KB_ENTER);  // Enter opens the line

@@ -1,17 +1,21 @@
 // Every server message through the client's dispatcher: the layout check,
 // then the link's own answers (version, session, log-in, entry, name taken,
-// ping, accounts) and the handler table. The first byte picks the link's
-// state (online or awaiting the log-in); the rest is a run of messages,
-// each after a two-byte length. Nothing is connected, so what the link
-// sends goes nowhere. The handler table's entries read their whole message,
-// as the handlers will, so that a message the check passed is read to its
-// end.
+// ping, accounts) and the game's handlers (chat, groups, domes, items,
+// quests, characters, peers, notifications, collection). The first byte
+// picks the link's state (online or awaiting the log-in); the rest is a run
+// of messages, each after a two-byte length, so that one message can act
+// on what an earlier one left (dome records, chat groups). Nothing is
+// connected, so what the link and the handlers send goes nowhere. Entries
+// of the table no handler fills read their whole message.
 #include "fuzz/fuzz.h"
 
+#include <functional>
 #include <vector>
 
 #include "core/file.h"
+#include "fuzz/net_handler_doubles.h"
 #include "game/client/net_client.h"
+#include "game/client/net_handlers.h"
 #include "game/client/net_messages.h"
 
 using namespace ZR;
@@ -31,6 +35,8 @@ ZR_FUZZ_TARGET(data, size) {
   {
     netClientClass link;
     for (netHandler& h : link.handlers) h = ReadAll;
+    installNetHandlers(link);
+    Fuzz::InstallHandlerDoubles();
     link.hooks.log = [](const Str&) {};
     link.login(u"Fuzz", u"pw");
     if (data[0] & 1) {
@@ -54,6 +60,7 @@ ZR_FUZZ_TARGET(data, size) {
     }
     link.character.setWorld(nullptr, Vec(0, 0, 0));
   }
+  Fuzz::ResetHandlerState();
   Worlds.del();  // one process runs millions of inputs
 }
 
@@ -118,4 +125,87 @@ ZR_FUZZ_SEEDS(seeds) {
   record[0] = msgStatistics;
   record[1] = 0;
   add("handled elsewhere", 0, {automation, chat, notification, record, {msgNpc, 3, 0, 2}, {msgQuest, 1, 9, 9}});
+
+  // The handlers' messages, from our writers, each through a chain of fields.
+  struct W {
+    File f;
+    W(Byte id, Int sub = -1) {
+      f.writeMem();
+      f.putByte(id);
+      if (sub >= 0) f.putByte(Byte(sub));
+    }
+    W& u8(Byte v) { f.putByte(v); return *this; }
+    W& u16(UShort v) { f.put(v); return *this; }
+    W& u32(UInt v) { f.put(v); return *this; }
+    W& f32(Flt v) { f.put(v); return *this; }
+    W& text(const Str& v) { f.putStr(v); return *this; }
+    W& id(const netID& v) { v.write(f); return *this; }
+    W& at(Vec v) { f.putFixed24(v.x).putFixed24(v.y).putFixed24(v.z); return *this; }
+    W& sat8(Flt v) { f.putSat8(v); return *this; }
+    W& sat16(Flt v) { f.putSat16(v); return *this; }
+    W& angle8(Flt v) { f.putAngle8(v); return *this; }
+    Bytes done() {
+      Bytes b(size_t(f.size()));
+      f.pos(0);
+      f.get(b.data(), Int(b.size()));
+      return b;
+    }
+  };
+  auto message = [&](const std::function<void(File&)>& write) {
+    f.writeMem();
+    write(f);
+    return bytes(f);
+  };
+  netID dome{7, -1, 2};
+  auto dome_record = [&](UInt owner) {
+    return W(msgDome, domeSub::domeRecord).id(dome).text(u"Hall").text(u"Ann").u32(owner).at(Vec(1, 2, 3)).u8(4).u16(600).u16(2).u16(1).done();
+  };
+  add("domes", 0,
+      {W(msgDome, domeSub::domeList).u32(1).id(dome).u32(1).id(dome).done(), dome_record(5), dome_record(6),
+       W(msgDome, domeSub::domeLike).id(dome).u16(1).u16(2).u16(3).done(), W(msgDome, domeSub::domeHealth).id(dome).u16(9).done(),
+       W(msgDome, domeSub::domeSpawn).id(dome).at(Vec(1, 2, 3)).done(), W(msgDome, domeSub::domeDespawn).id(dome).done(),
+       W(msgDome, domeSub::domeRemove).id(dome).done(), W(msgDome, domeSub::domeRejected).done(),
+       W(msgDome, domeSub::domeUnusedCount).u32(3).done()});
+  netItem ball, block, dsp;
+  ball.kind = netItem::SoundBall;
+  ball.id = {8, 1, 1};
+  ball.route.positions.New() = Vec(1, 2, 3);
+  block.kind = netItem::SoundBlock;
+  block.id = ball.id;
+  dsp.kind = netItem::Dsp;
+  dsp.id = ball.id;
+  add("item edits", 0,
+      {message([&](File& m) { ball.writeMove(m); }), message([&](File& m) { block.writeMove(m); }),
+       message([&](File& m) { ball.writePitchVolume(m); }), message([&](File& m) { dsp.writeDspParams(m); }),
+       message([&](File& m) { dsp.writeRange(m); }), message([&](File& m) { ball.route.write(ball.id, m, 0); }),
+       message([&](File& m) { ball.route.write(ball.id, m, 3); }), message([&](File& m) { ball.writeAutomation(0, m); }),
+       message([&](File& m) { netCodec::writeSoundBlockPaint(m, block.id, 601); }),
+       W(msgItem, itemSub::itemLock).id(ball.id).u8(8).u8(1).u8(1).done(), W(msgItem, itemSub::itemLock).id(ball.id).u8(9).u8(0).done()});
+  // Item creation: catalogue items 0 (a sound), 205 (a shape), 654 (a
+  // filter), 664 (a blueprint), 653 (the dome) with their kinds' fields.
+  auto create = [&](W&& w, UInt item) -> W& { return w.u32(item).id(ball.id).at(Vec(1, 2, 3)); };
+  add("item creation", 0,
+      {create(W(msgItem, itemSub::itemCreate), 0).sat8(0.5f).sat8(1).done(),
+       create(W(msgItem, itemSub::itemCreate), 205).angle8(1).angle8(2).angle8(3).u32(601).done(),
+       create(W(msgItem, itemSub::itemCreate), 654).sat8(0.2f).f32(1).f32(2).f32(3).u8(4).sat16(0.5f).done(),
+       create(W(msgItem, itemSub::itemCreate), 664).u32(41).u8(1).done(),
+       W(msgItem, itemSub::itemCreate).u32(653).id(ball.id).done(), W(msgItem, itemSub::itemRemove).u8(8).id(ball.id).done(),
+       W(msgItem, itemSub::blueprintState).id(ball.id).u8(1).done(), W(msgItem, itemSub::blueprintRespawn).id(ball.id).done(),
+       W(msgItem, itemSub::blueprintRemove).id(ball.id).done(), W(msgItem, itemSub::itemServerID).u32(3).id(ball.id).done(),
+       W(msgItem, itemSub::itemDestroy).done(), W(msgBlueprintVisibility).u8(1).u8(0).u8(1).u8(0).done()});
+  W collection(msgCollection);
+  collection.u32(catalogue::Items);
+  for (Int i = 0; i < catalogue::Items; i++) collection.u8(Byte(i & 1));
+  add("collection", 0, {collection.done()});
+  W leave(msgPeerLeave);
+  SockAddr().setIPv4(0x0100007F, 4000).save(leave.f);
+  add("chat groups and peers", 0,
+      {W(msgGroupJoined).u32(4).text(u"Band").u8(1).done(), W(msgGroupNameCheck).text(u"Band").u8(0).done(),
+       W(msgGroupLeave).u32(4).done(), leave.done(), W(msgAppearance).u32(9).u8(3).u8(1).u8(0).u8(1).u8(0).done()});
+  add("quests", 0,
+      {W(msgQuest, questSub::questList).u32(1).u32(31).text(u"Fetch").u8(1).done(),
+       W(msgQuest, questSub::questNameCheck).text(u"Fetch").u8(1).done(),
+       W(msgQuest, questSub::npcQuestAdd).u32(31).u32(3).text(u"Fetch").done(), W(msgQuest, questSub::npcQuestRemove).u32(31).done(),
+       W(msgQuest, questSub::questProgress).u32(31).u32(3).u32(4).text(u"On").done(),
+       W(msgQuest, questSub::questDialogueEnd).u32(3).u32(31).done(), W(msgQuest, questSub::questCompleted).u32(3).u32(31).done()});
 }
