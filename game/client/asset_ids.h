@@ -44,6 +44,7 @@ inline const UID gizmoTemplate{0xC4085915, 0x4C35568F, 0x509AA4B7, 0x5BBE31BB};
 // the knob's four images and the graph's point marker.
 inline const UID popupWindow{0xAD3C5047, 0x96F45747, 0x373FA791, 0x9F701512};
 inline const UID itemInfoWindow{0xC9B06C4D, 0x01D8D114, 0x85BEDE6B, 0xDEAA229A};
+inline const UID chatWindow{0xE127C865, 0x4962445E, 0x7EB8E482, 0xA9442874};
 inline const UID menuButtonFont{0x9A025070, 0x84E4FEA2, 0xB7725CFE, 0x56BA227E};
 inline const UID noticeFont{0x3BA6B3C6, 0x649526ED, 0x7FD7762A, 0x821AAD54};
 inline const UID knobBackground{0x57F1C7C9, 0xFD37A582, 0x99CF5905, 0xB2F40452};

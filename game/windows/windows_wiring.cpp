@@ -1,6 +1,8 @@
 #include "game/windows/windows_wiring.h"
 
 #include "game/client/game_hooks.h"
+#include "game/client/net_records.h"
+#include "game/windows/chat_window.h"
 #include "game/windows/game_menu_seam.h"
 #include "game/windows/item_info_window.h"
 #include "game/windows/notice.h"
@@ -39,8 +41,10 @@ void WireGameWindows() {
     gui::popups::warning.create();
     gui::notice.create();
     gui::itemInfoWindow.create();
+    gui::chatWindow.create();
   };
   GameWindows.deleteAll = [] {
+    gui::chatWindow.del();
     gui::itemInfoWindow.release();
     for (gui::popup* p : gui::popups::all) p->release();
     gui::notice = gui::noticeClass();
@@ -53,6 +57,12 @@ void WireGameWindows() {
   GameWindows.menuShown = [] { return gui::gameMenuVisible(); };
   GameWindows.closeTopPopup = CloseTopPopup;
   GameWindows.closeTopWindow = [] { return gui::windowStack::closeTop(); };
+  GameWindows.chatLine = [](const chatMessage& line) { gui::chatWindow.addMessage(line); };
+  GameWindows.rebuildChannelMenu = [] { gui::chatWindow.rebuildChannelMenu(); };
+  GameWindows.chatGroup = [] { return gui::chatWindow.groupChannelSelected() ? UInt(gui::chatWindow.channel()) : 0u; };
+  GameWindows.setChatChannel = [](UInt group, const Str& prefix) { gui::chatWindow.setChannel(Int(group), prefix); };
+  GameWindows.chatInputLine = []() -> TextLine* { return gui::chatWindow.isVisible() ? gui::chatWindow.message : nullptr; };
+  GameWindows.chatSend = [] { gui::chatWindow.send(); };
 }
 
 void UnwireGameWindows() { GameWindows = GameWindowsHook(); }

@@ -19,6 +19,7 @@
 #include "gui/region.h"
 #include "gui/slider.h"
 #include "gui/text.h"
+#include "gui/text_line.h"
 #include "gui/window.h"
 #include "tools/content/content.h"
 #include "tools/font/font_writer.h"
@@ -134,6 +135,28 @@ Bool AddItemInfoFile(PakWriter& pak, Str8& error) {
   return file.save(pak, assetIds::itemInfoWindow, error);
 }
 
+// The chat window: the scrolling region of chat lines above the message
+// field, the channel button at the field's left.
+Bool AddChatFile(PakWriter& pak, Str8& error) {
+  Window window;
+  window.create(At(0, 0, 1.3f, 0.62f), u"Chat");
+  Region region;
+  region.create();
+  region.rect(At(0.02f, -0.02f, 1.26f, 0.42f));
+  TextLine message;  // created by hand: its create looks for the skin's images
+  message.type = GO_TEXTLINE;
+  message._visible = true;
+  message.rect(At(0.24f, -0.46f, 1.04f, 0.08f));
+  Button channel;
+  MakeButton(channel, u"Channel", At(0.02f, -0.46f, 0.2f, 0.08f));
+  GuiFile file;
+  Int w = file.add(u"window", window);
+  file.add(u"chatRegion", region, w);
+  file.add(u"message", message, w);
+  file.add(u"channelButton", channel, w);
+  return file.save(pak, assetIds::chatWindow, error);
+}
+
 // The demo windows: the first with a knob (a Slider its owner turns into
 // one), a graph (a GuiCustom its owner's set builds as one) and a close
 // button; the other two a close button each.
@@ -210,6 +233,7 @@ Picture Disc(Int size, const Color& c, Flt from = 0, const Color& core = Color(0
 Bool AddWindowContent(PakWriter& pak, Str8& error) {
   Picture knob_face = Disc(64, Color(120, 126, 140, 255), 27, Color(45, 48, 56, 255));  // a light rim round a dark face
   return AddPopupFile(pak, error) && AddItemInfoFile(pak, error) && AddDemoWindows(pak, error) &&
+         AddChatFile(pak, error) &&
          AddFont(pak, assetIds::menuButtonFont, error) && AddFont(pak, assetIds::noticeFont, error) &&
          AddPicture(pak, assetIds::knobBackground, knob_face, error) &&
          AddPicture(pak, assetIds::knobPointer, Disc(16, Color(250, 250, 250, 255)), error) &&
