@@ -71,6 +71,10 @@ void chatWindowClass::create() {
 void chatWindowClass::del() {
   channelMenu.del();
   lines.del();
+  lines.lines.del();
+  lines.laidLines = 0;
+  lines.laidWidth = -1;
+  lines.hold = false;
   objs.del();
   window = nullptr;
   region = nullptr;

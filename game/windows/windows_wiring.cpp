@@ -3,6 +3,7 @@
 #include "game/client/game_hooks.h"
 #include "game/client/net_records.h"
 #include "game/windows/chat_window.h"
+#include "game/windows/group_windows.h"
 #include "game/windows/game_menu_seam.h"
 #include "game/windows/item_info_window.h"
 #include "game/windows/notice.h"
@@ -42,8 +43,12 @@ void WireGameWindows() {
     gui::notice.create();
     gui::itemInfoWindow.create();
     gui::chatWindow.create();
+    gui::groupNameWindow.create();
+    gui::invitationWindow.create();
   };
   GameWindows.deleteAll = [] {
+    gui::invitationWindow.del();
+    gui::groupNameWindow.del();
     gui::chatWindow.del();
     gui::itemInfoWindow.release();
     for (gui::popup* p : gui::popups::all) p->release();
@@ -63,6 +68,9 @@ void WireGameWindows() {
   GameWindows.setChatChannel = [](UInt group, const Str& prefix) { gui::chatWindow.setChannel(Int(group), prefix); };
   GameWindows.chatInputLine = []() -> TextLine* { return gui::chatWindow.isVisible() ? gui::chatWindow.message : nullptr; };
   GameWindows.chatSend = [] { gui::chatWindow.send(); };
+  GameWindows.groupNameChecked = [](const Str& name, Bool free) { gui::groupNameWindow.onNameChecked(name, free); };
+  GameWindows.groupNameShow = [] { gui::groupNameWindow.show(); };
+  GameWindows.groupNameTyping = [] { return gui::groupNameWindow.typing(); };
 }
 
 void UnwireGameWindows() { GameWindows = GameWindowsHook(); }
