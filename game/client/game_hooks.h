@@ -21,7 +21,10 @@
 
 namespace ZR {
 class Image;
+namespace Game {
+class Obj;
 }
+} // namespace ZR
 
 struct GameNetHook {
   void (*start)() = nullptr;             // binds the UDP socket, enters the connect state
@@ -95,6 +98,9 @@ struct GameItemsHook {
   void (*soundUpdate)() = nullptr;  // DSP links, the editors, then each sound ball's sound
   void (*sendPending)() = nullptr;  // the selected sound ball's two pending changes
   void (*draw)(ZR::Int mode) = nullptr;  // the gizmo and the ambient effects in their render modes
+  // The local player let go of an item it moved: kind 1 sound ball, 2 sound
+  // block, 3 DSP object; the item takes its own collision group again.
+  void (*releaseItem)(ZR::Int kind, ZR::Game::Obj& item) = nullptr;
 };
 extern GameItemsHook GameItems;
 

@@ -1,5 +1,8 @@
 #include "game/client/game_wiring.h"
 
+#include "game/client/asset_ids.h"
+#include "game/client/avatar_player.h"
+#include "game/client/game_camera.h"
 #include "game/client/game_globals.h"
 #include "game/client/net_client.h"
 #include "game/client/net_messages.h"
@@ -9,6 +12,8 @@
 #include "game/items/npc_tables.h"
 #include "game/items/world_surface.h"
 #include "renderer/water.h"
+#include "world/game/world.h"
+#include "world/object.h"
 
 using namespace ZR;
 
@@ -104,18 +109,86 @@ void FillItems() {
   };
 }
 
+/******************************************************************************/
+// The local player
+
+// The world's players under OBJ_PLAYER. The world may change between two
+// entries, so the demo route is read again from the next world.
+void RegisterPlayers() {
+  World.setObjType(avatar::players, ObjType.find(assetIds::objPlayerType), typeid(avatar::player));
+  avatar::demoWalker.route = nullptr;
+}
+
+Bool LocalPlayerAt(Vec& pos) {
+  avatar::player* p = avatar::localPlayer();
+  if (!p) return false;
+  pos = p->pos();
+  return true;
+}
+
+// Sounds are heard from the player's "shootpoint".
+Bool Listener(Vec& pos, Vec& dir, Vec& perp) {
+  avatar::player* p = avatar::localPlayer();
+  const OrientPos* point = p ? p->pose.findPoint("shootpoint") : nullptr;
+  if (!point) return false;
+  pos = point->pos;
+  dir = point->dir;
+  perp = point->perp;
+  return true;
+}
+
+Bool CameraPlayer(gameCameraPlayer& c) {
+  avatar::player* p = avatar::localPlayer();
+  if (!p) return false;
+  c.previousPosition = p->previousPos;
+  c.yaw = p->yaw;
+  c.pitch = p->pitch;
+  c.size = GameNet.size ? GameNet.size() : 1.0f;
+  if (const OrientPos* head = p->pose.findPoint("head")) {
+    c.head.pos = head->pos;
+    c.head.y = head->perp;
+    c.head.z = head->dir;
+    c.head.x = Cross(head->perp, head->dir);
+  } else {
+    c.head = Matrix(MatrixIdentity.orn(), p->pos());
+  }
+  return true;
+}
+
+void FillAvatars() {
+  GameAvatars.registerClass = RegisterPlayers;
+  GameAvatars.localPlayer = LocalPlayerAt;
+  GameAvatars.listener = Listener;
+  GameAvatars.sendState = [] {
+    if (avatar::player* p = avatar::localPlayer()) p->sendState();
+  };
+  GameAvatars.clearPlayers = [] { avatar::players.clear(); };
+  GameAvatars.removePets = [] {
+    avatar::player* p = avatar::localPlayer();
+    if (p && avatar::avatarPets.removeAll) avatar::avatarPets.removeAll(*p);
+  };
+  gameCamera.hooks.player = CameraPlayer;
+  gameCamera.hooks.setPitch = [](Flt pitch) {
+    if (avatar::player* p = avatar::localPlayer()) p->pitch = pitch;
+  };
+}
+
 } // namespace
 
 void WireGame() {
   FillNet();
   FillStats();
   FillItems();
+  FillAvatars();
 }
 
 void UnwireGame() {
   GameNet = GameNetHook();
   GameStats = GameStatsHook();
   GameItems = GameItemsHook();
+  GameAvatars = GameAvatarsHook();
+  gameCamera.hooks.player = nullptr;
+  gameCamera.hooks.setPitch = nullptr;
   netClient.hooks = netClientHooks();
   playerStatisticsHooks& h = playerStatistics.hooks;
   h.achievementTitle = nullptr;
