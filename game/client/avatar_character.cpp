@@ -222,13 +222,16 @@ Bool character::update() {
     controller.flying(false);
   }
 
-  // A dance plays to its end and fades out; another follows while dancing lasts.
+  updateDance();
+  updateWater();
+  return true;
+}
+
+// A dance plays to its end and fades out; another follows while dancing lasts.
+void character::updateDance() {
   if (dancing && !danceMotion.skel_anim)
     danceMotion.set(pose, assetIds::avatarDance(Int(Random(UInt(assetIds::avatarDances)))));
   if (danceMotion.skel_anim && !danceMotion.updateAuto(1, 1, 0.8f)) danceMotion.clear();
-
-  updateWater();
-  return true;
 }
 
 // Bubbles rise from the head while the avatar is under water; one that

@@ -200,7 +200,8 @@ class character : public ZR::Game::Chr {
 
  protected:
   void drawBody();  // the body tinted with the colour, in the solid pass
-  void updateWater();
+  void updateDance();
+  void updateWater();  // bubbles, splashes, inWater
 
  private:
   ZR::SkelAnim* _locomotion[10] = {};  // bound at build

@@ -1,6 +1,7 @@
 #include "game/client/game_wiring.h"
 
 #include "game/client/asset_ids.h"
+#include "game/client/avatar_peer.h"
 #include "game/client/avatar_player.h"
 #include "game/client/game_camera.h"
 #include "game/client/game_globals.h"
@@ -171,6 +172,7 @@ void FillAvatars() {
   gameCamera.hooks.setPitch = [](Flt pitch) {
     if (avatar::player* p = avatar::localPlayer()) p->pitch = pitch;
   };
+  avatar::installPeers();
 }
 
 } // namespace
@@ -186,6 +188,7 @@ void UnwireGame() {
   GameNet = GameNetHook();
   GameStats = GameStatsHook();
   GameItems = GameItemsHook();
+  avatar::uninstallPeers();
   GameAvatars = GameAvatarsHook();
   gameCamera.hooks.player = nullptr;
   gameCamera.hooks.setPitch = nullptr;

@@ -4,11 +4,12 @@
 // avatar's network object (`GameNet`), the link's calls out to the game
 // states, the popups and the settings, statistics (`GameStats`) with their
 // achievement table, the content tables of `game/items` (`GameItems`), and
-// the local player (`GameAvatars`, and what the game camera asks of it).
+// the local player and the peer avatars (`GameAvatars`, what the game
+// camera asks of the player, the peer link's view of the peers).
 // The windows fill `GameWindows` themselves (game/windows/windows_wiring.h);
 // the link's popups reach them through it, whenever they are filled.
 //
-// Seams whose owner is not built yet (peers, pets, handlers, input,
+// Seams whose owner is not built yet (pets, handlers, input,
 // camera, zones, ambience) stay as they are: null until their owner fills
 // them. `InstallGame` runs this; tests that drive the real parts run it too
 // and put the seams back with `UnwireGame`.

@@ -1,0 +1,133 @@
+// Other players' avatars: placed by the first state, gliding between later
+// ones and running on a quarter interval when a state is late; the pitch
+// bending the upper body within its limits; the name label's distance;
+// the map of peers with joins, appearances and leaves.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "avatar_fixture.h"
+#include "game/client/avatar_peer.h"
+
+namespace ZR::AvatarTest {
+namespace {
+
+using avatar::peer;
+
+class Peers : public Avatars {
+ protected:
+  void TearDown() override {
+    avatar::clearPeers();
+    Avatars::TearDown();
+  }
+  static peerState At(const Vec& pos) {
+    peerState s;
+    s.pos = pos;
+    return s;
+  }
+  void Frame(peer& p) {
+    clock.step();
+    ASSERT_TRUE(p.update());
+  }
+};
+
+TEST_F(Peers, TheFirstStatePlacesLaterOnesGlideAndALateOneRunsOnAQuarter) {
+  peer p;
+  p.introduce(peerIntroduction(), peerNet);
+  p.takeState(At(Vec(10, 0, 10)));
+  Frame(p);
+  EXPECT_EQ(p.pos(), Vec(10, 0, 10));  // at once
+  EXPECT_EQ(p.controller.actor.pos(), Vec(10, 0, 10));
+  for (Int i = 0; i < 6; i++) Frame(p);
+  p.takeState(At(Vec(11, 0, 10)));  // 0.1 s later
+  Frame(p);
+  Flt early = p.pos().x;
+  EXPECT_GT(early, 10);
+  EXPECT_LT(early, 10.5f);
+  for (Int i = 0; i < 3; i++) Frame(p);
+  EXPECT_GT(p.pos().x, early);
+  EXPECT_LT(p.pos().x, 11);
+  for (Int i = 0; i < 30; i++) Frame(p);  // no state comes: a quarter past, then it waits
+  EXPECT_NEAR(p.pos().x, 11.25f, 1e-4f);
+}
+
+// On the ground the pitch bends "bodyU" the other way, brought into
+// (-pi, pi] and held within -0.7..0.5.
+TEST_F(Peers, ThePitchBendsTheUpperBodyWithinItsLimits) {
+  peer p;
+  p.introduce(peerIntroduction(), peerNet);
+  ASSERT_TRUE(p.pose.skeleton);
+  Int bend = p.pose.skeleton->findBoneIndex("bodyU");
+  ASSERT_GE(bend, 0);
+  struct Case {
+    Flt pitch, bent;
+  } cases[] = {{0.3f, -0.3f}, {1.0f, -0.5f}, {2 * PI - 0.3f, 0.3f}, {PI + 0.5f, 0.7f}};
+  for (const Case& c : cases) {
+    p.anim.motion.a1.value = c.pitch;
+    p.lastPoseFrame = 0;
+    p.updatePose();
+    EXPECT_NEAR(p.pose.bones[bend].rot.x, c.bent, 1e-5f) << c.pitch;
+  }
+}
+
+TEST(PeerLabel, ShownNearerThanSeventeenAndAHalf) {
+  EXPECT_FLOAT_EQ(peer::LabelSize(10), 0.04f);
+  EXPECT_TRUE(peer::LabelShown(17));
+  EXPECT_FALSE(peer::LabelShown(20));
+}
+
+struct PetLog {
+  static inline std::vector<std::string> log;
+};
+
+// A peer joins with its look, changes it, and leaves with its pets.
+TEST_F(Peers, JoinAppearanceAndLeave) {
+  PetLog::log.clear();
+  avatar::avatarPetsHook saved = avatar::avatarPets;
+  avatar::avatarPets.add = [](avatar::character&, Int kind) { PetLog::log.push_back(kind ? "+butterfly" : "+bunny"); };
+  avatar::avatarPets.remove = [](avatar::character&, Int kind) { PetLog::log.push_back(kind ? "-butterfly" : "-bunny"); };
+  avatar::avatarPets.removeAll = [](avatar::character&) { PetLog::log.push_back("all"); };
+
+  File f;
+  f.writeMem();
+  SockAddr none;
+  none.save(f);
+  none.save(f);
+  f.put<UInt>(0);
+  Byte key[32] = {}, session[32] = {};
+  f.put(key, 32);
+  f.putStr(Str(u"Ada"));
+  f.put<UInt>(77);
+  f.putSat8(0.5f).putSat8(1).putSat8(0).putSat8(0);
+  f.putByte(3);
+  for (Byte b : {1, 0, 0, 1}) f.putByte(b);
+  f.pos(0);
+  SockAddr at;
+  at.setIPv4(0x0100000A, 5000);
+  peer* p = avatar::peerJoin(at, f, session);
+  ASSERT_TRUE(p);
+  EXPECT_EQ(avatar::avatarPeers.elms(), 1);
+  EXPECT_EQ(Compare(p->name, Str(u"Ada"), true), 0);
+  EXPECT_NEAR(p->size, 0.5f, 0.01f);
+  EXPECT_EQ(p->colour, Vec4(1, 0, 0, 1));
+  EXPECT_EQ(p->tattooImage, assetIds::avatarTattoo(3));
+  EXPECT_TRUE(p->anim.remote);
+
+  File look;
+  look.writeMem();
+  for (Byte b : {0, 0, 1, 0, 0}) look.putByte(b);
+  look.pos(0);
+  avatar::peerAppearance(77, look);
+  EXPECT_FALSE(p->tattooImage.valid());
+
+  avatar::peerLeave(at);
+  EXPECT_EQ(avatar::avatarPeers.elms(), 0);
+  avatar::avatarPets = saved;
+  EXPECT_EQ(PetLog::log,
+            (std::vector<std::string>{"+butterfly", "+bunny", "-butterfly", "+butterfly", "-bunny", "all"}));
+}
+
+} // namespace
+} // namespace ZR::AvatarTest
