@@ -11,11 +11,14 @@
 #include "core/log.h"
 #include "core/time.h"
 #include "game/client/asset_ids.h"
+#include "game/client/avatar_player.h"
 #include "game/client/game_hooks.h"
 #include "math/frustum.h"
 #include "math/random.h"
 #include "mesh/mesh.h"
+#include "renderer/camera.h"
 #include "renderer/draw_queue.h"
+#include "renderer/text_style.h"
 #include "world/game/obj_mesh_draw.h"
 #include "world/object.h"
 
@@ -139,10 +142,22 @@ void peer::drawBlend() {
   character::drawBlend();
 }
 
+void peer::drawName(Flt d) {
+  Vec2 at;
+  if (appear >= 0 || !PosToScreen(pos() + Vec(0, size * LabelLift, 0), at)) return;
+  const Flt k = LabelSize(d);
+  const TextStyle* named = TextStyles.get(assetIds::avatarNameStyle, nullptr, false);
+  if (!named || k <= 0.01f) return;
+  TextStyle style = *named;
+  style.color = Color(Vec4(colour.x, colour.y, colour.z, 1));
+  style.size = Vec2(k, k);
+  style.drawText(at.x, at.y, name());
+}
+
 /******************************************************************************/
 // The peers
 
-Map<SockAddr, peer> avatarPeers{Compare};
+Map<SockAddr, peer>& avatarPeers = *new Map<SockAddr, peer>(Compare);
 
 peer* peerJoin(const SockAddr& net_address, File& introduction, const Byte session_key[32]) {
   peer* p = avatarPeers.get(net_address);
@@ -183,6 +198,15 @@ void updatePeers() {
   avatarPeers.unlock();
 }
 
+void drawPeerNames() {
+  const Vec camera = ActiveCamera.matrix.pos;
+  const Bool player = localPlayer() != nullptr;
+  for (Int i = avatarPeers.elms() - 1; i >= 0; i--) {
+    peer& p = avatarPeers[i];
+    p.drawName(player ? Dist(camera, p.pos()) : 1);
+  }
+}
+
 void clearPeers() { avatarPeers.clear(); }
 
 void installPeers() {
@@ -192,6 +216,7 @@ void installPeers() {
   e.emote = [](peerLink& from, Byte emote) { static_cast<peer&>(from).playEmote(emote); };
   e.dance = [](peerLink& from) { static_cast<peer&>(from).setDancing(true); };
   GameAvatars.update = updatePeers;
+  GameAvatars.drawNames = drawPeerNames;
   GameAvatars.clearPeers = clearPeers;
 }
 

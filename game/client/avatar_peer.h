@@ -57,6 +57,9 @@ class peer : public character, public peerLink {
   void drawBlend() override;
 
   void updatePose();  // at most once a frame, from the smoothed angles
+  // The name above the peer in its colour, smaller with the distance d
+  // from the camera (1 without a local player); none while arriving.
+  void drawName(ZR::Flt d);
 
   // The name label's size at distance d from the camera: (2 - 0.1 d) x
   // 0.04; it is drawn only above 0.01, nearer than 17.5.
@@ -67,8 +70,11 @@ class peer : public character, public peerLink {
   ZR::Bool inView();  // the ball of its draw radius in the view
 };
 
-// The game's peers, by the net address the server names them by.
-extern ZR::Map<ZR::SockAddr, peer> avatarPeers;
+// The game's peers, by the net address the server names them by. Never
+// destroyed: the peer link's view of it (`peerNet`, another file's global)
+// may be destroyed after it at the program's end; the in-world shut
+// empties it.
+extern ZR::Map<ZR::SockAddr, peer>& avatarPeers;
 
 // What the server's peer messages do. join makes the peer and reads its
 // introduction; leave takes it and its pets away; appearance applies a
@@ -82,6 +88,7 @@ void peerAppearance(ZR::UInt peer_id, ZR::File& appearance);  // u8 tattoo, butt
 void installPeers();
 void uninstallPeers();  // the peers gone, the link's view and events empty
 void updatePeers();  // the last first, under the lock
+void drawPeerNames();  // the last first
 void clearPeers();
 
 } // namespace avatar

@@ -40,7 +40,7 @@ Flt DistXZ(const Vec& a, const Vec& b) { return Dist(Vec2(a.x, a.z), Vec2(b.x, b
 } // namespace
 
 playerLinkHook playerLink{SendThroughPeers};
-Game::ObjMapOf<player> players;
+Game::ObjMapOf<player>& players = *new Game::ObjMapOf<player>;
 demoWalkerRecord demoWalker;
 
 player* localPlayer() { return players.map.elms() ? &players.map[0] : nullptr; }

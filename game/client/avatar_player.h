@@ -73,8 +73,10 @@ class player : public character {
   void updateSpeed();
 };
 
-// The world's container of players; element 0 is the local player.
-extern ZR::Game::ObjMapOf<player> players;
+// The world's container of players; element 0 is the local player. Never
+// destroyed: the world (another file's global) reaches it through its
+// class table until its own end.
+extern ZR::Game::ObjMapOf<player>& players;
 player* localPlayer();  // null while there is none
 
 /******************************************************************************/
