@@ -13,6 +13,8 @@
 #include "game/client/asset_ids.h"
 #include "game/client/avatar_player.h"
 #include "game/client/game_hooks.h"
+#include "game/client/net_client.h"
+#include "game/client/net_ids.h"
 #include "math/frustum.h"
 #include "math/random.h"
 #include "mesh/mesh.h"
@@ -209,7 +211,32 @@ void drawPeerNames() {
 
 void clearPeers() { avatarPeers.clear(); }
 
+namespace {
+
+// The server's peer messages, after their id: the peer's net address first
+// (47: the server's number of the peer).
+void OnPeerJoin(File& m) {
+  SockAddr address;
+  address.load(m);
+  peerJoin(address, m, netClient.sessionCipher.key());
+}
+void OnPeerLeave(File& m) {
+  SockAddr address;
+  address.load(m);
+  peerLeave(address);
+}
+void OnAppearance(File& m) {
+  UInt id = m.getT<UInt>();
+  peerAppearance(id, m);
+}
+
+} // namespace
+
 void installPeers() {
+  peerNet.install();
+  netClient.handlers[msgPeerJoin] = OnPeerJoin;
+  netClient.handlers[msgPeerLeave] = OnPeerLeave;
+  netClient.handlers[msgAppearance] = OnAppearance;
   peerNet.peers.attach(avatarPeers);
   peerEvents& e = peerNet.events;
   e.state = [](peerLink& from, const peerState& s) { static_cast<peer&>(from).takeState(s); };
@@ -224,6 +251,8 @@ void uninstallPeers() {
   clearPeers();
   peerNet.peers.detach();
   peerNet.events = peerEvents();
+  netClient.peerLink = netPeerLink();
+  for (Byte id : {msgPeerJoin, msgPeerLeave, msgAppearance, msgPeerState, msgEmote, msgDance}) netClient.handlers[id] = nullptr;
 }
 
 } // namespace avatar

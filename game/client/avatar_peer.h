@@ -83,8 +83,10 @@ peer* peerJoin(const ZR::SockAddr& net_address, ZR::File& introduction, const ZR
 void peerLeave(const ZR::SockAddr& net_address);
 void peerAppearance(ZR::UInt peer_id, ZR::File& appearance);  // u8 tattoo, butterfly 1, 2, 3, bunny
 
-// Joins the peers to the link (states, emotes and dances go to the peer
-// avatars) and the shell's seams (their update and drawing, the clear).
+// Joins the peers to the link: the peer link installed on the game's link,
+// the server's peer messages (22 join, 23 leave, 47 appearance) handled,
+// states, emotes and dances delivered to the peer avatars; and to the
+// shell's seams (their update, their names, the clear).
 void installPeers();
 void uninstallPeers();  // the peers gone, the link's view and events empty
 void updatePeers();  // the last first, under the lock

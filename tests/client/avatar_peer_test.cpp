@@ -10,6 +10,9 @@
 
 #include "avatar_fixture.h"
 #include "game/client/avatar_peer.h"
+#include "game/client/game_wiring.h"
+#include "game/client/net_client.h"
+#include "tools/world_server/game_wire.h"
 
 namespace ZR::AvatarTest {
 namespace {
@@ -82,48 +85,52 @@ struct PetLog {
   static inline std::vector<std::string> log;
 };
 
-// A peer joins with its look, changes it, and leaves with its pets.
-TEST_F(Peers, JoinAppearanceAndLeave) {
+// The server's peer messages through the game's link, written by the
+// stand-in server's own writers: a peer joins with its look, changes it,
+// and leaves with its pets.
+TEST_F(Peers, JoinAppearanceAndLeaveFromTheServer) {
   PetLog::log.clear();
+  WireGame();
   avatar::avatarPetsHook saved = avatar::avatarPets;
   avatar::avatarPets.add = [](avatar::character&, Int kind) { PetLog::log.push_back(kind ? "+butterfly" : "+bunny"); };
   avatar::avatarPets.remove = [](avatar::character&, Int kind) { PetLog::log.push_back(kind ? "-butterfly" : "-bunny"); };
   avatar::avatarPets.removeAll = [](avatar::character&) { PetLog::log.push_back("all"); };
 
-  File f;
-  f.writeMem();
-  SockAddr none;
-  none.save(f);
-  none.save(f);
-  f.put<UInt>(0);
-  Byte key[32] = {}, session[32] = {};
-  f.put(key, 32);
-  f.putStr(Str(u"Ada"));
-  f.put<UInt>(77);
-  f.putSat8(0.5f).putSat8(1).putSat8(0).putSat8(0);
-  f.putByte(3);
-  for (Byte b : {1, 0, 0, 1}) f.putByte(b);
-  f.pos(0);
   SockAddr at;
   at.setIPv4(0x0100000A, 5000);
-  peer* p = avatar::peerJoin(at, f, session);
-  ASSERT_TRUE(p);
-  EXPECT_EQ(avatar::avatarPeers.elms(), 1);
-  EXPECT_EQ(Compare(p->name, Str(u"Ada"), true), 0);
-  EXPECT_NEAR(p->size, 0.5f, 0.01f);
-  EXPECT_EQ(p->colour, Vec4(1, 0, 0, 1));
-  EXPECT_EQ(p->tattooImage, assetIds::avatarTattoo(3));
-  EXPECT_TRUE(p->anim.remote);
+  GameWire::PeerIntro intro;
+  intro.avatar.name = u"Ada";
+  intro.avatar.player_id = 77;
+  intro.avatar.size = 0.5f;
+  intro.avatar.colour = Vec(1, 0, 0);
+  intro.avatar.look.tattoo = 3;
+  intro.avatar.look.butterfly1 = true;
+  intro.avatar.look.bunny = true;
+  auto handle = [](auto put) {
+    File f;
+    f.writeMem();
+    put(f);
+    f.pos(0);
+    netClient.handle(f);
+  };
+  handle([&](File& f) { GameWire::PutPeerJoin(f, at, intro); });
+  ASSERT_EQ(avatar::avatarPeers.elms(), 1);
+  peer& p = avatar::avatarPeers[0];
+  EXPECT_EQ(Compare(p.name, Str(u"Ada"), true), 0);
+  EXPECT_EQ(p.peerId, 77u);
+  EXPECT_NEAR(p.size, 0.5f, 0.01f);
+  EXPECT_EQ(p.colour, Vec4(1, 0, 0, 1));
+  EXPECT_EQ(p.tattooImage, assetIds::avatarTattoo(3));
+  EXPECT_TRUE(p.anim.remote);
 
-  File look;
-  look.writeMem();
-  for (Byte b : {0, 0, 1, 0, 0}) look.putByte(b);
-  look.pos(0);
-  avatar::peerAppearance(77, look);
-  EXPECT_FALSE(p->tattooImage.valid());
+  GameWire::Appearance look;
+  look.butterfly2 = true;  // tattoo 0, bunny gone
+  handle([&](File& f) { GameWire::PutAppearanceOf(f, 77, look); });
+  EXPECT_FALSE(p.tattooImage.valid());
 
-  avatar::peerLeave(at);
+  handle([&](File& f) { GameWire::PutPeerLeave(f, at); });
   EXPECT_EQ(avatar::avatarPeers.elms(), 0);
+  UnwireGame();
   avatar::avatarPets = saved;
   EXPECT_EQ(PetLog::log,
             (std::vector<std::string>{"+butterfly", "+bunny", "-butterfly", "+butterfly", "-bunny", "all"}));
