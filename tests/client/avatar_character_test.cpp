@@ -7,7 +7,11 @@
 #include <vector>
 
 #include "avatar_fixture.h"
+#include "game/client/zone_manager.h"
 #include "mesh/mesh.h"
+#include "renderer/draw_lists.h"
+#include "renderer/light.h"
+#include "world/game/draw_scene.h"
 #include "world/game/point_obj.h"
 
 namespace ZR::AvatarTest {
@@ -221,6 +225,49 @@ TEST_F(AvatarCharacter, RunningStepsStandingStill) {
     steps += !Playing(a).empty();
   }
   EXPECT_EQ(steps, 4);
+}
+
+/******************************************************************************/
+// Drawing
+
+class AvatarDrawing : public WorldTest::WithDrawScene<Avatars> {};
+
+// The body goes into the skinned solid list with the avatar's own tinted
+// material and its colour as highlight; at night (after 19, before 8) a
+// light circles the avatar two units out and two up, never by day.
+TEST_F(AvatarDrawing, TheTintedBodyAndTheNightLight) {
+  character a;
+  Stand(a, 0, 6);  // ahead of the camera
+  scene.prepare(*a.mesh);
+  Vec4 c(0.2f, 0.6f, 1, 1);
+  a.setColour(c);
+  const Flt saved_clock = zoneManager.clock;
+  struct Case {
+    Flt hour;
+    Bool light;
+  } cases[] = {{22, true}, {12, false}, {7.5f, true}, {19, false}};
+  for (const Case& k : cases) {
+    zoneManager.clock = k.hour;
+    DrawListsClear();
+    FrameLights.clear();
+    EXPECT_EQ(a.drawPrepare(), 0u) << k.hour;  // no water, no tattoo
+    EXPECT_EQ(MaterialOverride, nullptr);
+    const DrawListsClass& l = DrawLists;
+    ASSERT_EQ(l.solid_skel.materials.elms(), 1) << k.hour;
+    EXPECT_EQ(l.solid_skel.materials[0].material, &a.material);
+    ASSERT_GE(l.skel_records.elms(), 1);
+    EXPECT_EQ(l.skel_records[0].highlight, Color(a.colour));
+    ASSERT_EQ(FrameLights.elms(), k.light ? 1 : 0) << k.hour;
+    if (k.light) {
+      const Vec d = FrameLights[0].sqr.pos - a.controller.actor.pos();
+      EXPECT_NEAR(d.y, 2, 1e-4f);
+      EXPECT_NEAR(Vec2(d.x, d.z).length(), 2, 1e-4f);
+      EXPECT_FLOAT_EQ(FrameLights[0].sqr.range, 4);
+    }
+  }
+  zoneManager.clock = saved_clock;
+  DrawListsClear();
+  FrameLights.clear();
 }
 
 /******************************************************************************/
