@@ -121,6 +121,8 @@ struct avatarPetsHook {
   // owner's found from the end of the pool.
   void (*remove)(character& owner, ZR::Int kind) = nullptr;
   void (*removeAll)(character& owner) = nullptr;  // every pet of the owner
+  void (*update)() = nullptr;  // every pet's frame, after the peers'
+  void (*draw)() = nullptr;    // every pet, in the solid pass after the peers
 };
 extern avatarPetsHook avatarPets;
 

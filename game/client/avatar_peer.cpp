@@ -198,15 +198,34 @@ void updatePeers() {
   avatarPeers.lock();
   for (Int i = avatarPeers.elms() - 1; i >= 0; i--) avatarPeers[i].update();
   avatarPeers.unlock();
+  if (avatarPets.update) avatarPets.update();
+}
+
+void drawPeers(Int mode) {
+  if (mode != 5 && mode != 9 && mode != 10 && mode != 16) return;
+  avatarPeers.lock();
+  for (Int i = avatarPeers.elms() - 1; i >= 0; i--) {
+    peer& p = avatarPeers[i];
+    switch (mode) {
+      case 5: p.drawOverlay(); break;
+      case 9: p.drawBlend(); break;
+      case 10: p.drawShadow(); break;
+      default: p.drawPrepare(); break;
+    }
+  }
+  avatarPeers.unlock();
+  if (mode == 16 && avatarPets.draw) avatarPets.draw();
 }
 
 void drawPeerNames() {
   const Vec camera = ActiveCamera.matrix.pos;
   const Bool player = localPlayer() != nullptr;
+  avatarPeers.lock();
   for (Int i = avatarPeers.elms() - 1; i >= 0; i--) {
     peer& p = avatarPeers[i];
     p.drawName(player ? Dist(camera, p.pos()) : 1);
   }
+  avatarPeers.unlock();
 }
 
 void clearPeers() { avatarPeers.clear(); }
@@ -243,6 +262,7 @@ void installPeers() {
   e.emote = [](peerLink& from, Byte emote) { static_cast<peer&>(from).playEmote(emote); };
   e.dance = [](peerLink& from) { static_cast<peer&>(from).setDancing(true); };
   GameAvatars.update = updatePeers;
+  GameAvatars.draw = drawPeers;
   GameAvatars.drawNames = drawPeerNames;
   GameAvatars.clearPeers = clearPeers;
 }

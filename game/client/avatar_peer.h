@@ -89,8 +89,11 @@ void peerAppearance(ZR::UInt peer_id, ZR::File& appearance);  // u8 tattoo, butt
 // shell's seams (their update, their names, the clear).
 void installPeers();
 void uninstallPeers();  // the peers gone, the link's view and events empty
-void updatePeers();  // the last first, under the lock
-void drawPeerNames();  // the last first
+void updatePeers();  // the last first, under the lock; then the pets
+// The peers' part of a render mode: 5 overlays, 9 blends, 10 shadows, 16
+// the solid pass (then the pets); the last first, under the lock.
+void drawPeers(ZR::Int mode);
+void drawPeerNames();  // the last first, under the lock
 void clearPeers();
 
 } // namespace avatar

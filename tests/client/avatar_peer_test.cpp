@@ -12,6 +12,8 @@
 #include "game/client/avatar_peer.h"
 #include "game/client/game_wiring.h"
 #include "game/client/net_client.h"
+#include "renderer/draw_lists.h"
+#include "world/game/draw_scene.h"
 #include "tools/world_server/game_wire.h"
 
 namespace ZR::AvatarTest {
@@ -73,6 +75,51 @@ TEST_F(Peers, ThePitchBendsTheUpperBodyWithinItsLimits) {
     p.updatePose();
     EXPECT_NEAR(p.pose.bones[bend].rot.x, c.bent, 1e-5f) << c.pitch;
   }
+}
+
+class PeerDrawing : public WorldTest::WithDrawScene<Avatars> {
+ protected:
+  static peerState At(const Vec& pos) {
+    peerState s;
+    s.pos = pos;
+    return s;
+  }
+  void TearDown() override {
+    avatar::clearPeers();
+    DrawListsClear();
+    WithDrawScene<Avatars>::TearDown();
+  }
+};
+
+// The render callback's solid and shadow passes draw the peers: not while
+// one arrives, then its body tinted with its own colour.
+TEST_F(PeerDrawing, APeerShowsOnceArrived) {
+  SockAddr at;
+  at.setIPv4(0x0100000A, 5000);
+  peer& p = *avatar::avatarPeers.get(at);
+  peerIntroduction intro;
+  intro.colour = Vec(0, 1, 0);
+  p.introduce(intro, peerNet);
+  scene.prepare(*p.mesh);
+  p.takeState(At(Vec(0, -0.5f, 6)));
+  clock.step();
+  p.update();
+  struct Case {
+    Flt appear;
+    Int bodies;
+  } cases[] = {{2, 0}, {-0.1f, 1}};
+  for (const Case& c : cases) {
+    p.appear = c.appear;
+    DrawListsClear();
+    avatar::drawPeers(16);
+    avatar::drawPeers(10);
+    EXPECT_EQ(DrawLists.solid_skel.materials.elms(), c.bodies) << c.appear;
+    EXPECT_EQ(DrawLists.shadow_skel.poses.elms(), c.bodies) << c.appear;
+    if (c.bodies) {
+      EXPECT_EQ(DrawLists.solid_skel.materials[0].material, &p.material);
+    }
+  }
+  EXPECT_EQ(p.material.color, Vec4(0, 1, 0, 1));
 }
 
 TEST(PeerLabel, ShownNearerThanSeventeenAndAHalf) {
