@@ -120,6 +120,11 @@ inline const UID avatarMaterial{0x93BFC822, 0x10C04A61, 0x87449B74, 0xA48E09ED};
 inline const UID avatarBubbles{0xBE9AC134, 0xD2824AFD, 0x8813DB0B, 0xAC9A2816};
 inline const UID avatarNameStyle{0x264CE0C7, 0x479A406C, 0x84C5562B, 0x1C872C22};
 inline const UID demoRoute{0x9E3526A6, 0x05AD4ED7, 0xBE5F8202, 0x57059D86};
+// A peer's arrival: the materials of its two turning beams and the
+// template of the particles rising round it.
+inline const UID beamMaterialInner{0x7C58251E, 0x31DE4EF5, 0xABD44D81, 0x208635BE};
+inline const UID beamMaterialOuter{0x71652F7A, 0x5A1146C3, 0xBDA689A2, 0x93E00A82};
+inline const UID arrivalParticles{0xA7C685DE, 0xBF5849FA, 0xB85C6F18, 0xF1770AB0};
 
 // The id of an asset of a large family, from its name ("catalogue/sound/17"):
 // the MD5 digest of the name's bytes as the id's 16 bytes. Names are ours

@@ -141,13 +141,17 @@ void character::create(Object& t) {
   build();
 }
 
-void character::build() {
-  if (Object* t = Objects.get(assetIds::avatarBubbles, nullptr, false)) {
+void character::ParticlesFrom(const UID& templ, Particles& out) {
+  if (Object* t = Objects.get(templ, nullptr, false)) {
     Game::ObjParticles from;
     from.create(*t);
-    bubbles = from.particles;
-    bubbles.matrix = MatrixIdentity;
+    out = from.particles;
+    out.matrix = MatrixIdentity;
   }
+}
+
+void character::build() {
+  ParticlesFrom(assetIds::avatarBubbles, bubbles);
   bubbles.source(pose.findPoint("head"));
   bubbles.reborn = false;  // only under water
   for (Int g = 1; g <= Groups; g++) {

@@ -201,6 +201,9 @@ class character : public ZR::Game::Chr {
   static ZR::Int EmoteAnimation(ZR::Int emote);
 
  protected:
+  // A copy of the particles an object template describes, at the identity
+  // matrix; empty when the template is missing.
+  static void ParticlesFrom(const ZR::UID& templ, ZR::Particles& out);
   void drawBody();  // the body tinted with the colour, in the solid pass
   void updateDance();
   void updateWater();  // bubbles, splashes, inWater

@@ -59,6 +59,9 @@ void peer::introduce(const peerIntroduction& intro, peerNetwork& network) {
   controller.actor.obj(this);
   build();
   peerLink::introduce(network, intro);  // logs the meeting and links
+  beamMaterialInner.require(assetIds::beamMaterialInner);
+  beamMaterialOuter.require(assetIds::beamMaterialOuter);
+  ParticlesFrom(assetIds::arrivalParticles, appearParticles);
   appearParticles.source(&arrival);
   setTattoo(intro.tattoo);
   setButterfly1(intro.butterfly[0]);
@@ -122,7 +125,45 @@ UInt peer::drawPrepare() {
     updatePose();
     if (appear < 0) drawBody();
   }
+  if (appear > 0) drawArrival();
   return 0x600;
+}
+
+void peer::buildBeams() {
+  for (Int i = 0; i < 2; i++) {
+    Mesh& m = i ? beamOuter : beamInner;
+    m.create(1);
+    m.parts[0].base.createTube(Tube(i ? 1.1f : 1.0f, 1, Vec(0, 0, 0), Vec(0, 1, 0)),
+                               MeshComponent(COMP_NORMAL | COMP_TANGENT | COMP_TEXCOORD0));
+    m.setBox();
+  }
+}
+
+void peer::drawArrival() {
+  if (!beamInner.parts.elms()) {
+    buildBeams();
+    beamInner.setRender();
+    beamOuter.setRender();
+  }
+  const Flt t = Time.gameTime();
+  const struct {
+    Mesh* mesh;
+    Material* material;
+    Flt turn;
+  } beams[2] = {{&beamInner, beamMaterialInner(), 4}, {&beamOuter, beamMaterialOuter(), -2}};
+  for (const auto& b : beams) {
+    if (!b.material) continue;
+    b.material->color.w = appear * 0.5f;
+    Matrix m;
+    m.Matrix3::setRotateY(b.turn * t);
+    m.x *= 0.3f;
+    m.y *= size;
+    m.z *= 0.3f;
+    m.pos = pos() + Vec(0, 0.5f, 0);
+    MaterialOverride = b.material;
+    b.mesh->draw(m);
+    MaterialOverride = nullptr;
+  }
 }
 
 void peer::drawShadow() {

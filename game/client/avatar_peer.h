@@ -23,6 +23,7 @@
 // first, under its lock.
 
 #include "core/map.h"
+#include "mesh/mesh.h"
 #include "game/client/avatar_character.h"
 #include "game/client/peer_link.h"
 
@@ -36,6 +37,8 @@ class peer : public character, public peerLink {
   ZR::UInt lastPoseFrame = 0; // the frame the pose was last made in
   ZR::Particles appearParticles;  // emitted from `arrival` while arriving
   ZR::OrientPos arrival;          // the peer's position, pointing up
+  ZR::Mesh beamInner, beamOuter;  // the arrival's two turning tubes, made at their first draw
+  ZR::MaterialPtr beamMaterialInner, beamMaterialOuter;  // shared: their alpha follows the arrival
 
   peer();
   ~peer() = default;
@@ -57,6 +60,13 @@ class peer : public character, public peerLink {
   void drawBlend() override;
 
   void updatePose();  // at most once a frame, from the smoothed angles
+  // Tubes of radius 1 and 1.1, height 1, round the y axis; their buffers
+  // and techniques are made at their first draw.
+  void buildBeams();
+  // While arriving: the beams fading with `appear`, the inner one turning
+  // at 4 radians a second of game time, the outer at -2, both as tall as
+  // the peer and 0.3 wide.
+  void drawArrival();
   // The name above the peer in its colour, smaller with the distance d
   // from the camera (1 without a local player); none while arriving.
   void drawName(ZR::Flt d);

@@ -91,8 +91,9 @@ class PeerDrawing : public WorldTest::WithDrawScene<Avatars> {
   }
 };
 
-// The render callback's solid and shadow passes draw the peers: not while
-// one arrives, then its body tinted with its own colour.
+// The render callback's solid and shadow passes draw the peers: while one
+// arrives its two beams fading with the arrival, then its body tinted with
+// its own colour.
 TEST_F(PeerDrawing, APeerShowsOnceArrived) {
   SockAddr at;
   at.setIPv4(0x0100000A, 5000);
@@ -101,18 +102,25 @@ TEST_F(PeerDrawing, APeerShowsOnceArrived) {
   intro.colour = Vec(0, 1, 0);
   p.introduce(intro, peerNet);
   scene.prepare(*p.mesh);
+  p.buildBeams();
+  scene.prepare(p.beamInner);
+  scene.prepare(p.beamOuter);
   p.takeState(At(Vec(0, -0.5f, 6)));
   clock.step();
   p.update();
   struct Case {
     Flt appear;
-    Int bodies;
-  } cases[] = {{2, 0}, {-0.1f, 1}};
+    Int bodies, beams;
+  } cases[] = {{2, 0, 2}, {0.5f, 0, 2}, {-0.1f, 1, 0}};
   for (const Case& c : cases) {
     p.appear = c.appear;
     DrawListsClear();
     avatar::drawPeers(16);
     avatar::drawPeers(10);
+    EXPECT_EQ(DrawLists.statics.elms() + DrawLists.solid.elms(), c.beams) << c.appear;
+    if (c.beams) {
+      EXPECT_FLOAT_EQ(p.beamMaterialOuter->color.w, c.appear * 0.5f);
+    }
     EXPECT_EQ(DrawLists.solid_skel.materials.elms(), c.bodies) << c.appear;
     EXPECT_EQ(DrawLists.shadow_skel.poses.elms(), c.bodies) << c.appear;
     if (c.bodies) {

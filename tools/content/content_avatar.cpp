@@ -229,19 +229,28 @@ Param IntParam(CChar* name, Int v) {
   return p;
 }
 
-// Small rising bubbles that live a second and a half.
-Memc<Byte> BubblesTemplate() {
+// Particles from a point: count, radius, life and rising speed.
+Memc<Byte> ParticlesTemplate(Int elements, Flt radius, Flt life, Flt rise, Flt spread) {
   OldTemplate t;
   t.version = 6;
-  t.params = {IntParam(u"Elements", 12),         RealParam(u"Radius", 0.03f), RealParam(u"Life", 1.5f),
-              RealParam(u"Life Random", 0.5f),    RealParam(u"Initial Velocity Y", 0.8f),
-              RealParam(u"Random Velocity", 0.1f), IntParam(u"Source Shape", 1)};
+  t.params = {IntParam(u"Elements", elements),   RealParam(u"Radius", radius), RealParam(u"Life", life),
+              RealParam(u"Life Random", life / 3), RealParam(u"Initial Velocity Y", rise),
+              RealParam(u"Random Velocity", spread), IntParam(u"Source Shape", 1)};
   t.param_enums.resize(t.params.size());
   File f;
   f.writeMem();
   f.put("OBJ", 4);
   SaveOldTemplate(f, t);
   return FileBytes(f);
+}
+
+// A beam's material: a blended colour whose alpha the arrival sets.
+Memc<Byte> BeamMaterial(const Vec4& color) {
+  MaterialSource m;
+  m.color = color;
+  m.glow = 1;
+  m.technique = 5;  // blended
+  return MaterialFile(m);
 }
 
 // A square round the world's spawn point, walked round and round.
@@ -277,7 +286,10 @@ Bool AddAvatarContent(PakWriter& pak, Str8& error) {
   if (!AddEntry(pak, IdPath(avatarSkeleton), skel_file, error) || !AddEntry(pak, IdPath(playerMesh), body, error) ||
       !AddEntry(pak, IdPath(playerTemplate), TemplateFile(playerMesh, UID(), objPlayerType, "OBJ_PLAYER"), error) ||
       !AddEntry(pak, IdPath(avatarMaterial), MaterialFile(m), error) ||
-      !AddEntry(pak, IdPath(avatarBubbles), BubblesTemplate(), error) ||
+      !AddEntry(pak, IdPath(avatarBubbles), ParticlesTemplate(12, 0.03f, 1.5f, 0.8f, 0.1f), error) ||
+      !AddEntry(pak, IdPath(arrivalParticles), ParticlesTemplate(40, 0.05f, 1.0f, 1.5f, 0.5f), error) ||
+      !AddEntry(pak, IdPath(beamMaterialInner), BeamMaterial(Vec4(0.8f, 0.9f, 1, 0.5f)), error) ||
+      !AddEntry(pak, IdPath(beamMaterialOuter), BeamMaterial(Vec4(0.4f, 0.6f, 1, 0.5f)), error) ||
       !AddEntry(pak, IdPath(avatarNameStyle), TextStyleBytes(TextStyleParams(), Str(u"Gui/Default.font"), 4), error))
     return false;
   for (Int i = 0; i < avatarLocomotionAnims; i++)
