@@ -96,7 +96,8 @@ TEST_F(ContentPaks, SoundsDecodeForTheirWholeLength) {
 
 // What the avatars load by id: the skeleton with the bone and points they
 // name, the animations (the run and walk cycles with their steps), the 48
-// sounds, the tattoos, the bubbles' template and the demo route.
+// sounds, the tattoos, the particle templates, the materials and the demo
+// route.
 TEST_F(ContentPaks, AvatarAssetsLoadAsTheAvatarsNameThem) {
   Skeleton skel;
   ASSERT_TRUE(skel.load(assetIds::avatarSkeleton.asFileName()));
@@ -122,9 +123,13 @@ TEST_F(ContentPaks, AvatarAssetsLoadAsTheAvatarsNameThem) {
     EXPECT_GT(s.length(), 0.05f) << i;
   }
   for (Int i = 1; i <= assetIds::avatarTattoos; i++) EXPECT_TRUE(FileExists(assetIds::avatarTattoo(i).asFileName())) << i;
-  Object bubbles;
-  ASSERT_TRUE(bubbles.load(assetIds::avatarBubbles.asFileName()));
-  EXPECT_TRUE(bubbles.findParam(u"Elements"));
+  for (const UID* id : {&assetIds::avatarBubbles, &assetIds::arrivalParticles}) {
+    Object particles;
+    ASSERT_TRUE(particles.load(id->asFileName()));
+    EXPECT_TRUE(particles.findParam(u"Elements"));
+  }
+  for (const UID* id : {&assetIds::avatarMaterial, &assetIds::beamMaterialInner, &assetIds::beamMaterialOuter})
+    EXPECT_TRUE(FileExists(id->asFileName()));
   Waypoint route;
   ASSERT_TRUE(route.load(assetIds::world.asFileName() + u"/Waypoint/" + assetIds::demoRoute.asFileName()));
   EXPECT_EQ(route.points.elms(), 4);
