@@ -202,7 +202,9 @@ void peer::drawName(Flt d) {
 
 Map<SockAddr, peer>& avatarPeers = *new Map<SockAddr, peer>(Compare);
 
+// A second introduction of the same address starts the peer afresh.
 peer* peerJoin(const SockAddr& net_address, File& introduction, const Byte session_key[32]) {
+  if (peer* old = avatarPeers.find(net_address)) avatarPeers.removeData(old);
   peer* p = avatarPeers.get(net_address);
   if (!p) return nullptr;
   if (!p->readIntroduction(introduction, session_key, peerNet)) {

@@ -169,6 +169,7 @@ TEST_F(Peers, JoinAppearanceAndLeaveFromTheServer) {
     netClient.handle(f);
   };
   handle([&](File& f) { GameWire::PutPeerJoin(f, at, intro); });
+  handle([&](File& f) { GameWire::PutPeerJoin(f, at, intro); });  // again: the peer starts afresh
   ASSERT_EQ(avatar::avatarPeers.elms(), 1);
   peer& p = avatar::avatarPeers[0];
   EXPECT_EQ(Compare(p.name, Str(u"Ada"), true), 0);
@@ -187,8 +188,8 @@ TEST_F(Peers, JoinAppearanceAndLeaveFromTheServer) {
   EXPECT_EQ(avatar::avatarPeers.elms(), 0);
   UnwireGame();
   avatar::avatarPets = saved;
-  EXPECT_EQ(PetLog::log,
-            (std::vector<std::string>{"+butterfly", "+bunny", "-butterfly", "+butterfly", "-bunny", "all"}));
+  EXPECT_EQ(PetLog::log, (std::vector<std::string>{"+butterfly", "+bunny", "all", "+butterfly", "+bunny", "-butterfly",
+                                                  "+butterfly", "-bunny", "all"}));
 }
 
 } // namespace
