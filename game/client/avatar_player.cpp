@@ -1,17 +1,15 @@
 // The local player: creation from the account, the frame's update (bounds,
 // ground speed, statistics), drawing, the messages it sends, the grab, and
-// the demo walk.
+// the demo route.
 //
-// Sections: player | messages | grab | demo walk
+// Sections: player | messages | grab | demo route
 
 #include "game/client/avatar_player.h"
 
-#include "app/keyboard.h"
-#include "app/mouse.h"
 #include "core/file.h"
 #include "core/time.h"
 #include "game/client/asset_ids.h"
-#include "game/client/config.h"
+#include "game/client/demo_walk.h"
 #include "game/client/game_hooks.h"
 #include "game/client/net_client.h"
 #include "game/client/net_ids.h"
@@ -41,7 +39,6 @@ Flt DistXZ(const Vec& a, const Vec& b) { return Dist(Vec2(a.x, a.z), Vec2(b.x, b
 
 playerLinkHook playerLink{SendThroughPeers};
 Game::ObjMapOf<player>& players = *new Game::ObjMapOf<player>;
-demoWalkerRecord demoWalker;
 
 player* localPlayer() { return players.map.elms() ? &players.map[0] : nullptr; }
 
@@ -60,6 +57,7 @@ void player::create(Object& t) {
   Vec4 c(own.colour.x, own.colour.y, own.colour.z, 1);
   setColour(c);
   setTattoo(own.tattoo);
+  loadDemoRoute();
   if (avatarPets.add) {
     for (Bool b : {own.butterfly1, own.butterfly2, own.butterfly3})
       if (b) avatarPets.add(*this, PetButterfly);
@@ -189,69 +187,7 @@ void player::releaseGrab() {
 }
 
 /******************************************************************************/
-// Demo walk
-
-Int demoWalkerRecord::nearest(const Vec& pos) const {
-  if (!route) return -1;
-  Int best = -1;
-  Flt best_d = 0;
-  for (Int i = 0; i < route->elms(); i++) {
-    Flt d = Dist2(pos, (*route)[i]);
-    if (best < 0 || d < best_d) {
-      best = i;
-      best_d = d;
-    }
-  }
-  return best;
-}
-
-void demoWalkerRecord::stop(player& p) {
-  active = false;
-  p.autoWalk = false;
-  p.stopMoving();
-}
-
-Bool demoWalkerRecord::update(player& p, Flt now, const Vec2& mouse, Bool buttons, Bool escape) {
-  if (!active) {
-    if (Dist(mouse, lastMouse) > 0.1f || buttons) lastInputTime = now;
-    lastMouse = mouse;
-    if (now - lastInputTime > IdleTime && route && route->elms()) {
-      active = true;
-      lastPos = p.pos();
-      lastCheckTime = now;
-      index = nearest(p.pos());
-      p.autoWalk = true;
-      p.moveTo((*route)[index]);
-    }
-    return false;
-  }
-  if (escape) {
-    stop(p);
-    return true;
-  }
-  if (!route || !route->elms()) {
-    stop(p);
-    return false;
-  }
-  if (index >= route->elms()) index = 0;
-  if (DistXZ(p.pos(), (*route)[index]) < Reach) {
-    index = (index + 1) % route->elms();
-    p.moveTo((*route)[index]);
-  }
-  if (now - lastCheckTime >= CheckPeriod) {
-    lastCheckTime = now;
-    if (Dist(p.pos(), lastPos) >= 1) lastPos = p.pos();
-  }
-  return false;
-}
-
-void demoWalkerRecord::update() {
-  player* p = localPlayer();
-  if (!config.DemoMode || !p) return;
-  if (!route) loadDemoRoute();
-  Bool buttons = Mouse.on(0) || Mouse.on(1);
-  if (update(*p, Time.realTime(), Mouse.position, buttons, Keyboard.pushed(KB_ESC))) Keyboard.eat(KB_ESC);
-}
+// Demo route
 
 namespace {
 Memc<Vec> DemoRoutePoints;
@@ -264,5 +200,7 @@ void loadDemoRoute() {
     for (const Waypoint::Point& p : w->points) DemoRoutePoints.New() = p.pos;
   demoWalker.route = &DemoRoutePoints;
 }
+
+const Memc<Vec>& demoRoute() { return DemoRoutePoints; }
 
 } // namespace avatar

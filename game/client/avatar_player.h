@@ -6,8 +6,8 @@
 // ground speed chosen by the ground under the feet, the playable square
 // (0..3820 on x and z), the state sent to the server and the other players
 // ten times a second, emotes and dances announced to them, the grab of a
-// world item being moved, the swimming and walking statistics, and an
-// unattended demo walk.
+// world item being moved, the swimming and walking statistics, and the
+// route of the unattended demo walk.
 //
 // Slots overridden: 0 create, 13 update, 14 drawPrepare (nothing at all in
 // fly mode), 39 setDancing (also tells the others).
@@ -79,36 +79,10 @@ class player : public character {
 extern ZR::Game::ObjMapOf<player>& players;
 player* localPlayer();  // null while there is none
 
-/******************************************************************************/
-// The demo walk: after a minute without mouse input, while the setting
-// "DemoMode" is on, the local player walks a route by itself, from the
-// route point nearest to it, round and round, until Escape.
-struct demoWalkerRecord {
-  static constexpr ZR::Flt IdleTime = 60, Reach = 2, CheckPeriod = 5;
-
-  const ZR::Memc<ZR::Vec>* route = nullptr;  // null or empty: no walk
-  ZR::Bool active = false;
-  ZR::Flt lastInputTime = 0;
-  ZR::Vec2 lastMouse{0, 0};
-  ZR::Int index = 0;  // the route point walked to
-  ZR::Vec lastPos{0, 0, 0};
-  ZR::Flt lastCheckTime = 0;
-
-  // One frame at time now with this frame's mouse position, whether the
-  // left or right button is held and whether Escape was pushed; true when
-  // it took the Escape key.
-  ZR::Bool update(player& p, ZR::Flt now, const ZR::Vec2& mouse, ZR::Bool buttons, ZR::Bool escape);
-  // The same from the real input while the setting "DemoMode" is on, the
-  // route read on first use; eats Escape when it took it.
-  void update();
-  void stop(player& p);
-  // The route point nearest to pos (the earlier on a tie); -1 without one.
-  ZR::Int nearest(const ZR::Vec& pos) const;
-};
-extern demoWalkerRecord demoWalker;
-
-// The demo route: the points of the waypoint `assetIds::demoRoute` in the
-// world's "Waypoint/" folder (none when it is missing).
+// The demo walk's route (demo_walk.h): the points of the waypoint
+// `assetIds::demoRoute` in the world's "Waypoint/" folder, read again at
+// each spawn of the local player; none when it is missing.
 void loadDemoRoute();
+const ZR::Memc<ZR::Vec>& demoRoute();
 
 } // namespace avatar

@@ -21,10 +21,16 @@
 
 namespace ZR {
 class Image;
+class TextLine;
 namespace Game {
+class Chr;
 class Obj;
 }
-} // namespace ZR
+}
+
+// What a world object that the player's pointer hits is to the player's
+// clicks (`GameItems.pickKind`).
+enum GamePick : ZR::Int { PickNone, PickBlueprint, PickNpc, PickPortal };
 
 struct GameNetHook {
   void (*start)() = nullptr;             // binds the UDP socket, enters the connect state
@@ -78,6 +84,28 @@ struct GameWindowsHook {
   void (*buildMenuUpdate)() = nullptr;
   void (*draw)() = nullptr;  // HUD, the quest editor's dialogs, the quest editor, the quest runtime
   void (*screenResized)() = nullptr;  // the login menu and the HUD laid out again
+  // The player's input. Escape closes the top popup, else steps an open
+  // in-game menu back, else closes the top game window, else opens the
+  // menu: each close answers false when it had nothing to close.
+  void (*notice)(const ZR::Str& text) = nullptr;  // the fading notice
+  ZR::Bool (*questDialogue)() = nullptr;           // a quest dialogue runs: the player's input waits
+  ZR::Bool (*menuShown)() = nullptr;               // the in-game menu
+  void (*menuOpen)() = nullptr;
+  void (*menuBack)() = nullptr;
+  ZR::Bool (*closeTopPopup)() = nullptr;
+  ZR::Bool (*closeTopWindow)() = nullptr;
+  ZR::TextLine* (*chatLine)() = nullptr;  // the chat window's input line; null: no chat window
+  void (*chatSend)() = nullptr;           // the chat window sends what its line holds
+  ZR::Bool (*groupNameTyping)() = nullptr;    // the group-name window's input shows
+  ZR::Bool (*questEditorShown)() = nullptr;
+  ZR::Bool (*domeCreationShown)() = nullptr;
+  void (*domeCreationEnter)() = nullptr;      // Enter confirms the dome creation
+  void (*buildToolKeys)() = nullptr;          // the building tool window's own keys
+  void (*buildInterface)(ZR::Bool shown) = nullptr;  // F1 hides it, F2 shows it
+  void (*hudReset)() = nullptr;               // the heads-up display's panels back in place
+  void (*worldMapOpen)() = nullptr;
+  void (*worldMapToggle)() = nullptr;
+  void (*npcQuests)(ZR::Game::Obj& npc) = nullptr;  // its quest window, when it offers quests
 };
 extern GameWindowsHook GameWindows;
 
@@ -98,6 +126,17 @@ struct GameItemsHook {
   void (*soundUpdate)() = nullptr;  // DSP links, the editors, then each sound ball's sound
   void (*sendPending)() = nullptr;  // the selected sound ball's two pending changes
   void (*draw)(ZR::Int mode) = nullptr;  // the gizmo and the ambient effects in their render modes
+  // The player's pointer on the world's items.
+  ZR::Int (*pickKind)(ZR::Game::Obj& obj) = nullptr;  // a GamePick; null: PickNone
+  void (*collectBlueprint)(ZR::Game::Obj& blueprint) = nullptr;
+  void (*highlight)(ZR::Game::Obj* obj) = nullptr;  // the one object outlined this frame; null: none
+  ZR::Bool (*editorSelection)() = nullptr;  // a sound ball, sound block or DSP object is selected
+  void (*deleteSelected)() = nullptr;       // the selected one deselected and deleted
+  // A left push on the world, along the pick ray: the quest editor's pick
+  // of a character; in build mode route placement, the editors' pick-up
+  // and lock request; outside it every editor's selection cleared.
+  void (*buildClick)(const ZR::Vec& from, const ZR::Vec& move, ZR::Bool build_mode) = nullptr;
+  void (*dragGrab)() = nullptr;  // the grabbed item follows the cursor
   // The local player let go of an item it moved: kind 1 sound ball, 2 sound
   // block, 3 DSP object; the item takes its own collision group again.
   void (*releaseItem)(ZR::Int kind, ZR::Game::Obj& item) = nullptr;
@@ -116,6 +155,12 @@ struct GameAvatarsHook {
   void (*draw)(ZR::Int mode) = nullptr;  // the peers' and pets' parts of a render mode
   void (*drawNames)() = nullptr;
   void (*clearPeers)() = nullptr;
+  // What the player's input steers: the local player's character (null:
+  // none), its grab of an item, and its walking by itself (the demo walk).
+  ZR::Game::Chr* (*localCharacter)() = nullptr;
+  ZR::Bool (*grabbing)() = nullptr;
+  void (*releaseGrab)() = nullptr;
+  void (*autoWalk)(ZR::Bool on) = nullptr;
 };
 extern GameAvatarsHook GameAvatars;
 

@@ -8,6 +8,8 @@
 #include "game/client/game_hooks.h"
 #include "game/client/game_states.h"
 #include "game/client/game_wiring.h"
+#include "game/client/player_input.h"
+#include "game/client/surroundings.h"
 #include "game/items/sound_start.h"
 #include "graphics/display.h"
 #include "gui/gui.h"
@@ -133,6 +135,8 @@ Bool Init() {
   Physics.create(u"Bin", 1);  // a failure ends the program inside
   LogLine(u"Physics created");
   GameCall(GameItems.buildReferences);
+  joinSurroundings();  // the zones, the ambience, the camera and the input take their seams
+  joinPlayerInput();
   GameCall(GameAmbience.create);
   audioDevices.build();
   audioDevices.applyConfig();

@@ -4,7 +4,8 @@
 // the game's paks, the object types, the display settings from the settings
 // file); `Init` runs once the window, sound, input and display exist (sound
 // channels and reverb, every game window, physics, the content tables, the
-// audio device, the first state); `Shut` runs at the end, gives back the
+// zones, ambience, camera and input joined to their seams, the audio
+// device, the first state); `Shut` runs at the end, gives back the
 // windows and stops the sound engine: the in-world state's shut and the
 // shell release the rest.
 

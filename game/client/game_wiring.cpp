@@ -3,6 +3,7 @@
 #include "game/client/asset_ids.h"
 #include "game/client/avatar_peer.h"
 #include "game/client/avatar_player.h"
+#include "game/client/demo_walk.h"
 #include "game/client/game_camera.h"
 #include "game/client/game_globals.h"
 #include "game/client/net_client.h"
@@ -114,10 +115,10 @@ void FillItems() {
 // The local player
 
 // The world's players under OBJ_PLAYER. The world may change between two
-// entries, so the demo route is read again from the next world.
+// entries: the demo route is dropped until the next spawn reads it.
 void RegisterPlayers() {
   World.setObjType(avatar::players, ObjType.find(assetIds::objPlayerType), typeid(avatar::player));
-  avatar::demoWalker.route = nullptr;
+  demoWalker.route = nullptr;
 }
 
 Bool LocalPlayerAt(Vec& pos) {
@@ -164,6 +165,17 @@ void FillAvatars() {
     if (avatar::player* p = avatar::localPlayer()) p->sendState();
   };
   GameAvatars.clearPlayers = [] { avatar::players.clear(); };
+  GameAvatars.localCharacter = []() -> Game::Chr* { return avatar::localPlayer(); };
+  GameAvatars.grabbing = [] {
+    avatar::player* p = avatar::localPlayer();
+    return p && p->grabbing();
+  };
+  GameAvatars.releaseGrab = [] {
+    if (avatar::player* p = avatar::localPlayer()) p->releaseGrab();
+  };
+  GameAvatars.autoWalk = [](Bool on) {
+    if (avatar::player* p = avatar::localPlayer()) p->autoWalk = on;
+  };
   GameAvatars.removePets = [] {
     avatar::player* p = avatar::localPlayer();
     if (p && avatar::avatarPets.removeAll) avatar::avatarPets.removeAll(*p);

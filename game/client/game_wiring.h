@@ -9,9 +9,10 @@
 // The windows fill `GameWindows` themselves (game/windows/windows_wiring.h);
 // the link's popups reach them through it, whenever they are filled.
 //
-// Seams whose owner is not built yet (pets, handlers, input,
-// camera, zones, ambience) stay as they are: null until their owner fills
-// them. `InstallGame` runs this; tests that drive the real parts run it too
+// Seams whose owner is not built yet (pets, handlers) stay as they are:
+// null until their owner fills them. The zones, the ambience, the camera
+// and the input are joined by the start-up's `Init` (`joinSurroundings`,
+// `joinPlayerInput`). `InstallGame` runs this; tests that drive the real parts run it too
 // and put the seams back with `UnwireGame`.
 
 void WireGame();

@@ -13,5 +13,8 @@ void joinSurroundings() {
   GameAmbience.update = [] { ambience.update(); };
   GameCamera.start = [] { gameCamera.start(); };
   GameCamera.update = [] { gameCamera.update(); };
+  // The windows lie above the client: the notice is reached through their
+  // seam at the moment of the change.
+  zoneManager.hooks.notice = [](const ZR::Str& text) { GameCall(GameWindows.notice, text); };
   netClient.hooks.hourOfDay = [](ZR::Flt hour) { zoneManager.clock = hour; };  // kept as the server sent it
 }

@@ -4,7 +4,9 @@
 // their order of the start-up's list (the four popups, the notice, the
 // item info window), the shell's popups are these popups, and the game's
 // update advances the notice and the item info window; the game's end gives
-// them back. Windows not built yet leave their hooks null.
+// them back. The player's Escape closes the front popup, else the newest
+// game window of the window stack; the notice shows what the game
+// announces (a new zone). Windows not built yet leave their hooks null.
 
 void WireGameWindows();
 void UnwireGameWindows();  // the seam back to null

@@ -22,7 +22,7 @@ using avatar::character;
 // A mesh in the test's folder: box parts standing on the origin, each with
 // its name and a material of its own user type; placed as an area single
 // under a template at matrix.
-struct MeshPartSpec {
+struct MeshPartLook {
   const char* name;
   Int userType;
 };
@@ -40,7 +40,7 @@ class AvatarCharacter : public Avatars {
   }
 
   // Assets are named by id, as meshes and templates name theirs.
-  void AddSingle(Int n, const std::vector<MeshPartSpec>& parts, const Box& box) {
+  void AddSingle(Int n, const std::vector<MeshPartLook>& parts, const Box& box) {
     Mesh m;
     m.create(Int(parts.size()));
     for (size_t i = 0; i < parts.size(); i++) {
@@ -74,7 +74,7 @@ TEST_F(AvatarCharacter, FootstepSoundFollowsTheGround) {
     const char* what;
     Flt height;                // of the heightmap
     Int heightmapType;         // -1: no material
-    std::vector<MeshPartSpec> mesh;  // empty: no area mesh
+    std::vector<MeshPartLook> mesh;  // empty: no area mesh
     Bool water;
     Int group;
   } cases[] = {

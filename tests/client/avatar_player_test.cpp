@@ -1,6 +1,6 @@
 // The local player on real physics: the playable square, the ground speed,
 // fly mode, the messages it sends (emotes, dances, its state), the grab,
-// the demo walk, and the seams the game shell reads it through.
+// the demo route, and the seams the game shell reads it through.
 
 #include <gtest/gtest.h>
 
@@ -10,12 +10,15 @@
 #include "avatar_fixture.h"
 #include "core/file.h"
 #include "game/client/avatar_player.h"
+#include "game/client/demo_walk.h"
 #include "game/client/game_camera.h"
 #include "game/client/game_hooks.h"
 #include "game/client/game_wiring.h"
 #include "game/client/net_client.h"
 #include "game/client/peer_wire.h"
+#include "tools/world/world_writer.h"
 #include "world/game/point_obj.h"
+#include "world/waypoint.h"
 
 namespace ZR::AvatarTest {
 namespace {
@@ -183,35 +186,23 @@ TEST_F(LocalPlayer, ReleasingTellsTheHeldItemOnlyForItsKind) {
   box.del();
 }
 
-// After a minute without input the walk starts at the nearest route point;
-// Escape ends it. An empty route never starts.
-TEST_F(LocalPlayer, TheDemoWalkStartsAfterAMinuteAndEscapeEndsIt) {
+// The demo walk's route is read at each spawn from the world's "Waypoint/"
+// folder; without the waypoint there is none, and the walk never starts.
+TEST_F(LocalPlayer, TheDemoRouteIsReadAtEachSpawn) {
+  {
+    player p;
+    Stand(p);
+    EXPECT_EQ(avatar::demoRoute().elms(), 0);
+    EXPECT_EQ(demoWalker.route, &avatar::demoRoute());
+  }
+  Waypoint route;
+  for (Vec v : {Vec(1, 0, 2), Vec(3, 0, 4), Vec(5, 0, 6)}) route.add(v);
+  write(u"Waypoint/" + assetIds::demoRoute.asFileName(), [&](File& f) { SaveWaypoint(f, route); });
   player p;
-  Stand(p, 0, 0);
-  Memc<Vec> route;
-  for (Vec v : {Vec(30, 0, 30), Vec(5, 0, -1), Vec(-5, 0, 1), Vec(20, 0, 0)}) route.New() = v;
-  avatar::demoWalkerRecord walk;
-  walk.route = &route;
-  EXPECT_EQ(walk.nearest(Vec(0, 0, 0)), 1);  // the tie keeps the earlier point
-  Vec2 mouse(100, 100);
-  walk.update(p, 0, mouse, false, false);
-  walk.update(p, 30, mouse, true, false);  // a button held: input
-  walk.update(p, 89, mouse, false, false);
-  EXPECT_FALSE(walk.active);
-  walk.update(p, 91, mouse, false, false);
-  EXPECT_TRUE(walk.active);
-  EXPECT_EQ(walk.index, 1);
-  EXPECT_TRUE(p.autoWalk);
-  EXPECT_TRUE(walk.update(p, 92, mouse, false, true));
-  EXPECT_FALSE(walk.active);
-  EXPECT_FALSE(p.autoWalk);
-
-  Memc<Vec> empty;
-  avatar::demoWalkerRecord none;
-  none.route = &empty;
-  none.update(p, 0, mouse, false, false);
-  none.update(p, 500, mouse, false, false);
-  EXPECT_FALSE(none.active);
+  Stand(p);
+  ASSERT_EQ(avatar::demoRoute().elms(), 3);
+  EXPECT_EQ(avatar::demoRoute()[2], Vec(5, 0, 6));
+  demoWalker.route = nullptr;
 }
 
 // The game shell reaches the local player through its seams: its place,
@@ -234,6 +225,11 @@ TEST_F(LocalPlayer, TheShellsSeamsAnswerForTheLocalPlayer) {
   gameCameraPlayer c;
   ASSERT_TRUE(gameCamera.hooks.player(c));
   EXPECT_EQ(c.previousPosition, p.previousPos);
+  EXPECT_EQ(GameAvatars.localCharacter(), &p);
+  GameAvatars.autoWalk(true);
+  EXPECT_TRUE(p.autoWalk);
+  EXPECT_FALSE(GameAvatars.grabbing());
+  GameAvatars.releaseGrab();  // nothing held: nothing happens
   GameAvatars.clearPlayers();
   EXPECT_EQ(avatar::localPlayer(), nullptr);
   UnwireGame();

@@ -15,12 +15,18 @@
 #include "client_fixture.h"
 #include "core/fs.h"
 #include "core/pak.h"
+#include "game/client/ambience.h"
+#include "game/client/asset_ids.h"
+#include "game/client/game_camera.h"
 #include "game/client/game_globals.h"
 #include "game/client/game_start.h"
+#include "game/client/net_client.h"
+#include "game/client/zone_manager.h"
 #include "graphics/display.h"
 #include "gui/gui.h"
 #include "platform/sound/sound.h"
 #include "renderer/renderer.h"
+#include "tests/platform/sound/brel_fixture.h"
 #include "tools/pak/pak_writer.h"
 #include "world/object.h"
 #include "world/physics/physics.h"
@@ -135,13 +141,35 @@ TEST(GameStart, InitRunsItsStepsInOrder) {
     Steps.push_back(worldChannel.isValid() ? "windows after the channels" : "windows");
   };
   GameItems.buildReferences = [] { Steps.push_back(Physics.created() ? "references after physics" : "references"); };
-  GameAmbience.create = [] { Steps.push_back("ambience"); };
   Display.shaderModel = 8;
   State* requested = RequestedState;
+  // The ambience's eleven sounds, from the game's files.
+  PakWriter sounds;
+  std::vector<Byte> wav = BrelTest::Wav(8000, 1, BrelTest::Sine(440, 800, 8000));
+  for (const UID& id : assetIds::ambienceSounds) sounds.addFile(Str(id.asFileName())(), wav.data(), Int(wav.size()));
+  Memc<Byte> sound_pak;
+  ASSERT_TRUE(sounds.save(sound_pak));
+  ASSERT_TRUE(Paks.addMemTry(sound_pak.data(), sound_pak.elms()));
 
   EXPECT_TRUE(Init());
   EXPECT_EQ(Steps, (std::vector<std::string>{"net start", "tables", "windows after the channels",
-                                              "references after physics", "ambience"}));
+                                              "references after physics"}));
+  // The zones, the ambience, the camera and the input took their seams
+  // before the ambience was made; a new zone's name goes to the windows'
+  // notice.
+  EXPECT_TRUE(GameZones.create && GameZones.update && GameCamera.start && GameCamera.update);
+  EXPECT_TRUE(GameAmbience.create && GameAmbience.update);
+  EXPECT_TRUE(GameInput.update && GameInput.hideInterface);
+  for (const auto& s : ambience.sounds) {
+    BrelTest::WaitLoaded(s);
+    EXPECT_TRUE(s.isValid());
+  }
+  for (auto& s : ambience.sounds) s.release();
+  static std::string Shown;
+  GameWindows.notice = [](const Str& text) { Shown = std::string(Str8(text)()); };
+  ASSERT_TRUE(zoneManager.hooks.notice);
+  zoneManager.hooks.notice(u"Entering Somewhere");
+  EXPECT_EQ(Shown, "Entering Somewhere");
   EXPECT_EQ(RequestedState, &introState);
   EXPECT_TRUE(Physics.created());
 
@@ -177,6 +205,12 @@ TEST(GameStart, InitRunsItsStepsInOrder) {
   GameItems = GameItemsHook();
   GameWindows = GameWindowsHook();
   GameAmbience = GameAmbienceHook();
+  GameZones = GameZonesHook();
+  GameCamera = GameCameraHook();
+  GameInput = GameInputHook();
+  zoneManager.hooks = zoneManagerHooks();
+  netClient.hooks = netClientHooks();
+  gameCamera.hooks = gameCameraHooks();
   Physics.del();
   audioDevices.hosts.clear();
   RequestedState = requested;

@@ -7,6 +7,8 @@
 #include "game/client/game_hooks.h"
 #include "game/client/game_wiring.h"
 #include "game/client/net_client.h"
+#include "game/client/surroundings.h"
+#include "game/client/zone_manager.h"
 #include "game/windows/notice.h"
 #include "game/windows/popup.h"
 #include "game/windows/windows_wiring.h"
@@ -49,6 +51,41 @@ TEST_F(WindowsWiring, TheLinksMessagesOpenTheGamesPopups) {
   GameCall(GameWindows.deleteAll);
   for (popup* p : popups::all) EXPECT_FALSE(p->window);
   EXPECT_FALSE(notice.created);
+}
+
+// The player's Escape closes the popup in front, one at a time; a new zone
+// is announced in the notice.
+TEST_F(WindowsWiring, EscapeClosesTheFrontPopupAndANewZoneShowsTheNotice) {
+  WireGameWindows();
+  joinSurroundings();
+  GameCall(GameWindows.createAll);
+  ASSERT_TRUE(GameWindows.closeTopPopup && GameWindows.closeTopWindow && GameWindows.menuShown);
+  EXPECT_FALSE(GameWindows.closeTopPopup());  // nothing open
+  EXPECT_FALSE(GameWindows.closeTopWindow());
+  EXPECT_FALSE(GameWindows.menuShown());
+
+  popups::warning.show(u"first");
+  popups::yesNo.show(u"second");  // opened last: in front
+  for (Int i = 0; i < 20; i++) frame();
+  ASSERT_TRUE(popups::warning.window->visible() && popups::yesNo.window->visible());
+  EXPECT_TRUE(GameWindows.closeTopPopup());
+  for (Int i = 0; i < 40; i++) frame();
+  EXPECT_FALSE(popups::yesNo.window->visible());
+  EXPECT_TRUE(popups::warning.window->visible());
+  EXPECT_TRUE(GameWindows.closeTopPopup());
+  for (Int i = 0; i < 40; i++) frame();
+  EXPECT_FALSE(popups::warning.window->visible());
+
+  ASSERT_TRUE(zoneManager.hooks.notice);
+  zoneManager.hooks.notice(u"Entering The Shore");
+  EXPECT_TRUE(notice.showing);
+  EXPECT_EQ(std::string(Str8(notice.text)()), "Entering The Shore");
+
+  GameCall(GameWindows.deleteAll);
+  zoneManager.hooks = zoneManagerHooks();
+  GameZones = GameZonesHook();
+  GameAmbience = GameAmbienceHook();
+  GameCamera = GameCameraHook();
 }
 
 } // namespace

@@ -1,0 +1,369 @@
+#include "game/client/player_input.h"
+
+#include "app/keyboard.h"
+#include "app/mouse.h"
+#include "core/time.h"
+#include "game/client/config.h"
+#include "game/client/demo_walk.h"
+#include "game/client/game_camera.h"
+#include "game/client/game_hooks.h"
+#include "game/client/game_states.h"
+#include "game/client/zone_manager.h"
+#include "graphics/display.h"
+#include "graphics/vr.h"
+#include "gui/gui.h"
+#include "gui/text_line.h"
+#include "math/scalar.h"
+#include "renderer/camera.h"
+#include "renderer/renderer.h"
+#include "world/game/chr.h"
+#include "world/physics/physics.h"
+
+using namespace ZR;
+
+Int editMode = 0;
+playerInputClass playerInput;
+
+namespace {
+
+// Key numbers the game reads beyond the engine's named ones.
+constexpr Byte KeyF2 = KB_F1 + 1, KeyF5 = KB_F1 + 4, KeyF6 = KB_F1 + 5, KeyF8 = KB_F1 + 7, KeyF9 = KB_F1 + 8,
+               KeyF11 = KB_F1 + 10;
+constexpr Byte KeySlash = 0xBF;  // the "/?" key of US layouts
+
+constexpr Int Left = 0, Right = 1;  // mouse buttons
+
+// A question to a seam: an absent part answers no.
+Bool Ask(Bool (*f)()) { return f && f(); }
+
+Game::Chr* LocalCharacter() { return GameAvatars.localCharacter ? GameAvatars.localCharacter() : nullptr; }
+
+// The mouse is over no widget, or over the plain desktop: it acts on the world.
+Bool OverWorld() { return !GUI.ms || GUI.ms == GUI.desktop; }
+
+Int KeyOn(Byte k) { return Keyboard.on(k) ? 1 : 0; }
+Int KeyDouble(Byte k) { return Keyboard.doublePushed(k) ? 1 : 0; }
+
+void EatButtons() {
+  Mouse.eat(Left);
+  Mouse.eat(Right);
+}
+
+// The ray under the cursor, the view range long.
+void PickRay(Vec& from, Vec& move) {
+  Vec dir;
+  ScreenToPosDir(Mouse.position, from, dir);
+  move = dir * Display.viewMain.range;
+}
+
+// What the ray hits first and what that is to the player; the object's
+// distance from the player. PickNone with no object (or no answer).
+struct Pick {
+  Bool hit = false;
+  Game::Obj* obj = nullptr;
+  Int kind = PickNone;
+  Flt dist = 0;
+};
+Pick PickAt(Game::Chr& player, const Vec& from, const Vec& move, UInt groups) {
+  Pick p;
+  PhysHit hit;
+  p.hit = Physics.ray(from, move, &hit, groups);
+  if (!p.hit || !hit.obj) return p;
+  p.obj = static_cast<Game::Obj*>(hit.obj);
+  p.kind = GameItems.pickKind ? GameItems.pickKind(*p.obj) : PickNone;
+  p.dist = Dist(p.obj->pos(), player.pos());
+  return p;
+}
+
+void StopTyping(TextLine& line) {
+  line.clear();
+  line.deactivate();
+}
+
+} // namespace
+
+/******************************************************************************/
+// The dispatcher
+
+void playerInputClass::update() {
+  Flt dt = Time.frameTime();  // unscaled: the game's speed slows neither the look nor the hour key
+  if (Ask(GameWindows.questDialogue)) return;
+  if (Ask(GameWindows.menuShown)) {
+    if (Mouse.released(Right)) Mouse.visible(true);
+    if (Keyboard.pushed(KB_ESC) && !Ask(GameWindows.closeTopPopup)) GameCall(GameWindows.menuBack);
+    return;
+  }
+
+  if (!demoWalker.update()) {
+    Game::Chr* player = LocalCharacter();
+    chatKeys();
+    if (!escapeKeys()) screenKeys();
+    GameCall(GameWindows.buildToolKeys);
+    displayKeys(player, dt);
+    if (!Ask(GameWindows.domeCreationShown) && player) {
+      if (!Ask(GameAvatars.grabbing)) movement(*player, dt);
+      clickInteraction(*player);
+      buildClick();
+      itemDragging();
+      hoverHighlight(*player);
+    }
+    if (!typing && !Ask(GameWindows.menuShown)) {
+      functionKeys();
+      worldKeys();
+    } else if (Ask(GameWindows.questEditorShown)) {
+      functionKeys();
+    }
+  }
+
+  if (Keyboard.on(KeyF8)) {
+    zoneManager.clock += 2 * dt;
+    if (zoneManager.clock > 24) zoneManager.clock -= 24;
+  }
+}
+
+/******************************************************************************/
+// Chat keys
+
+void playerInputClass::chatKeys() {
+  if (Ask(GameWindows.questEditorShown)) return;
+  TextLine* line = GameWindows.chatLine ? GameWindows.chatLine() : nullptr;
+  if (!line) return;
+
+  if (Ask(GameWindows.groupNameTyping)) typing = true;
+  if (Mouse.pushed(Left)) {
+    if (GUI.ms == line) {
+      typing = true;
+    } else {
+      typing = false;
+      StopTyping(*line);
+    }
+  }
+
+  Bool dome = Ask(GameWindows.domeCreationShown);
+  if (Keyboard.pushed(KB_ENTER)) {
+    if (!dome) {
+      Keyboard.eat(KB_ENTER);
+      if (!typing) {
+        line->activate();
+        typing = true;
+      } else {
+        GameCall(GameWindows.chatSend);
+        line->deactivate();
+        typing = false;
+      }
+    } else if (line->focused()) {
+      GameCall(GameWindows.chatSend);
+      line->deactivate();
+    } else {
+      GameCall(GameWindows.domeCreationEnter);
+    }
+  }
+
+  if (Keyboard.pushed(KB_ESC) && line->focused()) {
+    Keyboard.eat(KB_ESC);
+    StopTyping(*line);
+    typing = false;
+  }
+
+  if (Keyboard.pushed(KeySlash) && !dome && !typing) {
+    typing = true;
+    line->set(u"/");
+    line->activate();
+    line->cursor(1);
+    Keyboard.eat(KeySlash);
+  }
+}
+
+/******************************************************************************/
+// Escape, screenshot and interface keys
+
+// Escape undoes the nearest thing first: an editor's selection, a popup, a
+// menu level, a game window; with nothing left it opens the menu.
+Bool playerInputClass::escapeKeys() {
+  if (!Keyboard.pushed(KB_ESC)) return false;
+  if (Ask(GameItems.editorSelection))
+    GameCall(GameItems.deselectEditors);
+  else if (Ask(GameWindows.closeTopPopup))
+    ;
+  else if (Ask(GameWindows.menuShown))
+    GameCall(GameWindows.menuBack);
+  else if (!Ask(GameWindows.closeTopWindow))
+    GameCall(GameWindows.menuOpen);
+  return true;
+}
+
+void playerInputClass::screenKeys() {
+  if (Keyboard.pushed(KeyF9)) Renderer.screenShot(ScreenshotName());  // the folder is made when missing
+  if (Keyboard.pushed(KB_F12)) hideInterface = !hideInterface;
+}
+
+/******************************************************************************/
+// Display and drag look
+
+void playerInputClass::displayKeys(Game::Chr* player, Flt dt) {
+  if (Keyboard.pushed(KeyF5)) {
+    // No headset runtime exists on this platform, so the switch to the
+    // headset's display never happens; the camera still goes to first person.
+    if (!vrMode && VR.active()) vrMode = true;
+    gameCamera.mode = 0;
+  }
+  if (Keyboard.pushed(KeyF6)) {
+    vrMode = false;
+    gameCamera.mode = 1;
+  }
+
+  if (!player) return;
+  auto decay = [dt] {
+    gameCamera.lookYaw *= 1 - dt;
+    gameCamera.lookPitch *= 1 - dt;
+  };
+  if (Ask(GameAvatars.grabbing) || Ask(GameItems.editorSelection)) {
+    dragLook = false;
+    decay();
+    Mouse.visible(true);
+    return;
+  }
+  if (Mouse.pushed(Left) && !Mouse.on(Right) && OverWorld()) {
+    dragLook = true;
+    Mouse.visible(false);
+  }
+  if (dragLook && (Mouse.released(Left) || !Mouse.on(Left) || Mouse.on(Right))) {
+    dragLook = false;
+    if (!Mouse.on(Right)) Mouse.visible(true);
+  }
+  if (!dragLook) {
+    decay();
+    return;
+  }
+  Flt& yaw = gameCamera.lookYaw;
+  yaw += Mouse.delta.x;
+  if (yaw > PI2) yaw -= PI2;
+  if (yaw < -PI2) yaw += PI2;
+  gameCamera.lookPitch = Mid(gameCamera.lookPitch + Mouse.delta.y, -PI / 4, PI / 4);
+}
+
+/******************************************************************************/
+// Movement and mouse look
+
+void playerInputClass::movement(Game::Chr& c, Flt dt) {
+  Bool both_buttons = Mouse.on(Left) && Mouse.on(Right);  // walks forward, even while typing
+  if (typing) {
+    forward = both_buttons;
+    c.inputForward = forward - back;
+  } else {
+    forward = KeyOn('W') | both_buttons;
+    back = KeyOn('S');
+    left = KeyOn('A');
+    right = KeyOn('D');
+    c.inputTurn = KeyOn('Q') - KeyOn('E');
+    c.inputStrafe = right - left;
+    c.inputForward = forward - back;
+    c.inputUp = KeyOn(KB_SPACE) - KeyOn(KB_LSHIFT);
+    c.inputDodge = KeyDouble('D') - KeyDouble('A');
+    c.inputCrouch = Keyboard.on(KB_LSHIFT);
+    c.inputWalk = Keyboard.on(KB_LCTRL);
+    c.inputJump = Keyboard.pushed(KB_SPACE) && c.controller.air_time == 0 ? JumpSpeed : 0;
+  }
+
+  // However fast the mouse moves, the view turns at most a full turn per
+  // second of frame time.
+  if (Mouse.on(Right)) {
+    Mouse.freeze();
+    Mouse.visible(false);
+    Flt limit = PI2 * dt;
+    c.yaw -= Mid(Mouse.delta.x, -limit, limit);
+    Flt pitch = Mid(Mouse.delta.y, -limit, limit);
+    c.pitch += config.MouseInvert ? -pitch : pitch;
+  }
+  if (Mouse.released(Right)) Mouse.visible(true);
+}
+
+/******************************************************************************/
+// Clicks on the world
+
+// A double click: portals first (for players who reached their level),
+// then blueprints and non-player characters. Every hit uses the click up.
+void playerInputClass::clickInteraction(Game::Chr& player) {
+  if (!Mouse.doubleClicked(Left) || Mouse.on(Right) || !OverWorld()) return;
+  Vec from, move;
+  PickRay(from, move);
+
+  if (GameStats.hasLevel && GameStats.hasLevel(PortalLevel)) {
+    Pick portal = PickAt(player, from, move, 1u << PortalGroup);
+    if (portal.kind == PickPortal) {
+      if (portal.dist < PortalRange) GameCall(GameWindows.worldMapOpen);
+      EatButtons();
+    }
+    if (portal.hit) return;
+  }
+
+  Pick p = PickAt(player, from, move, ~0u);
+  if (!p.hit) {
+    Mouse.eat(Left);
+    return;
+  }
+  if (p.kind == PickBlueprint && p.dist < CollectRange) {
+    if (GameItems.collectBlueprint) GameItems.collectBlueprint(*p.obj);
+  } else if (p.kind == PickNpc && p.dist < QuestRange) {
+    if (GameWindows.npcQuests) GameWindows.npcQuests(*p.obj);
+  }
+  EatButtons();
+}
+
+void playerInputClass::buildClick() {
+  if (!Mouse.pushed(Left) || Mouse.on(Right) || !OverWorld() || !GameItems.buildClick) return;
+  Vec from, move;
+  PickRay(from, move);
+  GameItems.buildClick(from, move, editMode == 1);
+}
+
+void playerInputClass::itemDragging() {
+  if (Mouse.on(Right) || !Ask(GameAvatars.grabbing)) return;
+  if (Mouse.on(Left)) GameCall(GameItems.dragGrab);
+  if (Mouse.released(Left)) GameCall(GameAvatars.releaseGrab);
+}
+
+// The one thing the player could use: a blueprint within reach, else a
+// non-player character near enough to talk to.
+void playerInputClass::hoverHighlight(Game::Chr& player) {
+  if (!GameItems.highlight) return;
+  Vec from, move;
+  PickRay(from, move);
+  Pick p = PickAt(player, from, move, ~0u);
+  Bool near = (p.kind == PickBlueprint && p.dist < CollectRange) || (p.kind == PickNpc && p.dist < HighlightNpcRange);
+  GameItems.highlight(near ? p.obj : nullptr);
+}
+
+/******************************************************************************/
+// Function and world keys
+
+void playerInputClass::functionKeys() {
+  if (Keyboard.pushed(KeyF11)) {
+    Display.full(!Display.full(), false);
+    Keyboard.eat(KeyF11);
+  }
+  if (Keyboard.pushed(KB_F1)) {
+    editMode = 0;
+    GameCall(GameWindows.buildInterface, false);
+    GameCall(GameItems.deselectEditors);
+  }
+  if (Keyboard.pushed(KeyF2)) {
+    editMode = 1;
+    GameCall(GameWindows.buildInterface, true);
+  }
+  if (Keyboard.pushed(KB_F4) && Keyboard.on(KB_LCTRL)) GameCall(GameWindows.hudReset);
+}
+
+void playerInputClass::worldKeys() {
+  if (Keyboard.pushed(KB_DEL) && editMode == 1) GameCall(GameItems.deleteSelected);
+  if (Keyboard.pushed('M') && GameStats.hasLevel && GameStats.hasLevel(PortalLevel)) GameCall(GameWindows.worldMapToggle);
+}
+
+/******************************************************************************/
+// The seams
+
+void joinPlayerInput() {
+  GameInput.update = [] { playerInput.update(); };
+  GameInput.hideInterface = [] { return playerInput.hideInterface; };
+  gameCamera.hooks.headset = [] { return playerInput.vrMode; };
+}
