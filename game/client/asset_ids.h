@@ -61,8 +61,8 @@ inline const UID worldEnvironment{0x1C93B7A4, 0x46F2D018, 0x9E5A7C3B, 0xA04F6D29
 // creates the player from.
 inline const UID playerTemplate{0xC6339A28, 0x4ED46D31, 0x604C379E, 0xB3AAB89A};
 
-// Our own: the capsule meshes of the player and the building gizmo
-// (placeholders until the avatars and the gizmo get their own).
+// Our own: the avatar's skinned body mesh (over the avatar skeleton) and
+// the building gizmo's capsule (a placeholder until the gizmo gets its own).
 inline const UID playerMesh{0x2F84A6D1, 0x4C5E0B93, 0x81D7F42C, 0x6A03E95B};
 inline const UID gizmoMesh{0x93C2E04B, 0x4D71A8F6, 0xA5B0396E, 0x1E8C4D72};
 
@@ -110,6 +110,22 @@ inline const UID objSoundBlockerType{0x55D75063, 0x47D96F94, 0x9A7EDF96, 0xB03EA
 inline const UID objDspType{0xB80C89CB, 0x45A7F5FD, 0x6318B687, 0xC0F42843};
 inline const UID objBlueprintType{0xBEAD8701, 0x4BF4C4FE, 0x892526B2, 0xFB983DBF};
 
+// The avatars: the skeleton under the body mesh (typed bones, the bone
+// "bodyU" the pitch bends, the points "head" and "shootpoint"), the body
+// material every avatar copies and tints, the air bubbles' particle
+// template, the name labels' text style, and the demo walk's route: a
+// waypoint of this id in the world's "Waypoint/" folder.
+inline const UID avatarSkeleton{0xBAC4282E, 0x0BD44E48, 0xBFB8707F, 0xC41FAD88};
+inline const UID avatarMaterial{0x93BFC822, 0x10C04A61, 0x87449B74, 0xA48E09ED};
+inline const UID avatarBubbles{0xBE9AC134, 0xD2824AFD, 0x8813DB0B, 0xAC9A2816};
+inline const UID avatarNameStyle{0x264CE0C7, 0x479A406C, 0x84C5562B, 0x1C872C22};
+inline const UID demoRoute{0x9E3526A6, 0x05AD4ED7, 0xBE5F8202, 0x57059D86};
+// A peer's arrival: the materials of its two turning beams and the
+// template of the particles rising round it.
+inline const UID beamMaterialInner{0x7C58251E, 0x31DE4EF5, 0xABD44D81, 0x208635BE};
+inline const UID beamMaterialOuter{0x71652F7A, 0x5A1146C3, 0xBDA689A2, 0x93E00A82};
+inline const UID arrivalParticles{0xA7C685DE, 0xBF5849FA, 0xB85C6F18, 0xF1770AB0};
+
 // The id of an asset of a large family, from its name ("catalogue/sound/17"):
 // the MD5 digest of the name's bytes as the id's 16 bytes. Names are ours
 // and fixed, so the ids never change between runs or machines.
@@ -134,5 +150,26 @@ inline UID zonePath(ZR::Int zone) {
   std::snprintf(name, sizeof(name), "zone/path/%d", zone);
   return contentId(name);
 }
+
+// The avatars' families. Animations: the locomotion set (run, strafe left,
+// strafe right, stand, fidget, walk, swim, then three air variants), the
+// eight emotes (4 and 5 share one, 6 and 7 another) and five dances. The
+// 48 footstep and splash sounds, numbered 0..47 in their groups' order
+// (avatar_character.h), and the eleven tattoo images, 1..11.
+enum avatarAnim : ZR::Int {
+  animRun, animStrafeLeft, animStrafeRight, animStand, animFidget, animWalk, animSwim, animAir0, animAir1, animAir2,
+  avatarLocomotionAnims
+};
+constexpr ZR::Int avatarEmoteAnims = 6, avatarDances = 5, avatarSounds = 48, avatarTattoos = 11;
+inline UID numbered(const char* family, ZR::Int i) {
+  char name[48];
+  std::snprintf(name, sizeof(name), "%s/%d", family, i);
+  return contentId(name);
+}
+inline UID avatarLocomotion(ZR::Int anim) { return numbered("avatar/anim", anim); }
+inline UID avatarEmote(ZR::Int distinct) { return numbered("avatar/emote", distinct); }  // 0..5
+inline UID avatarDance(ZR::Int dance) { return numbered("avatar/dance", dance); }
+inline UID avatarSound(ZR::Int sound) { return numbered("avatar/sound", sound); }
+inline UID avatarTattoo(ZR::Int tattoo) { return numbered("avatar/tattoo", tattoo); }  // 1..11
 
 } // namespace assetIds

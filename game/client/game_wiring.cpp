@@ -1,5 +1,10 @@
 #include "game/client/game_wiring.h"
 
+#include "game/client/asset_ids.h"
+#include "game/client/avatar_peer.h"
+#include "game/client/avatar_player.h"
+#include "game/client/demo_walk.h"
+#include "game/client/game_camera.h"
 #include "game/client/game_globals.h"
 #include "game/client/net_client.h"
 #include "game/client/net_handlers.h"
@@ -124,6 +129,79 @@ void FillHandlers() {
     }
     return World.objCreate(t, matrix) != nullptr;
   };
+// The local player
+
+// The world's players under OBJ_PLAYER. The world may change between two
+// entries: the demo route is dropped until the next spawn reads it.
+void RegisterPlayers() {
+  World.setObjType(avatar::players, ObjType.find(assetIds::objPlayerType), typeid(avatar::player));
+  demoWalker.route = nullptr;
+}
+
+Bool LocalPlayerAt(Vec& pos) {
+  avatar::player* p = avatar::localPlayer();
+  if (!p) return false;
+  pos = p->pos();
+  return true;
+}
+
+// Sounds are heard from the player's "shootpoint".
+Bool Listener(Vec& pos, Vec& dir, Vec& perp) {
+  avatar::player* p = avatar::localPlayer();
+  const OrientPos* point = p ? p->pose.findPoint("shootpoint") : nullptr;
+  if (!point) return false;
+  pos = point->pos;
+  dir = point->dir;
+  perp = point->perp;
+  return true;
+}
+
+Bool CameraPlayer(gameCameraPlayer& c) {
+  avatar::player* p = avatar::localPlayer();
+  if (!p) return false;
+  c.previousPosition = p->previousPos;
+  c.yaw = p->yaw;
+  c.pitch = p->pitch;
+  c.size = GameNet.size ? GameNet.size() : 1.0f;
+  if (const OrientPos* head = p->pose.findPoint("head")) {
+    c.head.pos = head->pos;
+    c.head.y = head->perp;
+    c.head.z = head->dir;
+    c.head.x = Cross(head->perp, head->dir);
+  } else {
+    c.head = Matrix(MatrixIdentity.orn(), p->pos());
+  }
+  return true;
+}
+
+void FillAvatars() {
+  GameAvatars.registerClass = RegisterPlayers;
+  GameAvatars.localPlayer = LocalPlayerAt;
+  GameAvatars.listener = Listener;
+  GameAvatars.sendState = [] {
+    if (avatar::player* p = avatar::localPlayer()) p->sendState();
+  };
+  GameAvatars.clearPlayers = [] { avatar::players.clear(); };
+  GameAvatars.localCharacter = []() -> Game::Chr* { return avatar::localPlayer(); };
+  GameAvatars.grabbing = [] {
+    avatar::player* p = avatar::localPlayer();
+    return p && p->grabbing();
+  };
+  GameAvatars.releaseGrab = [] {
+    if (avatar::player* p = avatar::localPlayer()) p->releaseGrab();
+  };
+  GameAvatars.autoWalk = [](Bool on) {
+    if (avatar::player* p = avatar::localPlayer()) p->autoWalk = on;
+  };
+  GameAvatars.removePets = [] {
+    avatar::player* p = avatar::localPlayer();
+    if (p && avatar::avatarPets.removeAll) avatar::avatarPets.removeAll(*p);
+  };
+  gameCamera.hooks.player = CameraPlayer;
+  gameCamera.hooks.setPitch = [](Flt pitch) {
+    if (avatar::player* p = avatar::localPlayer()) p->pitch = pitch;
+  };
+  avatar::installPeers();
 }
 
 } // namespace
@@ -133,6 +211,7 @@ void WireGame() {
   FillStats();
   FillItems();
   FillHandlers();
+  FillAvatars();
 }
 
 void UnwireGame() {
@@ -140,6 +219,10 @@ void UnwireGame() {
   GameStats = GameStatsHook();
   GameItems = GameItemsHook();
   uninstallNetHandlers(netClient);
+  avatar::uninstallPeers();
+  GameAvatars = GameAvatarsHook();
+  gameCamera.hooks.player = nullptr;
+  gameCamera.hooks.setPitch = nullptr;
   netClient.hooks = netClientHooks();
   playerStatisticsHooks& h = playerStatistics.hooks;
   h.achievementTitle = nullptr;
