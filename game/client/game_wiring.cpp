@@ -129,6 +129,9 @@ void FillHandlers() {
     }
     return World.objCreate(t, matrix) != nullptr;
   };
+}
+
+/******************************************************************************/
 // The local player
 
 // The world's players under OBJ_PLAYER. The world may change between two
