@@ -4,6 +4,7 @@
 
 #include "core/log.h"
 #include "core/time.h"
+#include "game/client/asset_ids.h"
 #include "game/client/net_messages.h"
 #include "game/items/catalogue.h"
 #include "mesh/mesh.h"
@@ -19,8 +20,6 @@ Flt snapAngle(Flt angle, Flt step) {
 }
 
 namespace object {
-
-const UID soundBlock::DefaultMaterial(0xA621F5F0, 0x452FD5FC, 0x82ADB9B0, 0xE04A3B3A);
 
 namespace {
 Bool LoadPaint(Material& out, const UID& id) {
@@ -58,7 +57,7 @@ void soundBlock::create(Object& t) {
     matrix(m);
   }
   actor.group(2);
-  LoadPaint(glowMaterial, DefaultMaterial);
+  LoadPaint(glowMaterial, assetIds::blockMaterial);  // the paint of a new block
   Int material = 0;
   TemplateInt(t, "material", material);
   if (material) takePaint(material);

@@ -33,9 +33,6 @@ class soundBlock : public ZR::Game::Item, public netItem {
   ZR::Flt health = 20;
   ZR::Bool forceSync = false;  // the angles changed while held
 
-  // The paint of a new block.
-  static const ZR::UID DefaultMaterial;
-
   void create(ZR::Object& t) override;                               //  0
   ZR::Bool update() override { return updateAt(itemClock::Now()); }  // 13
   ZR::UInt drawPrepare() override;                                   // 14

@@ -11,6 +11,7 @@
 #include "game/client/net_messages.h"
 #include "game/items/catalogue.h"
 #include "game/items/dsp_world_object.h"
+#include "game/items/item_create.h"
 #include "game/items/sound_ball.h"
 #include "game/items/sound_block.h"
 #include "game/items/sound_start.h"
@@ -200,6 +201,36 @@ TEST_F(SoundItems, ReceivedPitchVolumeRouteAndCurvesAreKeptInRange) {
   Payload value({soundBallRoute::PartValue, 0xFF, 0x7F});
   ball->routeFromNetwork(value.f);
   EXPECT_NEAR(ball->route.position(), 8, 0.01f) << "half of a back-and-forth length of 16";
+}
+
+// What the item-creation handler builds from a received item: the
+// catalogue item's template with the item's fields, which the ball reads.
+TEST_F(SoundItems, ABallMadeFromAReceivedItemReadsItsFields) {
+  UID asset;
+  catalogue::assetID(asset, 3);
+  writeObject(WorldTest::IdName(asset), *ballTemplate);
+  netItem item;
+  item.itemID = 3;
+  item.id = netID{77, 2, -1};
+  item.position = Vec(5, 1, 5);
+  item.pitch = 0.75f;
+  item.volume = 0.25f;
+  Object t;
+  ASSERT_TRUE(ItemTemplate(item, 0, t));
+  object::soundBall ball;
+  ball.create(t);
+  EXPECT_EQ(ball.itemID, 3);
+  EXPECT_EQ(ball.netItem::id.gameID, 77u);
+  EXPECT_EQ(ball.netItem::id.gridPosY, -1);
+  EXPECT_EQ(ball.pitch, 0.75f);
+  EXPECT_EQ(ball.volume, 0.25f);
+  EXPECT_EQ(ball.kind, netItem::SoundBall);
+  UID sound;
+  EXPECT_EQ(ball.soundID, catalogue::soundID(sound, 3));
+  EXPECT_EQ(ItemMatrix(item).pos, Vec(5, 1, 5));
+
+  item.itemID = 400;  // a paint: no object
+  EXPECT_FALSE(ItemTemplate(item, 0, t));
 }
 
 // Pitch to speed on the offline mix: a 441 Hz tone plays at 882 Hz at the
