@@ -13,10 +13,12 @@ using namespace ZR;
 namespace DSP = Brel::DSP;
 namespace MOD = Brel::DSP::MODULES;
 
-Memx<dspEffect> dspEffects::links(32);
+// Never destroyed: the world's item maps are globals too, and a ball or DSP
+// object that goes at the program's end still takes its links out of these.
+Memx<dspEffect>& dspEffects::links = *new Memx<dspEffect>(32);
 Bool dspEffects::needsSort = false;
-Memc<dspBall*> dspEffects::balls;
-Memc<dspSource*> dspEffects::sources;
+Memc<dspBall*>& dspEffects::balls = *new Memc<dspBall*>;
+Memc<dspSource*>& dspEffects::sources = *new Memc<dspSource*>;
 
 /******************************************************************************/
 // Module pools: one list per module class, whose elements never move (the
@@ -40,8 +42,8 @@ struct Pools {
 };
 
 Pools& ThePools() {
-  static Pools pools;
-  return pools;
+  static Pools* pools = new Pools;  // never destroyed, as the links above
+  return *pools;
 }
 
 template <typename F> auto WithPool(Int type, F f) {

@@ -143,10 +143,10 @@ class dspEffect {
 
 /******************************************************************************/
 struct dspEffects {
-  static ZR::Memx<dspEffect> links;  // by ball, then DSP object
+  static ZR::Memx<dspEffect>& links;  // by ball, then DSP object
   static ZR::Bool needsSort;
-  static ZR::Memc<dspBall*> balls;
-  static ZR::Memc<dspSource*> sources;
+  static ZR::Memc<dspBall*>& balls;
+  static ZR::Memc<dspSource*>& sources;
 
   static dspEffect* find(const dspBall& ball, const dspSource& dsp);  // null when the pair has no link
   // Modules in use in each type's pool, for tests.
