@@ -44,6 +44,15 @@ void dspWorldObject::create(Object& t) {
   rangeMaterial.validate();
   rangeMatrix.setPosScale(position, reachRadius());
   lastRange = range;
+  lastParams = currentParams();
+}
+
+dspWorldObject::Params dspWorldObject::currentParams() const {
+  Params p;
+  for (Int i = 0; i < 7; i++) p.parm[i] = parameters[i];
+  p.type = type;
+  p.freq = frequency;
+  return p;
 }
 
 void dspWorldObject::enable() {
@@ -73,11 +82,14 @@ Bool dspWorldObject::updateAt(const itemClock&) {
   dspPos = pos();
   rangeMatrix.setPosScale(dspPos, reachRadius());
   if (commitRange) {
-    if (range != lastRange) sendRange();
+    if (range != lastRange) {
+      sendRange();
+      lastRange = range;
+    }
     commitRange = false;
   }
   if (commitParams) {
-    sendParams();
+    if (!(currentParams() == lastParams)) sendParams();
     commitParams = false;
   }
   return keep;
@@ -98,6 +110,7 @@ void dspWorldObject::sendParams() {
   f.writeMem();
   writeDspParams(f);
   sendItemMessage(f, false);
+  lastParams = currentParams();
 }
 
 void dspWorldObject::sendRange() {
@@ -117,6 +130,7 @@ void dspWorldObject::paramsFromNetwork(File& msg) {
   for (Flt& p : parameters) p = Clamp01(p);
   frequency = Clamp01(frequency);
   type = Mid(type, 0, Int(Brel::DSP::lfoRandom));
+  lastParams = currentParams();
 }
 
 void dspWorldObject::rangeFromNetwork(File& msg) {

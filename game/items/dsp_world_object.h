@@ -23,6 +23,14 @@
 class dspWorldObject : public ZR::Game::Item, public netItem, public dspSource {
  public:
   ZR::Flt lastRange = 0.1f;  // at creation, or last received
+  // The parameters at creation, last sent or last received: a commit sends
+  // only a change.
+  struct Params {
+    ZR::Flt parm[7] = {};
+    ZR::Int type = 0;
+    ZR::Flt freq = 0;
+    ZR::Bool operator==(const Params&) const = default;
+  } lastParams;
   ZR::Bool commitRange = false, commitParams = false;  // set by the DSP editor
   ZR::Mesh rangeMesh;  // a ball of radius 1, made at the first draw that shows it
   ZR::Material rangeMaterial;
@@ -54,6 +62,7 @@ class dspWorldObject : public ZR::Game::Item, public netItem, public dspSource {
   void sendRange();
 
   ZR::Flt reachRadius() const { return range * 5; }
+  Params currentParams() const;
 };
 
 extern ZR::Game::ObjMapOf<dspWorldObject> dspWorldObjects;

@@ -307,19 +307,28 @@ TEST_F(SoundItems, ARangeByteOf255ReachesFiveAndAHalf) {
   EXPECT_EQ(dsp->parameters[3], 0.5f) << "parm4..7 start in the middle";
 }
 
-TEST_F(SoundItems, CommittingOnlyParametersSendsOneDspParamsAndNoRange) {
+TEST_F(SoundItems, CommitsSendParametersAndRangeOnlyWhenTheyChanged) {
   auto dsp = Place<dspWorldObject>(ballTemplate);
+  dsp->commitParams = dsp->commitRange = true;
+  dsp->updateAt(itemClock{});
+  EXPECT_TRUE(Outbox().empty()) << "nothing changed";
   dsp->parameters[0] = 0.75f;
   dsp->commitParams = dsp->commitRange = true;
   dsp->updateAt(itemClock{});
   ASSERT_EQ(Outbox().size(), 1u);
   EXPECT_EQ(Outbox()[0].sub, 7);
   EXPECT_FALSE(Outbox()[0].sequenced);
+  dsp->commitParams = true;
+  dsp->updateAt(itemClock{});
+  EXPECT_EQ(Outbox().size(), 1u) << "sent once";
   dsp->range = 0.6f;
   dsp->commitRange = true;
   dsp->updateAt(itemClock{});
   ASSERT_EQ(Outbox().size(), 2u);
   EXPECT_EQ(Outbox()[1].sub, 32);
+  dsp->commitRange = true;
+  dsp->updateAt(itemClock{});
+  EXPECT_EQ(Outbox().size(), 2u) << "the range as sent";
 }
 
 TEST_F(SoundItems, ReceivedDspParametersStayWithinWhatTheWindowsSend) {
