@@ -16,6 +16,7 @@ namespace MOD = Brel::DSP::MODULES;
 // Never destroyed: the world's item maps are globals too, and a ball or DSP
 // object that goes at the program's end still takes its links out of these.
 Memx<dspEffect>& dspEffects::links = *new Memx<dspEffect>(32);
+Memc<dspEffect*>& dspEffects::order = *new Memc<dspEffect*>;
 Bool dspEffects::needsSort = false;
 Memc<dspBall*>& dspEffects::balls = *new Memc<dspBall*>;
 Memc<dspSource*>& dspEffects::sources = *new Memc<dspSource*>;
@@ -97,7 +98,26 @@ Int ComparePair(const dspEffect& e, const PairKey& k) {
   if (e.dsp != k.dsp) return std::less<const dspSource*>()(e.dsp, k.dsp) ? -1 : 1;
   return 0;
 }
-Int CompareLinks(const dspEffect& a, const dspEffect& b) { return ComparePair(a, PairKey{b.ball, b.dsp}); }
+Int CompareLinks(dspEffect* const& a, dspEffect* const& b) { return ComparePair(*a, PairKey{b->ball, b->dsp}); }
+
+// The pair's link, or where it goes: the per-frame pass asks this for every
+// pair, so the search is typed and inline rather than the pool's generic one.
+Bool FindPair(const Memc<dspEffect*>& order, const dspBall* ball, const dspSource* dsp, Int& at) {
+  std::less<const void*> less;
+  Int lo = 0, hi = order.elms();
+  while (lo < hi) {
+    Int mid = (lo + hi) >> 1;
+    const dspEffect& e = *order[mid];
+    if (e.ball == ball && e.dsp == dsp) {
+      at = mid;
+      return true;
+    }
+    if (e.ball != ball ? less(e.ball, ball) : less(e.dsp, dsp)) lo = mid + 1;
+    else hi = mid;
+  }
+  at = lo;
+  return false;
+}
 
 } // namespace
 
@@ -108,7 +128,7 @@ Int dspEffects::modulesInUse(Int type) {
 
 dspEffect* dspEffects::find(const dspBall& ball, const dspSource& dsp) {
   Int i;
-  return links.binarySearch(PairKey{&ball, &dsp}, i, ComparePair) ? &links[i] : nullptr;
+  return FindPair(order, &ball, &dsp, i) ? order[i] : nullptr;
 }
 
 /******************************************************************************/
@@ -352,23 +372,34 @@ void dspEffect::draw() const {
 
 void updateDspEffects(Flt frame_time) {
   Memx<dspEffect>& links = dspEffects::links;
+  Memc<dspEffect*>& order = dspEffects::order;
   if (dspEffects::needsSort) {
-    links.sort(CompareLinks);
+    order.sort(CompareLinks);
     dspEffects::needsSort = false;
+  }
+  // Squared reaches once per DSP object (negative: it makes no link).
+  Memc<dspSource*>& sources = dspEffects::sources;
+  Flt stack[64];
+  Memc<Flt> more;
+  Flt* reach2 = sources.elms() <= Int(Elms(stack)) ? stack : &more.setNum(sources.elms())[0];
+  for (Int di = 0; di < sources.elms(); di++) {
+    const dspSource& dsp = *sources[di];
+    Flt r = dsp.reach();
+    reach2[di] = dsp.effectType < 0 || dsp.effectType >= Types || !dsp.params || !(r > 0) ? -1 : r * r;
   }
   for (Int bi = dspEffects::balls.elms() - 1; bi >= 0; bi--) {
     dspBall& ball = *dspEffects::balls[bi];
-    for (Int di = dspEffects::sources.elms() - 1; di >= 0; di--) {
-      dspSource& dsp = *dspEffects::sources[di];
-      if (dsp.effectType < 0 || dsp.effectType >= Types || !dsp.params) continue;
-      if (!(Dist(ball.dspPos, dsp.dspPos) < dsp.reach())) continue;
+    for (Int di = sources.elms() - 1; di >= 0; di--) {
+      if (!(Dist2(ball.dspPos, sources[di]->dspPos) < reach2[di])) continue;
       Int at;
-      if (links.binarySearch(PairKey{&ball, &dsp}, at, ComparePair)) continue;
-      links.NewAt(at).link(ball, dsp);
+      if (FindPair(order, &ball, sources[di], at)) continue;
+      dspEffect& e = links.New();
+      order.NewAt(at) = &e;
+      e.link(ball, *sources[di]);
     }
   }
-  for (Int i = links.elms() - 1; i >= 0; i--) {
-    dspEffect& e = links[i];
+  for (Int i = order.elms() - 1; i >= 0; i--) {
+    dspEffect& e = *order[i];
     e.setActive(e.distance() < e.radius());
     e.applyBypass();
     if (e.active) e.update(frame_time);
@@ -376,12 +407,13 @@ void updateDspEffects(Flt frame_time) {
 }
 
 static void RemoveLinks(const dspBall* ball, const dspSource* dsp) {
-  Memx<dspEffect>& links = dspEffects::links;
-  for (Int i = links.elms() - 1; i >= 0; i--) {
-    dspEffect& e = links[i];
+  Memc<dspEffect*>& order = dspEffects::order;
+  for (Int i = order.elms() - 1; i >= 0; i--) {
+    dspEffect& e = *order[i];
     if (e.ball != ball && e.dsp != dsp) continue;
     e.unlink();
-    links.removeValid(i, false);
+    dspEffects::links.removeData(&e);
+    order.remove(i, false);  // the last takes its place
     dspEffects::needsSort = true;
   }
 }

@@ -25,7 +25,7 @@
 //   effectCable          the cable's points and colour
 //   dspEffect            one link
 //   dspProcessor         a ball's chain, run by the mix thread
-//   dspEffects           every link, ordered by ball then DSP object
+//   dspEffects           every link, and their order by ball then DSP object
 
 #include "core/mem_c.h"
 #include "core/mem_x.h"
@@ -143,7 +143,8 @@ class dspEffect {
 
 /******************************************************************************/
 struct dspEffects {
-  static ZR::Memx<dspEffect>& links;  // by ball, then DSP object
+  static ZR::Memx<dspEffect>& links;   // every link, at a stable address
+  static ZR::Memc<dspEffect*>& order;  // the links by ball, then DSP object
   static ZR::Bool needsSort;
   static ZR::Memc<dspBall*>& balls;
   static ZR::Memc<dspSource*>& sources;
