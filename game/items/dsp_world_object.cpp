@@ -183,7 +183,7 @@ void dspWorldObject::drawBlend() {
 }
 
 void removeDspWorldObject(dspWorldObject* dsp) {
-  if (!dsp || dspWorldObjects.find(dsp->Obj::id) != dsp) return;
+  if (!dsp || !Holds(dspWorldObjects, dsp)) return;
   if (dsp->selected && ItemEditors.deselect) ItemEditors.deselect(dsp);
   removeDspEffectsOfDsp(*dsp);
   dspWorldObjects.remove(*dsp);

@@ -18,6 +18,9 @@
 
 namespace ZR {
 struct Object;
+namespace Game {
+class Obj;
+}
 }
 
 // Returns false when nothing was sent (too long, or no link).
@@ -60,6 +63,14 @@ extern ItemEditorHook ItemEditors;
 void TemplateInt(const ZR::Object& t, const char* name, ZR::Int& out);
 void TemplateFlt(const ZR::Object& t, const char* name, ZR::Flt& out);
 ZR::Bool TemplateVec(const ZR::Object& t, const char* name, ZR::Vec& out);
+
+// Whether a world map holds that very object (its key may differ from the
+// object's own id).
+template <typename MAP> ZR::Bool Holds(MAP& map, const ZR::Game::Obj* obj) {
+  for (ZR::Int i = 0; i < map.elms(); i++)
+    if (&map[i] == obj) return true;
+  return false;
+}
 
 // The selection glow: (Sin(3 x scaled time) x 0.5 + 1) x 0.2 + add.
 ZR::Flt SelectionGlow(ZR::Flt scaled_time, ZR::Flt add);

@@ -329,7 +329,7 @@ void soundBall::drawRoute() {
 } // namespace object
 
 void removeSoundBall(object::soundBall* ball) {
-  if (!ball || soundBalls.find(ball->Obj::id) != ball) return;
+  if (!ball || !Holds(soundBalls, ball)) return;
   if (ball->selected && ItemEditors.deselect) ItemEditors.deselect(ball);
   removeDspEffectsOfBall(*ball);
   soundBalls.remove(*ball);

@@ -201,7 +201,7 @@ void soundBlock::drawBlend() {
 } // namespace object
 
 void removeSoundBlock(object::soundBlock* block) {
-  if (!block || soundBlocks.find(block->Obj::id) != block) return;
+  if (!block || !Holds(soundBlocks, block)) return;
   if (block->selected && ItemEditors.deselect) ItemEditors.deselect(block);
   soundBlocks.remove(*block);
 }

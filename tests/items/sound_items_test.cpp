@@ -12,6 +12,7 @@
 #include "game/items/catalogue.h"
 #include "game/items/dsp_world_object.h"
 #include "game/items/item_create.h"
+#include "game/items/sound_items.h"
 #include "game/items/sound_ball.h"
 #include "game/items/sound_block.h"
 #include "game/items/sound_start.h"
@@ -231,6 +232,38 @@ TEST_F(SoundItems, ABallMadeFromAReceivedItemReadsItsFields) {
 
   item.itemID = 400;  // a paint: no object
   EXPECT_FALSE(ItemTemplate(item, 0, t));
+}
+
+// The world's maps as the message handlers reach them: by game id, and
+// removal that takes the links along.
+TEST_F(SoundItems, ItemsAreFoundByGameIdAndRemovedWithTheirLinks) {
+  object::soundBall& ball = *soundBalls.map.get(UID(9, 1, 1, 1));
+  ball.create(*ballTemplate);
+  ball.memoryAddressChanged();
+  ball.netItem::id.gameID = 42;
+  dspWorldObject& dsp = *dspWorldObjects.map.get(UID(9, 1, 1, 2));
+  dsp.create(*ballTemplate);
+  dsp.memoryAddressChanged();
+  dsp.effectType = 1;
+  dsp.netItem::id.gameID = 43;
+  updateSoundItems(0.01f);
+  EXPECT_EQ(dspEffects::links.elms(), 1);
+  EXPECT_EQ(findSoundBall(42), &ball);
+  EXPECT_EQ(findSoundBall(43), nullptr);
+  EXPECT_EQ(findDspWorldObject(43), &dsp);
+  EXPECT_EQ(findSoundBlock(42), nullptr);
+
+  static Ptr deselected;
+  deselected = nullptr;
+  ItemEditors.deselect = [](Ptr item) { deselected = item; };
+  ball.selected = true;
+  removeSoundBall(&ball);
+  EXPECT_EQ(deselected, static_cast<Ptr>(&ball));
+  EXPECT_EQ(soundBalls.elms(), 0);
+  EXPECT_EQ(dspEffects::links.elms(), 0);
+  removeSoundBall(&ball);  // no longer held: nothing
+  clearSoundItems();
+  EXPECT_EQ(dspWorldObjects.elms(), 0);
 }
 
 // Pitch to speed on the offline mix: a 441 Hz tone plays at 882 Hz at the
