@@ -20,7 +20,7 @@
 #include "world/game/item.h"
 #include "world/game/obj_map.h"
 
-class dspWorldObject : public ZR::Game::Item, public netItem, public dspSource {
+class dspWorldObject final : public ZR::Game::Item, public netItem, public dspSource {
  public:
   ZR::Flt lastRange = 0.1f;  // at creation, or last received
   // The parameters at creation, last sent or last received: a commit sends

@@ -30,7 +30,7 @@
 
 namespace object {
 
-class soundBall : public ZR::Game::Item, public netItem, public dspBall {
+class soundBall final : public ZR::Game::Item, public netItem, public dspBall {
  public:
   ZR::Bool soundPending = false;  // created, waiting to start
   ZR::UID soundID;

@@ -20,7 +20,7 @@
 
 namespace object {
 
-class soundBlock : public ZR::Game::Item, public netItem {
+class soundBlock final : public ZR::Game::Item, public netItem {
  public:
   ZR::Matrix editMatrix;
   ZR::Vec editAngles{0, 0, 0};  // about x, y, z while turned (radians, unsnapped)
