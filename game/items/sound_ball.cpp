@@ -146,6 +146,8 @@ void soundBall::automationFromNetwork(File& msg) { readAutomation(msg); }
 /******************************************************************************/
 // Frame.
 
+// Until its sound is ready only the sound's own steps wait: a ball whose
+// sound never loads still moves, travels its route and syncs its position.
 Bool soundBall::updateAt(const itemClock& clock) {
   Bool keep = Item::update();
   Bool ready = sound.isReady();

@@ -102,6 +102,7 @@ void soundBlock::grab(Bool held, Flt real_time) {
   if (held) {
     actor.group(1);
     editAngles = Matrix3(matrix()).angles();
+    editMatrix = matrix();  // a release before any turn keeps the pose
     grabState = 1;
   } else {
     actor.group(2);
