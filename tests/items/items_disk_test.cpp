@@ -1,4 +1,4 @@
-// Heard, end to end: the client's link in this process against the local
+// Heard and sent, end to end: the client's link in this process against the local
 // world server, which places a sound ball, a low-pass DSP object and a
 // sound block; the items made from what the server sent, their sound mixed
 // by the sound engine into SDL's disk driver, and the tone measured in the
@@ -34,6 +34,7 @@
 #include "game/items/sound_block.h"
 #include "game/items/sound_start.h"
 #include "platform/sound/sound.h"
+#include "tools/world_server/raw_client.h"
 #include "tools/world_server/world_server_process.h"
 #include "world/object.h"
 #include "world/physics/physics.h"
@@ -236,6 +237,69 @@ TEST_F(ItemsDisk, ABallTheServerPlacedIsHeardFilteredInReachOfALowPassAndMuffled
   EXPECT_GE(dB(p, f), 12) << "within reach of the low pass: " << p << " then " << f;
   EXPECT_LT(std::fabs(dB(p, a)), 3) << "out of reach again: " << a;
   EXPECT_GE(dB(a, b), 6) << "behind the block: " << b;
+}
+
+} // namespace
+} // namespace ZR
+
+namespace ZR {
+namespace {
+
+// Sent for real: the client's link (the game's own `netClient`, whose peers
+// `sendItemMessage` reaches) against the local world server, and a second
+// player's raw client that sees what the server relays. A ball released
+// after a move sends one move; a DSP object's committed parameters one
+// dspParams; the server keeps the session open throughout.
+TEST(ItemsSent, ItemMessagesReachTheServerAndGoOnToTheOtherPlayer) {
+  ASSERT_TRUE(InitSocket());
+  if (!catalogue::count()) {
+    catalogue::build();
+    catalogue::buildCategories();
+  }
+  ZR::Test::WorldServerProcess server(ZR::Test::ServerOptions().openSignup().item("8,3,0,0,3").item("7,654,5,0,0"));
+  Items items;
+  TheItems = &items;
+  netClient.handlers[msgItem] = OnItem;
+  netClient.setServer(false, Str("127.0.0.1:") + server.port());
+  netClient.start();
+  ASSERT_TRUE(ZR::Test::Pump(netClient, [&] { return netClient.state() == netClientClass::AwaitLogin; }));
+  netClient.login(u"Sender", u"pw");
+  ASSERT_TRUE(ZR::Test::Pump(netClient, [&] { return server.log().find("log-in \"Sender\"") != std::string::npos; }));
+  netClient.createCharacter(u"Sender", 1, Vec(1, 1, 1));
+  // Without the content's templates the items are not made here: the
+  // messages are what counts.
+  ZR::Test::RawClient other;
+  ASSERT_TRUE(other.enter(server.port(), u"Other"));
+
+  object::soundBall ball;
+  ball.netItem::id.gameID = 0x1000;
+  ball.kind = netItem::SoundBall;
+  ball.position = Vec(0, 0, 4);
+  File move;
+  move.writeMem();
+  ball.writeMove(move);
+  EXPECT_TRUE(sendItemMessage(move, true));
+  dspWorldObject dsp;
+  dsp.netItem::id.gameID = 0x1001;
+  dsp.parameters[0] = 0.25f;
+  dsp.sendParams();
+  netClient.flush(100);
+
+  auto next_item = [&] {
+    for (ZR::Test::Bytes m = other.next(); !m.empty(); m = other.next())
+      if (m[0] == 18 && m[1] != 12) return m;
+    return ZR::Test::Bytes{};
+  };
+  ZR::Test::Bytes relayed_move = next_item(), relayed_params = next_item();
+  ASSERT_GE(relayed_move.size(), 3u);
+  EXPECT_EQ(relayed_move[1], 13);
+  EXPECT_EQ(relayed_move.size(), 3u + 8 + 9) << "over TCP a move carries no sequence byte";
+  ASSERT_GE(relayed_params.size(), 2u);
+  EXPECT_EQ(relayed_params[1], 7);
+  EXPECT_EQ(server.log().find("closed"), std::string::npos) << server.log();
+  netClient.character.setWorld(nullptr, Vec(0, 0, 0));
+  netClient.handlers[msgItem] = nullptr;
+  TheItems = nullptr;
 }
 
 } // namespace
