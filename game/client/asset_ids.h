@@ -38,6 +38,7 @@ inline const UID miniMap{0x8B6CE0E7, 0x40E8E0A0, 0x4F325E9B, 0xE0BEE21A};
 inline const UID loadingImage{0xF9E2CD4A, 0x477084C2, 0xAFFD23BC, 0xC15861B4};
 inline const UID waterMaterial{0xD3275D13, 0x423068B2, 0x63605A97, 0xD0C9CFC7};
 inline const UID gizmoTemplate{0xC4085915, 0x4C35568F, 0x509AA4B7, 0x5BBE31BB};
+inline const UID blockMaterial{0xA621F5F0, 0x452FD5FC, 0x82ADB9B0, 0xE04A3B3A};  // a new sound block's paint
 
 // The game windows' common parts: the popups' GUI object file, the item
 // info window's, the fonts of the menu buttons and of the fading notice,

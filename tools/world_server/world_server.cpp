@@ -460,6 +460,16 @@ void WorldServer::handle(Session& s, File& m) {
   if (id == msgQuest || id == msgDome || id == msgItem) {
     Byte sub = m.getByte();
     if (id == msgItem && sub == itemSub::blueprintCollect) return onBlueprintCollect(s, m);
+    if (id == msgItem) switch (sub) {
+        case itemSub::dspParams:
+        case itemSub::itemMove:
+        case itemSub::soundBallPitchVolume:
+        case itemSub::soundBallRoute:
+        case itemSub::soundBallAutomation:
+        case itemSub::soundBlockPaint:
+        case itemSub::dspRange: return onItemEdit(s, sub, m);
+        default: break;
+      }
     what += Str("/") + sub;
   }
   log(s, what + " dropped: not served here");
@@ -601,6 +611,7 @@ void WorldServer::enterWorld(Session& s) {
   s.state.pos = _options.spawn;
   log(s, Str("entered the world as ") + Quoted(a.avatar.name) + " (player " + a.avatar.player_id + ")");
   s.presence.setWorld(&_world, _options.spawn);  // meets the neighbours
+  sendItems(s);
 }
 
 void WorldServer::leaveWorld(Session& s) {
@@ -776,6 +787,105 @@ Bool WorldServer::feed(UInt session, File& message) {
 const Byte* WorldServer::sessionKey(UInt session) const {
   Session* s = find(session);
   return (s && s->keyed) ? s->key : nullptr;
+}
+
+/******************************************************************************/
+// Items. 18/12 from the server: i32 catalogue id, netID, then by kind
+//   7  Fixed24 x, y, z, Sat8 (range - 0.1), 3 x f32 parameters, u8 type, Sat16 freq
+//   8  Fixed24 x, y, z, Sat8 pitch, Sat8 volume
+//   9  Fixed24 x, y, z, Angle8 x, y, z, u32 material
+
+namespace {
+
+void PutItemCreate(File& f, const WorldServer::Item& it) {
+  f.writeMem();
+  f.putByte(msgItem);
+  f.putByte(itemSub::itemCreate);
+  f.put(it.catalogue);
+  f.put(it.gameID);
+  f.put(Short(0));
+  f.put(Short(0));
+  f.putFixed24(it.pos.x).putFixed24(it.pos.y).putFixed24(it.pos.z);
+  switch (it.kind) {
+    case 7:
+      f.putSat8(it.range - 0.1f);
+      for (Flt p : it.parms) f.put(p);
+      f.putByte(it.type);
+      f.putSat16(it.freq);
+      break;
+    case 8: f.putSat8(it.pitch).putSat8(it.volume); break;
+    case 9:
+      f.putAngle8(it.angles.x).putAngle8(it.angles.y).putAngle8(it.angles.z);
+      f.put(it.material);
+      break;
+  }
+}
+
+} // namespace
+
+UInt WorldServer::addItem(const Item& item) {
+  Item& it = _items.emplace_back(item);
+  it.gameID = _next_item++;
+  File m;
+  PutItemCreate(m, it);
+  for (auto& p : _sessions)
+    if (!p->closed && p->stage == Stage::World) send(*p, m);
+  log(Str("item ") + it.gameID + " (catalogue item " + it.catalogue + ") placed");
+  return it.gameID;
+}
+
+void WorldServer::sendItems(Session& s) {
+  for (const Item& it : _items) {
+    File m;
+    PutItemCreate(m, it);
+    send(s, m);
+  }
+}
+
+// The message is whole and of its layout (checked before): netID first,
+// but a move, whose kind byte comes before it.
+void WorldServer::onItemEdit(Session& s, Byte sub, File& m) {
+  Long start = m.pos();
+  Byte kind = sub == itemSub::itemMove ? m.getByte() : 0;
+  UInt game_id;
+  m.get(game_id);
+  m.pos(m.pos() + 4);  // the grid cell
+  Item* it = nullptr;
+  for (Item& i : _items)
+    if (i.gameID == game_id) it = &i;
+  if (!it) return log(s, Str("msgItem/") + sub + " dropped: no item " + game_id);
+  switch (sub) {
+    case itemSub::itemMove:
+      if (kind != it->kind) return log(s, Str("msgItem/13 dropped: item ") + game_id + " is not of kind " + kind);
+      it->pos.x = m.getFixed24();
+      it->pos.y = m.getFixed24();
+      it->pos.z = m.getFixed24();
+      if (kind == 9) {
+        it->angles.x = m.getAngle8();
+        it->angles.y = m.getAngle8();
+        it->angles.z = m.getAngle8();
+      }
+      break;
+    case itemSub::soundBallPitchVolume:
+      it->pitch = m.getSat8();
+      it->volume = m.getSat8();
+      break;
+    case itemSub::soundBlockPaint: it->material = m.getT<UInt>(); break;
+    case itemSub::dspRange: it->range = m.getSat8() + 0.1f; break;
+    case itemSub::dspParams:
+      for (Flt& p : it->parms) m.get(p);
+      break;
+    default: break;  // routes and automation are relayed, not kept
+  }
+  // On to the others in the world, as the client wrote it.
+  File relay;
+  relay.writeMem();
+  relay.putByte(msgItem);
+  relay.putByte(sub);
+  m.pos(start);
+  while (m.left() > 0) relay.putByte(m.getByte());
+  for (auto& p : _sessions)
+    if (p.get() != &s && !p->closed && p->stage == Stage::World) send(*p, relay);
 }
 
 } // namespace ZR

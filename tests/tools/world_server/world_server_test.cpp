@@ -412,3 +412,52 @@ TEST(WorldServer, TermAndInterruptEndItWithCodeZero) {
     EXPECT_NE(server.log().find("stopped"), std::string::npos);
   }
 }
+
+// The world's items: sent (18/12) to each client that enters, by kind, with
+// what the clients changed since; an edit goes on to the other clients as
+// it came; an edit of an item the world does not hold is dropped, and no
+// session closes.
+namespace {
+Bytes NextItemMessage(RawClient& c) {
+  for (Bytes m = c.next(); !m.empty(); m = c.next())
+    if (m[0] == 18) return m;
+  return {};
+}
+Bytes NetIdField(UInt game_id) { return Cat(U32(game_id), Bytes{0, 0, 0, 0}); }
+} // namespace
+
+TEST(WorldServer, ItemsGoToEveryEntrantAndTheirEditsToTheOthers) {
+  WorldServerProcess server(ServerOptions().openSignup().item("8,3,1,2,3,0.75,0.25").item("7,654,0,0,0,1.1,0.5,0.25,1,2,0.5"));
+  RawClient a, b, c;
+  ASSERT_TRUE(a.enter(server.port(), u"Ann"));
+  Bytes ball = NextItemMessage(a), dsp = NextItemMessage(a);
+  // 18, 12, i32 catalogue id, netID, Fixed24 x, y, z, Sat8 pitch, Sat8 volume.
+  ASSERT_EQ(ball.size(), 2u + 4 + 8 + 9 + 2);
+  EXPECT_EQ(Bytes(ball.begin(), ball.begin() + 14), Cat(Cat(Bytes{18, 12}, U32(3)), NetIdField(0x1000)));
+  EXPECT_EQ(ball[23], 191);
+  EXPECT_EQ(ball[24], 64);
+  // A DSP object: Sat8 range - 0.1, three f32, u8 type, Sat16 freq.
+  ASSERT_EQ(dsp.size(), 2u + 4 + 8 + 9 + 1 + 12 + 1 + 2);
+  EXPECT_EQ(dsp[23], 255);
+  EXPECT_EQ(dsp[36], 2);
+
+  ASSERT_TRUE(b.enter(server.port(), u"Bo"));
+  ASSERT_EQ(NextItemMessage(b), ball);
+  ASSERT_EQ(NextItemMessage(b), dsp);
+
+  Bytes pitch = Cat(Cat(Bytes{18, 14}, NetIdField(0x1000)), Bytes{10, 20});
+  a.sendMessage(Cat(Cat(Bytes{18, 14}, NetIdField(77)), Bytes{1, 2}));  // no such item
+  EXPECT_TRUE(server.waitLog("msgItem/14 dropped: no item 77")) << server.log();
+  a.sendMessage(pitch);
+  EXPECT_EQ(NextItemMessage(b), pitch);
+  // A move: u8 kind, netID, Fixed24 x, y, z (here 4, 2, 3).
+  Bytes move = Cat(Cat(Bytes{18, 13, 8}, NetIdField(0x1000)), Bytes{0x90, 0x01, 0x80, 0xC8, 0x00, 0x80, 0x2C, 0x01, 0x80});
+  b.sendMessage(move);
+  EXPECT_EQ(NextItemMessage(a), move);
+
+  ASSERT_TRUE(c.enter(server.port(), u"Cy"));
+  Bytes kept = NextItemMessage(c);
+  ASSERT_EQ(kept.size(), ball.size());
+  EXPECT_EQ(Bytes(kept.begin() + 14, kept.end()), Bytes({0x90, 0x01, 0x80, 0xC8, 0x00, 0x80, 0x2C, 0x01, 0x80, 10, 20}));
+  EXPECT_EQ(server.log().find("closed"), std::string::npos) << server.log();
+}
