@@ -7,7 +7,12 @@
 #include "game/items/achievements.h"
 #include "game/items/catalogue.h"
 #include "game/items/npc_tables.h"
+#include "game/items/world/ambient_effects.h"
+#include "game/items/world/world_classes.h"
+#include "game/items/world/world_context.h"
 #include "game/items/world_surface.h"
+#include "game/client/underground.h"
+#include "game/client/zone_manager.h"
 #include "renderer/water.h"
 
 using namespace ZR;
@@ -83,6 +88,38 @@ void FillStats() {
 }
 
 /******************************************************************************/
+// The world's own objects and the ambient effects
+
+Bool CurrentZone(const zoneInfo*& zone) {
+  zone = InRange(zoneManager.current, zoneManager.zones.elms()) ? &zoneManager.zones[zoneManager.current] : nullptr;
+  return zone != nullptr;
+}
+
+void FillWorldObjects() {
+  worldContextHooks& w = worldContext;
+  w.hour = [] { return zoneManager.clock; };
+  w.underground = [] { return undergroundState.underground; };
+  w.progressLevel = [] { return playerStatistics.level; };
+  w.localPlayer = [](Vec& pos) { return GameAvatars.localPlayer && GameAvatars.localPlayer(pos); };
+  w.hourEventA = [] { return zoneManager.hourEventA; };
+  w.hourEventB = [] { return zoneManager.hourEventB; };
+  w.zone = [] { return zoneManager.current; };
+  w.zoneSnow = [](Int which) {
+    const zoneInfo* z;
+    if (!CurrentZone(z)) return false;
+    return which == 0 ? z->snow1 : which == 1 ? z->snow2 : which == 2 ? z->snow3 : false;
+  };
+  GameItems.registerClasses = [](Bool first) {
+    if (first) registerWorldClasses();
+  };
+  GameItems.createAmbientEffects = [] { ambientEffects.create(); };
+  GameItems.update = [] { ambientEffects.update(); };
+  GameItems.draw = [](Int mode) {
+    if (mode == 9) ambientEffects.draw();
+  };
+}
+
+/******************************************************************************/
 // The content tables
 
 void FillItems() {
@@ -102,6 +139,7 @@ void FillItems() {
     setWorldWater(Water);
     Water.draw = true;
   };
+  FillWorldObjects();
 }
 
 } // namespace
@@ -116,6 +154,7 @@ void UnwireGame() {
   GameNet = GameNetHook();
   GameStats = GameStatsHook();
   GameItems = GameItemsHook();
+  worldContext = worldContextHooks();
   netClient.hooks = netClientHooks();
   playerStatisticsHooks& h = playerStatistics.hooks;
   h.achievementTitle = nullptr;
