@@ -114,7 +114,9 @@ Memc<Byte> TemplateBytes(const OldTemplate& t) {
 OldTemplate Template(const UID& mesh, const UID& type, CChar8* type_name, const UID& body = UID()) {
   OldTemplate t;
   t.version = 6;
-  t.flags = Object::OwnType | (mesh.valid() ? Object::OwnMesh : 0) | (body.valid() ? Object::OwnPhys : 0);
+  t.flags = Object::OwnType | Object::OwnPlacement | (mesh.valid() ? Object::OwnMesh : 0) |
+            (body.valid() ? Object::OwnPhys : 0);
+  t.placement = Placement::WorldObject;  // made by the world as an object of its class
   if (mesh.valid()) t.mesh = mesh.asFileName();
   if (body.valid()) t.phys = body.asFileName();
   t.type = type;
@@ -392,7 +394,8 @@ void PlaceWorldObjects(Int ax, Int az, Game::Area::Data& data) {
     if (Int(std::floor(at.x / WorldAreaSize)) != ax || Int(std::floor(at.z / WorldAreaSize)) != az) continue;
     Game::AreaRecord& r = data.objects.New();
     r.object.base = ObjectPtr().require(p.templ->asFileName());
-    r.object.flags = Object::OwnScale | Object::OwnAlign;
+    r.object.flags = Object::OwnScale | Object::OwnAlign | Object::OwnPlacement;
+    r.object.placement = Placement::WorldObject;
     r.object.align = 0;  // at the record's own position
     // Facing the spawn (their z axis towards -z), the lights' scale their range.
     r.object.matrix = Matrix(Matrix3(Vec(-p.scale, 0, 0), Vec(0, p.scale, 0), Vec(0, 0, -p.scale)), at);

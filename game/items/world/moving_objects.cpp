@@ -141,7 +141,6 @@ void kinematic::createBoulder() {
     Mesh& g = glowMeshes[i];
     g.create(1);
     g.parts[0].base.createBall(Ball(Random.flt(0.02f, 0.15f), Vec(0)));
-    g.setRender(true);
     g.setBox();
     g.parts[0].setMaterial(MaterialPtr() = &m, 0);
     glowPositions[i] = pos();
@@ -201,6 +200,12 @@ UInt kinematic::drawPrepare() {
   UInt mask = Kinematic::drawPrepare();
   if (!isBoulder) return mask;
   if (glowsLit(worldNow::hour())) addGlowLights();
+  // The balls' buffers are made at their first draw, on the thread that
+  // draws: a boulder may be created by the world's loader thread.
+  if (!glowBuffers) {
+    for (Mesh& g : glowMeshes) g.setRender(true);
+    glowBuffers = true;
+  }
   for (Int i = 0; i < 2; i++) glowMeshes[i].draw(Matrix(MatrixIdentity.orn(), glowPositions[i]), Vec(0), Vec(0));
   return mask;
 }

@@ -52,6 +52,7 @@ class kinematic : public ZR::Game::Kinematic {
   ZR::Flt glowSpeeds[2] = {0, 0};
   ZR::Flt orbitRadius = 0;
   ZR::Bool hasSound = false, soundStarted = false;
+  ZR::Bool glowBuffers = false;  // the glow meshes' buffers exist
   Brel::SOUND::interfaceObject sound;
 
   void create(ZR::Object& t) override;
