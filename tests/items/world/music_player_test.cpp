@@ -4,8 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "game/items/sound_start.h"
 #include "game/items/world/music_player.h"
+#include "core/pak.h"
+#include "tools/pak/pak_writer.h"
+#include "tools/sound/sound_writer.h"
 #include "world_fixture.h"
 
 using namespace ZR;
@@ -125,4 +131,42 @@ TEST_F(MusicPlayer, TracksTwoAndThreeShareASound) {
     none.id = id;
     EXPECT_EQ(none.track(), nullptr) << id;
   }
+}
+
+// The track's sound: pause keeps the place, a click on the button goes on
+// from it; stop rewinds, and the next click plays from the start.
+TEST_F(MusicPlayer, PauseKeepsThePlaceStopRewinds) {
+  std::vector<Short> tone = TestTone(44100 * 6, 1, 44100, 3);
+  PakWriter writer;
+  std::vector<Byte> wav = WavFile(44100, 16, 1, tone.data(), Int(tone.size() * 2));
+  writer.addFile(musicPlayer::TrackTable[0].sound.asFileName()(), wav.data(), Int(wav.size()));
+  Memc<Byte> archive;
+  ASSERT_TRUE(writer.save(archive));
+  ASSERT_TRUE(Paks.addMemTry(archive.data(), archive.elms()));
+  auto until = [](auto done) {
+    for (Int i = 0; i < 5000 && !done(); i++) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return done();
+  };
+  {
+    musicPlayer m;
+    m.id = 1;
+    m.toggle();  // created, 2D, played
+    ASSERT_TRUE(until([&] { return m.sound.isPlaying() && m.sound.getTime() > 4410; }));
+    m.toggle();  // paused
+    EXPECT_FALSE(m.sound.isPlaying());
+    Flt paused = m.sound.getTime();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(m.sound.getTime(), paused);
+    m.toggle();  // on from there
+    ASSERT_TRUE(until([&] { return m.sound.getTime() > paused; }));
+    Flt resumed = m.sound.getTime();
+    EXPECT_GE(resumed, paused);
+    m.stop();
+    EXPECT_FALSE(m.sound.isPlaying());
+    EXPECT_EQ(m.sound.getTime(), 0);
+    m.toggle();
+    ASSERT_TRUE(until([&] { return m.sound.isPlaying(); }));
+    EXPECT_LT(m.sound.getTime(), resumed);
+  }
+  Paks.del();
 }
