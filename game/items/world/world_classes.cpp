@@ -41,3 +41,25 @@ Bool npcMessage(Int id, File& rest) {
   }
   return false;
 }
+
+void npcQuestAdd(Int id, UInt quest, const Str& name) {
+  for (Int i = 0; i < npcs.elms(); i++)
+    if (npcs.map[i].id == id) npcs.map[i].addQuest(quest, name, 0);
+}
+
+Bool npcQuestRemove(UInt quest) {
+  for (Int i = 0; i < npcs.elms(); i++)
+    if (npcs.map[i].removeQuest(quest)) return true;
+  return false;
+}
+
+void npcQuestProgress(UInt quest, Int giver, Int target, const Str& text) {
+  for (Int i = 0; i < npcs.elms(); i++) {
+    npc& n = npcs.map[i];
+    if (n.id == target) n.addQuest(quest, text, 2);
+  }
+  for (Int i = 0; i < npcs.elms(); i++) {
+    npc& n = npcs.map[i];
+    if (n.id == giver && n.removeQuest(quest)) break;
+  }
+}

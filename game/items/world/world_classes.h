@@ -46,6 +46,14 @@ extern const worldClass WorldClasses[12];
 void registerWorldClasses();  // every row of the table with the world
 void clearWorldClasses();     // every object of the containers deleted
 
-// The NPC message after its id byte, on the first NPC of that id; false
-// when no NPC has it.
+// What the quest and NPC messages do to the NPCs, for their handlers:
+//   npcMessage        the NPC message after its id byte, on the first NPC of
+//                     that id; false when no NPC has it
+//   npcQuestAdd       the quest offered (status 0) by every NPC of the id
+//   npcQuestRemove    dropped by the first NPC that holds it
+//   npcQuestProgress  expected back (status 2) by the target NPCs, dropped
+//                     by the giver
 ZR::Bool npcMessage(ZR::Int id, ZR::File& rest);
+void npcQuestAdd(ZR::Int npc, ZR::UInt quest, const ZR::Str& name);
+ZR::Bool npcQuestRemove(ZR::UInt quest);
+void npcQuestProgress(ZR::UInt quest, ZR::Int giver, ZR::Int target, const ZR::Str& text);

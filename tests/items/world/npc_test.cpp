@@ -5,6 +5,7 @@
 
 #include "core/file.h"
 #include "game/items/world/npc.h"
+#include "game/items/world/world_classes.h"
 #include "world_fixture.h"
 
 using namespace ZR;
@@ -102,4 +103,33 @@ TEST(WorldNpc, CommandZeroSendsItToAPointOfItsRoute) {
     EXPECT_EQ(f.pos(), r.read) << r.what;
     n.route = nullptr;
   }
+}
+
+// The handlers' side: offered by every NPC of the id, expected back by the
+// target and dropped by the giver, removed by the first that holds it.
+TEST(WorldNpc, QuestMessagesReachTheNpcsOfTheirIds) {
+  const Int ids[3] = {4, 4, 9};
+  for (Int i = 0; i < 3; i++) npcs.map.get(UID(UInt(i + 1), 0, 7, 7))->id = ids[i];
+  ASSERT_EQ(npcs.elms(), 3);
+  auto held = [](Int id, UInt quest) {
+    Int status = -1;
+    for (Int i = 0; i < npcs.elms(); i++)
+      if (npcs.map[i].id == id)
+        for (const npcQuest& q : npcs.map[i].quests)
+          if (q.quest == quest) status = q.status;
+    return status;
+  };
+  npcQuestAdd(4, 11, u"Eleven");
+  EXPECT_EQ(held(4, 11), 0);
+  EXPECT_EQ(held(9, 11), -1);
+  npcQuestProgress(11, 4, 9, u"Back to nine");
+  EXPECT_EQ(held(9, 11), 2);
+  Int still = 0;
+  for (Int i = 0; i < npcs.elms(); i++)
+    for (const npcQuest& q : npcs.map[i].quests) still += npcs.map[i].id == 4 && q.quest == 11;
+  EXPECT_EQ(still, 1);  // one of the two givers dropped it
+  EXPECT_TRUE(npcQuestRemove(11));
+  EXPECT_TRUE(npcQuestRemove(11));
+  EXPECT_FALSE(npcQuestRemove(11));
+  npcs.clear();
 }
