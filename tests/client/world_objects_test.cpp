@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "core/file.h"
 #include "core/pak.h"
 #include "core/time.h"
 #include "game/client/asset_ids.h"
@@ -15,6 +16,7 @@
 #include "game/client/game_globals.h"
 #include "game/client/game_start.h"
 #include "game/client/game_states.h"
+#include "game/items/npc_tables.h"
 #include "game/items/world/ambient_effects.h"
 #include "game/items/world/world_classes.h"
 #include "game/items/world/world_context.h"
@@ -47,6 +49,10 @@ struct WorldObjects : RendererTest::Fixture {
     for (const char* pak : {"/Bin/Engine.pak", "/Bin/Project.pak"}) Paks.add(Str((std::string(ZR_BUILD_DIR) + pak).c_str())());
     RegisterObjTypes();
     Physics.create(u"Bin", 1);
+    if (!npcWaypoints::map.find(1)) {  // as the game's start-up builds them
+      npcWaypoints::build();
+      npcTable::build();
+    }
     Clock = 0;
     Time.clock(TestClock);
     Time.create();
@@ -119,7 +125,8 @@ TEST_F(WorldObjects, EnteringAtNightBoardsAndLampsAreLit) {
                 {"lights", lights, 3},       {"cone lights", lightCones, 1},
                 {"music players", musicPlayers, 3}, {"portals", portals, 1},
                 {"spiral forms", spiralForms, 2},   {"static objects", staticObjects, 1},
-                {"kinematics", worldKinematics, 2}, {"world sounds", worldSounds, 1}};
+                {"kinematics", worldKinematics, 2}, {"world sounds", worldSounds, 1},
+                {"non-player characters", npcs, 1}};
   for (const Count& c : counts) EXPECT_EQ(c.objects.elms(), c.n) << c.what;
 
   // Looking from the spawn at the objects north of it.
@@ -136,6 +143,45 @@ TEST_F(WorldObjects, EnteringAtNightBoardsAndLampsAreLit) {
   EXPECT_EQ(LightsOf(boards), 0);
   EXPECT_EQ(LightsOf(lamps), 0);
   EXPECT_EQ(LightsOf(lights), 0);
+}
+
+} // namespace
+} // namespace ZR
+
+namespace ZR {
+namespace {
+
+// The NPC of id 1 stands on its route; a quest offered gives it the offered
+// icon, and the server's move sends it to a point of its route.
+TEST_F(WorldObjects, AnNpcTakesItsQuestAndItsMove) {
+  ASSERT_TRUE(GameInit());
+  enter();
+  ASSERT_EQ(npcs.elms(), 1);
+  object::world::npc& n = npcs.map[0];
+  EXPECT_EQ(n.id, 1);
+  ASSERT_TRUE(n.route);
+  EXPECT_EQ(n.route->points.elms(), 8);
+  EXPECT_FALSE(n.icon);
+  npcQuestAdd(1, 77, u"Seventy-seven");
+  NextFrame();
+  EXPECT_TRUE(GameUpdate());
+  EXPECT_EQ(n.iconId, object::world::npc::OfferedIcon);
+  EXPECT_TRUE(n.icon);
+  Vec at = n.pos();
+  ActiveCamera.setFromAt(at + Vec(-3, 2.5f, -3), at + Vec(0, 2, 0), 0).set();
+  Renderer.render(GameRender);
+  EXPECT_TRUE(SaveOpaqueScreenshot(Renderer.mainColorImage, "items", "NpcQuestIcon"));
+  File move;
+  move.writeMem();
+  move.putByte(0);
+  move.putByte(3);
+  move.pos(0);
+  EXPECT_TRUE(npcMessage(1, move));
+  EXPECT_EQ(n.sentTo, 3);
+  EXPECT_TRUE(npcQuestRemove(77));
+  NextFrame();
+  EXPECT_TRUE(GameUpdate());
+  EXPECT_FALSE(n.icon);
 }
 
 } // namespace

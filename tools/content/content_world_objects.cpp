@@ -20,6 +20,7 @@
 #include "game/items/world/lights.h"
 #include "game/items/world/moving_objects.h"
 #include "game/items/world/music_player.h"
+#include "game/items/world/npc.h"
 #include "game/items/world/static_objects.h"
 #include "mesh/animation.h"
 #include "mesh/mesh.h"
@@ -56,6 +57,7 @@ const UID PortalMesh = Id("world/objects/portal/mesh"), PortalTemplate = Id("wor
 const UID SpiralTemplate = Id("world/objects/spiral"), StaticTemplate = Id("world/objects/static");
 const UID KinematicTemplate = Id("world/objects/kinematic"), WorldSoundTemplate = Id("world/objects/sound");
 const UID ParticleImage = Id("world/objects/particle/image");
+const UID NpcTemplate = Id("world/objects/npc");
 
 constexpr Int Rate = 22050;
 
@@ -279,6 +281,7 @@ Bool AddTemplates(PakWriter& pak, StagedAssets& staged, Str8& error) {
   OldTemplate still = Template(BoxMesh, assetIds::objStaticType, "OBJ_STATIC", BoxBody);
   still.subs = {light, cone};  // the held lights, which nothing draws
   OldTemplate kinematic = Template(BoxMesh, assetIds::objKinematicType, "OBJ_KINEMATIC", BoxBody);
+  OldTemplate npc = Template(LampMesh, assetIds::objNpcType, "OBJ_NPC");
   OldTemplate sound = Template(UID(), assetIds::objWorldSoundType, "OBJ_WORLDSOUND");
   sound.params = {NumParam(u"sound", 3)};
   if (!AddStaged(pak, staged, LampTemplate, lamp, error) || !AddStaged(pak, staged, BoardTemplate, board, error) ||
@@ -288,7 +291,7 @@ Bool AddTemplates(PakWriter& pak, StagedAssets& staged, Str8& error) {
       !AddStaged(pak, staged, PortalTemplate, portal, error) || !AddStaged(pak, staged, portal::BlendTemplate, blend, error) ||
       !AddStaged(pak, staged, SpiralTemplate, spiral, error) || !AddStaged(pak, staged, StaticTemplate, still, error) ||
       !AddStaged(pak, staged, KinematicTemplate, kinematic, error) ||
-      !AddStaged(pak, staged, WorldSoundTemplate, sound, error))
+      !AddStaged(pak, staged, WorldSoundTemplate, sound, error) || !AddStaged(pak, staged, NpcTemplate, npc, error))
     return false;
 
   // Particles: the fire of the type-6 lamp, the eight ambient systems
@@ -336,6 +339,14 @@ Bool AddNamedAssets(PakWriter& pak, Str8& error) {
     if (i == 2) continue;  // row 3's sound is row 2's
     if (!AddTone(pak, row.sound, 220 + 20 * Flt(i), 2, error)) return false;
   }
+  // The non-player character: its body's material, quest icons and footsteps.
+  if (!AddEntry(pak, IdPath(npc::BodyMaterial), Colour(Vec4(0.5f, 0.45f, 0.6f, 1)), error) ||
+      !AddPicture(pak, npc::PlainIcon, Dot(Color(220, 220, 220, 255)), error) ||
+      !AddPicture(pak, npc::OfferedIcon, Dot(Color(255, 220, 0, 255)), error) ||
+      !AddPicture(pak, npc::ProgressIcon, Dot(Color(80, 160, 255, 255)), error))
+    return false;
+  for (Int i = 0; i < 8; i++)
+    if (!AddTone(pak, npc::Footsteps[i], 90 + 10 * Flt(i), 0.15f, error)) return false;
   return AddTone(pak, kinematic::BoulderSound, 70, 2, error) && AddTone(pak, lamp::FireSound, 150, 1, error) &&
          AddTone(pak, ambientSoundEffect::Sound, 330, 2, error);
 }
@@ -346,7 +357,9 @@ Bool AddWorldObjectAssets(PakWriter& pak, StagedAssets& staged, Str8& error) {
   Animation swing;
   SampleAnimation(swing);
   return AddLooks(pak, staged, error) && AddTemplates(pak, staged, error) && AddNamedAssets(pak, error) &&
-         AddEntry(pak, IdPath(lamp::SwingAnimation), AnimFile(swing), error);
+         AddEntry(pak, IdPath(lamp::SwingAnimation), AnimFile(swing), error) &&
+         AddEntry(pak, IdPath(npc::StandAnimation), AnimFile(swing), error) &&
+         AddEntry(pak, IdPath(npc::WalkAnimation), AnimFile(swing), error);
 }
 
 /******************************************************************************/
@@ -379,6 +392,7 @@ std::vector<Placed> Placements() {
       {&KinematicTemplate, Vec(10, 6, 10), 1, {TextParam(u"type", u"flake")}},
       {&KinematicTemplate, Vec(11, 1, 10.5f), 1, {TextParam(u"type", u"boulder")}},
       {&WorldSoundTemplate, Vec(1, 0, 1), 1, {}},
+      {&NpcTemplate, Vec(9, 0, 1), 1, {NumParam(u"ID", 1)}},  // walks its loop east of the spawn
   };
   for (Int type = 0; type <= 6; type++) list.push_back({&LampTemplate, Vec(0.5f + 1.4f * type, 0, 10.5f), 1, {NumParam(u"type", type)}});
   return list;

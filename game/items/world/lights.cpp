@@ -36,9 +36,7 @@ void lamp::create(Object& t) {
       timer = Random.flt(1, 2);
       phase = Random.flt(1, 10);
       break;
-    case 6:
-      createParticles(FireParticles, Matrix().setPosScale(pos(), 1), particles);
-      particles.source(pose.getPoint("light"));
+    case 6:  // the particles' image is taken at the first draw, on the drawing thread
       bobPhase = Random.flt(30);
       baseHeight = pos().y;
       break;
@@ -112,6 +110,11 @@ void lamp::addLight() {
 }
 
 UInt lamp::drawPrepare() {
+  if (type == 6 && !particlesReady) {
+    particlesReady = true;
+    createParticles(FireParticles, Matrix().setPosScale(pos(), 1), particles);
+    particles.source(pose.getPoint("light"));
+  }
   Animatable::drawPrepare();
   if (!night()) return 0;
   addLight();

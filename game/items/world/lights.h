@@ -31,7 +31,8 @@ class lamp : public ZR::Game::Animatable {
   ZR::Bool on = false;
   ZR::Vec raisedPos = ZR::Vec(0);
   ZR::Flt pulseRange = 0, phase = 0;
-  ZR::Particles particles;
+  ZR::Particles particles;  // type 6: set up at the first draw
+  ZR::Bool particlesReady = false;
   ZR::Flt bobPhase = 0, baseHeight = 0;
   Brel::SOUND::interfaceObject sound;
 

@@ -46,13 +46,20 @@ void musicPlayer::create(Object& t) {
   Static::create(t);
   const Param* p = t.findParam(u"ID");
   id = p ? p->asInt() : 0;
-  if (const Track* row = track()) coverImage.require(row->cover);
   baseMatrix = matrix();
   Vec at = baseMatrix.pos;
   baseMatrix.pos.zero();
   baseMatrix.scale(scale);
   baseMatrix.pos = at;
 
+}
+
+// The pictures, the screen and the materials: textures and buffers are
+// made on the drawing thread, while the world's loader thread may be the one
+// that creates the player.
+void musicPlayer::prepareAssets() {
+  assetsReady = true;
+  if (const Track* row = track()) coverImage.require(row->cover);
   Object* screen = Objects.require(ScreenTemplate, nullptr, true);
   screenMesh = screen->mesh();
   Objects.decRef(screen);
@@ -178,6 +185,7 @@ void musicPlayer::stop() {
 }
 
 UInt musicPlayer::drawPrepare() {
+  if (!assetsReady) prepareAssets();
   Vec player;
   if (!worldNow::player(player)) return 0;
   const Vec zero(0);

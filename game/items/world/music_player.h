@@ -44,6 +44,7 @@ class musicPlayer : public ZR::Game::Static {
   ZR::Vec scaleKept = ZR::Vec(1);
   Brel::SOUND::interfaceObject sound;
   ZR::Bool turnedDown = false;  // this player wrote the effects volume below 1
+  ZR::Bool assetsReady = false; // pictures, screen and materials, taken at the first draw
 
   musicPlayer() = default;
   ~musicPlayer();
@@ -66,6 +67,7 @@ class musicPlayer : public ZR::Game::Static {
 
  private:
   void restoreEffects();
+  void prepareAssets();
 };
 
 class worldSound : public ZR::Game::Static {

@@ -95,7 +95,7 @@ void portal::create(Object& t) {
   decal.terrain_only = true;
   MaterialPtr m;
   m.require(DecalMaterial);
-  decal.material(m);
+  decalMaterial = m;  // given to the decal at its first draw, on the drawing thread
   actor.group(29);  // the group the player's click ray tests for portals
   decalMatrix.setScalePos(Vec(1, 1, 1), pos());
 }
@@ -122,6 +122,10 @@ UInt portal::drawPrepare() {
 }
 
 void portal::drawOverlay() {
+  if (decalMaterial) {
+    decal.material(decalMaterial);
+    decalMaterial.clear();
+  }
   if (mesh) {
     decal.matrix = decalMatrix;
     decal.draw();

@@ -49,6 +49,7 @@ class portal : public ZR::Game::Static {
   ZR::Matrix actorMatrix = ZR::MatrixIdentity;
   ZR::Matrix decalMatrix = ZR::MatrixIdentity;
   ZR::Decal decal;
+  ZR::MaterialPtr decalMaterial;  // until the decal takes it
 
   void create(ZR::Object& t) override;
   ZR::Bool update() override;
