@@ -110,6 +110,19 @@ inline const UID objItemType{0xF2FDF60C, 0x405A8CC1, 0xCC8D7EB0, 0x20E47D2B};
 inline const UID objSoundBlockerType{0x55D75063, 0x47D96F94, 0x9A7EDF96, 0xB03EAB90};
 inline const UID objDspType{0xB80C89CB, 0x45A7F5FD, 0x6318B687, 0xC0F42843};
 inline const UID objBlueprintType{0xBEAD8701, 0x4BF4C4FE, 0x892526B2, 0xFB983DBF};
+// The world's own objects.
+inline const UID objAnimalType{0x35E21F41, 0x4381AF2F, 0xDAC1F68F, 0xCDC1E38A};
+inline const UID objBoardType{0x54B8FF4D, 0x41360E23, 0xBB3C3DB7, 0xF98F738B};
+inline const UID objDoorType{0x1E5725C7, 0x4432365D, 0xF62E0B9F, 0x43BB997C};
+inline const UID objKinematicType{0x720AA9C3, 0x4E465E27, 0xB758CE90, 0x46646B59};
+inline const UID objLampType{0xEDA9D6D6, 0x403F9665, 0x612D8ABD, 0x48187E85};
+inline const UID objLightConeType{0x09F584B5, 0x43F5AE33, 0x3B586994, 0xD68CC148};
+inline const UID objLightPointType{0xFDC71C29, 0x46777DBA, 0xA3C1D7A5, 0xADA8DB10};
+inline const UID objMusicPlayerType{0x9ADE6037, 0x4502BB23, 0x05E125B8, 0x3E9F1048};
+inline const UID objNpcType{0xDD37DC32, 0x4E32607A, 0x8B361883, 0x22E50D19};
+inline const UID objSpiralType{0xA71F59DD, 0x4E9C4525, 0xD0A759A9, 0x73929D3E};
+inline const UID objStaticType{0x1DB2D186, 0x416EB3F3, 0x82FFC0AE, 0xF9EA3821};
+inline const UID objWorldSoundType{0x1481B90D, 0x4A1F42E7, 0xD3F9C987, 0xC4701F77};
 
 // The avatars: the skeleton under the body mesh (typed bones, the bone
 // "bodyU" the pitch bends, the points "head" and "shootpoint"), the body

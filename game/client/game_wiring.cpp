@@ -13,7 +13,12 @@
 #include "game/items/achievements.h"
 #include "game/items/catalogue.h"
 #include "game/items/npc_tables.h"
+#include "game/items/world/ambient_effects.h"
+#include "game/items/world/world_classes.h"
+#include "game/items/world/world_context.h"
 #include "game/items/world_surface.h"
+#include "game/client/underground.h"
+#include "game/client/zone_manager.h"
 #include "renderer/water.h"
 #include "world/game/world.h"
 #include "world/object.h"
@@ -91,6 +96,41 @@ void FillStats() {
 }
 
 /******************************************************************************/
+// The world's own objects and the ambient effects
+
+Bool CurrentZone(const zoneInfo*& zone) {
+  zone = InRange(zoneManager.current, zoneManager.zones.elms()) ? &zoneManager.zones[zoneManager.current] : nullptr;
+  return zone != nullptr;
+}
+
+void FillWorldObjects() {
+  worldContextHooks& w = worldContext;
+  w.hour = [] { return zoneManager.clock; };
+  w.underground = [] { return undergroundState.underground; };
+  w.progressLevel = [] { return playerStatistics.level; };
+  w.localPlayer = [](Vec& pos) { return GameAvatars.localPlayer && GameAvatars.localPlayer(pos); };
+  w.hourEventA = [] { return zoneManager.hourEventA; };
+  w.hourEventB = [] { return zoneManager.hourEventB; };
+  w.zone = [] { return zoneManager.current; };
+  w.zoneSnow = [](Int which) {
+    const zoneInfo* z;
+    if (!CurrentZone(z)) return false;
+    return which == 0 ? z->snow1 : which == 1 ? z->snow2 : which == 2 ? z->snow3 : false;
+  };
+  GameItems.registerClasses = [](Bool first) {
+    if (first) registerWorldClasses();
+  };
+  GameItems.npcMessage = [](Int npc, File& m) { npcMessage(npc, m); };
+  GameItems.npcAddQuest = [](UInt npc, UInt quest, const Str& name, Int state) { npcQuestAdd(Int(npc), quest, name, state); };
+  GameItems.npcRemoveQuest = [](Int npc, UInt quest) { return npcQuestRemove(quest, npc); };
+  GameItems.createAmbientEffects = [] { ambientEffects.create(); };
+  GameItems.update = [] { ambientEffects.update(); };
+  GameItems.draw = [](Int mode) {
+    if (mode == 9) ambientEffects.draw();
+  };
+}
+
+/******************************************************************************/
 // The content tables
 
 void FillItems() {
@@ -110,6 +150,7 @@ void FillItems() {
     setWorldWater(Water);
     Water.draw = true;
   };
+  FillWorldObjects();
 }
 
 /******************************************************************************/
@@ -226,6 +267,7 @@ void UnwireGame() {
   GameAvatars = GameAvatarsHook();
   gameCamera.hooks.player = nullptr;
   gameCamera.hooks.setPitch = nullptr;
+  worldContext = worldContextHooks();
   netClient.hooks = netClientHooks();
   playerStatisticsHooks& h = playerStatistics.hooks;
   h.achievementTitle = nullptr;

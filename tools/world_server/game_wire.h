@@ -257,6 +257,12 @@ void PutStatisticsRecord(File& f, const StatisticsRecord& r);
 void PutCollection(File& f, const std::vector<Byte>& collected);  // {u32 n, n x u8}
 void PutAccountResult(File& f, Byte result);
 void PutAppearanceOf(File& f, UInt player_id, const Appearance& look);
+// msgNpc (15): u8 NPC id, u8 command; command 0 (move) adds u8 route point.
+void PutNpcMove(File& f, Byte npc, Byte point);
+void PutNpcCommand(File& f, Byte npc, Byte command);  // a command that carries nothing more
+// msgQuest 16/8 {u32 quest, u32 NPC, Str name}; 16/14 {u32 quest, u32 NPC, u32 target NPC, Str text}.
+void PutNpcQuestAdd(File& f, UInt quest, UInt npc, const Str& name);
+void PutQuestProgress(File& f, UInt quest, UInt npc, UInt target, const Str& text);
 
 // Readers of what follows the id byte. Short messages read zeros, as the
 // File gives them; the caller checks the File's ok flag where it matters.

@@ -130,6 +130,16 @@ Int WorldServer::sessions() const {
   return n;
 }
 
+Int WorldServer::sendToWorld(File& m) {
+  Int n = 0;
+  for (auto& s : _sessions)
+    if (!s->closed && s->stage == Stage::World) {
+      send(*s, m);
+      n++;
+    }
+  return n;
+}
+
 void WorldServer::send(Session& s, File& m) {
   if (s.closed) return;
   m.pos(0);
@@ -602,7 +612,7 @@ void WorldServer::enterWorld(Session& s) {
   c.pos = _options.spawn;
   c.avatar = a.avatar;
   File m;
-  PutEnterWorldReply(m, c, HourNow());
+  PutEnterWorldReply(m, c, _options.hour >= 0 ? _options.hour : HourNow());
   send(s, m);
   File collection;
   PutCollection(collection, a.collection);

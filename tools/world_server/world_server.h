@@ -59,6 +59,7 @@ class WorldServer {
     Bool open_signup = false;  // an unknown name becomes an account at its first log-in
     Greeting greeting = Greeting::Send;
     Int ping_ms = 5000;
+    Flt hour = -1;  // the hour every entering player is given, 0..24; negative: the clock's (UTC)
   };
 
   // Receives every log line (without its line feed).
@@ -90,6 +91,9 @@ class WorldServer {
   Int udpPort() const { return _udp_port; }
   const Net::World& world() const { return _world; }
   Int sessions() const;  // open ones
+  // A server message to every session in the world (a test's script: an
+  // NPC's move, a quest offered); the number of sessions it went to.
+  Int sendToWorld(File& message);
 
   // The items of the world (sound balls, sound blocks, DSP objects) as the
   // server keeps them: each is sent (18/12) to every client that enters the
