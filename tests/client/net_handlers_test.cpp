@@ -738,6 +738,9 @@ TEST_F(Handlers, TheGamesWiringInstallsTheHandlersAndCreatesSafely) {
   WireGame();
   EXPECT_EQ(netClient.handlers[msgItem], &itemByServer);
   EXPECT_EQ(netClient.handlers[msgChat], &chatByServer);
+  // The NPC messages reach the world's NPCs, the peers' the avatars.
+  EXPECT_TRUE(GameItems.npcMessage && GameItems.npcAddQuest && GameItems.npcRemoveQuest);
+  EXPECT_TRUE(GameAvatars.peerJoin && GameAvatars.peerLeave && GameAvatars.appearance);
   ASSERT_TRUE(GameItems.createObject);
   Object t;
   Matrix m;
