@@ -63,6 +63,7 @@ ZR_FUZZ_TARGET(data, size) {
   WorldServer server;
   WorldServer::Options options;
   options.open_signup = true;
+  options.outbox = "/dev/null";  // recovery codes go nowhere while fuzzing
   server.load(options);
   Bring(server, 5, u"Other", 5000);
   UInt s = Bring(server, data[0] % 6, u"Fuzz", 6000);
@@ -124,4 +125,18 @@ ZR_FUZZ_SEEDS(seeds) {
   PutPeerState(f, state);
   Bytes back = bytes(f);
   add(u"away and back", 5, {away, back});
+  // The account steps in order: sign-up, a password change, both recovery
+  // steps (the code does not match: the outbox is not read here).
+  Str sign_up = u"x@y.z", pw = u"Secret123", pw2 = u"Better123", code = u"12345";
+  Str login = u"Newbie";
+  PutAccountRequest(f, AccountRegister, login, &sign_up, &pw);
+  Bytes reg = bytes(f);
+  PutAccountRequest(f, AccountChangePassword, login, &pw, &pw2);
+  Bytes change = bytes(f);
+  PutAccountRequest(f, AccountRequestCode, sign_up);
+  Bytes request = bytes(f);
+  PutAccountRequest(f, AccountResetPassword, login, &code, &pw);
+  Bytes reset = bytes(f);
+  add(u"accounts", 2, {reg, change, request, reset});
+  add(u"recovery", 2, {request, reset});
 }

@@ -22,10 +22,11 @@ using namespace ZR;
 static const char Usage[] =
     "usage: zr_world_server [--port N] [--udp-port N] [--port-file F] [--data folder] [--bots N]\n"
     "                       [--open-signup] [--greeting send|reject|withhold] [--accounts F] [--log F]\n"
+    "                       [--outbox F]\n"
     "\n"
     "A local stand-in for the world server, for tests and for running the client on\n"
     "this machine. It listens on 127.0.0.1 and ::1 only, keeps accounts in memory\n"
-    "only, and serves log-in, avatars, presence and chat; items, domes, quests and\n"
+    "only, and serves log-in, account sign-up and recovery, avatars, presence and chat; items, domes, quests and\n"
     "groups are not served.\n"
     "\n"
     "  --port N        TCP port (default 9872; 0: a free one, printed and written to F)\n"
@@ -39,7 +40,9 @@ static const char Usage[] =
     "                  withhold (clients are never greeted)\n"
     "  --accounts F    seed accounts for tests, a text tree of nodes\n"
     "                  account={name=N password=P avatar=A kick=HOURS banned=1}\n"
-    "  --log F         the log lines are appended to F as well\n";
+    "  --log F         the log lines are appended to F as well\n"
+    "  --outbox F      password-reset codes are appended to F as \"address code\" lines\n"
+    "                  (default: \"outbox\" in the current folder); nothing is mailed\n";
 
 static volatile std::sig_atomic_t Stop = 0;
 static void OnSignal(int) { Stop = 1; }
@@ -104,6 +107,7 @@ int main(int argc, char** argv) {
     else if (a == "--data") options.data = FromUtf8(value);
     else if (a == "--accounts") accounts = value;
     else if (a == "--log") log_file = value;
+    else if (a == "--outbox") options.outbox = value;
     else if (a == "--greeting") {
       std::string g = value;
       if (g == "send") options.greeting = WorldServer::Greeting::Send;
