@@ -61,6 +61,8 @@ inline const UID recoverWindow{0x782AA964, 0x4C805859, 0x1884B6B0, 0x5D9CC373};
 inline const UID validSkin{0x487496FC, 0x4DB27331, 0xEDC202B8, 0x64D34393};
 inline const UID invalidSkin{0x851531EE, 0x446A3160, 0xAC5166A2, 0x37ABF7C4};
 inline const UID rejectedSkin{0xE1CE9E14, 0x4E4A6BEF, 0x049A2E8A, 0x8A8BE97E};
+// The loading window.
+inline const UID loadingWindow{0x23A6E44A, 0x47DD4408, 0xDE3A438D, 0x9E54D2BF};
 
 // Our own: the world the server sends players into (its folder, for the
 // net world and the game world alike) and its environment.

@@ -6,6 +6,7 @@
 #include "game/windows/account_windows.h"
 #include "game/windows/game_menu_seam.h"
 #include "game/windows/item_info_window.h"
+#include "game/windows/loading_window.h"
 #include "game/windows/notice.h"
 #include "game/windows/popup.h"
 #include "game/windows/window_stack.h"
@@ -79,6 +80,7 @@ void WireGameWindows() {
     gui::registerWindow.create();
     gui::changePasswordWindow.create();
     gui::recoverWindow.create();
+    gui::loadingWindow.create();
   };
   GameWindows.deleteAll = [] {
     gui::itemInfoWindow.release();
@@ -86,6 +88,7 @@ void WireGameWindows() {
     gui::registerWindow.release();
     gui::changePasswordWindow.release();
     gui::recoverWindow.release();
+    gui::loadingWindow.release();
     for (gui::popup* p : gui::popups::all) p->release();
     gui::notice = gui::noticeClass();
   };
@@ -97,6 +100,14 @@ void WireGameWindows() {
   GameWindows.menuShown = [] { return gui::gameMenuVisible(); };
   GameWindows.closeTopPopup = CloseTopPopup;
   GameWindows.closeTopWindow = [] { return gui::windowStack::closeTop(); };
+  GameWindows.loadingShow = [] { gui::loadingWindow.open(); };
+  GameWindows.loadingProgress = [](Int percent) { gui::loadingWindow.setProgress(percent); };
+  GameWindows.loadingHideNow = [] { gui::loadingWindow.hideNow(); };
+  GameWindows.loadingImage = [](Image* image) {
+    ImagePtr held;  // the window takes its own reference; the caller keeps its own
+    held = image;
+    gui::loadingWindow.setImage(held);
+  };
 }
 
 void UnwireGameWindows() {

@@ -7,6 +7,8 @@
 #include "game/client/asset_ids.h"
 #include "gui/button.h"
 #include "gui/check_box.h"
+#include "gui/gui_image.h"
+#include "gui/progress.h"
 #include "gui/text.h"
 #include "gui/text_line.h"
 #include "gui/window.h"
@@ -132,10 +134,36 @@ Bool AddRecover(PakWriter& pak, Str8& error) {
   return file.save(pak, assetIds::recoverWindow, error);
 }
 
+// The loading window: the text and bar above the image, the tip below.
+Bool AddLoading(PakWriter& pak, Str8& error) {
+  LoginFile file(At(-1.0f, 0.7f, 2.0f, 1.4f), u"");
+  file.window.barVisible(false);
+  Text& text = file.texts.New();
+  text.create(u"Loading at 0%");
+  text.rect(At(0.1f, -0.05f, 1.8f, 0.1f));
+  file.add(u"loadingText", text);
+  Progress bar;
+  bar.type = GO_PROGRESS;
+  bar._visible = true;
+  bar.rect(At(0.1f, -0.18f, 1.8f, 0.08f));
+  file.add(u"Progress", bar);
+  GuiImage image;
+  image.create();
+  image.rect(At(0.5f, -0.32f, 1.0f, 0.75f));
+  file.add(u"image", image);
+  Text& tip = file.texts.New();
+  tip.create(u"");
+  tip.rect(At(0.1f, -1.15f, 1.8f, 0.15f));
+  tip.autoLine = AutoLine::Words;
+  file.add(u"tip", tip);
+  return file.save(pak, assetIds::loadingWindow, error);
+}
+
 } // namespace
 
 Bool AddLoginContent(PakWriter& pak, Str8& error) {
-  return AddLogin(pak, error) && AddRegister(pak, error) && AddChangePassword(pak, error) && AddRecover(pak, error);
+  return AddLogin(pak, error) && AddRegister(pak, error) && AddChangePassword(pak, error) && AddRecover(pak, error) &&
+         AddLoading(pak, error);
 }
 
 } // namespace ZR::ContentTool
