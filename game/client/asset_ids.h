@@ -53,6 +53,18 @@ inline const UID knobDotLit{0x27362718, 0xA6AE1C41, 0x8B90C42C, 0x83EFAC58};
 inline const UID knobDotUnlit{0x5BE6F0A9, 0x3F04D0EA, 0x5DA59C95, 0x79CE01DB};
 inline const UID graphPoint{0x0D56DC76, 0x9EFBF46A, 0xF96B497E, 0x838CA2C5};
 
+// The login screen's account windows and the skins of their fields (a
+// check passed, failed, or refused by the server).
+inline const UID loginWindow{0x8AE69E89, 0x455C650B, 0xC3C256AC, 0xB276B35B};
+inline const UID registerWindow{0xF3F5A6F7, 0x4771D4D5, 0x92EB2D82, 0x28BFD83A};
+inline const UID changePasswordWindow{0x8A161ED3, 0x48848ABF, 0x2A82D091, 0x1938551E};
+inline const UID recoverWindow{0x782AA964, 0x4C805859, 0x1884B6B0, 0x5D9CC373};
+inline const UID validSkin{0x487496FC, 0x4DB27331, 0xEDC202B8, 0x64D34393};
+inline const UID invalidSkin{0x851531EE, 0x446A3160, 0xAC5166A2, 0x37ABF7C4};
+inline const UID rejectedSkin{0xE1CE9E14, 0x4E4A6BEF, 0x049A2E8A, 0x8A8BE97E};
+// The loading window.
+inline const UID loadingWindow{0x23A6E44A, 0x47DD4408, 0xDE3A438D, 0x9E54D2BF};
+
 // Our own: the world the server sends players into (its folder, for the
 // net world and the game world alike) and its environment.
 inline const UID world{0x5A6C0E11, 0x4E7D9A20, 0x8B31C4F2, 0x27D5E603};

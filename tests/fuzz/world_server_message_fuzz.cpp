@@ -64,6 +64,7 @@ ZR_FUZZ_TARGET(data, size) {
   WorldServer server;
   WorldServer::Options options;
   options.open_signup = true;
+  options.outbox = "/dev/null";  // recovery codes go nowhere while fuzzing
   server.load(options);
   // Items of the world that edits can name: a ball 0x1000, a block
   // 0x1001, a DSP object 0x1002.
@@ -152,4 +153,18 @@ ZR_FUZZ_SEEDS(seeds) {
        cat(cat(Bytes{18, 32}, net_id(0x1002)), {255})});
   add(u"an edit of no item and a move of the wrong kind", 5,
       {cat(cat(Bytes{18, 14}, net_id(77)), {1, 2}), cat(cat(Bytes{18, 13, 9}, net_id(0x1000)), cat(pos, {1, 2, 3}))});
+  // The account steps in order: sign-up, a password change, both recovery
+  // steps (the code does not match: the outbox is not read here).
+  Str sign_up = u"x@y.z", pw = u"Secret123", pw2 = u"Better123", code = u"12345";
+  Str login = u"Newbie";
+  PutAccountRequest(f, AccountRegister, login, &sign_up, &pw);
+  Bytes reg = bytes(f);
+  PutAccountRequest(f, AccountChangePassword, login, &pw, &pw2);
+  Bytes change = bytes(f);
+  PutAccountRequest(f, AccountRequestCode, sign_up);
+  Bytes request = bytes(f);
+  PutAccountRequest(f, AccountResetPassword, login, &code, &pw);
+  Bytes reset = bytes(f);
+  add(u"accounts", 2, {reg, change, request, reset});
+  add(u"recovery", 2, {request, reset});
 }

@@ -62,7 +62,12 @@ enum LoginResult : Byte {
 
 // msgAccount (45) requests and the answers that say "an unknown error".
 enum AccountRequest : Byte { AccountRegister = 0, AccountChangePassword = 5, AccountRequestCode = 10, AccountResetPassword = 13 };
-enum AccountResult : Byte { AccountRegisterFailed = 4, AccountChangeFailed = 8, AccountRecoverFailed = 16 };
+enum AccountResult : Byte {
+  AccountLoginTaken = 1, AccountEmailTaken = 2, AccountReady = 3, AccountRegisterFailed = 4,
+  AccountUnknownLogin = 6, AccountWrongPassword = 7, AccountChangeFailed = 8, AccountPasswordChanged = 9,
+  AccountCodeSent = 11, AccountNoSuchEmail = 12, AccountNotLinked = 14, AccountWrongCode = 15,
+  AccountRecoverFailed = 16, AccountPasswordReset = 17
+};
 
 enum ChatType : Byte { ChatLocal, ChatGlobal, ChatGroup, ChatWhisper, ChatSystem, ChatError };
 

@@ -10,7 +10,9 @@
 
 #include "tools/world_server/world_server.h"
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "core/cipher.h"
 #include "core/date_time.h"
@@ -585,13 +587,69 @@ void WorldServer::onEnterWorld(Session& s, File& m) {
   enterWorld(s);
 }
 
+// Accounts are made, their passwords changed, and forgotten passwords reset
+// with a five-digit security code. The stand-in mails nothing: each code is
+// appended to its outbox file as one line "address code", where tests and
+// a developer read it. No password or code
+// reaches the log.
 void WorldServer::onAccount(Session& s, File& m) {
-  // Accounts are not made, changed or recovered here: each request gets
-  // the "unknown error" of the window that sent it.
   Byte request = m.getByte();
-  Byte result = request == AccountRegister         ? AccountRegisterFailed
-                : request == AccountChangePassword ? AccountChangeFailed
-                                                   : AccountRecoverFailed;
+  Byte result = AccountRecoverFailed;
+  switch (request) {
+    case AccountRegister: {
+      Str name = m.getStr(), email = m.getStr(), password = m.getStr();
+      if (_accounts.find(name)) result = AccountLoginTaken;
+      else if (_accounts.findEmail(email)) result = AccountEmailTaken;
+      else if (Account* a = _accounts.add(name, password)) {
+        a->email = email;
+        result = AccountReady;
+      } else result = AccountRegisterFailed;
+    } break;
+    case AccountChangePassword: {
+      Str name = m.getStr(), old_password = m.getStr(), password = m.getStr();
+      Account* a = _accounts.find(name);
+      if (!a) result = AccountUnknownLogin;
+      else if (Compare(a->password(), old_password(), true) || a->password.length() != old_password.length())
+        result = AccountWrongPassword;
+      else {
+        a->password = password;
+        result = AccountPasswordChanged;
+      }
+    } break;
+    case AccountRequestCode: {
+      Str email = m.getStr();
+      Account* a = _accounts.findEmail(email);
+      if (!a) {
+        result = AccountNoSuchEmail;
+        break;
+      }
+      UInt random;
+      RandomBytes(&random, sizeof(random));
+      a->recovery_code = Str() + Int(10000 + random % 90000);
+      std::string line = std::string(Str8(email)()) + " " + std::string(Str8(a->recovery_code)()) + "\n";
+      if (FILE* out = std::fopen(_options.outbox.c_str(), "ab")) {
+        std::fwrite(line.data(), 1, line.size(), out);
+        std::fclose(out);
+        result = AccountCodeSent;
+      } else {
+        a->recovery_code.del();
+        result = AccountRecoverFailed;
+      }
+    } break;
+    case AccountResetPassword: {
+      Str name = m.getStr(), code = m.getStr(), password = m.getStr();
+      Account* a = _accounts.find(name);
+      if (!a || !a->recovery_code.is()) result = AccountNotLinked;
+      else if (a->recovery_code.length() != code.length() || Compare(a->recovery_code(), code(), true))
+        result = AccountWrongCode;
+      else {
+        a->password = password;
+        a->recovery_code.del();
+        result = AccountPasswordReset;
+      }
+    } break;
+    default: break;
+  }
   File answer;
   PutAccountResult(answer, result);
   send(s, answer);

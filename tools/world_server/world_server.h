@@ -1,4 +1,5 @@
 #pragma once
+#include <string>
 // The local world server: a stand-in for the world's real service, for tests
 // and for running the client on one machine. It listens on the loopback
 // addresses only (127.0.0.1 and ::1), speaks the enciphered link of the
@@ -57,6 +58,7 @@ class WorldServer {
     Vec spawn = ContentTool::WorldSpawn;
     Int bots = 0;              // scripted players walking round the spawn
     Bool open_signup = false;  // an unknown name becomes an account at its first log-in
+    std::string outbox = "outbox";  // password-reset codes are appended here ("address code" lines), never mailed
     Greeting greeting = Greeting::Send;
     Int ping_ms = 5000;
     Flt hour = -1;  // the hour every entering player is given, 0..24; negative: the clock's (UTC)

@@ -24,12 +24,12 @@ using namespace ZR;
 static const char Usage[] =
     "usage: zr_world_server [--port N] [--udp-port N] [--port-file F] [--data folder] [--bots N]\n"
     "                       [--open-signup] [--greeting send|reject|withhold] [--accounts F] [--log F]\n"
-    "                       [--item kind,catalogue,x,y,z[,...]]...\n"
+    "                       [--item kind,catalogue,x,y,z[,...]]... [--outbox F]\n"
     "\n"
     "A local stand-in for the world server, for tests and for running the client on\n"
     "this machine. It listens on 127.0.0.1 and ::1 only, keeps accounts in memory\n"
-    "only, and serves log-in, avatars, presence and chat; items, domes, quests and\n"
-    "groups are not served.\n"
+    "only, and serves log-in, account sign-up and recovery, avatars, presence, chat and\n"
+    "the world's items; domes, quests and groups are not served.\n"
     "\n"
     "  --port N        TCP port (default 9872; 0: a free one, printed and written to F)\n"
     "  --udp-port N    UDP port of the session datagrams (default 0: a free one)\n"
@@ -45,7 +45,9 @@ static const char Usage[] =
     "  --log F         the log lines are appended to F as well\n"
     "  --item ...      an item of the world, placed at start (repeatable): kind 8 (sound ball)\n"
     "                  adds pitch, volume; 7 (DSP object) range, parm1..3, type, freq; 9 (sound\n"
-    "                  block) its angles x, y, z and its paint\n";
+    "                  block) its angles x, y, z and its paint\n"
+    "  --outbox F      password-reset codes are appended to F as \"address code\" lines\n"
+    "                  (default: \"outbox\" in the current folder); nothing is mailed\n";
 
 static volatile std::sig_atomic_t Stop = 0;
 static void OnSignal(int) { Stop = 1; }
@@ -148,6 +150,7 @@ int main(int argc, char** argv) {
     else if (a == "--accounts") accounts = value;
     else if (a == "--log") log_file = value;
     else if (a == "--item") ok = ParseItem(value, items.emplace_back());
+    else if (a == "--outbox") options.outbox = value;
     else if (a == "--greeting") {
       std::string g = value;
       if (g == "send") options.greeting = WorldServer::Greeting::Send;

@@ -68,7 +68,8 @@ class WorldServerProcess {
 
     std::vector<std::string> args = {ZR_WORLD_SERVER_PROGRAM, "--port", "0", "--udp-port", "0",
                                       "--port-file", (_folder / "port").string(),
-                                      "--log", (_folder / "server.log").string()};
+                                      "--log", (_folder / "server.log").string(),
+                                      "--outbox", (_folder / "outbox").string()};
     if (!options.content.empty()) args.insert(args.end(), {"--data", options.content});
     for (const std::string& item : options.items) args.insert(args.end(), {"--item", item});
     if (options.bot_count) args.insert(args.end(), {"--bots", std::to_string(options.bot_count)});
@@ -118,6 +119,13 @@ class WorldServerProcess {
   }
   const std::filesystem::path& folder() const { return _folder; }
 
+  // The password-reset codes the server has "mailed": "address code" lines.
+  std::string outbox() const {
+    std::ifstream f((_folder / "outbox").string());
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+  }
   std::string log() const {
     std::ifstream f((_folder / "server.log").string());
     std::stringstream s;

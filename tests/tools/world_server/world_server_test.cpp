@@ -461,3 +461,55 @@ TEST(WorldServer, ItemsGoToEveryEntrantAndTheirEditsToTheOthers) {
   EXPECT_EQ(Bytes(kept.begin() + 14, kept.end()), Bytes({0x90, 0x01, 0x80, 0xC8, 0x00, 0x80, 0x2C, 0x01, 0x80, 10, 20}));
   EXPECT_EQ(server.log().find("closed"), std::string::npos) << server.log();
 }
+
+// Accounts made, changed and recovered: each request's result code, the
+// security code read from the outbox (never from the log), and the new
+// password taking effect at the next log-in.
+TEST(WorldServer, AccountsAreMadeChangedAndRecovered) {
+  WorldServerProcess server(ServerOptions().accounts(Seeds));
+  RawClient c;
+  Keyed(c, server);
+  auto request = [&](Byte sub, std::initializer_list<const char16_t*> fields) {
+    Bytes m{45, sub};
+    for (const char16_t* f : fields) m = Cat(m, StrField(f));
+    return c.ask(m);
+  };
+  struct Step {
+    Byte sub;
+    std::vector<const char16_t*> fields;
+    Byte result;
+  } steps[] = {
+      {0, {u"Ann", u"x@y.z", u"Secret123"}, 1},        // the login is taken
+      {0, {u"Newbie", u"new@y.z", u"Secret123"}, 3},   // ready
+      {0, {u"Other", u"NEW@y.z", u"Secret123"}, 2},    // the address is taken, whatever its case
+      {5, {u"Nobody", u"Secret123", u"Better123"}, 6},
+      {5, {u"Newbie", u"secret123", u"Better123"}, 7},
+      {5, {u"Newbie", u"Secret123", u"Better123"}, 9},
+      {10, {u"nobody@y.z"}, 12},
+      {13, {u"Newbie", u"12345", u"Reset1234"}, 14},  // no code was sent for it
+  };
+  for (const Step& s : steps) {
+    Bytes m{45, s.sub};
+    for (const char16_t* f : s.fields) m = Cat(m, StrField(f));
+    EXPECT_EQ(c.ask(m), (Bytes{45, s.result})) << int(s.sub) << " " << Str8(s.fields[0])();
+  }
+  EXPECT_EQ(request(10, {u"new@y.z"}), (Bytes{45, 11}));
+  std::string outbox = server.outbox();
+  ASSERT_EQ(outbox.rfind("new@y.z ", 0), 0u) << outbox;
+  std::string code = outbox.substr(8, 5);
+  EXPECT_EQ(outbox.size(), 8u + 5u + 1u);
+  Int value = std::atoi(code.c_str());
+  EXPECT_TRUE(value >= 10000 && value <= 99999) << code;
+  std::u16string wrong = value == 10000 ? u"10001" : u"10000";
+  EXPECT_EQ(request(13, {u"Newbie", wrong.c_str(), u"Reset1234"}), (Bytes{45, 15}));
+  std::u16string right(code.begin(), code.end());
+  EXPECT_EQ(request(13, {u"Newbie", right.c_str(), u"Reset1234"}), (Bytes{45, 17}));
+  EXPECT_EQ(request(13, {u"Newbie", right.c_str(), u"Again1234"}), (Bytes{45, 14}));  // a code serves once
+
+  RawClient d;
+  Keyed(d, server);
+  EXPECT_EQ(d.login(u"Newbie", u"Better123"), (Bytes{3, 1}));
+  EXPECT_EQ(d.login(u"Newbie", u"Reset1234"), (Bytes{3, 6}));
+  EXPECT_EQ(server.log().find(code), std::string::npos);
+  EXPECT_EQ(server.log().find("Reset1234"), std::string::npos);
+}
