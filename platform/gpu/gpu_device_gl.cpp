@@ -48,7 +48,6 @@ struct DeviceRecord {
 DeviceRecord Dev ZR_GLOBAL(GpuState);
 ZR_GLOBAL_MARK(GpuState);
 
-
 }  // namespace
 
 /******************************************************************************/

@@ -78,7 +78,6 @@ struct KeyMaps {
 static const KeyMaps Keys ZR_GLOBAL(KeyMaps);
 ZR_GLOBAL_MARK(KeyMaps);
 
-
 Byte InputKeyOf(Int scan) { return InRange(scan, SDL_NUM_SCANCODES) ? Keys.key[scan] : 0; }
 Int InputScanOf(Byte key) { return Keys.scan[key]; }
 

@@ -16,7 +16,6 @@ static const BtJoint& J(const Joint* j) { return *static_cast<const BtJoint*>(j)
 static const btTransform XToZ ZR_GLOBAL(JointAxes)(btMatrix3x3(0, 0, 1, 1, 0, 0, 0, 1, 0), btVector3(0, 0, 0));
 ZR_GLOBAL_MARK(JointAxes);
 
-
 void BtJoint::unmake() {
   if (!constraint || !owner) return;
   owner->world->removeConstraint(constraint);

@@ -124,7 +124,6 @@ CHANNEL::interfaceObject Master ZR_GLOBAL(SoundEngine), FX ZR_GLOBAL(SoundEngine
     Music ZR_GLOBAL(SoundEngine);
 ZR_GLOBAL_MARK(SoundEngine);
 
-
 ChannelRec* NewChannel(CChar8* name, ChannelRec* parent) {
   auto* c = new ChannelRec;
   c->name = name;

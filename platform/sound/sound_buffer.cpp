@@ -132,7 +132,6 @@ struct BufferMixer final : SoundMixer {
 BufferMixer Buffers ZR_GLOBAL(SoundDevice);
 ZR_GLOBAL_MARK(SoundDevice);
 
-
 } // namespace
 
 /******************************************************************************/

@@ -15,7 +15,6 @@ namespace ZR {
 SoundOutputClass SoundOutput ZR_GLOBAL(SoundOutput);
 ZR_GLOBAL_MARK(SoundOutput);
 
-
 namespace {
 
 constexpr Int OutputFrames = 1024;  // per callback: about 23 ms at 44.1 kHz

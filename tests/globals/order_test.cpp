@@ -48,8 +48,9 @@ struct ExitCheck {
     const GlobalMarkLog& marks = GlobalMarks;
     Bool reverse = marks.goneCount == marks.builtCount;
     for (Int i = 0; reverse && i < marks.goneCount; i++) reverse = marks.gone[i] == marks.built[marks.builtCount - 1 - i];
-    std::fprintf(stderr, reverse ? "destroyed in reverse order (%d rows)\n" : "destroyed out of order: %s\n",
-                 int(marks.goneCount), Names(marks.gone, marks.goneCount).c_str());
+    if (reverse) std::fprintf(stderr, "destroyed in reverse order (%d rows)\n", int(marks.goneCount));
+    else std::fprintf(stderr, "destroyed out of order: %s\n", Names(marks.gone, marks.goneCount).c_str());
+
   }
 };
 ExitCheck ExitChecker __attribute__((init_priority(GlobalFirstPriority - 1)));

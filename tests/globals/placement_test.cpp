@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
-#include <regex>
+#include <cctype>
 #include <set>
 #include <sstream>
 #include <string>
@@ -29,7 +29,7 @@ const char* const Libraries[] = {"zr_core", "zr_math", "zr_os", "zr_input", "zr_
 
 constexpr Int SanitizerPriority = 99;  // the sanitizers' own module constructors
 
-std::string Run(const std::string& command) {
+std::string Output(const std::string& command) {
   std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
   std::string out;
   if (!pipe) return out;
@@ -53,39 +53,54 @@ struct Member {
 };
 
 // readelf prints "File: libzr_core.a(char.cpp.o)" above each member.
+Bool MemberName(const std::string& line, std::string& name) {
+  if (line.rfind("File: ", 0) != 0) return false;
+  size_t open = line.rfind('('), close = line.rfind(')');
+  name = (open != std::string::npos && close > open) ? line.substr(open + 1, close - open - 1) : line.substr(6);
+  return true;
+}
+
 std::map<std::string, Member> ReadArchive(const std::string& path) {
   std::map<std::string, Member> members;
-  static const std::regex file_re(R"(^File: .*\((.*)\)$)");
-  static const std::regex section_re(R"(\]\s+(\.init_array|\.ctors)(\.(\d+))?\s+\S+\s+\S+\s+\S+\s+([0-9a-f]+))");
   std::string current;
-  std::istringstream sections(Run("readelf -SW '" + path + "' 2>/dev/null"));
+  // Section lines: "[Nr] Name Type Address Off Size ...".
+  std::istringstream sections(Output("readelf -SW '" + path + "' 2>/dev/null"));
   for (std::string line; std::getline(sections, line);) {
-    std::smatch m;
-    if (std::regex_search(line, m, file_re)) {
-      current = m[1];
+    if (MemberName(line, current)) {
       members[current];
-    } else if (std::regex_search(line, m, section_re) && std::stoul(m[4], nullptr, 16) > 0) {
-      Member& member = members[current];
-      if (!m[3].matched) {
-        member.unplaced = true;
-      } else {
-        Int p = std::stoi(m[3]);
-        member.priorities.insert(m[1] == ".ctors" ? 65535 - p : p);
-      }
+      continue;
+    }
+    size_t bracket = line.find(']');
+    if (line.find('[') == std::string::npos || bracket == std::string::npos) continue;
+    std::istringstream fields(line.substr(bracket + 1));
+    std::string name, type, address, offset, size;
+    if (!(fields >> name >> type >> address >> offset >> size)) continue;
+    Bool init = name.rfind(".init_array", 0) == 0, ctors = name.rfind(".ctors", 0) == 0;
+    if ((!init && !ctors) || std::stoul(size, nullptr, 16) == 0) continue;
+    std::string suffix = name.substr(init ? 11 : 6);
+    Member& member = members[current];
+    if (suffix.empty()) member.unplaced = true;
+    else if (suffix[0] == '.') {
+      Int p = std::stoi(suffix.substr(1));
+      member.priorities.insert(ctors ? 65535 - p : p);
     }
   }
-  static const std::regex starter_re(R"(\s(_GLOBAL__sub_I_(?!\d)(\S+))$)");
-  std::istringstream symbols(Run("readelf -sW '" + path + "' 2>/dev/null"));
+  // Unplaced start-up functions are named after the file's first global:
+  // "_GLOBAL__sub_I_<its symbol>"; placed ones carry their priority.
+  const std::string starter = "_GLOBAL__sub_I_";
+  std::istringstream symbols(Output("readelf -sW '" + path + "' 2>/dev/null"));
   for (std::string line; std::getline(symbols, line);) {
-    std::smatch m;
-    if (std::regex_search(line, m, file_re)) current = m[1];
-    else if (std::regex_search(line, m, starter_re)) members[current].starters.push_back(m[2]);
+    if (MemberName(line, current)) continue;
+    size_t at = line.rfind(' ');
+    std::string symbol = at == std::string::npos ? line : line.substr(at + 1);
+    if (symbol.rfind(starter, 0) == 0 && symbol.size() > starter.size() && !std::isdigit(Byte(symbol[starter.size()])))
+      members[current].starters.push_back(symbol.substr(starter.size()));
   }
   return members;
 }
 
 TEST(GlobalPlaces, EveryGlobalOfTheLibrariesHasAPlace) {
-  ASSERT_FALSE(Run("readelf --version").empty()) << "readelf (binutils) is needed";
+  ASSERT_FALSE(Output("readelf --version").empty()) << "readelf (binutils) is needed";
   std::set<Int> used;
   std::string unplaced, misplaced;
   for (const char* library : Libraries) {

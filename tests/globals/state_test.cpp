@@ -115,7 +115,8 @@ TEST(GlobalsAtStart, TimeMatricesAndEmptyNames) {
   EXPECT_EQ(Time.d(), 0);
   EXPECT_EQ(Time.appTimeD(), 0);
   EXPECT_EQ(Time.speed(), 1);
-  for (const Matrix* m : {&MatrixIdentity, &ObjMatrix}) {
+  for (const Matrix* m : {&MatrixIdentity, const_cast<const Matrix*>(&ObjMatrix)}) {
+
     EXPECT_EQ(m->x, Vec(1, 0, 0));
     EXPECT_EQ(m->y, Vec(0, 1, 0));
     EXPECT_EQ(m->z, Vec(0, 0, 1));

@@ -17,7 +17,6 @@ namespace ZR {
 Memc<Joypad> Joypads ZR_GLOBAL(Joypads);
 ZR_GLOBAL_MARK(Joypads);
 
-
 Joypad::Joypad() {
   for (Flt& t : press_times) t = -FLT_MAX;
 }

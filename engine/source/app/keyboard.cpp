@@ -14,7 +14,6 @@ namespace ZR {
 KeyboardClass Keyboard ZR_GLOBAL(Keyboard);
 ZR_GLOBAL_MARK(Keyboard);
 
-
 /******************************************************************************/
 // Names.
 

@@ -18,7 +18,6 @@ CursorImageHooks CursorImageHook;
 static const GlobalStep MouseDrawConnected ZR_GLOBAL(Mouse) = (StateHook.drawMouse = [] { Mouse.draw(); }, true);
 ZR_GLOBAL_MARK(Mouse);
 
-
 Vec2 WindowPixelToScreen(const IntVec2& pixel) { return AppDisplay ? AppDisplay->windowPixelToScreen(pixel) : Vec2(0, 0); }
 Vec2 PixelToScreenSize(const IntVec2& pixel) { return AppDisplay ? AppDisplay->pixelToScreenSize(pixel) : Vec2(0, 0); }
 Flt DisplayScale() { return AppDisplay ? AppDisplay->scale() : 1.0f; }

@@ -18,7 +18,6 @@ static Bool LoadWorld(Net::World& world, const Str& name) { return world.load(na
 Cache<Net::World> Worlds ZR_GLOBAL(Worlds)("World", 64, LoadWorld);
 ZR_GLOBAL_CACHE(Worlds);
 
-
 namespace Net {
 
 static constexpr Flt DefaultRange2 = 64 * 64;  // an object without a world is measured by the usual range

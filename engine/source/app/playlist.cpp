@@ -12,7 +12,6 @@ PlaylistPlayer Music ZR_GLOBAL(PlaylistPlayers)(1), Ambient ZR_GLOBAL(PlaylistPl
 Randomizer PlaylistRandom ZR_GLOBAL(PlaylistPlayers)(UID(1, 0, 0, 0));
 ZR_GLOBAL_MARK(PlaylistPlayers);
 
-
 Int Playlist::next(Bool shuffle) {
   Int n = songs.elms();
   if (!n) return -1;

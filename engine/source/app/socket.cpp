@@ -14,7 +14,6 @@ ZR_GLOBAL_MARK(DualStackSockets);
 ReadWriteLock SystemLock ZR_GLOBAL(SystemLock);
 ZR_GLOBAL_MARK(SystemLock);
 
-
 Bool InitSocket() {
   if (LogInit) LogLine(Str("InitSocket"));
   if (!SysNet::Start()) return false;

@@ -24,7 +24,6 @@ Bool LoadSound(SoundData& d, const Str& name) {
 Cache<SoundData> Sounds ZR_GLOBAL(Sounds)("Sound", 64, LoadSound);
 ZR_GLOBAL_CACHE(Sounds);
 
-
 void SoundDecodersInit() { SoundCodecsInit(); }
 
 SoundStream::SoundStream() {}

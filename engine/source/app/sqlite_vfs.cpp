@@ -85,7 +85,6 @@ static sqlite3_io_methods MakeMethods() {
 }
 static const sqlite3_io_methods VfsMethods ZR_GLOBAL(SqliteVfs) = MakeMethods();
 
-
 /******************************************************************************/
 // File-system methods
 
@@ -141,7 +140,6 @@ static sqlite3_vfs MakeVfs() {
 }
 static sqlite3_vfs Vfs ZR_GLOBAL(SqliteVfs) = MakeVfs();
 ZR_GLOBAL_MARK(SqliteVfs);
-
 
 void SQLiteVfsRegister() {
   sqlite3_vfs* def = sqlite3_vfs_find(nullptr);

@@ -32,9 +32,7 @@ static const GlobalStep FatalConnected ZR_GLOBAL(PresentThread) = [] {
   return true;
 }();
 
-
 ZR_GLOBAL_MARK(PresentThread);
-
 
 void State::set(Flt fade_time, Bool now) {
   if (RequestedState == this) return;

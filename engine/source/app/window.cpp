@@ -194,7 +194,6 @@ static SByte PendingActivation = -1;  // -1 none, 1 activated, 0 deactivated
 static Memc<Str> DropNames ZR_GLOBAL(Monitors);
 ZR_GLOBAL_MARK(Monitors);
 
-
 void ApplicationClass::pump() {
   for (OsEvent e; OsPollEvent(e);) WindowProc(e);
   if (PendingActivation >= 0) {

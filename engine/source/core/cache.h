@@ -69,7 +69,6 @@ class _Cache {
   CChar8* typeName() const { return _type_name; }
   Int blockElms() const { return Int(_data.blockElms()); }
 
-
  protected:
   _Cache(CChar8* type_name, Int block_elms, Int elm_size, Int desc_offset, ElmFunc construct, ElmFunc destruct,
          LoadFunc load, Flt delay_remove_time);

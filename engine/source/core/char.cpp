@@ -139,7 +139,6 @@ void InitCharTables() {
 static const GlobalStep CharTablesAtStart ZR_GLOBAL(CharTables) = (CharTablesCheck(), true);
 ZR_GLOBAL_MARK(CharTables);
 
-
 /******************************************************************************/
 // Classes.
 

@@ -17,7 +17,6 @@ static Bool LoadEnum(Enum& e, const Str& file) { return e.load(file()); }
 Cache<Enum> Enums ZR_GLOBAL(Enums)("Enum", 64, LoadEnum);
 ZR_GLOBAL_CACHE(Enums);
 
-
 void Enum::del() {
   _name[0] = 0;
   _order.del();

@@ -31,7 +31,6 @@ static CChar* DataPathText() { return DataPathValue(); }
 static const GlobalStep DataPathHooked ZR_GLOBAL(DataPath) = (FileHook.dataPath = DataPathText, true);
 ZR_GLOBAL_MARK(DataPath);
 
-
 Str GetCurDir() {
   Char8 buf[1024 * 3];
   if (!getcwd(buf, sizeof(buf))) return Str();

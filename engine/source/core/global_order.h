@@ -107,7 +107,6 @@ namespace ZR {
   /* physics and world */                                                                    \
   ROW(JointAxes, placed)           /* the physics layer's joint frame */                     \
   ROW(PhysMeshes, placed)          /* the physical-mesh store and its lock */                \
-
   ROW(PhysicsMaterials, placed)                                                              \
   ROW(PhysBodies, placed)                                                                    \
   ROW(Physics, placed)             /* Physics and its allocator */                           \
@@ -177,7 +176,6 @@ constexpr Int GlobalLastPriority = GlobalPriority(GlobalRow::Num) - 1;
 struct GlobalStep {
   GlobalStep(Bool) {}
 };
-
 
 /******************************************************************************/
 // Marks: each placed row leaves one when its objects are built and another

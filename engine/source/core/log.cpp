@@ -24,7 +24,6 @@ Char LogFileName[1024] = u"log.txt";
 static Mutex LogLock ZR_GLOBAL(LogLock);
 ZR_GLOBAL_MARK(LogLock);
 
-
 static void TwoDigits(Str& s, Int value) {
   if (value < 10) s += Char('0');
   s += value;

@@ -343,7 +343,6 @@ Bool PakRead(File& f, const PakNode& node, Cipher* cipher, Bool& processed) {
 PakSet Paks ZR_GLOBAL(Paks);
 ZR_GLOBAL_MARK(Paks);
 
-
 static Bool PakHookRead(File& f, CChar* name, Cipher* cipher, Bool& processed) {
   PakNode node;
   {

@@ -36,7 +36,6 @@ namespace ZR {
 CPUClass CPU ZR_GLOBAL(CPU);
 ZR_GLOBAL_MARK(CPU);
 
-
 void SetFPUMode() { _mm_setcsr(_mm_getcsr() | _MM_FLUSH_ZERO_ON); }
 
 void CPUClass::create() {

@@ -71,7 +71,6 @@ Bool AtomicCAS(Int& x, Int expected, Int value) {
 constinit Mutex DisplayLock ZR_GLOBAL(DisplayLock);
 ZR_GLOBAL_MARK(DisplayLock);
 
-
 void Mutex::release() {
   if (OuterHook hook = outer_hook_.load(std::memory_order_acquire)) hook(false);
   count_ = 0;

@@ -12,7 +12,6 @@ namespace ZR {
 TimeClass Time ZR_GLOBAL(Time);
 ZR_GLOBAL_MARK(Time);
 
-
 Long TimeClass::SystemClock() {
   timespec ts;
   clock_gettime(CLOCK_MONOTONIC, &ts);

@@ -26,7 +26,6 @@ DisplayHooks DisplayHook;
 DisplayClass Display ZR_GLOBAL(Display);
 ZR_GLOBAL_MARK(Display);
 
-
 static inline void Call(void (*step)()) {
   if (step) step();
 }

@@ -195,7 +195,6 @@ static const GlobalStep VideoAlphaHooked ZR_GLOBAL(DisplayStates) =
     (VideoDrawHook.alpha = [](Int mode) { return Int(Display.alpha(AlphaMode(mode))); }, true);
 ZR_GLOBAL_MARK(DisplayStates);
 
-
 void DisplayState::alphaFactor(const Color& color) {
   if (color == _alpha_factor_color) return;
   _alpha_factor_color = color;

@@ -18,7 +18,6 @@ Matrix4 ProjMatrix ZR_GLOBAL(ProjMatrix) = [] {
 }();
 ZR_GLOBAL_MARK(ProjMatrix);
 
-
 Flt FovClamp(Flt angle) { return Mid(angle, EPS, PI - EPS); }
 
 // The current render target: the renderer's, else the back buffer.

@@ -22,7 +22,6 @@ namespace ZR {
 MainShaderClass MainShader ZR_GLOBAL(MainShader);
 ZR_GLOBAL_MARK(MainShader);
 
-
 /******************************************************************************/
 // Name patterns
 

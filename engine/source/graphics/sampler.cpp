@@ -18,7 +18,6 @@ SamplerState SamplerPoint ZR_GLOBAL(Samplers), SamplerLinearWrap ZR_GLOBAL(Sampl
     SamplerLinearClampBias ZR_GLOBAL(Samplers), SamplerDefault ZR_GLOBAL(Samplers);
 ZR_GLOBAL_MARK(Samplers);
 
-
 Str8 SamplerFailureText(const Gpu::SamplerDesc& d) {
   char text[512];
   std::snprintf(text, sizeof(text),

@@ -636,7 +636,6 @@ Bool ShaderFileCheck(File& f, const Str& name, Str8& fatal) {
 Cache<ShaderFile> Shaders ZR_GLOBAL(Shaders)("Shader", 64, [](ShaderFile& file, const Str& name) { return file.load(name); });
 ZR_GLOBAL_CACHE(Shaders);
 
-
 void ShaderFile::del() {
   techs.setNum(0);
   for (auto& c : codes) c.setNum(0);

@@ -271,7 +271,6 @@ Map<BlendLightShaderKey, BlendLightShaderSet> BlendLightShaders ZR_GLOBAL(PassSh
                                                                                       CreateBlendLightSet);
 ZR_GLOBAL_MARK(PassShaders);
 
-
 void ShaderSetsDel() {
   ForwardShaders.del();
   BlendLightShaders.del();

@@ -52,7 +52,6 @@ struct BindCaches {
 BindCaches B ZR_GLOBAL(ShaderBinds);
 ZR_GLOBAL_MARK(ShaderBinds);
 
-
 } // namespace
 
 UInt ShaderBindEpoch = 0;

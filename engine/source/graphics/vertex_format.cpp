@@ -271,7 +271,6 @@ IndexBuffer IndexBufferQuads ZR_GLOBAL(VertexFormats), IndexBufferFrameSplit ZR_
     IndexBufferFrame ZR_GLOBAL(VertexFormats), IndexBufferFrameFilled ZR_GLOBAL(VertexFormats);
 ZR_GLOBAL_MARK(VertexFormats);
 
-
 namespace {
 
 const UShort FrameSplit[] = {0, 1, 4, 1, 5, 4, 1, 2, 5, 2, 6, 5, 3, 0, 7, 0, 4, 7, 8, 3, 9, 3, 7, 9};

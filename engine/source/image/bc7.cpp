@@ -112,7 +112,6 @@ void DecompressPixelBC7(Color& out, const Byte* block, Int x, Int y) {
 BC7PoolClass BC7Pool ZR_GLOBAL(BC7Pool);
 ZR_GLOBAL_MARK(BC7Pool);
 
-
 void BC7PoolClass::create() {
   if (created.load(std::memory_order_acquire)) return;
   MutexLocker guard(lock);

@@ -46,7 +46,6 @@ struct Fade {
 } FadeNow ZR_GLOBAL(DisplayImages);
 ZR_GLOBAL_MARK(DisplayImages);
 
-
 void FadeClear() {
   FadeNow.target.clear();
   FadeNow.progress = FadeNow.duration = 0;

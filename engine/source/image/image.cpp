@@ -216,5 +216,4 @@ static Bool FillVideoImageHook() {
 static const GlobalStep VideoImagesHooked ZR_GLOBAL(ImageSeams) = FillVideoImageHook();
 ZR_GLOBAL_MARK(ImageSeams);
 
-
 } // namespace ZR

@@ -335,5 +335,4 @@ ZR_CACHE_FRAME_UPDATE(Images);
 // The display's shut deletes every cached image while the device still exists.
 static const GlobalStep ImagesDelHooked ZR_GLOBAL(Images) = (DisplayHook.imagesDel = [] { Images.del(); }, true);
 
-
 } // namespace ZR

@@ -52,7 +52,6 @@ auto& Lists = RenderTargetLists;
 
 const GlobalStep ListsReady ZR_GLOBAL(RenderTargets) = (RenderTargetPoolReset(), true);
 
-
 Bool Matches(const RenderTargetImage& e, const RenderTargetDesc& d) {
   return e.size.x == d.w && e.size.y == d.h && e.type == d.type && e.samples == d.samples;
 }

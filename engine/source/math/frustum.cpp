@@ -7,7 +7,6 @@ FrustumView FrustumViewCurrent ZR_GLOBAL(Frustums);
 FrustumClass Frustum ZR_GLOBAL(Frustums), FrustumMain ZR_GLOBAL(Frustums), FrustumLimited ZR_GLOBAL(Frustums);
 ZR_GLOBAL_MARK(Frustums);
 
-
 static const IntVec2 PerspEdges[8] = {{0, 1}, {0, 2}, {0, 3}, {0, 4}, {1, 2}, {2, 3}, {3, 4}, {4, 1}};
 static const IntVec2 OrthoEdges[12] = {{0, 4}, {1, 5}, {2, 6}, {3, 7}, {0, 1}, {1, 2},
                                        {2, 3}, {3, 0}, {4, 5}, {5, 6}, {6, 7}, {7, 4}};

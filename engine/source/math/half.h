@@ -18,7 +18,6 @@ struct Half {
 
 inline constexpr Half HalfZero{};  // 0.0, the zero of 2D image drawing
 
-
 struct HalfVec2 {
   Half x, y;
   HalfVec2() = default;

@@ -14,7 +14,6 @@ static UID FreshSeed() {
 Randomizer Random ZR_GLOBAL(Random)(FreshSeed());
 ZR_GLOBAL_MARK(Random);
 
-
 Randomizer::Randomizer(const UID& seed) {
   Byte b[16];
   std::memcpy(b, seed.b, 16);

@@ -19,7 +19,6 @@ static Bool LoadAnimation(Animation& anim, const Str& file) { return anim.load(f
 Cache<Animation> Animations ZR_GLOBAL(Animations)("Animation", 64, LoadAnimation);
 ZR_GLOBAL_CACHE(Animations);
 
-
 void AnimKeys::del() {
   orns.del();
   poss.del();

@@ -174,7 +174,6 @@ Cache<ClothMesh> ClothMeshes ZR_GLOBAL(ClothMeshes)("Cloth Mesh", 64,
                                                     [](ClothMesh& c, const Str& name) { return c.load(name); });
 ZR_GLOBAL_CACHE(ClothMeshes);
 
-
 void ClothMeshesSetShader() {
   ClothMeshes.lock();
   for (Int i = 0; i < ClothMeshes.elms(); i++) ClothMeshes[i]->setShader();

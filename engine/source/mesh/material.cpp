@@ -33,7 +33,6 @@ struct CombinationsGuard {
   ~CombinationsGuard() { CombinationsGone = true; }
 } Guard ZR_GLOBAL(Materials);
 
-
 Bool LoadMaterial(Material& m, const Str& name) { return m.load(name); }
 
 Enum* UserShaders = nullptr;

@@ -505,7 +505,6 @@ Cache<Mesh> Meshes ZR_GLOBAL(Meshes)("Mesh", 64, [](Mesh& mesh, const Str& name)
 ZR_GLOBAL_CACHE(Meshes);
 ZR_CACHE_FRAME_UPDATE(Meshes);
 
-
 void ShutMesh() { Meshes.del(); }
 
 void MeshesSetShader() {

@@ -374,7 +374,6 @@ Cache<Particles> ParticlesCache ZR_GLOBAL(ParticlesCache)("Particles", 64,
                                                           [](Particles& p, const Str& name) { return p.load(name); });
 ZR_GLOBAL_CACHE(ParticlesCache);
 
-
 void ShutParticles() { ParticlesCache.del(); }
 
 } // namespace ZR

@@ -20,7 +20,6 @@ static Bool LoadSkeleton(Skeleton& skel, const Str& file) { return skel.load(fil
 Cache<Skeleton> Skeletons ZR_GLOBAL(Skeletons)("Skeleton", 64, LoadSkeleton);
 ZR_GLOBAL_CACHE(Skeletons);
 
-
 // The skeletons first: their bindings point into the animations.
 void ShutAnimation() {
   Skeletons.del();
