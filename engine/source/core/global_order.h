@@ -40,6 +40,7 @@ namespace ZR {
   ROW(Frustums, placed)                                                                      \
   ROW(MatrixIdentity, constant)                                                              \
   ROW(HalfZero, constant)          /* the half-float zero of 2D image drawing */             \
+  ROW(OSVersion, none)             /* a function of the running kernel */                    \
   ROW(KeyMaps, placed)             /* key numbering of the input layer */                    \
   ROW(Keyboard, placed)                                                                      \
   ROW(Mouse, placed)                                                                         \
@@ -73,8 +74,10 @@ namespace ZR {
   ROW(PassShaders, placed)         /* forward and blend-light shader maps */                 \
   ROW(MainShader, placed)                                                                    \
   ROW(VertexFormats, placed)       /* with the shared index buffers */                       \
+  ROW(VR, constant)                /* no head-mounted display: nothing to build */           \
   ROW(Batcher, placed)                                                                       \
   /* images */                                                                               \
+  ROW(GuiImageHandle, none)        /* the GUI keeps no image handle of its own */            \
   ROW(Images, placed)                                                                        \
   ROW(ImageSeams, placed)                                                                    \
   ROW(DisplayImages, placed)       /* palettes and the screen fade */                        \
@@ -110,6 +113,7 @@ namespace ZR {
   ROW(PhysicsMaterials, placed)                                                              \
   ROW(PhysBodies, placed)                                                                    \
   ROW(Physics, placed)             /* Physics and its allocator */                           \
+  ROW(PhysXAllocator, none)        /* Bullet allocates through the engine allocator */       \
   ROW(PathMeshAllocator, placed)                                                             \
   ROW(Environments, placed)                                                                  \
   ROW(Waypoints, placed)                                                                     \
