@@ -1,4 +1,5 @@
 #include "game/client/ambience.h"
+#include "core/global_order.h"
 
 #include <cmath>
 
@@ -60,8 +61,9 @@ constexpr Int FadeMs = 3000, WaterFadeMs = 1000, PlaceFadeOutMs = 5000;
 
 } // namespace
 
-ambienceWaterHook ambienceWaterSeam{WorldWater};
-ambienceClass ambience;
+ambienceWaterHook ambienceWaterSeam ZR_GLOBAL(AmbienceSeams){WorldWater};
+ambienceClass ambience ZR_GLOBAL(AmbienceSeams);
+ZR_GLOBAL_MARK(AmbienceSeams);
 
 void ambienceClass::create() {
   for (Int i = 0; i < Count; i++) {

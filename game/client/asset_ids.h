@@ -38,6 +38,7 @@ inline const UID miniMap{0x8B6CE0E7, 0x40E8E0A0, 0x4F325E9B, 0xE0BEE21A};
 inline const UID loadingImage{0xF9E2CD4A, 0x477084C2, 0xAFFD23BC, 0xC15861B4};
 inline const UID waterMaterial{0xD3275D13, 0x423068B2, 0x63605A97, 0xD0C9CFC7};
 inline const UID gizmoTemplate{0xC4085915, 0x4C35568F, 0x509AA4B7, 0x5BBE31BB};
+inline const UID blockMaterial{0xA621F5F0, 0x452FD5FC, 0x82ADB9B0, 0xE04A3B3A};  // a new sound block's paint
 
 // The game windows' common parts: the popups' GUI object file, the item
 // info window's, the fonts of the menu buttons and of the fading notice,
@@ -58,6 +59,18 @@ inline const UID knobDotLit{0x27362718, 0xA6AE1C41, 0x8B90C42C, 0x83EFAC58};
 inline const UID knobDotUnlit{0x5BE6F0A9, 0x3F04D0EA, 0x5DA59C95, 0x79CE01DB};
 inline const UID graphPoint{0x0D56DC76, 0x9EFBF46A, 0xF96B497E, 0x838CA2C5};
 
+// The login screen's account windows and the skins of their fields (a
+// check passed, failed, or refused by the server).
+inline const UID loginWindow{0x8AE69E89, 0x455C650B, 0xC3C256AC, 0xB276B35B};
+inline const UID registerWindow{0xF3F5A6F7, 0x4771D4D5, 0x92EB2D82, 0x28BFD83A};
+inline const UID changePasswordWindow{0x8A161ED3, 0x48848ABF, 0x2A82D091, 0x1938551E};
+inline const UID recoverWindow{0x782AA964, 0x4C805859, 0x1884B6B0, 0x5D9CC373};
+inline const UID validSkin{0x487496FC, 0x4DB27331, 0xEDC202B8, 0x64D34393};
+inline const UID invalidSkin{0x851531EE, 0x446A3160, 0xAC5166A2, 0x37ABF7C4};
+inline const UID rejectedSkin{0xE1CE9E14, 0x4E4A6BEF, 0x049A2E8A, 0x8A8BE97E};
+// The loading window.
+inline const UID loadingWindow{0x23A6E44A, 0x47DD4408, 0xDE3A438D, 0x9E54D2BF};
+
 // Our own: the world the server sends players into (its folder, for the
 // net world and the game world alike) and its environment.
 inline const UID world{0x5A6C0E11, 0x4E7D9A20, 0x8B31C4F2, 0x27D5E603};
@@ -67,8 +80,8 @@ inline const UID worldEnvironment{0x1C93B7A4, 0x46F2D018, 0x9E5A7C3B, 0xA04F6D29
 // creates the player from.
 inline const UID playerTemplate{0xC6339A28, 0x4ED46D31, 0x604C379E, 0xB3AAB89A};
 
-// Our own: the capsule meshes of the player and the building gizmo
-// (placeholders until the avatars and the gizmo get their own).
+// Our own: the avatar's skinned body mesh (over the avatar skeleton) and
+// the building gizmo's capsule (a placeholder until the gizmo gets its own).
 inline const UID playerMesh{0x2F84A6D1, 0x4C5E0B93, 0x81D7F42C, 0x6A03E95B};
 inline const UID gizmoMesh{0x93C2E04B, 0x4D71A8F6, 0xA5B0396E, 0x1E8C4D72};
 
@@ -115,6 +128,35 @@ inline const UID objItemType{0xF2FDF60C, 0x405A8CC1, 0xCC8D7EB0, 0x20E47D2B};
 inline const UID objSoundBlockerType{0x55D75063, 0x47D96F94, 0x9A7EDF96, 0xB03EAB90};
 inline const UID objDspType{0xB80C89CB, 0x45A7F5FD, 0x6318B687, 0xC0F42843};
 inline const UID objBlueprintType{0xBEAD8701, 0x4BF4C4FE, 0x892526B2, 0xFB983DBF};
+// The world's own objects.
+inline const UID objAnimalType{0x35E21F41, 0x4381AF2F, 0xDAC1F68F, 0xCDC1E38A};
+inline const UID objBoardType{0x54B8FF4D, 0x41360E23, 0xBB3C3DB7, 0xF98F738B};
+inline const UID objDoorType{0x1E5725C7, 0x4432365D, 0xF62E0B9F, 0x43BB997C};
+inline const UID objKinematicType{0x720AA9C3, 0x4E465E27, 0xB758CE90, 0x46646B59};
+inline const UID objLampType{0xEDA9D6D6, 0x403F9665, 0x612D8ABD, 0x48187E85};
+inline const UID objLightConeType{0x09F584B5, 0x43F5AE33, 0x3B586994, 0xD68CC148};
+inline const UID objLightPointType{0xFDC71C29, 0x46777DBA, 0xA3C1D7A5, 0xADA8DB10};
+inline const UID objMusicPlayerType{0x9ADE6037, 0x4502BB23, 0x05E125B8, 0x3E9F1048};
+inline const UID objNpcType{0xDD37DC32, 0x4E32607A, 0x8B361883, 0x22E50D19};
+inline const UID objSpiralType{0xA71F59DD, 0x4E9C4525, 0xD0A759A9, 0x73929D3E};
+inline const UID objStaticType{0x1DB2D186, 0x416EB3F3, 0x82FFC0AE, 0xF9EA3821};
+inline const UID objWorldSoundType{0x1481B90D, 0x4A1F42E7, 0xD3F9C987, 0xC4701F77};
+
+// The avatars: the skeleton under the body mesh (typed bones, the bone
+// "bodyU" the pitch bends, the points "head" and "shootpoint"), the body
+// material every avatar copies and tints, the air bubbles' particle
+// template, the name labels' text style, and the demo walk's route: a
+// waypoint of this id in the world's "Waypoint/" folder.
+inline const UID avatarSkeleton{0xBAC4282E, 0x0BD44E48, 0xBFB8707F, 0xC41FAD88};
+inline const UID avatarMaterial{0x93BFC822, 0x10C04A61, 0x87449B74, 0xA48E09ED};
+inline const UID avatarBubbles{0xBE9AC134, 0xD2824AFD, 0x8813DB0B, 0xAC9A2816};
+inline const UID avatarNameStyle{0x264CE0C7, 0x479A406C, 0x84C5562B, 0x1C872C22};
+inline const UID demoRoute{0x9E3526A6, 0x05AD4ED7, 0xBE5F8202, 0x57059D86};
+// A peer's arrival: the materials of its two turning beams and the
+// template of the particles rising round it.
+inline const UID beamMaterialInner{0x7C58251E, 0x31DE4EF5, 0xABD44D81, 0x208635BE};
+inline const UID beamMaterialOuter{0x71652F7A, 0x5A1146C3, 0xBDA689A2, 0x93E00A82};
+inline const UID arrivalParticles{0xA7C685DE, 0xBF5849FA, 0xB85C6F18, 0xF1770AB0};
 
 // The id of an asset of a large family, from its name ("catalogue/sound/17"):
 // the MD5 digest of the name's bytes as the id's 16 bytes. Names are ours
@@ -140,5 +182,26 @@ inline UID zonePath(ZR::Int zone) {
   std::snprintf(name, sizeof(name), "zone/path/%d", zone);
   return contentId(name);
 }
+
+// The avatars' families. Animations: the locomotion set (run, strafe left,
+// strafe right, stand, fidget, walk, swim, then three air variants), the
+// eight emotes (4 and 5 share one, 6 and 7 another) and five dances. The
+// 48 footstep and splash sounds, numbered 0..47 in their groups' order
+// (avatar_character.h), and the eleven tattoo images, 1..11.
+enum avatarAnim : ZR::Int {
+  animRun, animStrafeLeft, animStrafeRight, animStand, animFidget, animWalk, animSwim, animAir0, animAir1, animAir2,
+  avatarLocomotionAnims
+};
+constexpr ZR::Int avatarEmoteAnims = 6, avatarDances = 5, avatarSounds = 48, avatarTattoos = 11;
+inline UID numbered(const char* family, ZR::Int i) {
+  char name[48];
+  std::snprintf(name, sizeof(name), "%s/%d", family, i);
+  return contentId(name);
+}
+inline UID avatarLocomotion(ZR::Int anim) { return numbered("avatar/anim", anim); }
+inline UID avatarEmote(ZR::Int distinct) { return numbered("avatar/emote", distinct); }  // 0..5
+inline UID avatarDance(ZR::Int dance) { return numbered("avatar/dance", dance); }
+inline UID avatarSound(ZR::Int sound) { return numbered("avatar/sound", sound); }
+inline UID avatarTattoo(ZR::Int tattoo) { return numbered("avatar/tattoo", tattoo); }  // 1..11
 
 } // namespace assetIds

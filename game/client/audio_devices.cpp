@@ -1,4 +1,5 @@
 #include "game/client/audio_devices.h"
+#include "core/global_order.h"
 
 #include "game/client/config.h"
 #include "platform/sound/brel.h"
@@ -7,7 +8,7 @@ using namespace ZR;
 
 // Every layout a device may offer, largest first: a device naming n output
 // channels offers those from the first that fits in n down to "Mono".
-static const speakerLayout Layouts[] = {
+static const speakerLayout Layouts[] ZR_GLOBAL(SpeakerLayouts) = {
     {u"7.1 Surround", Brel::DEVICE::surround71},
     {u"6.1 Surround", Brel::DEVICE::surround61},
     {u"5.1 Surround (Rear)", Brel::DEVICE::surround51Rear},
@@ -16,6 +17,7 @@ static const speakerLayout Layouts[] = {
     {u"Stereo", Brel::DEVICE::stereo},
     {u"Mono", Brel::DEVICE::mono},
 };
+ZR_GLOBAL_MARK(SpeakerLayouts);
 
 void AddSpeakerLayouts(audioDevice& device, Int n) {
   auto add = [&](const speakerLayout& l) {

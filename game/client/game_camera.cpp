@@ -1,4 +1,5 @@
 #include "game/client/game_camera.h"
+#include "core/global_order.h"
 
 #include "app/mouse.h"
 #include "core/time.h"
@@ -9,7 +10,8 @@
 
 using namespace ZR;
 
-gameCameraClass gameCamera;
+gameCameraClass gameCamera ZR_GLOBAL(GameCamera);
+ZR_GLOBAL_MARK(GameCamera);
 
 namespace {
 

@@ -221,6 +221,9 @@ struct GameItemsHook {
   void (*npcMessage)(ZR::Int npc, ZR::File& message) = nullptr;
   void (*npcAddQuest)(ZR::UInt npc, ZR::UInt quest, const ZR::Str& name, ZR::Int state) = nullptr;
   ZR::Bool (*npcRemoveQuest)(ZR::Int npc, ZR::UInt quest) = nullptr;
+  // The local player let go of an item it moved: kind 1 sound ball, 2 sound
+  // block, 3 DSP object; the item takes its own collision group again.
+  void (*releaseItem)(ZR::Int kind, ZR::Game::Obj& item) = nullptr;
 };
 extern GameItemsHook GameItems;
 

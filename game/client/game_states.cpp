@@ -2,6 +2,7 @@
 // (init, update, draw, render callback, shut).
 
 #include "game/client/game_states.h"
+#include "core/global_order.h"
 
 #include "app/keyboard.h"
 #include "app/mouse.h"
@@ -193,7 +194,8 @@ const GroupPair IgnoredGroupPairs[22] = {{1, 0},  {1, 2},  {1, 3},   {1, 30}, {1
                                          {2, 2},  {3, 31}, {3, 3},   {0, 0},  {0, 5},  {8, 31},  {8, 3},  {8, 2},
                                          {8, 8},  {0, 12}, {0, 11},  {10, 11}, {0, 7}, {7, 7}};
 
-static ImagePtr LoadingImage;  // one reference held while the world is shown
+static ImagePtr LoadingImage ZR_GLOBAL(LoadingImage);  // one reference held while the world is shown
+ZR_GLOBAL_MARK(LoadingImage);
 
 
 Bool GameInit() {

@@ -1,5 +1,10 @@
 #include "game/client/game_wiring.h"
 
+#include "game/client/asset_ids.h"
+#include "game/client/avatar_peer.h"
+#include "game/client/avatar_player.h"
+#include "game/client/demo_walk.h"
+#include "game/client/game_camera.h"
 #include "game/client/game_globals.h"
 #include "game/client/net_client.h"
 #include "game/client/net_handlers.h"
@@ -8,7 +13,12 @@
 #include "game/items/achievements.h"
 #include "game/items/catalogue.h"
 #include "game/items/npc_tables.h"
+#include "game/items/world/ambient_effects.h"
+#include "game/items/world/world_classes.h"
+#include "game/items/world/world_context.h"
 #include "game/items/world_surface.h"
+#include "game/client/underground.h"
+#include "game/client/zone_manager.h"
 #include "renderer/water.h"
 #include "world/game/world.h"
 #include "world/object.h"
@@ -86,6 +96,41 @@ void FillStats() {
 }
 
 /******************************************************************************/
+// The world's own objects and the ambient effects
+
+Bool CurrentZone(const zoneInfo*& zone) {
+  zone = InRange(zoneManager.current, zoneManager.zones.elms()) ? &zoneManager.zones[zoneManager.current] : nullptr;
+  return zone != nullptr;
+}
+
+void FillWorldObjects() {
+  worldContextHooks& w = worldContext;
+  w.hour = [] { return zoneManager.clock; };
+  w.underground = [] { return undergroundState.underground; };
+  w.progressLevel = [] { return playerStatistics.level; };
+  w.localPlayer = [](Vec& pos) { return GameAvatars.localPlayer && GameAvatars.localPlayer(pos); };
+  w.hourEventA = [] { return zoneManager.hourEventA; };
+  w.hourEventB = [] { return zoneManager.hourEventB; };
+  w.zone = [] { return zoneManager.current; };
+  w.zoneSnow = [](Int which) {
+    const zoneInfo* z;
+    if (!CurrentZone(z)) return false;
+    return which == 0 ? z->snow1 : which == 1 ? z->snow2 : which == 2 ? z->snow3 : false;
+  };
+  GameItems.registerClasses = [](Bool first) {
+    if (first) registerWorldClasses();
+  };
+  GameItems.npcMessage = [](Int npc, File& m) { npcMessage(npc, m); };
+  GameItems.npcAddQuest = [](UInt npc, UInt quest, const Str& name, Int state) { npcQuestAdd(Int(npc), quest, name, state); };
+  GameItems.npcRemoveQuest = [](Int npc, UInt quest) { return npcQuestRemove(quest, npc); };
+  GameItems.createAmbientEffects = [] { ambientEffects.create(); };
+  GameItems.update = [] { ambientEffects.update(); };
+  GameItems.draw = [](Int mode) {
+    if (mode == 9) ambientEffects.draw();
+  };
+}
+
+/******************************************************************************/
 // The content tables
 
 void FillItems() {
@@ -105,6 +150,7 @@ void FillItems() {
     setWorldWater(Water);
     Water.draw = true;
   };
+  FillWorldObjects();
 }
 
 /******************************************************************************/
@@ -126,6 +172,105 @@ void FillHandlers() {
   };
 }
 
+/******************************************************************************/
+// The local player
+
+// The world's players under OBJ_PLAYER. The world may change between two
+// entries: the demo route is dropped until the next spawn reads it.
+void RegisterPlayers() {
+  World.setObjType(avatar::players, ObjType.find(assetIds::objPlayerType), typeid(avatar::player));
+  demoWalker.route = nullptr;
+}
+
+Bool LocalPlayerAt(Vec& pos) {
+  avatar::player* p = avatar::localPlayer();
+  if (!p) return false;
+  pos = p->pos();
+  return true;
+}
+
+// Sounds are heard from the player's "shootpoint".
+Bool Listener(Vec& pos, Vec& dir, Vec& perp) {
+  avatar::player* p = avatar::localPlayer();
+  const OrientPos* point = p ? p->pose.findPoint("shootpoint") : nullptr;
+  if (!point) return false;
+  pos = point->pos;
+  dir = point->dir;
+  perp = point->perp;
+  return true;
+}
+
+Bool CameraPlayer(gameCameraPlayer& c) {
+  avatar::player* p = avatar::localPlayer();
+  if (!p) return false;
+  c.previousPosition = p->previousPos;
+  c.yaw = p->yaw;
+  c.pitch = p->pitch;
+  c.size = GameNet.size ? GameNet.size() : 1.0f;
+  if (const OrientPos* head = p->pose.findPoint("head")) {
+    c.head.pos = head->pos;
+    c.head.y = head->perp;
+    c.head.z = head->dir;
+    c.head.x = Cross(head->perp, head->dir);
+  } else {
+    c.head = Matrix(MatrixIdentity.orn(), p->pos());
+  }
+  return true;
+}
+
+void FillAvatars() {
+  GameAvatars.registerClass = RegisterPlayers;
+  GameAvatars.localPlayer = LocalPlayerAt;
+  GameAvatars.listener = Listener;
+  GameAvatars.sendState = [] {
+    if (avatar::player* p = avatar::localPlayer()) p->sendState();
+  };
+  GameAvatars.clearPlayers = [] { avatar::players.clear(); };
+  GameAvatars.localCharacter = []() -> Game::Chr* { return avatar::localPlayer(); };
+  GameAvatars.grabbing = [] {
+    avatar::player* p = avatar::localPlayer();
+    return p && p->grabbing();
+  };
+  GameAvatars.releaseGrab = [] {
+    if (avatar::player* p = avatar::localPlayer()) p->releaseGrab();
+  };
+  GameAvatars.autoWalk = [](Bool on) {
+    if (avatar::player* p = avatar::localPlayer()) p->autoWalk = on;
+  };
+  GameAvatars.removePets = [] {
+    avatar::player* p = avatar::localPlayer();
+    if (p && avatar::avatarPets.removeAll) avatar::avatarPets.removeAll(*p);
+  };
+  // What the chat asks of the local player.
+  GameAvatars.chatIdentity = [](Str& name, Color& colour) {
+    avatar::player* p = avatar::localPlayer();
+    if (!p) return false;
+    name = netClient.character.name;
+    colour = Color(p->colour);
+    return true;
+  };
+  GameAvatars.emote = [](Int number) {
+    avatar::player* p = avatar::localPlayer();
+    if (p) p->emote(number);
+    return p != nullptr;
+  };
+  GameAvatars.toggleFlying = [] {
+    avatar::player* p = avatar::localPlayer();
+    if (p) p->toggleFly();
+    return p != nullptr;
+  };
+  GameAvatars.startDancing = [] {
+    avatar::player* p = avatar::localPlayer();
+    if (p) p->setDancing(true);
+    return p != nullptr;
+  };
+  gameCamera.hooks.player = CameraPlayer;
+  gameCamera.hooks.setPitch = [](Flt pitch) {
+    if (avatar::player* p = avatar::localPlayer()) p->pitch = pitch;
+  };
+  avatar::installPeers();
+}
+
 } // namespace
 
 void WireGame() {
@@ -133,6 +278,7 @@ void WireGame() {
   FillStats();
   FillItems();
   FillHandlers();
+  FillAvatars();
 }
 
 void UnwireGame() {
@@ -140,6 +286,11 @@ void UnwireGame() {
   GameStats = GameStatsHook();
   GameItems = GameItemsHook();
   uninstallNetHandlers(netClient);
+  avatar::uninstallPeers();
+  GameAvatars = GameAvatarsHook();
+  gameCamera.hooks.player = nullptr;
+  gameCamera.hooks.setPitch = nullptr;
+  worldContext = worldContextHooks();
   netClient.hooks = netClientHooks();
   playerStatisticsHooks& h = playerStatistics.hooks;
   h.achievementTitle = nullptr;

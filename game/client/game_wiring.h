@@ -4,13 +4,15 @@
 // avatar's network object (`GameNet`), the link's calls out to the game
 // states, the popups and the settings, statistics (`GameStats`) with their
 // achievement table, the content tables of `game/items` (`GameItems`), and
-// the message handlers on the link's table with the world they create in.
+// the message handlers on the link's table with the world they create in,
+// the local player and the peer avatars (`GameAvatars`, what the game
+// camera asks of the player, the peer link's view of the peers).
 // The windows fill `GameWindows` themselves (game/windows/windows_wiring.h);
 // the link's popups reach them through it, whenever they are filled.
 //
-// Seams whose owner is not built yet (avatars, peers) stay as they are:
-// null until their owner fills them. The zones, the ambience, the camera and
-// the input are joined by the start-up's `Init` (`joinSurroundings`,
+// Seams whose owner is not built yet (pets) stay as they are: null until
+// their owner fills them. The zones, the ambience, the camera and the input
+// are joined by the start-up's `Init` (`joinSurroundings`,
 // `joinPlayerInput`). `InstallGame` runs this; tests that drive the real parts run it too
 // and put the seams back with `UnwireGame`.
 

@@ -6,6 +6,7 @@
 //   The link's answers  version, session, log-in, entry, accounts
 
 #include "game/client/net_client.h"
+#include "core/global_order.h"
 
 #include <cstring>
 
@@ -18,7 +19,8 @@
 
 using namespace ZR;
 
-netClientClass netClient;
+netClientClass netClient ZR_GLOBAL(NetClient);
+ZR_GLOBAL_MARK(NetClient);
 
 netClientClass::~netClientClass() {
   _download.stop();

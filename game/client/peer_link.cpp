@@ -5,6 +5,7 @@
 //   peerNetwork      the seam, probes, datagrams, sending
 
 #include "game/client/peer_link.h"
+#include "core/global_order.h"
 
 #include <cstring>
 
@@ -13,7 +14,8 @@
 
 using namespace ZR;
 
-peerNetwork peerNet(netClient);
+peerNetwork peerNet ZR_GLOBAL(PeerNetwork)(netClient);
+ZR_GLOBAL_MARK(PeerNetwork);
 
 /******************************************************************************/
 // peerLink

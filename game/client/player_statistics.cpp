@@ -1,11 +1,13 @@
 #include "game/client/player_statistics.h"
+#include "core/global_order.h"
 
 #include "game/client/net_client.h"
 #include "game/client/net_messages.h"
 
 using namespace ZR;
 
-playerStatisticsClass playerStatistics;
+playerStatisticsClass playerStatistics ZR_GLOBAL(PlayerStatistics);
+ZR_GLOBAL_MARK(PlayerStatistics);
 
 void statisticsByServer(File& message) {
   if (message.getByte() == 0) playerStatistics.byServer(message);

@@ -1,4 +1,5 @@
 #include "game/client/zone_manager.h"
+#include "core/global_order.h"
 
 #include <algorithm>
 #include <cstring>
@@ -18,7 +19,8 @@
 
 using namespace ZR;
 
-zoneManagerClass zoneManager;
+zoneManagerClass zoneManager ZR_GLOBAL(ZoneManager);
+ZR_GLOBAL_MARK(ZoneManager);
 
 namespace {
 

@@ -1,4 +1,5 @@
 #include "game/items/achievements.h"
+#include "core/global_order.h"
 
 #include <iterator>
 
@@ -6,7 +7,8 @@
 
 using namespace ZR;
 
-Memc<achievementInfo> achievementList;
+Memc<achievementInfo> achievementList ZR_GLOBAL(AchievementList);
+ZR_GLOBAL_MARK(AchievementList);
 
 namespace {
 

@@ -1,4 +1,5 @@
 #include "game/items/catalogue.h"
+#include "core/global_order.h"
 
 #include <cstdio>
 #include <iterator>
@@ -7,8 +8,9 @@
 
 using namespace ZR;
 
-Memc<catalogueItem> catalogue::items;
-Memc<catalogueCategory> catalogueCategories::list;
+Memc<catalogueItem> catalogue::items ZR_GLOBAL(Catalogue);
+Memc<catalogueCategory> catalogueCategories::list ZR_GLOBAL(Catalogue);
+ZR_GLOBAL_MARK(Catalogue);
 
 /******************************************************************************/
 // The tables, transcribed as the catalogue's designers grouped them. The

@@ -1,4 +1,5 @@
 #include "game/items/npc_tables.h"
+#include "core/global_order.h"
 
 #include <cstdio>
 #include <iterator>
@@ -48,8 +49,9 @@ UID PathOf(Int id) {
 
 } // namespace
 
-Map<Int, npcInfo> npcTable::map{ById()};
-Map<Int, UID> npcWaypoints::map{ById()};
+Map<Int, npcInfo> npcTable::map ZR_GLOBAL(NpcTables){ById()};
+Map<Int, UID> npcWaypoints::map ZR_GLOBAL(NpcTables){ById()};
+ZR_GLOBAL_MARK(NpcTables);
 
 void npcTable::build() { setNames(); }
 

@@ -1,4 +1,5 @@
 #include "game/windows/item_info_window.h"
+#include "core/global_order.h"
 
 #include "core/time.h"
 #include "game/client/asset_ids.h"
@@ -9,7 +10,8 @@ using namespace ZR;
 
 namespace gui {
 
-itemInfoWindowClass itemInfoWindow;
+itemInfoWindowClass itemInfoWindow ZR_GLOBAL(ItemInfoWindow);
+ZR_GLOBAL_MARK(ItemInfoWindow);
 
 void itemInfoWindowClass::create() {
   if (!load(assetIds::itemInfoWindow)) return;

@@ -1,4 +1,5 @@
 #include "game/windows/notice.h"
+#include "core/global_order.h"
 
 #include "core/time.h"
 #include "game/client/asset_ids.h"
@@ -7,7 +8,8 @@ using namespace ZR;
 
 namespace gui {
 
-noticeClass notice;
+noticeClass notice ZR_GLOBAL(Notice);
+ZR_GLOBAL_MARK(Notice);
 
 void noticeClass::create() {
   if (created) return;

@@ -1,4 +1,5 @@
 #include "game/windows/popup.h"
+#include "core/global_order.h"
 
 #include "game/client/asset_ids.h"
 #include "game/client/exit_request.h"
@@ -12,11 +13,13 @@ using namespace ZR;
 namespace gui {
 
 namespace popups {
-errorPopup error;
-warningPopup warning;
-okCancelPopup okCancel;
-yesNoPopup yesNo;
+errorPopup error ZR_GLOBAL(Popups);
+warningPopup warning ZR_GLOBAL(Popups);
+okCancelPopup okCancel ZR_GLOBAL(Popups);
+yesNoPopup yesNo ZR_GLOBAL(Popups);
+ZR_GLOBAL_MARK(Popups);
 popup* const all[4] = {&error, &yesNo, &warning, &okCancel};
+
 } // namespace popups
 
 void popup::hide() {

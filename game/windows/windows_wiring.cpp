@@ -4,8 +4,12 @@
 #include "game/client/net_records.h"
 #include "game/windows/chat_window.h"
 #include "game/windows/group_windows.h"
+#include "game/client/net_client.h"
+#include "game/client/net_messages.h"
+#include "game/windows/account_windows.h"
 #include "game/windows/game_menu_seam.h"
 #include "game/windows/item_info_window.h"
+#include "game/windows/loading_window.h"
 #include "game/windows/notice.h"
 #include "game/windows/popup.h"
 #include "game/windows/window_stack.h"
@@ -32,9 +36,42 @@ Bool CloseTopPopup() {
   return true;
 }
 
+// An account request on the world-server link.
+template <typename Write, typename... Args> void SendAccount(Write write, const Args&... args) {
+  File f;
+  f.writeMem();
+  write(f, args...);
+  f.pos(0);
+  netClient.send(f);
+}
+
+void WireAccountWindows() {
+  gui::accountHooks& a = gui::AccountHooks;
+  a.login = [](const Str& name, const Str& password) { netClient.login(name, password); };
+  a.registerAccount = [](const Str& login, const Str& email, const Str& password) {
+    SendAccount(netCodec::writeAccountRegister, login, email, password);
+  };
+  a.changePassword = [](const Str& login, const Str& old_password, const Str& new_password) {
+    SendAccount(netCodec::writeAccountChangePassword, login, old_password, new_password);
+  };
+  a.requestCode = [](const Str& email) { SendAccount(netCodec::writeAccountRequestCode, email); };
+  a.resetPassword = [](const Str& login, const Str& code, const Str& new_password) {
+    SendAccount(netCodec::writeAccountResetPassword, login, code, new_password);
+  };
+  netClient.hooks.loginWindow = [] { gui::loginWindow.open(); };
+  netClient.hooks.accountWindow = [](netClientHooks::AccountWindow window, Byte result) {
+    switch (window) {
+      case netClientHooks::Register: gui::registerWindow.onResult(result); break;
+      case netClientHooks::ChangePassword: gui::changePasswordWindow.onResult(result); break;
+      case netClientHooks::Recover: gui::recoverWindow.onResult(result); break;
+    }
+  };
+}
+
 } // namespace
 
 void WireGameWindows() {
+  WireAccountWindows();
   GameWindows.createAll = [] {
     gui::popups::yesNo.create();
     gui::popups::okCancel.create();
@@ -45,12 +82,22 @@ void WireGameWindows() {
     gui::chatWindow.create();
     gui::groupNameWindow.create();
     gui::invitationWindow.create();
+    gui::loginWindow.create();
+    gui::registerWindow.create();
+    gui::changePasswordWindow.create();
+    gui::recoverWindow.create();
+    gui::loadingWindow.create();
   };
   GameWindows.deleteAll = [] {
     gui::invitationWindow.del();
     gui::groupNameWindow.del();
     gui::chatWindow.del();
     gui::itemInfoWindow.release();
+    gui::loginWindow.release();
+    gui::registerWindow.release();
+    gui::changePasswordWindow.release();
+    gui::recoverWindow.release();
+    gui::loadingWindow.release();
     for (gui::popup* p : gui::popups::all) p->release();
     gui::notice = gui::noticeClass();
   };
@@ -71,6 +118,19 @@ void WireGameWindows() {
   GameWindows.groupNameChecked = [](const Str& name, Bool free) { gui::groupNameWindow.onNameChecked(name, free); };
   GameWindows.groupNameShow = [] { gui::groupNameWindow.show(); };
   GameWindows.groupNameTyping = [] { return gui::groupNameWindow.typing(); };
+  GameWindows.loadingShow = [] { gui::loadingWindow.open(); };
+  GameWindows.loadingProgress = [](Int percent) { gui::loadingWindow.setProgress(percent); };
+  GameWindows.loadingHideNow = [] { gui::loadingWindow.hideNow(); };
+  GameWindows.loadingImage = [](Image* image) {
+    ImagePtr held;  // the window takes its own reference; the caller keeps its own
+    held = image;
+    gui::loadingWindow.setImage(held);
+  };
 }
 
-void UnwireGameWindows() { GameWindows = GameWindowsHook(); }
+void UnwireGameWindows() {
+  GameWindows = GameWindowsHook();
+  gui::AccountHooks = gui::accountHooks();
+  netClient.hooks.loginWindow = nullptr;
+  netClient.hooks.accountWindow = nullptr;
+}

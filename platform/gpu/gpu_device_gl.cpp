@@ -6,6 +6,7 @@
 // del | swap chain and present | monitors and gamma | fences
 
 #include <EGL/egl.h>
+#include "core/global_order.h"
 #include <EGL/eglext.h>
 #include <SDL2/SDL.h>
 
@@ -21,7 +22,7 @@ GlApi gl;
 Counters CallCounts;
 UInt Generation = 1;
 Bool DeviceCreated = false;
-StateCache Cache;
+StateCache Cache ZR_GLOBAL(GpuState);
 
 namespace {
 
@@ -44,7 +45,8 @@ struct DeviceRecord {
   Fence* frame = nullptr;  // marks the last frame presented
   Bool desktop_mode_changed = false;
 };
-DeviceRecord Dev;
+DeviceRecord Dev ZR_GLOBAL(GpuState);
+ZR_GLOBAL_MARK(GpuState);
 
 }  // namespace
 

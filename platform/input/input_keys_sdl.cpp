@@ -1,6 +1,7 @@
 // Key numbers by scan code, and mouse confinement, over SDL2.
 
 #include <SDL2/SDL.h>
+#include "core/global_order.h"
 
 #include "platform/input/input.h"
 #include "platform/os/os_sdl.h"
@@ -74,7 +75,8 @@ struct KeyMaps {
     }
   }
 };
-static const KeyMaps Keys;
+static const KeyMaps Keys ZR_GLOBAL(KeyMaps);
+ZR_GLOBAL_MARK(KeyMaps);
 
 Byte InputKeyOf(Int scan) { return InRange(scan, SDL_NUM_SCANCODES) ? Keys.key[scan] : 0; }
 Int InputScanOf(Byte key) { return Keys.scan[key]; }

@@ -5,6 +5,7 @@
 // bodies' frames and is made again whenever a body frame moves.
 
 #include "platform/physics/physics_bt.h"
+#include "core/global_order.h"
 
 namespace ZR::SysPhys {
 
@@ -12,7 +13,8 @@ static BtJoint& J(Joint* j) { return *static_cast<BtJoint*>(j); }
 static const BtJoint& J(const Joint* j) { return *static_cast<const BtJoint*>(j); }
 
 // Bullet's hinge turns about the z axis of its frames, ours about x.
-static const btTransform XToZ(btMatrix3x3(0, 0, 1, 1, 0, 0, 0, 1, 0), btVector3(0, 0, 0));
+static const btTransform XToZ ZR_GLOBAL(JointAxes)(btMatrix3x3(0, 0, 1, 1, 0, 0, 0, 1, 0), btVector3(0, 0, 0));
+ZR_GLOBAL_MARK(JointAxes);
 
 void BtJoint::unmake() {
   if (!constraint || !owner) return;

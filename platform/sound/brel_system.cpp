@@ -3,6 +3,7 @@
 // reverb settings, the listener and the output devices.
 
 #include <chrono>
+#include "core/global_order.h"
 #include <cstring>
 
 #include "platform/sound/brel_engine.h"
@@ -10,7 +11,7 @@
 namespace Brel {
 namespace Engine {
 
-State Sys;
+State Sys ZR_GLOBAL(SoundEngine);
 
 Dbl Seconds() {
   using namespace std::chrono;
@@ -119,7 +120,9 @@ Bool MixTurn(ZR::Thread& thread) {
 }
 
 // The engine's own channel handles.
-CHANNEL::interfaceObject Master, FX, Ambient, Music;
+CHANNEL::interfaceObject Master ZR_GLOBAL(SoundEngine), FX ZR_GLOBAL(SoundEngine), Ambient ZR_GLOBAL(SoundEngine),
+    Music ZR_GLOBAL(SoundEngine);
+ZR_GLOBAL_MARK(SoundEngine);
 
 ChannelRec* NewChannel(CChar8* name, ChannelRec* parent) {
   auto* c = new ChannelRec;

@@ -6,6 +6,7 @@
 // buffer.
 
 #include "platform/sound/sound.h"
+#include "core/global_order.h"
 
 #include <climits>
 #include <cmath>
@@ -14,7 +15,7 @@
 
 namespace ZR {
 
-SoundDeviceClass SoundDevice;
+SoundDeviceClass SoundDevice ZR_GLOBAL(SoundDevice);
 
 struct SoundRing {
   SoundRing* next = nullptr;
@@ -128,7 +129,8 @@ struct BufferMixer final : SoundMixer {
   }
 };
 
-BufferMixer Buffers;
+BufferMixer Buffers ZR_GLOBAL(SoundDevice);
+ZR_GLOBAL_MARK(SoundDevice);
 
 } // namespace
 

@@ -2,6 +2,7 @@
 // callback mixes every registered client in floats and converts once.
 
 #include "platform/sound/sound.h"
+#include "core/global_order.h"
 
 #include <SDL.h>
 
@@ -11,7 +12,8 @@
 
 namespace ZR {
 
-SoundOutputClass SoundOutput;
+SoundOutputClass SoundOutput ZR_GLOBAL(SoundOutput);
+ZR_GLOBAL_MARK(SoundOutput);
 
 namespace {
 

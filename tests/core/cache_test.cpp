@@ -31,6 +31,7 @@ Bool NestedResult = true;
 Bool LoadRes(Res& r, const Str& file);
 
 Cache<Res> Resources("Res", 4, LoadRes);
+GlobalAliveKeeper ResourcesAlive(AliveOf<Resources>);  // what a global cache's place keeps
 using ResPtr = CachePtr<Res, Resources>;
 
 Bool LoadRes(Res& r, const Str& file) {

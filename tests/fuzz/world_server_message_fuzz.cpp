@@ -3,7 +3,8 @@
 // session, 2 the log-in, 3 the avatar, 4 entry, 5 in the world) that a
 // session is brought to with sound messages, as a client would; the rest is
 // a run of messages, each after a two-byte length. Another player stands in
-// the world at the spawn, so that presence, relays and chat run too.
+// the world at the spawn, so that presence, relays and chat run too, and
+// three items lie there, so that item edits are kept and relayed.
 #include "fuzz/fuzz.h"
 
 #include <string>
@@ -63,7 +64,16 @@ ZR_FUZZ_TARGET(data, size) {
   WorldServer server;
   WorldServer::Options options;
   options.open_signup = true;
+  options.outbox = "/dev/null";  // recovery codes go nowhere while fuzzing
   server.load(options);
+  // Items of the world that edits can name: a ball 0x1000, a block
+  // 0x1001, a DSP object 0x1002.
+  for (Byte kind : {8, 9, 7}) {
+    WorldServer::Item item;
+    item.kind = kind;
+    item.catalogue = kind == 8 ? 3 : kind == 9 ? 205 : 654;
+    server.addItem(item);
+  }
   Bring(server, 5, u"Other", 5000);
   UInt s = Bring(server, data[0] % 6, u"Fuzz", 6000);
   for (size_t at = 1; at + 2 <= size;) {
@@ -124,4 +134,37 @@ ZR_FUZZ_SEEDS(seeds) {
   PutPeerState(f, state);
   Bytes back = bytes(f);
   add(u"away and back", 5, {away, back});
+
+  // Edits of the world's items, each message the server keeps or relays.
+  auto net_id = [](UInt game_id) { return Bytes{Byte(game_id), Byte(game_id >> 8), 0, 0, 0, 0, 0, 0}; };
+  auto cat = [](Bytes a, const Bytes& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  const Bytes pos = {0x90, 0x01, 0x80, 0xC8, 0x00, 0x80, 0x2C, 0x01, 0x80};
+  Bytes params = cat(Bytes{18, 7}, net_id(0x1002));
+  for (Int i = 0; i < 7; i++) params = cat(params, {0, 0, 0, 0x3F});  // 0.5
+  params = cat(params, {3, 0xFF, 0x7F});
+  add(u"item edits", 5,
+      {params, cat(cat(Bytes{18, 13, 8}, net_id(0x1000)), pos), cat(cat(cat(Bytes{18, 13, 9}, net_id(0x1001)), pos), {32, 64, 0}),
+       cat(cat(Bytes{18, 14}, net_id(0x1000)), {200, 100}), cat(cat(Bytes{18, 16}, net_id(0x1000)), {1, 128}),
+       cat(cat(Bytes{18, 16}, net_id(0x1000)), cat(Bytes{3, 1}, cat(pos, {128, 2}))),
+       cat(cat(Bytes{18, 18}, net_id(0x1000)), {0, 128, 1, 64, 200}), cat(cat(Bytes{18, 19}, net_id(0x1001)), {142, 1, 0, 0}),
+       cat(cat(Bytes{18, 32}, net_id(0x1002)), {255})});
+  add(u"an edit of no item and a move of the wrong kind", 5,
+      {cat(cat(Bytes{18, 14}, net_id(77)), {1, 2}), cat(cat(Bytes{18, 13, 9}, net_id(0x1000)), cat(pos, {1, 2, 3}))});
+  // The account steps in order: sign-up, a password change, both recovery
+  // steps (the code does not match: the outbox is not read here).
+  Str sign_up = u"x@y.z", pw = u"Secret123", pw2 = u"Better123", code = u"12345";
+  Str login = u"Newbie";
+  PutAccountRequest(f, AccountRegister, login, &sign_up, &pw);
+  Bytes reg = bytes(f);
+  PutAccountRequest(f, AccountChangePassword, login, &pw, &pw2);
+  Bytes change = bytes(f);
+  PutAccountRequest(f, AccountRequestCode, sign_up);
+  Bytes request = bytes(f);
+  PutAccountRequest(f, AccountResetPassword, login, &code, &pw);
+  Bytes reset = bytes(f);
+  add(u"accounts", 2, {reg, change, request, reset});
+  add(u"recovery", 2, {request, reset});
 }

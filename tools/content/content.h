@@ -44,6 +44,9 @@ Bool AddTemplateContent(PakWriter& pak, Str8& error);
 Bool AddItemContent(PakWriter& pak, Str8& error);
 // The zones (tools/content/content_zones.h) and the ambience's sounds.
 Bool AddAmbienceContent(PakWriter& pak, Str8& error);
+// The avatars: skeleton, body, the local player's template, material,
+// animations, sounds, tattoos, bubbles, the name style, the demo route.
+Bool AddAvatarContent(PakWriter& pak, Str8& error);
 // The material file of fast-ground material i (0 to 3), which the world
 // also lays as a patch of its ground.
 Memc<Byte> FastGroundMaterialFile(Int i);

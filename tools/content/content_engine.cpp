@@ -40,6 +40,15 @@ Bool AddGuiData(PakWriter& pak, Str8& error) {
     error = "Can't copy the GUI skin";
     return false;
   }
+  // The account windows' field skins (a check passed, failed, refused by
+  // the server) start as the game's own skin.
+  for (const UID& id : {assetIds::validSkin, assetIds::invalidSkin, assetIds::rejectedSkin}) {
+    fs::copy_file(root / Str8(GuiSkinDefaultId().asFileName())(), root / Str8(id.asFileName())(), ec);
+    if (ec) {
+      error = "Can't copy a field skin";
+      return false;
+    }
+  }
   return AddFolder(pak, scratch.path, error);
 }
 

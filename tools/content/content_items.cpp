@@ -378,6 +378,9 @@ Bool AddItemContent(PakWriter& pak, Str8& error) {
   if (!AddPicture(pak, assetIds::achievementImage, AchievementPicture(), error)) return false;
   for (Int i = 0; i < 4; i++)
     if (!AddEntry(pak, IdPath(assetIds::fastGroundMaterials[i]), FastGroundMaterialFile(i), error)) return false;
+  // A new sound block's paint: a plain light grey.
+  if (!AddEntry(pak, IdPath(assetIds::blockMaterial), MaterialBytes(Vec4(0.7f, 0.7f, 0.72f, 1), 0.2f, 0.1f), error))
+    return false;
   return true;
 }
 

@@ -1,6 +1,6 @@
-// Object templates: the player's and the building gizmo's, each over a
-// capsule mesh of its own (a tube closed by two balls). The game's later
-// work gives them their real meshes, bodies and parameters.
+// Object templates: the building gizmo's, over a capsule mesh of its own
+// (a tube closed by two balls) until the gizmo gets its real one. The
+// local player's is the avatars' (content_avatar.cpp).
 //
 // Templates are written as a body that names its mesh by path (the
 // template writer of tools/world): the engine's own `Object::save` names it
@@ -39,15 +39,12 @@ Bool CapsuleMesh(Flt r, Flt h, Memc<Byte>& out) {
 } // namespace
 
 Bool AddTemplateContent(PakWriter& pak, Str8& error) {
-  Memc<Byte> player, gizmo;
-  if (!CapsuleMesh(0.4f, 1.8f, player) || !CapsuleMesh(0.25f, 1.0f, gizmo)) {
+  Memc<Byte> gizmo;
+  if (!CapsuleMesh(0.25f, 1.0f, gizmo)) {
     error = "Can't write a capsule mesh";
     return false;
   }
-  return AddEntry(pak, Str8(assetIds::playerMesh.asFileName()), player, error) &&
-         AddEntry(pak, Str8(assetIds::gizmoMesh.asFileName()), gizmo, error) &&
-         AddEntry(pak, Str8(assetIds::playerTemplate.asFileName()),
-                  TemplateFile(assetIds::playerMesh, UID(), assetIds::objPlayerType, "OBJ_PLAYER"), error) &&
+  return AddEntry(pak, Str8(assetIds::gizmoMesh.asFileName()), gizmo, error) &&
          AddEntry(pak, Str8(assetIds::gizmoTemplate.asFileName()), TemplateFile(assetIds::gizmoMesh), error);
 }
 

@@ -28,5 +28,7 @@ inline const UID second{0x89471204, 0x1B1A3AEA, 0x58C7E22C, 0xBD6A7656};
 constexpr CChar8* WindowFontTtf = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 
 Bool AddWindowContent(PakWriter& pak, Str8& error);
+// The login screen's account windows (content_login.cpp).
+Bool AddLoginContent(PakWriter& pak, Str8& error);
 
 } // namespace ZR::ContentTool

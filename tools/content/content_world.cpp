@@ -23,6 +23,7 @@
 #include "mesh/material.h"
 #include "mesh/mesh.h"
 #include "tools/content/content.h"
+#include "tools/content/content_world_objects.h"
 #include "tools/gui/gui_writer.h"
 #include "tools/navmesh/navmesh_writer.h"
 #include "tools/pak/pak_writer.h"
@@ -136,6 +137,7 @@ Bool FillArea(Int ax, Int az, Area::Data& d, const MaterialPtr (&fast)[4], Str8&
     }
   GroundMesh(ax, az, d.meshes);
   LayFastGround(ax, az, d, fast);
+  PlaceWorldObjects(ax, az, d);
 
   // The body: a column per cell up to the ground at its middle (exact on
   // the plaza, steps of a few centimetres on the slopes).
@@ -211,6 +213,7 @@ Bool AddWorldContent(PakWriter& pak, Str8& error) {
     if (!staged.add(assetIds::fastGroundMaterials[i], FastGroundMaterialFile(i), error)) return false;
     fast[i].require(assetIds::fastGroundMaterials[i]);
   }
+  if (!AddWorldObjectAssets(pak, staged, error)) return false;
   std::vector<Area::Data> data(Areas * Areas);
   std::vector<WorldFolderArea> areas;
   for (Int i = 0; i < Areas * Areas; i++) {

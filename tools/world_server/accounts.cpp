@@ -15,6 +15,13 @@ Account* Accounts::find(const Str& name) {
   return nullptr;
 }
 
+Account* Accounts::findEmail(const Str& email) {
+  if (!email.is()) return nullptr;
+  for (auto& a : _all)
+    if (a->email.length() == email.length() && !Compare(a->email(), email(), false)) return a.get();
+  return nullptr;
+}
+
 Account* Accounts::findAvatar(const Str& avatar_name) {
   for (auto& a : _all)
     if (a->has_avatar && !Compare(a->avatar.name, avatar_name)) return a.get();

@@ -20,6 +20,8 @@ struct Account {
   Str password;
   UInt kicked_hours = 0;  // log-ins answered "kicked" with this many hours while above 0
   Bool banned = false;
+  Str email;          // given at registration; empty for seed accounts
+  Str recovery_code;  // the security code last sent for a password reset; empty when none
 
   Bool has_avatar = false;
   GameWire::Avatar avatar;
@@ -55,6 +57,7 @@ class Accounts {
   Bool loadSeeds(const Str& file, Str& error);
 
   Int count() const { return Int(_all.size()); }
+  Account* findEmail(const Str& email);  // ignoring case; null for an empty address
 
  private:
   std::vector<std::unique_ptr<Account>> _all;

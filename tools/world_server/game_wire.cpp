@@ -739,6 +739,40 @@ void PutAppearanceOf(File& f, UInt player_id, const Appearance& look) {
   Done(f);
 }
 
+void PutNpcMove(File& f, Byte npc, Byte point) {
+  Begin(f, msgNpc);
+  f.putByte(npc);
+  f.putByte(0);
+  f.putByte(point);
+  Done(f);
+}
+
+void PutNpcCommand(File& f, Byte npc, Byte command) {
+  Begin(f, msgNpc);
+  f.putByte(npc);
+  f.putByte(command);
+  Done(f);
+}
+
+void PutNpcQuestAdd(File& f, UInt quest, UInt npc, const Str& name) {
+  Begin(f, msgQuest);
+  f.putByte(questSub::npcQuestAdd);
+  f.put(quest);
+  f.put(npc);
+  f.putStr(name);
+  Done(f);
+}
+
+void PutQuestProgress(File& f, UInt quest, UInt npc, UInt target, const Str& text) {
+  Begin(f, msgQuest);
+  f.putByte(questSub::questProgress);
+  f.put(quest);
+  f.put(npc);
+  f.put(target);
+  f.putStr(text);
+  Done(f);
+}
+
 void ReadSessionRequest(File& f, SessionRequest& r) {
   f.get(r.time);
   Byte date[12];

@@ -62,7 +62,12 @@ enum LoginResult : Byte {
 
 // msgAccount (45) requests and the answers that say "an unknown error".
 enum AccountRequest : Byte { AccountRegister = 0, AccountChangePassword = 5, AccountRequestCode = 10, AccountResetPassword = 13 };
-enum AccountResult : Byte { AccountRegisterFailed = 4, AccountChangeFailed = 8, AccountRecoverFailed = 16 };
+enum AccountResult : Byte {
+  AccountLoginTaken = 1, AccountEmailTaken = 2, AccountReady = 3, AccountRegisterFailed = 4,
+  AccountUnknownLogin = 6, AccountWrongPassword = 7, AccountChangeFailed = 8, AccountPasswordChanged = 9,
+  AccountCodeSent = 11, AccountNoSuchEmail = 12, AccountNotLinked = 14, AccountWrongCode = 15,
+  AccountRecoverFailed = 16, AccountPasswordReset = 17
+};
 
 enum ChatType : Byte { ChatLocal, ChatGlobal, ChatGroup, ChatWhisper, ChatSystem, ChatError };
 
@@ -257,6 +262,12 @@ void PutStatisticsRecord(File& f, const StatisticsRecord& r);
 void PutCollection(File& f, const std::vector<Byte>& collected);  // {u32 n, n x u8}
 void PutAccountResult(File& f, Byte result);
 void PutAppearanceOf(File& f, UInt player_id, const Appearance& look);
+// msgNpc (15): u8 NPC id, u8 command; command 0 (move) adds u8 route point.
+void PutNpcMove(File& f, Byte npc, Byte point);
+void PutNpcCommand(File& f, Byte npc, Byte command);  // a command that carries nothing more
+// msgQuest 16/8 {u32 quest, u32 NPC, Str name}; 16/14 {u32 quest, u32 NPC, u32 target NPC, Str text}.
+void PutNpcQuestAdd(File& f, UInt quest, UInt npc, const Str& name);
+void PutQuestProgress(File& f, UInt quest, UInt npc, UInt target, const Str& text);
 
 // Readers of what follows the id byte. Short messages read zeros, as the
 // File gives them; the caller checks the File's ok flag where it matters.

@@ -10,7 +10,9 @@
 
 #include "tools/world_server/world_server.h"
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "core/cipher.h"
 #include "core/date_time.h"
@@ -127,6 +129,16 @@ WorldServer::Session* WorldServer::find(UInt number) const {
 Int WorldServer::sessions() const {
   Int n = 0;
   for (auto& s : _sessions) n += !s->closed;
+  return n;
+}
+
+Int WorldServer::sendToWorld(File& m) {
+  Int n = 0;
+  for (auto& s : _sessions)
+    if (!s->closed && s->stage == Stage::World) {
+      send(*s, m);
+      n++;
+    }
   return n;
 }
 
@@ -460,6 +472,16 @@ void WorldServer::handle(Session& s, File& m) {
   if (id == msgQuest || id == msgDome || id == msgItem) {
     Byte sub = m.getByte();
     if (id == msgItem && sub == itemSub::blueprintCollect) return onBlueprintCollect(s, m);
+    if (id == msgItem) switch (sub) {
+        case itemSub::dspParams:
+        case itemSub::itemMove:
+        case itemSub::soundBallPitchVolume:
+        case itemSub::soundBallRoute:
+        case itemSub::soundBallAutomation:
+        case itemSub::soundBlockPaint:
+        case itemSub::dspRange: return onItemEdit(s, sub, m);
+        default: break;
+      }
     what += Str("/") + sub;
   }
   log(s, what + " dropped: not served here");
@@ -565,13 +587,69 @@ void WorldServer::onEnterWorld(Session& s, File& m) {
   enterWorld(s);
 }
 
+// Accounts are made, their passwords changed, and forgotten passwords reset
+// with a five-digit security code. The stand-in mails nothing: each code is
+// appended to its outbox file as one line "address code", where tests and
+// a developer read it. No password or code
+// reaches the log.
 void WorldServer::onAccount(Session& s, File& m) {
-  // Accounts are not made, changed or recovered here: each request gets
-  // the "unknown error" of the window that sent it.
   Byte request = m.getByte();
-  Byte result = request == AccountRegister         ? AccountRegisterFailed
-                : request == AccountChangePassword ? AccountChangeFailed
-                                                   : AccountRecoverFailed;
+  Byte result = AccountRecoverFailed;
+  switch (request) {
+    case AccountRegister: {
+      Str name = m.getStr(), email = m.getStr(), password = m.getStr();
+      if (_accounts.find(name)) result = AccountLoginTaken;
+      else if (_accounts.findEmail(email)) result = AccountEmailTaken;
+      else if (Account* a = _accounts.add(name, password)) {
+        a->email = email;
+        result = AccountReady;
+      } else result = AccountRegisterFailed;
+    } break;
+    case AccountChangePassword: {
+      Str name = m.getStr(), old_password = m.getStr(), password = m.getStr();
+      Account* a = _accounts.find(name);
+      if (!a) result = AccountUnknownLogin;
+      else if (Compare(a->password(), old_password(), true) || a->password.length() != old_password.length())
+        result = AccountWrongPassword;
+      else {
+        a->password = password;
+        result = AccountPasswordChanged;
+      }
+    } break;
+    case AccountRequestCode: {
+      Str email = m.getStr();
+      Account* a = _accounts.findEmail(email);
+      if (!a) {
+        result = AccountNoSuchEmail;
+        break;
+      }
+      UInt random;
+      RandomBytes(&random, sizeof(random));
+      a->recovery_code = Str() + Int(10000 + random % 90000);
+      std::string line = std::string(Str8(email)()) + " " + std::string(Str8(a->recovery_code)()) + "\n";
+      if (FILE* out = std::fopen(_options.outbox.c_str(), "ab")) {
+        std::fwrite(line.data(), 1, line.size(), out);
+        std::fclose(out);
+        result = AccountCodeSent;
+      } else {
+        a->recovery_code.del();
+        result = AccountRecoverFailed;
+      }
+    } break;
+    case AccountResetPassword: {
+      Str name = m.getStr(), code = m.getStr(), password = m.getStr();
+      Account* a = _accounts.find(name);
+      if (!a || !a->recovery_code.is()) result = AccountNotLinked;
+      else if (a->recovery_code.length() != code.length() || Compare(a->recovery_code(), code(), true))
+        result = AccountWrongCode;
+      else {
+        a->password = password;
+        a->recovery_code.del();
+        result = AccountPasswordReset;
+      }
+    } break;
+    default: break;
+  }
   File answer;
   PutAccountResult(answer, result);
   send(s, answer);
@@ -592,7 +670,7 @@ void WorldServer::enterWorld(Session& s) {
   c.pos = _options.spawn;
   c.avatar = a.avatar;
   File m;
-  PutEnterWorldReply(m, c, HourNow());
+  PutEnterWorldReply(m, c, _options.hour >= 0 ? _options.hour : HourNow());
   send(s, m);
   File collection;
   PutCollection(collection, a.collection);
@@ -601,6 +679,7 @@ void WorldServer::enterWorld(Session& s) {
   s.state.pos = _options.spawn;
   log(s, Str("entered the world as ") + Quoted(a.avatar.name) + " (player " + a.avatar.player_id + ")");
   s.presence.setWorld(&_world, _options.spawn);  // meets the neighbours
+  sendItems(s);
 }
 
 void WorldServer::leaveWorld(Session& s) {
@@ -776,6 +855,105 @@ Bool WorldServer::feed(UInt session, File& message) {
 const Byte* WorldServer::sessionKey(UInt session) const {
   Session* s = find(session);
   return (s && s->keyed) ? s->key : nullptr;
+}
+
+/******************************************************************************/
+// Items. 18/12 from the server: i32 catalogue id, netID, then by kind
+//   7  Fixed24 x, y, z, Sat8 (range - 0.1), 3 x f32 parameters, u8 type, Sat16 freq
+//   8  Fixed24 x, y, z, Sat8 pitch, Sat8 volume
+//   9  Fixed24 x, y, z, Angle8 x, y, z, u32 material
+
+namespace {
+
+void PutItemCreate(File& f, const WorldServer::Item& it) {
+  f.writeMem();
+  f.putByte(msgItem);
+  f.putByte(itemSub::itemCreate);
+  f.put(it.catalogue);
+  f.put(it.gameID);
+  f.put(Short(0));
+  f.put(Short(0));
+  f.putFixed24(it.pos.x).putFixed24(it.pos.y).putFixed24(it.pos.z);
+  switch (it.kind) {
+    case 7:
+      f.putSat8(it.range - 0.1f);
+      for (Flt p : it.parms) f.put(p);
+      f.putByte(it.type);
+      f.putSat16(it.freq);
+      break;
+    case 8: f.putSat8(it.pitch).putSat8(it.volume); break;
+    case 9:
+      f.putAngle8(it.angles.x).putAngle8(it.angles.y).putAngle8(it.angles.z);
+      f.put(it.material);
+      break;
+  }
+}
+
+} // namespace
+
+UInt WorldServer::addItem(const Item& item) {
+  Item& it = _items.emplace_back(item);
+  it.gameID = _next_item++;
+  File m;
+  PutItemCreate(m, it);
+  for (auto& p : _sessions)
+    if (!p->closed && p->stage == Stage::World) send(*p, m);
+  log(Str("item ") + it.gameID + " (catalogue item " + it.catalogue + ") placed");
+  return it.gameID;
+}
+
+void WorldServer::sendItems(Session& s) {
+  for (const Item& it : _items) {
+    File m;
+    PutItemCreate(m, it);
+    send(s, m);
+  }
+}
+
+// The message is whole and of its layout (checked before): netID first,
+// but a move, whose kind byte comes before it.
+void WorldServer::onItemEdit(Session& s, Byte sub, File& m) {
+  Long start = m.pos();
+  Byte kind = sub == itemSub::itemMove ? m.getByte() : 0;
+  UInt game_id;
+  m.get(game_id);
+  m.pos(m.pos() + 4);  // the grid cell
+  Item* it = nullptr;
+  for (Item& i : _items)
+    if (i.gameID == game_id) it = &i;
+  if (!it) return log(s, Str("msgItem/") + sub + " dropped: no item " + game_id);
+  switch (sub) {
+    case itemSub::itemMove:
+      if (kind != it->kind) return log(s, Str("msgItem/13 dropped: item ") + game_id + " is not of kind " + kind);
+      it->pos.x = m.getFixed24();
+      it->pos.y = m.getFixed24();
+      it->pos.z = m.getFixed24();
+      if (kind == 9) {
+        it->angles.x = m.getAngle8();
+        it->angles.y = m.getAngle8();
+        it->angles.z = m.getAngle8();
+      }
+      break;
+    case itemSub::soundBallPitchVolume:
+      it->pitch = m.getSat8();
+      it->volume = m.getSat8();
+      break;
+    case itemSub::soundBlockPaint: it->material = m.getT<UInt>(); break;
+    case itemSub::dspRange: it->range = m.getSat8() + 0.1f; break;
+    case itemSub::dspParams:
+      for (Flt& p : it->parms) m.get(p);
+      break;
+    default: break;  // routes and automation are relayed, not kept
+  }
+  // On to the others in the world, as the client wrote it.
+  File relay;
+  relay.writeMem();
+  relay.putByte(msgItem);
+  relay.putByte(sub);
+  m.pos(start);
+  while (m.left() > 0) relay.putByte(m.getByte());
+  for (auto& p : _sessions)
+    if (p.get() != &s && !p->closed && p->stage == Stage::World) send(*p, relay);
 }
 
 } // namespace ZR

@@ -1,4 +1,5 @@
 #pragma once
+#include <string>
 // The local world server: a stand-in for the world's real service, for tests
 // and for running the client on one machine. It listens on the loopback
 // addresses only (127.0.0.1 and ::1), speaks the enciphered link of the
@@ -16,8 +17,8 @@
 //     are relayed to neighbours that have no direct link, appearance to all;
 //   - chat: local lines to neighbours, global to everyone, whispers to one.
 //
-// Items, domes, quests and groups are not served: their messages are checked
-// and dropped. A client message acts only when it is sound (GameWire's
+// Items are kept and relayed (see `Item` below); domes, quests and groups
+// are not served: their messages are checked and dropped. A client message acts only when it is sound (GameWire's
 // check) and comes in its order (version, session, log-in, avatar or entry,
 // world); otherwise the server answers as the protocol says where it says
 // something (version 0, log-in results, name taken) and else closes the
@@ -57,8 +58,10 @@ class WorldServer {
     Vec spawn = ContentTool::WorldSpawn;
     Int bots = 0;              // scripted players walking round the spawn
     Bool open_signup = false;  // an unknown name becomes an account at its first log-in
+    std::string outbox = "outbox";  // password-reset codes are appended here ("address code" lines), never mailed
     Greeting greeting = Greeting::Send;
     Int ping_ms = 5000;
+    Flt hour = -1;  // the hour every entering player is given, 0..24; negative: the clock's (UTC)
   };
 
   // Receives every log line (without its line feed).
@@ -90,6 +93,31 @@ class WorldServer {
   Int udpPort() const { return _udp_port; }
   const Net::World& world() const { return _world; }
   Int sessions() const;  // open ones
+  // A server message to every session in the world (a test's script: an
+  // NPC's move, a quest offered); the number of sessions it went to.
+  Int sendToWorld(File& message);
+
+  // The items of the world (sound balls, sound blocks, DSP objects) as the
+  // server keeps them: each is sent (18/12) to every client that enters the
+  // world, and to those in it when it is added. A client's edits of an item
+  // (18/7, 13, 14, 16, 18, 19, 32) change what is kept and go on to the
+  // other clients in the world; an edit of an item the world does not hold
+  // is logged and dropped.
+  struct Item {
+    UInt gameID = 0;     // given by addItem
+    Int catalogue = 0;   // catalogue id
+    Byte kind = 8;       // 7 DSP object, 8 sound ball, 9 sound block
+    Vec pos{0, 0, 0};
+    Vec angles{0, 0, 0};             // sound block
+    Flt pitch = 0.5f, volume = 0.5f;  // sound ball
+    UInt material = 0;                // sound block: its paint's catalogue id
+    Flt range = 0.1f;                 // DSP object
+    Flt parms[3] = {0.5f, 0.5f, 0.5f};
+    Byte type = 0;
+    Flt freq = 0;
+  };
+  UInt addItem(const Item& item);  // the item's game id
+  const std::vector<Item>& items() const { return _items; }
 
   // Seams for tests and fuzz targets: a session without a socket, past its
   // greeting (what is sent to it goes nowhere), fed messages and datagrams
@@ -114,6 +142,8 @@ class WorldServer {
   UInt _next_session = 1;
   std::vector<std::unique_ptr<Session>> _sessions;
   std::vector<std::unique_ptr<ScriptedPlayer>> _bots;
+  std::vector<Item> _items;
+  UInt _next_item = 0x1000;
   LogFunc _log = nullptr;
   Ptr _log_user = nullptr;
 
@@ -149,6 +179,8 @@ class WorldServer {
   void onAchievement(Session& s, File& m);
   void onBlueprintCollect(Session& s, File& m);
   void onAppearance(Session& s, File& m);
+  void onItemEdit(Session& s, Byte sub, File& m);  // m after the sub-id
+  void sendItems(Session& s);
   // Sends m to every neighbour of s; with unlinked_only, only to those that
   // have not reported a direct link to s.
   void toNeighbours(Session& s, File& m, Bool unlinked_only);

@@ -2,12 +2,14 @@
 // service on this machine (see world_server.h). SIGTERM or SIGINT end it
 // with exit code 0.
 
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "app/application.h"
 #include "app/socket.h"
@@ -22,11 +24,12 @@ using namespace ZR;
 static const char Usage[] =
     "usage: zr_world_server [--port N] [--udp-port N] [--port-file F] [--data folder] [--bots N]\n"
     "                       [--open-signup] [--greeting send|reject|withhold] [--accounts F] [--log F]\n"
+    "                       [--item kind,catalogue,x,y,z[,...]]... [--outbox F]\n"
     "\n"
     "A local stand-in for the world server, for tests and for running the client on\n"
     "this machine. It listens on 127.0.0.1 and ::1 only, keeps accounts in memory\n"
-    "only, and serves log-in, avatars, presence and chat; items, domes, quests and\n"
-    "groups are not served.\n"
+    "only, and serves log-in, account sign-up and recovery, avatars, presence, chat and\n"
+    "the world's items; domes, quests and groups are not served.\n"
     "\n"
     "  --port N        TCP port (default 9872; 0: a free one, printed and written to F)\n"
     "  --udp-port N    UDP port of the session datagrams (default 0: a free one)\n"
@@ -39,7 +42,12 @@ static const char Usage[] =
     "                  withhold (clients are never greeted)\n"
     "  --accounts F    seed accounts for tests, a text tree of nodes\n"
     "                  account={name=N password=P avatar=A kick=HOURS banned=1}\n"
-    "  --log F         the log lines are appended to F as well\n";
+    "  --log F         the log lines are appended to F as well\n"
+    "  --item ...      an item of the world, placed at start (repeatable): kind 8 (sound ball)\n"
+    "                  adds pitch, volume; 7 (DSP object) range, parm1..3, type, freq; 9 (sound\n"
+    "                  block) its angles x, y, z and its paint\n"
+    "  --outbox F      password-reset codes are appended to F as \"address code\" lines\n"
+    "                  (default: \"outbox\" in the current folder); nothing is mailed\n";
 
 static volatile std::sig_atomic_t Stop = 0;
 static void OnSignal(int) { Stop = 1; }
@@ -81,9 +89,46 @@ static Bool WritePortFile(const std::string& name, Int port) {
   return ok && !ec;
 }
 
+// "kind,catalogue,x,y,z" and the kind's values, all of them numbers.
+Bool ParseItem(const char* text, WorldServer::Item& item) {
+  std::vector<double> v;
+  const char* at = text;
+  while (*at) {
+    char* end;
+    double d = std::strtod(at, &end);
+    if (end == at || !std::isfinite(d)) return false;
+    v.push_back(d);
+    at = *end == ',' ? end + 1 : end;
+    if (*end && *end != ',') return false;
+  }
+  if (v.size() < 5) return false;
+  item.kind = Byte(v[0]);
+  item.catalogue = Int(v[1]);
+  item.pos = Vec(Flt(v[2]), Flt(v[3]), Flt(v[4]));
+  auto at_or = [&](size_t i, double d) { return Flt(i < v.size() ? v[i] : d); };
+  switch (item.kind) {
+    case 7:
+      item.range = at_or(5, 0.1);
+      for (Int i = 0; i < 3; i++) item.parms[i] = at_or(size_t(6 + i), 0.5);
+      item.type = Byte(at_or(9, 0));
+      item.freq = at_or(10, 0);
+      return v.size() <= 11;
+    case 8:
+      item.pitch = at_or(5, 0.5);
+      item.volume = at_or(6, 0.5);
+      return v.size() <= 7;
+    case 9:
+      item.angles = Vec(at_or(5, 0), at_or(6, 0), at_or(7, 0));
+      item.material = UInt(at_or(8, 0));
+      return v.size() <= 9;
+    default: return false;
+  }
+}
+
 int main(int argc, char** argv) {
   WorldServer::Options options;
   std::string port_file, accounts, log_file;
+  std::vector<WorldServer::Item> items;
   for (int i = 1; i < argc; i++) {
     std::string a = argv[i];
     const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -104,6 +149,8 @@ int main(int argc, char** argv) {
     else if (a == "--data") options.data = FromUtf8(value);
     else if (a == "--accounts") accounts = value;
     else if (a == "--log") log_file = value;
+    else if (a == "--item") ok = ParseItem(value, items.emplace_back());
+    else if (a == "--outbox") options.outbox = value;
     else if (a == "--greeting") {
       std::string g = value;
       if (g == "send") options.greeting = WorldServer::Greeting::Send;
@@ -147,6 +194,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "zr_world_server: %s\n", ToUtf8(error)());
     return 1;
   }
+  for (const WorldServer::Item& item : items) server.addItem(item);
   if (!port_file.empty() && !WritePortFile(port_file, server.port())) {
     std::fprintf(stderr, "zr_world_server: can not write the port file %s\n", port_file.c_str());
     return 1;

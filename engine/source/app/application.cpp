@@ -1,4 +1,5 @@
 #include "app/application.h"
+#include "core/global_order.h"
 
 #include <unistd.h>
 
@@ -21,7 +22,9 @@
 
 namespace ZR {
 
-ApplicationClass Application;
+ApplicationClass Application ZR_GLOBAL(Application);
+ZR_GLOBAL_MARK(Application);
+
 GameHooks GameHook;
 ApplicationHooks AppHook;
 

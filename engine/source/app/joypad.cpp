@@ -1,4 +1,5 @@
 #include "app/joypad.h"
+#include "core/global_order.h"
 
 #include <cfloat>
 #include <cmath>
@@ -13,7 +14,8 @@
 
 namespace ZR {
 
-Memc<Joypad> Joypads;
+Memc<Joypad> Joypads ZR_GLOBAL(Joypads);
+ZR_GLOBAL_MARK(Joypads);
 
 Joypad::Joypad() {
   for (Flt& t : press_times) t = -FLT_MAX;

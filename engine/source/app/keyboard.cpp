@@ -1,4 +1,5 @@
 #include "app/keyboard.h"
+#include "core/global_order.h"
 
 #include "app/application.h"
 #include "app/gui_seam.h"
@@ -10,7 +11,8 @@
 
 namespace ZR {
 
-KeyboardClass Keyboard;
+KeyboardClass Keyboard ZR_GLOBAL(Keyboard);
+ZR_GLOBAL_MARK(Keyboard);
 
 /******************************************************************************/
 // Names.

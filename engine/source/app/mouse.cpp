@@ -1,4 +1,5 @@
 #include "app/mouse.h"
+#include "core/global_order.h"
 
 #include "app/application.h"
 #include "app/keyboard.h"
@@ -11,10 +12,11 @@
 
 namespace ZR {
 
-MouseClass Mouse;
+MouseClass Mouse ZR_GLOBAL(Mouse);
 CursorImageHooks CursorImageHook;
 
-static const Bool MouseDrawConnected = (StateHook.drawMouse = [] { Mouse.draw(); }, true);
+static const GlobalStep MouseDrawConnected ZR_GLOBAL(Mouse) = (StateHook.drawMouse = [] { Mouse.draw(); }, true);
+ZR_GLOBAL_MARK(Mouse);
 
 Vec2 WindowPixelToScreen(const IntVec2& pixel) { return AppDisplay ? AppDisplay->windowPixelToScreen(pixel) : Vec2(0, 0); }
 Vec2 PixelToScreenSize(const IntVec2& pixel) { return AppDisplay ? AppDisplay->pixelToScreenSize(pixel) : Vec2(0, 0); }

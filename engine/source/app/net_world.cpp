@@ -1,4 +1,5 @@
 #include "app/net_world.h"
+#include "core/global_order.h"
 
 #include <climits>
 
@@ -14,7 +15,8 @@ WorldSettingsHooks WorldSettingsHook;
 
 static Bool LoadWorld(Net::World& world, const Str& name) { return world.load(name); }
 
-Cache<Net::World> Worlds("World", 64, LoadWorld);
+Cache<Net::World> Worlds ZR_GLOBAL(Worlds)("World", 64, LoadWorld);
+ZR_GLOBAL_CACHE(Worlds);
 
 namespace Net {
 

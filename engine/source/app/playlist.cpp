@@ -1,13 +1,16 @@
 #include "app/playlist.h"
+#include "core/global_order.h"
 
 #include <utility>
 
 namespace ZR {
 
-Memb<Song> Songs(32);
-Mutex SongLock;
-PlaylistPlayer Music(1), Ambient(2);
-Randomizer PlaylistRandom(UID(1, 0, 0, 0));
+Memb<Song> Songs ZR_GLOBAL(PlaylistStorage)(32);
+Mutex SongLock ZR_GLOBAL(PlaylistStorage);
+ZR_GLOBAL_MARK(PlaylistStorage);
+PlaylistPlayer Music ZR_GLOBAL(PlaylistPlayers)(1), Ambient ZR_GLOBAL(PlaylistPlayers)(2);
+Randomizer PlaylistRandom ZR_GLOBAL(PlaylistPlayers)(UID(1, 0, 0, 0));
+ZR_GLOBAL_MARK(PlaylistPlayers);
 
 Int Playlist::next(Bool shuffle) {
   Int n = songs.elms();

@@ -1,12 +1,18 @@
 #include "app/socket.h"
+#include "core/global_order.h"
 
 #include "core/log.h"
 
 namespace ZR {
 
-Str LocalHostName;
-Bool DualStackSockets = SysNet::DualStack();
-ReadWriteLock SystemLock;
+Str LocalHostName ZR_GLOBAL(LocalHostName);
+ZR_GLOBAL_MARK(LocalHostName);
+Bool DualStackSockets = false;
+static const GlobalStep DualStackChecked ZR_GLOBAL(DualStackSockets) = (DualStackSockets = SysNet::DualStack(), true);
+ZR_GLOBAL_MARK(DualStackSockets);
+
+ReadWriteLock SystemLock ZR_GLOBAL(SystemLock);
+ZR_GLOBAL_MARK(SystemLock);
 
 Bool InitSocket() {
   if (LogInit) LogLine(Str("InitSocket"));

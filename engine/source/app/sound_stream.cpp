@@ -1,4 +1,5 @@
 #include "app/sound_stream.h"
+#include "core/global_order.h"
 
 #include <climits>
 
@@ -20,7 +21,8 @@ Bool LoadSound(SoundData& d, const Str& name) {
 
 } // namespace
 
-Cache<SoundData> Sounds("Sound", 64, LoadSound);
+Cache<SoundData> Sounds ZR_GLOBAL(Sounds)("Sound", 64, LoadSound);
+ZR_GLOBAL_CACHE(Sounds);
 
 void SoundDecodersInit() { SoundCodecsInit(); }
 

@@ -6,6 +6,7 @@
 //   START      InitSound, ShutSound and the thread
 
 #include "app/sound_voice.h"
+#include "core/global_order.h"
 
 #include "app/application.h"
 #include "app/playlist.h"
@@ -37,13 +38,15 @@ constexpr Int MaxFrequency = 192000;   // the highest rate a voice gets a buffer
 
 Flt GroupBias[4] = {0, 0, 0, 0};  // group 1 (music) gets 1 when the thread starts
 
-Memx<SoundVoice> Voices(32);
-Memc<SoundVoice*> ActiveVoices;
-Mutex VoiceLock;
-Mutex StreamLock;
-Thread SoundThread;
-ThreadEvent SoundEvent;
-WorkerPool SoundPool;
+Memx<SoundVoice> Voices ZR_GLOBAL(SoundThread)(32);
+Memc<SoundVoice*> ActiveVoices ZR_GLOBAL(SoundThread);
+Mutex VoiceLock ZR_GLOBAL(SoundThread);
+Mutex StreamLock ZR_GLOBAL(SoundThread);
+Thread SoundThread ZR_GLOBAL(SoundThread);
+ThreadEvent SoundEvent ZR_GLOBAL(SoundThread);
+WorkerPool SoundPool ZR_GLOBAL(SoundThread);
+ZR_GLOBAL_MARK(SoundThread);
+
 Dbl PreviousTime = 0;
 
 // Fields the main thread writes while the sound thread reads them.

@@ -1,4 +1,5 @@
 #include "app/sqlite_vfs.h"
+#include "core/global_order.h"
 
 #include <sqlite3.h>
 
@@ -82,7 +83,7 @@ static sqlite3_io_methods MakeMethods() {
   m.xDeviceCharacteristics = VfsDeviceCharacteristics;
   return m;
 }
-static const sqlite3_io_methods VfsMethods = MakeMethods();
+static const sqlite3_io_methods VfsMethods ZR_GLOBAL(SqliteVfs) = MakeMethods();
 
 /******************************************************************************/
 // File-system methods
@@ -137,7 +138,8 @@ static sqlite3_vfs MakeVfs() {
   v.xDlClose = VfsDlClose;
   return v;  // randomness, sleep and time come at registration; no last-error method
 }
-static sqlite3_vfs Vfs = MakeVfs();
+static sqlite3_vfs Vfs ZR_GLOBAL(SqliteVfs) = MakeVfs();
+ZR_GLOBAL_MARK(SqliteVfs);
 
 void SQLiteVfsRegister() {
   sqlite3_vfs* def = sqlite3_vfs_find(nullptr);

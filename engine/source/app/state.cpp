@@ -1,4 +1,5 @@
 #include "app/state.h"
+#include "core/global_order.h"
 
 #include "app/present.h"
 #include "core/call_stack.h"
@@ -13,23 +14,25 @@ StateHooks StateHook;
 
 static void DrawNothing() {}
 static Bool GoOn() { return true; }
-static State DefaultState(GoOn, DrawNothing);
+static State DefaultState ZR_GLOBAL(PresentThread)(GoOn, DrawNothing);
 
 State* CurrentState = nullptr;
 State* RequestedState = &DefaultState;
 
-Thread PresentThread;
-ThreadEvent PresentRequest, PresentStarted;
+Thread PresentThread ZR_GLOBAL(PresentThread);
+ThreadEvent PresentRequest ZR_GLOBAL(PresentThread), PresentStarted ZR_GLOBAL(PresentThread);
 std::atomic<Bool> PresentOk{true};
 
 // The application shell connects the fatal path to the log and to the
 // call-stack text (appended when the application asks for it with
 // APPF_STACK_IN_ERRORS).
-static const Bool FatalConnected = [] {
+static const GlobalStep FatalConnected ZR_GLOBAL(PresentThread) = [] {
   FatalHook.log = LogFatal;
   FatalHook.call_stack = CallStackText;
   return true;
 }();
+
+ZR_GLOBAL_MARK(PresentThread);
 
 void State::set(Flt fade_time, Bool now) {
   if (RequestedState == this) return;

@@ -11,6 +11,7 @@
 
 #include <atomic>
 
+#include "core/cache.h"
 #include "core/thread.h"
 #include "core/types.h"
 
@@ -53,7 +54,8 @@ void SoundWake();
 struct StateHooks {
   Bool (*minimized)() = nullptr;     // the main window is minimized
   Bool (*active)() = nullptr;        // the application has the focus (null: active)
-  void (*updateCaches)() = nullptr;  // resource caches, in their fixed order
+  void (*updateCaches)() = UpdateCaches;  // resource caches, in their fixed order
+
   void (*stepPhysics)() = nullptr;   // one pending physics sub-step
   void (*wakeSound)() = SoundWake;   // the engine sound thread's once-per-frame wake-up
   void (*drawDrag)() = nullptr;      // the image that follows a pointer dragging in the GUI

@@ -1,4 +1,5 @@
 #include "app/touch.h"
+#include "core/global_order.h"
 
 #include <cmath>
 
@@ -9,8 +10,10 @@
 
 namespace ZR {
 
-Memc<Touch> Touches;
-Memc<TouchTap> TouchTaps;
+Memc<Touch> Touches ZR_GLOBAL(Touches);
+Memc<TouchTap> TouchTaps ZR_GLOBAL(Touches);
+ZR_GLOBAL_MARK(Touches);
+
 GuiHooks GuiHook;
 
 static Int TouchIds = 0;  // the last engine id given

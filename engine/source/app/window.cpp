@@ -3,6 +3,7 @@
 // error box, the clipboard, the process window).
 
 #include "app/window.h"
+#include "core/global_order.h"
 
 #include <unistd.h>
 
@@ -37,7 +38,7 @@ static Bool CreateMonitor(MonitorInfo& info, const Int& monitor, Ptr) {
   return true;
 }
 
-Map<Int, MonitorInfo> Monitors(CompareMonitor, CreateMonitor);
+Map<Int, MonitorInfo> Monitors ZR_GLOBAL(Monitors)(CompareMonitor, CreateMonitor);
 
 void MonitorsList() {
   Monitors.del();
@@ -136,7 +137,7 @@ static void ErrorBox(CChar* text, CChar* caption) {
   OsMessageBox(Str(text), Str(caption));
 }
 
-static const Bool WindowSeamsConnected = [] {
+static const GlobalStep WindowSeamsConnected ZR_GLOBAL(Monitors) = [] {
   ClipboardHook.get = OsClipboardGet;
   ClipboardHook.set = OsClipboardSet;
   // The window system shows us our own window only.
@@ -190,7 +191,8 @@ void ApplicationClass::windowDel() {
 // Pump and procedure.
 
 static SByte PendingActivation = -1;  // -1 none, 1 activated, 0 deactivated
-static Memc<Str> DropNames;
+static Memc<Str> DropNames ZR_GLOBAL(Monitors);
+ZR_GLOBAL_MARK(Monitors);
 
 void ApplicationClass::pump() {
   for (OsEvent e; OsPollEvent(e);) WindowProc(e);

@@ -352,4 +352,19 @@ void _Cache::processDelayed(Bool all) {
   }
 }
 
+/******************************************************************************/
+
+constinit _Cache* CacheFrameUpdates[Int(CacheFrameSlot::Num)] = {};
+
+void UpdateCaches() {
+  for (_Cache* cache : CacheFrameUpdates)
+    if (cache) cache->update();
+}
+
+CacheFrameEntry::CacheFrameEntry(CacheFrameSlot slot, _Cache& cache) : _slot(slot) {
+  CacheFrameUpdates[Int(slot)] = &cache;
+}
+
+CacheFrameEntry::~CacheFrameEntry() { CacheFrameUpdates[Int(_slot)] = nullptr; }
+
 } // namespace ZR

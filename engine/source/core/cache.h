@@ -10,6 +10,7 @@
 // runs, so loaders may take the display lock themselves.
 
 #include "core/callback.h"
+#include "core/global_order.h"
 #include "core/mem_c.h"
 #include "core/mem_x.h"
 #include "core/str.h"
@@ -66,6 +67,7 @@ class _Cache {
   void processDelayed(Bool all = false);
   Flt delayRemoveTime() const { return _delay_remove_time; }
   CChar8* typeName() const { return _type_name; }
+  Int blockElms() const { return Int(_data.blockElms()); }
 
  protected:
   _Cache(CChar8* type_name, Int block_elms, Int elm_size, Int desc_offset, ElmFunc construct, ElmFunc destruct,
@@ -153,23 +155,24 @@ class Cache : public _Cache {
 };
 
 // A counted handle bound to one global cache: copying counts a reference,
-// destroying or clearing releases one.
+// destroying or clearing releases one. A handle built before its cache, or
+// destroyed after it, finds the cache's alive flag down and leaves it alone.
 template <typename T, Cache<T>& C>
 class CachePtr {
  public:
   CachePtr() {}
-  CachePtr(const CachePtr& p) : _data(p._data) { C.incRef(_data); }
+  CachePtr(const CachePtr& p) : _data(p._data) { incRef(_data); }
   ~CachePtr() { clear(); }
   CachePtr& operator=(const CachePtr& p) {
     if (p._data != _data) {
-      C.decRef(_data);
+      decRef(_data);
       _data = p._data;
-      C.incRef(_data);
+      incRef(_data);
     }
     return *this;
   }
   CachePtr& clear() {
-    C.decRef(_data);
+    decRef(_data);
     _data = nullptr;
     return *this;
   }
@@ -177,8 +180,8 @@ class CachePtr {
   // held without counting); nothing changes when it is already held.
   CachePtr& operator=(T* data) {
     if (data != _data) {
-      C.incRef(data);
-      C.decRef(_data);
+      incRef(data);
+      decRef(_data);
       _data = data;
     }
     return *this;
@@ -188,19 +191,19 @@ class CachePtr {
   CachePtr& require(const Str& file, CChar* path = nullptr) {
     T* old = _data;
     _data = C.require(file(), path, true);
-    C.decRef(old);
+    decRef(old);
     return *this;
   }
   CachePtr& require(const UID& id, CChar* path = nullptr) {
     T* old = _data;
     _data = C.require(id, path, true);
-    C.decRef(old);
+    decRef(old);
     return *this;
   }
   CachePtr& get(const Str& file, CChar* path = nullptr) {
     T* old = _data;
     _data = C.get(file(), path, true);
-    C.decRef(old);
+    decRef(old);
     return *this;
   }
 
@@ -212,7 +215,41 @@ class CachePtr {
 
  private:
   T* _data = nullptr;
+
+  static void incRef(T* data) {
+    if (data && AliveOf<C>()) C.incRef(data);
+  }
+  static void decRef(T* data) {
+    if (data && AliveOf<C>()) C.decRef(data);
+  }
 };
 template <typename T, Cache<T>& C> struct IsRelocatable<CachePtr<T, C>> : std::true_type {};
+
+/******************************************************************************/
+// The caches updated once a frame, in this order: the frame's update calls
+// UpdateCaches, which releases what their queues hold once it is due. Each
+// of these caches enters its slot at its place and leaves it when destroyed.
+
+enum class CacheFrameSlot : Int {
+  Environments, Objects, Meshes, PhysBodies, WaterMaterials, Materials, GuiSkins,
+  Panels, PanelImages, TextStyles, Fonts, ImageAtlases, Images, Num
+};
+extern constinit _Cache* CacheFrameUpdates[Int(CacheFrameSlot::Num)];  // null: not built (yet)
+void UpdateCaches();
+
+class CacheFrameEntry {
+ public:
+  CacheFrameEntry(CacheFrameSlot slot, _Cache& cache);
+  ~CacheFrameEntry();
+  CacheFrameEntry(const CacheFrameEntry&) = delete;
+  CacheFrameEntry& operator=(const CacheFrameEntry&) = delete;
+
+ private:
+  CacheFrameSlot _slot;
+};
+
+// After the cache's ZR_GLOBAL_CACHE.
+#define ZR_CACHE_FRAME_UPDATE(cache) \
+  [[maybe_unused]] static ::ZR::CacheFrameEntry ZR_CacheFrame_##cache ZR_GLOBAL(cache)(::ZR::CacheFrameSlot::cache, cache)
 
 } // namespace ZR

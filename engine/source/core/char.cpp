@@ -1,4 +1,5 @@
 #include "core/char.h"
+#include "core/global_order.h"
 
 namespace ZR {
 
@@ -135,7 +136,8 @@ void InitCharTables() {
 }
 
 // Built before the entry point, before any second thread exists.
-static const Bool CharTablesAtStart = (CharTablesCheck(), true);
+static const GlobalStep CharTablesAtStart ZR_GLOBAL(CharTables) = (CharTablesCheck(), true);
+ZR_GLOBAL_MARK(CharTables);
 
 /******************************************************************************/
 // Classes.

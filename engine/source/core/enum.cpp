@@ -1,4 +1,5 @@
 #include "core/enum.h"
+#include "core/global_order.h"
 
 #include <cstring>
 
@@ -13,7 +14,8 @@ namespace ZR {
 
 static Bool LoadEnum(Enum& e, const Str& file) { return e.load(file()); }
 
-Cache<Enum> Enums("Enum", 64, LoadEnum);
+Cache<Enum> Enums ZR_GLOBAL(Enums)("Enum", 64, LoadEnum);
+ZR_GLOBAL_CACHE(Enums);
 
 void Enum::del() {
   _name[0] = 0;

@@ -1,4 +1,5 @@
 #include "core/fs.h"
+#include "core/global_order.h"
 
 #include <cerrno>
 #include <ctime>
@@ -20,15 +21,15 @@ namespace ZR {
 
 static constexpr Int DiskPathSize = 4096;
 
-Str& DataPath() {
-  static Str path;
-  return path;
-}
+static Str DataPathValue ZR_GLOBAL(DataPath);
 
-static CChar* DataPathText() { return DataPath()(); }
+Str& DataPath() { return DataPathValue; }
+
+static CChar* DataPathText() { return DataPathValue(); }
 
 // Files opened by name also try the data folder.
-static const Bool DataPathHooked = (FileHook.dataPath = DataPathText, true);
+static const GlobalStep DataPathHooked ZR_GLOBAL(DataPath) = (FileHook.dataPath = DataPathText, true);
+ZR_GLOBAL_MARK(DataPath);
 
 Str GetCurDir() {
   Char8 buf[1024 * 3];

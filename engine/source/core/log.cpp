@@ -1,4 +1,5 @@
 #include "core/log.h"
+#include "core/global_order.h"
 
 #include <unistd.h>
 
@@ -20,7 +21,8 @@ Char LogFileName[1024] = u"log.txt";
 
 // One line at a time: a line reaches every output whole, and the first line
 // of a new file gets its one byte-order mark before any other thread appends.
-static Mutex LogLock;
+static Mutex LogLock ZR_GLOBAL(LogLock);
+ZR_GLOBAL_MARK(LogLock);
 
 static void TwoDigits(Str& s, Int value) {
   if (value < 10) s += Char('0');

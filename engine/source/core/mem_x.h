@@ -23,6 +23,8 @@ struct _Memx {
 
   Int elms() const { return _valid.elms(); }
   UInt elmSize() const { return _elm_size; }
+  UInt blockElms() const { return _abs.blockElms(); }
+
   UInt validCapacity() const { return _valid.maxElms(); }
 
   void replaceClass(Int elm_size, Int block_elms, ElmFunc new_, ElmFunc del);

@@ -1,4 +1,5 @@
 #include "core/pak.h"
+#include "core/global_order.h"
 
 #include <cstring>
 
@@ -339,7 +340,8 @@ Bool PakRead(File& f, const PakNode& node, Cipher* cipher, Bool& processed) {
 /******************************************************************************/
 // The set.
 
-PakSet Paks;
+PakSet Paks ZR_GLOBAL(Paks);
+ZR_GLOBAL_MARK(Paks);
 
 static Bool PakHookRead(File& f, CChar* name, Cipher* cipher, Bool& processed) {
   PakNode node;

@@ -1,4 +1,5 @@
 #include "core/process.h"
+#include "core/global_order.h"
 
 #include <cpuid.h>
 #include <dirent.h>
@@ -32,7 +33,8 @@ namespace ZR {
 /******************************************************************************/
 // Processor
 
-CPUClass CPU;
+CPUClass CPU ZR_GLOBAL(CPU);
+ZR_GLOBAL_MARK(CPU);
 
 void SetFPUMode() { _mm_setcsr(_mm_getcsr() | _MM_FLUSH_ZERO_ON); }
 

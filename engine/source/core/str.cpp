@@ -5,8 +5,12 @@
 #include "core/memory.h"
 #include "core/text.h"
 #include "core/text_number.h"
+#include "core/global_order.h"
 
 namespace ZR {
+
+const Str EmptyText ZR_GLOBAL(EmptyText);
+ZR_GLOBAL_MARK(EmptyText);
 
 // Both string widths share these operations on their three fields.
 namespace {

@@ -223,4 +223,8 @@ Int  Utf8Char(CChar* text, Char8 out[4], Int& units);
 Bool HasNonAscii(const Str& text);
 Bool HasNonAscii(CChar* text);
 
+// The shared empty text, for functions that return a text by reference and
+// have none.
+extern const Str EmptyText;
+
 } // namespace ZR

@@ -1,4 +1,5 @@
 #include "core/thread.h"
+#include "core/global_order.h"
 
 #include <linux/futex.h>
 #include <pthread.h>
@@ -67,7 +68,8 @@ Bool AtomicCAS(Int& x, Int expected, Int value) {
 
 /******************************************************************************/
 
-constinit Mutex DisplayLock;
+constinit Mutex DisplayLock ZR_GLOBAL(DisplayLock);
+ZR_GLOBAL_MARK(DisplayLock);
 
 void Mutex::release() {
   if (OuterHook hook = outer_hook_.load(std::memory_order_acquire)) hook(false);

@@ -1,4 +1,5 @@
 #include "core/time.h"
+#include "core/global_order.h"
 
 #include "core/log.h"
 
@@ -8,7 +9,8 @@
 
 namespace ZR {
 
-TimeClass Time;
+TimeClass Time ZR_GLOBAL(Time);
+ZR_GLOBAL_MARK(Time);
 
 Long TimeClass::SystemClock() {
   timespec ts;

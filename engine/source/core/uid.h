@@ -13,8 +13,8 @@ struct UID {
     ULong l[2];  // low half = words 0 and 1
   };
 
-  UID() : l{0, 0} {}
-  UID(UInt w0, UInt w1, UInt w2, UInt w3) : i{w0, w1, w2, w3} {}
+  constexpr UID() : l{0, 0} {}
+  constexpr UID(UInt w0, UInt w1, UInt w2, UInt w3) : i{w0, w1, w2, w3} {}
 
   Bool valid() const { return l[0] || l[1]; }
   UID& zero() { l[0] = l[1] = 0; return *this; }

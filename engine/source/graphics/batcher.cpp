@@ -1,4 +1,5 @@
 #include "graphics/batcher.h"
+#include "core/global_order.h"
 
 #include "core/exit.h"
 #include "graphics/display.h"
@@ -9,7 +10,9 @@
 
 namespace ZR {
 
-BatcherClass Batcher;
+BatcherClass Batcher ZR_GLOBAL(Batcher);
+ZR_GLOBAL_MARK(Batcher);
+
 BatcherHooks BatcherHook;
 
 void BatcherClass::create() {

@@ -2,6 +2,7 @@
 // presentation and gamma | shut | frame seam
 
 #include "graphics/display.h"
+#include "core/global_order.h"
 
 #include <cmath>
 
@@ -22,7 +23,8 @@ namespace ZR {
 // Globals
 
 DisplayHooks DisplayHook;
-DisplayClass Display;
+DisplayClass Display ZR_GLOBAL(Display);
+ZR_GLOBAL_MARK(Display);
 
 static inline void Call(void (*step)()) {
   if (step) step();

@@ -1,6 +1,7 @@
 // Sections: state tables | cache and setters | restore
 
 #include "graphics/display_state.h"
+#include "core/global_order.h"
 
 #include <cstring>
 
@@ -190,8 +191,9 @@ AlphaMode DisplayState::alphaChange(AlphaMode mode) {
 }
 
 // A video's conversion to RGBA switches blending off around its draw.
-static const Bool VideoAlphaHooked =
+static const GlobalStep VideoAlphaHooked ZR_GLOBAL(DisplayStates) =
     (VideoDrawHook.alpha = [](Int mode) { return Int(Display.alpha(AlphaMode(mode))); }, true);
+ZR_GLOBAL_MARK(DisplayStates);
 
 void DisplayState::alphaFactor(const Color& color) {
   if (color == _alpha_factor_color) return;

@@ -1,4 +1,5 @@
 #include "graphics/display_viewport.h"
+#include "core/global_order.h"
 
 #include <cmath>
 
@@ -10,11 +11,12 @@
 
 namespace ZR {
 
-Matrix4 ProjMatrix = [] {
+Matrix4 ProjMatrix ZR_GLOBAL(ProjMatrix) = [] {
   Matrix4 m;
   m.identity();
   return m;
 }();
+ZR_GLOBAL_MARK(ProjMatrix);
 
 Flt FovClamp(Flt angle) { return Mid(angle, EPS, PI - EPS); }
 

@@ -2,6 +2,7 @@
 // the main shader | fur | effect groups
 
 #include "graphics/main_shader.h"
+#include "core/global_order.h"
 
 #include <cstring>
 
@@ -18,7 +19,8 @@
 
 namespace ZR {
 
-MainShaderClass MainShader;
+MainShaderClass MainShader ZR_GLOBAL(MainShader);
+ZR_GLOBAL_MARK(MainShader);
 
 /******************************************************************************/
 // Name patterns

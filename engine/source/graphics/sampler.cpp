@@ -1,4 +1,5 @@
 #include "graphics/sampler.h"
+#include "core/global_order.h"
 
 #include <cstdio>
 
@@ -11,8 +12,11 @@
 
 namespace ZR {
 
-SamplerState SamplerPoint, SamplerLinearWrap, SamplerLinearWCC, SamplerLinearCWC, SamplerLinearWCW,
-    SamplerLinearClamp, SamplerShadowMap, SamplerLinearClampBias, SamplerDefault;
+SamplerState SamplerPoint ZR_GLOBAL(Samplers), SamplerLinearWrap ZR_GLOBAL(Samplers),
+    SamplerLinearWCC ZR_GLOBAL(Samplers), SamplerLinearCWC ZR_GLOBAL(Samplers), SamplerLinearWCW ZR_GLOBAL(Samplers),
+    SamplerLinearClamp ZR_GLOBAL(Samplers), SamplerShadowMap ZR_GLOBAL(Samplers),
+    SamplerLinearClampBias ZR_GLOBAL(Samplers), SamplerDefault ZR_GLOBAL(Samplers);
+ZR_GLOBAL_MARK(Samplers);
 
 Str8 SamplerFailureText(const Gpu::SamplerDesc& d) {
   char text[512];

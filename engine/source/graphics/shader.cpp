@@ -2,6 +2,7 @@
 // declarations against the maps | loading
 
 #include "graphics/shader.h"
+#include "core/global_order.h"
 
 #include <algorithm>
 #include <cstring>
@@ -225,9 +226,9 @@ template <typename T> static Bool NamedCreate(T& data, const Str8& key, Ptr) {
   return true;
 }
 
-Map<Str8, ConstantBuffer> ConstantBuffers(CompareName, NamedCreate<ConstantBuffer>);
-Map<Str8, ShaderParam> ShaderParams(CompareName, NamedCreate<ShaderParam>);
-Map<Str8, ShaderImage> ShaderImages(CompareName, NamedCreate<ShaderImage>);
+Map<Str8, ConstantBuffer> ConstantBuffers ZR_GLOBAL(Shaders)(CompareName, NamedCreate<ConstantBuffer>);
+Map<Str8, ShaderParam> ShaderParams ZR_GLOBAL(Shaders)(CompareName, NamedCreate<ShaderParam>);
+Map<Str8, ShaderImage> ShaderImages ZR_GLOBAL(Shaders)(CompareName, NamedCreate<ShaderImage>);
 
 // Sorted by cpu_offset (equal offsets keep their order), then every chain
 // of runs that follow each other in both layouts joined into its first.
@@ -632,7 +633,8 @@ Bool ShaderFileCheck(File& f, const Str& name, Str8& fatal) {
 /******************************************************************************/
 // Loading
 
-Cache<ShaderFile> Shaders("Shader", 16, [](ShaderFile& file, const Str& name) { return file.load(name); });
+Cache<ShaderFile> Shaders ZR_GLOBAL(Shaders)("Shader", 64, [](ShaderFile& file, const Str& name) { return file.load(name); });
+ZR_GLOBAL_CACHE(Shaders);
 
 void ShaderFile::del() {
   techs.setNum(0);

@@ -1,6 +1,7 @@
 // Sections: names | forward and lit-blend sets | the enumeration
 
 #include "graphics/shader_pass.h"
+#include "core/global_order.h"
 
 #include <cstring>
 
@@ -265,8 +266,10 @@ template <typename KEY> Int CompareKey(const KEY& a, const KEY& b) {
 
 } // namespace
 
-Map<ForwardShaderKey, ForwardShaderSet> ForwardShaders(CompareKey<ForwardShaderKey>, CreateForwardSet);
-Map<BlendLightShaderKey, BlendLightShaderSet> BlendLightShaders(CompareKey<BlendLightShaderKey>, CreateBlendLightSet);
+Map<ForwardShaderKey, ForwardShaderSet> ForwardShaders ZR_GLOBAL(PassShaders)(CompareKey<ForwardShaderKey>, CreateForwardSet);
+Map<BlendLightShaderKey, BlendLightShaderSet> BlendLightShaders ZR_GLOBAL(PassShaders)(CompareKey<BlendLightShaderKey>,
+                                                                                      CreateBlendLightSet);
+ZR_GLOBAL_MARK(PassShaders);
 
 void ShaderSetsDel() {
   ForwardShaders.del();

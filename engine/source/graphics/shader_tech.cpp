@@ -4,6 +4,7 @@
 // Sections: bind caches | finding techniques | binding | quads
 
 #include <cstring>
+#include "core/global_order.h"
 
 #include "core/exit.h"
 #include "core/thread.h"
@@ -48,7 +49,8 @@ struct BindCaches {
     topology = -1;
   }
 };
-BindCaches B;
+BindCaches B ZR_GLOBAL(ShaderBinds);
+ZR_GLOBAL_MARK(ShaderBinds);
 
 } // namespace
 

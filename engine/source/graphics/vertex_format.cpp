@@ -1,6 +1,7 @@
 // Sections: packing | layouts | the cache | packed normals | start-up
 
 #include "graphics/vertex_format.h"
+#include "core/global_order.h"
 
 #include <cmath>
 
@@ -194,7 +195,7 @@ static Bool CreateFormat(VertexFormat& f, const VertexFormatKey& key, Ptr) {
   return f.layout != nullptr;
 }
 
-Map<VertexFormatKey, VertexFormat> VertexFormats(CompareKey, CreateFormat);
+Map<VertexFormatKey, VertexFormat> VertexFormats ZR_GLOBAL(VertexFormats)(CompareKey, CreateFormat);
 
 VertexFormat* GetVertexFormat(MeshComponent flags, VertexCompress compress) {
   return &VertexFormats(VertexFormatKey{flags, compress});
@@ -265,8 +266,10 @@ void UnpackTangentOffset(const ByteVec4& v, Vec* tangent, Vec* binormal, const V
 /******************************************************************************/
 // Start-up
 
-IndexBuffer IndexBufferQuads, IndexBufferFrameSplit, IndexBufferNinePatch, IndexBufferNinePatch20, IndexBufferFrame,
-    IndexBufferFrameFilled;
+IndexBuffer IndexBufferQuads ZR_GLOBAL(VertexFormats), IndexBufferFrameSplit ZR_GLOBAL(VertexFormats),
+    IndexBufferNinePatch ZR_GLOBAL(VertexFormats), IndexBufferNinePatch20 ZR_GLOBAL(VertexFormats),
+    IndexBufferFrame ZR_GLOBAL(VertexFormats), IndexBufferFrameFilled ZR_GLOBAL(VertexFormats);
+ZR_GLOBAL_MARK(VertexFormats);
 
 namespace {
 

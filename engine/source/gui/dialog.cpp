@@ -1,6 +1,7 @@
 // Dialogs and message boxes: the layout, opening requests and closing.
 
 #include "gui/dialog.h"
+#include "core/global_order.h"
 
 #include <cmath>
 
@@ -9,7 +10,8 @@
 
 namespace ZR {
 
-Memx<MsgBox> MsgBoxes;
+Memx<MsgBox> MsgBoxes ZR_GLOBAL(MsgBoxes);
+ZR_GLOBAL_MARK(MsgBoxes);
 
 namespace {
 constexpr Flt ButtonHeight = 0.06f, Margin = 0.03f, MinLines = 17, Ratio = 2.5f;

@@ -4,6 +4,7 @@
 // display steps and input hooks
 
 #include "gui/gui.h"
+#include "core/global_order.h"
 
 #include "app/application.h"
 #include "app/keyboard.h"
@@ -23,9 +24,10 @@
 
 namespace ZR {
 
-GUIClass GUI;
-Memc<MsgBoxRequest> MsgBoxRequests;
-Mutex MsgBoxRequestLock;
+GUIClass GUI ZR_GLOBAL(GUI);
+Memc<MsgBoxRequest> MsgBoxRequests ZR_GLOBAL(GUI);
+Mutex MsgBoxRequestLock ZR_GLOBAL(GUI);
+ZR_GLOBAL_MARK(GUI);
 
 static void DrawKeyboardHighlight(GuiObj& obj, const Rect& rect, GuiSkin* skin);
 static void DrawDesc(GuiObj* obj, const Vec2& pos, CChar* text, Bool mouse);

@@ -2,6 +2,7 @@
 // references kept aside and required once the whole file read well.
 
 #include "gui/gui_skin.h"
+#include "core/global_order.h"
 
 #include "core/file.h"
 #include "core/uid.h"
@@ -70,7 +71,10 @@ Bool GuiSkin::load(const Str& name) {
 
 static Bool LoadSkin(GuiSkin& skin, const Str& name) { return skin.load(name); }
 
-Cache<GuiSkin> GuiSkins("Gui Skin", 8, LoadSkin);
-GuiSkin GuiSkinEmpty, SlideBarScratchSkin;
+Cache<GuiSkin> GuiSkins ZR_GLOBAL(GuiSkins)("Gui Skin", 64, LoadSkin);
+ZR_GLOBAL_CACHE(GuiSkins);
+ZR_CACHE_FRAME_UPDATE(GuiSkins);
+GuiSkin GuiSkinEmpty ZR_GLOBAL(GuiSkinObjects), SlideBarScratchSkin ZR_GLOBAL(GuiSkinObjects);
+ZR_GLOBAL_MARK(GuiSkinObjects);
 
 } // namespace ZR

@@ -15,6 +15,7 @@
 // a damaged count must fail the load, not ask for gigabytes.
 
 #include "gui/image_atlas.h"
+#include "core/global_order.h"
 
 #include "core/file.h"
 
@@ -102,6 +103,8 @@ Bool ImageAtlas::load(const Str& name) {
 
 static Bool LoadAtlas(ImageAtlas& atlas, const Str& name) { return atlas.load(name); }
 
-Cache<ImageAtlas> ImageAtlases("ImageAtlas", 16, LoadAtlas);
+Cache<ImageAtlas> ImageAtlases ZR_GLOBAL(ImageAtlases)("ImageAtlas", 64, LoadAtlas);
+ZR_GLOBAL_CACHE(ImageAtlases);
+ZR_CACHE_FRAME_UPDATE(ImageAtlases);
 
 } // namespace ZR

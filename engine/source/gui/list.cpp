@@ -1,6 +1,7 @@
 // Sections: lifetime | columns | data | sorting | geometry | layout | selection | input | drawing
 
 #include "gui/list.h"
+#include "core/global_order.h"
 
 #include <cmath>
 #include <cstring>
@@ -294,7 +295,8 @@ Ptr _List::visData(Int vis) const {
 // Sorting
 
 // The comparison reads the list's levels; lists sort one at a time.
-static Mutex SortLock;
+static Mutex SortLock ZR_GLOBAL(ListLock);
+ZR_GLOBAL_MARK(ListLock);
 
 _List& _List::sort() {
   Bool grouped = (flags & LIST_GROUP_SORT) && groupOffset >= 0;

@@ -5,6 +5,7 @@
 // update | test and draw
 
 #include "gui/menu.h"
+#include "core/global_order.h"
 
 #include <cstddef>
 
@@ -28,7 +29,8 @@ Bool Inside(const Rect& r, const Vec2& p) { return p.x >= r.min.x && p.x <= r.ma
 
 // The check column shows its mark only for toggle elements: the flags byte
 // read as a number is odd for them.
-const MemberInfo ToggleFlag = MemberInfo().set(MEMBER_UINT, offsetof(MenuElm, flags), 1);
+const MemberInfo ToggleFlag ZR_GLOBAL(MenuColumn) = MemberInfo().set(MEMBER_UINT, offsetof(MenuElm, flags), 1);
+ZR_GLOBAL_MARK(MenuColumn);
 
 } // namespace
 

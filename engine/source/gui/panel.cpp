@@ -5,6 +5,7 @@
 // Sections: file | loading | geometry | cache
 
 #include "gui/panel.h"
+#include "core/global_order.h"
 
 #include "core/file.h"
 #include "core/util.h"
@@ -346,6 +347,8 @@ void Panel::outerRect(const Rect& rect, Rect& outer) const {
 
 static Bool LoadPanel(Panel& panel, const Str& name) { return panel.load(name); }
 
-Cache<Panel> Panels("Panel", 64, LoadPanel);
+Cache<Panel> Panels ZR_GLOBAL(Panels)("Panel", 64, LoadPanel);
+ZR_GLOBAL_CACHE(Panels);
+ZR_CACHE_FRAME_UPDATE(Panels);
 
 } // namespace ZR

@@ -16,6 +16,7 @@
 // Sections: geometry | draws | file and cache
 
 #include "gui/panel_image.h"
+#include "core/global_order.h"
 
 #include "core/file.h"
 #include "graphics/batcher.h"
@@ -227,6 +228,8 @@ Bool PanelImage::load(const Str& name) {
 
 static Bool LoadPanelImage(PanelImage& image, const Str& name) { return image.load(name); }
 
-Cache<PanelImage> PanelImages("Panel Image", 64, LoadPanelImage);
+Cache<PanelImage> PanelImages ZR_GLOBAL(PanelImages)("Panel Image", 64, LoadPanelImage);
+ZR_GLOBAL_CACHE(PanelImages);
+ZR_CACHE_FRAME_UPDATE(PanelImages);
 
 } // namespace ZR

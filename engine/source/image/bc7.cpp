@@ -2,6 +2,7 @@
 // block encoder is in bc7_encode.cpp).
 
 #include "image/bc7.h"
+#include "core/global_order.h"
 
 #include "core/process.h"
 #include "image/bc7_format.h"
@@ -108,7 +109,8 @@ void DecompressPixelBC7(Color& out, const Byte* block, Int x, Int y) {
 /******************************************************************************/
 // Surfaces on the pool.
 
-BC7PoolClass BC7Pool;
+BC7PoolClass BC7Pool ZR_GLOBAL(BC7Pool);
+ZR_GLOBAL_MARK(BC7Pool);
 
 void BC7PoolClass::create() {
   if (created.load(std::memory_order_acquire)) return;

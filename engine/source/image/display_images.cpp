@@ -1,6 +1,7 @@
 // Sections: colour palettes | screen fade | eye adaptation | the steps
 
 #include "image/display_images.h"
+#include "core/global_order.h"
 
 #include "core/thread.h"
 #include "core/time.h"
@@ -21,7 +22,7 @@ struct Palette {
   const Image* source = nullptr;  // counted in the cache
   Image copy;
 };
-Palette Palettes[2];
+Palette Palettes[2] ZR_GLOBAL(DisplayImages);
 
 void SetColorPalette(Int slot, const Image* image) {
   Palette& p = Palettes[slot];
@@ -42,7 +43,8 @@ struct Fade {
   Flt progress = 0, duration = 0;
   Bool armed = false;
   Bool whole_screen = false;
-} FadeNow;
+} FadeNow ZR_GLOBAL(DisplayImages);
+ZR_GLOBAL_MARK(DisplayImages);
 
 void FadeClear() {
   FadeNow.target.clear();

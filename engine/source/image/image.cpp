@@ -2,6 +2,7 @@
 // device side of each step is in image_device.cpp.
 
 #include "image/image.h"
+#include "core/global_order.h"
 
 #include "image/display_images.h"
 #include "app/video_seam.h"
@@ -20,7 +21,7 @@ ImageReleaseHooks ImageReleaseHook{UnbindShaderImages, ForgetBoundView};
 
 // What the shader runtime and the batcher read of an image, and the image
 // cache for the fur layers they load.
-static const Bool ImageSeamFilled = [] {
+static const GlobalStep ImageSeamFilled ZR_GLOBAL(ImageSeams) = [] {
   ImageSeam.view = [](const Image& image) { return image.srv; };
   ImageSeam.info = [](const Image& image, ImageDrawInfo& out) {
     out.hw_size.set(image.hw_size.x, image.hw_size.y);
@@ -212,6 +213,7 @@ static Bool FillVideoImageHook() {
   h.hasTexture = [](const Image& image) { return image.srv != nullptr; };
   return true;
 }
-static const Bool VideoImagesHooked = FillVideoImageHook();
+static const GlobalStep VideoImagesHooked ZR_GLOBAL(ImageSeams) = FillVideoImageHook();
+ZR_GLOBAL_MARK(ImageSeams);
 
 } // namespace ZR

@@ -24,6 +24,7 @@
 // Sections: headers | reading levels | loadData | saveData | files | cache
 
 #include "core/fs.h"
+#include "core/global_order.h"
 #include "graphics/display.h"
 #include "image/image.h"
 #include "image/image_export.h"
@@ -327,9 +328,11 @@ Bool Image::save(const Str& name) const {
 
 static Bool LoadImage(Image& image, const Str& file) { return image.load(file); }
 
-Cache<Image> Images("Image", 64, LoadImage);
+Cache<Image> Images ZR_GLOBAL(Images)("Image", 64, LoadImage);
+ZR_GLOBAL_CACHE(Images);
+ZR_CACHE_FRAME_UPDATE(Images);
 
 // The display's shut deletes every cached image while the device still exists.
-static const Bool ImagesDelHooked = (DisplayHook.imagesDel = [] { Images.del(); }, true);
+static const GlobalStep ImagesDelHooked ZR_GLOBAL(Images) = (DisplayHook.imagesDel = [] { Images.del(); }, true);
 
 } // namespace ZR

@@ -1,4 +1,5 @@
 #include "image/render_target.h"
+#include "core/global_order.h"
 
 #include <cstring>
 
@@ -10,17 +11,18 @@
 
 namespace ZR {
 
-Bool RenderTargetPoolAlive = false;
+constinit GlobalAlive RenderTargetPoolAlive;
 ImageType RenderTargetLists[2][Int(RenderTargetKind::Num)][8];
 
 namespace {
 
 struct Pool : Memx<RenderTargetImage> {
-  Pool() { RenderTargetPoolAlive = true; }
-  ~Pool() { RenderTargetPoolAlive = false; }
+  Pool() { RenderTargetPoolAlive.set(true); }
+  ~Pool() { RenderTargetPoolAlive.set(false); }
 };
 
-Pool PoolInstance;
+Pool PoolInstance ZR_GLOBAL(RenderTargets);
+ZR_GLOBAL_MARK(RenderTargets);
 
 } // namespace
 
@@ -48,7 +50,7 @@ constexpr ImageType KindTypes[Kinds][Slots] = {
 Byte Availability[2][ImageTypes];
 auto& Lists = RenderTargetLists;
 
-const Bool ListsReady = (RenderTargetPoolReset(), true);
+const GlobalStep ListsReady ZR_GLOBAL(RenderTargets) = (RenderTargetPoolReset(), true);
 
 Bool Matches(const RenderTargetImage& e, const RenderTargetDesc& d) {
   return e.size.x == d.w && e.size.y == d.h && e.type == d.type && e.samples == d.samples;

@@ -15,6 +15,7 @@
 // same description costs one compare. Everything runs on the rendering
 // thread; creation takes DisplayLock.
 
+#include "core/global_order.h"
 #include "core/mem_x.h"
 #include "image/image.h"
 
@@ -49,9 +50,9 @@ struct RenderTargetImage : Image {
   Int ref_count = 0;
 };
 
-// False once the pool is destroyed at exit: references held by other
-// globals then let go without touching it.
-extern Bool RenderTargetPoolAlive;
+// Down before the pool is built and once it is destroyed at exit:
+// references held by other globals then let go without touching it.
+extern constinit GlobalAlive RenderTargetPoolAlive;
 
 class RenderTargetPtr {
  public:
@@ -64,7 +65,7 @@ class RenderTargetPtr {
   // The position is kept as the next request's hint.
   RenderTargetPtr& clear() {
     if (_data) {
-      if (RenderTargetPoolAlive) _data->ref_count--;
+      if (RenderTargetPoolAlive()) _data->ref_count--;
       _data = nullptr;
     }
     return *this;

@@ -1,9 +1,11 @@
 #include "math/frustum.h"
+#include "core/global_order.h"
 
 namespace ZR {
 
-FrustumView FrustumViewCurrent;
-FrustumClass Frustum, FrustumMain, FrustumLimited;
+FrustumView FrustumViewCurrent ZR_GLOBAL(Frustums);
+FrustumClass Frustum ZR_GLOBAL(Frustums), FrustumMain ZR_GLOBAL(Frustums), FrustumLimited ZR_GLOBAL(Frustums);
+ZR_GLOBAL_MARK(Frustums);
 
 static const IntVec2 PerspEdges[8] = {{0, 1}, {0, 2}, {0, 3}, {0, 4}, {1, 2}, {2, 3}, {3, 4}, {4, 1}};
 static const IntVec2 OrthoEdges[12] = {{0, 4}, {1, 5}, {2, 6}, {3, 7}, {0, 1}, {1, 2},

@@ -16,6 +16,8 @@ struct Half {
   operator Flt() const;
 };
 
+inline constexpr Half HalfZero{};  // 0.0, the zero of 2D image drawing
+
 struct HalfVec2 {
   Half x, y;
   HalfVec2() = default;

@@ -1,4 +1,5 @@
 #include "math/random.h"
+#include "core/global_order.h"
 
 #include <cstring>
 
@@ -10,7 +11,8 @@ static UID FreshSeed() {
   return id;
 }
 
-Randomizer Random(FreshSeed());
+Randomizer Random ZR_GLOBAL(Random)(FreshSeed());
+ZR_GLOBAL_MARK(Random);
 
 Randomizer::Randomizer(const UID& seed) {
   Byte b[16];

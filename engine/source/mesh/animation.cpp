@@ -1,4 +1,5 @@
 #include "mesh/animation.h"
+#include "core/global_order.h"
 
 #include <cstring>
 
@@ -15,7 +16,8 @@ namespace ZR {
 
 static Bool LoadAnimation(Animation& anim, const Str& file) { return anim.load(file); }
 
-Cache<Animation> Animations("Animation", 64, LoadAnimation);
+Cache<Animation> Animations ZR_GLOBAL(Animations)("Animation", 64, LoadAnimation);
+ZR_GLOBAL_CACHE(Animations);
 
 void AnimKeys::del() {
   orns.del();

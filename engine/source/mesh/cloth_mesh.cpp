@@ -2,6 +2,7 @@
 // (drawing simulated cloth is the renderer's: renderer/mesh_draw.cpp)
 
 #include "mesh/cloth_mesh.h"
+#include "core/global_order.h"
 
 #include <cstring>
 
@@ -169,7 +170,9 @@ Bool ReadClothMeshFile(File& f, ClothMesh& cloth) {
 /******************************************************************************/
 // Globals
 
-Cache<ClothMesh> ClothMeshes("Cloth Mesh", 64, [](ClothMesh& c, const Str& name) { return c.load(name); });
+Cache<ClothMesh> ClothMeshes ZR_GLOBAL(ClothMeshes)("Cloth Mesh", 64,
+                                                    [](ClothMesh& c, const Str& name) { return c.load(name); });
+ZR_GLOBAL_CACHE(ClothMeshes);
 
 void ClothMeshesSetShader() {
   ClothMeshes.lock();

@@ -2,6 +2,7 @@
 // (the "MTRL" reader is material_file.cpp)
 
 #include "mesh/material.h"
+#include "core/global_order.h"
 
 #include "core/enum.h"
 #include "graphics/display.h"
@@ -30,7 +31,7 @@ Int CompareCombination(const MaterialCombination& a, const MaterialCombination& 
 Bool CombinationsGone = false;
 struct CombinationsGuard {
   ~CombinationsGuard() { CombinationsGone = true; }
-} Guard;
+} Guard ZR_GLOBAL(Materials);
 
 Bool LoadMaterial(Material& m, const Str& name) { return m.load(name); }
 
@@ -38,10 +39,16 @@ Enum* UserShaders = nullptr;
 Enum* UserTypes = nullptr;
 } // namespace
 
-Map<MaterialCombination, MaterialCombinationData> MaterialCombinations(CompareCombination);
-Cache<Material> Materials("Material", 64, LoadMaterial);
-Material MaterialDefault;
-Material MaterialDefault2;
+// The combinations outlive the cache: a material's release may still look
+// one up.
+Map<MaterialCombination, MaterialCombinationData> MaterialCombinations ZR_GLOBAL(Materials)(CompareCombination);
+Cache<Material> Materials ZR_GLOBAL(Materials)("Material", 64, LoadMaterial);
+ZR_GLOBAL_CACHE(Materials);
+ZR_CACHE_FRAME_UPDATE(Materials);
+Material MaterialDefault ZR_GLOBAL(MaterialDefaults);
+Material MaterialDefault2 ZR_GLOBAL(MaterialDefaults);
+ZR_GLOBAL_MARK(MaterialDefaults);
+
 const Material* MaterialOverride = nullptr;
 const Material* MaterialLast = nullptr;
 const Material* MaterialLastMulti[4] = {};

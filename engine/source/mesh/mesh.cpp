@@ -2,6 +2,7 @@
 // (the files are mesh_file.cpp)
 
 #include "mesh/mesh.h"
+#include "core/global_order.h"
 
 #include <climits>
 #include <cstring>
@@ -500,7 +501,9 @@ void MeshRandomSource::renderTri(Int part, Int tri, Corner corner[3], Bool& skin
 /******************************************************************************/
 // Globals
 
-Cache<Mesh> Meshes("Mesh", 64, [](Mesh& mesh, const Str& name) { return mesh.load(name); });
+Cache<Mesh> Meshes ZR_GLOBAL(Meshes)("Mesh", 64, [](Mesh& mesh, const Str& name) { return mesh.load(name); });
+ZR_GLOBAL_CACHE(Meshes);
+ZR_CACHE_FRAME_UPDATE(Meshes);
 
 void ShutMesh() { Meshes.del(); }
 

@@ -2,6 +2,7 @@
 // (drawing is the renderer's: renderer/particles_draw.cpp)
 
 #include "mesh/particles.h"
+#include "core/global_order.h"
 
 #include <cmath>
 #include <cstring>
@@ -369,7 +370,9 @@ Bool ReadParticlesFile(File& f, Particles& particles) {
 /******************************************************************************/
 // Globals
 
-Cache<Particles> ParticlesCache("Particles", 64, [](Particles& p, const Str& name) { return p.load(name); });
+Cache<Particles> ParticlesCache ZR_GLOBAL(ParticlesCache)("Particles", 64,
+                                                          [](Particles& p, const Str& name) { return p.load(name); });
+ZR_GLOBAL_CACHE(ParticlesCache);
 
 void ShutParticles() { ParticlesCache.del(); }
 

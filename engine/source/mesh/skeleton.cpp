@@ -1,4 +1,5 @@
 #include "mesh/skeleton.h"
+#include "core/global_order.h"
 
 #include <cstring>
 
@@ -16,7 +17,8 @@ namespace ZR {
 
 static Bool LoadSkeleton(Skeleton& skel, const Str& file) { return skel.load(file); }
 
-Cache<Skeleton> Skeletons("Skeleton", 16, LoadSkeleton);
+Cache<Skeleton> Skeletons ZR_GLOBAL(Skeletons)("Skeleton", 64, LoadSkeleton);
+ZR_GLOBAL_CACHE(Skeletons);
 
 // The skeletons first: their bindings point into the animations.
 void ShutAnimation() {

@@ -3,6 +3,7 @@
 // Sections: globals | camera | active camera | projections | screen rectangles
 
 #include "renderer/camera.h"
+#include "core/global_order.h"
 
 #include <cmath>
 
@@ -18,9 +19,10 @@ namespace ZR {
 /******************************************************************************/
 // Globals
 
-Camera ActiveCamera;
-Matrix CameraMatrix = MatrixIdentity, CameraMatrixInv = MatrixIdentity;
-Matrix EyeMatrix[3] = {MatrixIdentity, MatrixIdentity, MatrixIdentity};
+Camera ActiveCamera ZR_GLOBAL(Camera);
+Matrix CameraMatrix ZR_GLOBAL(Camera) = MatrixIdentity, CameraMatrixInv ZR_GLOBAL(Camera) = MatrixIdentity;
+Matrix EyeMatrix[3] ZR_GLOBAL(Camera) = {MatrixIdentity, MatrixIdentity, MatrixIdentity};
+ZR_GLOBAL_MARK(Camera);
 
 static Flt Yaw(const Vec& z) { return -std::atan2(z.x, z.z); }
 static Bool Orthographic() { return FovOrthographic(Display.viewMain.fovMode); }

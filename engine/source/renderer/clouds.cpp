@@ -1,6 +1,7 @@
 // Sections: settings | layers | volumetric clouds
 
 #include "renderer/clouds.h"
+#include "core/global_order.h"
 
 #include "core/time.h"
 #include "graphics/display.h"
@@ -13,11 +14,12 @@
 
 namespace ZR {
 
-LayeredCloudsClass LayeredClouds;
+LayeredCloudsClass LayeredClouds ZR_GLOBAL(CloudSettings);
 
 namespace {
 
-VolumetricCloudsShaders VolumetricCloudShaders;
+VolumetricCloudsShaders VolumetricCloudShaders ZR_GLOBAL(CloudSettings);
+ZR_GLOBAL_MARK(CloudSettings);
 
 ShaderParam* Param(CChar8* name) { return FindShaderParam(name); }
 

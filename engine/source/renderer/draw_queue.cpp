@@ -5,6 +5,7 @@
 // early draws | key sort
 
 #include "renderer/draw_queue.h"
+#include "core/global_order.h"
 
 #include <cstring>
 
@@ -23,8 +24,8 @@
 
 namespace ZR {
 
-DrawStats DrawStat;
-DrawListsClass DrawLists;
+DrawStats DrawStat ZR_GLOBAL(DrawLists);
+DrawListsClass DrawLists ZR_GLOBAL(DrawLists);
 
 /******************************************************************************/
 // Draw state
@@ -40,7 +41,7 @@ namespace {
 struct {
   Color color{0, 0, 0, 0};
   Bool known = false;
-} HighlightSent;
+} HighlightSent ZR_GLOBAL(DrawLists);
 } // namespace
 
 Bool SetHighlightParam(const Color& color) {
@@ -64,7 +65,8 @@ struct SavedParam {
   Vec4 value;
 };
 const ShaderParamChanges* Applied = nullptr;
-Memc<SavedParam> Saved;
+Memc<SavedParam> Saved ZR_GLOBAL(DrawLists);
+ZR_GLOBAL_MARK(DrawLists);
 } // namespace
 
 void LinkShaderParamChanges(const ShaderParamChanges& changes) { Renderer.paramChanges = &changes; }

@@ -19,6 +19,7 @@
 //         2 unused, tex
 
 #include "renderer/font.h"
+#include "core/global_order.h"
 
 #include <cstring>
 
@@ -33,7 +34,9 @@ namespace ZR {
 
 static Bool LoadFont(Font& font, const Str& file) { return font.load(file); }
 
-Cache<Font> Fonts("Font", 4, LoadFont);
+Cache<Font> Fonts ZR_GLOBAL(Fonts)("Font", 2, LoadFont);
+ZR_GLOBAL_CACHE(Fonts);
+ZR_CACHE_FRAME_UPDATE(Fonts);
 
 // The styles first: they hold references to the fonts.
 void ShutFont() {

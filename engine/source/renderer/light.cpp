@@ -2,6 +2,7 @@
 // lights | volumetric glow
 
 #include "renderer/light.h"
+#include "core/global_order.h"
 
 #include <cstring>
 
@@ -16,9 +17,9 @@
 
 namespace ZR {
 
-Memc<Light> FrameLights;
-Light CurrentLight;
-VolumetricLightsShaders VolumetricLights;
+Memc<Light> FrameLights ZR_GLOBAL(FrameLights);
+Light CurrentLight ZR_GLOBAL(FrameLights);
+VolumetricLightsShaders VolumetricLights ZR_GLOBAL(FrameLights);
 
 namespace {
 
@@ -213,7 +214,8 @@ struct LimitState {
   FadeRecord banks[2][FadeMax];
   Int counts[2] = {};
   Byte bank = 0;
-} Limit;
+} Limit ZR_GLOBAL(FrameLights);
+ZR_GLOBAL_MARK(FrameLights);
 
 Int ComparePriority(const LightPriority& a, const LightPriority& b) {
   if (a.priority != b.priority) return a.priority < b.priority ? -1 : 1;

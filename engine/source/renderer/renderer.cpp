@@ -5,6 +5,7 @@
 // frame | stage times
 
 #include "renderer/renderer.h"
+#include "core/global_order.h"
 
 #include "app/application.h"
 #include "core/exit.h"
@@ -38,7 +39,7 @@ namespace ZR {
 // Globals and seams
 
 WorldDrawHooks WorldDrawHook;
-RendererClass Renderer;
+RendererClass Renderer ZR_GLOBAL(Renderer);
 
 RendererClass::RendererClass()
     : type(RendererSeam.type),
@@ -145,7 +146,8 @@ struct LightVolumes {
     box_reversed.del();
     ball.del();
   }
-} Volumes;
+} Volumes ZR_GLOBAL(Renderer);
+ZR_GLOBAL_MARK(Renderer);
 
 // The first fur layer, held while the renderer lives ("FurBase").
 const Image* FurImage = nullptr;

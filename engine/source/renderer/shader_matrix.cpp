@@ -3,6 +3,7 @@
 // Sections: buffers and parts | counts | setters | projection
 
 #include "renderer/shader_matrix.h"
+#include "core/global_order.h"
 
 #include "core/exit.h"
 #include "core/str.h"
@@ -17,7 +18,7 @@ namespace ZR {
 // Buffers and parts
 
 Byte MatrixPartOf[MatrixMax + 1];
-Matrix ObjMatrix = MatrixIdentity;
+Matrix ObjMatrix ZR_GLOBAL(ObjMatrix) = MatrixIdentity;
 Int ObjMatrixCount = 1;
 
 namespace {
@@ -35,15 +36,16 @@ struct MatrixBuffers {
   ConstantBuffer* vel = nullptr;
 
   Bool ready() const { return owner && owner == MainShader.params.MatrixOC; }
-} Buffers;
+} Buffers ZR_GLOBAL(ObjMatrix);
 
-const Bool PartsFilled = [] {
+const GlobalStep PartsFilled ZR_GLOBAL(ObjMatrix) = [] {
   for (Int count = MatrixMax, part = 0; count >= 0; count--) {
     while (part + 1 < Parts && PartMatrices[part + 1] >= count) part++;
     MatrixPartOf[count] = Byte(part);
   }
   return true;
 }();
+ZR_GLOBAL_MARK(ObjMatrix);
 
 [[noreturn]] void SizeFatal(CChar8* name, Int line) {
   Str text(u"Unexpected size of ");

@@ -1,6 +1,7 @@
 // Sections: state | one view | the lights' views | matrices and eyes | resolve
 
 #include "renderer/shadow_map.h"
+#include "core/global_order.h"
 
 #include <cmath>
 #include <cstring>
@@ -22,9 +23,9 @@ namespace ZR {
 // slot i of "ShdMatrix4" is cascade i, the face of tile i, or the cone.
 
 const Int ShadowCascadeTile[ShadowViewsMax] = {4, 5, 0, 1, 2, 3};
-ShadowView ShadowViews[ShadowViewsMax];
+ShadowView ShadowViews[ShadowViewsMax] ZR_GLOBAL(ShadowViews);
 Int ShadowViewCount = 0;
-ShadowEye ShadowEyes[2];
+ShadowEye ShadowEyes[2] ZR_GLOBAL(ShadowViews);
 
 namespace {
 
@@ -32,7 +33,7 @@ struct EyeMatrices {
   Matrix4 atlas[ShadowViewsMax];  // camera space to atlas coordinates, per shader slot
   Matrix light;                   // camera space to the light's position (world axes)
 };
-EyeMatrices EyeShadow[2];
+EyeMatrices EyeShadow[2] ZR_GLOBAL(ShadowViews);
 Int SlotOfView[ShadowViewsMax];  // the shader slot of each view of ShadowViews
 Int ShaderSlots = 0;             // slots in use
 
@@ -47,7 +48,8 @@ struct HeldCascades {
   Vec dir;
   Matrix camera, eye;  // the main view's, the cascades fitted around it, and the eye's
   Int count = 0, size = 0, result = 0;
-} Held;
+} Held ZR_GLOBAL(ShadowViews);
+ZR_GLOBAL_MARK(ShadowViews);
 
 const Matrix& EyeCamera(Int eye) { return Renderer.stereo ? EyeMatrix[eye + 1] : EyeMatrix[0]; }
 

@@ -2,6 +2,7 @@
 // frame calls
 
 #include "renderer/sky.h"
+#include "core/global_order.h"
 
 #include <cmath>
 #include <limits>
@@ -23,11 +24,12 @@ namespace ZR {
 /******************************************************************************/
 // Globals
 
-SkyClass Sky;
-SunClass Sun;
-Memc<Astro> Astros;
+SkyClass Sky ZR_GLOBAL(Sky);
+SunClass Sun ZR_GLOBAL(Sky);
+Memc<Astro> Astros ZR_GLOBAL(Sky);
 Bool AstrosDraw = true;
-FogClass Fog;
+FogClass Fog ZR_GLOBAL(Sky);
+ZR_GLOBAL_MARK(Sky);
 
 namespace {
 

@@ -2,11 +2,13 @@
 // in a rectangle.
 
 #include "core/mem_t.h"
+#include "core/global_order.h"
 #include "renderer/text_style.h"
 
 namespace ZR {
 
-Memc<TextLineRange> TextLines;
+Memc<TextLineRange> TextLines ZR_GLOBAL(TextLines);
+ZR_GLOBAL_MARK(TextLines);
 
 namespace {
 

@@ -16,6 +16,7 @@
 // Versions 0..3 take the default selection colour.
 
 #include "renderer/text_style.h"
+#include "core/global_order.h"
 
 #include <cstring>
 
@@ -31,7 +32,9 @@ GuiSkinHooks GuiSkinHook;
 
 static Bool LoadTextStyle(TextStyle& style, const Str& file) { return style.load(file); }
 
-Cache<TextStyle> TextStyles("Text Style", 16, LoadTextStyle);
+Cache<TextStyle> TextStyles ZR_GLOBAL(TextStyles)("Text Style", 64, LoadTextStyle);
+ZR_GLOBAL_CACHE(TextStyles);
+ZR_CACHE_FRAME_UPDATE(TextStyles);
 
 /******************************************************************************/
 // Resets

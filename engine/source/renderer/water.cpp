@@ -2,6 +2,7 @@
 // drawing | the frame's stages | the deferred lights' water part
 
 #include "renderer/water.h"
+#include "core/global_order.h"
 
 #include <cmath>
 
@@ -25,8 +26,9 @@ namespace ZR {
 /******************************************************************************/
 // Globals
 
-WaterClass Water;
-WaterShaders WaterShader;
+WaterClass Water ZR_GLOBAL(Water);
+WaterShaders WaterShader ZR_GLOBAL(Water);
+ZR_GLOBAL_MARK(Water);
 
 namespace {
 

@@ -1,6 +1,7 @@
 // Sections: the cache | values and images | the file | binding
 
 #include "renderer/water_material.h"
+#include "core/global_order.h"
 
 #include "core/file.h"
 #include "core/util.h"
@@ -22,7 +23,9 @@ Bool LoadWaterMaterial(WaterMaterial& m, const Str& file) { return m.load(file);
 
 } // namespace
 
-Cache<WaterMaterial> WaterMaterials("Water Material", 16, LoadWaterMaterial);
+Cache<WaterMaterial> WaterMaterials ZR_GLOBAL(WaterMaterials)("Water Material", 64, LoadWaterMaterial);
+ZR_GLOBAL_CACHE(WaterMaterials);
+ZR_CACHE_FRAME_UPDATE(WaterMaterials);
 
 /******************************************************************************/
 // Values and images

@@ -1,4 +1,5 @@
 #include "world/environment.h"
+#include "core/global_order.h"
 
 #include "core/file.h"
 #include "core/util.h"
@@ -9,7 +10,9 @@ namespace ZR {
 
 static Bool LoadEnvironment(Environment& env, const Str& name) { return env.load(name); }
 
-Cache<Environment> Environments("Environment", 64, LoadEnvironment);
+Cache<Environment> Environments ZR_GLOBAL(Environments)("Environment", 64, LoadEnvironment);
+ZR_GLOBAL_CACHE(Environments);
+ZR_CACHE_FRAME_UPDATE(Environments);
 
 static constexpr UInt EnvMagic = 0x00564E45;  // "ENV" and 0
 

@@ -1,4 +1,5 @@
 #include "world/object.h"
+#include "core/global_order.h"
 
 #include <cstring>
 
@@ -11,11 +12,14 @@ namespace ZR {
 
 static Bool LoadObject(Object& object, const Str& name) { return object.load(name); }
 
-Cache<Object> Objects("Object", 64, LoadObject);
-Enum ObjType;
+Cache<Object> Objects ZR_GLOBAL(Objects)("Object", 64, LoadObject);
+Enum ObjType ZR_GLOBAL(ObjType);
+ZR_GLOBAL_MARK(ObjType);
 
 // The application's shut empties the cache between the world and physics.
-static const Bool ObjectsShutHooked = (AppHook.delObjects = [] { Objects.del(); }, true);
+static const GlobalStep ObjectsShutHooked ZR_GLOBAL(Objects) = (AppHook.delObjects = [] { Objects.del(); }, true);
+ZR_GLOBAL_CACHE(Objects);
+ZR_CACHE_FRAME_UPDATE(Objects);
 
 /******************************************************************************/
 // Life.

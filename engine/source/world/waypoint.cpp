@@ -1,4 +1,5 @@
 #include "world/waypoint.h"
+#include "core/global_order.h"
 
 #include <cmath>
 
@@ -10,7 +11,8 @@ namespace ZR {
 
 static Bool LoadWaypoint(Waypoint& path, const Str& name) { return path.load(name); }
 
-Cache<Waypoint> Waypoints("Waypoint", 64, LoadWaypoint);
+Cache<Waypoint> Waypoints ZR_GLOBAL(Waypoints)("Waypoint", 64, LoadWaypoint);
+ZR_GLOBAL_CACHE(Waypoints);
 
 static constexpr UInt WaypointMagic = 0x544E5057;  // "WPNT"
 

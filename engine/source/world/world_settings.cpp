@@ -1,4 +1,5 @@
 #include "world/world_settings.h"
+#include "core/global_order.h"
 
 #include "app/net_world.h"
 #include "core/file.h"
@@ -45,6 +46,7 @@ static Bool LoadAreaSize(const Str& file, Flt& area_size) {
   area_size = settings.areaSize;
   return true;
 }
-static const Bool NetWorldHooked = (WorldSettingsHook.loadAreaSize = LoadAreaSize, true);
+static const GlobalStep NetWorldHooked ZR_GLOBAL(WorldSettingsSeam) = (WorldSettingsHook.loadAreaSize = LoadAreaSize, true);
+ZR_GLOBAL_MARK(WorldSettingsSeam);
 
 } // namespace ZR

@@ -25,11 +25,14 @@
 #include "renderer/text_style.h"
 #include "renderer/water_material.h"
 #include "screenshot.h"
+#include "mesh/animation.h"
 #include "mesh/mesh.h"
+#include "mesh/skeleton.h"
 #include "world/environment.h"
 #include "world/object.h"
 #include "world/game/world.h"
 #include "world/physics/physics.h"
+#include "world/waypoint.h"
 #include "content_paks.h"
 #include "tools/content/content.h"
 
@@ -89,6 +92,47 @@ TEST_F(ContentPaks, SoundsDecodeForTheirWholeLength) {
     std::vector<Byte> pcm(size_t(s.size()));
     EXPECT_EQ(s.read(pcm.data(), Int(pcm.size())), s.size());
   }
+}
+
+// What the avatars load by id: the skeleton with the bone and points they
+// name, the animations (the run and walk cycles with their steps), the 48
+// sounds, the tattoos, the particle templates, the materials and the demo
+// route.
+TEST_F(ContentPaks, AvatarAssetsLoadAsTheAvatarsNameThem) {
+  Skeleton skel;
+  ASSERT_TRUE(skel.load(assetIds::avatarSkeleton.asFileName()));
+  EXPECT_GE(skel.findBoneIndex("bodyU"), 0);
+  for (CChar8* point : {"head", "shootpoint"}) EXPECT_GE(skel.findPointIndex(point), 0) << point;
+  for (Int i = 0; i < assetIds::avatarLocomotionAnims; i++) {
+    Animation a;
+    ASSERT_TRUE(a.load(assetIds::avatarLocomotion(i).asFileName())) << i;
+    Bool steps = i == assetIds::animRun || i == assetIds::animWalk;
+    EXPECT_EQ(a.eventCrossed("step", 0, a.length), steps) << i;
+  }
+  for (Int i = 0; i < assetIds::avatarEmoteAnims; i++) {
+    Animation a;
+    EXPECT_TRUE(a.load(assetIds::avatarEmote(i).asFileName())) << i;
+  }
+  for (Int i = 0; i < assetIds::avatarDances; i++) {
+    Animation a;
+    EXPECT_TRUE(a.load(assetIds::avatarDance(i).asFileName())) << i;
+  }
+  for (Int i = 0; i < assetIds::avatarSounds; i++) {
+    SoundStream s;
+    ASSERT_TRUE(s.open(assetIds::avatarSound(i).asFileName())) << i;
+    EXPECT_GT(s.length(), 0.05f) << i;
+  }
+  for (Int i = 1; i <= assetIds::avatarTattoos; i++) EXPECT_TRUE(FileExists(assetIds::avatarTattoo(i).asFileName())) << i;
+  for (const UID* id : {&assetIds::avatarBubbles, &assetIds::arrivalParticles}) {
+    Object particles;
+    ASSERT_TRUE(particles.load(id->asFileName()));
+    EXPECT_TRUE(particles.findParam(u"Elements"));
+  }
+  for (const UID* id : {&assetIds::avatarMaterial, &assetIds::beamMaterialInner, &assetIds::beamMaterialOuter})
+    EXPECT_TRUE(FileExists(id->asFileName()));
+  Waypoint route;
+  ASSERT_TRUE(route.load(assetIds::world.asFileName() + u"/Waypoint/" + assetIds::demoRoute.asFileName()));
+  EXPECT_EQ(route.points.elms(), 4);
 }
 
 TEST_F(ContentPaks, SkinIsUnderTheStartUpIdAndTheEngineDefault) {

@@ -45,12 +45,15 @@ struct ServerOptions {
   std::string greeting_mode;  // "" (send), "reject" or "withhold"
   std::string seeds;          // seed accounts as a text tree; "" for none
   std::string content;        // a content folder of the test's own; "" for the generated one
+  std::vector<std::string> items;  // placed at start
 
   ServerOptions& bots(Int n) { bot_count = n; return *this; }
   ServerOptions& openSignup() { open_signup = true; return *this; }
   ServerOptions& greeting(const std::string& mode) { greeting_mode = mode; return *this; }
   ServerOptions& accounts(const std::string& tree) { seeds = tree; return *this; }
   ServerOptions& data(const std::string& folder) { content = folder; return *this; }
+  // An item placed at start: "kind,catalogue,x,y,z[,...]" (zr_world_server --item).
+  ServerOptions& item(const std::string& spec) { items.push_back(spec); return *this; }
 };
 
 class WorldServerProcess {
@@ -65,8 +68,10 @@ class WorldServerProcess {
 
     std::vector<std::string> args = {ZR_WORLD_SERVER_PROGRAM, "--port", "0", "--udp-port", "0",
                                       "--port-file", (_folder / "port").string(),
-                                      "--log", (_folder / "server.log").string()};
+                                      "--log", (_folder / "server.log").string(),
+                                      "--outbox", (_folder / "outbox").string()};
     if (!options.content.empty()) args.insert(args.end(), {"--data", options.content});
+    for (const std::string& item : options.items) args.insert(args.end(), {"--item", item});
     if (options.bot_count) args.insert(args.end(), {"--bots", std::to_string(options.bot_count)});
     if (options.open_signup) args.push_back("--open-signup");
     if (!options.greeting_mode.empty()) args.insert(args.end(), {"--greeting", options.greeting_mode});
@@ -114,6 +119,13 @@ class WorldServerProcess {
   }
   const std::filesystem::path& folder() const { return _folder; }
 
+  // The password-reset codes the server has "mailed": "address code" lines.
+  std::string outbox() const {
+    std::ifstream f((_folder / "outbox").string());
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+  }
   std::string log() const {
     std::ifstream f((_folder / "server.log").string());
     std::stringstream s;

@@ -412,3 +412,104 @@ TEST(WorldServer, TermAndInterruptEndItWithCodeZero) {
     EXPECT_NE(server.log().find("stopped"), std::string::npos);
   }
 }
+
+// The world's items: sent (18/12) to each client that enters, by kind, with
+// what the clients changed since; an edit goes on to the other clients as
+// it came; an edit of an item the world does not hold is dropped, and no
+// session closes.
+namespace {
+Bytes NextItemMessage(RawClient& c) {
+  for (Bytes m = c.next(); !m.empty(); m = c.next())
+    if (m[0] == 18) return m;
+  return {};
+}
+Bytes NetIdField(UInt game_id) { return Cat(U32(game_id), Bytes{0, 0, 0, 0}); }
+} // namespace
+
+TEST(WorldServer, ItemsGoToEveryEntrantAndTheirEditsToTheOthers) {
+  WorldServerProcess server(ServerOptions().openSignup().item("8,3,1,2,3,0.75,0.25").item("7,654,0,0,0,1.1,0.5,0.25,1,2,0.5"));
+  RawClient a, b, c;
+  ASSERT_TRUE(a.enter(server.port(), u"Ann"));
+  Bytes ball = NextItemMessage(a), dsp = NextItemMessage(a);
+  // 18, 12, i32 catalogue id, netID, Fixed24 x, y, z, Sat8 pitch, Sat8 volume.
+  ASSERT_EQ(ball.size(), 2u + 4 + 8 + 9 + 2);
+  EXPECT_EQ(Bytes(ball.begin(), ball.begin() + 14), Cat(Cat(Bytes{18, 12}, U32(3)), NetIdField(0x1000)));
+  EXPECT_EQ(ball[23], 191);
+  EXPECT_EQ(ball[24], 64);
+  // A DSP object: Sat8 range - 0.1, three f32, u8 type, Sat16 freq.
+  ASSERT_EQ(dsp.size(), 2u + 4 + 8 + 9 + 1 + 12 + 1 + 2);
+  EXPECT_EQ(dsp[23], 255);
+  EXPECT_EQ(dsp[36], 2);
+
+  ASSERT_TRUE(b.enter(server.port(), u"Bo"));
+  ASSERT_EQ(NextItemMessage(b), ball);
+  ASSERT_EQ(NextItemMessage(b), dsp);
+
+  Bytes pitch = Cat(Cat(Bytes{18, 14}, NetIdField(0x1000)), Bytes{10, 20});
+  a.sendMessage(Cat(Cat(Bytes{18, 14}, NetIdField(77)), Bytes{1, 2}));  // no such item
+  EXPECT_TRUE(server.waitLog("msgItem/14 dropped: no item 77")) << server.log();
+  a.sendMessage(pitch);
+  EXPECT_EQ(NextItemMessage(b), pitch);
+  // A move: u8 kind, netID, Fixed24 x, y, z (here 4, 2, 3).
+  Bytes move = Cat(Cat(Bytes{18, 13, 8}, NetIdField(0x1000)), Bytes{0x90, 0x01, 0x80, 0xC8, 0x00, 0x80, 0x2C, 0x01, 0x80});
+  b.sendMessage(move);
+  EXPECT_EQ(NextItemMessage(a), move);
+
+  ASSERT_TRUE(c.enter(server.port(), u"Cy"));
+  Bytes kept = NextItemMessage(c);
+  ASSERT_EQ(kept.size(), ball.size());
+  EXPECT_EQ(Bytes(kept.begin() + 14, kept.end()), Bytes({0x90, 0x01, 0x80, 0xC8, 0x00, 0x80, 0x2C, 0x01, 0x80, 10, 20}));
+  EXPECT_EQ(server.log().find("closed"), std::string::npos) << server.log();
+}
+
+// Accounts made, changed and recovered: each request's result code, the
+// security code read from the outbox (never from the log), and the new
+// password taking effect at the next log-in.
+TEST(WorldServer, AccountsAreMadeChangedAndRecovered) {
+  WorldServerProcess server(ServerOptions().accounts(Seeds));
+  RawClient c;
+  Keyed(c, server);
+  auto request = [&](Byte sub, std::initializer_list<const char16_t*> fields) {
+    Bytes m{45, sub};
+    for (const char16_t* f : fields) m = Cat(m, StrField(f));
+    return c.ask(m);
+  };
+  struct Step {
+    Byte sub;
+    std::vector<const char16_t*> fields;
+    Byte result;
+  } steps[] = {
+      {0, {u"Ann", u"x@y.z", u"Secret123"}, 1},        // the login is taken
+      {0, {u"Newbie", u"new@y.z", u"Secret123"}, 3},   // ready
+      {0, {u"Other", u"NEW@y.z", u"Secret123"}, 2},    // the address is taken, whatever its case
+      {5, {u"Nobody", u"Secret123", u"Better123"}, 6},
+      {5, {u"Newbie", u"secret123", u"Better123"}, 7},
+      {5, {u"Newbie", u"Secret123", u"Better123"}, 9},
+      {10, {u"nobody@y.z"}, 12},
+      {13, {u"Newbie", u"12345", u"Reset1234"}, 14},  // no code was sent for it
+  };
+  for (const Step& s : steps) {
+    Bytes m{45, s.sub};
+    for (const char16_t* f : s.fields) m = Cat(m, StrField(f));
+    EXPECT_EQ(c.ask(m), (Bytes{45, s.result})) << int(s.sub) << " " << Str8(s.fields[0])();
+  }
+  EXPECT_EQ(request(10, {u"new@y.z"}), (Bytes{45, 11}));
+  std::string outbox = server.outbox();
+  ASSERT_EQ(outbox.rfind("new@y.z ", 0), 0u) << outbox;
+  std::string code = outbox.substr(8, 5);
+  EXPECT_EQ(outbox.size(), 8u + 5u + 1u);
+  Int value = std::atoi(code.c_str());
+  EXPECT_TRUE(value >= 10000 && value <= 99999) << code;
+  std::u16string wrong = value == 10000 ? u"10001" : u"10000";
+  EXPECT_EQ(request(13, {u"Newbie", wrong.c_str(), u"Reset1234"}), (Bytes{45, 15}));
+  std::u16string right(code.begin(), code.end());
+  EXPECT_EQ(request(13, {u"Newbie", right.c_str(), u"Reset1234"}), (Bytes{45, 17}));
+  EXPECT_EQ(request(13, {u"Newbie", right.c_str(), u"Again1234"}), (Bytes{45, 14}));  // a code serves once
+
+  RawClient d;
+  Keyed(d, server);
+  EXPECT_EQ(d.login(u"Newbie", u"Better123"), (Bytes{3, 1}));
+  EXPECT_EQ(d.login(u"Newbie", u"Reset1234"), (Bytes{3, 6}));
+  EXPECT_EQ(server.log().find(code), std::string::npos);
+  EXPECT_EQ(server.log().find("Reset1234"), std::string::npos);
+}

@@ -1,4 +1,5 @@
 #include "world/game/area.h"
+#include "core/global_order.h"
 
 #include "core/chunk.h"
 #include "core/util.h"
@@ -11,7 +12,8 @@ namespace ZR::Game {
 
 // Sections: areas | loading | saving | heightmap
 
-static const MaterialPtr NoMaterial;
+static const MaterialPtr NoMaterial ZR_GLOBAL(WorldMaterialHandle);
+ZR_GLOBAL_MARK(WorldMaterialHandle);
 
 /******************************************************************************/
 // Areas

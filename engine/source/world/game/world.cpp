@@ -1,4 +1,5 @@
 #include "world/game/world.h"
+#include "core/global_order.h"
 
 #include <cmath>
 #include <string>
@@ -20,7 +21,8 @@ namespace ZR {
 
 // Sections: minimap | world | loading | area pass | transitions | update | lookups
 
-Game::World World;
+Game::World World ZR_GLOBAL(World);
+ZR_GLOBAL_MARK(World);
 
 Str AreaKeyText(const IntVec2& key) {
   Str s;

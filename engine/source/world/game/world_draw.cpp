@@ -4,6 +4,7 @@
 // (10) and water (13). Area meshes queue their parts into the renderer's
 // lists as the objects' meshes do (`Mesh::draw`, `Mesh::drawShadow`).
 #include <climits>
+#include "core/global_order.h"
 #include <cmath>
 #include <cstring>
 
@@ -238,7 +239,7 @@ void World::setShader() {
 /******************************************************************************/
 // The frame's hooks
 
-static const Bool DrawHooked = [] {
+static const GlobalStep DrawHooked ZR_GLOBAL(WorldDrawSeam) = [] {
   WorldDrawHook.updateVisibleAreas = [] {
     if (ZR::World.is()) ZR::World.updateVisibleAreas();
   };
@@ -254,5 +255,6 @@ static const Bool DrawHooked = [] {
   WorldDrawHook.areaSize = [] { return ZR::World.settings.areaSize; };
   return true;
 }();
+ZR_GLOBAL_MARK(WorldDrawSeam);
 
 } // namespace ZR::Game

@@ -2,6 +2,7 @@
 // item it places), from an area's object records and from its saved-object
 // chunks, and moved to the area under a new position.
 #include "world/game/world.h"
+#include "core/global_order.h"
 
 namespace ZR {
 namespace Game {
@@ -118,12 +119,13 @@ static Bool MoveToArea(Obj& obj, const IntVec2& key, Int old_state) {
   return area && ZR::World.objMoveToArea(*area, obj, old_state);
 }
 
-static const Bool WorldSeamFilled = [] {
+static const GlobalStep WorldSeamFilled ZR_GLOBAL(ObjWorldSeam) = [] {
   ObjWorldSeam.updateStamp = [] { return ZR::World.updateStamp; };
   ObjWorldSeam.areaSize = [] { return ZR::World.settings.areaSize; };
   ObjWorldSeam.moveToArea = &MoveToArea;
   return true;
 }();
+ZR_GLOBAL_MARK(ObjWorldSeam);
 
 } // namespace Game
 } // namespace ZR

@@ -2,6 +2,7 @@
 // and the routing of Recast's and Detour's allocations.
 
 #include "world/path/path_mesh.h"
+#include "core/global_order.h"
 
 #include <recastnavigation/DetourAlloc.h>
 #include <recastnavigation/RecastAlloc.h>
@@ -27,7 +28,8 @@ static void PathFree(void* p) { Free(p); }
 static void* RecastAlloc(size_t size, rcAllocHint) { return PathAlloc(size); }
 static void* DetourAlloc(size_t size, dtAllocHint) { return PathAlloc(size); }
 
-static const Bool PathAllocRouted = (rcAllocSetCustom(RecastAlloc, PathFree), dtAllocSetCustom(DetourAlloc, PathFree), true);
+static const GlobalStep PathAllocRouted ZR_GLOBAL(PathMeshAllocator) = (rcAllocSetCustom(RecastAlloc, PathFree), dtAllocSetCustom(DetourAlloc, PathFree), true);
+ZR_GLOBAL_MARK(PathMeshAllocator);
 
 /******************************************************************************/
 // The shared table: record i + 1 is Table[i]; free ids are reused. Meshes

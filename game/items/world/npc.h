@@ -1,0 +1,85 @@
+#pragma once
+// The world's non-player character: an engine character placed by the
+// area data with its NPC id in "ID". It walks the route the NPC tables give
+// its id (npc_tables.h), plays footsteps, keeps the quests it offers
+// (status 0) or expects back (status 2) in order of arrival, and shows them
+// as one icon over its head: any status-2 quest wins, else any status-0
+// quest, else the plain icon; no icon with no quest, and none for anybody
+// while a quest conversation holds the camera.
+//
+// The server reaches it through the message handlers: quests come and go
+// by `addQuest` and `removeQuest`, and `onMessage` reads the rest of an NPC
+// message (after its id byte):
+//   u8 command; command 0: u8 index of a point of the NPC's route.
+// Command 0 sends the NPC to that point (put there when no path leads
+// there); an index outside the route is ignored, as is command 0 for an NPC
+// without a route. Other commands carry nothing and do nothing.
+
+#include "core/mem_c.h"
+#include "image/image.h"
+#include "mesh/material.h"
+#include "platform/sound/brel.h"
+#include "world/game/chr.h"
+#include "world/waypoint.h"
+
+struct npcInfo;
+
+namespace ZR {
+class File;
+}
+
+struct npcQuest {
+  ZR::UInt quest = 0;
+  ZR::Int status = 0;  // 0 offered, 2 the target of a quest in progress
+  ZR::Str name;
+};
+template <> struct ZR::IsRelocatable<npcQuest> : std::true_type {};
+
+namespace object::world {
+
+class npc : public ZR::Game::Chr {
+ public:
+  static const ZR::UID StandAnimation, WalkAnimation, BodyMaterial;
+  static const ZR::UID Footsteps[8];
+  static const ZR::UID PlainIcon, OfferedIcon, ProgressIcon;
+
+  ZR::Bool highlighted = false;  // set for one frame by the player's input
+  ZR::Int id = -1;
+  npcInfo* info = nullptr;
+  ZR::Material bodyMaterial;
+  ZR::ImagePtr icon;
+  ZR::UID iconId;  // of `icon`, zero without one
+  ZR::Waypoint* route = nullptr;
+  Brel::SOUND::interfaceObject footsteps[8];
+  ZR::Memc<npcQuest> quests;
+  ZR::Int sentTo = -1;  // the route point the server last sent it to, -1 none
+
+  npc() = default;
+  ~npc();  // the route's reference given back
+
+  void create(ZR::Object& t) override;
+  ZR::Bool update() override;
+  ZR::UInt drawPrepare() override;
+  void drawBlend() override;
+  void drawOutline() override;
+  void disable() override;
+  void enable() override;
+  void animStep() override;
+
+  // Keeps the first status of a quest added twice.
+  void addQuest(ZR::UInt quest, const ZR::Str& name, ZR::Int status);
+  // Drops the quest; false when the NPC does not hold it.
+  ZR::Bool removeQuest(ZR::UInt quest);
+  void onMessage(ZR::File& msg);
+
+  void updateIcon();
+  // The icon the list asks for: zero for an empty list.
+  static ZR::UID wantedIcon(const ZR::Memc<npcQuest>& quests);
+  // The outline's alpha factor at game time t: 0 at whole seconds, 1 at half.
+  static ZR::Flt outlineAlpha(ZR::Flt t);
+
+ private:
+  void moveTo(const ZR::Vec& target);  // along a path, else put there
+};
+
+} // namespace object::world

@@ -1,0 +1,65 @@
+#include "game/items/world/world_classes.h"
+
+#include "world/game/world.h"
+
+using namespace ZR;
+using namespace object::world;
+
+Game::ObjMapOf<animal> animals;
+Game::ObjMapOf<board> boards;
+Game::ObjMapOf<portal> portals;
+Game::ObjMapOf<kinematic> worldKinematics;
+Game::ObjMapOf<lamp> lamps;
+Game::ObjMapOf<lightCone> lightCones;
+Game::ObjMapOf<light> lights;
+Game::ObjMapOf<musicPlayer> musicPlayers;
+Game::ObjMapOf<npc> npcs;
+Game::ObjMapOf<spiralForm> spiralForms;
+Game::ObjMapOf<staticObject> staticObjects;
+Game::ObjMapOf<worldSound> worldSounds;
+
+const worldClass WorldClasses[12] = {
+    {0, &animals},  {3, &boards},  {8, &portals},        {12, &worldKinematics}, {13, &lamps},        {14, &lightCones},
+    {15, &lights},  {17, &musicPlayers}, {18, &npcs},     {25, &spiralForms},     {26, &staticObjects}, {28, &worldSounds},
+};
+
+void registerWorldClasses() {
+  for (const worldClass& c : WorldClasses) ZR::World.setObjType(*c.container, c.type, c.container->type());
+}
+
+void clearWorldClasses() {
+  for (const worldClass& c : WorldClasses) c.container->clear();
+}
+
+Bool npcMessage(Int id, File& rest) {
+  for (Int i = 0; i < npcs.elms(); i++) {
+    npc& n = npcs.map[i];
+    if (n.id == id) {
+      n.onMessage(rest);
+      return true;
+    }
+  }
+  return false;
+}
+
+void npcQuestAdd(Int id, UInt quest, const Str& name, Int status) {
+  for (Int i = 0; i < npcs.elms(); i++)
+    if (npcs.map[i].id == id) npcs.map[i].addQuest(quest, name, status);
+}
+
+Bool npcQuestRemove(UInt quest, Int npc) {
+  for (Int i = 0; i < npcs.elms(); i++)
+    if ((npc < 0 || npcs.map[i].id == npc) && npcs.map[i].removeQuest(quest)) return true;
+  return false;
+}
+
+void npcQuestProgress(UInt quest, Int giver, Int target, const Str& text) {
+  for (Int i = 0; i < npcs.elms(); i++) {
+    npc& n = npcs.map[i];
+    if (n.id == target) n.addQuest(quest, text, 2);
+  }
+  for (Int i = 0; i < npcs.elms(); i++) {
+    npc& n = npcs.map[i];
+    if (n.id == giver && n.removeQuest(quest)) break;
+  }
+}

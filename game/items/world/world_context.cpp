@@ -1,0 +1,3 @@
+#include "game/items/world/world_context.h"
+
+worldContextHooks worldContext;

@@ -1,0 +1,19 @@
+#pragma once
+// The rules every account name and password must meet, checked while the
+// player types and again before anything is sent. Names are also avatar
+// names, so they must be usable as one word and as a file name.
+
+#include "core/str.h"
+
+namespace gui {
+
+// One word of letters (any cased letter, every code unit above 127),
+// digits and '_', or one symbol; 1 to 32 code units; not starting with a
+// space or a full stop; no path separators or characters a file name
+// cannot hold; no "@".
+ZR::Bool isValidName(const ZR::Str& name);
+// 8 to 16 code units, at least one digit and at least one character that
+// lower-casing changes.
+ZR::Bool isValidPassword(const ZR::Str& password);
+
+} // namespace gui

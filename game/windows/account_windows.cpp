@@ -1,0 +1,441 @@
+#include "game/windows/account_windows.h"
+
+#include <initializer_list>
+
+#include "core/char.h"
+#include "core/text_number.h"
+#include "core/util.h"
+#include "game/client/asset_ids.h"
+#include "game/client/config.h"
+#include "game/windows/account_rules.h"
+#include "gui/gui.h"
+#include "gui/gui_skin.h"
+
+using namespace ZR;
+
+namespace gui {
+
+accountHooks AccountHooks;
+loginWindowClass loginWindow;
+registerWindowClass registerWindow;
+changePasswordWindowClass changePasswordWindow;
+recoverWindowClass recoverWindow;
+
+namespace {
+
+void menuSelect(Int button) {
+  if (AccountHooks.menuSelect) AccountHooks.menuSelect(button);
+}
+
+// One field check: the flag, the field's skin from it, then the window's
+// send button.
+void check(TextLine* line, Bool& flag, Bool valid) {
+  flag = valid;
+  if (line) setFieldSkin(*line, valid ? assetIds::validSkin : assetIds::invalidSkin);
+}
+
+void reject(TextLine* line, Bool& flag) {
+  flag = false;
+  if (line) setFieldSkin(*line, assetIds::rejectedSkin);
+}
+
+const Str& textOf(const TextLine* line) {
+  static const Str empty;
+  return line ? line->text : empty;
+}
+
+void enable(GuiObj* obj, Bool on) {
+  if (obj) obj->enabled(on);
+}
+void showObj(GuiObj* obj, Bool on) {
+  if (obj) on ? obj->show() : obj->hide();
+}
+void focus(GuiObj* obj) {
+  if (obj) obj->kbSet();
+}
+
+template <typename T> T* find(gameWindow& w, CChar* name, Int type) { return w.objs.find<T>(name, type); }
+
+// A text line's check, run each time its text changes (queued on the GUI).
+void onChange(TextLine* line, void (*f)(Ptr)) {
+  if (line) line->func(f);
+}
+
+
+/******************************************************************************/
+// The field checks and buttons, attached once each window is loaded. A
+// match flag is computed only when its confirmation field changes.
+
+void RegisterChecks() {
+  registerWindowClass& w = registerWindow;
+  onChange(w.createLogin, [](Ptr) {
+    check(registerWindow.createLogin, registerWindow.loginValid, isValidName(registerWindow.createLogin->text));
+    registerWindow.updateButton();
+  });
+  onChange(w.createEmail, [](Ptr) {
+    check(registerWindow.createEmail, registerWindow.emailValid, IsEmail(registerWindow.createEmail->text));
+    registerWindow.updateButton();
+  });
+  onChange(w.createPassword1, [](Ptr) {
+    check(registerWindow.createPassword1, registerWindow.passwordValid,
+          isValidPassword(registerWindow.createPassword1->text));
+    registerWindow.updateButton();
+  });
+  onChange(w.createPassword2, [](Ptr) {
+    check(registerWindow.createPassword2, registerWindow.passwordsMatch,
+          Compare(registerWindow.createPassword2->text(), textOf(registerWindow.createPassword1)(), true) == 0);
+    registerWindow.updateButton();
+  });
+  if (w.buttonRegister)
+    w.buttonRegister->func([](Ptr) {
+      registerWindowClass& r = registerWindow;
+      if (AccountHooks.registerAccount)
+        AccountHooks.registerAccount(textOf(r.createLogin), textOf(r.createEmail), textOf(r.createPassword1));
+      r.pending = true;
+      enable(r.buttonRegister, false);
+    });
+  if (w.buttonClear) w.buttonClear->func([](Ptr) { registerWindow.clear(); });
+}
+
+void ChangePasswordChecks() {
+  changePasswordWindowClass& w = changePasswordWindow;
+  onChange(w.login, [](Ptr) {
+    check(changePasswordWindow.login, changePasswordWindow.loginValid, isValidName(changePasswordWindow.login->text));
+    changePasswordWindow.updateButton();
+  });
+  onChange(w.oldPW, [](Ptr) {
+    check(changePasswordWindow.oldPW, changePasswordWindow.oldPasswordValid,
+          isValidPassword(changePasswordWindow.oldPW->text));
+    changePasswordWindow.updateButton();
+  });
+  onChange(w.password1, [](Ptr) {
+    check(changePasswordWindow.password1, changePasswordWindow.passwordValid,
+          isValidPassword(changePasswordWindow.password1->text));
+    changePasswordWindow.updateButton();
+  });
+  onChange(w.password2, [](Ptr) {
+    check(changePasswordWindow.password2, changePasswordWindow.passwordsMatch,
+          Compare(changePasswordWindow.password2->text(), textOf(changePasswordWindow.password1)(), true) == 0);
+    changePasswordWindow.updateButton();
+  });
+  if (w.buttonChange)
+    w.buttonChange->func([](Ptr) {
+      changePasswordWindowClass& c = changePasswordWindow;
+      if (AccountHooks.changePassword)
+        AccountHooks.changePassword(textOf(c.login), textOf(c.oldPW), textOf(c.password1));
+      c.pending = true;
+      enable(c.buttonChange, false);
+    });
+}
+
+void RecoverChecks() {
+  recoverWindowClass& w = recoverWindow;
+  onChange(w.mail, [](Ptr) {
+    check(recoverWindow.mail, recoverWindow.emailValid, IsEmail(recoverWindow.mail->text));
+    enable(recoverWindow.recover, recoverWindow.emailValid);
+  });
+  onChange(w.code, [](Ptr) {
+    Int value = TextInt(recoverWindow.code->text());
+    check(recoverWindow.code, recoverWindow.codeValid, value >= 10000 && value <= 99999);
+    recoverWindow.updateChange();
+  });
+  onChange(w.login, [](Ptr) {
+    check(recoverWindow.login, recoverWindow.loginValid, isValidName(recoverWindow.login->text));
+    recoverWindow.updateChange();
+  });
+  onChange(w.pw1, [](Ptr) {
+    check(recoverWindow.pw1, recoverWindow.passwordValid, isValidPassword(recoverWindow.pw1->text));
+    recoverWindow.updateChange();
+  });
+  onChange(w.pw2, [](Ptr) {
+    check(recoverWindow.pw2, recoverWindow.passwordsMatch,
+          Compare(recoverWindow.pw2->text(), textOf(recoverWindow.pw1)(), true) == 0);
+    recoverWindow.updateChange();
+  });
+  if (w.recover)
+    w.recover->func([](Ptr) {
+      recoverWindowClass& r = recoverWindow;
+      if (AccountHooks.requestCode) AccountHooks.requestCode(textOf(r.mail));
+      enable(r.mail, false);
+      enable(r.recover, false);
+      r.pending = true;
+    });
+  if (w.change)
+    w.change->func([](Ptr) {
+      recoverWindowClass& r = recoverWindow;
+      if (AccountHooks.resetPassword) AccountHooks.resetPassword(textOf(r.login), textOf(r.code), textOf(r.pw1));
+      enable(r.change, false);
+      r.pending = true;
+    });
+}
+
+} // namespace
+
+void setFieldSkin(TextLine& line, const UID& skin) { line.skin = GuiSkins.get(skin, nullptr, false); }
+
+/******************************************************************************/
+// Login
+
+void loginWindowClass::create() {
+  if (!load(assetIds::loginWindow, false)) return;
+  window->flag = 0;  // neither moved nor resized
+  buttonLogin = &objs.get<Button>(u"buttonLogin", GO_BUTTON);
+  buttonLogin->func([](Ptr) { loginWindow.onLogin(); });
+  checkboxRemember = &objs.get<CheckBox>(u"checkboxRemember", GO_CHECKBOX);
+  checkboxRemember->func([](Ptr) { loginWindow.onRemember(); });
+  checkboxRemember->set(config.SaveCredentials, true);
+  textlineLogin = &objs.get<TextLine>(u"textlineLogin", GO_TEXTLINE);
+  textlinePassword = &objs.get<TextLine>(u"textlinePassword", GO_TEXTLINE);
+  textlinePassword->edit.password = true;
+  if (config.SaveCredentials) {
+    textlineLogin->set(config.AccountName, true);
+    textlinePassword->set(config.AccountPassword, true);
+  }
+  addToDesktop();
+}
+
+void loginWindowClass::release() {
+  objs.del();
+  window = nullptr;
+  buttonLogin = nullptr;
+  checkboxRemember = nullptr;
+  textlineLogin = textlinePassword = nullptr;
+  name.del();
+  password.del();
+}
+
+// A remembered name (and password) fills the lines; with none remembered
+// the lines keep what they hold, so a name just registered stays.
+void loginWindowClass::open() {
+  if (!window) return;
+  if (config.SaveCredentials && config.AccountName.is()) {
+    textlineLogin->set(config.AccountName, true);
+    textlinePassword->set(config.AccountPassword, true);
+  }
+  checkboxRemember->set(config.SaveCredentials);
+  textlineLogin->activate();
+  window->pos(Vec2(0, 0.2f));
+  window->fadeIn();
+}
+
+void loginWindowClass::setLogin(const Str& text) {
+  if (textlineLogin) textlineLogin->set(text, true);
+}
+
+Bool loginWindowClass::passwordFocused() const { return textlinePassword && GUI.kb == textlinePassword; }
+
+void loginWindowClass::pressLogin() {
+  if (buttonLogin) buttonLogin->push();
+}
+
+void loginWindowClass::onLogin() {
+  if (!window) return;
+  name = textlineLogin->text;
+  password = textlinePassword->text;
+  if (!isValidName(name)) return GUI.msgBox(u"Error", u"Invalid User Name.", TextStylePtr());
+  if (!isValidPassword(password)) return GUI.msgBox(u"Error", u"Invalid Password.", TextStylePtr());
+  if (AccountHooks.login) AccountHooks.login(name, password);
+  // Kept in memory only: saving the settings hands the password to the
+  // desktop's secret store and writes the file without it.
+  if (config.SaveCredentials) {
+    config.AccountName = textlineLogin->text;
+    config.AccountPassword = textlinePassword->text;
+  }
+  window->fadeOut();
+}
+
+// Switching "remember" off forgets what was remembered before, in the
+// settings and in the secret store alike, at once.
+void loginWindowClass::onRemember() {
+  if (!checkboxRemember) return;
+  config.SaveCredentials = checkboxRemember->on;
+  if (!config.SaveCredentials) {
+    config.save();  // the store forgets the account's password while its name is still known
+    config.AccountName.del();
+    config.AccountPassword.del();
+    config.save();
+  }
+}
+
+/******************************************************************************/
+// Register
+
+void registerWindowClass::create() {
+  load(assetIds::registerWindow, false);
+  createLogin = find<TextLine>(*this, u"createLogin", GO_TEXTLINE);
+  createEmail = find<TextLine>(*this, u"createEmail", GO_TEXTLINE);
+  createPassword1 = find<TextLine>(*this, u"createPassword1", GO_TEXTLINE);
+  createPassword2 = find<TextLine>(*this, u"createPassword2", GO_TEXTLINE);
+  buttonClear = find<Button>(*this, u"buttonClear", GO_BUTTON);
+  buttonRegister = find<Button>(*this, u"buttonRegister", GO_BUTTON);
+  if (window) window->hide();
+  addToDesktop();
+  RegisterChecks();
+}
+
+void registerWindowClass::release() {
+  objs.del();
+  window = nullptr;
+  createLogin = createEmail = createPassword1 = createPassword2 = nullptr;
+  buttonClear = buttonRegister = nullptr;
+  loginValid = emailValid = passwordValid = passwordsMatch = pending = false;
+}
+
+void registerWindowClass::updateButton() {
+  enable(buttonRegister, !pending && loginValid && emailValid && passwordValid && passwordsMatch);
+}
+
+void registerWindowClass::clear() {
+  for (TextLine* line : {createLogin, createEmail, createPassword1, createPassword2})
+    if (line) line->clear();
+  updateButton();
+}
+
+void registerWindowClass::onResult(Int result) {
+  pending = false;
+  switch (result) {
+    case 1: reject(createLogin, loginValid); break;
+    case 2: reject(createEmail, emailValid); break;
+    case 3:
+      loginWindow.setLogin(textOf(createLogin));
+      clear();
+      menuSelect(0);
+      hide();
+      loginWindow.open();
+      break;
+    default: break;
+  }
+  updateButton();
+}
+
+/******************************************************************************/
+// Change password
+
+void changePasswordWindowClass::create() {
+  load(assetIds::changePasswordWindow, false);
+  login = find<TextLine>(*this, u"login", GO_TEXTLINE);
+  oldPW = find<TextLine>(*this, u"oldPW", GO_TEXTLINE);
+  password1 = find<TextLine>(*this, u"password1", GO_TEXTLINE);
+  password2 = find<TextLine>(*this, u"password2", GO_TEXTLINE);
+  buttonChange = find<Button>(*this, u"buttonChange", GO_BUTTON);
+  if (window) window->hide();
+  addToDesktop();
+  ChangePasswordChecks();
+}
+
+void changePasswordWindowClass::release() {
+  objs.del();
+  window = nullptr;
+  login = oldPW = password1 = password2 = nullptr;
+  buttonChange = nullptr;
+  loginValid = oldPasswordValid = passwordValid = passwordsMatch = pending = false;
+}
+
+void changePasswordWindowClass::updateButton() {
+  enable(buttonChange, !pending && loginValid && oldPasswordValid && passwordValid && passwordsMatch);
+}
+
+void changePasswordWindowClass::onResult(Int result) {
+  pending = false;
+  switch (result) {
+    case 6: reject(login, loginValid); break;
+    case 7: reject(oldPW, oldPasswordValid); break;
+    case 9:
+      for (TextLine* line : {login, oldPW, password1, password2})
+        if (line) line->clear();
+      hide();
+      menuSelect(0);
+      break;
+    default: break;
+  }
+  updateButton();
+}
+
+/******************************************************************************/
+// Recover
+
+void recoverWindowClass::create() {
+  load(assetIds::recoverWindow, false);
+  mail = find<TextLine>(*this, u"mail", GO_TEXTLINE);
+  code = find<TextLine>(*this, u"code", GO_TEXTLINE);
+  login = find<TextLine>(*this, u"login", GO_TEXTLINE);
+  pw1 = find<TextLine>(*this, u"pw1", GO_TEXTLINE);
+  pw2 = find<TextLine>(*this, u"pw2", GO_TEXTLINE);
+  recover = find<Button>(*this, u"recover", GO_BUTTON);
+  change = find<Button>(*this, u"change", GO_BUTTON);
+  text1 = find<Text>(*this, u"text1", GO_TEXT);
+  text2 = find<Text>(*this, u"text2", GO_TEXT);
+  text3 = find<Text>(*this, u"text3", GO_TEXT);
+  text4 = find<Text>(*this, u"text4", GO_TEXT);
+  if (window) window->hide();
+  addToDesktop();
+  RecoverChecks();
+  for (GuiObj* obj : std::initializer_list<GuiObj*>{code, login, pw1, pw2, change, text1, text2, text3, text4})
+    showObj(obj, false);
+  enable(recover, false);
+}
+
+void recoverWindowClass::release() {
+  objs.del();
+  window = nullptr;
+  mail = code = login = pw1 = pw2 = nullptr;
+  recover = change = nullptr;
+  text1 = text2 = text3 = text4 = nullptr;
+  emailValid = codeValid = loginValid = passwordValid = passwordsMatch = pending = false;
+}
+
+void recoverWindowClass::updateChange() {
+  enable(change, !pending && loginValid && codeValid && passwordValid && passwordsMatch);
+}
+
+Bool recoverWindowClass::secondStep() const { return code && code->visible(); }
+
+void recoverWindowClass::onResult(Int result) {
+  pending = false;
+  switch (result) {
+    case 11:
+      showObj(code, true);
+      focus(code);
+      for (GuiObj* obj : std::initializer_list<GuiObj*>{login, pw1, pw2, change, text1, text2, text3, text4})
+        showObj(obj, true);
+      enable(change, false);
+      return;
+    case 12:
+      reject(mail, emailValid);
+      enable(mail, true);
+      enable(recover, false);
+      focus(mail);
+      return;
+    case 14:
+      reject(login, loginValid);
+      focus(login);
+      break;
+    case 15:
+      reject(code, codeValid);
+      focus(code);
+      break;
+    case 17:
+      for (TextLine* line : {code, login, pw1, pw2}) {
+        if (!line) continue;
+        line->clear();
+        line->hide();
+      }
+      for (GuiObj* obj : std::initializer_list<GuiObj*>{change, text1, text2, text3, text4}) showObj(obj, false);
+      if (mail) mail->clear();
+      hide();
+      menuSelect(0);
+      return;
+    default: break;
+  }
+  // Any other answer in the first step leaves the e-mail open for another
+  // try (sending disabled both until now); the second step keeps its
+  // fields, which were never locked.
+  if (!secondStep()) {
+    enable(mail, true);
+    enable(recover, emailValid);
+  } else {
+    updateChange();
+  }
+}
+
+} // namespace gui

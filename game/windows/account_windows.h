@@ -1,0 +1,100 @@
+#pragma once
+// The account windows of the login screen: logging in, registering a new
+// account, changing a password, and recovering a forgotten one in two
+// steps (a security code the server sends to the account's e-mail, then
+// the code with a new password).
+//
+// Every field is checked while it is typed and shows the result through
+// its skin (valid, invalid, or rejected by the server); a window's send
+// button is enabled only while every field is valid and no request waits
+// for the server. The server's reply reaches the window through `onResult`
+// after the warning popup has shown it.
+//
+// A remembered password never reaches the settings file: `config` keeps it
+// in memory and hands it to the desktop's secret store when it saves.
+
+#include "game/windows/game_window.h"
+#include "gui/button.h"
+#include "gui/check_box.h"
+#include "gui/text.h"
+#include "gui/text_line.h"
+
+namespace gui {
+
+// Where the account windows send their requests and report to the login
+// menu. Null members do nothing; the game fills them with the link's
+// senders and the menu's select.
+struct accountHooks {
+  void (*login)(const ZR::Str& name, const ZR::Str& password) = nullptr;
+  void (*registerAccount)(const ZR::Str& login, const ZR::Str& email, const ZR::Str& password) = nullptr;
+  void (*changePassword)(const ZR::Str& login, const ZR::Str& old_password, const ZR::Str& new_password) = nullptr;
+  void (*requestCode)(const ZR::Str& email) = nullptr;
+  void (*resetPassword)(const ZR::Str& login, const ZR::Str& code, const ZR::Str& new_password) = nullptr;
+  void (*menuSelect)(ZR::Int button) = nullptr;  // the login menu's buttons: 0 releases all
+};
+extern accountHooks AccountHooks;
+
+// The three field skins, by asset id.
+void setFieldSkin(ZR::TextLine& line, const ZR::UID& skin);
+
+struct loginWindowClass : gameWindow {
+  ZR::Button* buttonLogin = nullptr;
+  ZR::CheckBox* checkboxRemember = nullptr;
+  ZR::TextLine* textlineLogin = nullptr;
+  ZR::TextLine* textlinePassword = nullptr;
+  ZR::Str name;      // as last submitted
+  ZR::Str password;  // as last submitted
+
+  void create();
+  void release();
+  void open();  // filled from the remembered credentials, focus on the name, faded in
+  void setLogin(const ZR::Str& text);
+  ZR::Bool passwordFocused() const;
+  void pressLogin();  // the next GUI update acts as if the button were clicked
+  void onLogin();
+  void onRemember();
+};
+
+struct registerWindowClass : gameWindow {
+  ZR::TextLine *createLogin = nullptr, *createEmail = nullptr, *createPassword1 = nullptr, *createPassword2 = nullptr;
+  ZR::Button *buttonClear = nullptr, *buttonRegister = nullptr;
+  ZR::Bool loginValid = false, emailValid = false, passwordValid = false, passwordsMatch = false, pending = false;
+
+  void create();
+  void release();
+  void clear();
+  void onResult(ZR::Int code);
+  void updateButton();
+};
+
+struct changePasswordWindowClass : gameWindow {
+  ZR::TextLine *login = nullptr, *oldPW = nullptr, *password1 = nullptr, *password2 = nullptr;
+  ZR::Button* buttonChange = nullptr;
+  ZR::Bool loginValid = false, oldPasswordValid = false, passwordValid = false, passwordsMatch = false, pending = false;
+
+  void create();
+  void release();
+  void onResult(ZR::Int code);
+  void updateButton();
+};
+
+struct recoverWindowClass : gameWindow {
+  ZR::TextLine *mail = nullptr, *code = nullptr, *login = nullptr, *pw1 = nullptr, *pw2 = nullptr;
+  ZR::Button *recover = nullptr, *change = nullptr;
+  ZR::Text *text1 = nullptr, *text2 = nullptr, *text3 = nullptr, *text4 = nullptr;
+  ZR::Bool emailValid = false, codeValid = false, loginValid = false, passwordValid = false, passwordsMatch = false,
+           pending = false;
+
+  void create();
+  void release();
+  void onResult(ZR::Int code);
+  void updateChange();
+  ZR::Bool secondStep() const;  // the code and new password are showing
+};
+
+extern loginWindowClass loginWindow;
+extern registerWindowClass registerWindow;
+extern changePasswordWindowClass changePasswordWindow;
+extern recoverWindowClass recoverWindow;
+
+} // namespace gui

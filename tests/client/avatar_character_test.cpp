@@ -1,0 +1,352 @@
+// The avatar character on real physics and the sound engine: the footstep
+// sound chosen by the ground, splashes on entering and leaving water,
+// emotes, tattoos, the locomotion weights, references and pets.
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "avatar_fixture.h"
+#include "game/client/zone_manager.h"
+#include "mesh/mesh.h"
+#include "renderer/draw_lists.h"
+#include "renderer/light.h"
+#include "world/game/draw_scene.h"
+#include "world/game/point_obj.h"
+
+namespace ZR::AvatarTest {
+namespace {
+
+using avatar::character;
+
+// A mesh in the test's folder: box parts standing on the origin, each with
+// its name and a material of its own user type; placed as an area single
+// under a template at matrix.
+struct MeshPartLook {
+  const char* name;
+  Int userType;
+};
+
+class AvatarCharacter : public Avatars {
+ protected:
+  Game::Area area{IntVec2(0, 0)};
+  std::vector<MaterialPtr> materials;
+
+  void TearDown() override {
+    delete area.data;
+    area.data = nullptr;
+    materials.clear();
+    Avatars::TearDown();
+  }
+
+  // Assets are named by id, as meshes and templates name theirs.
+  void AddSingle(Int n, const std::vector<MeshPartLook>& parts, const Box& box) {
+    Mesh m;
+    m.create(Int(parts.size()));
+    for (size_t i = 0; i < parts.size(); i++) {
+      m.parts[Int(i)].base.createBox(box);
+      std::snprintf(m.parts[Int(i)].name, sizeof(m.parts[Int(i)].name), "%s", parts[i].name);
+      UID material(50, UInt(n), UInt(i), 3);
+      materials.push_back(GroundMaterial(Str8(material.asFileName())(), parts[i].userType));
+      m.parts[Int(i)].own.material = materials.back();
+    }
+    m.setBox();
+    UID mesh(50, UInt(n), 0, 1), templ(50, UInt(n), 0, 2);
+    write(mesh.asFileName(), [&](File& f) { ASSERT_TRUE(m.save(f, nullptr)); });
+    Object o;
+    o.flags = Object::OwnMesh;
+    o.mesh.require(mesh.asFileName());
+    writeObject(templ.asFileName(), o);
+    if (!area.data) area.data = new Game::Area::Data;
+    Game::AreaSingle& s = area.data->singles.New();
+    s.base.require(templ.asFileName());
+    s.matrix = MatrixIdentity;
+  }
+};
+
+// One footstep per case, with the ground under the avatar set as the case
+// says; the sound that plays must be of the case's group (0: none plays).
+TEST_F(AvatarCharacter, FootstepSoundFollowsTheGround) {
+  character a;
+  Stand(a);
+  const Box under(Vec(-2, -1, -2), Vec(2, 0.5f, 2));  // the box holds the avatar's position
+  struct Case {
+    const char* what;
+    Flt height;                // of the heightmap
+    Int heightmapType;         // -1: no material
+    std::vector<MeshPartLook> mesh;  // empty: no area mesh
+    Bool water;
+    Int group;
+  } cases[] = {
+      {"heightmap of type 4", 0, 4, {}, false, 2},
+      {"heightmap of type 22", 0, 22, {}, false, 3},
+      {"heightmap without a material", 0, -1, {}, false, 1},
+      {"heightmap of type 1 is silent", 0, 1, {}, false, 0},
+      {"one-part mesh: its material, whatever its name", -10, -1, {{"floor", 14}}, false, 7},
+      {"the last part named step", -10, -1, {{"step", 4}, {"wall", 11}, {"step", 5}}, false, 4},
+      {"no part named step: kind 12", -10, -1, {{"floor", 4}, {"wall", 11}}, false, 6},
+      {"no area mesh: kind 12", -10, -1, {}, false, 6},
+      {"over water, silent", 0, 4, {}, true, 0},
+  };
+  Int n = 0;
+  for (const Case& c : cases) {
+    delete area.data;
+    area.data = nullptr;
+    a.stepBox = Box(Vec(0), Vec(0));
+    if (!c.mesh.empty()) AddSingle(n++, c.mesh, under);
+    TestGround().area = area.data ? &area : nullptr;
+    TestGround().height = c.height;
+    TestGround().material = c.heightmapType >= 0 ? GroundMaterial("ground.mtrl", c.heightmapType) : MaterialPtr();
+    TestGround().waterFrom = c.water ? -1e9f : 1e9f;
+    StopAll(a);
+    a.animStep();
+    std::vector<Int> playing = Playing(a);
+    if (c.group == 0) {
+      EXPECT_TRUE(playing.empty()) << c.what;
+    } else {
+      ASSERT_EQ(playing.size(), 1u) << c.what;
+      EXPECT_EQ(GroupOf(playing[0]), c.group) << c.what;
+    }
+    TestGround().material = MaterialPtr();
+  }
+}
+
+// The mesh found last is remembered with its box: the next step inside the
+// box takes its kind without walking the area again.
+TEST_F(AvatarCharacter, AStepInsideTheLastMeshBoxKeepsItsKind) {
+  character a;
+  Stand(a);
+  AddSingle(0, {{"floor", 14}}, Box(Vec(-2, -1, -2), Vec(2, 0.5f, 2)));
+  TestGround().area = &area;
+  EXPECT_EQ(a.groundKind(), 14);
+  TestGround().area = nullptr;  // gone from the area, the box still holds the avatar
+  EXPECT_EQ(a.groundKind(), 14);
+  a.pos(Vec(10, 0.05f, 0));  // out of the box, no area: the default
+  EXPECT_EQ(a.groundKind(), character::MeshKindDefault);
+}
+
+// Walking into water splashes once (group 8), walking out once (group 9);
+// frames in between play nothing.
+TEST_F(AvatarCharacter, EnteringAndLeavingWaterSplashOnce) {
+  character a;
+  TestGround().height = 0;
+  Stand(a);
+  TestGround().waterFrom = 5;
+  EXPECT_TRUE(Playing(a).empty());
+  a.pos(Vec(6, 0.05f, 0));
+  Frame(a);
+  EXPECT_TRUE(a.inWater);
+  std::vector<Int> playing = Playing(a);
+  ASSERT_EQ(playing.size(), 1u);
+  EXPECT_EQ(GroupOf(playing[0]), character::GroupEnterWater);
+  EXPECT_TRUE(a.controller.flying());  // swimming
+  EXPECT_FLOAT_EQ(a.speed, 1.0f);
+  EXPECT_FLOAT_EQ(a.flySpeed, 0.5f);
+  EXPECT_TRUE(a.drawPasses() & character::BlendBit);
+  StopAll(a);
+  Frames(a, 10);
+  EXPECT_TRUE(Playing(a).empty());
+
+  a.pos(Vec(0, 0.05f, 0));
+  Frame(a);
+  EXPECT_FALSE(a.inWater);
+  playing = Playing(a);
+  ASSERT_EQ(playing.size(), 1u);
+  EXPECT_EQ(GroupOf(playing[0]), character::GroupLeaveWater);
+  EXPECT_FALSE(a.controller.flying());
+  StopAll(a);
+  Frames(a, 10);
+  EXPECT_TRUE(Playing(a).empty());
+}
+
+TEST_F(AvatarCharacter, ABowEndsTheDanceAndUnknownEmotesDoNothing) {
+  character a;
+  Stand(a);
+  a.setDancing(true);
+  Frames(a, 2);
+  EXPECT_TRUE(a.danceMotion.skel_anim);
+  a.playEmote(8);
+  EXPECT_FALSE(a.emoteMotion.skel_anim);
+  EXPECT_TRUE(a.dancing);
+  a.playEmote(3);
+  EXPECT_TRUE(a.emoteMotion.skel_anim);
+  EXPECT_FALSE(a.dancing);
+  // Emotes 4 and 5, 6 and 7 share their animations.
+  const Int shared[8] = {0, 1, 2, 3, 4, 4, 5, 5};
+  for (Int e = 0; e < 8; e++) EXPECT_EQ(character::EmoteAnimation(e), shared[e]) << e;
+  EXPECT_EQ(character::EmoteAnimation(8), -1);
+}
+
+TEST_F(AvatarCharacter, TattooNumbersAndTheOverlayPass) {
+  character a;
+  Stand(a);
+  EXPECT_FALSE(a.drawPasses() & character::OverlayBit);
+  a.setTattoo(5);
+  EXPECT_EQ(a.tattooImage, assetIds::avatarTattoo(5));
+  EXPECT_TRUE(a.drawPasses() & character::OverlayBit);
+  a.setTattoo(12);  // no such tattoo: the number is kept, the image too
+  EXPECT_EQ(a.tattoo, 12);
+  EXPECT_EQ(a.tattooImage, assetIds::avatarTattoo(5));
+  a.setTattoo(0);
+  EXPECT_FALSE(a.tattooImage.valid());
+  EXPECT_FALSE(a.drawPasses() & character::OverlayBit);
+}
+
+TEST_F(AvatarCharacter, TheColourIsOpaqueAndTintsTheOwnMaterial) {
+  character a;
+  Stand(a);
+  Vec4 c(0.2f, 0.4f, 0.6f, 0.1f);
+  a.setColour(c);
+  EXPECT_EQ(c.w, 1);  // the caller's colour too
+  EXPECT_EQ(a.colour, Vec4(0.2f, 0.4f, 0.6f, 1));
+  EXPECT_EQ(a.material.color, a.colour);
+  EXPECT_NE(Materials.get(assetIds::avatarMaterial, nullptr, false)->color, a.colour);  // a copy, not the shared one
+}
+
+// The run cycle (0.6 s) carries two "step" events: 1.2 s at full run passes
+// four of them, standing still none.
+TEST_F(AvatarCharacter, RunningStepsStandingStill) {
+  character a;
+  TestGround().height = 0;
+  TestGround().material = GroundMaterial("ground.mtrl", 4);
+  Stand(a);
+  Int steps = 0;
+  for (Int i = 0; i < 60; i++) {
+    StopAll(a);
+    Frame(a);
+    steps += !Playing(a).empty();
+  }
+  EXPECT_EQ(steps, 0);
+  for (Int i = 0; i < 72; i++) {
+    StopAll(a);
+    clock.step();
+    a.anim.run = 1;
+    a.animate();
+    steps += !Playing(a).empty();
+  }
+  EXPECT_EQ(steps, 4);
+}
+
+/******************************************************************************/
+// Drawing
+
+class AvatarDrawing : public WorldTest::WithDrawScene<Avatars> {};
+
+// The body goes into the skinned solid list with the avatar's own tinted
+// material and its colour as highlight; at night (after 19, before 8) a
+// light circles the avatar two units out and two up, never by day.
+TEST_F(AvatarDrawing, TheTintedBodyAndTheNightLight) {
+  character a;
+  Stand(a, 0, 6);  // ahead of the camera
+  scene.prepare(*a.mesh);
+  Vec4 c(0.2f, 0.6f, 1, 1);
+  a.setColour(c);
+  const Flt saved_clock = zoneManager.clock;
+  struct Case {
+    Flt hour;
+    Bool light;
+  } cases[] = {{22, true}, {12, false}, {7.5f, true}, {19, false}};
+  for (const Case& k : cases) {
+    zoneManager.clock = k.hour;
+    DrawListsClear();
+    FrameLights.clear();
+    EXPECT_EQ(a.drawPrepare(), 0u) << k.hour;  // no water, no tattoo
+    EXPECT_EQ(MaterialOverride, nullptr);
+    const DrawListsClass& l = DrawLists;
+    ASSERT_EQ(l.solid_skel.materials.elms(), 1) << k.hour;
+    EXPECT_EQ(l.solid_skel.materials[0].material, &a.material);
+    ASSERT_GE(l.skel_records.elms(), 1);
+    EXPECT_EQ(l.skel_records[0].highlight, Color(a.colour));
+    ASSERT_EQ(FrameLights.elms(), k.light ? 1 : 0) << k.hour;
+    if (k.light) {
+      const Vec d = FrameLights[0].sqr.pos - a.controller.actor.pos();
+      EXPECT_NEAR(d.y, 2, 1e-4f);
+      EXPECT_NEAR(Vec2(d.x, d.z).length(), 2, 1e-4f);
+      EXPECT_FLOAT_EQ(FrameLights[0].sqr.range, 4);
+    }
+  }
+  zoneManager.clock = saved_clock;
+  DrawListsClear();
+  FrameLights.clear();
+}
+
+/******************************************************************************/
+// Weights, references, pets
+
+// A peer takes its weights from what its client sent and never strafes; the
+// local avatar strafes by its inputs.
+TEST(AvatarBlend, APeerNeverStrafes) {
+  Game::Chr c;
+  c.controller.on_ground = true;
+  c.inputStrafe = 1;
+  avatar::animationBlend local, peer;
+  peer.remote = true;
+  peer.motion.move.value = 1;
+  peer.motion.run.value = 1;
+  for (Int i = 0; i < 60; i++) {
+    local.update(c, false, 1.0f / 60);
+    peer.update(c, false, 1.0f / 60);
+  }
+  EXPECT_NEAR(local.strafeRight, 1, 1e-5f);
+  EXPECT_EQ(peer.strafeRight, 0);
+  EXPECT_EQ(peer.strafeLeft, 0);
+  EXPECT_EQ(peer.run, 1);
+  EXPECT_EQ(peer.walk, 0);
+}
+
+TEST(AvatarBlend, WeightsMoveAtTwoPerSecondWithinZeroAndOne) {
+  Game::Chr c;
+  c.controller.on_ground = false;
+  avatar::animationBlend b;
+  b.update(c, false, 0.25f);
+  EXPECT_FLOAT_EQ(b.air, 0.5f);
+  b.update(c, false, 1);
+  EXPECT_EQ(b.air, 1);
+  b.update(c, true, 0.25f);  // in water: swimming
+  EXPECT_FLOAT_EQ(b.swim, 0.5f);
+  EXPECT_FLOAT_EQ(b.air, 0.5f);
+  EXPECT_FLOAT_EQ(b.swimSpeed, 0.3f);
+  EXPECT_EQ(b.groundTime, 0);
+}
+
+TEST(AvatarRef, AReferenceFailsOnceTheObjectCarriesAnotherId) {
+  WorldTest::PointObj o;
+  avatar::objectRef r;
+  EXPECT_FALSE(r.valid());
+  r.set(&o);
+  EXPECT_TRUE(r.valid());
+  EXPECT_EQ(r.get(), &o);
+  o.id = UID(1, 2, 3, 4);  // the slot reused by another object
+  EXPECT_FALSE(r.valid());
+  EXPECT_EQ(r.get(), nullptr);
+  r.set(&o);
+  r.set(nullptr);
+  EXPECT_FALSE(r.valid());
+}
+
+// Pets come and go with the flags, a butterfly one at a time, and an
+// avatar's end takes every pet of it first.
+struct PetLog {
+  static inline std::vector<std::string> log;
+};
+TEST(AvatarPets, FlagsAddAndRemovePetsAndTheEndRemovesAll) {
+  PetLog::log.clear();
+  avatar::avatarPetsHook saved = avatar::avatarPets;
+  avatar::avatarPets.add = [](character&, Int kind) { PetLog::log.push_back(kind ? "+butterfly" : "+bunny"); };
+  avatar::avatarPets.remove = [](character&, Int kind) { PetLog::log.push_back(kind ? "-butterfly" : "-bunny"); };
+  avatar::avatarPets.removeAll = [](character&) { PetLog::log.push_back("all"); };
+  {
+    character a;
+    a.setBunny(true);
+    a.setBunny(true);  // no change
+    a.setButterfly1(true);
+    a.setButterfly2(true);
+    a.setButterfly2(false);
+    a.setBunny(false);
+  }
+  avatar::avatarPets = saved;
+  EXPECT_EQ(PetLog::log, (std::vector<std::string>{"+bunny", "+butterfly", "+butterfly", "-butterfly", "-bunny", "all"}));
+}
+
+} // namespace
+} // namespace ZR::AvatarTest

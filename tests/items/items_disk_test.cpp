@@ -1,0 +1,306 @@
+// Heard and sent, end to end: the client's link in this process against the local
+// world server, which places a sound ball, a low-pass DSP object and a
+// sound block; the items made from what the server sent, their sound mixed
+// by the sound engine into SDL's disk driver, and the tone measured in the
+// PCM it wrote. SDL opens one audio device a process: this runs as its own
+// CTest entry (items_sound_disk, SDL_AUDIODRIVER=disk).
+//
+// The item-creation message (18/12) is read here by a small handler of the
+// test's own, the way the game's handler builds the items' templates.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "app/socket.h"
+#include "client/link_pump.h"
+#include "core/pak.h"
+#include "game/client/net_client.h"
+#include "game/client/net_ids.h"
+#include "game/items/catalogue.h"
+#include "game/items/dsp_world_object.h"
+#include "game/items/item_create.h"
+#include "game/items/sound_ball.h"
+#include "game/items/sound_block.h"
+#include "game/items/sound_start.h"
+#include "platform/sound/sound.h"
+#include "tools/world_server/raw_client.h"
+#include "tools/world_server/world_server_process.h"
+#include "world/object.h"
+#include "world/physics/physics.h"
+
+namespace ZR {
+namespace {
+
+// Item 83 (a steady "Acoustic" tone) sounds at 120 + 6 x 83 = 618 Hz; the
+// low pass (parm1 0.3) cuts near 73 Hz.
+constexpr Int BallItem = 83, LowPassItem = 654, BlockItem = 205;
+constexpr Dbl BallHz = 120 + 6 * 83;
+
+struct Items {
+  std::vector<std::unique_ptr<object::soundBall>> balls;
+  std::vector<std::unique_ptr<dspWorldObject>> dsps;
+  std::vector<std::unique_ptr<object::soundBlock>> blocks;
+};
+Items* TheItems = nullptr;
+
+template <typename T> T* Make(std::vector<std::unique_ptr<T>>& list, const netItem& item, Int material = 0) {
+  Object t;
+  if (!ItemTemplate(item, material, t)) return nullptr;
+  t.matrix.pos = item.position;
+  list.push_back(std::make_unique<T>());
+  T* o = list.back().get();
+  o->create(t);
+  o->memoryAddressChanged();
+  o->pos(item.position);
+  return o;
+}
+
+// 18/12 from the server: i32 catalogue id, netID, the kind's fields.
+void OnItem(File& m) {
+  if (m.getByte() != itemSub::itemCreate) return;
+  netItem item;
+  item.itemID = m.getT<Int>();
+  item.id.read(m);
+  item.position.x = m.getFixed24();
+  item.position.y = m.getFixed24();
+  item.position.z = m.getFixed24();
+  switch (catalogue::kind(item.itemID)) {
+    case ItemSound:
+      item.pitch = m.getSat8();
+      item.volume = m.getSat8();
+      Make(TheItems->balls, item);
+      break;
+    case ItemFilter:
+      item.range = m.getSat8() + 0.1f;
+      for (Int i = 0; i < 3; i++) m.get(item.parameters[i]);
+      item.type = m.getByte();
+      item.frequency = m.getSat16();
+      Make(TheItems->dsps, item);
+      break;
+    case ItemShape: {
+      item.angles.x = m.getAngle8();
+      item.angles.y = m.getAngle8();
+      item.angles.z = m.getAngle8();
+      Int material = m.getT<Int>();
+      Make(TheItems->blocks, item, material);
+    } break;
+  }
+}
+
+// The amplitude of a tone in 16-bit stereo PCM (left channel), Goertzel.
+Dbl ToneIn(const std::vector<Short>& pcm, size_t from, size_t frames, Dbl hz, Int rate) {
+  Dbl w = 2 * 3.14159265358979 * hz / rate, k = 2 * std::cos(w), s1 = 0, s2 = 0;
+  for (size_t i = 0; i < frames; i++) {
+    Dbl s = pcm[(from + i) * 2] / 32768.0 + k * s1 - s2;
+    s2 = s1;
+    s1 = s;
+  }
+  return 2 * std::sqrt(Max(s1 * s1 + s2 * s2 - k * s1 * s2, 0.0)) / Dbl(frames);
+}
+
+class ItemsDisk : public testing::Test {
+ protected:
+  void SetUp() override {
+    const char* driver = std::getenv("SDL_AUDIODRIVER");
+    if (!driver || std::string(driver) != "disk") GTEST_SKIP() << "needs SDL_AUDIODRIVER=disk";
+    char dir[] = "/tmp/zr_items_disk_XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    folder_ = dir;
+    setenv("SDL_DISKAUDIOFILE", (folder_ + "/out.raw").c_str(), 1);
+    for (CChar8* pak : {"Bin/Engine.pak", "Bin/Project.pak"})
+      ASSERT_TRUE(Paks.addTry(Str(Str8((std::string(ZR_BUILD_DIR "/") + pak).c_str()))())) << pak;
+    if (!catalogue::count()) {
+      catalogue::build();
+      catalogue::buildCategories();
+    }
+    ASSERT_TRUE(InitSocket());
+    ASSERT_TRUE(Physics.createTry());
+    startSoundEngine();
+    Brel::System().occlusionCallback(soundOcclusion);
+    TheItems = &items_;
+  }
+  void TearDown() override {
+    if (folder_.empty()) return;
+    items_ = Items();
+    TheItems = nullptr;
+    Brel::System().close();
+    Brel::IO().setActive(false);
+    Objects.del();
+    Physics.del();
+    Paks.del();
+    std::filesystem::remove_all(folder_);
+  }
+
+  // Frames of the game for ms: the link, the items, the DSP pass, physics.
+  void run(netClientClass& link, Int ms) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    itemClock clock;
+    clock.realDelta = clock.smoothDelta = clock.scaledDelta = 0.01f;
+    while (std::chrono::steady_clock::now() < end) {
+      link.update();
+      clock.realTime += 0.01f;
+      clock.appTime += 0.01f;
+      for (auto& b : items_.balls) b->updateAt(clock);
+      for (auto& d : items_.dsps) d->updateAt(clock);
+      for (auto& b : items_.blocks) b->updateAt(clock);
+      updateDspEffects(0.01f);
+      for (auto& b : items_.balls) b->updateDsp();
+      Brel::System().update();
+      Physics.startSimulation(0.01f);
+      while (Physics.steps_pending) Physics.subStep();
+      Physics.stopSimulation();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+  // Frames written so far by the disk driver (16-bit stereo).
+  size_t written() const {
+    std::error_code e;
+    auto size = std::filesystem::file_size(folder_ + "/out.raw", e);
+    return e ? 0 : size_t(size) / 4;
+  }
+
+  std::string folder_;
+  Items items_;
+};
+
+TEST_F(ItemsDisk, ABallTheServerPlacedIsHeardFilteredInReachOfALowPassAndMuffledBehindABlock) {
+  // The ball 3 ahead of the listener; the DSP object (reach 5.5) and the
+  // block far off until they are moved in.
+  ZR::Test::WorldServerProcess server(ZR::Test::ServerOptions()
+                                      .openSignup()
+                                      .item("8," + std::to_string(BallItem) + ",0,0,3,0.5,1")
+                                      .item("7," + std::to_string(LowPassItem) + ",100,0,0,1.1,0.3,0.5,0.5,0,0")
+                                      .item("9," + std::to_string(BlockItem) + ",-100,0.5,0,0,0,0,0"));
+  netClientClass link;
+  link.handlers[msgItem] = OnItem;
+  link.setServer(false, Str("127.0.0.1:") + server.port());
+  link.start();
+  ASSERT_TRUE(ZR::Test::Pump(link, [&] { return link.state() == netClientClass::AwaitLogin; }));
+  link.login(u"Listener", u"pw");
+  ASSERT_TRUE(ZR::Test::Pump(link, [&] { return link.character.playerID != 0 || server.log().find("log-in \"Listener\"") != std::string::npos; }));
+  link.createCharacter(u"Listener", 1, Vec(1, 1, 1));
+  ASSERT_TRUE(ZR::Test::Pump(link, [&] { return items_.balls.size() == 1 && items_.dsps.size() == 1 && items_.blocks.size() == 1; }, 10000))
+      << server.log();
+  ASSERT_EQ(SoundOutput.deviceChannels(), 2);
+  Int rate = SoundOutput.rate();
+  object::soundBall& ball = *items_.balls[0];
+  dspWorldObject& dsp = *items_.dsps[0];
+  object::soundBlock& block = *items_.blocks[0];
+  EXPECT_EQ(ball.volume, 1);
+  EXPECT_EQ(dsp.effectType, 1);
+
+  // Each phase: a settling time, then a measured stretch.
+  struct Span {
+    size_t from, to;
+  };
+  auto phase = [&](Int ms) {
+    run(link, 400);
+    size_t from = written();
+    run(link, ms);
+    return Span{from, written()};
+  };
+  Span plain = phase(1000);
+  dsp.moveFromNetwork(Vec(0, 0, 3.5f));
+  Span filtered = phase(1000);
+  dsp.moveFromNetwork(Vec(100, 0, 0));
+  Span again = phase(1000);
+  block.moveFromNetwork(Vec(0, 0.5f, 1.5f), Vec(0, 0, 0));
+  Span blocked = phase(1000);
+  link.character.setWorld(nullptr, Vec(0, 0, 0));
+  Brel::System().close();
+
+  std::ifstream in(folder_ + "/out.raw", std::ios::binary);
+  std::vector<char> raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<Short> pcm(raw.size() / 2);
+  std::memcpy(pcm.data(), raw.data(), pcm.size() * 2);
+  auto level = [&](const Span& s) {
+    size_t to = Min(s.to, pcm.size() / 2);
+    size_t frames = to > s.from + size_t(rate) / 4 ? to - s.from : 0;
+    return frames ? ToneIn(pcm, s.from, frames, BallHz, rate) : 0.0;
+  };
+  auto dB = [](Dbl a, Dbl b) { return 20 * std::log10(Max(a, 1e-9) / Max(b, 1e-9)); };
+  Dbl p = level(plain), f = level(filtered), a = level(again), b = level(blocked);
+  std::printf("tone at %.0f Hz: alone %.4f, low pass in reach %.4f (%.1f dB), out of reach %.4f, behind the block %.4f (%.1f dB)\n",
+              BallHz, p, f, dB(p, f), a, b, dB(a, b));
+  EXPECT_GT(p, 0.01) << "the ball's tone is heard";
+  EXPECT_GE(dB(p, f), 12) << "within reach of the low pass: " << p << " then " << f;
+  EXPECT_LT(std::fabs(dB(p, a)), 3) << "out of reach again: " << a;
+  EXPECT_GE(dB(a, b), 6) << "behind the block: " << b;
+}
+
+} // namespace
+} // namespace ZR
+
+namespace ZR {
+namespace {
+
+// Sent for real: the client's link (the game's own `netClient`, whose peers
+// `sendItemMessage` reaches) against the local world server, and a second
+// player's raw client that sees what the server relays. A ball released
+// after a move sends one move; a DSP object's committed parameters one
+// dspParams; the server keeps the session open throughout.
+TEST(ItemsSent, ItemMessagesReachTheServerAndGoOnToTheOtherPlayer) {
+  ASSERT_TRUE(InitSocket());
+  if (!catalogue::count()) {
+    catalogue::build();
+    catalogue::buildCategories();
+  }
+  ZR::Test::WorldServerProcess server(ZR::Test::ServerOptions().openSignup().item("8,3,0,0,3").item("7,654,5,0,0"));
+  Items items;
+  TheItems = &items;
+  netClient.handlers[msgItem] = OnItem;
+  netClient.setServer(false, Str("127.0.0.1:") + server.port());
+  netClient.start();
+  ASSERT_TRUE(ZR::Test::Pump(netClient, [&] { return netClient.state() == netClientClass::AwaitLogin; }));
+  netClient.login(u"Sender", u"pw");
+  ASSERT_TRUE(ZR::Test::Pump(netClient, [&] { return server.log().find("log-in \"Sender\"") != std::string::npos; }));
+  netClient.createCharacter(u"Sender", 1, Vec(1, 1, 1));
+  // Without the content's templates the items are not made here: the
+  // messages are what counts.
+  ZR::Test::RawClient other;
+  ASSERT_TRUE(other.enter(server.port(), u"Other"));
+
+  object::soundBall ball;
+  ball.netItem::id.gameID = 0x1000;
+  ball.kind = netItem::SoundBall;
+  ball.position = Vec(0, 0, 4);
+  File move;
+  move.writeMem();
+  ball.writeMove(move);
+  EXPECT_TRUE(sendItemMessage(move, true));
+  dspWorldObject dsp;
+  dsp.netItem::id.gameID = 0x1001;
+  dsp.parameters[0] = 0.25f;
+  dsp.sendParams();
+  netClient.flush(100);
+
+  auto next_item = [&] {
+    for (ZR::Test::Bytes m = other.next(); !m.empty(); m = other.next())
+      if (m[0] == 18 && m[1] != 12) return m;
+    return ZR::Test::Bytes{};
+  };
+  ZR::Test::Bytes relayed_move = next_item(), relayed_params = next_item();
+  ASSERT_GE(relayed_move.size(), 3u);
+  EXPECT_EQ(relayed_move[1], 13);
+  EXPECT_EQ(relayed_move.size(), 3u + 8 + 9) << "over TCP a move carries no sequence byte";
+  ASSERT_GE(relayed_params.size(), 2u);
+  EXPECT_EQ(relayed_params[1], 7);
+  EXPECT_EQ(server.log().find("closed"), std::string::npos) << server.log();
+  netClient.character.setWorld(nullptr, Vec(0, 0, 0));
+  netClient.handlers[msgItem] = nullptr;
+  TheItems = nullptr;
+}
+
+} // namespace
+} // namespace ZR

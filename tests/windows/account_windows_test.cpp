@@ -1,0 +1,372 @@
+// The account windows: field checks as tables of typed texts and the send
+// button's state, the server's result codes per window, the recover
+// window's two steps, and the login window's button, Enter and "remember".
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "game/client/asset_ids.h"
+#include "game/client/config.h"
+#include "game/windows/account_windows.h"
+#include "game_harness.h"
+#include "gui/gui_skin.h"
+
+namespace ZR {
+namespace {
+
+using gui::changePasswordWindow;
+using gui::loginWindow;
+using gui::recoverWindow;
+using gui::registerWindow;
+
+std::vector<std::string> Sent;  // the requests the windows made, as text
+std::vector<Int> MenuSelects;
+std::string Utf8(const Str& s) { return std::string(Str8(s)()); }
+
+Str StoredFor, StoredPassword;  // the secret store double
+
+class AccountWindows : public GameTest::Harness {
+ protected:
+  void SetUp() override {
+    GameTest::Harness::SetUp();
+    if (HasFatalFailure()) return;
+    Sent.clear();
+    MenuSelects.clear();
+    gui::AccountHooks.login = [](const Str& n, const Str& p) { Sent.push_back("login " + Utf8(n) + " " + Utf8(p)); };
+    gui::AccountHooks.registerAccount = [](const Str& l, const Str& e, const Str& p) {
+      Sent.push_back("register " + Utf8(l) + " " + Utf8(e) + " " + Utf8(p));
+    };
+    gui::AccountHooks.changePassword = [](const Str& l, const Str& o, const Str& p) {
+      Sent.push_back("change " + Utf8(l) + " " + Utf8(o) + " " + Utf8(p));
+    };
+    gui::AccountHooks.requestCode = [](const Str& e) { Sent.push_back("code " + Utf8(e)); };
+    gui::AccountHooks.resetPassword = [](const Str& l, const Str& c, const Str& p) {
+      Sent.push_back("reset " + Utf8(l) + " " + Utf8(c) + " " + Utf8(p));
+    };
+    gui::AccountHooks.menuSelect = [](Int b) { MenuSelects.push_back(b); };
+    saved_seam_ = ConfigPasswordSeam;
+    ConfigPasswordSeam.save = [](const Str& account, const Str& password) {
+      StoredFor = account;
+      StoredPassword = password;
+      return true;
+    };
+    ConfigPasswordSeam.load = [](const Str&) { return StoredPassword; };
+    saved_config_name_ = config.AccountName;
+    config.SaveCredentials = true;
+    config.AccountName.del();
+    config.AccountPassword.del();
+    loginWindow.create();
+    registerWindow.create();
+    changePasswordWindow.create();
+    recoverWindow.create();
+    ASSERT_NE(loginWindow.window, nullptr);
+    ASSERT_NE(registerWindow.window, nullptr);
+    ASSERT_NE(changePasswordWindow.window, nullptr);
+    ASSERT_NE(recoverWindow.window, nullptr);
+  }
+  void release() override {
+    loginWindow.release();
+    registerWindow.release();
+    changePasswordWindow.release();
+    recoverWindow.release();
+    gui::AccountHooks = gui::accountHooks();
+    ConfigPasswordSeam = saved_seam_;
+    config.AccountName = saved_config_name_;
+    config.AccountPassword.del();
+    config.SaveCredentials = true;
+  }
+
+  // A text set as typing sets it: its check runs from the GUI's deferred
+  // calls in the next frame.
+  void enter(TextLine* line, CChar* text) {
+    line->set(text);
+    frame();
+  }
+  static Bool enabled(const GuiObj* obj) { return obj->enabledFull(); }
+  static Bool hasSkin(const TextLine* line, const UID& id) {
+    return line->skin() && line->skin() == GuiSkins.get(id, nullptr, false);
+  }
+
+ private:
+  ConfigPasswordHook saved_seam_;
+  Str saved_config_name_;
+};
+
+TEST_F(AccountWindows, RegisterButtonFollowsEveryField) {
+  struct Row {
+    CChar *login, *email, *pw1, *pw2;
+    Bool enabled;
+  } rows[] = {
+      {u"Player_1", u"a@b.c", u"Secret123", u"Secret123", true},
+      {u"two words", u"a@b.c", u"Secret123", u"Secret123", false},
+      {u"Player_1", u"not mail", u"Secret123", u"Secret123", false},
+      {u"Player_1", u"a@b.c", u"secret123", u"secret123", false},
+      {u"Player_1", u"a@b.c", u"Secret123", u"Secret124", false},
+      {u"Player_1", u"a@b.c", u"Secret123", u"secret123", false},  // case-sensitive match
+  };
+  for (const Row& r : rows) {
+    enter(registerWindow.createLogin, r.login);
+    enter(registerWindow.createEmail, r.email);
+    enter(registerWindow.createPassword1, r.pw1);
+    enter(registerWindow.createPassword2, r.pw2);
+    EXPECT_EQ(enabled(registerWindow.buttonRegister), r.enabled) << Utf8(r.login) << " " << Utf8(r.email);
+  }
+}
+
+TEST_F(AccountWindows, FieldSkinShowsTheCheck) {
+  enter(registerWindow.createLogin, u"two words");
+  EXPECT_TRUE(hasSkin(registerWindow.createLogin, assetIds::invalidSkin));
+  enter(registerWindow.createLogin, u"Player");
+  EXPECT_TRUE(hasSkin(registerWindow.createLogin, assetIds::validSkin));
+}
+
+TEST_F(AccountWindows, MatchFlagIsStaleUntilTheConfirmationChanges) {
+  enter(registerWindow.createLogin, u"Player");
+  enter(registerWindow.createEmail, u"a@b.c");
+  enter(registerWindow.createPassword1, u"Secret123");
+  enter(registerWindow.createPassword2, u"Secret123");
+  enter(registerWindow.createPassword1, u"Secret456");
+  EXPECT_TRUE(registerWindow.passwordsMatch);
+  EXPECT_TRUE(enabled(registerWindow.buttonRegister));
+  enter(registerWindow.createPassword2, u"Secret12");
+  EXPECT_FALSE(registerWindow.passwordsMatch);
+  EXPECT_FALSE(enabled(registerWindow.buttonRegister));
+}
+
+TEST_F(AccountWindows, RegisterSendsOnceAndTakesTheResult) {
+  enter(registerWindow.createLogin, u"Player");
+  enter(registerWindow.createEmail, u"a@b.c");
+  enter(registerWindow.createPassword1, u"Secret123");
+  enter(registerWindow.createPassword2, u"Secret123");
+  registerWindow.buttonRegister->push();
+  frame();
+  frame();
+  ASSERT_EQ(Sent, std::vector<std::string>{"register Player a@b.c Secret123"});
+  EXPECT_TRUE(registerWindow.pending);
+  EXPECT_FALSE(enabled(registerWindow.buttonRegister));
+
+  registerWindow.onResult(1);  // the login is taken
+  EXPECT_FALSE(registerWindow.pending);
+  EXPECT_FALSE(registerWindow.loginValid);
+  EXPECT_TRUE(hasSkin(registerWindow.createLogin, assetIds::rejectedSkin));
+  EXPECT_FALSE(enabled(registerWindow.buttonRegister));
+  enter(registerWindow.createLogin, u"Player2");
+  EXPECT_TRUE(enabled(registerWindow.buttonRegister));
+
+  registerWindow.pending = true;
+  registerWindow.onResult(4);  // unknown error: try again
+  EXPECT_TRUE(enabled(registerWindow.buttonRegister));
+
+  registerWindow.onResult(3);  // ready: the login window takes the name
+  EXPECT_EQ(Utf8(loginWindow.textlineLogin->text), "Player2");
+  EXPECT_FALSE(registerWindow.createLogin->text.is());
+  EXPECT_EQ(MenuSelects, std::vector<Int>{0});
+  EXPECT_TRUE(loginWindow.window->visible());
+}
+
+TEST_F(AccountWindows, ChangePasswordResults) {
+  enter(changePasswordWindow.login, u"Player");
+  enter(changePasswordWindow.oldPW, u"Secret123");
+  enter(changePasswordWindow.password1, u"Better123");
+  enter(changePasswordWindow.password2, u"Better123");
+  ASSERT_TRUE(enabled(changePasswordWindow.buttonChange));
+  struct Row {
+    Int code;
+    TextLine* rejected;
+    Bool enabled_after;
+  } rows[] = {{8, nullptr, true}, {7, changePasswordWindow.oldPW, false}, {6, changePasswordWindow.login, false}};
+  for (const Row& r : rows) {
+    changePasswordWindow.pending = true;
+    changePasswordWindow.onResult(r.code);
+    EXPECT_FALSE(changePasswordWindow.pending);
+    if (r.rejected) {
+      EXPECT_TRUE(hasSkin(r.rejected, assetIds::rejectedSkin)) << r.code;
+    }
+    EXPECT_EQ(enabled(changePasswordWindow.buttonChange), r.enabled_after) << r.code;
+  }
+  changePasswordWindow.onResult(9);
+  frame();
+  EXPECT_FALSE(changePasswordWindow.login->text.is());
+  EXPECT_FALSE(changePasswordWindow.loginValid);  // the clear ran the check again
+  EXPECT_EQ(MenuSelects, std::vector<Int>{0});
+}
+
+TEST_F(AccountWindows, RecoverCodeRange) {
+  recoverWindow.onResult(11);
+  struct Row {
+    CChar* text;
+    Bool valid;
+  } rows[] = {{u"10000", true}, {u"99999", true}, {u"9999", false}, {u"100000", false}, {u"word", false}};
+  for (const Row& r : rows) {
+    enter(recoverWindow.code, r.text);
+    EXPECT_EQ(recoverWindow.codeValid, r.valid) << Utf8(r.text);
+  }
+}
+
+TEST_F(AccountWindows, RecoverFirstStepOpensAgainAfterAFailure) {
+  EXPECT_FALSE(recoverWindow.code->visible());
+  EXPECT_FALSE(enabled(recoverWindow.recover));
+  enter(recoverWindow.mail, u"me@here.net");
+  ASSERT_TRUE(enabled(recoverWindow.recover));
+
+  struct Row {
+    Int code;
+    Bool recover_enabled;  // the same address may be sent again unless refused
+  } rows[] = {{16, true}, {13, true}, {99, true}, {12, false}};
+  for (const Row& r : rows) {
+    enter(recoverWindow.mail, u"me@here.net");
+    recoverWindow.recover->push();
+    frame();
+    frame();
+    ASSERT_FALSE(enabled(recoverWindow.mail));
+    recoverWindow.onResult(r.code);
+    EXPECT_FALSE(recoverWindow.pending);
+    EXPECT_TRUE(enabled(recoverWindow.mail)) << r.code;
+    EXPECT_EQ(enabled(recoverWindow.recover), r.recover_enabled) << r.code;
+    EXPECT_FALSE(recoverWindow.secondStep());
+  }
+  EXPECT_TRUE(hasSkin(recoverWindow.mail, assetIds::rejectedSkin));
+  enter(recoverWindow.mail, u"other@here.net");
+  EXPECT_TRUE(enabled(recoverWindow.recover));
+}
+
+TEST_F(AccountWindows, RecoverSecondStepAndBack) {
+  enter(recoverWindow.mail, u"me@here.net");
+  recoverWindow.recover->push();
+  frame();
+  frame();
+  EXPECT_EQ(Sent.back(), "code me@here.net");
+  recoverWindow.onResult(11);
+  EXPECT_TRUE(recoverWindow.secondStep());
+  EXPECT_TRUE(recoverWindow.text4->visible());
+  EXPECT_FALSE(enabled(recoverWindow.change));
+  enter(recoverWindow.code, u"12345");
+  enter(recoverWindow.login, u"Player");
+  enter(recoverWindow.pw1, u"Better123");
+  enter(recoverWindow.pw2, u"Better123");
+  ASSERT_TRUE(enabled(recoverWindow.change));
+  recoverWindow.change->push();
+  frame();
+  frame();
+  EXPECT_EQ(Sent.back(), "reset Player 12345 Better123");
+  recoverWindow.onResult(15);
+  EXPECT_TRUE(hasSkin(recoverWindow.code, assetIds::rejectedSkin));
+  EXPECT_FALSE(enabled(recoverWindow.change));
+  enter(recoverWindow.code, u"54321");
+  EXPECT_TRUE(enabled(recoverWindow.change));
+  recoverWindow.onResult(17);
+  frame();
+  EXPECT_FALSE(recoverWindow.secondStep());
+  EXPECT_FALSE(recoverWindow.mail->text.is());
+  EXPECT_FALSE(recoverWindow.change->visible());
+  EXPECT_EQ(MenuSelects, std::vector<Int>{0});
+}
+
+TEST_F(AccountWindows, LoginRefusesBadInputWithoutSending) {
+  loginWindow.open();
+  frame();
+  struct Row {
+    CChar *name, *password;
+    CChar8* sent;
+  } rows[] = {
+      {u"two words", u"Secret123", nullptr},
+      {u"Player", u"secret", nullptr},
+      {u"Player", u"Secret123", "login Player Secret123"},
+  };
+  for (const Row& r : rows) {
+    Sent.clear();
+    loginWindow.textlineLogin->set(r.name, true);
+    loginWindow.textlinePassword->set(r.password, true);
+    loginWindow.onLogin();
+    EXPECT_EQ(Sent.size(), r.sent ? 1u : 0u) << Utf8(r.name);
+    if (r.sent && !Sent.empty()) {
+      EXPECT_EQ(Sent[0], r.sent);
+    }
+  }
+  // Kept in memory for the secret store, never in the settings' text.
+  EXPECT_EQ(Utf8(config.AccountName), "Player");
+  ASSERT_TRUE(config.save());
+  EXPECT_EQ(Utf8(StoredPassword), "Secret123");
+  std::ifstream in("save/configfile", std::ios::binary);
+  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(all.find("Player"), std::string::npos);
+  EXPECT_EQ(all.find("Secret123"), std::string::npos);
+}
+
+TEST_F(AccountWindows, EnterLogsInOnlyFromThePasswordLine) {
+  loginWindow.open();
+  frame();
+  loginWindow.textlineLogin->set(u"Player", true);
+  loginWindow.textlinePassword->set(u"Secret123", true);
+  for (Bool on_password : {false, true}) {
+    Sent.clear();
+    (on_password ? loginWindow.textlinePassword : loginWindow.textlineLogin)->activate();
+    frame();
+    if (loginWindow.passwordFocused()) loginWindow.pressLogin();
+    frame();
+    frame();
+    EXPECT_EQ(Sent.size(), on_password ? 1u : 0u) << on_password;
+  }
+}
+
+TEST_F(AccountWindows, RememberOffForgetsNameAndStoredPassword) {
+  config.AccountName = u"Player";
+  config.AccountPassword = u"Secret123";
+  StoredFor = u"Player";
+  StoredPassword = u"Secret123";
+  loginWindow.open();
+  frame();
+  loginWindow.checkboxRemember->set(false);
+  frame();
+  frame();
+  EXPECT_FALSE(config.SaveCredentials);
+  EXPECT_FALSE(config.AccountName.is());
+  EXPECT_FALSE(config.AccountPassword.is());
+  EXPECT_FALSE(StoredPassword.is());
+}
+
+} // namespace
+} // namespace ZR
+
+namespace ZR {
+namespace {
+
+// The player's way in: the register window shown, its lines clicked and
+// typed into as SDL text, the frame read back against the same frame
+// without the window, the password lines masked.
+TEST_F(AccountWindows, TypedIntoAsThePlayerDoes) {
+  frame();
+  Memc<Color> without = pixels();
+  registerWindow.show();
+  for (Int i = 0; i < 30; i++) frame();
+  struct Row {
+    TextLine* line;
+    CChar8* typed;
+  } rows[] = {{registerWindow.createLogin, "Player"},
+              {registerWindow.createEmail, "me@here.net"},
+              {registerWindow.createPassword1, "Secret123"},
+              {registerWindow.createPassword2, "Secret123"}};
+  for (const Row& r : rows) {
+    clickOn(*r.line);
+    type(r.typed);
+    frame();
+    frame();
+    EXPECT_EQ(Utf8(r.line->text), r.typed);
+  }
+  EXPECT_TRUE(registerWindow.createPassword1->edit.password);
+  EXPECT_EQ(Utf8(registerWindow.createPassword1->shown()), "*********");
+  EXPECT_TRUE(enabled(registerWindow.buttonRegister));
+  EXPECT_GT(differing(pixels(), without), 1000);
+  shot("RegisterWindow");
+  clickOn(*registerWindow.buttonRegister);
+  frame();
+  EXPECT_EQ(Sent, std::vector<std::string>{"register Player me@here.net Secret123"});
+  registerWindow.hideNow();
+}
+
+} // namespace
+} // namespace ZR

@@ -1,0 +1,169 @@
+// The login screen's account windows as GUI object files: a Window
+// "window" each, with its text lines (the password lines written in
+// password mode), buttons and texts under the names the game looks up.
+// Positions are client coordinates (y up from the top-left corner).
+
+#include "core/file.h"
+#include "game/client/asset_ids.h"
+#include "gui/button.h"
+#include "gui/check_box.h"
+#include "gui/gui_image.h"
+#include "gui/progress.h"
+#include "gui/text.h"
+#include "gui/text_line.h"
+#include "gui/window.h"
+#include "tools/content/content.h"
+#include "tools/content/content_windows.h"
+#include "tools/file_bytes.h"
+#include "tools/gui/gui_objs_writer.h"
+
+namespace ZR::ContentTool {
+
+namespace {
+
+Rect At(Flt x, Flt y, Flt w, Flt h) { return Rect(x, y - h, x + w, y); }
+
+// One window's widgets, kept alive until the file is written.
+struct LoginFile {
+  Window window;
+  Memx<TextLine> lines;
+  Memx<Button> buttons;
+  Memx<Text> texts;
+  Memx<CheckBox> boxes;
+  Memc<GuiTool::GuiObjsEntry> entries;
+  Flt y = -0.05f;  // the next row's top
+
+  LoginFile(const Rect& r, CChar* title) {
+    window.create(r, title);
+    add(u"window", window, -1);
+  }
+  void add(const Str& name, const GuiObj& obj, Int parent = 0) {
+    GuiTool::GuiObjsEntry& e = entries.New();
+    e.name = name;
+    e.obj = &obj;
+    e.parent = parent;
+  }
+  // A caption on the left and a text line on the right, one row.
+  void line(CChar* name, CChar* caption, Bool password = false) {
+    Text& t = texts.New();
+    t.create(caption);
+    t.rect(At(0.05f, y, 0.45f, 0.08f));
+    add(Str(name) + u"Caption", t);
+    TextLine& l = lines.New();
+    l.type = GO_TEXTLINE;  // create() would load the reset button's image, which needs the GUI data
+    l._visible = true;
+    l.edit.password = password;
+    l.rect(At(0.55f, y, 0.8f, 0.08f));
+    add(name, l);
+    y -= 0.11f;
+  }
+  void button(CChar* name, CChar* caption, Flt x) {
+    Button& b = buttons.New();
+    b.create(caption);
+    b.rect(At(x, y, 0.4f, 0.1f));
+    add(name, b);
+  }
+  void text(CChar* name, CChar* content) {
+    Text& t = texts.New();
+    t.create(content);
+    t.rect(At(0.05f, y, 1.3f, 0.07f));
+    add(name, t);
+    y -= 0.08f;
+  }
+  Bool save(PakWriter& pak, const UID& id, Str8& error) {
+    File f;
+    f.writeMem();
+    GuiTool::WriteGuiObjs(f, entries);
+    return AddEntry(pak, IdPath(id), FileBytes(f), error);
+  }
+};
+
+Bool AddLogin(PakWriter& pak, Str8& error) {
+  LoginFile file(At(0, 0.2f, 1.4f, 0.55f), u"Login");
+  file.line(u"textlineLogin", u"Name");
+  file.line(u"textlinePassword", u"Password", true);
+  CheckBox& box = file.boxes.New();
+  box.type = GO_CHECKBOX;
+  box._visible = true;
+  box.rect(At(0.55f, file.y, 0.08f, 0.08f));
+  file.add(u"checkboxRemember", box);
+  Text& remember = file.texts.New();
+  remember.create(u"Remember me");
+  remember.rect(At(0.65f, file.y, 0.6f, 0.08f));
+  file.add(u"rememberCaption", remember);
+  file.y -= 0.12f;
+  file.button(u"buttonLogin", u"Login", 0.5f);
+  return file.save(pak, assetIds::loginWindow, error);
+}
+
+Bool AddRegister(PakWriter& pak, Str8& error) {
+  LoginFile file(At(-0.7f, 0.4f, 1.4f, 0.7f), u"Create account");
+  file.line(u"createLogin", u"Login");
+  file.line(u"createEmail", u"E-mail");
+  file.line(u"createPassword1", u"Password", true);
+  file.line(u"createPassword2", u"Repeat password", true);
+  file.button(u"buttonClear", u"Clear", 0.1f);
+  file.button(u"buttonRegister", u"Register", 0.8f);
+  return file.save(pak, assetIds::registerWindow, error);
+}
+
+Bool AddChangePassword(PakWriter& pak, Str8& error) {
+  LoginFile file(At(-0.7f, 0.4f, 1.4f, 0.7f), u"Change password");
+  file.line(u"login", u"Login");
+  file.line(u"oldPW", u"Current password", true);
+  file.line(u"password1", u"New password", true);
+  file.line(u"password2", u"Repeat password", true);
+  file.button(u"buttonChange", u"Change", 0.5f);
+  return file.save(pak, assetIds::changePasswordWindow, error);
+}
+
+Bool AddRecover(PakWriter& pak, Str8& error) {
+  LoginFile file(At(-0.7f, 0.6f, 1.4f, 1.25f), u"Recover password");
+  file.line(u"mail", u"E-mail");
+  file.button(u"recover", u"Send code", 0.5f);
+  file.y -= 0.13f;
+  file.text(u"text1", u"A security code was sent to your e-mail.");
+  file.text(u"text2", u"Enter it with your login");
+  file.text(u"text3", u"and a new password");
+  file.text(u"text4", u"(8 to 16 characters, a digit and a capital).");
+  file.line(u"code", u"Security code");
+  file.line(u"login", u"Login");
+  file.line(u"pw1", u"New password", true);
+  file.line(u"pw2", u"Repeat password", true);
+  file.button(u"change", u"Change", 0.5f);
+  return file.save(pak, assetIds::recoverWindow, error);
+}
+
+// The loading window: the text and bar above the image, the tip below.
+Bool AddLoading(PakWriter& pak, Str8& error) {
+  LoginFile file(At(-1.0f, 0.7f, 2.0f, 1.4f), u"");
+  file.window.barVisible(false);
+  Text& text = file.texts.New();
+  text.create(u"Loading at 0%");
+  text.rect(At(0.1f, -0.05f, 1.8f, 0.1f));
+  file.add(u"loadingText", text);
+  Progress bar;
+  bar.type = GO_PROGRESS;
+  bar._visible = true;
+  bar.rect(At(0.1f, -0.18f, 1.8f, 0.08f));
+  file.add(u"Progress", bar);
+  GuiImage image;
+  image.create();
+  image.rect(At(0.5f, -0.32f, 1.0f, 0.75f));
+  file.add(u"image", image);
+  Text& tip = file.texts.New();
+  tip.create(u"");
+  tip.rect(At(0.1f, -1.15f, 1.8f, 0.15f));
+  tip.autoLine = AutoLine::Words;
+  file.add(u"tip", tip);
+  return file.save(pak, assetIds::loadingWindow, error);
+}
+
+} // namespace
+
+Bool AddLoginContent(PakWriter& pak, Str8& error) {
+  return AddLogin(pak, error) && AddRegister(pak, error) && AddChangePassword(pak, error) && AddRecover(pak, error) &&
+         AddLoading(pak, error);
+}
+
+} // namespace ZR::ContentTool

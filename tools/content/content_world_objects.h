@@ -1,0 +1,27 @@
+#pragma once
+// The world's own objects in the generated world: the assets their classes
+// name (meshes with their skeleton points, materials, pictures, sounds,
+// particle templates) and one of every class placed on the plaza's north
+// side, so that a player entering the world meets boards, lamps of every
+// kind, lights that pulse and flicker, music players, a portal, spiral
+// forms, a static object with its lights, a flake, a boulder, a world sound
+// and the ambient effects' templates and sound.
+
+#include "core/str.h"
+#include "world/game/area.h"
+
+namespace ZR {
+class PakWriter;
+}
+
+namespace ZR::ContentTool {
+
+class StagedAssets;
+
+// The assets, into the archive; the templates the areas' records name are
+// staged as well, so the areas can be saved.
+Bool AddWorldObjectAssets(PakWriter& pak, StagedAssets& staged, Str8& error);
+// The records of the objects standing in area (ax, az), appended to objects.
+void PlaceWorldObjects(Int ax, Int az, Game::Area::Data& data);
+
+} // namespace ZR::ContentTool
