@@ -45,6 +45,12 @@ inline const UID blockMaterial{0xA621F5F0, 0x452FD5FC, 0x82ADB9B0, 0xE04A3B3A}; 
 // the knob's four images and the graph's point marker.
 inline const UID popupWindow{0xAD3C5047, 0x96F45747, 0x373FA791, 0x9F701512};
 inline const UID itemInfoWindow{0xC9B06C4D, 0x01D8D114, 0x85BEDE6B, 0xDEAA229A};
+inline const UID chatWindow{0xE127C865, 0x4962445E, 0x7EB8E482, 0xA9442874};
+inline const UID groupNameWindow{0x69F96B6B, 0x4955FAEB, 0x336355A0, 0xE68063C1};
+inline const UID invitationWindow{0x7568B9ED, 0x46DBCF23, 0x85697C9A, 0xB6BD548A};
+inline const UID groupNamePendingSkin{0x851531EE, 0x446A3160, 0xAC5166A2, 0x37ABF7C4};
+inline const UID groupNameRejectedSkin{0xE1CE9E14, 0x4E4A6BEF, 0x049A2E8A, 0x8A8BE97E};
+inline const UID groupNameAcceptedSkin{0x487496FC, 0x4DB27331, 0xEDC202B8, 0x64D34393};
 inline const UID menuButtonFont{0x9A025070, 0x84E4FEA2, 0xB7725CFE, 0x56BA227E};
 inline const UID noticeFont{0x3BA6B3C6, 0x649526ED, 0x7FD7762A, 0x821AAD54};
 inline const UID knobBackground{0x57F1C7C9, 0xFD37A582, 0x99CF5905, 0xB2F40452};

@@ -18,6 +18,7 @@
 
 #include "core/str.h"
 #include "core/uid.h"
+#include "math/color.h"
 #include "math/vec.h"
 
 namespace ZR {
@@ -92,6 +93,7 @@ struct GameWindowsHook {
   ZR::UInt (*chatGroup)() = nullptr;  // null: 0
   void (*setChatChannel)(ZR::UInt group, const ZR::Str& prefix) = nullptr;
   void (*groupNameChecked)(const ZR::Str& name, ZR::Bool free) = nullptr;
+  void (*groupNameShow)() = nullptr;  // the group-name window opened (the channel menu's "create group...")
   // The dome manager (its unused-domes text, whether it shows a record, a
   // refresh of the shown one, its own and liked lists rebuilt) and the dome
   // info window (updated for a dome; the record when there is one).
@@ -250,6 +252,14 @@ struct GameAvatarsHook {
   void (*peerJoin)(const ZR::SockAddr& address, ZR::File& message) = nullptr;
   void (*peerLeave)(const ZR::SockAddr& address) = nullptr;
   void (*appearance)(ZR::UInt player, const ZR::Byte look[5]) = nullptr;
+  // What the chat asks of the local player; each answers false, doing
+  // nothing, while there is none: its name and colour, an emote by number
+  // (the animation and the word to the server and peers), flying toggled,
+  // dancing started (told to the server and peers).
+  ZR::Bool (*chatIdentity)(ZR::Str& name, ZR::Color& colour) = nullptr;
+  ZR::Bool (*emote)(ZR::Int number) = nullptr;
+  ZR::Bool (*toggleFlying)() = nullptr;
+  ZR::Bool (*startDancing)() = nullptr;
 };
 extern GameAvatarsHook GameAvatars;
 

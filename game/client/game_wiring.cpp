@@ -241,6 +241,29 @@ void FillAvatars() {
     avatar::player* p = avatar::localPlayer();
     if (p && avatar::avatarPets.removeAll) avatar::avatarPets.removeAll(*p);
   };
+  // What the chat asks of the local player.
+  GameAvatars.chatIdentity = [](Str& name, Color& colour) {
+    avatar::player* p = avatar::localPlayer();
+    if (!p) return false;
+    name = netClient.character.name;
+    colour = Color(p->colour);
+    return true;
+  };
+  GameAvatars.emote = [](Int number) {
+    avatar::player* p = avatar::localPlayer();
+    if (p) p->emote(number);
+    return p != nullptr;
+  };
+  GameAvatars.toggleFlying = [] {
+    avatar::player* p = avatar::localPlayer();
+    if (p) p->toggleFly();
+    return p != nullptr;
+  };
+  GameAvatars.startDancing = [] {
+    avatar::player* p = avatar::localPlayer();
+    if (p) p->setDancing(true);
+    return p != nullptr;
+  };
   gameCamera.hooks.player = CameraPlayer;
   gameCamera.hooks.setPitch = [](Flt pitch) {
     if (avatar::player* p = avatar::localPlayer()) p->pitch = pitch;

@@ -191,6 +191,81 @@ void domeRecord::copyFrom(const domeRecord& o) {
 /******************************************************************************/
 // chatMessage
 
+namespace {
+Str Cut(const Str& text) {
+  Str s = text;
+  if (s.length() > chatMessage::MaxText) s.clip(chatMessage::MaxText);
+  return s;
+}
+
+void Hex(Str& s, Byte b) {
+  static constexpr CChar8 digits[] = "0123456789ABCDEF";
+  s += Char(digits[b >> 4]);
+  s += Char(digits[b & 15]);
+}
+} // namespace
+
+chatMessage& chatMessage::setArea(const Str& t, const Str& s, const Color& c) {
+  type = Local;
+  text = Cut(t);
+  sender = s;
+  colour = c;
+  return *this;
+}
+
+chatMessage& chatMessage::setWorld(const Str& t, const Str& s, const Color& c) {
+  setArea(t, s, c);
+  type = Global;
+  return *this;
+}
+
+chatMessage& chatMessage::setGroup(const Str& t, const Str& s, const Color& c, UInt g) {
+  setArea(t, s, c);
+  type = Group;
+  group = g;
+  return *this;
+}
+
+chatMessage& chatMessage::setWhisper(const Str& t, const Str& s, const Color& c, const Str& r) {
+  setArea(t, s, c);
+  type = Whisper;
+  recipient = r;
+  return *this;
+}
+
+chatMessage& chatMessage::setSystem(const Str& t) {
+  type = System;
+  text = Cut(t);
+  return *this;
+}
+
+chatMessage& chatMessage::setError(const Str& t) {
+  type = Error;
+  text = t;
+  return *this;
+}
+
+Str chatMessage::displayText() const {
+  Str h;
+  Hex(h, colour.r);
+  Hex(h, colour.g);
+  Hex(h, colour.b);
+  Hex(h, colour.a);
+  Str s;
+  switch (type) {
+    case Local: s += u"[color="; s += h; s += u"](area) "; s += sender; s += u": [/color][color=2B242A]"; break;
+    case Global: s += u"[color="; s += h; s += u"](world) "; s += sender; s += u": [/color][color=522724]"; break;
+    case Group: s += u"[color="; s += h; s += u"]"; s += sender; s += u" [/color][color=0071BC]"; break;
+    case Whisper: s += u"[color="; s += h; s += u"]"; s += sender; s += u" wispers: [/color][color=0092F2]"; break;
+    case System: s += u"[color=882724]"; break;
+    case Error: s += u"[color=D12724]"; break;
+    default: return s;
+  }
+  s += text;
+  s += u"[/color]";
+  return s;
+}
+
 void chatMessage::read(File& f) {
   type = f.getByte();
   if (type == Group) f.get(group);

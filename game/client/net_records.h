@@ -153,7 +153,24 @@ struct chatMessage {
   ZR::Color colour{0, 0, 0, 255};
   ZR::Str text;
 
+  static constexpr ZR::Int MaxText = 1024;  // the setters cut text to this many characters (not setError)
+
   static ZR::Bool HasSender(ZR::Int type) { return type != System && type != Error; }
+
+  // Each setter replaces the fields it names and keeps the others.
+  chatMessage& setArea(const ZR::Str& text, const ZR::Str& sender, const ZR::Color& colour);
+  chatMessage& setWorld(const ZR::Str& text, const ZR::Str& sender, const ZR::Color& colour);
+  chatMessage& setGroup(const ZR::Str& text, const ZR::Str& sender, const ZR::Color& colour, ZR::UInt group);
+  chatMessage& setWhisper(const ZR::Str& text, const ZR::Str& sender, const ZR::Color& colour,
+                          const ZR::Str& recipient);
+  chatMessage& setSystem(const ZR::Str& text);
+  chatMessage& setError(const ZR::Str& text);  // kept whole
+
+  // The line with colour tags around the sender part and the text, fields
+  // pasted in as they stand (empty for an unknown type). Tags inside the
+  // fields act when this is parsed: what the chat shows is built from the
+  // fields instead (gui::chatLineText).
+  ZR::Str displayText() const;
 
   void read(ZR::File& f);
   void write(ZR::File& f) const;

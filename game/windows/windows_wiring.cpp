@@ -1,6 +1,9 @@
 #include "game/windows/windows_wiring.h"
 
 #include "game/client/game_hooks.h"
+#include "game/client/net_records.h"
+#include "game/windows/chat_window.h"
+#include "game/windows/group_windows.h"
 #include "game/client/net_client.h"
 #include "game/client/net_messages.h"
 #include "game/windows/account_windows.h"
@@ -76,6 +79,9 @@ void WireGameWindows() {
     gui::popups::warning.create();
     gui::notice.create();
     gui::itemInfoWindow.create();
+    gui::chatWindow.create();
+    gui::groupNameWindow.create();
+    gui::invitationWindow.create();
     gui::loginWindow.create();
     gui::registerWindow.create();
     gui::changePasswordWindow.create();
@@ -83,6 +89,9 @@ void WireGameWindows() {
     gui::loadingWindow.create();
   };
   GameWindows.deleteAll = [] {
+    gui::invitationWindow.del();
+    gui::groupNameWindow.del();
+    gui::chatWindow.del();
     gui::itemInfoWindow.release();
     gui::loginWindow.release();
     gui::registerWindow.release();
@@ -100,6 +109,15 @@ void WireGameWindows() {
   GameWindows.menuShown = [] { return gui::gameMenuVisible(); };
   GameWindows.closeTopPopup = CloseTopPopup;
   GameWindows.closeTopWindow = [] { return gui::windowStack::closeTop(); };
+  GameWindows.chatLine = [](const chatMessage& line) { gui::chatWindow.addMessage(line); };
+  GameWindows.rebuildChannelMenu = [] { gui::chatWindow.rebuildChannelMenu(); };
+  GameWindows.chatGroup = [] { return gui::chatWindow.groupChannelSelected() ? UInt(gui::chatWindow.channel()) : 0u; };
+  GameWindows.setChatChannel = [](UInt group, const Str& prefix) { gui::chatWindow.setChannel(Int(group), prefix); };
+  GameWindows.chatInputLine = []() -> TextLine* { return gui::chatWindow.isVisible() ? gui::chatWindow.message : nullptr; };
+  GameWindows.chatSend = [] { gui::chatWindow.send(); };
+  GameWindows.groupNameChecked = [](const Str& name, Bool free) { gui::groupNameWindow.onNameChecked(name, free); };
+  GameWindows.groupNameShow = [] { gui::groupNameWindow.show(); };
+  GameWindows.groupNameTyping = [] { return gui::groupNameWindow.typing(); };
   GameWindows.loadingShow = [] { gui::loadingWindow.open(); };
   GameWindows.loadingProgress = [](Int percent) { gui::loadingWindow.setProgress(percent); };
   GameWindows.loadingHideNow = [] { gui::loadingWindow.hideNow(); };

@@ -741,6 +741,10 @@ TEST_F(Handlers, TheGamesWiringInstallsTheHandlersAndCreatesSafely) {
   // The NPC messages reach the world's NPCs, the peers' the avatars.
   EXPECT_TRUE(GameItems.npcMessage && GameItems.npcAddQuest && GameItems.npcRemoveQuest);
   EXPECT_TRUE(GameAvatars.peerJoin && GameAvatars.peerLeave && GameAvatars.appearance);
+  // The chat's questions of the local player answer false while there is none.
+  ASSERT_TRUE(GameAvatars.chatIdentity && GameAvatars.emote && GameAvatars.toggleFlying && GameAvatars.startDancing);
+  EXPECT_FALSE(GameAvatars.emote(2));
+  EXPECT_FALSE(GameAvatars.startDancing());
   ASSERT_TRUE(GameItems.createObject);
   Object t;
   Matrix m;

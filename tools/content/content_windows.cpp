@@ -19,6 +19,7 @@
 #include "gui/region.h"
 #include "gui/slider.h"
 #include "gui/text.h"
+#include "gui/text_line.h"
 #include "gui/window.h"
 #include "tools/content/content.h"
 #include "tools/font/font_writer.h"
@@ -134,6 +135,62 @@ Bool AddItemInfoFile(PakWriter& pak, Str8& error) {
   return file.save(pak, assetIds::itemInfoWindow, error);
 }
 
+// The chat window: the scrolling region of chat lines above the message
+// field, the channel button at the field's left.
+Bool AddChatFile(PakWriter& pak, Str8& error) {
+  Window window;
+  window.create(At(0, 0, 1.3f, 0.62f), u"Chat");
+  Region region;
+  region.create();
+  region.rect(At(0.02f, -0.02f, 1.26f, 0.42f));
+  TextLine message;  // created by hand: its create looks for the skin's images
+  message.type = GO_TEXTLINE;
+  message._visible = true;
+  message.rect(At(0.24f, -0.46f, 1.04f, 0.08f));
+  Button channel;
+  MakeButton(channel, u"Channel", At(0.02f, -0.46f, 0.2f, 0.08f));
+  GuiFile file;
+  Int w = file.add(u"window", window);
+  file.add(u"chatRegion", region, w);
+  file.add(u"message", message, w);
+  file.add(u"channelButton", channel, w);
+  return file.save(pak, assetIds::chatWindow, error);
+}
+
+// The group-name window: the name field and the create button.
+Bool AddGroupNameFile(PakWriter& pak, Str8& error) {
+  Window window;
+  window.create(At(-0.4f, 0.2f, 0.8f, 0.4f), u"New group");
+  TextLine input;  // created by hand: its create looks for the skin's images
+  input.type = GO_TEXTLINE;
+  input._visible = true;
+  input.rect(At(0.05f, -0.05f, 0.7f, 0.08f));
+  Button button;
+  MakeButton(button, u"Create", At(0.25f, -0.18f, 0.3f, 0.1f));
+  GuiFile file;
+  Int w = file.add(u"window", window);
+  file.add(u"input", input, w);
+  file.add(u"button", button, w);
+  return file.save(pak, assetIds::groupNameWindow, error);
+}
+
+// The invitation window: the invitation's text above decline and accept.
+Bool AddInvitationFile(PakWriter& pak, Str8& error) {
+  Window window;
+  window.create(At(-0.5f, 0.25f, 1.0f, 0.45f), u"Invitation");
+  Text text;
+  MakeText(text, u"", At(0.05f, -0.05f, 0.9f, 0.14f)).autoLine = AutoLine::Words;
+  Button decline, accept;
+  MakeButton(decline, u"Decline", At(0.1f, -0.22f, 0.35f, 0.1f));
+  MakeButton(accept, u"Accept", At(0.55f, -0.22f, 0.35f, 0.1f));
+  GuiFile file;
+  Int w = file.add(u"window", window);
+  file.add(u"text", text, w);
+  file.add(u"decline", decline, w);
+  file.add(u"accept", accept, w);
+  return file.save(pak, assetIds::invitationWindow, error);
+}
+
 // The demo windows: the first with a knob (a Slider its owner turns into
 // one), a graph (a GuiCustom its owner's set builds as one) and a close
 // button; the other two a close button each.
@@ -210,6 +267,7 @@ Picture Disc(Int size, const Color& c, Flt from = 0, const Color& core = Color(0
 Bool AddWindowContent(PakWriter& pak, Str8& error) {
   Picture knob_face = Disc(64, Color(120, 126, 140, 255), 27, Color(45, 48, 56, 255));  // a light rim round a dark face
   return AddPopupFile(pak, error) && AddItemInfoFile(pak, error) && AddDemoWindows(pak, error) &&
+         AddChatFile(pak, error) && AddGroupNameFile(pak, error) && AddInvitationFile(pak, error) &&
          AddFont(pak, assetIds::menuButtonFont, error) && AddFont(pak, assetIds::noticeFont, error) &&
          AddPicture(pak, assetIds::knobBackground, knob_face, error) &&
          AddPicture(pak, assetIds::knobPointer, Disc(16, Color(250, 250, 250, 255)), error) &&

@@ -1,0 +1,171 @@
+#include "game/windows/chat_messages.h"
+
+#include "graphics/display.h"
+#include "gui/region.h"
+
+using namespace ZR;
+
+namespace gui {
+
+const UID chatMessages::StyleID(0x0C6EE3BE, 0x45FC7F85, 0x892206A5, 0xFB23950C);
+
+/******************************************************************************/
+// The safe line
+
+namespace {
+// Appends a field as plain characters: control characters become spaces,
+// at most the record's limit of them.
+void AppendField(Str& out, const Str& field) {
+  Int n = Min(field.length(), chatMessage::MaxText);
+  for (Int i = 0; i < n; i++) {
+    Char c = field[i];
+    out += (c < 32 || c == 127) ? Char(' ') : c;
+  }
+}
+
+void ColourFrom(Memc<TextCodeSpan>& spans, Int pos, const Color& colour) {
+  TextCodeSpan& s = spans.New();
+  s.shadowMode = TextCodeMode::Default;
+  s.colorMode = TextCodeMode::Set;
+  s.noCodeMode = TextCodeMode::Default;
+  s.shadow = 255;
+  s.color = colour;
+  s.pos = pos;
+}
+
+Color Rgb(UInt rgb) { return Color(Byte(rgb >> 16), Byte(rgb >> 8), Byte(rgb), 255); }
+} // namespace
+
+void chatLineText(const chatMessage& m, CodedText& out) {
+  out.text.clear();
+  out.codes.clear();
+  UInt text_colour;
+  switch (m.type) {
+    case chatMessage::Local: text_colour = 0x2B242A; break;
+    case chatMessage::Global: text_colour = 0x522724; break;
+    case chatMessage::Group: text_colour = 0x0071BC; break;
+    case chatMessage::Whisper: text_colour = 0x0092F2; break;
+    case chatMessage::System: text_colour = 0x882724; break;
+    case chatMessage::Error: text_colour = 0xD12724; break;
+    default: return;
+  }
+  if (chatMessage::HasSender(m.type)) {
+    ColourFrom(out.codes, 0, m.colour);
+    if (m.type == chatMessage::Local) out.text += u"(area) ";
+    if (m.type == chatMessage::Global) out.text += u"(world) ";
+    AppendField(out.text, m.sender);
+    out.text += m.type == chatMessage::Whisper ? u" wispers: " : m.type == chatMessage::Group ? u" " : u": ";
+  }
+  ColourFrom(out.codes, out.text.length(), Rgb(text_colour));
+  AppendField(out.text, m.text);
+  TextCodeSpan& end = out.codes.New();
+  end = out.codes[out.codes.elms() - 2];
+  end.colorMode = TextCodeMode::Default;
+  end.color = Color(255, 255, 255, 255);
+  end.pos = out.text.length();
+}
+
+/******************************************************************************/
+// The list
+
+chatMessages::~chatMessages() {}
+
+chatMessages& chatMessages::create() {
+  GuiCustom::create();
+  margin = 0.01f;
+  hold = false;
+  style = TextStyles.get(StyleID, nullptr, false);
+  fallback.reset(true);
+  return *this;
+}
+
+chatMessages& chatMessages::add(const chatMessage& message) {
+  chatLineText(message, lines.New().text);
+  layout();
+  return *this;
+}
+
+chatMessages& chatMessages::add(const Str& tagged) {
+  lines.New().text.set(tagged);
+  layout();
+  return *this;
+}
+
+Flt chatMessages::width() const {
+  if (!GuiIs(parent, GO_REGION)) return 0;
+  const Region& r = static_cast<const Region&>(*parent);
+  return r.clientRect.w() - margin;
+}
+
+void chatMessages::layout() {
+  Flt w = width();
+  if (w != laidWidth) {
+    laidWidth = w;
+    laidLines = 0;
+  }
+  Flt sum = laidLines ? lines[laidLines - 1].bottom : 0;
+  const TextStyle& s = measure();
+  for (Int i = laidLines; i < lines.elms(); i++) {
+    chatLine& l = lines[i];
+    Int n = Max(1, s.textLines(l.text.text(), w, AutoLine::Words));
+    l.height = n * LineHeight;
+    l.top = sum;
+    sum += l.height;
+    l.bottom = sum;
+  }
+  laidLines = lines.elms();
+  if (!GuiIs(parent, GO_REGION)) return;
+  Region& r = static_cast<Region&>(*parent);
+  Vec2 size(0, sum);
+  r.setExtents(&size);
+  if (!hold) {
+    SlideBar& bar = r.slideBars[1];
+    bar.offset(bar.maxOffset());
+  }
+}
+
+void chatMessages::barMoved() {
+  if (!GuiIs(parent, GO_REGION)) return;
+  const SlideBar& bar = static_cast<Region&>(*parent).slideBars[1];
+  // Content that fits has nowhere to scroll: nothing to hold.
+  hold = bar.maxOffset() > 0 && bar.fraction() != 1.0f;
+}
+
+void chatMessages::visibleRange(Flt o, Flt v, Int& first, Int& end) const {
+  Int n = lines.elms();
+  const chatLine* l = lines.data();
+  // first line whose bottom is not above the view's top
+  Int lo = 0, hi = n;
+  while (lo < hi) {
+    Int mid = (lo + hi) >> 1;
+    if (l[mid].bottom < o) lo = mid + 1; else hi = mid;
+  }
+  first = lo;
+  // first line whose top is not above the view's bottom
+  hi = n;
+  Flt limit = o + v;
+  while (lo < hi) {
+    Int mid = (lo + hi) >> 1;
+    if (l[mid].top < limit) lo = mid + 1; else hi = mid;
+  }
+  end = lo;
+}
+
+void chatMessages::draw(const GuiParentContext& ctx) {
+  drawnLines = 0;
+  if (!_visible || !ctx.visible || !GuiIs(parent, GO_REGION)) return;
+  const Region& r = static_cast<const Region&>(*parent);
+  Display.clip(&ctx.clip);
+  Int first, end;
+  visibleRange(r.slideBars[1].offset(), r.clientRect.h(), first, end);
+  const TextStyle& s = measure();
+  Flt w = r.clientRect.w();
+  for (Int i = first; i < end; i++) {
+    const chatLine& l = lines[i];
+    Rect rect(ctx.offset.x + margin, ctx.offset.y - l.top - l.height, ctx.offset.x + w, ctx.offset.y - l.top);
+    l.text.draw(s, rect, AutoLine::Words);
+    drawnLines++;
+  }
+}
+
+} // namespace gui
