@@ -8,6 +8,8 @@
 
 #include <cmath>
 
+#include "core/global_kept.h"
+#include "core/global_order.h"
 #include "core/log.h"
 #include "core/time.h"
 #include "game/client/asset_ids.h"
@@ -200,7 +202,8 @@ void peer::drawName(Flt d) {
 /******************************************************************************/
 // The peers
 
-Map<SockAddr, peer>& avatarPeers = *new Map<SockAddr, peer>(Compare);
+static GlobalKept<Map<SockAddr, peer>> AvatarPeers ZR_GLOBAL(Avatars)(Map<SockAddr, peer>::Compare(Compare));
+Map<SockAddr, peer>& avatarPeers = AvatarPeers.object;
 
 // A second introduction of the same address starts the peer afresh.
 peer* peerJoin(const SockAddr& net_address, File& introduction, const Byte session_key[32]) {

@@ -7,6 +7,8 @@
 #include "game/client/avatar_player.h"
 
 #include "core/file.h"
+#include "core/global_kept.h"
+#include "core/global_order.h"
 #include "core/time.h"
 #include "game/client/asset_ids.h"
 #include "game/client/demo_walk.h"
@@ -38,7 +40,8 @@ Flt DistXZ(const Vec& a, const Vec& b) { return Dist(Vec2(a.x, a.z), Vec2(b.x, b
 } // namespace
 
 playerLinkHook playerLink{SendThroughPeers};
-Game::ObjMapOf<player>& players = *new Game::ObjMapOf<player>;
+static GlobalKept<Game::ObjMapOf<player>> Players ZR_GLOBAL(Avatars);
+Game::ObjMapOf<player>& players = Players.object;
 
 player* localPlayer() { return players.map.elms() ? &players.map[0] : nullptr; }
 
@@ -190,7 +193,8 @@ void player::releaseGrab() {
 // Demo route
 
 namespace {
-Memc<Vec> DemoRoutePoints;
+Memc<Vec> DemoRoutePoints ZR_GLOBAL(Avatars);
+ZR_GLOBAL_MARK(Avatars);
 }
 
 void loadDemoRoute() {

@@ -1,11 +1,13 @@
 #include "game/client/chat_groups.h"
 
+#include "core/global_order.h"
 #include "game/client/game_hooks.h"
 #include "game/client/net_records.h"
 
 using namespace ZR;
 
-Memx<chatGroup> chatGroups;
+Memx<chatGroup> chatGroups ZR_GLOBAL(ChatGroups);
+ZR_GLOBAL_MARK(ChatGroups);
 
 void chatByServer(File& m) {
   chatMessage line;

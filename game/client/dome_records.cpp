@@ -5,11 +5,12 @@
 
 #include "game/client/dome_records.h"
 
+#include "core/global_order.h"
 #include "game/client/asset_ids.h"
 #include "game/client/game_hooks.h"
 #include "game/client/net_client.h"
-#include "game/client/net_ids.h"
 #include "game/client/net_handlers.h"
+#include "game/client/net_ids.h"
 #include "game/client/net_messages.h"
 #include "game/client/net_senders.h"
 #include "game/client/zone_manager.h"
@@ -17,7 +18,8 @@
 
 using namespace ZR;
 
-Memc<domeRecord> domeRecords;
+Memc<domeRecord> domeRecords ZR_GLOBAL(DomeRecords);
+ZR_GLOBAL_MARK(DomeRecords);
 Bool domeCreatePending = false;
 Vec pendingDomePosition{0, 0, 0};
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <climits>
 
+#include "core/global_kept.h"
+#include "core/global_order.h"
 #include "core/mem_l.h"
 #include "math/random.h"
 #include "math/scalar.h"
@@ -15,11 +17,16 @@ namespace MOD = Brel::DSP::MODULES;
 
 // Never destroyed: the world's item maps are globals too, and a ball or DSP
 // object that goes at the program's end still takes its links out of these.
-Memx<dspEffect>& dspEffects::links = *new Memx<dspEffect>(32);
-Memc<dspEffect*>& dspEffects::order = *new Memc<dspEffect*>;
+static GlobalKept<Memx<dspEffect>> Links ZR_GLOBAL(DspEffects)(32);
+static GlobalKept<Memc<dspEffect*>> Order ZR_GLOBAL(DspEffects);
+static GlobalKept<Memc<dspBall*>> Balls ZR_GLOBAL(DspEffects);
+static GlobalKept<Memc<dspSource*>> Sources ZR_GLOBAL(DspEffects);
+ZR_GLOBAL_MARK(DspEffects);
+Memx<dspEffect>& dspEffects::links = Links.object;
+Memc<dspEffect*>& dspEffects::order = Order.object;
 Bool dspEffects::needsSort = false;
-Memc<dspBall*>& dspEffects::balls = *new Memc<dspBall*>;
-Memc<dspSource*>& dspEffects::sources = *new Memc<dspSource*>;
+Memc<dspBall*>& dspEffects::balls = Balls.object;
+Memc<dspSource*>& dspEffects::sources = Sources.object;
 
 /******************************************************************************/
 // Module pools: one list per module class, whose elements never move (the

@@ -1,5 +1,6 @@
 #include "game/items/dsp_world_object.h"
 
+#include "core/global_order.h"
 #include "core/time.h"
 #include "game/items/catalogue.h"
 #include "math/frustum.h"
@@ -8,7 +9,7 @@
 
 using namespace ZR;
 
-ZR::Game::ObjMapOf<dspWorldObject> dspWorldObjects;
+ZR::Game::ObjMapOf<dspWorldObject> dspWorldObjects ZR_GLOBAL(SoundItems);
 
 namespace {
 Flt Clamp01(Flt v) { return v >= 0 ? Min(v, 1.0f) : 0.0f; }  // NaN to 0

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/global_order.h"
 #include "core/time.h"
 #include "game/items/catalogue.h"
 #include "game/items/sound_start.h"
@@ -12,7 +13,8 @@
 
 using namespace ZR;
 
-ZR::Game::ObjMapOf<object::soundBall> soundBalls;
+ZR::Game::ObjMapOf<object::soundBall> soundBalls ZR_GLOBAL(SoundItems);
+ZR_GLOBAL_MARK(SoundItems);
 
 namespace object {
 

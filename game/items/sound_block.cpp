@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/global_order.h"
 #include "core/log.h"
 #include "core/time.h"
 #include "game/client/asset_ids.h"
@@ -11,7 +12,7 @@
 
 using namespace ZR;
 
-ZR::Game::ObjMapOf<object::soundBlock> soundBlocks;
+ZR::Game::ObjMapOf<object::soundBlock> soundBlocks ZR_GLOBAL(SoundItems);
 
 Flt snapAngle(Flt angle, Flt step) {
   Dbl d = std::round(Dbl(angle) * 57.29577951308232 / step);  // halves away from zero

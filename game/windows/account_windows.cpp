@@ -3,6 +3,7 @@
 #include <initializer_list>
 
 #include "core/char.h"
+#include "core/global_order.h"
 #include "core/text_number.h"
 #include "core/util.h"
 #include "game/client/asset_ids.h"
@@ -16,10 +17,11 @@ using namespace ZR;
 namespace gui {
 
 accountHooks AccountHooks;
-loginWindowClass loginWindow;
-registerWindowClass registerWindow;
-changePasswordWindowClass changePasswordWindow;
-recoverWindowClass recoverWindow;
+loginWindowClass loginWindow ZR_GLOBAL(AccountWindows);
+registerWindowClass registerWindow ZR_GLOBAL(AccountWindows);
+changePasswordWindowClass changePasswordWindow ZR_GLOBAL(AccountWindows);
+recoverWindowClass recoverWindow ZR_GLOBAL(AccountWindows);
+ZR_GLOBAL_MARK(AccountWindows);
 
 namespace {
 
@@ -60,7 +62,6 @@ template <typename T> T* find(gameWindow& w, CChar* name, Int type) { return w.o
 void onChange(TextLine* line, void (*f)(Ptr)) {
   if (line) line->func(f);
 }
-
 
 /******************************************************************************/
 // The field checks and buttons, attached once each window is loaded. A

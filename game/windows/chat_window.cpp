@@ -1,6 +1,7 @@
 #include "game/windows/chat_window.h"
 
 #include "app/mouse.h"
+#include "core/global_order.h"
 #include "core/node.h"
 #include "game/client/asset_ids.h"
 #include "game/client/game_hooks.h"
@@ -14,7 +15,7 @@ using namespace ZR;
 
 namespace gui {
 
-chatWindowClass chatWindow;
+chatWindowClass chatWindow ZR_GLOBAL(ChatWindow);
 
 namespace {
 // The local player's name and colour; empty and black while there is none.
@@ -202,7 +203,8 @@ void chatWindowClass::sendToChannel(const Str& text) {
 /******************************************************************************/
 // Commands
 
-chatCommandsClass chatCommands;
+chatCommandsClass chatCommands ZR_GLOBAL(ChatWindow);
+ZR_GLOBAL_MARK(ChatWindow);
 
 namespace {
 void Error(const Str& text) { gui::chatWindow.addMessage(chatMessage().setError(text)); }

@@ -1,5 +1,6 @@
 #include "game/windows/group_windows.h"
 
+#include "core/global_order.h"
 #include "core/util.h"
 #include "game/client/asset_ids.h"
 #include "game/client/net_senders.h"
@@ -10,8 +11,9 @@ using namespace ZR;
 
 namespace gui {
 
-groupNameWindowClass groupNameWindow;
-invitationWindowClass invitationWindow;
+groupNameWindowClass groupNameWindow ZR_GLOBAL(GroupWindows);
+invitationWindowClass invitationWindow ZR_GLOBAL(GroupWindows);
+ZR_GLOBAL_MARK(GroupWindows);
 
 /******************************************************************************/
 // The group-name window

@@ -1,5 +1,6 @@
 #include "game/windows/loading_window.h"
 
+#include "core/global_order.h"
 #include "game/client/asset_ids.h"
 #include "math/random.h"
 
@@ -7,7 +8,8 @@ using namespace ZR;
 
 namespace gui {
 
-loadingWindowClass loadingWindow;
+loadingWindowClass loadingWindow ZR_GLOBAL(LoadingWindow);
+ZR_GLOBAL_MARK(LoadingWindow);
 
 // Content: shown as written, in this order; a tip is picked by its index.
 static CChar* const Tips[] = {

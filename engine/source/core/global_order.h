@@ -135,11 +135,18 @@ namespace ZR {
   ROW(AchievementList, placed)                                                               \
   ROW(Catalogue, placed)                                                                     \
   ROW(NpcTables, placed)                                                                     \
+  ROW(DspEffects, placed)          /* effect links and their lists, never destroyed */       \
+  ROW(SoundItems, placed)          /* sound balls, sound blocks, DSP objects */               \
+  ROW(WorldObjects, placed)        /* the world's own object classes */                      \
+  ROW(AmbientEffects, placed)                                                                \
   /* the game client */                                                                      \
   ROW(SpeakerLayouts, placed)                                                                \
   ROW(GameGlobals, placed)         /* states, screens, config, audio devices, loader */      \
   ROW(NetClient, placed)                                                                     \
   ROW(PeerNetwork, placed)                                                                   \
+  ROW(Avatars, placed)             /* players and peers, never destroyed */                  \
+  ROW(ChatGroups, placed)                                                                    \
+  ROW(DomeRecords, placed)                                                                   \
   ROW(PlayerStatistics, placed)                                                              \
   ROW(ZoneManager, placed)                                                                   \
   ROW(GameCamera, placed)                                                                    \
@@ -148,7 +155,11 @@ namespace ZR {
   /* the game's windows */                                                                   \
   ROW(Notice, placed)                                                                        \
   ROW(Popups, placed)                                                                        \
-  ROW(ItemInfoWindow, placed)
+  ROW(ItemInfoWindow, placed)                                                                \
+  ROW(AccountWindows, placed)                                                                \
+  ROW(LoadingWindow, placed)                                                                 \
+  ROW(ChatWindow, placed)                                                                    \
+  ROW(GroupWindows, placed)
 
 enum class GlobalRow : Int {
 #define ZR_GLOBAL_ROW_ENUM(name, state) name,

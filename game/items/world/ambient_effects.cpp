@@ -1,5 +1,6 @@
 #include "game/items/world/ambient_effects.h"
 
+#include "core/global_order.h"
 #include "core/time.h"
 #include "game/items/particles_from_object.h"
 #include "game/items/sound_start.h"
@@ -10,7 +11,8 @@
 
 using namespace ZR;
 
-ambientEffectsClass ambientEffects;
+ambientEffectsClass ambientEffects ZR_GLOBAL(AmbientEffects);
+ZR_GLOBAL_MARK(AmbientEffects);
 
 const UID ambientEffectsClass::Templates[Systems] = {
     UID(0x78CDE096, 0x4547F2A8, 0x4D70779A, 0xB913861F), UID(0x9ABF8C26, 0x4A2B1FC4, 0xFDC303BB, 0xDE9510D2),

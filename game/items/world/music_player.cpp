@@ -17,7 +17,7 @@ namespace object::world {
 namespace {
 
 // Rows 4 to 29 are the content's own tracks, numbered in their last word.
-musicPlayer::Track Row(UInt n) {
+constexpr musicPlayer::Track Row(UInt n) {
   return {UID(0x7A1C5000 + n, 0x4D2E11A0, 0x9C3B5E21, 0x1E00A000 + n), UID(0x7A1C6000 + n, 0x4D2E11A0, 0x9C3B5E21, 0x1E00B000 + n)};
 }
 

@@ -1,22 +1,24 @@
 #include "game/items/world/world_classes.h"
 
+#include "core/global_order.h"
 #include "world/game/world.h"
 
 using namespace ZR;
 using namespace object::world;
 
-Game::ObjMapOf<animal> animals;
-Game::ObjMapOf<board> boards;
-Game::ObjMapOf<portal> portals;
-Game::ObjMapOf<kinematic> worldKinematics;
-Game::ObjMapOf<lamp> lamps;
-Game::ObjMapOf<lightCone> lightCones;
-Game::ObjMapOf<light> lights;
-Game::ObjMapOf<musicPlayer> musicPlayers;
-Game::ObjMapOf<npc> npcs;
-Game::ObjMapOf<spiralForm> spiralForms;
-Game::ObjMapOf<staticObject> staticObjects;
-Game::ObjMapOf<worldSound> worldSounds;
+Game::ObjMapOf<animal> animals ZR_GLOBAL(WorldObjects);
+Game::ObjMapOf<board> boards ZR_GLOBAL(WorldObjects);
+Game::ObjMapOf<portal> portals ZR_GLOBAL(WorldObjects);
+Game::ObjMapOf<kinematic> worldKinematics ZR_GLOBAL(WorldObjects);
+Game::ObjMapOf<lamp> lamps ZR_GLOBAL(WorldObjects);
+Game::ObjMapOf<lightCone> lightCones ZR_GLOBAL(WorldObjects);
+Game::ObjMapOf<light> lights ZR_GLOBAL(WorldObjects);
+Game::ObjMapOf<musicPlayer> musicPlayers ZR_GLOBAL(WorldObjects);
+Game::ObjMapOf<npc> npcs ZR_GLOBAL(WorldObjects);
+Game::ObjMapOf<spiralForm> spiralForms ZR_GLOBAL(WorldObjects);
+Game::ObjMapOf<staticObject> staticObjects ZR_GLOBAL(WorldObjects);
+Game::ObjMapOf<worldSound> worldSounds ZR_GLOBAL(WorldObjects);
+ZR_GLOBAL_MARK(WorldObjects);
 
 const worldClass WorldClasses[12] = {
     {0, &animals},  {3, &boards},  {8, &portals},        {12, &worldKinematics}, {13, &lamps},        {14, &lightCones},
