@@ -15,8 +15,6 @@ struct TemplateParams {
   Flt flt(CChar* name, Flt absent) const { const Param* p = find(name); return p ? p->asFlt() : absent; }
   Int num(CChar* name, Int absent) const { const Param* p = find(name); return p ? p->asInt() : absent; }
   Bool flag(CChar* name, Bool absent) const { const Param* p = find(name); return p ? p->asBool() : absent; }
-  Flt atLeast0(CChar* name, Flt absent) const { Flt v = flt(name, absent); return v < 0 ? 0 : v; }
-  Flt unit(CChar* name, Flt absent) const { return Mid(flt(name, absent), 0.0f, 1.0f); }
   Int frames(CChar* name) const { Int v = num(name, 1); return v < 2 ? 1 : v >= 65535 ? 65535 : v; }
 };
 
@@ -37,29 +35,7 @@ Bool createParticles(const UID& object_id, const Matrix& matrix, Particles& part
   p.setPaletteMode(r.flag(u"Palette Mode", true));
   p.setPaletteIndex(r.flag(u"Palette Index", false));
   p.smooth_fade = r.flag(u"Smooth Fade", false);
-  Int elements = r.num(u"Elements", 40), had = p.particles.elms();
-  p.particles.setNum(elements < 1 ? 0 : elements);
-  for (Int i = had; i < p.particles.elms(); i++) p.particles[i] = Particle{};
-  const Param* color = r.find(u"Color");
-  p.color = color ? color->asColor() : Color(158, 0, 0, 0);
-  p.glow = Byte(Mid(r.num(u"Glow", 0), 0, 255));
-  p.radius = r.flt(u"Radius", 0.048f);
-  p.radius_random = r.atLeast0(u"Radius Random", 0);
-  p.radius_growth = r.atLeast0(u"Radius Growth", 1);
-  p.offset_range = r.flt(u"Offset Range", 0);
-  p.offset_speed = r.flt(u"Offset Speed", 1);
-  p.life = r.atLeast0(u"Life", 1.31f);
-  p.life_random = r.atLeast0(u"Life Random", 1.31f);
-  p.glue = r.unit(u"Glue", 0);
-  p.damping = r.unit(u"Velocity Damping", 0);
-  p.ang_vel = r.flt(u"Angular Velocity", 0);
-  p.vel_random = r.flt(u"Random Velocity", 0);
-  p.vel_constant.set(r.flt(u"Initial Velocity X", 0), r.flt(u"Initial Velocity Y", 0), r.flt(u"Initial Velocity Z", 0));
-  p.accel.set(r.flt(u"Acceleration X", 0), r.flt(u"Acceleration Y", 0), r.flt(u"Acceleration Z", 0));
-  p.inside_shape = r.flag(u"Inside Source", true);
-  const Param* shape = r.find(u"Source Shape");
-  Int value = shape ? shape->asEnum() : 0;
-  p.source(Game::ParticleSourceShape(value < 0 ? 0 : value));
+  Game::readParticleParams(*t, p, 1.31f);
 
   // Sizes grow with the matrix's mean axis length; velocities turn and grow
   // with its axes, while its position only places the source.

@@ -46,7 +46,37 @@ struct Reader {
   }
 };
 
+// The settings every emitter reads alike: count, colour, sizes, life,
+// motion and the source's shape.
+void ReadParticleParams(const Reader& r, Particles& p, Flt life_random) {
+  Int elements = r.num(u"Elements", 40), had = p.particles.elms();
+  p.particles.setNum(elements > 0 ? elements : 0);
+  for (Int i = had; i < p.particles.elms(); i++) p.particles[i] = Particle{};  // new ones zeroed
+  const Param* color = r.find(u"Color");
+  p.color = color ? color->asColor() : Color(158, 0, 0, 0);
+  p.glow = Byte(Mid(r.num(u"Glow", 0), 0, 255));
+  p.radius = r.flt(u"Radius", 0.048f);
+  p.radius_random = r.atLeast0(u"Radius Random", 0);
+  p.radius_growth = r.atLeast0(u"Radius Growth", 1);
+  p.offset_range = r.flt(u"Offset Range", 0);
+  p.offset_speed = r.flt(u"Offset Speed", 1);
+  p.life = r.atLeast0(u"Life", 1.31f);
+  p.life_random = r.atLeast0(u"Life Random", life_random);
+  p.glue = r.unit(u"Glue", 0);
+  p.damping = r.unit(u"Velocity Damping", 0);
+  p.ang_vel = r.flt(u"Angular Velocity", 0);
+  p.vel_random = r.flt(u"Random Velocity", 0);
+  p.vel_constant.set(r.flt(u"Initial Velocity X", 0), r.flt(u"Initial Velocity Y", 0), r.flt(u"Initial Velocity Z", 0));
+  p.accel.set(r.flt(u"Acceleration X", 0), r.flt(u"Acceleration Y", 0), r.flt(u"Acceleration Z", 0));
+  p.inside_shape = r.flag(u"Inside Source", true);
+  const Param* shape = r.find(u"Source Shape");
+  Int value = shape ? shape->asEnum() : 0;
+  p.source(ParticleSourceShape(value < 0 ? 0 : value));
+}
+
 } // namespace
+
+void readParticleParams(Object& t, Particles& p, Flt life_random) { ReadParticleParams(Reader{t}, p, life_random); }
 
 void ObjParticles::create(Object& t) {
   Reader r{t};
@@ -70,29 +100,7 @@ void ObjParticles::create(Object& t) {
     p.setPaletteMode(r.flag(u"Palette Mode", true));
     p.setPaletteIndex(r.flag(u"Palette Index", false));
     p.smooth_fade = r.flag(u"Smooth Fade", false);
-    Int elements = r.num(u"Elements", 40), had = p.particles.elms();
-    p.particles.setNum(elements > 0 ? elements : 0);
-    for (Int i = had; i < p.particles.elms(); i++) p.particles[i] = Particle{};  // new ones zeroed
-    const Param* color = r.find(u"Color");
-    p.color = color ? color->asColor() : Color(158, 0, 0, 0);
-    p.glow = Byte(Mid(r.num(u"Glow", 0), 0, 255));
-    p.radius = r.flt(u"Radius", 0.048f);
-    p.radius_random = r.atLeast0(u"Radius Random", 0);
-    p.radius_growth = r.atLeast0(u"Radius Growth", 1);
-    p.offset_range = r.flt(u"Offset Range", 0);
-    p.offset_speed = r.flt(u"Offset Speed", 1);
-    p.life = r.atLeast0(u"Life", 1.31f);
-    p.life_random = r.atLeast0(u"Life Random", 0);
-    p.glue = r.unit(u"Glue", 0);
-    p.damping = r.unit(u"Velocity Damping", 0);
-    p.ang_vel = r.flt(u"Angular Velocity", 0);
-    p.vel_random = r.flt(u"Random Velocity", 0);
-    p.vel_constant.set(r.flt(u"Initial Velocity X", 0), r.flt(u"Initial Velocity Y", 0), r.flt(u"Initial Velocity Z", 0));
-    p.accel.set(r.flt(u"Acceleration X", 0), r.flt(u"Acceleration Y", 0), r.flt(u"Acceleration Z", 0));
-    p.inside_shape = r.flag(u"Inside Source", true);
-    const Param* shape = r.find(u"Source Shape");
-    Int value = shape ? shape->asEnum() : 0;
-    p.source(ParticleSourceShape(value < 0 ? 0 : value));
+    ReadParticleParams(r, p, 0);
   }
   // The template's scale and placement: sizes grow with it, vectors turn
   // and grow with its axes.

@@ -36,4 +36,10 @@ class ObjParticles : public Obj {
 // space at unit size: 0, 7 and values above 12 give the ball.
 Shape ParticleSourceShape(Int value);
 
+// What every emitter reads alike from a template's parameters (count,
+// colour, sizes, life, motion, the source's shape), each its default when
+// the template lacks it; life_random is the default of "Life Random", which
+// differs between the world's emitters (0) and the game's (1.31).
+void readParticleParams(Object& t, Particles& p, Flt life_random);
+
 } // namespace ZR::Game
