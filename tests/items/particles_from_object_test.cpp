@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "game/items/particles_from_object.h"
+#include "tools/world/template_params.h"
 #include "world/world_files.h"
 
 using namespace ZR;
@@ -13,21 +14,6 @@ using namespace ZR::WorldTest;
 namespace {
 
 const UID Template(0x1234, 0x5678, 0x9ABC, 0xDEF0);
-
-Param IntParam(CChar* name, Int v) {
-  Param p;
-  p.type = ParamType::Int;
-  p.name = name;
-  p.value.i = v;
-  return p;
-}
-Param BoolParam(CChar* name, Bool v) {
-  Param p;
-  p.type = ParamType::Bool;
-  p.name = name;
-  p.value.b = v;
-  return p;
-}
 
 class ParticlesFromObject : public Files {
  protected:

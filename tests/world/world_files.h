@@ -20,6 +20,7 @@
 #include "mesh/skeleton.h"
 #include "renderer/water_material.h"
 #include "tools/enum/enum_writer.h"
+#include "tools/world/template_params.h"
 #include "world/environment.h"
 #include "world/object.h"
 #include "world/physics/phys_body.h"
@@ -44,14 +45,6 @@ inline void ExpectMatrixNear(const Matrix& a, const Matrix& b, Flt eps = 1e-5f) 
 
 // Engine text as 8-bit text, for comparisons that print.
 inline std::string Text(const Str& s) { return std::string(Str8(s)()); }
-
-inline Param RealParam(CChar* name, Flt v) {
-  Param p;
-  p.type = ParamType::Real;
-  p.name = name;
-  p.value.f = v;
-  return p;
-}
 
 // A world object's record of another version (the byte after the base
 // record) and the record cut short are both refused.

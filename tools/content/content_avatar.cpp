@@ -29,6 +29,7 @@
 #include "tools/material/material_writer.h"
 #include "tools/sound/sound_writer.h"
 #include "tools/text_style/text_style_writer.h"
+#include "tools/world/template_params.h"
 #include "tools/world/world_writer.h"
 #include "world/object.h"
 #include "world/param.h"
@@ -211,21 +212,6 @@ Picture TattooPicture(Int n) {
       Bool ray = std::fabs(std::sin(a * Flt(n + 2))) > 0.97f && r < size / 2 - 2;
       if (ring || ray) p.at(x, y) = Color(20, 20, 60, 255);
     }
-  return p;
-}
-
-Param RealParam(CChar* name, Flt v) {
-  Param p;
-  p.type = ParamType::Real;
-  p.name = name;
-  p.value.f = v;
-  return p;
-}
-Param IntParam(CChar* name, Int v) {
-  Param p;
-  p.type = ParamType::Int;
-  p.name = name;
-  p.value.i = v;
   return p;
 }
 

@@ -32,6 +32,7 @@
 #include "tools/material/material_writer.h"
 #include "tools/pak/pak_writer.h"
 #include "tools/sound/sound_writer.h"
+#include "tools/world/template_params.h"
 #include "tools/world/world_writer.h"
 #include "world/physics/phys_body.h"
 
@@ -126,42 +127,6 @@ OldTemplate Template(const UID& mesh, const UID& type, CChar8* type_name, const 
   return t;
 }
 
-Param IdParam(CChar* name, const UID& id) {
-  Param p;
-  p.type = ParamType::Id;
-  p.name = name;
-  p.value.id = id;
-  return p;
-}
-Param NumParam(CChar* name, Int v) {
-  Param p;
-  p.type = ParamType::Int;
-  p.name = name;
-  p.value.i = v;
-  return p;
-}
-Param RealParam(CChar* name, Flt v) {
-  Param p;
-  p.type = ParamType::Real;
-  p.name = name;
-  p.value.f = v;
-  return p;
-}
-Param FlagParam(CChar* name, Bool v) {
-  Param p;
-  p.type = ParamType::Bool;
-  p.name = name;
-  p.value.b = v;
-  return p;
-}
-Param TextParam(CChar* name, CChar* text) {
-  Param p;
-  p.type = ParamType::Text;
-  p.name = name;
-  p.text = text;
-  return p;
-}
-
 /******************************************************************************/
 // Looks and skeleton
 
@@ -253,7 +218,7 @@ Bool AddStaged(PakWriter& pak, StagedAssets& staged, const UID& id, const OldTem
 Bool AddParticles(PakWriter& pak, const UID& id, const UID& image, const Color& c, Flt fall, Str8& error) {
   OldTemplate t;
   t.version = 6;
-  t.params = {IdParam(u"Image", image), NumParam(u"Elements", 60), RealParam(u"Radius", 0.05f),
+  t.params = {IdParam(u"Image", image), IntParam(u"Elements", 60), RealParam(u"Radius", 0.05f),
               RealParam(u"Life", 4), RealParam(u"Life Random", 1), RealParam(u"Initial Velocity Y", -fall),
               RealParam(u"Random Velocity", 0.2f)};
   Param colour;
@@ -283,7 +248,7 @@ Bool AddTemplates(PakWriter& pak, StagedAssets& staged, Str8& error) {
   OldTemplate kinematic = Template(BoxMesh, assetIds::objKinematicType, "OBJ_KINEMATIC", BoxBody);
   OldTemplate npc = Template(LampMesh, assetIds::objNpcType, "OBJ_NPC");
   OldTemplate sound = Template(UID(), assetIds::objWorldSoundType, "OBJ_WORLDSOUND");
-  sound.params = {NumParam(u"sound", 3)};
+  sound.params = {IntParam(u"sound", 3)};
   if (!AddStaged(pak, staged, LampTemplate, lamp, error) || !AddStaged(pak, staged, BoardTemplate, board, error) ||
       !AddStaged(pak, staged, LightTemplate, light, error) || !AddStaged(pak, staged, ConeTemplate, cone, error) ||
       !AddStaged(pak, staged, PlayerTemplate, player, error) ||
@@ -379,22 +344,22 @@ std::vector<Placed> Placements() {
   std::vector<Placed> list = {
       {&BoardTemplate, Vec(2, 0, 12.5f), 1, {}},
       {&LightTemplate, Vec(2, 2.5f, 9), 6, {}},
-      {&LightTemplate, Vec(4, 2.5f, 13), 6, {FlagParam(u"pulse", true)}},
-      {&LightTemplate, Vec(6, 2.5f, 13), 6, {NumParam(u"flickr", 5)}},
+      {&LightTemplate, Vec(4, 2.5f, 13), 6, {BoolParam(u"pulse", true)}},
+      {&LightTemplate, Vec(6, 2.5f, 13), 6, {IntParam(u"flickr", 5)}},
       {&ConeTemplate, Vec(8, 4, 12), 6, {}},
-      {&PlayerTemplate, Vec(9, 0, 11.5f), 1, {NumParam(u"ID", 1)}},
-      {&PlayerTemplate, Vec(13, 0, 6.5f), 1, {NumParam(u"ID", 2)}},
-      {&PlayerTemplate, Vec(14, 0, 4), 1, {NumParam(u"ID", 3)}},
+      {&PlayerTemplate, Vec(9, 0, 11.5f), 1, {IntParam(u"ID", 1)}},
+      {&PlayerTemplate, Vec(13, 0, 6.5f), 1, {IntParam(u"ID", 2)}},
+      {&PlayerTemplate, Vec(14, 0, 4), 1, {IntParam(u"ID", 3)}},
       {&PortalTemplate, Vec(14.5f, 1.5f, 1), 1, {}},
-      {&SpiralTemplate, Vec(0.5f, 0, 15), 1, {NumParam(u"type", 1)}},
-      {&SpiralTemplate, Vec(3.5f, 0, 14.5f), 1, {NumParam(u"type", 5)}},
+      {&SpiralTemplate, Vec(0.5f, 0, 15), 1, {IntParam(u"type", 1)}},
+      {&SpiralTemplate, Vec(3.5f, 0, 14.5f), 1, {IntParam(u"type", 5)}},
       {&StaticTemplate, Vec(6.5f, 0.5f, 14), 1, {}},
       {&KinematicTemplate, Vec(10, 6, 10), 1, {TextParam(u"type", u"flake")}},
       {&KinematicTemplate, Vec(11, 1, 10.5f), 1, {TextParam(u"type", u"boulder")}},
       {&WorldSoundTemplate, Vec(1, 0, 1), 1, {}},
-      {&NpcTemplate, Vec(9, 0, 1), 1, {NumParam(u"ID", 1)}},  // walks its loop east of the spawn
+      {&NpcTemplate, Vec(9, 0, 1), 1, {IntParam(u"ID", 1)}},  // walks its loop east of the spawn
   };
-  for (Int type = 0; type <= 6; type++) list.push_back({&LampTemplate, Vec(0.5f + 1.4f * type, 0, 10.5f), 1, {NumParam(u"type", type)}});
+  for (Int type = 0; type <= 6; type++) list.push_back({&LampTemplate, Vec(0.5f + 1.4f * type, 0, 10.5f), 1, {IntParam(u"type", type)}});
   return list;
 }
 

@@ -5,6 +5,7 @@
 
 #include "game/items/world/lights.h"
 #include "mesh/anim_fixtures.h"
+#include "tools/world/template_params.h"
 #include "world_fixture.h"
 
 using namespace ZR;
@@ -24,21 +25,13 @@ Object LightTemplate(std::initializer_list<Param> params) {
   return t;
 }
 
-Param Number(CChar* name, Int v) {
-  Param p;
-  p.type = ParamType::Int;
-  p.name = name;
-  p.value.i = v;
-  return p;
-}
-
 } // namespace
 
 TEST(WorldLights, FlickerOneTogglesEveryNightFrame) {
   ContextScope now;
   now->hour = 23;
   light l;
-  Object t = LightTemplate({Number(u"flickr", 1)});
+  Object t = LightTemplate({IntParam(u"flickr", 1)});
   l.create(t);
   ASSERT_EQ(l.flickerOdds, 1);
   ASSERT_EQ(l.savedRange, 4);
@@ -52,7 +45,7 @@ TEST(WorldLights, FlickerOneTogglesEveryNightFrame) {
   EXPECT_EQ(l.range, 4);
 
   light steady;
-  Object s = LightTemplate({Number(u"flickr", 0)});
+  Object s = LightTemplate({IntParam(u"flickr", 0)});
   steady.create(s);
   now->hour = 23;
   for (Int i = 0; i < 20; i++) steady.update();

@@ -10,6 +10,7 @@
 #include "game/items/world/static_objects.h"
 #include "mesh/anim_fixtures.h"
 #include "tools/material/material_writer.h"
+#include "tools/world/template_params.h"
 #include "world/world_files.h"
 #include "world_fixture.h"
 
@@ -28,14 +29,6 @@ Object Placed(const Vec& pos, std::initializer_list<Param> params = {}) {
   for (const Param& p : params) t.params.New() = p;
   t.sortParams();
   return t;
-}
-
-Param TextParam(CChar* name, CChar* text) {
-  Param p;
-  p.type = ParamType::Text;
-  p.name = name;
-  p.text = text;
-  return p;
 }
 
 // The angle of the matrix's z axis from +z, turning about x.

@@ -5,6 +5,7 @@
 
 #include "core/file.h"
 #include "graphics/display.h"
+#include "tools/world/template_params.h"
 #include "world/game/obj_particles.h"
 #include "world/object.h"
 #include "world/world_files.h"
@@ -13,14 +14,6 @@ namespace ZR::WorldTest {
 namespace {
 
 using Game::ObjParticles;
-
-Param IntParam(CChar* name, Int v) {
-  Param p;
-  p.type = ParamType::Int;
-  p.name = name;
-  p.value.i = v;
-  return p;
-}
 
 Object Template(std::initializer_list<Param> params) {
   Object t;
