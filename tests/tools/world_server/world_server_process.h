@@ -53,7 +53,7 @@ struct ServerOptions {
   ServerOptions& accounts(const std::string& tree) { seeds = tree; return *this; }
   ServerOptions& data(const std::string& folder) { content = folder; return *this; }
   // An item placed at start: "kind,catalogue,x,y,z[,...]" (zr_world_server --item).
-  ServerOptions& item(const std::string& spec) { items.push_back(spec); return *this; }
+  ServerOptions& item(const std::string& fields) { items.push_back(fields); return *this; }
 };
 
 class WorldServerProcess {
