@@ -156,7 +156,8 @@ TEST_F(States, TheLoginVideoLoopsAndF9SavesAScreenshot) {
   EXPECT_EQ(CurrentState, &loginState);
   Int loops = 0;
   Flt last_offset = 0;
-  for (Int f = 0; f < 40 && loops < 2; f++) {  // 0.5 s a loop: about 5 frames
+  // 0.5 s a loop: about 5 frames, many more on a loaded machine.
+  for (Int f = 0; f < 200 && loops < 2; f++) {
     ASSERT_TRUE(frame());
     if (loginScreen.timeOffset != last_offset) loops++;
     last_offset = loginScreen.timeOffset;

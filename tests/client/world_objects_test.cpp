@@ -49,7 +49,9 @@ struct WorldObjects : RendererTest::Fixture {
     for (const char* pak : {"/Bin/Engine.pak", "/Bin/Project.pak"}) Paks.add(Str((std::string(ZR_BUILD_DIR) + pak).c_str())());
     RegisterObjTypes();
     Physics.create(u"Bin", 1);
-    if (!npcWaypoints::map.find(1)) {  // as the game's start-up builds them
+    // As the game's start-up builds them; a lookup by an earlier test may
+    // have left NPC 1 an empty record.
+    if (const UID* path = npcWaypoints::map.find(1); !path || !path->valid()) {
       npcWaypoints::build();
       npcTable::build();
     }

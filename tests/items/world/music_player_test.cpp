@@ -154,6 +154,9 @@ TEST_F(MusicPlayer, PauseKeepsThePlaceStopRewinds) {
     ASSERT_TRUE(until([&] { return m.sound.isPlaying() && m.sound.getTime() > 4410; }));
     m.toggle();  // paused
     EXPECT_FALSE(m.sound.isPlaying());
+    // A block the mix thread had already begun still counts; from then on
+    // the place holds.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
     Flt paused = m.sound.getTime();
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(m.sound.getTime(), paused);
