@@ -21,6 +21,7 @@
 #include "game/items/world/world_classes.h"
 #include "game/items/world/world_context.h"
 #include "graphics/display.h"
+#include "math/random.h"
 #include "renderer/camera.h"
 #include "renderer/light.h"
 #include "renderer/renderer.h"
@@ -55,6 +56,10 @@ struct WorldObjects : RendererTest::Fixture {
       npcWaypoints::build();
       npcTable::build();
     }
+    // Lamps that blink or pulse draw their phases from the shared generator
+    // and run on the frame clock: the same phases whatever ran before.
+    Random = Randomizer(UID(1, 2, 3, 4));
+    Time = TimeClass();  // the frame filter and game time an earlier test left, gone
     Clock = 0;
     Time.clock(TestClock);
     Time.create();
