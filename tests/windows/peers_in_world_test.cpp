@@ -85,5 +85,36 @@ TEST_F(PeersInWorld, APlayerIsLinkedFollowedGoneAndBackOnce) {
   EXPECT_TRUE(until([&] { return Apart(p.pos(), spot) < 0.05f; }, 200));
 }
 
+// The client's own link drops: the world is left with every peer, and the
+// next entry meets the player as one avatar again, linked anew.
+TEST_F(PeersInWorld, TheClientsNextEntryMeetsThePlayerOnce) {
+  enter(ServerOptions().openSignup(), u"Ann");
+  if (HasFatalFailure()) return;
+  ScriptedPlayer bea;
+  enterScripted(bea, u"Bea", Vec(3, 0, 0));
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(until([&] { return Linked(bea); }));
+
+  netClient.connection.disconnect();
+  ASSERT_TRUE(until([] { return CurrentState == &loginState; }, 200));
+  EXPECT_EQ(avatar::avatarPeers.elms(), 0);
+  EXPECT_EQ(peerNet.peerAddresses.elms(), 0);
+  ASSERT_TRUE(until([] { return netClient.state() == netClientClass::AwaitLogin; }));
+  netClient.login(u"Ann", u"pw");
+  ASSERT_TRUE(until([] {
+    return CurrentState == &gameState && !backgroundLoader.thread.created() && !backgroundLoader.phase &&
+           avatar::localPlayer();
+  }));
+  ASSERT_TRUE(until([&] { return Linked(bea); }));
+  for (Int i = 0; i < 20; i++) step(), bea.update();
+  ASSERT_EQ(avatar::avatarPeers.elms(), 1);
+  avatar::peer& p = avatar::avatarPeers[0];
+  EXPECT_TRUE(Equal(p.name, "Bea"));
+  EXPECT_EQ(peerNet.peerAddresses.find(p.address()), &p);
+  Vec spot = ContentTool::WorldSpawn + Vec(2, 0, 4);
+  bea.moveTo(spot);
+  EXPECT_TRUE(until([&] { return Apart(p.pos(), spot) < 0.05f; }, 200));
+}
+
 } // namespace
 } // namespace ZR
