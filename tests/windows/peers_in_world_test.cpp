@@ -47,6 +47,22 @@ TEST_F(PeersInWorld, APlayerIsLinkedFollowedGoneAndBackOnce) {
     }
     EXPECT_NE(p.receiveSequence, sequence);
 
+    // Walking round a circle, a state each frame: once it has caught up the
+    // avatar keeps within a step of her.
+    bea.walkAround(ContentTool::WorldSpawn + Vec(4, 0, 0), 3, 2);
+    for (Int i = 0; i < 10; i++) step(), bea.update();
+    Flt farthest = 0, walked = 0;
+    Vec last = p.pos();
+    for (Int i = 0; i < 40; i++) {
+      step(), bea.update();
+      farthest = Max(farthest, Apart(p.pos(), bea.pos()));
+      walked += Apart(p.pos(), last);
+      last = p.pos();
+    }
+    EXPECT_LT(farthest, 0.5f);  // about two frames behind; more when a datagram comes a frame late
+    EXPECT_NEAR(walked, 2 * 40 * 0.05f, 0.4f);  // at her 2 units a second
+    bea.moveTo(bea.pos());
+
     // Ours reach her by UDP, not through the server's relay.
     const ScriptedPlayer::Peer& us = *bea.peer(u"Ann");
     Int relayed = us.states_relayed, direct = us.states_direct;

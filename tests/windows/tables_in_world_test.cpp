@@ -27,6 +27,18 @@ class TablesInWorld : public GameTest::InWorld {
       if (catalogue::isCollected(i)) ids.push_back(i);
     return ids;
   }
+  // The local player's pace frame by frame, from this one, until it is
+  // target (at most 5 s); empty when it never gets there.
+  std::vector<Flt> paceUntil(Flt target) {
+    avatar::player& p = *avatar::localPlayer();
+    std::vector<Flt> pace{p.speed};
+    for (Int i = 0; i < 100 && p.speed != target; i++) {
+      step();
+      pace.push_back(p.speed);
+    }
+    if (p.speed != target) pace.clear();
+    return pace;
+  }
   static std::string DateText(Int achievement) {
     Str s;
     return std::string(Str8(achievementList[achievement].dateText(s))());
@@ -61,18 +73,27 @@ TEST_F(TablesInWorld, TheAccountsCollectionAndDatesArriveAndFastGroundSpeedsTheW
   step();
   ASSERT_TRUE(reached) << "the player stands at " << p.pos().x << ", " << p.pos().z;
 
-  // Standing on it the pace climbs by the frame time, about 2.9 s to 7.
-  std::vector<Flt> speeds;
-  for (Int i = 0; i < 80; i++) {
-    step();
-    speeds.push_back(p.speed);
-  }
+  // Standing on it the pace climbs by the frame time (1 a second, so 2.9 s
+  // from 4.1), and is 7 once within 0.1 of it.
+  std::vector<Flt> climb = paceUntil(7.0f);
+  ASSERT_FALSE(climb.empty());
   EXPECT_TRUE(onPatch());
-  EXPECT_TRUE(std::is_sorted(speeds.begin(), speeds.end()));
-  EXPECT_GT(speeds[19], 4.1f + 0.5f);  // a second on it
-  EXPECT_LT(speeds[19], 7);
-  EXPECT_FLOAT_EQ(speeds.back(), 7);
+  EXPECT_EQ(climb.back(), 7.0f);
+  for (size_t i = 1; i + 1 < climb.size(); i++) EXPECT_NEAR(climb[i] - climb[i - 1], 0.05f, 1e-4f) << i;
+  EXPECT_GE(climb[climb.size() - 2] + 0.05f, 6.9f - 1e-4f);  // the last step reached 6.9
+
+  // Walked off to the west it falls back twice as fast.
+  face(Vec2(-1, 0));
+  key('W', true);
+  reached = until([&] { return p.pos().x < 131; }, 100);
+  key('W', false);
+  ASSERT_TRUE(reached);
+  std::vector<Flt> fall = paceUntil(4.1f);
+  ASSERT_GE(fall.size(), 3u);
+  EXPECT_EQ(fall.back(), 4.1f);
+  for (size_t i = 1; i + 1 < fall.size(); i++) EXPECT_NEAR(fall[i] - fall[i - 1], -0.1f, 1e-4f) << i;
 }
+
 
 // The server's collection of 664 items for a catalogue of 665: no flag
 // changes, the line is logged.
