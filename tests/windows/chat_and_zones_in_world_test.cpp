@@ -85,6 +85,7 @@ TEST_F(ChatAndZones, ChatBothWaysAWalkIntoTheNextZoneAndTheServersHour) {
 
   // West of the spawn the plaza's zone ends a few steps away. The notice
   // of the first zone has gone by then.
+  EXPECT_EQ(std::string(Str8(gui::notice.text)()), "Entering " + std::string(Str8(zoneManager.zones[1].name)()));
   ASSERT_TRUE(until([] { return !gui::notice.showing; }, 200));
   ASSERT_EQ(zoneManager.current, 1);
   EXPECT_TRUE(playerStatistics.visitedZones[0]);

@@ -69,8 +69,9 @@ TEST_F(PeersInWorld, APlayerIsLinkedFollowedGoneAndBackOnce) {
     avatar::player& me = *avatar::localPlayer();
     face(Vec2(0, -1));
     key('W', true);
-    until([&] { return Apart(me.pos(), ContentTool::WorldSpawn) > 4; }, 100);
+    Bool away = until([&] { return Apart(me.pos(), ContentTool::WorldSpawn) > 4; }, 100);
     key('W', false);
+    ASSERT_TRUE(away);
     ASSERT_TRUE(until([&] { return Apart(us.state.pos, me.pos()) < 0.05f; }, 100));
     for (Int i = 0; i < 10; i++) step(), bea.update();
     EXPECT_LT(Apart(us.state.pos, me.pos()), 0.05f);

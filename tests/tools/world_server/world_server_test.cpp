@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -236,6 +239,16 @@ TEST(WorldServer, TheGivenHourAndSeededAchievementDates) {
   Bytes world = c.ask({6, 1, 127, 0, 0, 1, 0x34, 0x12});
   ASSERT_GE(world.size(), 5u);
   EXPECT_EQ(ReadF32(world, world.size() - 4), 6.5f);
+}
+
+// An hour that is not one of the day does not start the server.
+TEST(WorldServer, AnHourOutsideTheDayIsRefused) {
+  for (const char* hour : {"25", "-1", "noon", "6h", ""}) {
+    std::string command = std::string(ZR_WORLD_SERVER_PROGRAM) + " --port 0 --hour '" + hour + "' > /dev/null 2>&1";
+    int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << hour;
+    EXPECT_EQ(WEXITSTATUS(status), 2) << hour;
+  }
 }
 
 TEST(WorldServer, AcceptedLoginEntersOnTheLanAddress) {
