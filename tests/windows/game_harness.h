@@ -88,6 +88,8 @@ class Harness : public GuiTest::Harness {
     return *server_;
   }
 
+  ZR::Test::WorldServerProcess* serverProcess() const { return server_.get(); }
+
   // The target pixel at a screen position, and a click (pointer moved
   // there, pressed, released, a frame each) at the centre of a widget.
   IntVec2 pixel(const Vec2& screen) const {

@@ -52,6 +52,24 @@ Bool Accounts::createAvatar(Account& a, const Str& avatar_name, Flt size, const 
   return true;
 }
 
+// "index@year/month/day" entries apart by spaces: each achievement is
+// reached on that date (at midnight, UTC), its record flag set where it has one.
+static Bool SeedAchievements(const Str& text, GameWire::StatisticsRecord& r) {
+  for (const Str& entry : Split(text, ' ')) {
+    if (!entry.is()) continue;
+    Memc<Str> parts = Split(entry, '@');
+    if (parts.elms() != 2) return false;
+    Memc<Str> date = Split(parts[1], '/');
+    Int i = TextInt(parts[0]());
+    if (date.elms() != 3 || i < 0 || i >= GameWire::Achievements) return false;
+    Int year = TextInt(date[0]()), month = TextInt(date[1]()), day = TextInt(date[2]());
+    if (year < 1 || month < 1 || month > 12 || day < 1 || day > 31) return false;
+    r.dates[i] = GameWire::RecordDate{0, 0, 0, Byte(day), Byte(month), UInt(year)};
+    if (Int flag = GameWire::AchievementFlag(Byte(i)); flag >= 0) r.flags[flag] = 1;
+  }
+  return true;
+}
+
 Bool Accounts::loadSeeds(const Str& file, Str& error) {
   TextTree tree;
   if (!tree.load(file())) {
@@ -85,6 +103,12 @@ Bool Accounts::loadSeeds(const Str& file, Str& error) {
           return false;
         }
         a->collection[size_t(i)] = 1;
+      }
+    }
+    if (TextTreeNode* achieved = FindNode(node.nodes, u"achieved")) {
+      if (!SeedAchievements(achieved->value, a->statistics)) {
+        error = Str("the account \"") + name->value + "\" has an achievement that does not read: " + achieved->value;
+        return false;
       }
     }
     if (TextTreeNode* avatar = FindNode(node.nodes, u"avatar")) {

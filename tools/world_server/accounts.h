@@ -51,7 +51,8 @@ class Accounts {
   //            items=665 collected=`3 17 601`}
   // (avatar, kick and banned may be left out; items: the collection's
   // length, the catalogue's by default; collected: the items owned, every
-  // one when left out). False with the reason when
+  // one when left out; achieved: achievements reached, "index@year/month/day"
+  // entries apart by spaces, for example `3@2016/3/7`). False with the reason when
   // the file does not read or an account is incomplete or taken; the
   // accounts read before it stay.
   Bool loadSeeds(const Str& file, Str& error);

@@ -165,6 +165,12 @@ TEST(Accounts, SeedsAndTheirFaults) {
        "the avatar \"zed\" is empty or given twice", 2},
       {"an item it does not hold", "account={name=Ann password=x items=4 collected=`1 4`}\n",
        "the account \"Ann\" collects item 4, which it does not hold", 1},
+      {"a month past December", "account={name=Ann password=x achieved=`3@2016/3/7 4@2016/13/7`}\n",
+       "the account \"Ann\" has an achievement that does not read: 3@2016/3/7 4@2016/13/7", 1},
+      {"an achievement past the last", "account={name=Ann password=x achieved=`37@2016/3/7`}\n",
+       "the account \"Ann\" has an achievement that does not read: 37@2016/3/7", 1},
+      {"a date without its day", "account={name=Ann password=x achieved=`3@2016/3`}\n",
+       "the account \"Ann\" has an achievement that does not read: 3@2016/3", 1},
   };
   std::string file = testing::TempDir() + "zr_world_server_seeds.txt";
   for (const Case& k : cases) {

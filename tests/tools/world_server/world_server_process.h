@@ -46,6 +46,7 @@ struct ServerOptions {
   std::string seeds;          // seed accounts as a text tree; "" for none
   std::string content;        // a content folder of the test's own; "" for the generated one
   std::vector<std::string> items;  // placed at start
+  Flt hour_of_day = -1;            // given to every entering player; negative: the clock's
 
   ServerOptions& bots(Int n) { bot_count = n; return *this; }
   ServerOptions& openSignup() { open_signup = true; return *this; }
@@ -54,6 +55,7 @@ struct ServerOptions {
   ServerOptions& data(const std::string& folder) { content = folder; return *this; }
   // An item placed at start: "kind,catalogue,x,y,z[,...]" (zr_world_server --item).
   ServerOptions& item(const std::string& fields) { items.push_back(fields); return *this; }
+  ServerOptions& hour(Flt h) { hour_of_day = h; return *this; }
 };
 
 class WorldServerProcess {
@@ -74,6 +76,7 @@ class WorldServerProcess {
     for (const std::string& item : options.items) args.insert(args.end(), {"--item", item});
     if (options.bot_count) args.insert(args.end(), {"--bots", std::to_string(options.bot_count)});
     if (options.open_signup) args.push_back("--open-signup");
+    if (options.hour_of_day >= 0) args.insert(args.end(), {"--hour", std::to_string(options.hour_of_day)});
     if (!options.greeting_mode.empty()) args.insert(args.end(), {"--greeting", options.greeting_mode});
     if (!options.seeds.empty()) {
       std::ofstream((_folder / "accounts.txt").string()) << options.seeds;

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -217,6 +220,35 @@ TEST(WorldServer, AvatarCreationAndEntry) {
   EXPECT_LT(hour, 24.0f);
   EXPECT_TRUE(server.waitLog("[1] avatar name \"ANN\" is taken"));
   EXPECT_TRUE(server.waitLog("[1] entered the world as \"Cy\" (player 4)"));
+}
+
+// The hour a test gives is every entrant's; achievement dates of a seed
+// account arrive in its statistics record.
+TEST(WorldServer, TheGivenHourAndSeededAchievementDates) {
+  WorldServerProcess server(ServerOptions().hour(6.5f).accounts(
+      "account={name=Ann password=pw avatar=Ann achieved=`3@2016/3/7 36@2024/12/31`}\n"));
+  RawClient c;
+  Keyed(c, server);
+  ASSERT_EQ(c.login(u"Ann", u"pw"), (Bytes{3, 2}));
+  Bytes record = c.next();
+  ASSERT_EQ(record.size(), 2u + 433);
+  const size_t dates = 2 + 100;  // after the values, flags, level and counters: 9 bytes a date
+  EXPECT_EQ(Bytes(record.begin() + dates + 9 * 3, record.begin() + dates + 9 * 4), Cat(Bytes{0, 0, 0, 7, 3}, U32(2016)));
+  EXPECT_EQ(Bytes(record.begin() + dates + 9 * 36, record.end()), Cat(Bytes{0, 0, 0, 31, 12}, U32(2024)));
+  EXPECT_EQ(Bytes(record.begin() + dates, record.begin() + dates + 9), Bytes(9, 0));  // never reached
+  Bytes world = c.ask({6, 1, 127, 0, 0, 1, 0x34, 0x12});
+  ASSERT_GE(world.size(), 5u);
+  EXPECT_EQ(ReadF32(world, world.size() - 4), 6.5f);
+}
+
+// An hour that is not one of the day does not start the server.
+TEST(WorldServer, AnHourOutsideTheDayIsRefused) {
+  for (const char* hour : {"25", "-1", "noon", "6h", ""}) {
+    std::string command = std::string(ZR_WORLD_SERVER_PROGRAM) + " --port 0 --hour '" + hour + "' > /dev/null 2>&1";
+    int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << hour;
+    EXPECT_EQ(WEXITSTATUS(status), 2) << hour;
+  }
 }
 
 TEST(WorldServer, AcceptedLoginEntersOnTheLanAddress) {

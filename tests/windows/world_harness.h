@@ -1,0 +1,207 @@
+#pragma once
+// The whole client in the world, for the end-to-end tests: the game's
+// harness (a real window on SDL's offscreen driver, OpenGL on llvmpipe,
+// input from pushed SDL events, the game's content) with every seam joined
+// to the real parts as the program's start-up joins them (`WireGame`,
+// `WireGameWindows`, the zones, camera and input), against the local world
+// server as a process of its own on the loopback.
+//
+// `enter` logs a player in through the link and runs the game's states,
+// frame by frame, until the player stands in the world. A frame (`step`)
+// is the main loop's pass without its draw: the window's events, the
+// driven clock moved by 50 ms, the input devices, the state's update. The
+// server and the scripted players live in other processes or are driven
+// between frames, so every wait is a bounded number of frames, each giving
+// the network a millisecond.
+//
+// The game's globals the run touches (states, tables, statistics, zones,
+// peers, the sky's images) go back as the program starts at the end.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/socket.h"
+#include "app/state.h"
+#include "game/client/avatar_peer.h"
+#include "game/client/avatar_player.h"
+#include "game/client/background_loader.h"
+#include "game/client/config.h"
+#include "game/client/game_camera.h"
+#include "game/client/game_globals.h"
+#include "game/client/game_hooks.h"
+#include "game/client/game_start.h"
+#include "game/client/game_states.h"
+#include "game/client/game_wiring.h"
+#include "game/client/net_client.h"
+#include "game/client/player_input.h"
+#include "game/client/player_statistics.h"
+#include "game/client/surroundings.h"
+#include "game/client/underground.h"
+#include "game/client/zone_manager.h"
+#include "game/items/achievements.h"
+#include "game/items/catalogue.h"
+#include "game/items/npc_tables.h"
+#include "game/windows/chat_window.h"
+#include "game/windows/notice.h"
+#include "game/windows/windows_wiring.h"
+#include "game_harness.h"
+#include "renderer/clouds.h"
+#include "renderer/sky.h"
+#include "tools/content/content_world.h"
+#include "tools/world_server/scripted_player.h"
+#include "world/game/world.h"
+#include "world/object.h"
+#include "world/physics/physics.h"
+
+namespace ZR::GameTest {
+
+// What the link logged during the test.
+inline std::vector<std::string> LinkLog;
+
+class InWorld : public Harness {
+ protected:
+  static constexpr Long FrameMs = 50;
+
+  void SetUp() override {
+    Harness::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(InitSocket());
+    current_ = CurrentState;
+    requested_ = RequestedState;
+    RegisterObjTypes();
+    LinkLog.clear();
+    // The start-up's joins and the first half of its Init; the sound engine
+    // and the ambience stay off (no sound is heard in these tests).
+    WireGame();
+    WireGameWindows();
+    netClient.hooks.log = [](const Str& line) { LinkLog.push_back(std::string(Str8(line)())); };
+    GameCall(GameItems.buildTables);
+    GameCall(GameWindows.createAll);
+    Physics.create(u"Bin", 1);
+    GameCall(GameItems.buildReferences);
+    joinSurroundings();
+    GameAmbience = GameAmbienceHook();
+    joinPlayerInput();
+  }
+
+  void release() override {
+    if (CurrentState == &gameState) GameShut();
+    CurrentState = current_;
+    RequestedState = requested_;
+    netClient.connection.disconnect();
+    netClient.character.setWorld(nullptr, Vec(0, 0, 0));
+    netClient.character.reset();
+    avatar::clearPeers();
+    GameCall(GameWindows.deleteAll);
+    loginScreen.background.del();
+    UnwireGame();
+    UnwireGameWindows();
+    GameZones = GameZonesHook();
+    GameAmbience = GameAmbienceHook();
+    GameCamera = GameCameraHook();
+    GameInput = GameInputHook();
+    zoneManager.hooks = zoneManagerHooks();
+    zoneManager.current = 0;
+    zoneManager.transition = 3;
+    zoneManager.clock = 0;
+    Sun.image = nullptr;
+    for (Astro& a : Astros) a.image = nullptr;
+    zoneManager.cloudImage = nullptr;
+    LayeredClouds.set(0, ImagePtr());
+    playerInput = playerInputClass();
+    undergroundState = undergroundRecord();
+    catalogue::items.clear();
+    catalogueCategories::list.clear();
+    achievementList.clear();
+    npcTable::map.del();
+    npcWaypoints::map.del();
+    playerStatistics = playerStatisticsClass();
+    config = configRecord();
+    Objects.del();
+    Physics.del();
+    ObjType.del();
+    initialSettingsLoaded = lateClassesRegistered = false;
+  }
+
+  // The main loop's pass without its draw; false when the state's update
+  // ends the program.
+  Bool step() {
+    Application.pump();
+    test::Now += FrameMs * 1000000;
+    Time.update();
+    InputDevices.update();
+    Bool ok = UpdateState();
+    InputDevices.clear();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return ok;
+  }
+  // Frames until done holds, the scripted players driven between them;
+  // false after the given number of frames.
+  Bool until(const std::function<Bool()>& done, Int frames = 1500) {
+    for (Int f = 0; f < frames; f++) {
+      if (!step()) return false;
+      for (ScriptedPlayer* p : players_) p->update();
+      if (done()) return true;
+    }
+    return false;
+  }
+  void drive(ScriptedPlayer& p) { players_.push_back(&p); }
+  void forget(ScriptedPlayer& p) { std::erase(players_, &p); }
+
+  // A key held for a frame and let go in the next.
+  void press(Byte k) {
+    key(k, true), step();
+    key(k, false), step();
+  }
+  void typeLine(CChar8* text) {
+    type(text);
+    step();
+  }
+
+  // The server started and the client logged in as name (a new account
+  // makes its avatar), until the player stands in the world.
+  void enter(const ZR::Test::ServerOptions& options, const char16_t* name) {
+    ZR::Test::WorldServerProcess& s = startServer(options);
+    config.defaultServer = false;
+    config.customServer = Str("127.0.0.1:") + s.port();
+    GameCall(GameNet.start);
+    loginState.setNoFade();
+    ASSERT_TRUE(until([] { return netClient.state() == netClientClass::AwaitLogin; }));
+    netClient.login(name, u"pw");
+    ASSERT_TRUE(until([] { return CurrentState == &avatarCreationState || CurrentState == &gameState; }));
+    if (CurrentState == &avatarCreationState) netClient.createCharacter(name, 1, Vec(1, 0.5f, 0));
+    ASSERT_TRUE(until([] {
+      return CurrentState == &gameState && initialSettingsLoaded && !backgroundLoader.thread.created() &&
+             !backgroundLoader.phase && avatar::localPlayer();
+    }));
+  }
+
+  // A scripted player entering the server's world at the spawn plus offset.
+  void enterScripted(ScriptedPlayer& p, const char16_t* name, const Vec& offset) {
+    p.login(name, u"pw");
+    p.createAvatar(name, 1, Vec(0.2f, 0.4f, 0.6f));
+    p.moveTo(ContentTool::WorldSpawn + offset);
+    p.state_ms = 50;
+    ASSERT_TRUE(p.connect(server().address()));
+    drive(p);
+    ASSERT_TRUE(until([&] { return p.stage() == ScriptedPlayer::Stage::World; }));
+  }
+
+  ZR::Test::WorldServerProcess& server() { return *serverProcess(); }
+
+  // The local player turned to walk along the ground's direction (x, z).
+  static void face(const Vec2& dir) { avatar::localPlayer()->yaw = Angle(dir) - PI_2; }
+
+ private:
+  State* current_ = nullptr;
+  State* requested_ = nullptr;
+  std::vector<ScriptedPlayer*> players_;
+};
+
+} // namespace ZR::GameTest
