@@ -23,6 +23,7 @@
 #include "core/time.h"
 #include "game/client/asset_ids.h"
 #include "game/client/avatar_peer.h"
+#include "game/client/avatar_pets.h"
 #include "game/client/game_globals.h"
 #include "graphics/display.h"
 #include "renderer/renderer.h"
@@ -468,8 +469,9 @@ TEST_F(OnTheServer, ANewPlayerIsCarriedThroughAvatarCreationIntoTheWorld) {
 }
 
 // The stand-in's two bots, as `scripts/run` starts it: the server
-// introduces them on entry, and their states (relayed, then by the link)
-// move their avatars among the peers, each with a body to draw.
+// introduces them on entry, with their companions, and their states
+// (relayed, then by the link) move their avatars among the peers, each
+// with a body to draw.
 struct WithBots : OnTheServer {
   void SetUp() override {
     OnTheServer::SetUp();
@@ -500,6 +502,11 @@ TEST_F(WithBots, TheStandInsBotsWalkAsPeerAvatars) {
     return true;
   }));
   for (Int i = 0; i < 2; i++) first.push_back(avatar::avatarPeers[i].pos());
+  // Their companions: the first bot's bunny, the second's three butterflies.
+  ASSERT_EQ(avatar::bunnies.elms(), 1);
+  EXPECT_EQ(Compare(static_cast<avatar::peer*>(avatar::bunnies[0].owner)->name, Str(u"Bot1"), true), 0);
+  ASSERT_EQ(avatar::butterflies.elms(), 3);
+  for (Int i = 0; i < 3; i++) EXPECT_EQ(Compare(static_cast<avatar::peer*>(avatar::butterflies[i].owner)->name, Str(u"Bot2"), true), 0);
   for (Int i = 0; i < 2; i++)
     EXPECT_LT(Dist(Vec2(first[size_t(i)].x, first[size_t(i)].z), Vec2(ContentTool::WorldSpawn.x, ContentTool::WorldSpawn.z)),
               10.5f);
