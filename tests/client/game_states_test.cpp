@@ -516,6 +516,11 @@ TEST_F(WithBots, TheStandInsBotsWalkAsPeerAvatars) {
       if (Dist(avatar::avatarPeers[i].pos(), first[size_t(i)]) < 1) return false;
     return true;
   }));
+  // The in-world shut takes every avatar, and with them every pet.
+  GameShut();
+  EXPECT_EQ(avatar::avatarPeers.elms(), 0);
+  EXPECT_EQ(avatar::bunnies.elms(), 0);
+  EXPECT_EQ(avatar::butterflies.elms(), 0);
 }
 
 } // namespace
