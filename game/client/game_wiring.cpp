@@ -2,6 +2,7 @@
 
 #include "game/client/asset_ids.h"
 #include "game/client/avatar_peer.h"
+#include "game/client/avatar_pets.h"
 #include "game/client/avatar_player.h"
 #include "game/client/demo_walk.h"
 #include "game/client/game_camera.h"
@@ -269,6 +270,7 @@ void FillAvatars() {
     if (avatar::player* p = avatar::localPlayer()) p->pitch = pitch;
   };
   avatar::installPeers();
+  avatar::installPets();
 }
 
 } // namespace
@@ -287,6 +289,7 @@ void UnwireGame() {
   GameItems = GameItemsHook();
   uninstallNetHandlers(netClient);
   avatar::uninstallPeers();
+  avatar::uninstallPets();  // after the peers: their ends remove their pets
   GameAvatars = GameAvatarsHook();
   gameCamera.hooks.player = nullptr;
   gameCamera.hooks.setPitch = nullptr;

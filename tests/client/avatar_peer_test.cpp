@@ -145,8 +145,8 @@ struct PetLog {
 // and leaves with its pets.
 TEST_F(Peers, JoinAppearanceAndLeaveFromTheServer) {
   PetLog::log.clear();
+  avatar::avatarPetsHook saved = avatar::avatarPets;  // before the game fills it
   WireGame();
-  avatar::avatarPetsHook saved = avatar::avatarPets;
   avatar::avatarPets.add = [](avatar::character&, Int kind) { PetLog::log.push_back(kind ? "+butterfly" : "+bunny"); };
   avatar::avatarPets.remove = [](avatar::character&, Int kind) { PetLog::log.push_back(kind ? "-butterfly" : "-bunny"); };
   avatar::avatarPets.removeAll = [](avatar::character&) { PetLog::log.push_back("all"); };

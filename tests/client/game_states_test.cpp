@@ -22,6 +22,8 @@
 #include "core/pak.h"
 #include "core/time.h"
 #include "game/client/asset_ids.h"
+#include "game/client/avatar_peer.h"
+#include "game/client/avatar_pets.h"
 #include "game/client/game_globals.h"
 #include "graphics/display.h"
 #include "renderer/renderer.h"
@@ -464,6 +466,61 @@ TEST_F(OnTheServer, ANewPlayerIsCarriedThroughAvatarCreationIntoTheWorld) {
   EXPECT_TRUE(until([&] { return server->log().find("ping answered") != std::string::npos; }));
   EXPECT_TRUE(netClient.isConnected());
   EXPECT_EQ(CurrentState, &gameState);
+}
+
+// The stand-in's two bots, as `scripts/run` starts it: the server
+// introduces them on entry, with their companions, and their states
+// (relayed, then by the link) move their avatars among the peers, each
+// with a body to draw.
+struct WithBots : OnTheServer {
+  void SetUp() override {
+    OnTheServer::SetUp();
+    server = std::make_unique<ZR::Test::WorldServerProcess>(ZR::Test::ServerOptions().openSignup().bots(2));
+    config.customServer = Str("127.0.0.1:") + server->port();
+  }
+};
+
+TEST_F(WithBots, TheStandInsBotsWalkAsPeerAvatars) {
+  GameCall(GameNet.start);
+  loginState.setNoFade();
+  ASSERT_TRUE(until([] { return netClient.state() == netClientClass::AwaitLogin; }));
+  netClient.login(u"Watcher", u"pw");
+  ASSERT_TRUE(until([] { return CurrentState == &avatarCreationState; }));
+  netClient.createCharacter(u"Watcher", 1, Vec(1, 1, 1));
+  ASSERT_TRUE(until([] { return CurrentState == &gameState && initialSettingsLoaded && !backgroundLoader.thread.created(); }));
+  ASSERT_TRUE(until([] { return avatar::avatarPeers.elms() == 2; }));
+  std::vector<Vec> first;
+  for (Int i = 0; i < 2; i++) {
+    const avatar::peer& p = avatar::avatarPeers[i];
+    EXPECT_TRUE(p.mesh);
+    EXPECT_TRUE(Compare(p.name, Str(u"Bot1"), true) == 0 || Compare(p.name, Str(u"Bot2"), true) == 0) << Str8(p.name)();
+  }
+  // Placed by a first state, then walking round the spawn.
+  ASSERT_TRUE(until([] {
+    for (Int i = 0; i < avatar::avatarPeers.elms(); i++)
+      if (avatar::avatarPeers[i].pos() == Vec(0, 0, 0)) return false;
+    return true;
+  }));
+  for (Int i = 0; i < 2; i++) first.push_back(avatar::avatarPeers[i].pos());
+  // Their companions: the first bot's bunny, the second's three butterflies.
+  ASSERT_EQ(avatar::bunnies.elms(), 1);
+  EXPECT_EQ(Compare(static_cast<avatar::peer*>(avatar::bunnies[0].owner)->name, Str(u"Bot1"), true), 0);
+  ASSERT_EQ(avatar::butterflies.elms(), 3);
+  for (Int i = 0; i < 3; i++) EXPECT_EQ(Compare(static_cast<avatar::peer*>(avatar::butterflies[i].owner)->name, Str(u"Bot2"), true), 0);
+  for (Int i = 0; i < 2; i++)
+    EXPECT_LT(Dist(Vec2(first[size_t(i)].x, first[size_t(i)].z), Vec2(ContentTool::WorldSpawn.x, ContentTool::WorldSpawn.z)),
+              10.5f);
+  ASSERT_TRUE(until([&] {
+    if (avatar::avatarPeers.elms() != 2) return false;
+    for (Int i = 0; i < 2; i++)
+      if (Dist(avatar::avatarPeers[i].pos(), first[size_t(i)]) < 1) return false;
+    return true;
+  }));
+  // The in-world shut takes every avatar, and with them every pet.
+  GameShut();
+  EXPECT_EQ(avatar::avatarPeers.elms(), 0);
+  EXPECT_EQ(avatar::bunnies.elms(), 0);
+  EXPECT_EQ(avatar::butterflies.elms(), 0);
 }
 
 } // namespace

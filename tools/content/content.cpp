@@ -113,7 +113,8 @@ Bool SavePak(const PakWriter& pak, const Str& folder, CChar8* name, Str8& error)
 Bool AddProjectContent(PakWriter& pak, Str8& error) {
   return AddMediaContent(pak, error) && AddWorldContent(pak, error) && AddTemplateContent(pak, error) &&
          AddItemContent(pak, error) && AddWindowContent(pak, error) && AddLoginContent(pak, error) &&
-         AddZoneContent(pak, error) && AddAmbienceContent(pak, error) && AddAvatarContent(pak, error);
+         AddZoneContent(pak, error) && AddAmbienceContent(pak, error) && AddAvatarContent(pak, error) &&
+         AddPetContent(pak, error);
 }
 
 Bool WriteContent(const Str& folder, Str8& error) {

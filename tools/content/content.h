@@ -47,6 +47,9 @@ Bool AddAmbienceContent(PakWriter& pak, Str8& error);
 // The avatars: skeleton, body, the local player's template, material,
 // animations, sounds, tattoos, bubbles, the name style, the demo route.
 Bool AddAvatarContent(PakWriter& pak, Str8& error);
+// The companion pets: the bunny's and the butterfly's skeletons, meshes,
+// templates, animations and skins.
+Bool AddPetContent(PakWriter& pak, Str8& error);
 // The material file of fast-ground material i (0 to 3), which the world
 // also lays as a patch of its ground.
 Memc<Byte> FastGroundMaterialFile(Int i);

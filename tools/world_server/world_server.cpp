@@ -257,6 +257,10 @@ void WorldServer::startBots() {
     if (!a) continue;  // a seeded account of that name stays as it is
     Flt hue = Flt(i) / Flt(_options.bots + 1);
     _accounts.createAvatar(*a, name, 1, Vec(0.3f + 0.7f * hue, 0.9f - 0.6f * hue, 0.6f));
+    // Companions to show: a bunny with the odd bots, three butterflies with the even ones.
+    GameWire::Appearance& look = a->avatar.look;
+    look.bunny = i % 2 == 1;
+    look.butterfly1 = look.butterfly2 = look.butterfly3 = i % 2 == 0;
     auto bot = std::make_unique<ScriptedPlayer>();
     SockAddr server;
     server.setIPv4(0x0100007F, _port);

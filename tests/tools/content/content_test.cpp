@@ -135,6 +135,29 @@ TEST_F(ContentPaks, AvatarAssetsLoadAsTheAvatarsNameThem) {
   EXPECT_EQ(route.points.elms(), 4);
 }
 
+// What the pets load by id: skeletons with the bones their animations
+// turn, the three animations, the templates and every skin.
+TEST_F(ContentPaks, PetAssetsLoadAsThePetsNameThem) {
+  struct Case {
+    const UID& skeleton;
+    CChar8* bone;
+  } skeletons[] = {{assetIds::bunnySkeleton, "ear_L"}, {assetIds::butterflySkeleton, "wing_R"}};
+  for (const Case& c : skeletons) {
+    Skeleton skel;
+    ASSERT_TRUE(skel.load(c.skeleton.asFileName()));
+    EXPECT_GE(skel.findBoneIndex(c.bone), 0) << c.bone;
+  }
+  for (const UID* id : {&assetIds::bunnyHop, &assetIds::bunnyIdle, &assetIds::butterflyFlap}) {
+    Animation a;
+    ASSERT_TRUE(a.load(id->asFileName()));
+    EXPECT_GT(a.length, 0);
+  }
+  for (const UID* id : {&assetIds::bunnyTemplate, &assetIds::butterflyTemplate}) EXPECT_TRUE(FileExists(id->asFileName()));
+  for (Int i = 0; i < assetIds::bunnySkins; i++) EXPECT_TRUE(FileExists(assetIds::bunnySkin(i).asFileName())) << i;
+  for (Int i = 0; i < assetIds::butterflySkins; i++)
+    EXPECT_TRUE(FileExists(assetIds::butterflySkin(i).asFileName())) << i;
+}
+
 TEST_F(ContentPaks, SkinIsUnderTheStartUpIdAndTheEngineDefault) {
   for (const UID* id : {&assetIds::guiSkin, &GuiSkinDefaultId()}) EXPECT_TRUE(FileExists(id->asFileName()));
 }
