@@ -131,7 +131,11 @@ void avatarCreationWindowClass::dragCamera() {
 void avatarCreationWindowClass::drawPreview(Viewport&) {
   avatarCreationWindowClass& w = avatarCreationWindow;
   w.camera.set();
+  // The rest of the GUI draws where it drew before the scene.
+  Image* bound[5];
+  for (Int i = 0; i < 5; i++) bound[i] = Renderer.bound[i];
   Renderer.render(renderPreview);
+  Renderer.setTargets(bound[0], bound[1], bound[2], bound[3], bound[4], false);
   w.pose.clear();
   w.pose.animate(assetIds::avatarCreationAnimation, Time.gameTime(), 1);
   w.pose.updateMatrix(MatrixIdentity);
