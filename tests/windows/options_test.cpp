@@ -215,6 +215,17 @@ TEST_F(AudioOptions, ASaveThatCannotMakeItsTemporaryFileKeepsTheOldFile) {
 
 class VideoOptions : public OptionsTest {
  protected:
+  // The display's settings the controls change, as the test found them.
+  struct DisplaySettings {
+    Flt exposure = Display.hdrExposure(), bloom = Display.bloomScale(), grassRange = Display.grassRange(),
+        grassDensity = Display.grassDensity(), viewRange = Display.viewMain.range;
+    Byte lights = Display.maxLights();
+    Int shadows = Display.shadowMode();
+  };
+  void SetUp() override {
+    OptionsTest::SetUp();
+    display_ = DisplaySettings();
+  }
   void create() {
     videoOptions.create();
     ASSERT_TRUE(videoOptions.window);
@@ -223,8 +234,11 @@ class VideoOptions : public OptionsTest {
   void release() override {
     OptionsTest::release();
     Renderer.setType(RT_DEFERRED);
-    videoOptions.applyDetail(1);
+    Display.hdrExposure(display_.exposure).bloomScale(display_.bloom).grassRange(display_.grassRange);
+    Display.grassDensity(display_.grassDensity).maxLights(display_.lights).shadowMode(display_.shadows);
+    Display.viewRange(display_.viewRange);
   }
+  DisplaySettings display_;
 };
 
 TEST_F(VideoOptions, DetailSetsGrassLightsAndViewRange) {

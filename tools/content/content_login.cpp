@@ -92,7 +92,9 @@ struct LoginFile {
   }
   void comboBox(CChar* name, CChar* caption) {
     ComboBox& box = control(combos, name, caption, 0.65f);
-    box.create();
+    Rect r = box._rect;
+    box.create();  // an empty box makes its button at the default size: placed again after
+    box.rect(r);
   }
   void button(CChar* name, CChar* caption, Flt x) {
     Button& b = buttons.New();
