@@ -70,6 +70,16 @@ inline const UID invalidSkin{0x851531EE, 0x446A3160, 0xAC5166A2, 0x37ABF7C4};
 inline const UID rejectedSkin{0xE1CE9E14, 0x4E4A6BEF, 0x049A2E8A, 0x8A8BE97E};
 // The loading window.
 inline const UID loadingWindow{0x23A6E44A, 0x47DD4408, 0xDE3A438D, 0x9E54D2BF};
+// The option windows, the login menu's logo and the avatar creation window
+// with its preview: the avatar's material and animation, the room's
+// material.
+inline const UID audioOptions{0xF76DB5F3, 0x46FE0044, 0xBA885C8D, 0xE476EC63};
+inline const UID videoOptions{0x66615D7E, 0x4A30FA14, 0x37797EB6, 0x78FD8A8A};
+inline const UID loginMenuLogo{0xD7229C2A, 0x46E409A3, 0x4D018999, 0x60DD6F5A};
+inline const UID avatarCreationWindow{0xBC7E8F97, 0x400732F9, 0x02F7289D, 0x04DF90FA};
+inline const UID avatarCreationMaterial{0x6CD0B091, 0x40E89BFE, 0x8D042DAC, 0x632B50BE};
+inline const UID avatarCreationAnimation{0xC7A08AD8, 0x46523110, 0xD92BF9BD, 0x5BCC0EA6};
+inline const UID avatarRoomMaterial{0x469B4084, 0x43301BB9, 0xBC4914A5, 0x90428C13};
 
 // Our own: the world the server sends players into (its folder, for the
 // net world and the game world alike) and its environment.

@@ -1,7 +1,8 @@
 #pragma once
 // Whether the in-game menu shows: while it does, the game's own widgets
 // (knobs, graphs) take no input. The in-game menu fills the seam when it
-// is created; unset, the menu never shows.
+// is created; unset, the menu never shows. The video options lay it out
+// again when the screen size changes.
 
 #include "core/types.h"
 
@@ -9,6 +10,7 @@ namespace gui {
 
 struct GameMenuHook {
   ZR::Bool (*visible)() = nullptr;
+  void (*layout)() = nullptr;  // its buttons placed for the current screen size
 };
 extern GameMenuHook GameMenuSeam;
 

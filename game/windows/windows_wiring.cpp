@@ -7,6 +7,10 @@
 #include "game/client/net_client.h"
 #include "game/client/net_messages.h"
 #include "game/windows/account_windows.h"
+#include "game/windows/audio_options.h"
+#include "game/windows/avatar_creation_window.h"
+#include "game/windows/login_menu.h"
+#include "game/windows/video_options.h"
 #include "game/windows/game_menu_seam.h"
 #include "game/windows/item_info_window.h"
 #include "game/windows/loading_window.h"
@@ -58,6 +62,7 @@ void WireAccountWindows() {
   a.resetPassword = [](const Str& login, const Str& code, const Str& new_password) {
     SendAccount(netCodec::writeAccountResetPassword, login, code, new_password);
   };
+  a.menuSelect = [](Int code) { gui::loginMenu.select(code); };
   netClient.hooks.loginWindow = [] { gui::loginWindow.open(); };
   netClient.hooks.accountWindow = [](netClientHooks::AccountWindow window, Byte result) {
     switch (window) {
@@ -87,6 +92,9 @@ void WireGameWindows() {
     gui::changePasswordWindow.create();
     gui::recoverWindow.create();
     gui::loadingWindow.create();
+    gui::audioOptions.create();
+    gui::videoOptions.create();
+    gui::loginMenu.create();
   };
   GameWindows.deleteAll = [] {
     gui::invitationWindow.del();
@@ -98,6 +106,10 @@ void WireGameWindows() {
     gui::changePasswordWindow.release();
     gui::recoverWindow.release();
     gui::loadingWindow.release();
+    gui::audioOptions.release();
+    gui::videoOptions.release();
+    gui::loginMenu.release();
+    gui::avatarCreationWindow.release();
     for (gui::popup* p : gui::popups::all) p->release();
     gui::notice = gui::noticeClass();
   };
@@ -118,6 +130,22 @@ void WireGameWindows() {
   GameWindows.groupNameChecked = [](const Str& name, Bool free) { gui::groupNameWindow.onNameChecked(name, free); };
   GameWindows.groupNameShow = [] { gui::groupNameWindow.show(); };
   GameWindows.groupNameTyping = [] { return gui::groupNameWindow.typing(); };
+  GameWindows.loginLayout = [] { gui::loginMenu.layout(); };
+  GameWindows.loginDraw = [] { gui::loginMenu.drawLogo(); };
+  GameWindows.loginHide = [] { gui::loginMenu.hideAll(); };
+  GameWindows.loginEnter = [] { gui::loginMenu.onEnter(); };
+  GameWindows.screenResized = [] { gui::loginMenu.layout(); };
+  // Built once: the state's init asks each time it starts, and a name the
+  // server refused shows the window again with what was chosen.
+  GameWindows.avatarCreationCreate = [] {
+    if (!gui::avatarCreationWindow.window) gui::avatarCreationWindow.make();
+  };
+  GameWindows.avatarCreationReopen = [] { gui::avatarCreationWindow.show(); };
+  GameWindows.avatarCreationHideNow = [] { gui::avatarCreationWindow.hideNow(); };
+  GameWindows.avatarCreationUpdate = [] { gui::avatarCreationWindow.dragCamera(); };
+  gui::AvatarCreationHooks.createCharacter = [](const Str& name, Flt scale, const Vec& colour) {
+    netClient.createCharacter(name, scale, colour);
+  };
   GameWindows.loadingShow = [] { gui::loadingWindow.open(); };
   GameWindows.loadingProgress = [](Int percent) { gui::loadingWindow.setProgress(percent); };
   GameWindows.loadingHideNow = [] { gui::loadingWindow.hideNow(); };
@@ -131,6 +159,7 @@ void WireGameWindows() {
 void UnwireGameWindows() {
   GameWindows = GameWindowsHook();
   gui::AccountHooks = gui::accountHooks();
+  gui::AvatarCreationHooks = gui::avatarCreationHooks();
   netClient.hooks.loginWindow = nullptr;
   netClient.hooks.accountWindow = nullptr;
 }

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "core/text.h"
@@ -48,6 +49,16 @@ struct TempFolder {
       std::fclose(f);
     }
   }
+};
+
+// The working folder moved into dir while the object lives: what the
+// program writes by relative names ("Screenshots\\...") lands there, never
+// beside the build's own folders (the disk matches "Screenshots" to
+// "screenshots" without case).
+struct InFolder {
+  std::filesystem::path saved = std::filesystem::current_path();
+  explicit InFolder(const std::string& dir) { std::filesystem::current_path(dir); }
+  ~InFolder() { std::filesystem::current_path(saved); }
 };
 
 } // namespace ZR

@@ -169,8 +169,8 @@ TEST_F(States, TheLoginVideoLoopsAndF9SavesAScreenshot) {
 
   LoginDraw();
   saveScreenshot("client_login");  // the video under the white veil
+  InFolder here(temp.dir);
   Str name = ScreenshotName();
-  for (FileFind ff(u"Screenshots", u"bmp"); ff.next();) DelFile(ff.path + ff.name);  // an earlier run's
   ASSERT_TRUE(frame(KB_F1 + 8));
   EXPECT_TRUE(FileExistsStd(u"Screenshots"));
   Int shots = 0;

@@ -32,6 +32,7 @@
 #include "world/game/chr.h"
 #include "world/physics/actor.h"
 #include "world/physics/physics.h"
+#include "client_fixture.h"
 
 namespace ZR {
 namespace {
@@ -678,7 +679,8 @@ Bmp ReadBmp(const std::string& path) {
 
 TEST_F(PlayerInput, F9SavesTheFrameAndF12HidesTheInterface) {
   joinPlayerInput();
-  for (FileFind ff(u"Screenshots", u"bmp"); ff.next();) DelFile(ff.path + ff.name);  // an earlier run's
+  TempFolder temp;
+  InFolder here(temp.dir);
   Renderer.mainColorImage.clearRT(Vec4(1, 0.5f, 0, 1));
   Str name = ScreenshotName();
   tap(KB_F1 + 8);

@@ -4,10 +4,12 @@
 
 #include <filesystem>
 
+#include "core/file.h"
 #include "game/client/asset_ids.h"
 #include "gui/gui_skin_records.h"
 #include "renderer/text_style.h"
 #include "tools/content/content.h"
+#include "tools/file_bytes.h"
 #include "tools/font/font_writer.h"
 #include "tools/gui/gui_data.h"
 #include "tools/pak/pak_writer.h"
@@ -41,13 +43,28 @@ Bool AddGuiData(PakWriter& pak, Str8& error) {
     return false;
   }
   // The account windows' field skins (a check passed, failed, refused by
-  // the server) start as the game's own skin.
-  for (const UID& id : {assetIds::validSkin, assetIds::invalidSkin, assetIds::rejectedSkin}) {
-    fs::copy_file(root / Str8(GuiSkinDefaultId().asFileName())(), root / Str8(id.asFileName())(), ec);
-    if (ec) {
-      error = "Can't copy a field skin";
+  // the server): the game's own skin with the text line's face tinted
+  // green, red and orange, so the three tell apart at a glance.
+  struct FieldSkin {
+    const UID& id;
+    CChar8* face;
+    Color fill;
+  } fields[] = {
+      {assetIds::validSkin, "Gui/Skin/field_valid.pimg", Color(215, 245, 215, 255)},
+      {assetIds::invalidSkin, "Gui/Skin/field_invalid.pimg", Color(250, 210, 210, 255)},
+      {assetIds::rejectedSkin, "Gui/Skin/field_rejected.pimg", Color(250, 200, 120, 255)},
+  };
+  for (const FieldSkin& field : fields) {
+    GuiSkinSource skin = GuiTool::GuiDataSkin();
+    skin.textLine.normal = field.face;
+    File face, file;
+    face.writeMem();
+    GuiTool::WritePanelImage(face, GuiTool::GuiDataStateImage(field.fill));
+    file.writeMem();
+    GuiTool::WriteGuiSkin(file, skin, 0);
+    if (!AddEntry(pak, field.face, FileBytes(face), error) ||
+        !AddEntry(pak, IdPath(field.id), FileBytes(file), error))
       return false;
-    }
   }
   return AddFolder(pak, scratch.path, error);
 }

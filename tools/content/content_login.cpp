@@ -7,15 +7,19 @@
 #include "game/client/asset_ids.h"
 #include "gui/button.h"
 #include "gui/check_box.h"
+#include "gui/combo_box.h"
 #include "gui/gui_image.h"
 #include "gui/progress.h"
+#include "gui/slider.h"
 #include "gui/text.h"
 #include "gui/text_line.h"
+#include "gui/viewport.h"
 #include "gui/window.h"
 #include "tools/content/content.h"
 #include "tools/content/content_windows.h"
 #include "tools/file_bytes.h"
 #include "tools/gui/gui_objs_writer.h"
+#include "tools/material/material_writer.h"
 
 namespace ZR::ContentTool {
 
@@ -30,13 +34,20 @@ struct LoginFile {
   Memx<Button> buttons;
   Memx<Text> texts;
   Memx<CheckBox> boxes;
+  Memx<ComboBox> combos;
+  Memx<Slider> sliders;
   Memc<GuiTool::GuiObjsEntry> entries;
   Flt y = -0.05f;  // the next row's top
+  // The caption column's width and where the controls begin: a caption is
+  // centred in its column, so a long one needs a wide column to stay
+  // inside the window.
+  Flt captionW = 0.45f, controlX = 0.55f, lineW = 0.8f;
 
   LoginFile(const Rect& r, CChar* title) {
     window.create(r, title);
     add(u"window", window, -1);
   }
+  void wide() { captionW = 0.65f, controlX = 0.75f, lineW = 0.7f; }
   void add(const Str& name, const GuiObj& obj, Int parent = 0) {
     GuiTool::GuiObjsEntry& e = entries.New();
     e.name = name;
@@ -47,15 +58,43 @@ struct LoginFile {
   void line(CChar* name, CChar* caption, Bool password = false) {
     Text& t = texts.New();
     t.create(caption);
-    t.rect(At(0.05f, y, 0.45f, 0.08f));
+    t.rect(At(0.05f, y, captionW, 0.08f));
     add(Str(name) + u"Caption", t);
     TextLine& l = lines.New();
     l.type = GO_TEXTLINE;  // create() would load the reset button's image, which needs the GUI data
     l._visible = true;
     l.edit.password = password;
-    l.rect(At(0.55f, y, 0.8f, 0.08f));
+    l.rect(At(controlX, y, lineW, 0.08f));
     add(name, l);
     y -= 0.11f;
+  }
+  // A caption and, on the right, a control made by make and placed here.
+  template <typename T> T& control(Memx<T>& list, CChar* name, CChar* caption, Flt width, Flt height = 0.08f) {
+    Text& t = texts.New();
+    t.create(caption);
+    t.rect(At(0.05f, y, captionW, 0.08f));
+    add(Str(name) + u"Caption", t);
+    T& c = list.New();
+    c.rect(At(controlX, y, width, height));
+    add(name, c);
+    y -= 0.11f;
+    return c;
+  }
+  void checkBox(CChar* name, CChar* caption) {
+    CheckBox& box = control(boxes, name, caption, 0.08f);
+    box.type = GO_CHECKBOX;
+    box._visible = true;
+  }
+  void slider(CChar* name, CChar* caption) {
+    Slider& s = control(sliders, name, caption, 0.65f, 0.06f);
+    s.type = GO_SLIDER;
+    s._visible = true;
+  }
+  void comboBox(CChar* name, CChar* caption) {
+    ComboBox& box = control(combos, name, caption, 0.65f);
+    Rect r = box._rect;
+    box.create();  // an empty box makes its button at the default size: placed again after
+    box.rect(r);
   }
   void button(CChar* name, CChar* caption, Flt x) {
     Button& b = buttons.New();
@@ -97,7 +136,8 @@ Bool AddLogin(PakWriter& pak, Str8& error) {
 }
 
 Bool AddRegister(PakWriter& pak, Str8& error) {
-  LoginFile file(At(-0.7f, 0.4f, 1.4f, 0.7f), u"Create account");
+  LoginFile file(At(-0.2f, 0.4f, 1.5f, 0.7f), u"Create account");
+  file.wide();
   file.line(u"createLogin", u"Login");
   file.line(u"createEmail", u"E-mail");
   file.line(u"createPassword1", u"Password", true);
@@ -108,7 +148,8 @@ Bool AddRegister(PakWriter& pak, Str8& error) {
 }
 
 Bool AddChangePassword(PakWriter& pak, Str8& error) {
-  LoginFile file(At(-0.7f, 0.4f, 1.4f, 0.7f), u"Change password");
+  LoginFile file(At(-0.2f, 0.4f, 1.5f, 0.7f), u"Change password");
+  file.wide();
   file.line(u"login", u"Login");
   file.line(u"oldPW", u"Current password", true);
   file.line(u"password1", u"New password", true);
@@ -118,7 +159,8 @@ Bool AddChangePassword(PakWriter& pak, Str8& error) {
 }
 
 Bool AddRecover(PakWriter& pak, Str8& error) {
-  LoginFile file(At(-0.7f, 0.6f, 1.4f, 1.25f), u"Recover password");
+  LoginFile file(At(-0.2f, 0.6f, 1.5f, 1.25f), u"Recover password");
+  file.wide();
   file.line(u"mail", u"E-mail");
   file.button(u"recover", u"Send code", 0.5f);
   file.y -= 0.13f;
@@ -159,11 +201,92 @@ Bool AddLoading(PakWriter& pak, Str8& error) {
   return file.save(pak, assetIds::loadingWindow, error);
 }
 
+// The option windows: a control per row, the buttons below.
+Bool AddAudioOptions(PakWriter& pak, Str8& error) {
+  LoginFile file(At(-0.2f, 0.5f, 1.5f, 0.85f), u"Audio options");
+  file.wide();
+  file.comboBox(u"driver", u"Sound system");
+  file.comboBox(u"output", u"Output");
+  file.comboBox(u"setup", u"Speakers");
+  file.slider(u"volume", u"Volume");
+  file.checkBox(u"audit", u"Audit");
+  file.y -= 0.04f;
+  file.button(u"ok", u"OK", 0.05f);
+  file.button(u"apply", u"Apply", 0.55f);
+  file.button(u"cancel", u"Cancel", 1.05f);
+  return file.save(pak, assetIds::audioOptions, error);
+}
+
+Bool AddVideoOptions(PakWriter& pak, Str8& error) {
+  LoginFile file(At(-0.2f, 0.7f, 1.5f, 1.35f), u"Video options");
+  file.wide();
+  file.checkBox(u"fullscreen", u"Full screen");
+  file.comboBox(u"resolution", u"Resolution");
+  file.slider(u"brightness", u"Brightness");
+  file.slider(u"contrast", u"Contrast");
+  file.checkBox(u"shadows", u"Shadows");
+  file.slider(u"bloom", u"Bloom");
+  file.slider(u"detail", u"Detail");
+  file.checkBox(u"invert", u"Invert mouse");
+  file.checkBox(u"render", u"Deferred rendering");
+  file.checkBox(u"headBob", u"Head bob");
+  file.checkBox(u"demoMode", u"Demo mode");
+  return file.save(pak, assetIds::videoOptions, error);
+}
+
+// The avatar creation window: the preview on the left, the name, the two
+// sliders and the create button on the right.
+Bool AddAvatarCreation(PakWriter& pak, Str8& error) {
+  LoginFile file(At(-1.2f, 0.75f, 2.4f, 1.5f), u"Create your avatar");
+  Viewport view;
+  view.type = GO_VIEWPORT;
+  view._visible = true;
+  view.fov = 1.0f;
+  view.from = 0.05f;
+  view.range = 50;
+  view.rect(At(0.05f, -0.05f, 1.2f, 1.3f));
+  file.add(u"view", view);
+  file.controlX = 1.35f;
+  auto row = [&](CChar* caption) {
+    Text& t = file.texts.New();
+    t.create(caption);
+    t.rect(At(1.35f, file.y, 0.95f, 0.08f));
+    file.add(Str(u"caption") + file.texts.elms(), t);
+    file.y -= 0.1f;
+  };
+  row(u"Name");
+  file.line(u"name", u"");
+  row(u"Colour");
+  Slider& colour = file.sliders.New();
+  colour.type = GO_SLIDER;
+  colour._visible = true;
+  colour.rect(At(1.4f, file.y, 0.85f, 0.06f));
+  file.add(u"colour", colour);
+  file.y -= 0.12f;
+  row(u"Size");
+  Slider& size = file.sliders.New();
+  size.type = GO_SLIDER;
+  size._visible = true;
+  size.rect(At(1.4f, file.y, 0.85f, 0.06f));
+  file.add(u"size", size);
+  file.y -= 0.2f;
+  file.button(u"create", u"Create", 1.6f);
+  return file.save(pak, assetIds::avatarCreationWindow, error);
+}
+
+// The preview room's walls: a light grey the circling light shades.
+Bool AddRoomMaterial(PakWriter& pak, Str8& error) {
+  MaterialSource m;
+  m.color = Vec4(0.75f, 0.72f, 0.7f, 1);
+  return AddEntry(pak, IdPath(assetIds::avatarRoomMaterial), MaterialFile(m), error);
+}
+
 } // namespace
 
 Bool AddLoginContent(PakWriter& pak, Str8& error) {
   return AddLogin(pak, error) && AddRegister(pak, error) && AddChangePassword(pak, error) && AddRecover(pak, error) &&
-         AddLoading(pak, error);
+         AddLoading(pak, error) && AddAudioOptions(pak, error) && AddVideoOptions(pak, error) &&
+         AddAvatarCreation(pak, error) && AddRoomMaterial(pak, error);
 }
 
 } // namespace ZR::ContentTool

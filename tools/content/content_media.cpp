@@ -66,6 +66,19 @@ Picture LogoPicture() {
   return p;
 }
 
+// The login menu's logo: an upright mark for its narrow place at the lower
+// left, a ring above three bars.
+Picture MenuLogoPicture() {
+  Picture p(64, 160, Color(0, 0, 0, 0));
+  for (Int y = 0; y < 64; y++)
+    for (Int x = 0; x < p.w; x++) {
+      Flt d = Distance(x, y, 32, 32);
+      if (d > 18 && d < 28) p.at(x, y) = Color(0, 113, 188, 255);
+    }
+  for (Int bar = 0; bar < 3; bar++) p.fill(8, 80 + bar * 26, 56, 94 + bar * 26, Color(82, 39, 36, 255));
+  return p;
+}
+
 Picture DecorationPicture() {
   Picture p(128, 128, Color(255, 255, 255, 0));
   for (Int y = 0; y < p.h; y++)
@@ -96,7 +109,8 @@ Bool AddMediaContent(PakWriter& pak, Str8& error) {
          AddBytes(pak, assetIds::avatarCreationMusic, Sound(4, 4), error) &&
          AddPicture(pak, assetIds::logoImage, LogoPicture(), error) &&
          AddPicture(pak, assetIds::decorationImage, DecorationPicture(), error) &&
-         AddPicture(pak, assetIds::loadingImage, LoadingPicture(), error);
+         AddPicture(pak, assetIds::loadingImage, LoadingPicture(), error) &&
+         AddPicture(pak, assetIds::loginMenuLogo, MenuLogoPicture(), error);
 }
 
 } // namespace ZR::ContentTool

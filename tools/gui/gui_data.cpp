@@ -302,6 +302,9 @@ template <class Write> Bool WriteFile(const Str& folder, CChar8* name, Str8& err
 
 } // namespace
 
+GuiSkinSource GuiDataSkin() { return Skin(); }
+PanelImageSource GuiDataStateImage(const Color& fill) { return StatePanelImage(fill); }
+
 Bool WriteGuiData(const Str& folder, Str8& error) {
   CreateDirs(folder);
   for (const GuiDataPanelImage& p : GuiDataPanelImages)

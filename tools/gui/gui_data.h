@@ -11,6 +11,7 @@
 
 #include "core/str.h"
 #include "math/color.h"
+#include "tools/gui/gui_writer.h"
 
 namespace ZR::GuiTool {
 
@@ -42,5 +43,10 @@ extern CChar8* const GuiDataImages[16];
 // Writes the set into folder (made when missing); false with a message when
 // a file can not be written.
 Bool WriteGuiData(const Str& folder, Str8& error);
+
+// The set's skin as it is written, and the panel image of one state (a
+// flat colour inside the dark border): a variant skin starts from them.
+GuiSkinSource GuiDataSkin();
+PanelImageSource GuiDataStateImage(const Color& fill);
 
 } // namespace ZR::GuiTool

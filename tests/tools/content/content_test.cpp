@@ -213,7 +213,7 @@ TEST_F(ContentOnDevice, EveryImageSkinFontAndMaterialLoads) {
     const UID& id;
     CChar8* name;
   } cases[] = {{assetIds::logoImage, "logo"}, {assetIds::decorationImage, "decoration"},
-               {assetIds::loadingImage, "loading"}};
+               {assetIds::loadingImage, "loading"}, {assetIds::loginMenuLogo, "menu_logo"}};
   for (const Case& c : cases) {
     Image* image = Images.get(c.id, nullptr, false);
     ASSERT_TRUE(image) << c.name;
@@ -227,6 +227,14 @@ TEST_F(ContentOnDevice, EveryImageSkinFontAndMaterialLoads) {
   EXPECT_TRUE(Fonts.get(u"Gui/Default.font", nullptr, false));
   EXPECT_TRUE(TextStyles.get(u"Gui/Default.txds", nullptr, false));
   EXPECT_TRUE(GuiSkins.get(assetIds::guiSkin, nullptr, false));
+  // The field skins load, each with a text line face of its own.
+  GuiSkin* fields[3] = {GuiSkins.get(assetIds::validSkin, nullptr, false),
+                        GuiSkins.get(assetIds::invalidSkin, nullptr, false),
+                        GuiSkins.get(assetIds::rejectedSkin, nullptr, false)};
+  for (GuiSkin* skin : fields) ASSERT_TRUE(skin);
+  EXPECT_NE(fields[0]->textLine.normal(), fields[1]->textLine.normal());
+  EXPECT_NE(fields[1]->textLine.normal(), fields[2]->textLine.normal());
+  EXPECT_TRUE(Materials.get(assetIds::avatarRoomMaterial, nullptr, false));
 }
 
 TEST_F(ContentOnDevice, TemplatesStandOnTheirCapsules) {

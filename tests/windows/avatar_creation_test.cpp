@@ -1,0 +1,165 @@
+// The avatar creation window: the colour and size sliders, create with a
+// valid and a refused name, dragging the preview, and the preview showing
+// the avatar tinted with the chosen colour.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "game/windows/avatar_creation_window.h"
+#include "game/windows/popup.h"
+#include "game_harness.h"
+#include "graphics/display.h"
+#include "renderer/renderer.h"
+
+namespace ZR {
+namespace {
+
+using gui::avatarCreationWindow;
+
+std::vector<std::string> Created;
+
+class AvatarCreation : public GameTest::Harness {
+ protected:
+  void SetUp() override {
+    GameTest::Harness::SetUp();
+    if (HasFatalFailure()) return;
+    Created.clear();
+    gui::AvatarCreationHooks.createCharacter = [](const Str& name, Flt scale, const Vec& c) {
+      char text[96];
+      std::snprintf(text, sizeof(text), " %.2f %.2f %.2f %.2f", scale, c.x, c.y, c.z);
+      Created.push_back(std::string(Str8(name)()) + text);
+    };
+    gui::popups::warning.create();
+    avatarCreationWindow.make();
+    ASSERT_TRUE(avatarCreationWindow.window);
+    ASSERT_TRUE(avatarCreationWindow.view);
+    frame();  // the random colour and size applied
+  }
+  // The renderer's pass shaders the build wrote, beside the test's "Main":
+  // the preview renders a lit scene.
+  void installData() override {
+    GameTest::Harness::installData();
+    namespace fs = std::filesystem;
+    fs::create_directories("Shader/4");
+    for (const fs::directory_entry& e : fs::directory_iterator(fs::path(ZR_BUILD_DIR) / "Shader/4"))
+      if (e.path().filename() != "Main") fs::create_symlink(e.path(), fs::path("Shader/4") / e.path().filename());
+  }
+  void release() override {
+    avatarCreationWindow.release();
+    gui::AvatarCreationHooks = gui::avatarCreationHooks();
+  }
+  // The avatar creation state's update, after the GUI's.
+  void afterGuiUpdate() override { avatarCreationWindow.dragCamera(); }
+  void frames(Int n = 10) {
+    for (Int i = 0; i < n; i++) frame();
+  }
+};
+
+TEST_F(AvatarCreation, ColourSliderRunsRedGreenBlueRed) {
+  struct Case {
+    Flt v;
+    Vec colour;
+  } cases[] = {{0, {1, 0, 0}}, {0.33f, {0, 1, 0}}, {0.66f, {0, 0, 1}}, {1, {1, 0, 0}}, {0.5f, {0, 0.485f, 0.515f}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.v);
+    avatarCreationWindow.colour->set(c.v);
+    frame();
+    const Vec4& got = avatarCreationWindow.colorValue;
+    EXPECT_NEAR(got.x, c.colour.x, 0.02f);
+    EXPECT_NEAR(got.y, c.colour.y, 0.02f);
+    EXPECT_NEAR(got.z, c.colour.z, 0.02f);
+    EXPECT_EQ(got.w, 0.5f);
+    ASSERT_TRUE(avatarCreationWindow.material());
+    EXPECT_EQ(avatarCreationWindow.material()->color.x, got.x);  // the avatar is drawn with it
+  }
+}
+
+TEST_F(AvatarCreation, SizeSliderRunsFromHalfToOneAndAHalf) {
+  for (Flt v : {0.0f, 1.0f, 0.5f}) {
+    avatarCreationWindow.size->set(v);
+    frame();
+    EXPECT_FLOAT_EQ(avatarCreationWindow.scale, v + 0.5f);
+  }
+}
+
+TEST_F(AvatarCreation, CreateSendsOnlyAValidName) {
+  avatarCreationWindow.show();
+  avatarCreationWindow.colour->set(0);
+  avatarCreationWindow.size->set(1);
+  frames(2);
+  struct Case {
+    const char16_t* name;
+    std::vector<std::string> sent;
+    Bool open;
+  } cases[] = {
+      {u"", {}, true},
+      {u"two words", {}, true},
+      {u"me@home", {}, true},
+      {u"Avatar_1", {"Avatar_1 1.50 1.00 0.00 0.00"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(Str8(Str(c.name))()));
+    Created.clear();
+    avatarCreationWindow.name->set(c.name, true);
+    clickOn(*avatarCreationWindow.create);
+    frames(3);
+    EXPECT_EQ(Created, c.sent);
+    EXPECT_EQ(avatarCreationWindow.window->visible(), c.open);
+    EXPECT_EQ(gui::popups::warning.window->visible(), c.open);
+    if (gui::popups::warning.window->visible()) {
+      clickOn(*gui::popups::warning.right);
+      frames(20);
+    }
+  }
+}
+
+TEST_F(AvatarCreation, DraggingThePreviewKeepsThePitchInItsRange) {
+  avatarCreationWindow.show();
+  frames(2);
+  IntVec2 p = pixel(avatarCreationWindow.view->screenRect().center());
+  Flt yaw = avatarCreationWindow.camera.yaw;
+  move(p.x, p.y), frame();
+  button(true, p.x, p.y), frame();
+  // Relative motion as the mouse reports it, far past each limit.
+  std::vector<Flt> pitches;
+  for (Int dir : {-1, 1, -1}) {
+    for (Int i = 0; i < 40; i++) test::PushMotion(p.x, p.y, 40, 60 * dir), frame();
+    pitches.push_back(avatarCreationWindow.camera.pitch);
+  }
+  button(false, p.x, p.y), frame();
+  std::sort(pitches.begin(), pitches.end());
+  EXPECT_FLOAT_EQ(pitches.front(), avatarCreationWindow.PitchMin);
+  EXPECT_FLOAT_EQ(pitches.back(), avatarCreationWindow.PitchMax);
+  EXPECT_NE(avatarCreationWindow.camera.yaw, yaw);
+  // Outside the preview a drag leaves the camera alone.
+  Flt pitch = avatarCreationWindow.camera.pitch;
+  IntVec2 q = pixel(avatarCreationWindow.create->screenRect().center());
+  move(q.x, q.y), frame();
+  button(true, q.x, q.y), frame();
+  for (Int i = 0; i < 10; i++) test::PushMotion(q.x, q.y, 0, -60), frame();
+  button(false, q.x, q.y), frame();
+  EXPECT_EQ(avatarCreationWindow.camera.pitch, pitch);
+}
+
+// The preview draws each frame the window shows: the camera orbits a point
+// above the avatar that rises with its size.
+TEST_F(AvatarCreation, PreviewCameraFollowsTheSize) {
+  avatarCreationWindow.show();
+  Flt at[2];
+  for (Int i = 0; i < 2; i++) {
+    avatarCreationWindow.size->set(Flt(i));
+    frames(3);
+    const Camera& c = avatarCreationWindow.camera;
+    at[i] = c.at.y;
+    EXPECT_NEAR(Dist(c.at, c.matrix.pos), c.dist, 1e-3f);  // orbiting at its distance
+  }
+  EXPECT_NEAR(at[1] - at[0], 0.4f, 1e-3f);  // 0.4 x (1.5 - 0.5)
+  shot("AvatarCreation");
+}
+
+} // namespace
+} // namespace ZR

@@ -1,0 +1,336 @@
+// The audio and video options: the sound output chosen from the stored
+// names, Cancel putting back what the opening read, each control applied
+// at once, and every close leaving a whole settings file (an old one kept
+// byte for byte when the new one cannot be made).
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "game/client/audio_devices.h"
+#include "game/client/config.h"
+#include "game/windows/audio_options.h"
+#include "game/windows/game_menu_seam.h"
+#include "game/windows/video_options.h"
+#include "game_harness.h"
+#include "graphics/display.h"
+#include "platform/sound/brel.h"
+#include "renderer/renderer.h"
+
+namespace ZR {
+namespace {
+
+using gui::audioOptions;
+using gui::videoOptions;
+
+std::string FileText(const char* name) {
+  std::ifstream f(name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+std::string Text(const Str& s) { return std::string(Str8(s)()); }
+
+// Two hosts, each with a default device (the second host is the system's
+// default).
+struct TwoHosts final : audioDeviceSource {
+  struct Device {
+    const char16_t *name, *host;
+    Int channels;
+  };
+  std::vector<Device> devices = {
+      {u"Speakers", u"ALSA", 2}, {u"Headset", u"ALSA", 2}, {u"Monitor", u"Pulse", 2}, {u"Desk", u"Pulse", 6}};
+  Int count() override { return Int(devices.size()); }
+  Bool device(Int i, Str& name, Str& host, Int& channels) override {
+    name = devices[size_t(i)].name;
+    host = devices[size_t(i)].host;
+    channels = devices[size_t(i)].channels;
+    return true;
+  }
+  Str defaultHost() override { return u"Pulse"; }
+  Str defaultDevice() override { return u"Desk"; }
+};
+
+// The settings each test starts from and leaves behind.
+class OptionsTest : public GameTest::Harness {
+ protected:
+  void SetUp() override {
+    GameTest::Harness::SetUp();
+    if (HasFatalFailure()) return;
+    saved_ = ConfigPasswordSeam;
+    ConfigPasswordSeam.save = [](const Str&, const Str&) { return true; };
+    ConfigPasswordSeam.load = [](const Str&) { return Str(); };
+    config = configRecord();
+    config.SaveCredentials = false;
+  }
+  void release() override {
+    audioOptions.release();
+    videoOptions.release();
+    audioDevices.hosts.clear();
+    gui::GameMenuSeam = gui::GameMenuHook();
+    config = configRecord();
+    ConfigPasswordSeam = saved_;
+  }
+  void frames(Int n = 20) {
+    for (Int i = 0; i < n; i++) frame();
+  }
+  ConfigPasswordHook saved_;
+};
+
+class AudioOptions : public OptionsTest {
+ protected:
+  void SetUp() override {
+    OptionsTest::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(Brel::System().init());
+    audioOptions.create();
+    ASSERT_TRUE(audioOptions.window);
+    frame();  // the stored volume and audit applied from the deferred calls
+  }
+  void release() override {
+    OptionsTest::release();
+    Brel::System().close();
+  }
+};
+
+TEST_F(AudioOptions, OpeningSelectsTheStoredOutput) {
+  struct Case {
+    const char16_t *driver, *output;
+    Int type;
+    Int host, device;
+    std::string setup;
+  } cases[] = {
+      {u"default", u"DEFAULT", 2, 1, 1, "Stereo"},   // the default host and its default device
+      {u"alsa", u"Headset", 2, 0, 1, "Stereo"},      // by name, any case
+      {u"ALSA", u"Gone", 2, 0, 0, "Stereo"},         // a vanished device: the first one
+      {u"Gone", u"Desk", 6, 0, 0, "Stereo"},         // a vanished host: the first one, its device by name
+      {u"Pulse", u"Desk", 6, 1, 1, "5.1 Surround (Rear)"},  // a stored layout type
+  };
+  TwoHosts table;
+  audioOptions.source = &table;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Text(c.driver) + " / " + Text(c.output));
+    config.Driver = c.driver;
+    config.Output = c.output;
+    config.Type = c.type;
+    audioOptions.open();
+    frames(2);
+    EXPECT_EQ(audioOptions.hostIndex(), c.host);
+    EXPECT_EQ(audioOptions.deviceIndex(), c.device);
+    ASSERT_GE(audioOptions.setupIndex(), 0);
+    EXPECT_EQ(Text(audioOptions.selectedDevice()->layouts[audioOptions.setupIndex()].name), c.setup);
+    EXPECT_EQ(Text(audioOptions.output->text), Text(audioOptions.selectedDevice()->name));
+  }
+}
+
+TEST_F(AudioOptions, AnotherHostShowsItsDefaultDeviceAndItsLayouts) {
+  TwoHosts table;
+  audioOptions.source = &table;
+  config.Driver = u"ALSA";
+  config.Output = u"Headset";
+  config.Type = 2;
+  audioOptions.open();
+  frames(2);
+  ASSERT_EQ(audioOptions.deviceIndex(), 1);
+  audioOptions.driver->set(1);  // as a choice in its menu: not quiet
+  frames(2);
+  EXPECT_EQ(audioOptions.hostIndex(), 1);
+  EXPECT_EQ(Text(audioOptions.output->text), "Desk");
+  EXPECT_EQ(audioOptions.selectedDevice()->layouts.elms(), 5);  // six channels' layouts
+  EXPECT_EQ(Text(audioOptions.setup->text), "Stereo");
+  // The settings name an output only once it is opened.
+  EXPECT_EQ(Text(config.Output), "Headset");
+}
+
+TEST_F(AudioOptions, CancelPutsBackTheVolumeAndAuditOfTheOpening) {
+  config.Volume = 0.8f;
+  config.Audit = true;
+  audioOptions.open();
+  frames(2);
+  audioOptions.volume->set(0.25f);
+  audioOptions.audit->set(false);
+  frames(2);
+  EXPECT_FLOAT_EQ(config.Volume, 0.25f);
+  EXPECT_FLOAT_EQ(Brel::ChannelMaster().getVolume(), 0.25f);  // at once, while dragged
+  EXPECT_FALSE(config.Audit);
+  clickOn(*audioOptions.cancel);
+  frames();
+  EXPECT_FALSE(audioOptions.window->visible());
+  EXPECT_FLOAT_EQ(config.Volume, 0.8f);
+  EXPECT_FLOAT_EQ(Brel::ChannelMaster().getVolume(), 0.8f);
+  EXPECT_TRUE(config.Audit);
+  configRecord read;
+  ASSERT_TRUE(read.load());
+  EXPECT_FLOAT_EQ(read.Volume, 0.8f);
+}
+
+// Each way out writes the whole file; the output chosen on the dummy
+// driver is named in it.
+TEST_F(AudioOptions, OkApplyAndCancelEachLeaveAWholeSettingsFile) {
+  struct Case {
+    const char* name;
+    Button* (*button)();
+    Bool staysOpen;
+  } cases[] = {
+      {"OK", [] { return audioOptions.ok; }, false},
+      {"Apply", [] { return audioOptions.apply; }, true},
+      {"Cancel", [] { return audioOptions.cancel; }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all("save");
+    config.Driver = u"default";
+    config.Output = u"default";
+    audioOptions.open();
+    frames();
+    clickOn(*c.button());
+    frames();
+    EXPECT_EQ(audioOptions.window->visible(), c.staysOpen);
+    configRecord read;
+    ASSERT_TRUE(read.load());
+    EXPECT_FLOAT_EQ(read.Volume, config.Volume);
+    EXPECT_EQ(Text(read.Driver), Text(config.Driver));
+    EXPECT_EQ(Text(read.Output), Text(config.Output));
+    EXPECT_NE(FileText("save/configfile").find("lastAddress"), std::string::npos);  // the last line is there
+    if (audioOptions.window->visible()) audioOptions.hide(), frames();
+  }
+}
+
+TEST_F(AudioOptions, ASaveThatCannotMakeItsTemporaryFileKeepsTheOldFile) {
+  ASSERT_TRUE(config.save());
+  std::string before = FileText("save/configfile");
+  ASSERT_FALSE(before.empty());
+  std::filesystem::create_directories("save/configfile@new/inside");  // holds under root too
+  audioOptions.open();
+  frames();
+  audioOptions.volume->set(0.1f);
+  frames(2);
+  clickOn(*audioOptions.ok);
+  frames();
+  EXPECT_EQ(FileText("save/configfile"), before);
+  std::filesystem::remove_all("save/configfile@new");
+}
+
+class VideoOptions : public OptionsTest {
+ protected:
+  // The display's settings the controls change, as the test found them.
+  struct DisplaySettings {
+    Flt exposure = Display.hdrExposure(), bloom = Display.bloomScale(), grassRange = Display.grassRange(),
+        grassDensity = Display.grassDensity(), viewRange = Display.viewMain.range;
+    Byte lights = Display.maxLights();
+    Int shadows = Display.shadowMode();
+  };
+  void SetUp() override {
+    OptionsTest::SetUp();
+    display_ = DisplaySettings();
+  }
+  void create() {
+    videoOptions.create();
+    ASSERT_TRUE(videoOptions.window);
+    frame();
+  }
+  void release() override {
+    OptionsTest::release();
+    Renderer.setType(RT_DEFERRED);
+    Display.hdrExposure(display_.exposure).bloomScale(display_.bloom).grassRange(display_.grassRange);
+    Display.grassDensity(display_.grassDensity).maxLights(display_.lights).shadowMode(display_.shadows);
+    Display.viewRange(display_.viewRange);
+  }
+  DisplaySettings display_;
+};
+
+TEST_F(VideoOptions, DetailSetsGrassLightsAndViewRange) {
+  struct Case {
+    Flt detail;
+    Flt grassRange;
+    Byte lights;
+    Flt viewRange;
+  } cases[] = {{0, 0, 1, 40}, {1, 40, 9, 100}, {0.5f, 20, 5, 70}};
+  ASSERT_NO_FATAL_FAILURE(create());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.detail);
+    videoOptions.detail->set(c.detail);
+    frame();
+    EXPECT_FLOAT_EQ(config.Detail, c.detail);
+    EXPECT_FLOAT_EQ(Display.grassDensity(), c.detail);
+    EXPECT_FLOAT_EQ(Display.grassRange(), c.grassRange);
+    EXPECT_EQ(Display.maxLights(), c.lights);
+    EXPECT_FLOAT_EQ(Display.viewMain.range, c.viewRange);
+  }
+}
+
+TEST_F(VideoOptions, StoredDetailAppliesAfterTheFirstUpdate) {
+  config.Detail = 0;
+  ASSERT_NO_FATAL_FAILURE(create());
+  EXPECT_EQ(Display.maxLights(), 1);
+  EXPECT_FLOAT_EQ(Display.viewMain.range, 40);
+}
+
+TEST_F(VideoOptions, SlidersShowHalfTheStoredValuesAndStoreTwiceTheirOwn) {
+  config.Brightness = 1.5f;
+  config.Contrast = 0.2f;
+  config.Bloom = 2;
+  ASSERT_NO_FATAL_FAILURE(create());
+  EXPECT_FLOAT_EQ(videoOptions.brightness->value, 0.75f);
+  EXPECT_FLOAT_EQ(videoOptions.contrast->value, 0.1f);
+  EXPECT_FLOAT_EQ(videoOptions.bloom->value, 1);
+  videoOptions.brightness->set(1);
+  videoOptions.bloom->set(0.25f);
+  frame();
+  EXPECT_FLOAT_EQ(config.Brightness, 2);
+  EXPECT_FLOAT_EQ(Display.hdrExposure(), 2);
+  EXPECT_FLOAT_EQ(config.Bloom, 0.5f);
+  EXPECT_FLOAT_EQ(Display.bloomScale(), 0.5f);
+}
+
+TEST_F(VideoOptions, CheckBoxesStoreTheirSettingsAndTheRendererType) {
+  ASSERT_NO_FATAL_FAILURE(create());
+  videoOptions.render->set(false);
+  videoOptions.invert->set(true);
+  videoOptions.headBob->set(false);
+  videoOptions.demoMode->set(true);
+  frame();
+  EXPECT_FALSE(config.DeferredRendering);
+  EXPECT_EQ(Renderer.typeRequested, RT_SIMPLE);
+  EXPECT_TRUE(config.MouseInvert);
+  EXPECT_FALSE(config.headBob);
+  EXPECT_TRUE(config.DemoMode);
+  videoOptions.render->set(true);
+  frame();
+  EXPECT_EQ(Renderer.typeRequested, RT_DEFERRED);
+}
+
+Int Layouts = 0;
+
+TEST_F(VideoOptions, TheAppliedModeAgainChangesNothing) {
+  ASSERT_NO_FATAL_FAILURE(create());
+  Layouts = 0;
+  gui::GameMenuSeam.layout = [] { Layouts++; };
+  ASSERT_GT(videoOptions.modes.elms(), 0);  // the window's size need not be one of them: then the first
+  config.ResolutionX = config.ResolutionY = -7;
+  videoOptions.resolution->set(videoOptions.modeIndex);
+  frame();
+  EXPECT_EQ(config.ResolutionX, -7);
+  EXPECT_EQ(Layouts, 0);
+  const IntVec2& mode = videoOptions.modes[videoOptions.modeIndex];
+  EXPECT_EQ(Text(videoOptions.resolution->text), std::to_string(mode.x) + " x " + std::to_string(mode.y));
+}
+
+TEST_F(VideoOptions, HideWritesTheSettings) {
+  ASSERT_NO_FATAL_FAILURE(create());
+  videoOptions.show();
+  frames();
+  videoOptions.demoMode->set(true);
+  frame();
+  videoOptions.hide();
+  frames();
+  EXPECT_FALSE(videoOptions.window->visible());
+  configRecord read;
+  ASSERT_TRUE(read.load());
+  EXPECT_TRUE(read.DemoMode);
+}
+
+} // namespace
+} // namespace ZR
