@@ -335,6 +335,8 @@ class ChatPixels : public ChatList {
 };
 
 TEST_F(ChatPixels, RowsOfTextDoNotOverlapAndWrapInsideTheRegion) {
+  ASSERT_TRUE(list.style);  // the game's chat style, from the content
+  EXPECT_FLOAT_EQ(list.style->size.y, chatMessages::LineHeight);
   std::u16string longer;
   for (Int i = 0; i < 24; i++) longer += u"words ";
   list.add(chatMessage().setArea(u"a short line", u"Ann", Sender));
