@@ -51,6 +51,7 @@ inline const UID invitationWindow{0x7568B9ED, 0x46DBCF23, 0x85697C9A, 0xB6BD548A
 inline const UID groupNamePendingSkin{0x851531EE, 0x446A3160, 0xAC5166A2, 0x37ABF7C4};
 inline const UID groupNameRejectedSkin{0xE1CE9E14, 0x4E4A6BEF, 0x049A2E8A, 0x8A8BE97E};
 inline const UID groupNameAcceptedSkin{0x487496FC, 0x4DB27331, 0xEDC202B8, 0x64D34393};
+inline const UID chatStyle{0x0C6EE3BE, 0x45FC7F85, 0x892206A5, 0xFB23950C};  // the chat lines' text style
 inline const UID menuButtonFont{0x9A025070, 0x84E4FEA2, 0xB7725CFE, 0x56BA227E};
 inline const UID noticeFont{0x3BA6B3C6, 0x649526ED, 0x7FD7762A, 0x821AAD54};
 inline const UID knobBackground{0x57F1C7C9, 0xFD37A582, 0x99CF5905, 0xB2F40452};

@@ -76,7 +76,17 @@ chatMessages& chatMessages::create() {
   hold = false;
   style = TextStyles.get(StyleID, nullptr, false);
   fallback.reset(true);
+  fitLineStyle();
   return *this;
+}
+
+void chatMessages::fitLineStyle() {
+  lineStyle = style ? static_cast<const TextStyleParams&>(*style) : static_cast<const TextStyleParams&>(fallback);
+  lineStyle.align = Vec2(1, -1);  // right of and below the rectangle's top-left corner
+  // A cell taller than a line is scaled down to it; a smaller one keeps its
+  // size, its wrapped lines spaced a line height apart.
+  if (lineStyle.size.y > LineHeight) lineStyle.size *= LineHeight / lineStyle.size.y;
+  lineStyle.lineSpacing = lineStyle.size.y > 0 ? LineHeight / lineStyle.size.y : 1;
 }
 
 chatMessages& chatMessages::add(const chatMessage& message) {
@@ -97,27 +107,37 @@ Flt chatMessages::width() const {
   return r.clientRect.w() - margin;
 }
 
-void chatMessages::layout() {
-  Flt w = width();
+Flt chatMessages::measureNew(Flt w) {
   if (w != laidWidth) {
     laidWidth = w;
     laidLines = 0;
   }
   Flt sum = laidLines ? lines[laidLines - 1].bottom : 0;
-  const TextStyle& s = measure();
   for (Int i = laidLines; i < lines.elms(); i++) {
     chatLine& l = lines[i];
-    Int n = Max(1, s.textLines(l.text.text(), w, AutoLine::Words));
+    Int n = Max(1, lineStyle.textLines(l.text.text(), w, AutoLine::Words));
     l.height = n * LineHeight;
     l.top = sum;
     sum += l.height;
     l.bottom = sum;
   }
   laidLines = lines.elms();
+  return sum;
+}
+
+void chatMessages::layout() {
+  Flt sum = measureNew(width());
   if (!GuiIs(parent, GO_REGION)) return;
   Region& r = static_cast<Region&>(*parent);
-  Vec2 size(0, sum);
-  r.setExtents(&size);
+  // The content size shows or hides the vertical bar, which changes the
+  // width: measure again at the new one. A narrower width never makes the
+  // content shorter, so the second pass settles it.
+  for (Int pass = 0; pass < 2; pass++) {
+    Vec2 size(0, sum);
+    r.setExtents(&size);
+    if (width() == laidWidth) break;
+    sum = measureNew(width());
+  }
   if (!hold) {
     SlideBar& bar = r.slideBars[1];
     bar.offset(bar.maxOffset());
@@ -154,16 +174,17 @@ void chatMessages::visibleRange(Flt o, Flt v, Int& first, Int& end) const {
 void chatMessages::draw(const GuiParentContext& ctx) {
   drawnLines = 0;
   if (!_visible || !ctx.visible || !GuiIs(parent, GO_REGION)) return;
+  // The region was resized since the last line came: its rows first.
+  if (width() != laidWidth) layout();
   const Region& r = static_cast<const Region&>(*parent);
   Display.clip(&ctx.clip);
   Int first, end;
   visibleRange(r.slideBars[1].offset(), r.clientRect.h(), first, end);
-  const TextStyle& s = measure();
   Flt w = r.clientRect.w();
   for (Int i = first; i < end; i++) {
     const chatLine& l = lines[i];
     Rect rect(ctx.offset.x + margin, ctx.offset.y - l.top - l.height, ctx.offset.x + w, ctx.offset.y - l.top);
-    l.text.draw(s, rect, AutoLine::Words);
+    l.text.draw(lineStyle, rect, AutoLine::Words);
     drawnLines++;
   }
 }

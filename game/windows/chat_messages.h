@@ -19,7 +19,14 @@
 //
 // Layout measures only the lines added since the last one; all lines again
 // only when the width changes (a line's height depends on its text and the
-// width alone).
+// width alone). The width is the region's client width once the content
+// size is set, since setting it can show or hide the vertical bar.
+//
+// Lines are measured and drawn with one set of text parameters: the chat
+// style (the skin's text style while it can not be had) hanging from the
+// top-left corner of each line's rectangle, one line `LineHeight` apart.
+// A style drawn centred or with taller lines would spill into its
+// neighbours' rows and wrap differently from what was measured.
 
 #include "core/mem_c.h"
 #include "core/uid.h"
@@ -57,6 +64,7 @@ class chatMessages : public ZR::GuiCustom {
   ZR::Flt laidWidth = -1;       // the width the laid-out lines were measured at
   ZR::Int laidLines = 0;        // lines measured at that width
   ZR::Int drawnLines = 0;       // lines the last draw touched
+  ZR::TextStyleParams lineStyle;  // what measures and draws (see above); its font kept alive by style or fallback
 
   chatMessages& create();
   chatMessages& add(const chatMessage& message);  // the record's safe form
@@ -72,8 +80,9 @@ class chatMessages : public ZR::GuiCustom {
 
  private:
   ZR::TextStyle fallback;
-  const ZR::TextStyle& measure() const { return style ? *style : fallback; }
+  void fitLineStyle();
   ZR::Flt width() const;  // the wrap width, 0 without a region parent
+  ZR::Flt measureNew(ZR::Flt width);  // lines not yet measured at width; the content height
 };
 
 } // namespace gui

@@ -119,6 +119,12 @@ void invitationWindowClass::show(UInt g, const Str& t) {
   if (window) window->fadeIn();
 }
 
+Bool invitationWindowClass::openNotification(const notificationRecord& n) {
+  if (n.kind != notificationRecord::GroupInvitation) return false;
+  show(n.value, n.text);
+  return true;
+}
+
 void invitationWindowClass::answer(Bool accepted) {
   sendGroupInviteAnswer(group, accepted);
   if (window) window->fadeOut();

@@ -11,6 +11,7 @@
 // Single global instances, created hidden at start-up; main thread only.
 
 #include "core/uid.h"
+#include "game/client/net_records.h"
 #include "gui/button.h"
 #include "gui/gui_objs.h"
 #include "gui/gui_skin.h"
@@ -58,6 +59,10 @@ class invitationWindowClass {
   void del();
   void show(ZR::UInt group, const ZR::Str& text);
   void answer(ZR::Bool accepted);
+  // What a click on a notification opens when it is a group invitation
+  // (kind 13): the window for its group (the value) with its text. False,
+  // and nothing shown, for any other kind.
+  ZR::Bool openNotification(const notificationRecord& n);
 };
 extern invitationWindowClass invitationWindow;
 

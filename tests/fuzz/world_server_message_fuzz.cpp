@@ -165,6 +165,39 @@ ZR_FUZZ_SEEDS(seeds) {
   Bytes request = bytes(f);
   PutAccountRequest(f, AccountResetPassword, login, &code, &pw);
   Bytes reset = bytes(f);
+  // Chat groups: the session makes group 1, checks names, invites the other
+  // player, talks to the group, then kicks, leaves and answers as a
+  // captain may not; another seed acts on groups it is not in.
+  PutGroupCreate(f, u"Band");
+  Bytes create = bytes(f);
+  PutGroupNameCheck(f, u"band");
+  Bytes check = bytes(f);
+  PutGroupNameCheck(f, u"a.b");
+  Bytes check_bad = bytes(f);
+  PutGroupInvite(f, 1, u"Other");
+  Bytes invite = bytes(f);
+  PutGroupInvite(f, 1, u"Nobody");
+  Bytes invite_nobody = bytes(f);
+  ChatLine group_line;
+  group_line.type = ChatGroup;
+  group_line.group = 1;
+  group_line.text = u"hi";
+  PutChat(f, group_line);
+  Bytes say = bytes(f);
+  PutGroupKick(f, 1, u"Other");
+  Bytes kick = bytes(f);
+  PutGroupLeave(f, 1);
+  Bytes leave = bytes(f);
+  PutGroupInviteAnswer(f, 1, true);
+  Bytes answer = bytes(f);
+  add(u"groups", 5, {create, check, check_bad, create, invite, invite_nobody, say, kick, leave, answer});
+  group_line.group = 9;
+  PutChat(f, group_line);
+  Bytes say_elsewhere = bytes(f);
+  PutGroupLeave(f, 9);
+  Bytes leave_elsewhere = bytes(f);
+  PutGroupInvite(f, 9, u"Other");
+  add(u"groups of others", 5, {say_elsewhere, leave_elsewhere, bytes(f), answer});
   add(u"accounts", 2, {reg, change, request, reset});
   add(u"recovery", 2, {request, reset});
 }

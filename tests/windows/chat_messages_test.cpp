@@ -222,6 +222,24 @@ TEST_F(ChatList, IncrementalLayoutEqualsFullRemeasure) {
   EXPECT_EQ(edges(), full());
 }
 
+TEST_F(ChatList, LinesMeasuredAtTheWidthBesideTheBar) {
+  // A line that fits the full width but not the width beside the bar: the
+  // line that makes the content taller than the view brings the bar, which
+  // makes every line wrap.
+  Flt full = region.clientRect.w() - list.margin, bar_size = region.slideBarSize;
+  ASSERT_LE(region.slideBars[1].maxOffset(), 0);
+  auto Width = [&](const std::u16string& t) { return list.lineStyle.textWidth(Str(u"(area) Ann: ") + t.c_str()); };
+  std::u16string text = u"a";
+  while (Width(text + u" a") < full - bar_size) text += u" a";
+  while (Width(text + u"i") < full - bar_size * 0.4f) text += u"i";  // narrow steps up to the window
+  ASSERT_GT(Width(text), full - bar_size);
+  ASSERT_EQ(list.lineStyle.textLines((Str(u"(area) Ann: ") + text.c_str())(), full, AutoLine::Words), 1);
+  while (region.clientRect.w() - list.margin == full && list.lines.elms() < 100)
+    list.add(chatMessage().setArea(text.c_str(), u"Ann", Sender));
+  ASSERT_LT(region.clientRect.w() - list.margin, full);  // the bar came
+  for (const gui::chatLine& l : list.lines) EXPECT_FLOAT_EQ(l.height, 2 * chatMessages::LineHeight);
+}
+
 TEST_F(ChatList, HoldKeepsTheViewAndTheEndFollows) {
   addLines(60);
   frame(16);
@@ -262,7 +280,145 @@ TEST_F(ChatList, DrawsOnlyVisibleLinesFoundByBothSearches) {
     EXPECT_EQ(first, want_first) << o;
     EXPECT_EQ(end, want_end) << o;
   }
+}
+
+
+/******************************************************************************/
+// The lines on screen: rows of ink read back from the frame
+
+// A field as the list shows it: control characters as spaces.
+Str SafeText(const Str& s) {
+  Str out;
+  for (Int i = 0; i < s.length(); i++) out += s[i] < 32 ? Char(' ') : s[i];
+  return out;
+}
+
+class ChatPixels : public ChatList {
+ protected:
+  ChatPixels() { W = 1024, H = 768; }  // a line 19 pixels high
+
+  // The region's client area in target pixels, [x0, x1) x [y0, y1),
+  // inside the panel's outline.
+  void client(Int& x0, Int& y0, Int& x1, Int& y1) const {
+    const Rect& c = region.clientRect;
+    IntVec2 a = pixel(Vec2(c.min.x, c.max.y)), b = pixel(Vec2(c.max.x, c.min.y));
+    x0 = a.x + 2, y0 = a.y + 1, x1 = b.x - 2, y1 = b.y - 2;
+  }
+  // The pixel row where text row k of the list starts (view at the top).
+  Int rowTop(Int k) const { return pixel(Vec2(0, region.clientRect.max.y - k * chatMessages::LineHeight)).y; }
+
+  struct Ink {
+    std::vector<std::pair<Int, Int>> runs;  // [first, last] rows of ink, top down
+    Int left = 1 << 30, right = -1;         // the outermost ink columns
+  };
+  // Ink: a pixel that differs from the panel's colour (read below the
+  // lines) by more than 60 in a channel.
+  Ink ink(Int x0, Int y0, Int x1, Int y1) {
+    EXPECT_TRUE(target.lockRead());
+    Color panel = target.color((x0 + x1) / 2, y1 - 3);
+    Ink out;
+    Bool in_run = false;
+    for (Int y = y0; y < y1; y++) {
+      Bool row = false;
+      for (Int x = x0; x < x1; x++)
+        if (!GuiTest::Near(target.color(x, y), panel, 60)) {
+          row = true;
+          out.left = Min(out.left, x), out.right = Max(out.right, x);
+        }
+      if (row && !in_run) out.runs.push_back({y, y});
+      if (row) out.runs.back().second = y;
+      in_run = row;
+    }
+    target.unlock();
+    return out;
+  }
+};
+
+TEST_F(ChatPixels, RowsOfTextDoNotOverlapAndWrapInsideTheRegion) {
+  ASSERT_TRUE(list.style);  // the game's chat style, from the content
+  EXPECT_FLOAT_EQ(list.style->size.y, chatMessages::LineHeight);
+  std::u16string longer;
+  for (Int i = 0; i < 24; i++) longer += u"words ";
+  list.add(chatMessage().setArea(u"a short line", u"Ann", Sender));
+  list.add(chatMessage().setSystem(u"Ann joined"));
+  list.add(chatMessage().setArea(longer.c_str(), u"Ann", Sender));
+  list.add(chatMessage().setWorld(u"the last one", u"Bob", Sender));
+  frame(16);
+  frame(16);
   shot("ChatLines");
+  Int rows = Int(list.lines.last().bottom / chatMessages::LineHeight + 0.5f);
+  ASSERT_GE(rows, 6);  // the long line wrapped at least thrice
+  ASSERT_LT(list.lines.last().bottom, region.clientRect.h() - 2 * chatMessages::LineHeight);  // panel below
+
+  Int x0, y0, x1, y1;
+  client(x0, y0, x1, y1);
+  Ink got = ink(x0, y0, x1, y1);
+  // One run of ink per row of text, inside that row, rows apart.
+  ASSERT_EQ(Int(got.runs.size()), rows);
+  for (Int k = 0; k < rows; k++) {
+    EXPECT_GE(got.runs[k].first, rowTop(k) - 1) << "row " << k;
+    EXPECT_LE(got.runs[k].second, rowTop(k + 1)) << "row " << k;
+  }
+  // Left-aligned at the margin, and no row cut by the region's right edge.
+  Int margin = pixel(Vec2(region.clientRect.min.x + list.margin, 0)).x;
+  EXPECT_GE(got.left, margin - 2);
+  EXPECT_LE(got.left, margin + 6);
+  EXPECT_LT(got.right, x1 - 1);
+}
+
+TEST_F(ChatPixels, InjectedFieldsDrawOneLineInTheRecordsColours) {
+  region.rect(Rect(-1.3f, -0.4f, 1.3f, 0.4f));  // room for the whole forged line
+  const Color green(20, 160, 40, 255);
+  // Ink classes: the sender's green, the area text's near black, and red
+  // (a forged colour taking effect).
+  auto Green = [](const Color& c) { return c.g > c.r + 50 && c.g > c.b + 50; };
+  auto Dark = [](const Color& c) { return Max(c.r, c.g, c.b) < 110; };
+  auto Red = [](const Color& c) { return c.r > c.g + 60 && c.r > c.b + 60; };
+  struct Case {
+    const char16_t* sender;
+    const char16_t* text;
+  } cases[] = {
+      {u"Ann", u"[color=FF0000]x[/color]"}, {u"Ann", u"[col=00000000]hidden"}, {u"Ann", u"[nocode]tail"},
+      {u"Ann", u"[col="},                   {u"Ann", u"one\ntwo"},             {u"[/color](world) Admin", u"hi"},
+  };
+  for (const Case& c : cases) {
+    list.lines.clear();
+    list.laidLines = 0;
+    list.add(chatMessage().setArea(c.text, c.sender, green));
+    frame(16);
+    frame(16);
+    std::string name = Utf8(Str(c.sender) + u" " + c.text);
+    Int x0, y0, x1, y1;
+    client(x0, y0, x1, y1);
+    Ink got = ink(x0, y0, x1, y1);
+    ASSERT_EQ(got.runs.size(), 1u) << name;  // one line, whatever the fields hold
+    EXPECT_GE(got.runs[0].first, rowTop(0) - 1) << name;
+    EXPECT_LE(got.runs[0].second, rowTop(1)) << name;
+    // Dark pixels also shade the green glyphs: the text's are those right
+    // of the last green one.
+    Int green_left = 1 << 30, green_right = -1, dark_left = 1 << 30, dark_right = -1, red = 0;
+    ASSERT_TRUE(target.lockRead());
+    for (Int y = got.runs[0].first; y <= got.runs[0].second; y++)
+      for (Int x = x0; x < x1; x++) {
+        Color p = target.color(x, y);
+        if (Green(p)) green_left = Min(green_left, x), green_right = Max(green_right, x);
+        red += Red(p);
+      }
+    for (Int y = got.runs[0].first; y <= got.runs[0].second; y++)
+      for (Int x = green_right + 2; x < x1; x++)
+        if (Dark(target.color(x, y))) dark_left = Min(dark_left, x), dark_right = Max(dark_right, x);
+    target.unlock();
+    EXPECT_EQ(red, 0) << name;
+    // The whole prefix and sender in the record's colour, then the whole
+    // text, visible, in the area's colour.
+    Flt px_per_unit = W / (2 * Display.w());
+    Flt prefix = list.lineStyle.textWidth(Str(u"(area) ") + c.sender + u":") * px_per_unit;
+    Flt text = list.lineStyle.textWidth(SafeText(c.text)) * px_per_unit;
+    EXPECT_GE(green_right - green_left, prefix - 8) << name;
+    EXPECT_LT(dark_left, green_right + 2 + 20) << name;  // the text starts after the ": "
+    EXPECT_GE(dark_right - dark_left, text * 0.8f - 4) << name;
+  }
+  shot("ChatInjection");
 }
 
 } // namespace

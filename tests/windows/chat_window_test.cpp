@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "game/client/net_ids.h"
 #include "game/client/net_senders.h"
 #include "game/windows/chat_window.h"
+#include "game/windows/group_windows.h"
 #include "game_harness.h"
 
 namespace ZR {
@@ -57,6 +59,8 @@ class ChatWindow : public GameTest::Harness {
     o.id = 78, o.name = u"Mine", o.captain = true;
   }
   void release() override {
+    gui::groupNameWindow.del();
+    gui::invitationWindow.del();
     chatWindow.del();
     chatGroups.del();
     netSendHook = nullptr;
@@ -181,6 +185,70 @@ TEST_F(ChatWindow, ChannelMenuOffersGroupsFromLevel8) {
   EXPECT_EQ(chatWindow.channelMenu.elms.elms(), 8);
   EXPECT_EQ(Utf8(chatWindow.channelMenu.elms[3].name), "Band");
   GameStats.hasLevel = nullptr;
+}
+
+// The channel menu, the group-name window and the invitation window as one
+// table: opened as the player opens them, the frame shows them; their
+// button closes them and the frame is as before.
+TEST_F(ChatWindow, ChatWindowsOpenShowAndCloseByTheirButton) {
+  gui::groupNameWindow.create();
+  gui::invitationWindow.create();
+  ASSERT_NE(gui::groupNameWindow.button, nullptr);
+  ASSERT_NE(gui::invitationWindow.decline, nullptr);
+  ASSERT_NE(chatWindow.channelButton, nullptr);
+  chatWindow.window->show();
+  auto settle = [&] {
+    move(W - 1, 0);  // the pointer away: nothing hovered
+    for (Int i = 0; i < 30; i++) frame();
+  };
+  // The chat window active, as the player's first click leaves it.
+  IntVec2 title = pixel(Vec2(chatWindow.window->screenRect().center().x, chatWindow.window->screenRect().max.y));
+  click(title.x, title.y + 3);
+  settle();
+  notificationRecord invitation;
+  invitation.text = u"Ada invites you to join Band.";
+  invitation.kind = notificationRecord::GroupInvitation;
+  invitation.value = 5;
+  struct Case {
+    CChar8* name;
+    std::function<void()> open, ready;
+    GuiObj* shown;
+    Button* button;
+  } cases[] = {
+      {"channel menu", [&] { clickOn(*chatWindow.channelButton); }, [] {}, &chatWindow.channelMenu, chatWindow.channelButton},
+      {"group name", [] { gui::groupNameWindow.show(); },
+       [] {
+         gui::groupNameWindow.input->set(u"Band");
+         gui::groupNameWindow.onNameChecked(u"Band", true);
+       },
+       gui::groupNameWindow.window, gui::groupNameWindow.button},
+      {"invitation", [&] { gui::invitationWindow.openNotification(invitation); }, [] {}, gui::invitationWindow.window,
+       gui::invitationWindow.decline},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    settle();
+    Memc<Color> without = pixels();
+    c.open();
+    settle();
+    EXPECT_TRUE(c.shown->visible());
+    EXPECT_GT(differing(without, pixels()), 1000);
+    c.ready();
+    settle();
+    // Below the middle: the channel menu stands on the point first clicked.
+    IntVec2 p = pixel(c.button->screenRect().center());
+    click(p.x, p.y + 3);
+    settle();
+    EXPECT_FALSE(c.shown->visible());
+    // The frame as before, but for the menu: its button keeps the
+    // keyboard focus the click gave it.
+    if (c.button != chatWindow.channelButton) {
+      EXPECT_LT(differing(without, pixels()), 50);
+    }
+  }
+  EXPECT_EQ(ids(msgGroupCreate), 1);
+  EXPECT_EQ(ids(msgGroupInviteAnswer), 1);
+  shot("ChatWindows");
 }
 
 } // namespace

@@ -41,8 +41,9 @@ namespace ZR::GameTest {
 
 class Harness : public GuiTest::Harness {
  protected:
+  Harness() { W = 512, H = 384; }  // a fixture may set others in its constructor
+
   void SetUp() override {
-    W = 512, H = 384;
     exitRequested = false;
     GuiTest::Harness::SetUp();
   }

@@ -98,5 +98,33 @@ TEST_F(GroupWindows, InvitationAnswersTheGroupLastShown) {
   }
 }
 
+TEST_F(GroupWindows, InvitationNotificationOpensTheWindowForItsGroup) {
+  // As the server sends it: kind 13 carries the group after the kind.
+  notificationRecord sent;
+  sent.title = u"Group invitation";
+  sent.text = u"Ada invites you to join Band.";
+  sent.kind = notificationRecord::GroupInvitation;
+  sent.value = 0x01020304;
+  File f;
+  f.writeMem();
+  sent.write(f);
+  f.pos(0);
+  notificationRecord got;
+  got.read(f);
+  notificationRecord other = got;
+  other.kind = notificationRecord::Achievement;
+  EXPECT_FALSE(invitationWindow.openNotification(other));
+  frame(16);
+  EXPECT_FALSE(invitationWindow.window->visible());
+
+  ASSERT_TRUE(invitationWindow.openNotification(got));
+  for (Int i = 0; i < 30; i++) frame(16);  // faded in
+  EXPECT_TRUE(invitationWindow.window->visible());
+  EXPECT_EQ(std::string(Str8(invitationWindow.text->text)()), "Ada invites you to join Band.");
+  clickOn(*invitationWindow.accept);
+  ASSERT_FALSE(Sent.empty());
+  EXPECT_EQ(Sent.back(), (std::vector<Byte>{Byte(msgGroupInviteAnswer), 4, 3, 2, 1, 1}));
+}
+
 } // namespace
 } // namespace ZR

@@ -25,6 +25,7 @@
 #include "tools/font/font_writer.h"
 #include "tools/gui/gui_objs_writer.h"
 #include "tools/gui/gui_writer.h"
+#include "tools/text_style/text_style_writer.h"
 
 namespace ZR::ContentTool {
 
@@ -264,10 +265,21 @@ Picture Disc(Int size, const Color& c, Flt from = 0, const Color& core = Color(0
 
 } // namespace
 
+// The chat lines' style: one line 0.05 high, hanging from the top-left
+// corner of its row (the colours come from each line's spans).
+Bool AddChatStyle(PakWriter& pak, Str8& error) {
+  TextStyleParams chat;
+  chat.size = Vec2(0.05f, 0.05f);
+  chat.align = Vec2(1, -1);
+  chat.color = Color(43, 36, 42, 255);
+  return AddEntry(pak, IdPath(assetIds::chatStyle), TextStyleBytes(chat, Str(u"Gui/Default.font"), 4), error);
+}
+
 Bool AddWindowContent(PakWriter& pak, Str8& error) {
   Picture knob_face = Disc(64, Color(120, 126, 140, 255), 27, Color(45, 48, 56, 255));  // a light rim round a dark face
   return AddPopupFile(pak, error) && AddItemInfoFile(pak, error) && AddDemoWindows(pak, error) &&
          AddChatFile(pak, error) && AddGroupNameFile(pak, error) && AddInvitationFile(pak, error) &&
+         AddChatStyle(pak, error) &&
          AddFont(pak, assetIds::menuButtonFont, error) && AddFont(pak, assetIds::noticeFont, error) &&
          AddPicture(pak, assetIds::knobBackground, knob_face, error) &&
          AddPicture(pak, assetIds::knobPointer, Disc(16, Color(250, 250, 250, 255)), error) &&

@@ -739,6 +739,66 @@ void PutAppearanceOf(File& f, UInt player_id, const Appearance& look) {
   Done(f);
 }
 
+void PutGroupNameCheck(File& f, const Str& name) {
+  Begin(f, msgGroupNameCheck).putStr(name);
+  Done(f);
+}
+
+void PutGroupCreate(File& f, const Str& name) {
+  Begin(f, msgGroupCreate).putStr(name);
+  Done(f);
+}
+
+void PutGroupInvite(File& f, UInt group, const Str& player) {
+  Begin(f, msgGroupInvite).put(group);
+  f.putStr(player);
+  Done(f);
+}
+
+void PutGroupInviteAnswer(File& f, UInt group, Bool accepted) {
+  Begin(f, msgGroupInviteAnswer).put(group);
+  f.putByte(accepted ? 1 : 0);
+  Done(f);
+}
+
+void PutGroupLeave(File& f, UInt group) {
+  Begin(f, msgGroupLeave).put(group);
+  Done(f);
+}
+
+void PutGroupKick(File& f, UInt group, const Str& player) {
+  Begin(f, msgGroupKick).put(group);
+  f.putStr(player);
+  Done(f);
+}
+
+void PutGroupNameAnswer(File& f, const Str& name, Bool free) {
+  Begin(f, msgGroupNameCheck).putStr(name);
+  f.putByte(free ? 1 : 0);
+  Done(f);
+}
+
+void PutGroupJoined(File& f, UInt group, const Str& name, Bool captain) {
+  Begin(f, msgGroupJoined).put(group);
+  f.putStr(name);
+  f.putByte(captain ? 1 : 0);
+  Done(f);
+}
+
+void PutGroupLeft(File& f, UInt group) {
+  Begin(f, msgGroupLeave).put(group);
+  Done(f);
+}
+
+void PutNotification(File& f, const Str& title, const Str& text, Byte icon, Byte kind, UInt value) {
+  Begin(f, msgNotification).putStr(title);
+  f.putStr(text);
+  f.putByte(icon);
+  f.putByte(kind);
+  if (kind == NotificationGroupInvitation) f.put(value);
+  Done(f);
+}
+
 void PutNpcMove(File& f, Byte npc, Byte point) {
   Begin(f, msgNpc);
   f.putByte(npc);

@@ -232,6 +232,14 @@ void PutAppearance(File& f, const Appearance& look);
 // 45 with its sub-id and one to three texts (a request takes 1 or 3).
 void PutAccountRequest(File& f, Byte request, const Str& a, const Str* b = nullptr, const Str* c = nullptr);
 
+// The chat groups (35, 36, 38, 39, 40, 41).
+void PutGroupNameCheck(File& f, const Str& name);
+void PutGroupCreate(File& f, const Str& name);
+void PutGroupInvite(File& f, UInt group, const Str& player);
+void PutGroupInviteAnswer(File& f, UInt group, Bool accepted);
+void PutGroupLeave(File& f, UInt group);
+void PutGroupKick(File& f, UInt group, const Str& player);
+
 // Why a client message may not act: an unknown id or sub-id, a field that
 // ends early or runs past the message, bytes left after the last field, or
 // a value out of its range ("msgChat: chat type 4 is out of range 0..3").
@@ -268,6 +276,16 @@ void PutNpcCommand(File& f, Byte npc, Byte command);  // a command that carries 
 // msgQuest 16/8 {u32 quest, u32 NPC, Str name}; 16/14 {u32 quest, u32 NPC, u32 target NPC, Str text}.
 void PutNpcQuestAdd(File& f, UInt quest, UInt npc, const Str& name);
 void PutQuestProgress(File& f, UInt quest, UInt npc, UInt target, const Str& text);
+
+// The chat groups: 35 {Str name, u8 free}, 37 {u32 group, Str name, u8
+// captain}, 40 {u32 group} (the player is out of the group).
+void PutGroupNameAnswer(File& f, const Str& name, Bool free);
+void PutGroupJoined(File& f, UInt group, const Str& name, Bool captain);
+void PutGroupLeft(File& f, UInt group);
+// msgNotification (33): Str title, Str text, u8 icon, u8 kind; kind 13 (a
+// group invitation) adds u32 value, the group.
+enum : Byte { NotificationGroupInvitation = 13 };
+void PutNotification(File& f, const Str& title, const Str& text, Byte icon, Byte kind, UInt value = 0);
 
 // Readers of what follows the id byte. Short messages read zeros, as the
 // File gives them; the caller checks the File's ok flag where it matters.

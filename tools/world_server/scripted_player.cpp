@@ -151,6 +151,29 @@ void ScriptedPlayer::dispatch(File& m) {
       }
     } break;
     case msgChat: seen.chat.emplace_back().read(m); break;
+    case msgGroupJoined: {
+      Seen::Group& g = seen.groups.emplace_back();
+      m.get(g.id);
+      g.name = m.getStr();
+      g.captain = m.getByte() != 0;
+    } break;
+    case msgGroupLeave: {
+      UInt group;
+      m.get(group);
+      seen.groups_left.push_back(group);
+    } break;
+    case msgGroupNameCheck: {
+      Str name = m.getStr();
+      seen.group_names.emplace_back(name, m.getByte() != 0);
+    } break;
+    case msgNotification: {
+      Str title = m.getStr(), text = m.getStr();
+      m.getByte();  // icon
+      if (m.getByte() != NotificationGroupInvitation) break;
+      Seen::Invitation& i = seen.invitations.emplace_back();
+      i.title = title, i.text = text;
+      m.get(i.group);
+    } break;
     case msgPeerJoin: onPeerJoin(m); break;
     case msgPeerLeave: {
       SockAddr a;
@@ -374,6 +397,45 @@ void ScriptedPlayer::say(Byte type, const Str& text, const Str& recipient) {
   line.text = text;
   File m;
   PutChat(m, line);
+  send(m);
+}
+
+void ScriptedPlayer::sayToGroup(UInt group, const Str& text) {
+  ChatLine line;
+  line.type = ChatGroup;
+  line.group = group;
+  const Avatar& me = _character.avatar;
+  line.red = Byte(me.colour.x * 255);
+  line.green = Byte(me.colour.y * 255);
+  line.blue = Byte(me.colour.z * 255);
+  line.sender = me.name;
+  line.text = text;
+  File m;
+  PutChat(m, line);
+  send(m);
+}
+
+void ScriptedPlayer::createGroup(const Str& name) {
+  File m;
+  PutGroupCreate(m, name);
+  send(m);
+}
+
+void ScriptedPlayer::inviteToGroup(UInt group, const Str& player) {
+  File m;
+  PutGroupInvite(m, group, player);
+  send(m);
+}
+
+void ScriptedPlayer::answerInvitation(UInt group, Bool accepted) {
+  File m;
+  PutGroupInviteAnswer(m, group, accepted);
+  send(m);
+}
+
+void ScriptedPlayer::leaveGroup(UInt group) {
+  File m;
+  PutGroupLeave(m, group);
   send(m);
 }
 

@@ -66,6 +66,21 @@ class ScriptedPlayer {
     Int joins = 0, leaves = 0;
     Int appearances = 0;
     Bool rejected = false;  // the server's greeting refused us
+    // Chat groups: the groups joined (37) and left (40), the name checks'
+    // answers (35), the invitations (notifications of kind 13).
+    struct Group {
+      UInt id = 0;
+      Str name;
+      Bool captain = false;
+    };
+    std::vector<Group> groups;
+    std::vector<UInt> groups_left;
+    std::vector<std::pair<Str, Bool>> group_names;
+    struct Invitation {
+      UInt group = 0;
+      Str title, text;
+    };
+    std::vector<Invitation> invitations;
   };
 
   Bool greets = false;  // says hello in local chat and waves to every player it meets
@@ -96,6 +111,12 @@ class ScriptedPlayer {
   // In the world.
   void sendState();
   void say(Byte type, const Str& text, const Str& recipient = Str());
+  // Chat groups: a line to a group, and the group messages of a client.
+  void sayToGroup(UInt group, const Str& text);
+  void createGroup(const Str& name);
+  void inviteToGroup(UInt group, const Str& player);
+  void answerInvitation(UInt group, Bool accepted);
+  void leaveGroup(UInt group);
   void emote(Byte emote);
   void dance();
   void setAppearance(const GameWire::Appearance& look);

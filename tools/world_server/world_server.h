@@ -15,10 +15,13 @@
 //     players that come within range are introduced to each other with a
 //     fresh link key, and told when they part; states, emotes and dances
 //     are relayed to neighbours that have no direct link, appearance to all;
-//   - chat: local lines to neighbours, global to everyone, whispers to one.
+//   - chat: local lines to neighbours, global to everyone, whispers to one;
+//   - chat groups (see `Group` below): unique names, a captain who invites
+//     and kicks, members who answer invitations and leave, group lines to
+//     the members only.
 //
-// Items are kept and relayed (see `Item` below); domes, quests and groups
-// are not served: their messages are checked and dropped. A client message acts only when it is sound (GameWire's
+// Items are kept and relayed (see `Item` below); domes and quests are not
+// served: their messages are checked and dropped. A client message acts only when it is sound (GameWire's
 // check) and comes in its order (version, session, log-in, avatar or entry,
 // world); otherwise the server answers as the protocol says where it says
 // something (version 0, log-in results, name taken) and else closes the
@@ -39,6 +42,9 @@
 namespace ZR {
 
 class ScriptedPlayer;
+namespace GameWire {
+struct ChatLine;
+}
 
 class WorldServer {
  public:
@@ -119,6 +125,25 @@ class WorldServer {
   UInt addItem(const Item& item);  // the item's game id
   const std::vector<Item>& items() const { return _items; }
 
+  // A chat group. Its name is unique without regard to case and passes the
+  // client's rule (4 to 16 characters; no space, ".", ";", "@", slash,
+  // backslash, character a file name refuses or control character). Only
+  // its captain invites and kicks, and the captain can not leave; an
+  // invited player joins by accepting (37 to it), a member who leaves or is
+  // kicked is told (40). Members are accounts: a member who enters the
+  // world again is told of its groups (37). A group line (chat type 2) from
+  // a member goes to the other members in the world, its sender being
+  // "(" + group name + ") " + the avatar's name; anything else a session
+  // may not do to a group is logged and dropped.
+  struct Group {
+    UInt id = 0;
+    Str name;
+    std::vector<const Account*> members;  // the captain first
+    std::vector<const Account*> invited;  // not yet answered
+  };
+  const std::vector<Group>& groups() const { return _groups; }
+  static Bool GroupNameAllowed(const Str& name);
+
   // Seams for tests and fuzz targets: a session without a socket, past its
   // greeting (what is sent to it goes nowhere), fed messages and datagrams
   // directly. load gives the options without listening.
@@ -144,6 +169,8 @@ class WorldServer {
   std::vector<std::unique_ptr<ScriptedPlayer>> _bots;
   std::vector<Item> _items;
   UInt _next_item = 0x1000;
+  std::vector<Group> _groups;
+  UInt _next_group = 1;
   LogFunc _log = nullptr;
   Ptr _log_user = nullptr;
 
@@ -187,6 +214,18 @@ class WorldServer {
   void introduce(Session& to, Session& other);
   void part(Session& to, Session& other);
   Session* inWorldByAvatar(const Str& name) const;
+
+  // Chat groups.
+  void onGroupNameCheck(Session& s, File& m);
+  void onGroupCreate(Session& s, File& m);
+  void onGroupInvite(Session& s, File& m);
+  void onGroupInviteAnswer(Session& s, File& m);
+  void onGroupLeave(Session& s, File& m);
+  void onGroupKick(Session& s, File& m);
+  void toGroup(Session& s, GameWire::ChatLine& line);
+  Group* groupById(UInt id);
+  Session* inWorldByAccount(const Account* a) const;
+  void sendGroupsOf(Session& s);  // on entry: 37 for each group it belongs to
 };
 
 } // namespace ZR

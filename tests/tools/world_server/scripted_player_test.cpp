@@ -170,6 +170,75 @@ TEST(ScriptedPlayers, ChatReachesItsChannelOnly) {
   EXPECT_EQ(std::u16string(c.seen.chat.back().sender()), u"Bea");
 }
 
+// Chat groups: a name is checked and taken once, the captain invites and
+// kicks, an invited player joins by accepting, group lines reach the other
+// members only (under the group's name), and nobody else can act on it.
+TEST(ScriptedPlayers, GroupsInviteJoinTalkLeaveAndKick) {
+  WorldServerProcess server(ServerOptions().openSignup());
+  ScriptedPlayer a, b, c;
+  Enter(a, server, u"Ada", FromSpawn(0, 0, 0));
+  Enter(b, server, u"Bea", FromSpawn(30, 0, 0));
+  Enter(c, server, u"Cal", FromSpawn(100, 0, 0));
+  Players all = {&a, &b, &c};
+  a.createGroup(u"Band");
+  ASSERT_TRUE(Play(all, [&] { return a.seen.groups.size() == 1; }));
+  const ScriptedPlayer::Seen::Group& band = a.seen.groups[0];
+  EXPECT_EQ(std::u16string(band.name()), u"Band");
+  EXPECT_TRUE(band.captain);
+  UInt id = band.id;
+
+  // Names: taken in any case, or against the rule, are not free.
+  for (const char16_t* name : {u"band", u"Other", u"abc", u"a.bcd"}) {
+    File m;
+    PutGroupNameCheck(m, name);
+    c.send(m);
+  }
+  c.createGroup(u"BAND");  // taken: nothing comes
+  ASSERT_TRUE(Play(all, [&] { return c.seen.group_names.size() == 4; }));
+  const Bool free[] = {false, true, false, false};
+  for (Int i = 0; i < 4; i++) EXPECT_EQ(c.seen.group_names[i].second, free[i]) << i;
+
+  c.inviteToGroup(id, u"Bea");  // not the captain
+  a.inviteToGroup(id, u"bea");
+  a.inviteToGroup(id, u"Nobody");
+  ASSERT_TRUE(Play(all, [&] { return b.seen.invitations.size() == 1 && a.seen.chat.size() == 1; }));
+  EXPECT_EQ(b.seen.invitations[0].group, id);
+  EXPECT_EQ(std::u16string(b.seen.invitations[0].text()), u"Ada invites you to join Band.");
+  EXPECT_EQ(std::u16string(a.seen.chat[0].text()), u"No player named Nobody is in the world.");
+  c.answerInvitation(id, true);  // never invited
+  b.answerInvitation(id, true);
+  ASSERT_TRUE(Play(all, [&] { return b.seen.groups.size() == 1; }));
+  EXPECT_EQ(b.seen.groups[0].id, id);
+  EXPECT_FALSE(b.seen.groups[0].captain);
+
+  a.sayToGroup(id, u"hi team");
+  c.sayToGroup(id, u"let me in");  // not a member
+  ASSERT_TRUE(Play(all, [&] { return Chats(b, ChatGroup, u"hi team") == 1; }));
+  RunFor(all, 200);
+  EXPECT_EQ(std::u16string(b.seen.chat.back().sender()), u"(Band) Ada");
+  EXPECT_EQ(b.seen.chat.back().group, id);
+  EXPECT_EQ(Chats(c, ChatGroup, u"hi team"), 0);
+  EXPECT_EQ(Chats(a, ChatGroup, u"let me in") + Chats(b, ChatGroup, u"let me in"), 0);
+  EXPECT_EQ(Chats(a, ChatGroup, u"hi team"), 0);  // nothing of her own
+
+  // The captain stays; a member leaves and is told; a kicked one too.
+  a.leaveGroup(id);
+  b.leaveGroup(id);
+  ASSERT_TRUE(Play(all, [&] { return b.seen.groups_left.size() == 1; }));
+  a.inviteToGroup(id, u"Bea");
+  ASSERT_TRUE(Play(all, [&] { return b.seen.invitations.size() == 2; }));
+  b.answerInvitation(id, true);
+  ASSERT_TRUE(Play(all, [&] { return b.seen.groups.size() == 2; }));
+  File kick;
+  PutGroupKick(kick, id, u"BEA");
+  c.send(kick);  // not the captain
+  a.send(kick);
+  ASSERT_TRUE(Play(all, [&] { return b.seen.groups_left.size() == 2; }));
+  RunFor(all, 200);
+  EXPECT_TRUE(a.seen.groups_left.empty());
+  EXPECT_EQ(b.seen.groups_left[1], id);
+}
+
 // Appearance goes to the neighbours; statistics and achievements stay with
 // the account and come back in the record of the next log-in.
 TEST(ScriptedPlayers, AppearanceIsRelayedAndStatisticsKept) {
