@@ -10,7 +10,7 @@
 
 #include "core/pak.h"
 #include "game/client/asset_ids.h"
-#include "game/items/catalogue.h"
+#include "game/client/catalogue.h"
 #include "tools/file_bytes.h"
 #include "tools/gui/gui_writer.h"
 #include "tools/pak/pak_writer.h"
