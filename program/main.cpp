@@ -2,6 +2,7 @@
 
 #include "app/application.h"
 #include "game/client/game_start.h"
+#include "game/items/items_wiring.h"
 #include "game/windows/windows_wiring.h"
 #include "graphics/display.h"
 #include "graphics/main_shader.h"
@@ -16,6 +17,7 @@ int main(int argc, char** argv) {
   ZR::InstallGuiSteps();
   ZR::InstallWorldSteps();  // the world unloads at shut, after the game's own shut
   InstallGame();
+  WireGameItems();
   WireGameWindows();
   return ZR::AppMain(argc, argv);
 }

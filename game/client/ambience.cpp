@@ -7,7 +7,7 @@
 #include "game/client/asset_ids.h"
 #include "game/client/game_hooks.h"
 #include "game/client/zone_manager.h"
-#include "game/items/sound_start.h"
+#include "game/client/sound_start.h"
 #include "math/random.h"
 #include "math/scalar.h"
 #include "world/game/world.h"

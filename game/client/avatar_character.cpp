@@ -12,7 +12,7 @@
 #include "core/time.h"
 #include "game/client/asset_ids.h"
 #include "game/client/zone_manager.h"
-#include "game/items/sound_start.h"
+#include "game/client/sound_start.h"
 #include "image/image.h"
 #include "math/frustum.h"
 #include "math/random.h"

@@ -204,6 +204,10 @@ struct GameItemsHook {
   // locked, its selected flag cleared.
   void (*moveItem)(netItem& item, const ZR::Vec& pos, const ZR::Vec* angles) = nullptr;
   void (*setEffectRange)(netItem& item, ZR::Flt range) = nullptr;
+  // A DSP object's received parameters (read into the netItem) kept within
+  // what the effect windows send before the effect chain reads them.
+  void (*effectParamsChanged)(netItem& item) = nullptr;
+  // Every part read reaches it: 1 the speed, 2 the position along the route too.
   void (*routeChanged)(netItem& item, ZR::Int part) = nullptr;
   void (*paintSoundBlock)(netItem& item, ZR::UInt material) = nullptr;
   void (*selectInEditor)(netItem& item) = nullptr;

@@ -10,7 +10,7 @@
 #include "game/client/game_wiring.h"
 #include "game/client/player_input.h"
 #include "game/client/surroundings.h"
-#include "game/items/sound_start.h"
+#include "game/client/sound_start.h"
 #include "graphics/display.h"
 #include "gui/gui.h"
 #include "mesh/skeleton.h"

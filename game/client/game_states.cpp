@@ -14,7 +14,7 @@
 #include "game/client/background_loader.h"
 #include "game/client/game_globals.h"
 #include "game/client/game_hooks.h"
-#include "game/items/sound_start.h"
+#include "game/client/sound_start.h"
 #include "graphics/display.h"
 #include "gui/gui.h"
 #include "image/image.h"

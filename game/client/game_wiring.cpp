@@ -11,16 +11,8 @@
 #include "game/client/net_handlers.h"
 #include "game/client/net_messages.h"
 #include "game/client/player_statistics.h"
-#include "game/items/achievements.h"
-#include "game/items/catalogue.h"
-#include "game/items/npc_tables.h"
-#include "game/items/world/ambient_effects.h"
-#include "game/items/world/world_classes.h"
-#include "game/items/world/world_context.h"
-#include "game/items/world_surface.h"
 #include "game/client/underground.h"
 #include "game/client/zone_manager.h"
-#include "renderer/water.h"
 #include "world/game/world.h"
 #include "world/object.h"
 
@@ -82,96 +74,16 @@ void FillNet() {
 }
 
 /******************************************************************************/
-// Statistics and the achievement table
-
-Bool Listed(Int index) { return index >= 0 && index < achievementList.elms(); }
+// Statistics
 
 void FillStats() {
   GameStats.hasLevel = [](Int level) { return playerStatistics.hasLevel(level); };
   GameStats.addZoneTime = [](Flt seconds) { playerStatistics.addZoneTime(seconds); };
-  playerStatisticsHooks& h = playerStatistics.hooks;
-  h.achievementTitle = [](Int index) { return Listed(index) ? achievementList[index].title : Str(); };
-  h.achievementDate = [](Int index, const DateTime& date) {
-    if (Listed(index)) achievementList[index].achieved = date;
-  };
 }
 
 /******************************************************************************/
-// The world's own objects and the ambient effects
-
-Bool CurrentZone(const zoneInfo*& zone) {
-  zone = InRange(zoneManager.current, zoneManager.zones.elms()) ? &zoneManager.zones[zoneManager.current] : nullptr;
-  return zone != nullptr;
-}
-
-void FillWorldObjects() {
-  worldContextHooks& w = worldContext;
-  w.hour = [] { return zoneManager.clock; };
-  w.underground = [] { return undergroundState.underground; };
-  w.progressLevel = [] { return playerStatistics.level; };
-  w.localPlayer = [](Vec& pos) { return GameAvatars.localPlayer && GameAvatars.localPlayer(pos); };
-  w.hourEventA = [] { return zoneManager.hourEventA; };
-  w.hourEventB = [] { return zoneManager.hourEventB; };
-  w.zone = [] { return zoneManager.current; };
-  w.zoneSnow = [](Int which) {
-    const zoneInfo* z;
-    if (!CurrentZone(z)) return false;
-    return which == 0 ? z->snow1 : which == 1 ? z->snow2 : which == 2 ? z->snow3 : false;
-  };
-  GameItems.registerClasses = [](Bool first) {
-    if (first) registerWorldClasses();
-  };
-  GameItems.npcMessage = [](Int npc, File& m) { npcMessage(npc, m); };
-  GameItems.npcAddQuest = [](UInt npc, UInt quest, const Str& name, Int state) { npcQuestAdd(Int(npc), quest, name, state); };
-  GameItems.npcRemoveQuest = [](Int npc, UInt quest) { return npcQuestRemove(quest, npc); };
-  GameItems.createAmbientEffects = [] { ambientEffects.create(); };
-  GameItems.update = [] { ambientEffects.update(); };
-  GameItems.draw = [](Int mode) {
-    if (mode == 9) ambientEffects.draw();
-  };
-}
-
-/******************************************************************************/
-// The content tables
-
-void FillItems() {
-  GameItems.buildTables = [] {
-    catalogue::build();
-    catalogue::buildCategories();
-    buildAchievements();
-  };
-  // The item-number-to-asset table is the catalogue's own (`assetID`):
-  // only the non-player characters' tables are left to build.
-  GameItems.buildReferences = [] {
-    npcWaypoints::build();
-    npcTable::build();
-  };
-  GameItems.markFastMaterials = setFastGroundMaterials;
-  GameItems.setWater = [](const UID&) {  // the one water material the surface references name
-    setWorldWater(Water);
-    Water.draw = true;
-  };
-  FillWorldObjects();
-}
-
-/******************************************************************************/
-// The message handlers: on the link's table, and the world that creates
-// the objects the server places.
-
-// The server names what to create; a base template that does not load
-// makes the creation fail (and the server is told), where requiring it
-// would end the program.
-void FillHandlers() {
-  installNetHandlers(netClient);
-  GameItems.createObject = [](Object& t, const UID& base, const Matrix& matrix) {
-    if (base.valid()) {
-      ObjectPtr found;
-      if (!found.get(base.asFileName())) return false;
-      t.setBase(found);
-    }
-    return World.objCreate(t, matrix) != nullptr;
-  };
-}
+// The message handlers on the link's table.
+void FillHandlers() { installNetHandlers(netClient); }
 
 /******************************************************************************/
 // The local player
@@ -278,7 +190,6 @@ void FillAvatars() {
 void WireGame() {
   FillNet();
   FillStats();
-  FillItems();
   FillHandlers();
   FillAvatars();
 }
@@ -286,16 +197,11 @@ void WireGame() {
 void UnwireGame() {
   GameNet = GameNetHook();
   GameStats = GameStatsHook();
-  GameItems = GameItemsHook();
   uninstallNetHandlers(netClient);
   avatar::uninstallPeers();
   avatar::uninstallPets();  // after the peers: their ends remove their pets
   GameAvatars = GameAvatarsHook();
   gameCamera.hooks.player = nullptr;
   gameCamera.hooks.setPitch = nullptr;
-  worldContext = worldContextHooks();
   netClient.hooks = netClientHooks();
-  playerStatisticsHooks& h = playerStatistics.hooks;
-  h.achievementTitle = nullptr;
-  h.achievementDate = nullptr;
 }

@@ -2,13 +2,13 @@
 // Joins the game shell's seams (game_hooks.h) to the parts of the game that
 // the client library holds or sits on: the world-server link and the own
 // avatar's network object (`GameNet`), the link's calls out to the game
-// states, the popups and the settings, statistics (`GameStats`) with their
-// achievement table, the content tables of `game/items` (`GameItems`), and
-// the message handlers on the link's table with the world they create in,
-// the local player and the peer avatars (`GameAvatars`, what the game
-// camera asks of the player, the peer link's view of the peers).
-// The windows fill `GameWindows` themselves (game/windows/windows_wiring.h);
-// the link's popups reach them through it, whenever they are filled.
+// states, the popups and the settings, statistics (`GameStats`),
+// the message handlers on the link's table, the local player and the peer
+// avatars (`GameAvatars`, what the game camera asks of the player, the peer
+// link's view of the peers).
+// The windows fill `GameWindows` themselves (game/windows/windows_wiring.h)
+// and the world items `GameItems` (game/items/items_wiring.h); the link's
+// popups and handlers reach them through those, whenever they are filled.
 //
 // Seams whose owner is not built yet (pets) stay as they are: null until
 // their owner fills them. The zones, the ambience, the camera and the input

@@ -17,7 +17,7 @@
 #include "game/client/net_senders.h"
 #include "game/client/peer_link.h"
 #include "game/client/player_statistics.h"
-#include "game/items/catalogue.h"
+#include "game/client/catalogue.h"
 #include "world/object.h"
 
 using namespace ZR;
@@ -224,7 +224,10 @@ Bool SharedItemEdit(Byte sub, File& m, Bool from_server) {
       return true;
     case itemSub::dspParams:
       id.read(m);
-      if (netItem* dsp = FindNetItem(ItemFilter, id)) dsp->readDspParams(m);
+      if (netItem* dsp = FindNetItem(ItemFilter, id)) {
+        dsp->readDspParams(m);
+        if (GameItems.effectParamsChanged) GameItems.effectParamsChanged(*dsp);
+      }
       return true;
     case itemSub::dspRange:
       id.read(m);
@@ -237,8 +240,7 @@ Bool SharedItemEdit(Byte sub, File& m, Bool from_server) {
       id.read(m);
       if (netItem* ball = FindNetItem(ItemSound, id)) {
         Int part = ball->route.read(m);
-        if ((part == soundBallRoute::PartMode || part == soundBallRoute::PartPositions) && GameItems.routeChanged)
-          GameItems.routeChanged(*ball, part);
+        if (part >= 0 && GameItems.routeChanged) GameItems.routeChanged(*ball, part);
       }
       return true;
     case itemSub::soundBallAutomation:

@@ -2,7 +2,8 @@
 
 #include "core/global_order.h"
 #include "core/time.h"
-#include "game/items/catalogue.h"
+#include "game/client/catalogue.h"
+#include "game/items/new_item_list.h"
 #include "math/frustum.h"
 #include "mesh/mesh_base.h"
 #include "world/object.h"
@@ -126,8 +127,14 @@ void dspWorldObject::moveFromNetwork(const Vec& p) {
   position = lastSentPos = dspPos = p;
 }
 
+dspWorldObject::~dspWorldObject() { NewItemList.forget(netItem::id); }
+
 void dspWorldObject::paramsFromNetwork(File& msg) {
   readDspParams(msg);
+  paramsReceived();
+}
+
+void dspWorldObject::paramsReceived() {
   for (Flt& p : parameters) p = Clamp01(p);
   frequency = Clamp01(frequency);
   type = Mid(type, 0, Int(Brel::DSP::lfoRandom));
@@ -136,6 +143,10 @@ void dspWorldObject::paramsFromNetwork(File& msg) {
 
 void dspWorldObject::rangeFromNetwork(File& msg) {
   readRange(msg);
+  rangeReceived();
+}
+
+void dspWorldObject::rangeReceived() {
   if (!(range >= 0.1f)) range = 0.1f;
   range = Min(range, 1.1f);
   lastRange = range;

@@ -42,6 +42,7 @@ class dspWorldObject final : public ZR::Game::Item, public netItem, public dspSo
   ZR::Flt releasedAt = 0;
 
   dspWorldObject() { params = this; }
+  ~dspWorldObject();  // leaves the new-item list when it still waits there
 
   void create(ZR::Object& t) override;                               //  0
   ZR::Bool update() override { return updateAt(itemClock::Now()); }  // 13
@@ -56,6 +57,10 @@ class dspWorldObject final : public ZR::Game::Item, public netItem, public dspSo
   void moveFromNetwork(const ZR::Vec& pos);
   void paramsFromNetwork(ZR::File& msg);  // after the netID
   void rangeFromNetwork(ZR::File& msg);   // after the netID; lastRange follows
+  // The same for values already read into the netItem: kept within what
+  // the DSP windows send, and taken as the last known ones.
+  void paramsReceived();
+  void rangeReceived();
 
   void syncPosition();
   void sendParams();

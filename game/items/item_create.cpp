@@ -1,6 +1,6 @@
 #include "game/items/item_create.h"
 
-#include "game/items/catalogue.h"
+#include "game/client/catalogue.h"
 #include "world/game/world.h"
 #include "world/object.h"
 

@@ -4,8 +4,9 @@
 
 #include "core/global_order.h"
 #include "core/time.h"
-#include "game/items/catalogue.h"
-#include "game/items/sound_start.h"
+#include "game/client/catalogue.h"
+#include "game/items/new_item_list.h"
+#include "game/client/sound_start.h"
 #include "math/frustum.h"
 #include "math/random.h"
 #include "mesh/mesh.h"
@@ -28,6 +29,7 @@ soundBall::~soundBall() {
   sound.setDSP(nullptr);  // waits for a process running on the mix thread
   sound.release();
   removeDspEffectsOfBall(*this);
+  NewItemList.forget(netItem::id);
 }
 
 void soundBall::create(Object& t) {
@@ -132,13 +134,18 @@ void soundBall::pitchVolumeFromNetwork(File& msg) {
   volume = Clamp01(volume);
 }
 
-void soundBall::routeFromNetwork(File& msg) {
-  Int part = netItem::route.read(msg);
+void soundBall::routeFromNetwork(File& msg) { routeReceived(netItem::route.read(msg)); }
+
+void soundBall::routeReceived(Int part) {
   switch (part) {
     case soundBallRoute::PartMode: route.path.loopMode = Mid(Int(netItem::route.mode), 0, 2); break;
     case soundBallRoute::PartSpeed: netItem::route.speed = Clamp01(netItem::route.speed); break;
     case soundBallRoute::PartValue: route.setWirePosition(netItem::route.value); break;
-    case soundBallRoute::PartPositions: route.rebuild(); break;
+    case soundBallRoute::PartPositions:
+      netItem::route.speed = Clamp01(netItem::route.speed);
+      route.rebuild();
+      route.path.loopMode = Mid(route.path.loopMode, 0, 2);
+      break;
     default: break;
   }
 }

@@ -7,7 +7,8 @@
 #include "core/time.h"
 #include "game/client/asset_ids.h"
 #include "game/client/net_messages.h"
-#include "game/items/catalogue.h"
+#include "game/client/catalogue.h"
+#include "game/items/new_item_list.h"
 #include "mesh/mesh.h"
 
 using namespace ZR;
@@ -93,6 +94,8 @@ Bool soundBlock::paint(Int item, Bool quiet) {
   }
   return true;
 }
+
+soundBlock::~soundBlock() { NewItemList.forget(netItem::id); }
 
 void soundBlock::paintFromNetwork(File& msg) {
   Int item = msg.getT<Int>();

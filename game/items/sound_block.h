@@ -33,6 +33,9 @@ class soundBlock final : public ZR::Game::Item, public netItem {
   ZR::Flt health = 20;
   ZR::Bool forceSync = false;  // the angles changed while held
 
+  soundBlock() = default;
+  ~soundBlock();  // leaves the new-item list when it still waits there
+
   void create(ZR::Object& t) override;                               //  0
   ZR::Bool update() override { return updateAt(itemClock::Now()); }  // 13
   ZR::UInt drawPrepare() override;                                   // 14

@@ -3,8 +3,8 @@
 
 #include "core/time.h"
 #include "game/client/asset_ids.h"
-#include "game/items/catalogue.h"
-#include "game/items/sound_start.h"
+#include "game/client/catalogue.h"
+#include "game/client/sound_start.h"
 
 using namespace ZR;
 

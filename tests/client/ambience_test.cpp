@@ -11,7 +11,7 @@
 #include "game/client/ambience.h"
 #include "game/client/asset_ids.h"
 #include "game/client/game_hooks.h"
-#include "game/items/sound_start.h"
+#include "game/client/sound_start.h"
 #include "tests/platform/sound/brel_fixture.h"
 
 namespace ZR {

@@ -14,7 +14,7 @@
 #include "core/pak.h"
 #include "game/client/asset_ids.h"
 #include "game/client/avatar_character.h"
-#include "game/items/sound_start.h"
+#include "game/client/sound_start.h"
 #include "mesh/anim_fixtures.h"
 #include "mesh/material.h"
 #include "tests/platform/sound/brel_fixture.h"

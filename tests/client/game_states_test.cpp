@@ -36,10 +36,11 @@
 #include "world/object.h"
 #include "game/client/game_start.h"
 #include "game/client/game_wiring.h"
+#include "game/items/items_wiring.h"
 #include "game/client/net_client.h"
 #include "game/client/player_statistics.h"
 #include "game/items/achievements.h"
-#include "game/items/catalogue.h"
+#include "game/client/catalogue.h"
 #include "game/items/npc_tables.h"
 #include "mesh/material.h"
 #include "renderer/water.h"
@@ -378,6 +379,7 @@ struct OnTheServer : States {
     ASSERT_TRUE(InitSocket());
     server = std::make_unique<ZR::Test::WorldServerProcess>(ZR::Test::ServerOptions().openSignup());
     WireGame();
+    WireGameItems();
     config.defaultServer = false;
     config.customServer = Str("127.0.0.1:") + server->port();
   }
@@ -387,6 +389,7 @@ struct OnTheServer : States {
     netClient.character.setWorld(nullptr, Vec(0, 0, 0));
     netClient.character.reset();
     UnwireGame();
+    UnwireGameItems();
     catalogue::items.clear();
     catalogueCategories::list.clear();
     achievementList.clear();

@@ -16,13 +16,14 @@
 #include "game/client/dome_records.h"
 #include "game/client/game_hooks.h"
 #include "game/client/game_wiring.h"
+#include "game/items/items_wiring.h"
 #include "game/client/net_client.h"
 #include "game/client/net_handlers.h"
 #include "game/client/net_messages.h"
 #include "game/client/net_senders.h"
 #include "game/client/player_statistics.h"
 #include "game/client/zone_manager.h"
-#include "game/items/catalogue.h"
+#include "game/client/catalogue.h"
 #include "world/object.h"
 
 namespace ZR {
@@ -106,6 +107,7 @@ void InstallDoubles() {
   };
   GameItems.setEffectRange = [](netItem& item, Flt range) { Note("effect range " + std::to_string(item.kind) + " " + std::to_string(range)); };
   GameItems.routeChanged = [](netItem&, Int part) { Note("route part " + std::to_string(part)); };
+  GameItems.effectParamsChanged = [](netItem& item) { Note("effect params " + std::to_string(item.kind)); };
   GameItems.paintSoundBlock = [](netItem& item, UInt material) { Note("paint " + std::to_string(item.id.gameID) + " " + std::to_string(material)); };
   GameItems.selectInEditor = [](netItem& item) { Note("select " + std::to_string(item.kind)); };
   GameItems.markLocked = [](netItem& item, Bool locked) { Note("locked " + std::to_string(item.kind) + " " + std::to_string(locked)); };
@@ -551,8 +553,8 @@ TEST_F(Handlers, SharedEditsReadIntoTheItemFromEitherSource) {
     ASSERT_EQ(Items[1].automation1.points.elms(), 1);
 
     deliver(Of([&](File& f) { netCodec::writeSoundBlockPaint(f, block.id, 601); }));
-    EXPECT_EQ(Calls, (std::vector<std::string>{"effect range 7 " + std::to_string(Items[0].range), "route part 0", "route part 3",
-                                               "paint 90 601"}));
+    EXPECT_EQ(Calls, (std::vector<std::string>{"effect params 7", "effect range 7 " + std::to_string(Items[0].range),
+                                               "route part 0", "route part 1", "route part 3", "paint 90 601"}));
   }
 }
 
@@ -736,6 +738,7 @@ TEST_F(Handlers, ANotificationOfALevelRaisesTheLevel) {
 TEST_F(Handlers, TheGamesWiringInstallsTheHandlersAndCreatesSafely) {
   GameItems = GameItemsHook();
   WireGame();
+  WireGameItems();
   EXPECT_EQ(netClient.handlers[msgItem], &itemByServer);
   EXPECT_EQ(netClient.handlers[msgChat], &chatByServer);
   // The NPC messages reach the world's NPCs, the peers' the avatars.
@@ -751,6 +754,7 @@ TEST_F(Handlers, TheGamesWiringInstallsTheHandlersAndCreatesSafely) {
   m.setPos(Vec(0, 0, 0));
   EXPECT_FALSE(GameItems.createObject(t, assetIds::contentId("object/not there"), m));
   UnwireGame();
+  UnwireGameItems();
   EXPECT_EQ(netClient.handlers[msgItem], nullptr);
   EXPECT_EQ(netClient.handlers[msgEmote], nullptr);
 }

@@ -22,6 +22,7 @@
 #include "core/fs.h"
 #include "game/client/game_globals.h"
 #include "game/client/game_start.h"
+#include "game/items/items_wiring.h"
 #include "graphics/display.h"
 #include "graphics/main_shader.h"
 #include "gui/gui.h"
@@ -58,6 +59,7 @@ int RunProgram() {
   InstallGuiSteps();
   InstallWorldSteps();
   InstallGame();
+  WireGameItems();
   CacheUpdate = StateHook.updateCaches;
   StateHook.updateCaches = Script;
   char name[] = "sorvk";

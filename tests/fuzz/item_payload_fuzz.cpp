@@ -13,7 +13,7 @@
 
 #include "core/file.h"
 #include "game/client/net_messages.h"
-#include "game/items/catalogue.h"
+#include "game/client/catalogue.h"
 #include "game/items/dsp_world_object.h"
 #include "game/items/sound_ball.h"
 #include "game/items/sound_block.h"

@@ -11,7 +11,7 @@
 #include "game/client/game_hooks.h"
 #include "game/client/net_client.h"
 #include "game/client/net_senders.h"
-#include "game/items/catalogue.h"
+#include "game/client/catalogue.h"
 
 namespace ZR::Fuzz {
 

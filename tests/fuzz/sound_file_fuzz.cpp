@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "core/pak.h"
-#include "game/items/sound_start.h"
+#include "game/client/sound_start.h"
 #include "tools/pak/pak_writer.h"
 
 using namespace ZR;

@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "game/client/net_messages.h"
-#include "game/items/catalogue.h"
+#include "game/client/catalogue.h"
 #include "game/items/dsp_world_object.h"
 #include "game/items/item_create.h"
 #include "game/items/sound_items.h"
 #include "game/items/sound_ball.h"
 #include "game/items/sound_block.h"
-#include "game/items/sound_start.h"
+#include "game/client/sound_start.h"
 #include "platform/sound/brel_fixture.h"
 #include "world/game/game_fixture.h"
 

@@ -8,7 +8,7 @@
 #include <functional>
 
 #include "demo_window.h"
-#include "game/items/catalogue.h"
+#include "game/client/catalogue.h"
 #include "game/windows/item_info_window.h"
 #include "game/windows/popup.h"
 #include "game/windows/window_stack.h"

@@ -17,8 +17,8 @@
 #include <thread>
 #include <vector>
 
-#include "game/items/catalogue.h"
-#include "game/items/sound_start.h"
+#include "game/client/catalogue.h"
+#include "game/client/sound_start.h"
 #include "game/windows/item_info_window.h"
 #include "game_harness.h"
 #include "tools/pak/pak_writer.h"

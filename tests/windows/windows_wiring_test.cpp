@@ -6,6 +6,7 @@
 
 #include "game/client/game_hooks.h"
 #include "game/client/game_wiring.h"
+#include "game/items/items_wiring.h"
 #include "game/client/net_client.h"
 #include "game/client/surroundings.h"
 #include "game/client/zone_manager.h"
@@ -23,6 +24,7 @@ class WindowsWiring : public GameTest::Harness {
  protected:
   void release() override {
     UnwireGame();
+    UnwireGameItems();
     UnwireGameWindows();
   }
 };
@@ -31,6 +33,7 @@ std::string Text8(const Text& t) { return std::string(Str8(t.text())()); }
 
 TEST_F(WindowsWiring, TheLinksMessagesOpenTheGamesPopups) {
   WireGame();
+  WireGameItems();
   WireGameWindows();
   GameCall(GameWindows.createAll);
   for (popup* p : popups::all) EXPECT_TRUE(p->window);

@@ -3,7 +3,7 @@
 #include "core/global_order.h"
 #include "core/time.h"
 #include "game/items/particles_from_object.h"
-#include "game/items/sound_start.h"
+#include "game/client/sound_start.h"
 #include "game/items/world/world_context.h"
 #include "math/random.h"
 #include "renderer/camera.h"

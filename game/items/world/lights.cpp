@@ -4,7 +4,7 @@
 
 #include "core/time.h"
 #include "game/items/particles_from_object.h"
-#include "game/items/sound_start.h"
+#include "game/client/sound_start.h"
 #include "game/items/world/world_context.h"
 #include "math/frustum.h"
 #include "math/random.h"

@@ -4,7 +4,7 @@
 
 #include "app/mouse.h"
 #include "core/util.h"
-#include "game/items/sound_start.h"
+#include "game/client/sound_start.h"
 #include "game/items/world/world_context.h"
 #include "renderer/camera.h"
 #include "renderer/draw_queue.h"

@@ -6,7 +6,7 @@
 #include "core/time.h"
 #include "game/items/npc_tables.h"
 #include "graphics/display_state.h"
-#include "game/items/sound_start.h"
+#include "game/client/sound_start.h"
 #include "game/items/world/world_context.h"
 #include "math/random.h"
 #include "mesh/mesh.h"

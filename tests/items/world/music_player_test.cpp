@@ -7,7 +7,7 @@
 #include <chrono>
 #include <thread>
 
-#include "game/items/sound_start.h"
+#include "game/client/sound_start.h"
 #include "game/items/world/music_player.h"
 #include "core/pak.h"
 #include "tools/pak/pak_writer.h"

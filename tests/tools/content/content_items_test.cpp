@@ -13,7 +13,7 @@
 #include "app/sound_stream.h"
 #include "content_paks.h"
 #include "game/client/asset_ids.h"
-#include "game/items/catalogue.h"
+#include "game/client/catalogue.h"
 #include "game/items/npc_tables.h"
 #include "game/items/world_surface.h"
 #include "mesh/material.h"

@@ -10,7 +10,7 @@
 
 #include "core/pak.h"
 #include "game/client/asset_ids.h"
-#include "game/items/catalogue.h"
+#include "game/client/catalogue.h"
 #include "tools/file_bytes.h"
 #include "tools/gui/gui_writer.h"
 #include "tools/pak/pak_writer.h"
@@ -20,16 +20,24 @@ namespace {
 
 std::string Text(const Str& s) { return Str8(s)(); }
 
-// The tables are built once per process, as the game's start-up does.
-void BuildCatalogue() {
-  if (catalogue::count()) return;
-  catalogue::build();
-  catalogue::buildCategories();
-}
-
+// The tables are built once per process, as the game's start-up does; what
+// a test built here goes again, since the game's own start-up, tested in
+// the same process, builds them itself.
 class Catalogue : public testing::Test {
  protected:
-  void SetUp() override { BuildCatalogue(); }
+  Bool built = false;
+  void SetUp() override {
+    if (catalogue::count()) return;
+    catalogue::build();
+    catalogue::buildCategories();
+    built = true;
+  }
+  void TearDown() override {
+    if (!built) return;
+    for (Int i = 0; i < catalogue::count(); i++) catalogue::setCollected(i, false);
+    catalogue::items.clear();
+    catalogueCategories::list.clear();
+  }
   static std::string Name(Int item) {
     Str s;
     return Text(catalogue::name(s, item));

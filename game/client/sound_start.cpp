@@ -1,6 +1,6 @@
 // The game's sound start-up, its file callbacks and occlusion test.
 
-#include "game/items/sound_start.h"
+#include "game/client/sound_start.h"
 
 #include "world/physics/physics.h"
 

@@ -1,4 +1,4 @@
-#include "game/items/catalogue.h"
+#include "game/client/catalogue.h"
 #include "core/global_order.h"
 
 #include <cstdio>

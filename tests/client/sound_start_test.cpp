@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "core/pak.h"
-#include "game/items/sound_start.h"
+#include "game/client/sound_start.h"
 #include "world/physics/actor.h"
 #include "world/physics/physics.h"
 #include "tools/pak/pak_writer.h"

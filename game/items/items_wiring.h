@@ -1,0 +1,18 @@
+#pragma once
+// The world items' side of the game shell's seam (`GameItems`,
+// game/client/game_hooks.h), filled by the items themselves the way the
+// windows fill theirs: the content tables, the world's item and own
+// object classes, the ambient effects, the surface references, what the
+// world server's and the peers' item messages do to the sound balls, DSP
+// objects and sound blocks, the per-frame sound step, and the world that
+// creates what the server places. It also gives the world's own objects
+// what they read of the client (`worldContext`) and the statistics their
+// achievement table.
+//
+// The item editors and the gizmo are not built yet: their members
+// (`selectInEditor`, `deselectEditors`, `buildClick`, `dragGrab`,
+// `createGizmo`, `lateUpdate`) stay null. The program and the tests that
+// drive the real parts call this beside `WireGame` and `WireGameWindows`.
+
+void WireGameItems();
+void UnwireGameItems();  // every seam this fills back to null
