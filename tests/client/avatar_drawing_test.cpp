@@ -12,7 +12,7 @@
 #include "core/time.h"
 #include "game/client/avatar_peer.h"
 #include "game/client/avatar_pets.h"
-#include "game/items/sound_start.h"
+#include "game/client/sound_start.h"
 #include "graphics/display.h"
 #include "math/random.h"
 #include "mesh/anim_fixtures.h"

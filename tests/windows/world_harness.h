@@ -45,7 +45,7 @@
 #include "game/client/underground.h"
 #include "game/client/zone_manager.h"
 #include "game/items/achievements.h"
-#include "game/items/catalogue.h"
+#include "game/client/catalogue.h"
 #include "game/items/npc_tables.h"
 #include "game/windows/chat_window.h"
 #include "game/windows/notice.h"

@@ -20,7 +20,7 @@
 #include "core/file.h"
 #include "core/thread.h"
 #include "game/client/asset_ids.h"
-#include "game/items/catalogue.h"
+#include "game/client/catalogue.h"
 #include "game/items/npc_tables.h"
 #include "math/shapes.h"
 #include "mesh/material.h"

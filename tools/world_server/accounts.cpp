@@ -5,7 +5,7 @@
 #include "core/text_number.h"
 #include "core/text_split.h"
 #include "core/text_tree.h"
-#include "game/items/catalogue.h"
+#include "game/client/catalogue.h"
 
 namespace ZR {
 
