@@ -24,7 +24,7 @@ using namespace ZR;
 static const char Usage[] =
     "usage: zr_world_server [--port N] [--udp-port N] [--port-file F] [--data folder] [--bots N]\n"
     "                       [--open-signup] [--greeting send|reject|withhold] [--accounts F] [--log F]\n"
-    "                       [--item kind,catalogue,x,y,z[,...]]... [--outbox F]\n"
+    "                       [--item kind,catalogue,x,y,z[,...]]... [--outbox F] [--hour H]\n"
     "\n"
     "A local stand-in for the world server, for tests and for running the client on\n"
     "this machine. It listens on 127.0.0.1 and ::1 only, keeps accounts in memory\n"
@@ -47,7 +47,9 @@ static const char Usage[] =
     "                  adds pitch, volume; 7 (DSP object) range, parm1..3, type, freq; 9 (sound\n"
     "                  block) its angles x, y, z and its paint\n"
     "  --outbox F      password-reset codes are appended to F as \"address code\" lines\n"
-    "                  (default: \"outbox\" in the current folder); nothing is mailed\n";
+    "                  (default: \"outbox\" in the current folder); nothing is mailed\n"
+    "  --hour H        the hour of day every entering player is given, 0 to 24 (fractions\n"
+    "                  allowed; default: the clock's, UTC)\n";
 
 static volatile std::sig_atomic_t Stop = 0;
 static void OnSignal(int) { Stop = 1; }
@@ -73,6 +75,15 @@ static Bool Number(const char* text, Int lo, Int hi, Int& out) {
   long v = std::strtol(text, &end, 10);
   if (!*text || *end || v < lo || v > hi) return false;
   out = Int(v);
+  return true;
+}
+
+// A decimal number within [lo, hi], the whole text.
+static Bool Real(const char* text, Flt lo, Flt hi, Flt& out) {
+  char* end = nullptr;
+  double v = std::strtod(text, &end);
+  if (!*text || *end || !(v >= lo && v <= hi)) return false;
+  out = Flt(v);
   return true;
 }
 
@@ -151,6 +162,7 @@ int main(int argc, char** argv) {
     else if (a == "--log") log_file = value;
     else if (a == "--item") ok = ParseItem(value, items.emplace_back());
     else if (a == "--outbox") options.outbox = value;
+    else if (a == "--hour") ok = Real(value, 0, 24, options.hour);
     else if (a == "--greeting") {
       std::string g = value;
       if (g == "send") options.greeting = WorldServer::Greeting::Send;

@@ -46,6 +46,7 @@ struct ServerOptions {
   std::string seeds;          // seed accounts as a text tree; "" for none
   std::string content;        // a content folder of the test's own; "" for the generated one
   std::vector<std::string> items;  // placed at start
+  std::string hour_of_day;         // "" for the clock's
 
   ServerOptions& bots(Int n) { bot_count = n; return *this; }
   ServerOptions& openSignup() { open_signup = true; return *this; }
@@ -54,6 +55,8 @@ struct ServerOptions {
   ServerOptions& data(const std::string& folder) { content = folder; return *this; }
   // An item placed at start: "kind,catalogue,x,y,z[,...]" (zr_world_server --item).
   ServerOptions& item(const std::string& fields) { items.push_back(fields); return *this; }
+  // The hour every entering player is given (zr_world_server --hour).
+  ServerOptions& hour(const std::string& h) { hour_of_day = h; return *this; }
 };
 
 class WorldServerProcess {
@@ -72,6 +75,7 @@ class WorldServerProcess {
                                       "--outbox", (_folder / "outbox").string()};
     if (!options.content.empty()) args.insert(args.end(), {"--data", options.content});
     for (const std::string& item : options.items) args.insert(args.end(), {"--item", item});
+    if (!options.hour_of_day.empty()) args.insert(args.end(), {"--hour", options.hour_of_day});
     if (options.bot_count) args.insert(args.end(), {"--bots", std::to_string(options.bot_count)});
     if (options.open_signup) args.push_back("--open-signup");
     if (!options.greeting_mode.empty()) args.insert(args.end(), {"--greeting", options.greeting_mode});

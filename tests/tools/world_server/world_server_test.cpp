@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -217,6 +218,23 @@ TEST(WorldServer, AvatarCreationAndEntry) {
   EXPECT_LT(hour, 24.0f);
   EXPECT_TRUE(server.waitLog("[1] avatar name \"ANN\" is taken"));
   EXPECT_TRUE(server.waitLog("[1] entered the world as \"Cy\" (player 4)"));
+}
+
+// The hour a test chooses on the command line is the one every entry carries.
+TEST(WorldServer, TheChosenHourReachesTheEntry) {
+  for (Flt h : {0.0f, 21.5f, 24.0f}) {
+    char text[16];
+    std::snprintf(text, sizeof(text), "%g", h);
+    WorldServerProcess server(ServerOptions().accounts(Seeds).hour(text));
+    RawClient c;
+    Keyed(c, server);
+    ASSERT_EQ(c.login(u"Bo", u"pw"), (Bytes{3, 6}));
+    c.next();  // statistics
+    Bytes world = c.createCharacter(u"Cy");
+    ASSERT_GE(world.size(), 5u);
+    EXPECT_EQ(world[0], 6);
+    EXPECT_EQ(ReadF32(world, world.size() - 4), h) << text;
+  }
 }
 
 TEST(WorldServer, AcceptedLoginEntersOnTheLanAddress) {
