@@ -110,6 +110,7 @@ void FillWorldObjects() {
   w.progressLevel = [] { return playerStatistics.level; };
   w.localPlayer = [](Vec& pos) { return GameAvatars.localPlayer && GameAvatars.localPlayer(pos); };
   w.hourEventA = [] { return zoneManager.hourEventA; };
+  w.conversationActive = [] { return ConversationActive(); };
   w.hourEventB = [] { return zoneManager.hourEventB; };
   w.zone = [] { return zoneManager.current; };
   w.zoneSnow = [](Int which) {
@@ -265,6 +266,7 @@ void FillAvatars() {
     return p != nullptr;
   };
   gameCamera.hooks.player = CameraPlayer;
+  gameCamera.hooks.questDialogue = [] { return ConversationActive(); };
   gameCamera.hooks.setPitch = [](Flt pitch) {
     if (avatar::player* p = avatar::localPlayer()) p->pitch = pitch;
   };
@@ -290,6 +292,7 @@ void UnwireGame() {
   GameAvatars = GameAvatarsHook();
   gameCamera.hooks.player = nullptr;
   gameCamera.hooks.setPitch = nullptr;
+  gameCamera.hooks.questDialogue = nullptr;
   worldContext = worldContextHooks();
   netClient.hooks = netClientHooks();
   playerStatisticsHooks& h = playerStatistics.hooks;
