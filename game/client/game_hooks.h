@@ -153,6 +153,11 @@ struct GameWindowsHook {
 };
 extern GameWindowsHook GameWindows;
 
+// A quest conversation runs: the quest runtime holds the camera and the
+// local avatar, and the world's characters hide their quest icons. The
+// runtime answers through its seam; unfilled, there is no conversation.
+inline ZR::Bool ConversationActive() { return GameWindows.questDialogueRuns && GameWindows.questDialogueRuns(); }
+
 struct GameItemsHook {
   void (*buildTables)() = nullptr;      // the catalogue, its categories, the achievements
   void (*buildReferences)() = nullptr;  // item number to asset id, the non-player characters

@@ -178,6 +178,7 @@ void FillAvatars() {
     return p != nullptr;
   };
   gameCamera.hooks.player = CameraPlayer;
+  gameCamera.hooks.questDialogue = [] { return ConversationActive(); };
   gameCamera.hooks.setPitch = [](Flt pitch) {
     if (avatar::player* p = avatar::localPlayer()) p->pitch = pitch;
   };
@@ -203,5 +204,6 @@ void UnwireGame() {
   GameAvatars = GameAvatarsHook();
   gameCamera.hooks.player = nullptr;
   gameCamera.hooks.setPitch = nullptr;
+  gameCamera.hooks.questDialogue = nullptr;
   netClient.hooks = netClientHooks();
 }

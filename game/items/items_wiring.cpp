@@ -70,6 +70,7 @@ void FillWorldObjects() {
   w.progressLevel = [] { return playerStatistics.level; };
   w.localPlayer = [](Vec& pos) { return GameAvatars.localPlayer && GameAvatars.localPlayer(pos); };
   w.hourEventA = [] { return zoneManager.hourEventA; };
+  w.conversationActive = [] { return ConversationActive(); };
   w.hourEventB = [] { return zoneManager.hourEventB; };
   w.zone = [] { return zoneManager.current; };
   w.zoneSnow = [](Int which) {

@@ -13,9 +13,14 @@
 #include "game/client/asset_ids.h"
 #include "game/client/background_loader.h"
 #include "game/client/exit_request.h"
+#include "game/client/game_camera.h"
 #include "game/client/game_globals.h"
 #include "game/client/game_start.h"
 #include "game/client/game_states.h"
+#include "game/client/game_wiring.h"
+#include "game/client/player_statistics.h"
+#include "game/client/underground.h"
+#include "game/client/zone_manager.h"
 #include "game/items/npc_tables.h"
 #include "game/items/world/ambient_effects.h"
 #include "game/items/world/world_classes.h"
@@ -24,8 +29,12 @@
 #include "math/random.h"
 #include "renderer/camera.h"
 #include "renderer/light.h"
+#include "renderer/clouds.h"
+#include "renderer/draw_queue.h"
 #include "renderer/renderer.h"
 #include "renderer/renderer_fixture.h"
+#include "renderer/sky.h"
+#include "renderer/water.h"
 #include "screenshot.h"
 #include "tools/content/content_world.h"
 #include "world/game/world.h"
@@ -40,8 +49,6 @@ void NextFrame() {
   Clock += 100'000'000;
   Time.update();
 }
-
-Flt Hour = 22;
 
 struct WorldObjects : RendererTest::Fixture {
   void SetUp() override {
@@ -63,7 +70,16 @@ struct WorldObjects : RendererTest::Fixture {
     Clock = 0;
     Time.clock(TestClock);
     Time.create();
-    Hour = 22;
+    // One clock for the zones' sky and the objects' night rules, as the
+    // game has it: the zone manager's, which the server sets on entry.
+    astros_ = Astros.elms();
+    zoneManager.clock = 22;
+    GameZones.create = [] { zoneManager.create(); };
+    GameZones.update = [] { zoneManager.update(); };
+    GameAvatars.localPlayer = [](Vec& pos) {
+      pos = ContentTool::WorldSpawn;
+      return true;
+    };
     GameNet.isConnected = [] { return true; };
     GameNet.worldId = [](UID& id) {
       id = assetIds::world;
@@ -75,7 +91,7 @@ struct WorldObjects : RendererTest::Fixture {
       if (first) registerWorldClasses();
     };
     GameItems.createAmbientEffects = [] { ambientEffects.create(); };
-    worldContext.hour = [] { return Hour; };
+    worldContext.hour = [] { return zoneManager.clock; };
     worldContext.localPlayer = [](Vec& pos) {
       pos = ContentTool::WorldSpawn;
       return true;
@@ -89,6 +105,7 @@ struct WorldObjects : RendererTest::Fixture {
     GameNet = GameNetHook();
     GameItems = GameItemsHook();
     worldContext = worldContextHooks();
+    resetZones();
     Physics.del();
     ObjType.del();
     initialSettingsLoaded = lateClassesRegistered = false;
@@ -96,6 +113,37 @@ struct WorldObjects : RendererTest::Fixture {
     Paks.del();
     Fixture::TearDown();
   }
+
+  // What the zone manager set in the renderer's globals, and the manager
+  // itself, back as a fresh process has them.
+  void resetZones() {
+    GameZones = GameZonesHook();
+    GameAvatars.localPlayer = nullptr;
+    zoneManager.zones.clear();
+    zoneManager.ready = false;
+    zoneManager.current = 0;
+    zoneManager.transition = zoneManagerClass::TransitionSeconds;
+    zoneManager.clock = 0;
+    zoneManager.hourEventA = zoneManager.hourEventB = false;
+    zoneManager.moon = -1;
+    zoneManager.cloudImage.clear();
+    zoneManager.newWater.reset();
+    Astros.setNum(astros_);
+    Sun = SunClass();
+    LayeredClouds.set(0, ImagePtr());
+    for (CloudLayer& l : LayeredClouds.layers) l.image.clear();
+    Fog = FogClass();
+    Water.material.reset();
+    Sky.clear();
+    Sky.setHorizonColor(Vec4(0.4f, 0.48f, 0.64f, 1));
+    Sky.setSkyColor(Vec4(0.27f, 0.34f, 0.49f, 0.9f));
+    Display.ambientColor(ambient_);
+    Display.edgeDetect(0);
+    undergroundState = undergroundRecord();
+    for (Bool& v : playerStatistics.visitedZones) v = false;
+  }
+  Int astros_ = 0;
+  Vec ambient_ = Display.ambientColor();
 
   // The world's loader thread makes the objects, and with them their
   // images' textures, under the display lock the fixture holds between
@@ -110,6 +158,8 @@ struct WorldObjects : RendererTest::Fixture {
     NextFrame();
     EXPECT_TRUE(GameUpdate());
   }
+
+  static Int Brightness(const Color& c) { return c.r + c.g + c.b; }
 
   // The lights the objects of one container add to an empty frame list.
   static Int LightsOf(Game::ObjMap& objects) {
@@ -133,9 +183,15 @@ TEST_F(WorldObjects, EnteringAtNightBoardsAndLampsAreLit) {
                 {"music players", musicPlayers, 3}, {"portals", portals, 1},
                 {"spiral forms", spiralForms, 2},   {"static objects", staticObjects, 1},
                 {"kinematics", worldKinematics, 2}, {"world sounds", worldSounds, 1},
-                {"non-player characters", npcs, 1}};
+                {"non-player characters", npcs, 1}, {"animals", animals, 2}};
   for (const Count& c : counts) EXPECT_EQ(c.objects.elms(), c.n) << c.what;
 
+  // The zone's colours blend in over 3 seconds from the entry.
+  for (Int i = 0; i < 40; i++) {
+    NextFrame();
+    EXPECT_TRUE(GameUpdate());
+  }
+  EXPECT_GE(zoneManager.transition, zoneManagerClass::TransitionSeconds);
   // Looking from the spawn at the objects north of it.
   Vec from = ContentTool::WorldSpawn + Vec(4, 3, 2);
   ActiveCamera.setFromAt(from, from + Vec(0, -1.5f, 10), 0).set();
@@ -145,8 +201,14 @@ TEST_F(WorldObjects, EnteringAtNightBoardsAndLampsAreLit) {
   EXPECT_GE(LightsOf(lamps), 5);  // type 4 blinks, type 5 may pulse below zero
   Renderer.render(GameRender);
   EXPECT_TRUE(SaveOpaqueScreenshot(Renderer.mainColorImage, "items", "NightWorld"));
+  // The night's sky is dark across the top of the frame (noon's is over
+  // 500 there).
+  Int sky = 0;
+  for (Int x = 0; x < 320; x++) sky += Brightness(pixel(x, 4));
+  sky /= 320;
+  EXPECT_LT(sky, 200) << "the sky at night";
 
-  Hour = 12;
+  zoneManager.clock = 12;
   EXPECT_EQ(LightsOf(boards), 0);
   EXPECT_EQ(LightsOf(lamps), 0);
   EXPECT_EQ(LightsOf(lights), 0);
@@ -189,6 +251,34 @@ TEST_F(WorldObjects, AnNpcTakesItsQuestAndItsMove) {
   NextFrame();
   EXPECT_TRUE(GameUpdate());
   EXPECT_FALSE(n.icon);
+}
+
+} // namespace
+} // namespace ZR
+
+namespace ZR {
+namespace {
+
+// A quest conversation, as the quest runtime answers it, reaches the game
+// camera (which leaves the view to the runtime) and the world's objects
+// (whose characters hide their icons); without the runtime there is none.
+Bool DialogueRuns = false;
+
+TEST(QuestConversation, TheRuntimesAnswerReachesTheCameraAndTheObjects) {
+  WireGame();
+  ASSERT_TRUE(gameCamera.hooks.questDialogue);
+  EXPECT_FALSE(worldNow::conversation());
+  EXPECT_FALSE(gameCamera.hooks.questDialogue());
+  GameWindows.questDialogueRuns = [] { return DialogueRuns; };
+  for (Bool runs : {true, false}) {
+    DialogueRuns = runs;
+    EXPECT_EQ(worldNow::conversation(), runs);
+    EXPECT_EQ(gameCamera.hooks.questDialogue(), runs);
+  }
+  GameWindows.questDialogueRuns = nullptr;
+  UnwireGame();
+  EXPECT_FALSE(gameCamera.hooks.questDialogue);
+  EXPECT_FALSE(worldNow::conversation());
 }
 
 } // namespace

@@ -33,9 +33,12 @@
 #include "game/items/sound_ball.h"
 #include "game/items/sound_block.h"
 #include "game/client/sound_start.h"
+#include "game/items/world/ambient_effects.h"
+#include "game/items/world/music_player.h"
 #include "platform/sound/sound.h"
 #include "tools/world_server/raw_client.h"
 #include "tools/world_server/world_server_process.h"
+#include "items/world/world_fixture.h"
 #include "world/object.h"
 #include "world/physics/physics.h"
 
@@ -300,6 +303,169 @@ TEST(ItemsSent, ItemMessagesReachTheServerAndGoOnToTheOtherPlayer) {
   netClient.character.setWorld(nullptr, Vec(0, 0, 0));
   netClient.handlers[msgItem] = nullptr;
   TheItems = nullptr;
+}
+
+} // namespace
+} // namespace ZR
+
+namespace ZR {
+namespace {
+
+// The content's first track is a 220 Hz tone of 2 seconds; the ambient
+// sound, played here on the effects channel, 330 Hz.
+constexpr Dbl TrackHz = 220, EffectHz = 330;
+
+// Heard: a music player of the content's track 1 in the disk driver's PCM.
+// Standing far, an effect on the effects channel is heard at full volume
+// and the track not; beside the player a click on its button plays the
+// track while the effect falls silent; a second click pauses it, a third
+// goes on; walking away stops it and gives the effects back.
+TEST_F(ItemsDisk, AMusicPlayersTrackIsHeardUntilPausedOrLeft) {
+  using object::world::musicPlayer;
+  musicPlayer m;
+  m.id = 1;
+  m.matrix_unit = MatrixIdentity;  // at the origin, the screen facing whoever stands at -z
+  m.scale = Vec(1);
+  m.partBoxes[0] = Box(Vec(-0.5f, -0.5f, -0.1f), Vec(0.5f, 0.5f, 0.1f));  // the button, in the middle
+  m.partBoxes[1] = Box(Vec(-0.5f, 1, -0.1f), Vec(0.5f, 2, 0.1f));        // stop, above
+  m.partBoxes[2] = Box(Vec(-0.5f, -2, -0.1f), Vec(0.5f, -1, 0.1f));      // info, below
+  Brel::SOUND::interfaceObject effect;
+  effect.create(soundName(ambientSoundEffect::Sound)(), &Brel::ChannelFX(), true, 1, false);
+  effect.set2D(true).play();
+  ASSERT_EQ(SoundOutput.deviceChannels(), 2);
+  Int rate = SoundOutput.rate();
+
+  // From 5 away the screen's centre stands 0.5 above the player's feet.
+  const Vec near(0, 0, -5), far(0, 0, -30);
+  const Edge atButton(Vec(0, 0.5f, -3), Vec(0, 0.5f, 2)), away(Vec(0, 100, 0), Vec(0, 101, 0));
+  Vec player = far;
+  auto frames = [&](Int ms) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end) {
+      m.step(player, away, false);
+      Brel::System().update();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  };
+  struct Span {
+    size_t from, to;
+  };
+  auto phase = [&] {
+    frames(200);  // the mixer's queue and the fades settle
+    size_t from = written();
+    frames(450);
+    return Span{from, written()};
+  };
+  auto click = [&] { m.step(player, atButton, true); };
+
+  Span before = phase();
+  player = near;
+  click();
+  Span playing = phase();
+  click();
+  Span paused = phase();
+  click();
+  Span resumed = phase();
+  player = far;
+  Span left = phase();
+  EXPECT_FALSE(m.sound.isPlaying());
+  EXPECT_EQ(Brel::ChannelFX().getVolume(), 1);
+  effect.stop();
+  m.sound.stop();
+  Brel::System().close();
+
+  std::ifstream in(folder_ + "/out.raw", std::ios::binary);
+  std::vector<char> raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<Short> pcm(raw.size() / 2);
+  std::memcpy(pcm.data(), raw.data(), pcm.size() * 2);
+  auto level = [&](const Span& s, Dbl hz) {
+    size_t to = Min(s.to, pcm.size() / 2);
+    return to > s.from + size_t(rate) / 8 ? ToneIn(pcm, s.from, to - s.from, hz, rate) : -1.0;
+  };
+  struct Row {
+    CChar8* what;
+    Span span;
+    Bool track, effects;
+  } rows[] = {{"far, before the click", before, false, true}, {"playing beside it", playing, true, false},
+              {"paused", paused, false, false},              {"resumed", resumed, true, false},
+              {"walked away", left, false, true}};
+  for (const Row& r : rows) {
+    Dbl t = level(r.span, TrackHz), e = level(r.span, EffectHz);
+    std::printf("%-22s track %.4f, effect %.4f\n", r.what, t, e);
+    ASSERT_GE(t, 0) << r.what << ": too little PCM written";
+    if (r.track) EXPECT_GT(t, 0.02) << r.what;
+    else EXPECT_LT(t, 0.002) << r.what;
+    if (r.effects) EXPECT_GT(e, 0.02) << r.what;
+    else EXPECT_LT(e, 0.002) << r.what;
+  }
+}
+
+} // namespace
+} // namespace ZR
+
+namespace ZR {
+namespace {
+
+// Heard: the ambient sound effect (the content's 330 Hz loop) fades in to
+// 0.8 over 2 seconds once its hour event begins, and out over 4 seconds,
+// stopping, once the event ends.
+TEST_F(ItemsDisk, TheAmbientSoundFadesInAndOut) {
+  ItemsTest::ContextScope now;
+  now->hasPlayer = true;
+  now->player = Vec(0, 50, 0);
+  ambientSoundEffect fx;
+  fx.create();
+  ASSERT_EQ(SoundOutput.deviceChannels(), 2);
+  Int rate = SoundOutput.rate();
+  const Ball area(8, now->player);
+
+  struct Span {
+    size_t from, to;
+  };
+  // Frames with the effect on or off for ms; the PCM written from `from_ms`
+  // on is the measured stretch.
+  auto frames = [&](Bool active, Int ms, Int from_ms) {
+    auto start = std::chrono::steady_clock::now();
+    auto end = start + std::chrono::milliseconds(ms), at = start + std::chrono::milliseconds(from_ms);
+    Span s{0, 0};
+    Bool marked = false;
+    for (auto t = start; t < end; t = std::chrono::steady_clock::now()) {
+      if (!marked && t >= at) s.from = written(), marked = true;
+      fx.update(area, active);
+      Brel::System().update();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    s.to = written();
+    return s;
+  };
+  // Wait for the loop to load; its first frame on starts the fade.
+  for (Int i = 0; i < 500 && !fx.sound.isReady(); i++) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  ASSERT_TRUE(fx.sound.isReady());
+  Span rising = frames(true, 500, 0);
+  frames(true, 1500, 1500);
+  Span full = frames(true, 1000, 500);
+  Span falling = frames(false, 1000, 500);
+  frames(false, 3000, 3000);
+  Span after = frames(false, 800, 300);
+  EXPECT_FALSE(fx.sound.isPlaying()) << "stopped at the end of its fade";
+  fx.sound.release();
+  Brel::System().close();
+
+  std::ifstream in(folder_ + "/out.raw", std::ios::binary);
+  std::vector<char> raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<Short> pcm(raw.size() / 2);
+  std::memcpy(pcm.data(), raw.data(), pcm.size() * 2);
+  auto level = [&](const Span& s) {
+    size_t to = Min(s.to, pcm.size() / 2);
+    return to > s.from + size_t(rate) / 8 ? ToneIn(pcm, s.from, to - s.from, 330, rate) : -1.0;
+  };
+  Dbl r = level(rising), f = level(full), d = level(falling), a = level(after);
+  std::printf("ambient sound: first 0.5 s %.4f, at full %.4f, 0.5-1 s into the fade out %.4f, after it %.4f\n", r, f, d, a);
+  ASSERT_GT(f, 0.02) << "heard once faded in";
+  EXPECT_LT(r, 0.5 * f) << "the first half second is still fading in";
+  EXPECT_GT(d, 0.5 * f) << "a 4-second fade out has barely begun";
+  EXPECT_LT(d, 0.95 * f);
+  EXPECT_LT(a, 0.002) << "silent after the fade out";
 }
 
 } // namespace

@@ -59,6 +59,7 @@ const UID SpiralTemplate = Id("world/objects/spiral"), StaticTemplate = Id("worl
 const UID KinematicTemplate = Id("world/objects/kinematic"), WorldSoundTemplate = Id("world/objects/sound");
 const UID ParticleImage = Id("world/objects/particle/image");
 const UID NpcTemplate = Id("world/objects/npc");
+const UID AnimalMesh = Id("world/objects/animal/mesh"), AnimalTemplate = Id("world/objects/animal");
 
 constexpr Int Rate = 22050;
 
@@ -166,7 +167,7 @@ Bool AddLooks(PakWriter& pak, StagedAssets& staged, Str8& error) {
   Skeleton skeleton;
   ObjectSkeleton(skeleton);
   if (!Stage(pak, staged, SkeletonId, SkelFile(skeleton), error)) return false;
-  MeshBase pole, head, frame, content, box, pillar, ring, body, sphere, button, stop, info;
+  MeshBase pole, head, frame, content, box, pillar, ring, body, sphere, button, stop, info, torso, snout;
   pole.createTube(Tube(0.06f, 2.4f, Vec(0, 1.2f, 0), Vec(0, 1, 0)), COMP_NORMAL);
   head.createBall(Ball(0.2f, Vec(0, 2.5f, 0)), COMP_NORMAL);
   frame.createBox(Box(Vec(-1.5f, 0, -0.1f), Vec(1.5f, 2.7f, 0.1f)), COMP_NORMAL);
@@ -180,12 +181,16 @@ Bool AddLooks(PakWriter& pak, StagedAssets& staged, Str8& error) {
   button.createBox(Box(Vec(-0.45f, -0.35f, -0.02f), Vec(-0.05f, -0.15f, 0.02f)), COMP_NORMAL);
   stop.createBox(Box(Vec(0.05f, -0.35f, -0.02f), Vec(0.45f, -0.15f, 0.02f)), COMP_NORMAL);
   info.createBox(Box(Vec(-0.45f, -0.1f, -0.02f), Vec(0.45f, 0.4f, 0.02f)), COMP_NORMAL);
-  Memc<Byte> lamp, board, boxes, pillars, portal, player, screen;
+  // The animal: a small body and a head along its z axis.
+  torso.createBall(Ball(0.22f, Vec(0, 0.25f, 0)), COMP_NORMAL);
+  snout.createBall(Ball(0.12f, Vec(0, 0.35f, 0.25f)), COMP_NORMAL);
+  Memc<Byte> lamp, board, boxes, pillars, portal, player, screen, animal;
   if (!MeshBytes({{"pole", &pole}, {"head", &head}}, true, lamp) ||
       !MeshBytes({{"frame", &frame}, {"content", &content}}, true, board) || !MeshBytes({{"box", &box}}, false, boxes) ||
       !MeshBytes({{"pillar", &pillar}}, false, pillars) || !MeshBytes({{"ring", &ring}}, false, portal) ||
       !MeshBytes({{"body", &body}, {"sphere", &sphere}}, false, player) ||
-      !MeshBytes({{"left", &button}, {"stop", &stop}, {"screenInfoMesh", &info}}, false, screen)) {
+      !MeshBytes({{"left", &button}, {"stop", &stop}, {"screenInfoMesh", &info}}, false, screen) ||
+      !MeshBytes({{"body", &torso}, {"head", &snout}}, true, animal)) {
     error = "Can't write a world object's mesh";
     return false;
   }
@@ -204,7 +209,8 @@ Bool AddLooks(PakWriter& pak, StagedAssets& staged, Str8& error) {
   return Stage(pak, staged, LampMesh, lamp, error) && Stage(pak, staged, BoardMesh, board, error) &&
          Stage(pak, staged, BoxMesh, boxes, error) && Stage(pak, staged, PillarMesh, pillars, error) &&
          Stage(pak, staged, PortalMesh, portal, error) && Stage(pak, staged, PlayerBodyMesh, player, error) &&
-         Stage(pak, staged, ScreenMesh, screen, error) && Stage(pak, staged, BoxBody, FileBytes(body_file), error);
+         Stage(pak, staged, ScreenMesh, screen, error) && Stage(pak, staged, BoxBody, FileBytes(body_file), error) &&
+         Stage(pak, staged, AnimalMesh, animal, error);
 }
 
 /******************************************************************************/
@@ -249,6 +255,7 @@ Bool AddTemplates(PakWriter& pak, StagedAssets& staged, Str8& error) {
   OldTemplate npc = Template(LampMesh, assetIds::objNpcType, "OBJ_NPC");
   OldTemplate sound = Template(UID(), assetIds::objWorldSoundType, "OBJ_WORLDSOUND");
   sound.params = {IntParam(u"sound", 3)};
+  OldTemplate animal = Template(AnimalMesh, assetIds::objAnimalType, "OBJ_ANIMAL");
   if (!AddStaged(pak, staged, LampTemplate, lamp, error) || !AddStaged(pak, staged, BoardTemplate, board, error) ||
       !AddStaged(pak, staged, LightTemplate, light, error) || !AddStaged(pak, staged, ConeTemplate, cone, error) ||
       !AddStaged(pak, staged, PlayerTemplate, player, error) ||
@@ -256,7 +263,8 @@ Bool AddTemplates(PakWriter& pak, StagedAssets& staged, Str8& error) {
       !AddStaged(pak, staged, PortalTemplate, portal, error) || !AddStaged(pak, staged, portal::BlendTemplate, blend, error) ||
       !AddStaged(pak, staged, SpiralTemplate, spiral, error) || !AddStaged(pak, staged, StaticTemplate, still, error) ||
       !AddStaged(pak, staged, KinematicTemplate, kinematic, error) ||
-      !AddStaged(pak, staged, WorldSoundTemplate, sound, error) || !AddStaged(pak, staged, NpcTemplate, npc, error))
+      !AddStaged(pak, staged, WorldSoundTemplate, sound, error) || !AddStaged(pak, staged, NpcTemplate, npc, error) ||
+      !AddStaged(pak, staged, AnimalTemplate, animal, error))
     return false;
 
   // Particles: the fire of the type-6 lamp, the eight ambient systems
@@ -324,7 +332,8 @@ Bool AddWorldObjectAssets(PakWriter& pak, StagedAssets& staged, Str8& error) {
   return AddLooks(pak, staged, error) && AddTemplates(pak, staged, error) && AddNamedAssets(pak, error) &&
          AddEntry(pak, IdPath(lamp::SwingAnimation), AnimFile(swing), error) &&
          AddEntry(pak, IdPath(npc::StandAnimation), AnimFile(swing), error) &&
-         AddEntry(pak, IdPath(npc::WalkAnimation), AnimFile(swing), error);
+         AddEntry(pak, IdPath(npc::WalkAnimation), AnimFile(swing), error) &&
+         AddEntry(pak, IdPath(animal::Animation), AnimFile(swing), error);
 }
 
 /******************************************************************************/
@@ -360,6 +369,9 @@ std::vector<Placed> Placements() {
       {&NpcTemplate, Vec(9, 0, 1), 1, {IntParam(u"ID", 1)}},  // walks its loop east of the spawn
   };
   for (Int type = 0; type <= 6; type++) list.push_back({&LampTemplate, Vec(0.5f + 1.4f * type, 0, 10.5f), 1, {IntParam(u"type", type)}});
+  // Two animals wandering within sight of the spawn (drawn within 7 of the player).
+  list.push_back({&AnimalTemplate, Vec(1.5f, 0, 4), 1, {}});
+  list.push_back({&AnimalTemplate, Vec(-2, 0, 3), 1.5f, {}});
   return list;
 }
 

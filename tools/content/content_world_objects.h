@@ -4,8 +4,8 @@
 // particle templates) and one of every class placed on the plaza's north
 // side, so that a player entering the world meets boards, lamps of every
 // kind, lights that pulse and flicker, music players, a portal, spiral
-// forms, a static object with its lights, a flake, a boulder, a world sound
-// and the ambient effects' templates and sound.
+// forms, a static object with its lights, a flake, a boulder, a world sound,
+// two wandering animals and the ambient effects' templates and sound.
 
 #include "core/str.h"
 #include "world/game/area.h"

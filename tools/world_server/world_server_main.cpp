@@ -24,7 +24,7 @@ using namespace ZR;
 static const char Usage[] =
     "usage: zr_world_server [--port N] [--udp-port N] [--port-file F] [--data folder] [--bots N]\n"
     "                       [--open-signup] [--greeting send|reject|withhold] [--accounts F] [--log F]\n"
-    "                       [--item kind,catalogue,x,y,z[,...]]... [--outbox F]\n"
+    "                       [--item kind,catalogue,x,y,z[,...]]... [--outbox F] [--hour H]\n"
     "\n"
     "A local stand-in for the world server, for tests and for running the client on\n"
     "this machine. It listens on 127.0.0.1 and ::1 only, keeps accounts in memory\n"

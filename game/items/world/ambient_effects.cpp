@@ -62,7 +62,11 @@ void ambientSoundEffect::create() {
   MaterialPtr m;
   m.require(MarkMaterial);
   for (groundMark& g : marks) g.decal.material(m);
-  sound.create(soundName(Sound)(), &Brel::ChannelAmbient(), true, 1, false);
+  fadingOut = false;
+  // Silent until its event: the first fade in starts from nothing, as every
+  // later one does after a fade out (made at full volume, its first would
+  // jump in at 1 and sink to 0.8).
+  sound.create(soundName(Sound)(), &Brel::ChannelAmbient(), true, 0, false);
   sound.set2D(true);
 }
 
@@ -70,9 +74,11 @@ void ambientSoundEffect::update(const Ball& source, Bool active) {
   ambientSystem::update(source, active);
   updateMarks(active);
   if (active) {
+    fadingOut = false;
     if (!sound.isPlaying() && sound.isReady()) sound.setVolume(0.8f, 2000).play();
-  } else if (sound.isPlaying()) {
+  } else if (sound.isPlaying() && !fadingOut) {
     sound.fadeAndStop(4000);
+    fadingOut = true;
   }
 }
 

@@ -55,6 +55,10 @@ struct ambientSoundEffect : ambientSystem {
 
   groundMark marks[Marks];
   Brel::SOUND::interfaceObject sound;
+  // The fade out was asked for: asked again each frame, the sound engine
+  // would start the 4-second fade afresh from where it stood, and the sound
+  // would never reach silence and stop.
+  ZR::Bool fadingOut = false;
 
   void create();  // after the emitter: the marks' material and the sound
   void update(const ZR::Ball& source, ZR::Bool active);

@@ -251,6 +251,21 @@ TEST(WorldServer, AnHourOutsideTheDayIsRefused) {
   }
 }
 
+// The hour a test chooses on the command line is the one every entry carries.
+TEST(WorldServer, TheChosenHourReachesTheEntry) {
+  for (Flt h : {0.0f, 21.5f, 24.0f}) {
+    WorldServerProcess server(ServerOptions().accounts(Seeds).hour(h));
+    RawClient c;
+    Keyed(c, server);
+    ASSERT_EQ(c.login(u"Bo", u"pw"), (Bytes{3, 6}));
+    c.next();  // statistics
+    Bytes world = c.createCharacter(u"Cy");
+    ASSERT_GE(world.size(), 5u);
+    EXPECT_EQ(world[0], 6);
+    EXPECT_EQ(ReadF32(world, world.size() - 4), h) << h;
+  }
+}
+
 TEST(WorldServer, AcceptedLoginEntersOnTheLanAddress) {
   WorldServerProcess server(ServerOptions().accounts(Seeds));
   RawClient c;
