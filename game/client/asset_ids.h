@@ -218,15 +218,15 @@ inline UID avatarTattoo(ZR::Int tattoo) { return numbered("avatar/tattoo", tatto
 // The companion pets: the bunny's and the butterfly's object templates,
 // their meshes over skeletons of their own, the hop, idle and flapping
 // animations, and their skins (ten bunnies, three butterflies).
-inline const UID bunnyTemplate = contentId("pet/bunny/template");
-inline const UID bunnyMesh = contentId("pet/bunny/mesh");
-inline const UID bunnySkeleton = contentId("pet/bunny/skeleton");
-inline const UID bunnyHop = contentId("pet/bunny/hop");
-inline const UID bunnyIdle = contentId("pet/bunny/idle");
-inline const UID butterflyTemplate = contentId("pet/butterfly/template");
-inline const UID butterflyMesh = contentId("pet/butterfly/mesh");
-inline const UID butterflySkeleton = contentId("pet/butterfly/skeleton");
-inline const UID butterflyFlap = contentId("pet/butterfly/flap");
+inline UID bunnyTemplate() { return contentId("pet/bunny/template"); }
+inline UID bunnyMesh() { return contentId("pet/bunny/mesh"); }
+inline UID bunnySkeleton() { return contentId("pet/bunny/skeleton"); }
+inline UID bunnyHop() { return contentId("pet/bunny/hop"); }
+inline UID bunnyIdle() { return contentId("pet/bunny/idle"); }
+inline UID butterflyTemplate() { return contentId("pet/butterfly/template"); }
+inline UID butterflyMesh() { return contentId("pet/butterfly/mesh"); }
+inline UID butterflySkeleton() { return contentId("pet/butterfly/skeleton"); }
+inline UID butterflyFlap() { return contentId("pet/butterfly/flap"); }
 constexpr ZR::Int bunnySkins = 10, butterflySkins = 3;
 inline UID bunnySkin(ZR::Int skin) { return numbered("pet/bunny/skin", skin); }          // 0..9
 inline UID butterflySkin(ZR::Int skin) { return numbered("pet/butterfly/skin", skin); }  // 0..2

@@ -61,8 +61,8 @@ void bunny::create(Object& t) {
   timer = Random.flt(1, 6);
   speed = 2;
   skin = Skin(assetIds::bunnySkin(Int(Random(UInt(Skins)))));
-  _hop = pose.findSkelAnim(assetIds::bunnyHop);
-  _idle = pose.findSkelAnim(assetIds::bunnyIdle);
+  _hop = pose.findSkelAnim(assetIds::bunnyHop());
+  _idle = pose.findSkelAnim(assetIds::bunnyIdle());
 }
 
 Bool bunny::update() {
@@ -147,7 +147,7 @@ void butterfly::create(Object& t) {
   controller.flying(true);
   skin = Skin(assetIds::butterflySkin(Int(Random(UInt(Skins)))));
   animTime += Random.flt(0, 2);
-  _flap = pose.findSkelAnim(assetIds::butterflyFlap);
+  _flap = pose.findSkelAnim(assetIds::butterflyFlap());
 }
 
 Bool butterfly::update() {
@@ -208,7 +208,7 @@ template <typename PET> static PET* AddPet(Memx<PET>& pool, const UID& templ) {
 }
 
 bunny* addBunny(character& owner) {
-  bunny* b = AddPet(bunnies, assetIds::bunnyTemplate);
+  bunny* b = AddPet(bunnies, assetIds::bunnyTemplate());
   if (!b) return nullptr;
   b->owner = &owner;
   b->pos(NearOnGround(owner.pos(), 3, 0.05f));
@@ -216,7 +216,7 @@ bunny* addBunny(character& owner) {
 }
 
 butterfly* addButterfly(character& owner) {
-  butterfly* b = AddPet(butterflies, assetIds::butterflyTemplate);
+  butterfly* b = AddPet(butterflies, assetIds::butterflyTemplate());
   if (!b) return nullptr;
   b->owner = &owner;
   b->pos(NearHead(owner.pos()));

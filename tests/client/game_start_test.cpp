@@ -66,7 +66,26 @@ struct ProgramFolder {
   }
 };
 
+// The display and renderer settings the game's start-up sets, back as they
+// were for the tests that draw after this one (eye adaptation alone
+// brightens a night scene twofold).
+struct DisplaySettingsKept {
+  Bool eye = Display.eyeAdaptation(), sync = Display.sync();
+  Vec ambient = Display.ambientColor();
+  Flt grass_density = Display.grassDensity(), grass_range = Display.grassRange(), range = Display.viewMain.range;
+  Byte lights = Display.maxLights();
+  Int renderer = Renderer.typeRequested;
+  decltype(Display.screenResized) resized = Display.screenResized;
+  ~DisplaySettingsKept() {
+    Display.eyeAdaptation(eye).sync(sync).ambientColor(ambient);
+    Display.grassDensity(grass_density).grassRange(grass_range).maxLights(lights).viewRange(range);
+    Display.screenResized = resized;
+    Renderer.setType(renderer);
+  }
+};
+
 TEST(GameStart, InitPreTakesTheDisplayFromTheSettings) {
+  DisplaySettingsKept kept;
   struct Case {
     const char* settings;
     Flt grass_density, grass_range;

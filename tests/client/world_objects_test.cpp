@@ -21,6 +21,7 @@
 #include "game/client/player_statistics.h"
 #include "game/client/underground.h"
 #include "game/client/zone_manager.h"
+#include "game/items/items_wiring.h"
 #include "game/items/npc_tables.h"
 #include "game/items/world/ambient_effects.h"
 #include "game/items/world/world_classes.h"
@@ -266,6 +267,7 @@ Bool DialogueRuns = false;
 
 TEST(QuestConversation, TheRuntimesAnswerReachesTheCameraAndTheObjects) {
   WireGame();
+  WireGameItems();
   ASSERT_TRUE(gameCamera.hooks.questDialogue);
   EXPECT_FALSE(worldNow::conversation());
   EXPECT_FALSE(gameCamera.hooks.questDialogue());
@@ -276,6 +278,7 @@ TEST(QuestConversation, TheRuntimesAnswerReachesTheCameraAndTheObjects) {
     EXPECT_EQ(gameCamera.hooks.questDialogue(), runs);
   }
   GameWindows.questDialogueRuns = nullptr;
+  UnwireGameItems();
   UnwireGame();
   EXPECT_FALSE(gameCamera.hooks.questDialogue);
   EXPECT_FALSE(worldNow::conversation());

@@ -3,7 +3,7 @@
 // harness (a real window on SDL's offscreen driver, OpenGL on llvmpipe,
 // input from pushed SDL events, the game's content) with every seam joined
 // to the real parts as the program's start-up joins them (`WireGame`,
-// `WireGameWindows`, the zones, camera and input), against the local world
+// `WireGameItems`, `WireGameWindows`, the zones, camera and input), against the local world
 // server as a process of its own on the loopback.
 //
 // `enter` logs a player in through the link and runs the game's states,
@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <algorithm>
 #include <functional>
 #include <string>
@@ -38,6 +39,7 @@
 #include "game/client/game_start.h"
 #include "game/client/game_states.h"
 #include "game/client/game_wiring.h"
+#include "game/items/items_wiring.h"
 #include "game/client/net_client.h"
 #include "game/client/player_input.h"
 #include "game/client/player_statistics.h"
@@ -68,6 +70,17 @@ class InWorld : public Harness {
  protected:
   static constexpr Long FrameMs = 50;
 
+  // The game's content, and beside the harness's "Main" the pass files the
+  // build writes: the world draws meshes through them.
+  void installData() override {
+    Harness::installData();
+    namespace fs = std::filesystem;
+    fs::create_directories("Shader/4");
+    for (const fs::directory_entry& e : fs::directory_iterator(fs::path(ZR_BUILD_DIR) / "Shader/4"))
+      if (e.is_regular_file() && e.path().filename() != "Main" && !fs::exists(fs::path("Shader/4") / e.path().filename()))
+        fs::copy_file(e.path(), fs::path("Shader/4") / e.path().filename());
+  }
+
   void SetUp() override {
     Harness::SetUp();
     if (HasFatalFailure()) return;
@@ -79,6 +92,7 @@ class InWorld : public Harness {
     // The start-up's joins and the first half of its Init; the sound engine
     // and the ambience stay off (no sound is heard in these tests).
     WireGame();
+    WireGameItems();
     WireGameWindows();
     netClient.hooks.log = [](const Str& line) { LinkLog.push_back(std::string(Str8(line)())); };
     GameCall(GameItems.buildTables);
@@ -101,6 +115,7 @@ class InWorld : public Harness {
     GameCall(GameWindows.deleteAll);
     loginScreen.background.del();
     UnwireGame();
+    UnwireGameItems();
     UnwireGameWindows();
     GameZones = GameZonesHook();
     GameAmbience = GameAmbienceHook();

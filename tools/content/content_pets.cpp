@@ -114,11 +114,11 @@ Bool AddPetContent(PakWriter& pak, Str8& error) {
   {
     // The meshes name their skeletons by file: both are staged and loaded.
     StagedAssets staged;
-    if (!staged.add(bunnySkeleton, bunny_skel_file, error) ||
-        !staged.add(butterflySkeleton, butterfly_skel_file, error))
+    if (!staged.add(bunnySkeleton(), bunny_skel_file, error) ||
+        !staged.add(butterflySkeleton(), butterfly_skel_file, error))
       return false;
-    Skeleton* b = Skeletons.require(bunnySkeleton.asFileName()());
-    Skeleton* f = Skeletons.require(butterflySkeleton.asFileName()());
+    Skeleton* b = Skeletons.require(bunnySkeleton().asFileName()());
+    Skeleton* f = Skeletons.require(butterflySkeleton().asFileName()());
     Bool made = b && f && BunnyMesh(*b, bunny_mesh) && ButterflyMesh(*f, butterfly_mesh);
     Skeletons.del();  // the staged skeletons go with the staging folder
     if (!made) {
@@ -126,16 +126,16 @@ Bool AddPetContent(PakWriter& pak, Str8& error) {
       return false;
     }
   }
-  if (!AddEntry(pak, IdPath(bunnySkeleton), bunny_skel_file, error) ||
-      !AddEntry(pak, IdPath(butterflySkeleton), butterfly_skel_file, error) ||
-      !AddEntry(pak, IdPath(bunnyMesh), bunny_mesh, error) ||
-      !AddEntry(pak, IdPath(butterflyMesh), butterfly_mesh, error) ||
-      !AddEntry(pak, IdPath(bunnyTemplate), TemplateFile(bunnyMesh), error) ||
-      !AddEntry(pak, IdPath(butterflyTemplate), TemplateFile(butterflyMesh), error) ||
-      !AddEntry(pak, IdPath(bunnyHop), Swing({{"ear_L", -0.4f}, {"ear_R", -0.4f}}, 0.5f, Vec(1, 0, 0), 0.15f),
+  if (!AddEntry(pak, IdPath(bunnySkeleton()), bunny_skel_file, error) ||
+      !AddEntry(pak, IdPath(butterflySkeleton()), butterfly_skel_file, error) ||
+      !AddEntry(pak, IdPath(bunnyMesh()), bunny_mesh, error) ||
+      !AddEntry(pak, IdPath(butterflyMesh()), butterfly_mesh, error) ||
+      !AddEntry(pak, IdPath(bunnyTemplate()), TemplateFile(bunnyMesh()), error) ||
+      !AddEntry(pak, IdPath(butterflyTemplate()), TemplateFile(butterflyMesh()), error) ||
+      !AddEntry(pak, IdPath(bunnyHop()), Swing({{"ear_L", -0.4f}, {"ear_R", -0.4f}}, 0.5f, Vec(1, 0, 0), 0.15f),
                 error) ||
-      !AddEntry(pak, IdPath(bunnyIdle), Swing({{"ear_L", 0.2f}, {"ear_R", -0.2f}}, 2.0f, Vec(0, 0, 1)), error) ||
-      !AddEntry(pak, IdPath(butterflyFlap), Swing({{"wing_L", 1.2f}, {"wing_R", -1.2f}}, 0.25f, Vec(0, 0, 1)),
+      !AddEntry(pak, IdPath(bunnyIdle()), Swing({{"ear_L", 0.2f}, {"ear_R", -0.2f}}, 2.0f, Vec(0, 0, 1)), error) ||
+      !AddEntry(pak, IdPath(butterflyFlap()), Swing({{"wing_L", 1.2f}, {"wing_R", -1.2f}}, 0.25f, Vec(0, 0, 1)),
                 error))
     return false;
   // Browns, greys and white for the bunnies; bright wings.

@@ -141,18 +141,18 @@ TEST_F(ContentPaks, PetAssetsLoadAsThePetsNameThem) {
   struct Case {
     const UID& skeleton;
     CChar8* bone;
-  } skeletons[] = {{assetIds::bunnySkeleton, "ear_L"}, {assetIds::butterflySkeleton, "wing_R"}};
+  } skeletons[] = {{assetIds::bunnySkeleton(), "ear_L"}, {assetIds::butterflySkeleton(), "wing_R"}};
   for (const Case& c : skeletons) {
     Skeleton skel;
     ASSERT_TRUE(skel.load(c.skeleton.asFileName()));
     EXPECT_GE(skel.findBoneIndex(c.bone), 0) << c.bone;
   }
-  for (const UID* id : {&assetIds::bunnyHop, &assetIds::bunnyIdle, &assetIds::butterflyFlap}) {
+  for (const UID& id : {assetIds::bunnyHop(), assetIds::bunnyIdle(), assetIds::butterflyFlap()}) {
     Animation a;
-    ASSERT_TRUE(a.load(id->asFileName()));
+    ASSERT_TRUE(a.load(id.asFileName()));
     EXPECT_GT(a.length, 0);
   }
-  for (const UID* id : {&assetIds::bunnyTemplate, &assetIds::butterflyTemplate}) EXPECT_TRUE(FileExists(id->asFileName()));
+  for (const UID& id : {assetIds::bunnyTemplate(), assetIds::butterflyTemplate()}) EXPECT_TRUE(FileExists(id.asFileName()));
   for (Int i = 0; i < assetIds::bunnySkins; i++) EXPECT_TRUE(FileExists(assetIds::bunnySkin(i).asFileName())) << i;
   for (Int i = 0; i < assetIds::butterflySkins; i++)
     EXPECT_TRUE(FileExists(assetIds::butterflySkin(i).asFileName())) << i;
