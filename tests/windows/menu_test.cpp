@@ -82,7 +82,15 @@ TEST_F(Menu, WindowSortsAtLevelZeroEveryFrame) {
   ASSERT_EQ(list[list.elms() - 1], &menu);
   frame();
   EXPECT_EQ(menu.orderNum, 0);
-  EXPECT_EQ(list[list.elms() - 1], &other);
+  // Below the other window again (windows an earlier test left on the
+  // desktop may stand above both).
+  Int menu_at = -1, other_at = -1;
+  for (Int i = 0; i < list.elms(); i++) {
+    if (list[i] == &menu) menu_at = i;
+    if (list[i] == &other) other_at = i;
+  }
+  ASSERT_GE(menu_at, 0);
+  EXPECT_GT(other_at, menu_at);
   menu.del();
   other.del();
 }
