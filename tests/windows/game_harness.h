@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "core/pak.h"
+#include "game/client/config.h"
 #include "game/client/asset_ids.h"
 #include "game/client/exit_request.h"
 #include "game/windows/notice.h"
@@ -38,6 +39,23 @@
 #include "tools/world_server/world_server_process.h"
 
 namespace ZR::GameTest {
+
+// Settings a test starts from and leaves behind: the defaults, with a
+// password store that keeps nothing (`begin`); the default record again and
+// the store the test found (`end`).
+struct FreshSettings {
+  ConfigPasswordHook saved;
+  void begin() {
+    saved = ConfigPasswordSeam;
+    ConfigPasswordSeam.save = [](const Str&, const Str&) { return true; };
+    ConfigPasswordSeam.load = [](const Str&) { return Str(); };
+    config = configRecord();
+  }
+  void end() {
+    config = configRecord();
+    ConfigPasswordSeam = saved;
+  }
+};
 
 class Harness : public GuiTest::Harness {
  protected:

@@ -34,10 +34,7 @@ class LoginMenu : public GameTest::Harness {
   void SetUp() override {
     GameTest::Harness::SetUp();
     if (HasFatalFailure()) return;
-    saved_ = ConfigPasswordSeam;
-    ConfigPasswordSeam.save = [](const Str&, const Str&) { return true; };
-    ConfigPasswordSeam.load = [](const Str&) { return Str(); };
-    config = configRecord();
+    settings_.begin();
     ASSERT_TRUE(Brel::System().init());
     Logins.clear();
     Pictures = 0;
@@ -67,8 +64,7 @@ class LoginMenu : public GameTest::Harness {
     gui::LoginMenuHooks = gui::loginMenuHooks();
     gui::GameMenuSeam = gui::GameMenuHook();
     Brel::System().close();
-    config = configRecord();
-    ConfigPasswordSeam = saved_;
+    settings_.end();
   }
   // The login state's Enter.
   void afterGuiUpdate() override {
@@ -104,7 +100,7 @@ class LoginMenu : public GameTest::Harness {
       s += w->isVisible() ? '1' : '0';
     return s;
   }
-  ConfigPasswordHook saved_;
+  GameTest::FreshSettings settings_;
   Bool drawn_ = false;
 };
 

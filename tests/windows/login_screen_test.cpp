@@ -34,10 +34,7 @@ class LoginScreen : public GameTest::Harness {
   void SetUp() override {
     GameTest::Harness::SetUp();
     if (HasFatalFailure()) return;
-    saved_ = ConfigPasswordSeam;
-    ConfigPasswordSeam.save = [](const Str&, const Str&) { return true; };
-    ConfigPasswordSeam.load = [](const Str&) { return Str(); };
-    config = configRecord();
+    settings_.begin();
     ASSERT_TRUE(Brel::System().init());
     gui::popups::warning.create();
     gui::loginWindow.create();
@@ -70,14 +67,13 @@ class LoginScreen : public GameTest::Harness {
     gui::loadingWindow.release();
     gui::avatarCreationWindow.release();
     Brel::System().close();
-    config = configRecord();
-    ConfigPasswordSeam = saved_;
+    settings_.end();
   }
   // The states' own openings (avatar creation, the loader) on a key.
   void afterGuiUpdate() override {
     if (Keyboard.pushed(KeyOpen) && open) open();
   }
-  ConfigPasswordHook saved_;
+  GameTest::FreshSettings settings_;
 
  public:
   // What the table's steps do.

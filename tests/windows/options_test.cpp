@@ -59,10 +59,7 @@ class OptionsTest : public GameTest::Harness {
   void SetUp() override {
     GameTest::Harness::SetUp();
     if (HasFatalFailure()) return;
-    saved_ = ConfigPasswordSeam;
-    ConfigPasswordSeam.save = [](const Str&, const Str&) { return true; };
-    ConfigPasswordSeam.load = [](const Str&) { return Str(); };
-    config = configRecord();
+    settings_.begin();
     config.SaveCredentials = false;
   }
   void release() override {
@@ -70,13 +67,12 @@ class OptionsTest : public GameTest::Harness {
     videoOptions.release();
     audioDevices.hosts.clear();
     gui::GameMenuSeam = gui::GameMenuHook();
-    config = configRecord();
-    ConfigPasswordSeam = saved_;
+    settings_.end();
   }
   void frames(Int n = 20) {
     for (Int i = 0; i < n; i++) frame();
   }
-  ConfigPasswordHook saved_;
+  GameTest::FreshSettings settings_;
 };
 
 class AudioOptions : public OptionsTest {
