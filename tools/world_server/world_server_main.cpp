@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "app/application.h"
 #include "app/socket.h"
 #include "core/date_time.h"
@@ -25,6 +27,7 @@ static const char Usage[] =
     "usage: zr_world_server [--port N] [--udp-port N] [--port-file F] [--data folder] [--bots N]\n"
     "                       [--open-signup] [--greeting send|reject|withhold] [--accounts F] [--log F]\n"
     "                       [--item kind,catalogue,x,y,z[,...]]... [--outbox F] [--hour H]\n"
+    "                       [--with-parent]\n"
     "\n"
     "A local stand-in for the world server, for tests and for running the client on\n"
     "this machine. It listens on 127.0.0.1 and ::1 only, keeps accounts in memory\n"
@@ -49,7 +52,8 @@ static const char Usage[] =
     "  --outbox F      password-reset codes are appended to F as \"address code\" lines\n"
     "                  (default: \"outbox\" in the current folder); nothing is mailed\n"
     "  --hour H        the hour of day every entering player is given, 0 to 24 (default: the\n"
-    "                  clock's, in UTC)\n";
+    "                  clock's, in UTC)\n"
+    "  --with-parent   it ends, as on SIGTERM, once the process that started it is gone\n";
 
 static volatile std::sig_atomic_t Stop = 0;
 static void OnSignal(int) { Stop = 1; }
@@ -140,12 +144,17 @@ int main(int argc, char** argv) {
   WorldServer::Options options;
   std::string port_file, accounts, log_file;
   std::vector<WorldServer::Item> items;
+  pid_t parent = 0;  // with --with-parent, the process whose end ends the server
   for (int i = 1; i < argc; i++) {
     std::string a = argv[i];
     const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
     Bool ok = true;
     if (a == "--open-signup") {
       options.open_signup = true;
+      continue;
+    }
+    if (a == "--with-parent") {
+      parent = getppid();
       continue;
     }
     if (a == "--help") {
@@ -212,7 +221,9 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  while (!Stop) server.step(50);
+  // A test that dies while its server runs leaves the server holding the
+  // test runner's output: it must not outlive its parent.
+  while (!Stop && !(parent && getppid() != parent)) server.step(50);
   server.stop();
   PrintLine("stopped", nullptr);
   ShutSocket();

@@ -71,7 +71,7 @@ class WorldServerProcess {
     std::vector<std::string> args = {ZR_WORLD_SERVER_PROGRAM, "--port", "0", "--udp-port", "0",
                                       "--port-file", (_folder / "port").string(),
                                       "--log", (_folder / "server.log").string(),
-                                      "--outbox", (_folder / "outbox").string()};
+                                      "--outbox", (_folder / "outbox").string(), "--with-parent"};
     if (!options.content.empty()) args.insert(args.end(), {"--data", options.content});
     for (const std::string& item : options.items) args.insert(args.end(), {"--item", item});
     if (options.bot_count) args.insert(args.end(), {"--bots", std::to_string(options.bot_count)});

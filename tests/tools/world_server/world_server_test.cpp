@@ -460,6 +460,47 @@ TEST(WorldServer, TermAndInterruptEndItWithCodeZero) {
   }
 }
 
+// Started with --with-parent (as every test's server is), it stops cleanly
+// once the process that started it is gone: here a shell that starts it in
+// the background and leaves once it listens.
+TEST(WorldServer, ItEndsWithItsParent) {
+  namespace fs = std::filesystem;
+  fs::path folder = fs::temp_directory_path() / ("zr_with_parent_" + std::to_string(getpid()));
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  std::string script = std::string("'") + ZR_WORLD_SERVER_PROGRAM +
+                       "' --with-parent --port 0 --udp-port 0 --port-file port --log server.log "
+                       "--outbox outbox & echo $! > pid; "
+                       "i=0; while [ ! -s port ] && [ $i -lt 100 ]; do sleep 0.1; i=$((i+1)); done";
+  std::string cd_and_run = "cd '" + folder.string() + "' || exit 1; " + script;
+  CChar8* argv[] = {"/bin/sh", "-c", cd_and_run.c_str(), nullptr};
+  UInt shell = ProcessStart(argv[0], argv);
+  ASSERT_NE(shell, 0u);
+  Int code = -1;
+  ASSERT_TRUE(ProcessWait(shell, 15000, &code));
+  ASSERT_EQ(code, 0);
+  Int pid = 0;
+  ASSERT_TRUE(std::ifstream((folder / "pid").string()) >> pid);
+  ASSERT_GT(pid, 0);
+
+  // Gone, or ended and waiting for whoever adopted it to reap it.
+  auto ended = [&] {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return true;
+    size_t close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() &&
+           (line[close + 2] == 'Z' || line[close + 2] == 'X');
+  };
+  for (Int i = 0; i < 100 && !ended(); i++) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_TRUE(ended());
+  std::ifstream log((folder / "server.log").string());
+  std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("stopped"), std::string::npos) << text;
+  if (!ended()) kill(pid, SIGKILL);
+  fs::remove_all(folder);
+}
+
 // The world's items: sent (18/12) to each client that enters, by kind, with
 // what the clients changed since; an edit goes on to the other clients as
 // it came; an edit of an item the world does not hold is dropped, and no
