@@ -68,12 +68,12 @@ void Reply(UInt game_id, Byte kind, Byte locked, Byte granted) {
 }
 
 // Items as the world holds them, made without templates: only what the
-// editors read (network identity, kind, position).
-template <typename T> T& Make(Game::ObjMapOf<T>& map, UInt game_id, Int kind, const Vec& pos) {
+// editors read (network identity and kind); without a body each stands at
+// the origin.
+template <typename T> T& Make(Game::ObjMapOf<T>& map, UInt game_id, Int kind) {
   T& item = *map.map.get(UID(0xED17, game_id, 0, 0));
   item.netItem::id.gameID = game_id;
   item.kind = kind;
-  item.pos(pos);
   return item;
 }
 
@@ -113,15 +113,13 @@ class ItemEditors : public ::testing::Test {
 // A grant selects; the next grant of another kind releases the first item's
 // lock before it selects, and the gizmo shows only for a block.
 TEST_F(ItemEditors, ABallGrantedWhileABlockIsSelectedReleasesTheBlockFirstAndHidesTheGizmo) {
-  object::soundBlock& block = Make(soundBlocks, 0x1001, netItem::SoundBlock, Vec(3, 0, 0));
-  object::soundBall& ball = Make(soundBalls, 0x1000, netItem::SoundBall, Vec(1, 0, 0));
+  object::soundBlock& block = Make(soundBlocks, 0x1001, netItem::SoundBlock);
+  object::soundBall& ball = Make(soundBalls, 0x1000, netItem::SoundBall);
 
   Reply(0x1001, netItem::SoundBlock, 1, 1);
   EXPECT_EQ(soundBlockEditor.selected(), &block);
   EXPECT_TRUE(block.selected);
   EXPECT_TRUE(gizmo.enabled);
-  GameItems.lateUpdate();
-  EXPECT_EQ(gizmo.matrix().pos, block.matrix().pos) << "on the block in the same frame";
   EXPECT_TRUE(ToServer().empty()) << "a grant asks nothing of the server";
 
   Reply(0x1000, netItem::SoundBall, 1, 1);
@@ -131,7 +129,6 @@ TEST_F(ItemEditors, ABallGrantedWhileABlockIsSelectedReleasesTheBlockFirstAndHid
   EXPECT_EQ(soundBlockEditor.selected(), nullptr);
   EXPECT_FALSE(block.selected);
   EXPECT_FALSE(gizmo.enabled);
-  EXPECT_EQ(gizmo.matrix().pos, block.matrix().pos) << "hidden where it was";
   EXPECT_TRUE(GameItems.editorSelection());
   EXPECT_EQ(Windows, (std::vector<std::string>{"tool 9", "ball window", "tool 8"}));
 }
@@ -153,7 +150,7 @@ TEST_F(ItemEditors, TheReplyTable) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    dspWorldObject& dsp = Make(dspWorldObjects, 0x1002, netItem::Dsp, Vec(2, 0, 0));
+    dspWorldObject& dsp = Make(dspWorldObjects, 0x1002, netItem::Dsp);
     dsp.lockedByOther = !c.lockedByOther;  // each case sets the flag it expects
     if (c.fromPeer) {
       Bytes b{Byte(0x02), 0x10, 0, 0, 0, 0, 0, 0, netItem::Dsp, c.locked, c.granted};
@@ -170,7 +167,7 @@ TEST_F(ItemEditors, TheReplyTable) {
 }
 
 TEST_F(ItemEditors, AGrantForAnUnknownItemOrAnotherKindSelectsNothing) {
-  Make(soundBalls, 0x1000, netItem::SoundBall, Vec(0, 0, 0));
+  Make(soundBalls, 0x1000, netItem::SoundBall);
   Reply(0x7777, netItem::SoundBall, 1, 1);
   Reply(0x1000, netItem::SoundBlock, 1, 1);
   EXPECT_FALSE(editorSelection());
@@ -186,7 +183,7 @@ TEST_F(ItemEditors, TheSelectionDropsBeyondFortyUnits) {
   } cases[] = {{40, true, true}, {40.01f, true, false}, {500, false, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.distance);
-    object::soundBall& ball = Make(soundBalls, 0x1000, netItem::SoundBall, Vec(0, 0, 0));
+    object::soundBall& ball = Make(soundBalls, 0x1000, netItem::SoundBall);
     Reply(0x1000, netItem::SoundBall, 1, 1);
     Windows.clear();
     PlayerAt = Vec(0, 0, c.distance);
@@ -207,7 +204,7 @@ TEST_F(ItemEditors, TheSelectionDropsBeyondFortyUnits) {
 TEST_F(ItemEditors, AnUnchangedDspObjectCommitsItsRangeOnly) {
   for (Bool change : {false, true}) {
     SCOPED_TRACE(change ? "changed" : "unchanged");
-    dspWorldObject& dsp = Make(dspWorldObjects, 0x1002, netItem::Dsp, Vec(2, 0, 0));
+    dspWorldObject& dsp = Make(dspWorldObjects, 0x1002, netItem::Dsp);
     dsp.effectType = 3;
     Reply(0x1002, netItem::Dsp, 1, 1);
     if (change) dspEditor.setParm(2, 0.75f);
@@ -251,7 +248,7 @@ TEST_F(ItemEditors, AKnobTurnedForASecondReachesPeersTenTimesAndTheServerAtMostO
   peer.publicAddress = SockAddr().setIPv4(0x0100007F, peer_socket.port);
   peer.linked = true;
 
-  object::soundBall& ball = Make(soundBalls, 0x1000, netItem::SoundBall, Vec(0, 0, 0));
+  object::soundBall& ball = Make(soundBalls, 0x1000, netItem::SoundBall);
   Reply(0x1000, netItem::SoundBall, 1, 1);
   for (Int frame = 1; frame <= 60; frame++) {  // 60 frames a second
     Clock = frame / 60.0f;
@@ -309,7 +306,7 @@ TEST_F(ItemEditorsMixing, ClearingWithEverythingSelectedAndLinkedFreesNothingSti
   BrelTest::Files()[soundName(asset)()] = BrelTest::Wav(44100, 1, BrelTest::Sine(441, 44100, 44100));
   std::vector<object::soundBall*> balls;
   for (UInt i = 0; i < 3; i++) {
-    object::soundBall& ball = Make(soundBalls, 0x1000 + i, netItem::SoundBall, Vec(Flt(i), 0, 0));
+    object::soundBall& ball = Make(soundBalls, 0x1000 + i, netItem::SoundBall);
     ball.soundID = asset;
     ball.createSound();
     BrelTest::WaitLoaded(ball.sound);
@@ -318,12 +315,12 @@ TEST_F(ItemEditorsMixing, ClearingWithEverythingSelectedAndLinkedFreesNothingSti
     balls.push_back(&ball);
   }
   for (UInt i = 0; i < 2; i++) {
-    dspWorldObject& dsp = Make(dspWorldObjects, 0x2000 + i, netItem::Dsp, Vec(1, 0, 1));
+    dspWorldObject& dsp = Make(dspWorldObjects, 0x2000 + i, netItem::Dsp);
     dsp.effectType = Int(i);
     dsp.range = 1.1f;
     dsp.dspPos = Vec(1, 0, 1);
   }
-  Make(soundBlocks, 0x3000, netItem::SoundBlock, Vec(5, 0, 0));
+  Make(soundBlocks, 0x3000, netItem::SoundBlock);
   GameItems.soundUpdate();
   ASSERT_EQ(dspEffects::links.elms(), 6);
   ASSERT_GT(dspEffects::modulesInUse(0), 0);

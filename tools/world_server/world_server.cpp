@@ -918,6 +918,12 @@ void PutItemLock(File& f, const WorldServer::Item& it, Byte locked, Byte granted
   if (locked) f.putByte(granted);
 }
 
+// The holder edits; while nobody holds the lock, so does its last holder,
+// whose committed changes follow its release.
+Bool MayEdit(const WorldServer::Item& it, UInt session) {
+  return it.lockedBy == session || (!it.lockedBy && it.lastHolder == session);
+}
+
 WorldServer::Item* FindItem(std::vector<WorldServer::Item>& items, UInt game_id) {
   for (WorldServer::Item& i : items)
     if (i.gameID == game_id) return &i;
@@ -970,7 +976,7 @@ void WorldServer::onItemLock(Session& s, File& m) {
       return log(s, Str("edit lock of item ") + game_id + " refused: [" + it->lockedBy + "] holds it");
     }
     Bool fresh = !it->lockedBy;
-    it->lockedBy = s.number;
+    it->lockedBy = it->lastHolder = s.number;
     PutItemLock(reply, *it, 1, 1);
     send(s, reply);
     if (fresh) {
@@ -993,7 +999,7 @@ void WorldServer::onItemRemove(Session& s, File& m) {
   m.get(game_id);
   Item* it = FindItem(_items, game_id);
   if (!it) return log(s, Str("msgItem/15 dropped: no item ") + game_id);
-  if (it->lockedBy != s.number) return close(s, Str("msgItem/15 without the edit lock of item ") + game_id);
+  if (!MayEdit(*it, s.number)) return close(s, Str("msgItem/15 without the edit lock of item ") + game_id);
   File gone;
   gone.writeMem();
   gone.putByte(msgItem);
@@ -1031,8 +1037,7 @@ void WorldServer::onItemEdit(Session& s, Byte sub, File& m) {
   for (Item& i : _items)
     if (i.gameID == game_id) it = &i;
   if (!it) return log(s, Str("msgItem/") + sub + " dropped: no item " + game_id);
-  if (it->lockedBy != s.number)
-    return close(s, Str("msgItem/") + sub + " without the edit lock of item " + game_id);
+  if (!MayEdit(*it, s.number)) return close(s, Str("msgItem/") + sub + " without the edit lock of item " + game_id);
   switch (sub) {
     case itemSub::itemMove:
       if (kind != it->kind) return log(s, Str("msgItem/13 dropped: item ") + game_id + " is not of kind " + kind);
