@@ -286,16 +286,18 @@ void editorsBuildClick(const Vec& from, const Vec& move, Bool build_mode) {
   h.block = HitIn(soundBlocks, 2, from, move);
   h.dsp = HitIn(dspWorldObjects, 8, from, move);
 
-  // Pick-up: the first kind hit; a selected one starts moving.
+  // Pick-up: each kind hit in turn; a selected one starts moving.
   avatar::player* p = avatar::localPlayer();
   if (p && !p->grabbing()) {
     if (h.ball) {
       if (!domeAllows(h.ball->pos())) return;
       if (h.ball->selected) return PickUp(*p, avatar::player::GrabBall, *h.ball);
-    } else if (h.block) {
+    }
+    if (h.block) {
       if (!domeAllows(h.block->pos())) return;
       if (h.block->selected) return PickUp(*p, avatar::player::GrabBlock, *h.block);
-    } else if (h.dsp) {
+    }
+    if (h.dsp) {
       if (!domeAllows(h.dsp->pos())) return;
       if (h.dsp->selected) return PickUp(*p, avatar::player::GrabDsp, *h.dsp);
     }
