@@ -46,6 +46,13 @@ struct dspEditorClass : itemEditor<dspWorldObject> {
   void deselect(ZR::Bool refresh_tool);
   // The DSP windows' knobs and check boxes: nothing while none is selected.
   void setParm(ZR::Int index, ZR::Flt value);  // index 0..6 (parm1..parm7)
+  void setParm1(ZR::Flt v) { setParm(0, v); }
+  void setParm2(ZR::Flt v) { setParm(1, v); }
+  void setParm3(ZR::Flt v) { setParm(2, v); }
+  void setParm4(ZR::Flt v) { setParm(3, v); }
+  void setParm5(ZR::Flt v) { setParm(4, v); }
+  void setParm6(ZR::Flt v) { setParm(5, v); }
+  void setParm7(ZR::Flt v) { setParm(6, v); }
   void setType(ZR::Int type);
   void setFreq(ZR::Flt freq);
   void checkRange();

@@ -207,7 +207,7 @@ TEST_F(ItemEditors, AnUnchangedDspObjectCommitsItsRangeOnly) {
     dspWorldObject& dsp = Make(dspWorldObjects, 0x1002, netItem::Dsp);
     dsp.effectType = 3;
     Reply(0x1002, netItem::Dsp, 1, 1);
-    if (change) dspEditor.setParm(2, 0.75f);
+    if (change) dspEditor.setParm3(0.75f);
     ToServer().clear();
     Windows.clear();
     dspEditor.deselect(true);
