@@ -92,7 +92,7 @@ inline const UID worldEnvironment{0x1C93B7A4, 0x46F2D018, 0x9E5A7C3B, 0xA04F6D29
 inline const UID playerTemplate{0xC6339A28, 0x4ED46D31, 0x604C379E, 0xB3AAB89A};
 
 // Our own: the avatar's skinned body mesh (over the avatar skeleton) and
-// the building gizmo's capsule (a placeholder until the gizmo gets its own).
+// the building gizmo's frame (the edges of a cube about a sound block).
 inline const UID playerMesh{0x2F84A6D1, 0x4C5E0B93, 0x81D7F42C, 0x6A03E95B};
 inline const UID gizmoMesh{0x93C2E04B, 0x4D71A8F6, 0xA5B0396E, 0x1E8C4D72};
 

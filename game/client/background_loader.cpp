@@ -40,6 +40,7 @@ void backgroundLoaderRecord::restart(const Vec& pos) {
   ActiveCamera.setFromAt(own, own, 0).set();
   GameCall(GameItems.deselectEditors);
   GameCall(GameAvatars.clearPlayers);
+  GameCall(GameItems.clearItems);  // the editors let go before the items go
   GameCall(GameItems.clearNetworked);
   start();
 }

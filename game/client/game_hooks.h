@@ -233,6 +233,11 @@ struct GameItemsHook {
   // The local player let go of an item it moved: kind 1 sound ball, 2 sound
   // block, 3 DSP object; the item takes its own collision group again.
   void (*releaseItem)(ZR::Int kind, ZR::Game::Obj& item) = nullptr;
+  // Every sound ball, DSP object and sound block taken out of the world the
+  // safe way: the three editors deselected first (their locks given back),
+  // then each item through its remove operation, so that neither an editor
+  // nor the effect links keep a pointer to a destroyed item.
+  void (*clearItems)() = nullptr;
 };
 extern GameItemsHook GameItems;
 

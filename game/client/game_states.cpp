@@ -234,6 +234,7 @@ Bool GameInit() {
 // silences the effects, so every entry must set them again, not only the
 // first of the run; the two registrations and the gizmo stay once per run.
 static void EnterWorld() {
+  GameCall(GameItems.clearItems);  // an editor may still hold an item of the last stay
   GameCall(GameItems.clearNetworked);
   World.miniMap.load(assetIds::miniMap);
   if (!lateClassesRegistered) {

@@ -229,10 +229,12 @@ void WireGameItems() {
   FillWorldObjects();
   FillCreation();
   FillSoundItems();
+  WireItemEditorsIntoGame();
 }
 
 void UnwireGameItems() {
   GameItems = GameItemsHook();
+  UnwireItemEditorsFromGame();
   worldContext = worldContextHooks();
   playerStatisticsHooks& h = playerStatistics.hooks;
   h.achievementTitle = nullptr;

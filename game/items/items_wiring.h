@@ -16,3 +16,8 @@
 
 void WireGameItems();
 void UnwireGameItems();  // every seam this fills back to null
+
+// The editors' and the gizmo's members of the seam, and the items' hook to
+// the editors; called by the two above.
+void WireItemEditorsIntoGame();
+void UnwireItemEditorsFromGame();

@@ -32,6 +32,7 @@ TEST(BackgroundLoader, ATeleportClearsTheWorldsPeopleAndItemsThenStreamsAgain) {
   GameNet.setPosition = [](const Vec& pos) { Steps.push_back(pos == Vec(10, 0, 20) ? "moved" : "moved elsewhere"); };
   GameItems.deselectEditors = [] { Steps.push_back("editors deselected"); };
   GameItems.clearNetworked = [] { Steps.push_back("items cleared"); };
+  GameItems.clearItems = [] { Steps.push_back("editors and items cleared"); };
   GameWindows.loadingShow = [] { Steps.push_back("loading shown"); };
   GameWindows.loadingHideNow = [] { Steps.push_back("loading hidden"); };
 
@@ -39,7 +40,7 @@ TEST(BackgroundLoader, ATeleportClearsTheWorldsPeopleAndItemsThenStreamsAgain) {
   loader.phase = 0;
   loader.restart(Vec(10, 0, 20));
   EXPECT_EQ(Steps, (std::vector<std::string>{"pets removed", "moved", "editors deselected", "players cleared",
-                                              "items cleared", "loading shown"}));
+                                              "editors and items cleared", "items cleared", "loading shown"}));
   EXPECT_EQ(loader.phase, 1);
   EXPECT_TRUE(loader.thread.created());
   loader.stop();

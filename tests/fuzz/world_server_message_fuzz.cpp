@@ -4,7 +4,8 @@
 // session is brought to with sound messages, as a client would; the rest is
 // a run of messages, each after a two-byte length. Another player stands in
 // the world at the spawn, so that presence, relays and chat run too, and
-// three items lie there, so that item edits are kept and relayed.
+// three items lie there, so that edit locks are taken and given back and
+// item edits are kept, relayed or refused.
 #include "fuzz/fuzz.h"
 
 #include <string>
@@ -151,6 +152,16 @@ ZR_FUZZ_SEEDS(seeds) {
        cat(cat(Bytes{18, 16}, net_id(0x1000)), cat(Bytes{3, 1}, cat(pos, {128, 2}))),
        cat(cat(Bytes{18, 18}, net_id(0x1000)), {0, 128, 1, 64, 200}), cat(cat(Bytes{18, 19}, net_id(0x1001)), {142, 1, 0, 0}),
        cat(cat(Bytes{18, 32}, net_id(0x1002)), {255})});
+  // The same under the edit lock of each item, then its release, a removal
+  // by the holder, and a removal and a release of items it does not hold.
+  auto lock = [&](UInt game_id, Byte value) { return cat(cat(Bytes{18, 20}, net_id(game_id)), {value}); };
+  add(u"item edits under the lock", 5,
+      {lock(0x1000, 0), lock(0x1001, 0), lock(0x1002, 0), lock(0x1002, 0), params,
+       cat(cat(Bytes{18, 13, 8}, net_id(0x1000)), pos), cat(cat(cat(Bytes{18, 13, 9}, net_id(0x1001)), pos), {32, 64, 0}),
+       cat(cat(Bytes{18, 14}, net_id(0x1000)), {200, 100}), cat(cat(Bytes{18, 19}, net_id(0x1001)), {142, 1, 0, 0}),
+       lock(0x1000, 1), lock(0x1000, 1), cat(Bytes{18, 15}, net_id(0x1001)), lock(77, 0), cat(Bytes{18, 15}, net_id(77)),
+       cat(Bytes{18, 15}, net_id(0x1000))});
+  add(u"a removal without the lock", 5, {cat(Bytes{18, 15}, net_id(0x1002))});
   add(u"an edit of no item and a move of the wrong kind", 5,
       {cat(cat(Bytes{18, 14}, net_id(77)), {1, 2}), cat(cat(Bytes{18, 13, 9}, net_id(0x1000)), cat(pos, {1, 2, 3}))});
   // The account steps in order: sign-up, a password change, both recovery

@@ -32,6 +32,7 @@
 #include "game/items/item_create.h"
 #include "game/items/sound_ball.h"
 #include "game/items/sound_block.h"
+#include "game/client/net_senders.h"
 #include "game/client/sound_start.h"
 #include "game/items/world/ambient_effects.h"
 #include "game/items/world/music_player.h"
@@ -250,9 +251,10 @@ namespace {
 
 // Sent for real: the client's link (the game's own `netClient`, whose peers
 // `sendItemMessage` reaches) against the local world server, and a second
-// player's raw client that sees what the server relays. A ball released
-// after a move sends one move; a DSP object's committed parameters one
-// dspParams; the server keeps the session open throughout.
+// player's raw client that sees what the server relays. Under the edit
+// lock of each item, a ball released after a move sends one move; a DSP
+// object's committed parameters one dspParams; the server keeps the session
+// open throughout.
 TEST(ItemsSent, ItemMessagesReachTheServerAndGoOnToTheOtherPlayer) {
   ASSERT_TRUE(InitSocket());
   if (!catalogue::count()) {
@@ -278,19 +280,22 @@ TEST(ItemsSent, ItemMessagesReachTheServerAndGoOnToTheOtherPlayer) {
   ball.netItem::id.gameID = 0x1000;
   ball.kind = netItem::SoundBall;
   ball.position = Vec(0, 0, 4);
+  dspWorldObject dsp;
+  dsp.netItem::id.gameID = 0x1001;
+  // Edits come under the server's edit lock of each item.
+  sendItemLock(ball.netItem::id, 0);
+  sendItemLock(dsp.netItem::id, 0);
   File move;
   move.writeMem();
   ball.writeMove(move);
   EXPECT_TRUE(sendItemMessage(move, true));
-  dspWorldObject dsp;
-  dsp.netItem::id.gameID = 0x1001;
   dsp.parameters[0] = 0.25f;
   dsp.sendParams();
   netClient.flush(100);
 
   auto next_item = [&] {
     for (ZR::Test::Bytes m = other.next(); !m.empty(); m = other.next())
-      if (m[0] == 18 && m[1] != 12) return m;
+      if (m[0] == 18 && m[1] != 12 && m[1] != 20) return m;  // not the items nor their locks
     return ZR::Test::Bytes{};
   };
   ZR::Test::Bytes relayed_move = next_item(), relayed_params = next_item();

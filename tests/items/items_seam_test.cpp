@@ -2,9 +2,11 @@
 // them: the local world server places a sound ball, a DSP object and a
 // sound block, the game's message handlers create them in a small world of
 // the test's own, and a second player's edits, relayed by the server, reach
-// them through the handlers and the seam. The messages the stand-in does not
-// serve (the edit lock, removal, the server id of a locally created item)
-// are handed to the server stream's handler as the server lays them out.
+// them through the handlers and the seam; the other player takes each
+// item's edit lock first, as the server requires. The replies the test
+// needs in a set order (a lock and its release, a removal, the server id of
+// a locally created item) are handed to the server stream's handler as the
+// server lays them out.
 
 #include <gtest/gtest.h>
 
@@ -197,6 +199,12 @@ TEST_F(ItemsSeam, TheServersItemMessagesReachTheItemsThroughTheHandlersAndTheSea
   block.kind = netItem::SoundBlock;
   dsp.id = Dsp().netItem::id;
   dsp.kind = netItem::Dsp;
+  // The other player edits under the server's edit lock of each item; this
+  // client hears that they are locked by another.
+  for (const netItem* item : {&ball, &block, &dsp})
+    other.sendMessage(Written([&](File& f) { netCodec::writeItemLock(f, item->id, 0); }));
+  ASSERT_TRUE(ZR::Test::Pump(netClient, [] { return Ball().lockedByOther && Block().lockedByOther && Dsp().lockedByOther; }))
+      << server.log();
   ball.position = Vec(11, 2, 10);
   EXPECT_TRUE(relayed(Written([&](File& f) { ball.writeMove(f); }), [] { return Dist(Ball().pos(), Vec(11, 2, 10)) < 0.01f; }));
   EXPECT_LT(Dist(Ball().lastSentPos, Vec(11, 2, 10)), 0.01f) << "a received move is not sent back";
@@ -311,7 +319,7 @@ TEST_F(ItemsSeam, ClearingLeavesNoItemAndTheSelectedOneIsDeletedAlone) {
   }
   ASSERT_EQ(soundBalls.elms(), 2);
   EXPECT_FALSE(GameItems.editorSelection());
-  static_cast<object::soundBall&>(soundBalls[1]).selected = true;
+  GameItems.selectInEditor(static_cast<object::soundBall&>(soundBalls[1]));  // the server's grant
   EXPECT_TRUE(GameItems.editorSelection());
   Game::Obj* kept = &soundBalls[0];
   GameItems.deleteSelected();

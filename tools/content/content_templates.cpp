@@ -1,6 +1,7 @@
-// Object templates: the building gizmo's, over a capsule mesh of its own
-// (a tube closed by two balls) until the gizmo gets its real one. The
-// local player's is the avatars' (content_avatar.cpp).
+// Object templates: the building gizmo's, over a mesh of its own, the
+// twelve edges of a cube a little larger than a sound block (blocks are
+// unit cubes about their centre), so the edited block shows through its
+// frame. The local player's is the avatars' (content_avatar.cpp).
 //
 // Templates are written as a body that names its mesh by path (the
 // template writer of tools/world): the engine's own `Object::save` names it
@@ -19,15 +20,21 @@ namespace ZR::ContentTool {
 
 namespace {
 
-// Standing on y 0, radius r, total height h.
-Bool CapsuleMesh(Flt r, Flt h, Memc<Byte>& out) {
-  MeshBase parts[3];
-  parts[0].createTube(Tube(r, h - 2 * r, Vec(0, h / 2, 0), Vec(0, 1, 0)), COMP_NORMAL);
-  parts[1].createBall(Ball(r, Vec(0, r, 0)), COMP_NORMAL);
-  parts[2].createBall(Ball(r, Vec(0, h - r, 0)), COMP_NORMAL);
+// The edges of a cube of half size h about the origin, each a bar of
+// half thickness t.
+Bool FrameMesh(Flt h, Flt t, Memc<Byte>& out) {
+  MeshBase edges[12];
+  Int n = 0;
+  for (Int axis = 0; axis < 3; axis++)
+    for (Int corner = 0; corner < 4; corner++) {
+      Flt a = corner & 1 ? h : -h, b = corner & 2 ? h : -h;
+      Vec centre = axis == 0 ? Vec(0, a, b) : axis == 1 ? Vec(a, 0, b) : Vec(a, b, 0);
+      Vec half = axis == 0 ? Vec(h + t, t, t) : axis == 1 ? Vec(t, h + t, t) : Vec(t, t, h + t);
+      edges[n++].createBox(Box(centre - half, centre + half), COMP_NORMAL);
+    }
   Mesh mesh;
   mesh.create(1);
-  mesh.parts[0].base.create(parts, 3);
+  mesh.parts[0].base.create(edges, n);
   mesh.setBox();
   File f;
   f.writeMem();
@@ -40,8 +47,8 @@ Bool CapsuleMesh(Flt r, Flt h, Memc<Byte>& out) {
 
 Bool AddTemplateContent(PakWriter& pak, Str8& error) {
   Memc<Byte> gizmo;
-  if (!CapsuleMesh(0.25f, 1.0f, gizmo)) {
-    error = "Can't write a capsule mesh";
+  if (!FrameMesh(0.52f, 0.02f, gizmo)) {
+    error = "Can't write the gizmo's frame mesh";
     return false;
   }
   return AddEntry(pak, Str8(assetIds::gizmoMesh.asFileName()), gizmo, error) &&

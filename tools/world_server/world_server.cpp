@@ -153,6 +153,7 @@ void WorldServer::send(Session& s, File& m) {
 void WorldServer::close(Session& s, const Str& why) {
   if (s.closed) return;
   s.closed = true;  // first: the partings below send nothing more to it
+  releaseLocks(s);
   leaveWorld(s);
   log(s, Str("closed: ") + why);
   s.link.disconnect();
@@ -491,6 +492,8 @@ void WorldServer::handle(Session& s, File& m) {
         case itemSub::soundBallAutomation:
         case itemSub::soundBlockPaint:
         case itemSub::dspRange: return onItemEdit(s, sub, m);
+        case itemSub::itemLock: return onItemLock(s, m);
+        case itemSub::itemRemove: return onItemRemove(s, m);
         default: break;
       }
     what += Str("/") + sub;
@@ -695,6 +698,7 @@ void WorldServer::enterWorld(Session& s) {
 }
 
 void WorldServer::leaveWorld(Session& s) {
+  releaseLocks(s);
   if (s.stage != Stage::World || !s.presence.world()) return;
   s.presence.setWorld(nullptr, s.state.pos);  // parts from the neighbours
   log(s, "left the world");
@@ -901,6 +905,31 @@ void PutItemCreate(File& f, const WorldServer::Item& it) {
   }
 }
 
+// 18/20 from the server: netID, u8 kind, u8 locked, and when locked u8 granted.
+void PutItemLock(File& f, const WorldServer::Item& it, Byte locked, Byte granted) {
+  f.writeMem();
+  f.putByte(msgItem);
+  f.putByte(itemSub::itemLock);
+  f.put(it.gameID);
+  f.put(Short(0));
+  f.put(Short(0));
+  f.putByte(it.kind);
+  f.putByte(locked);
+  if (locked) f.putByte(granted);
+}
+
+// The holder edits; while nobody holds the lock, so does its last holder,
+// whose committed changes follow its release.
+Bool MayEdit(const WorldServer::Item& it, UInt session) {
+  return it.lockedBy == session || (!it.lockedBy && it.lastHolder == session);
+}
+
+WorldServer::Item* FindItem(std::vector<WorldServer::Item>& items, UInt game_id) {
+  for (WorldServer::Item& i : items)
+    if (i.gameID == game_id) return &i;
+  return nullptr;
+}
+
 } // namespace
 
 UInt WorldServer::addItem(const Item& item) {
@@ -919,6 +948,80 @@ void WorldServer::sendItems(Session& s) {
     File m;
     PutItemCreate(m, it);
     send(s, m);
+    if (it.lockedBy && it.lockedBy != s.number) {
+      PutItemLock(m, it, 1, 0);
+      send(s, m);
+    }
+  }
+}
+
+void WorldServer::toOthersInWorld(Session& s, File& m) {
+  for (auto& p : _sessions)
+    if (p.get() != &s && !p->closed && p->stage == Stage::World) send(*p, m);
+}
+
+// 18/20 {netID, u8 value}: 0 asks for the edit lock, 1 gives it back.
+void WorldServer::onItemLock(Session& s, File& m) {
+  UInt game_id;
+  m.get(game_id);
+  m.pos(m.pos() + 4);  // the grid cell
+  Byte value = m.getByte();
+  Item* it = FindItem(_items, game_id);
+  if (!it) return log(s, Str("msgItem/20 dropped: no item ") + game_id);
+  File reply;
+  if (value == 0) {
+    if (it->lockedBy && it->lockedBy != s.number) {
+      PutItemLock(reply, *it, 1, 0);
+      send(s, reply);
+      return log(s, Str("edit lock of item ") + game_id + " refused: [" + it->lockedBy + "] holds it");
+    }
+    Bool fresh = !it->lockedBy;
+    it->lockedBy = it->lastHolder = s.number;
+    PutItemLock(reply, *it, 1, 1);
+    send(s, reply);
+    if (fresh) {
+      PutItemLock(reply, *it, 1, 0);
+      toOthersInWorld(s, reply);
+    }
+    return log(s, Str("edit lock of item ") + game_id + " granted");
+  }
+  if (it->lockedBy != s.number) return log(s, Str("msgItem/20 dropped: item ") + game_id + " is not locked by it");
+  it->lockedBy = 0;
+  PutItemLock(reply, *it, 0, 0);
+  toOthersInWorld(s, reply);
+  log(s, Str("edit lock of item ") + game_id + " released");
+}
+
+// 18/15 {netID}: the lock holder takes the item out of the world; the
+// others are told {u8 kind, netID}.
+void WorldServer::onItemRemove(Session& s, File& m) {
+  UInt game_id;
+  m.get(game_id);
+  Item* it = FindItem(_items, game_id);
+  if (!it) return log(s, Str("msgItem/15 dropped: no item ") + game_id);
+  if (!MayEdit(*it, s.number)) return close(s, Str("msgItem/15 without the edit lock of item ") + game_id);
+  File gone;
+  gone.writeMem();
+  gone.putByte(msgItem);
+  gone.putByte(itemSub::itemRemove);
+  gone.putByte(it->kind);
+  gone.put(it->gameID);
+  gone.put(Short(0));
+  gone.put(Short(0));
+  _items.erase(_items.begin() + (it - _items.data()));
+  toOthersInWorld(s, gone);
+  log(s, Str("item ") + game_id + " removed");
+}
+
+// A session that leaves gives back every lock it holds.
+void WorldServer::releaseLocks(Session& s) {
+  for (Item& it : _items) {
+    if (it.lockedBy != s.number) continue;
+    it.lockedBy = 0;
+    File m;
+    PutItemLock(m, it, 0, 0);
+    toOthersInWorld(s, m);
+    log(s, Str("edit lock of item ") + it.gameID + " released");
   }
 }
 
@@ -934,6 +1037,7 @@ void WorldServer::onItemEdit(Session& s, Byte sub, File& m) {
   for (Item& i : _items)
     if (i.gameID == game_id) it = &i;
   if (!it) return log(s, Str("msgItem/") + sub + " dropped: no item " + game_id);
+  if (!MayEdit(*it, s.number)) return close(s, Str("msgItem/") + sub + " without the edit lock of item " + game_id);
   switch (sub) {
     case itemSub::itemMove:
       if (kind != it->kind) return log(s, Str("msgItem/13 dropped: item ") + game_id + " is not of kind " + kind);

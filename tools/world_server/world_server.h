@@ -121,7 +121,20 @@ class WorldServer {
     Flt parms[3] = {0.5f, 0.5f, 0.5f};
     Byte type = 0;
     Flt freq = 0;
+    UInt lockedBy = 0;    // the session that holds the edit lock; 0: none
+    UInt lastHolder = 0;  // the session that held it last
   };
+  // The edit lock: the first session that asks (18/20 {netID, 0}) is
+  // granted it ({netID, kind, 1, 1}), the others in the world are told it is
+  // locked ({kind, 1, 0}), a later asker is refused the same way; the holder
+  // gives it back (18/20 {netID, 1}; the others hear {kind, 0}), and so does
+  // its leaving. An edit, move or removal (18/15) of an item comes from the
+  // holder, or, while nobody holds it, from its last holder: a client lets
+  // go of the lock before its last changes leave (a DSP object's committed
+  // range and parameters, a released block's position) and before it
+  // deletes the item. Any other session that edits, moves or removes it is
+  // closed, as on any protocol fault. A removal takes the item out of the
+  // world for everyone.
   UInt addItem(const Item& item);  // the item's game id
   const std::vector<Item>& items() const { return _items; }
 
@@ -207,6 +220,10 @@ class WorldServer {
   void onBlueprintCollect(Session& s, File& m);
   void onAppearance(Session& s, File& m);
   void onItemEdit(Session& s, Byte sub, File& m);  // m after the sub-id
+  void onItemLock(Session& s, File& m);
+  void onItemRemove(Session& s, File& m);
+  void releaseLocks(Session& s);
+  void toOthersInWorld(Session& s, File& m);
   void sendItems(Session& s);
   // Sends m to every neighbour of s; with unlinked_only, only to those that
   // have not reported a direct link to s.

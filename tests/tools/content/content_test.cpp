@@ -237,21 +237,23 @@ TEST_F(ContentOnDevice, EveryImageSkinFontAndMaterialLoads) {
   EXPECT_TRUE(Materials.get(assetIds::avatarRoomMaterial, nullptr, false));
 }
 
-TEST_F(ContentOnDevice, TemplatesStandOnTheirCapsules) {
+// The player stands on its capsule; the gizmo's frame wraps a sound block
+// (a unit cube about its centre) with a little room.
+TEST_F(ContentOnDevice, TemplatesStandOnTheirMeshes) {
   struct Case {
     const UID &id, &mesh;
-    Flt height;
+    Flt bottom, top;
     UID type;
-  } cases[] = {{assetIds::playerTemplate, assetIds::playerMesh, 1.8f, assetIds::objPlayerType},
-               {assetIds::gizmoTemplate, assetIds::gizmoMesh, 1.0f, UID()}};
+  } cases[] = {{assetIds::playerTemplate, assetIds::playerMesh, 0, 1.8f, assetIds::objPlayerType},
+               {assetIds::gizmoTemplate, assetIds::gizmoMesh, -0.54f, 0.54f, UID()}};
   for (const Case& c : cases) {
     Object o;
     ASSERT_TRUE(o.load(c.id.asFileName())) << Str8(c.id.asText())();
     ASSERT_TRUE(o.mesh);
     EXPECT_EQ(Meshes.id(o.mesh()), c.mesh);
     // The balls' facets fall a little short of their poles.
-    EXPECT_NEAR(o.mesh->box.min.y, 0, 0.01f);
-    EXPECT_NEAR(o.mesh->box.max.y, c.height, 0.01f);
+    EXPECT_NEAR(o.mesh->box.min.y, c.bottom, 0.01f);
+    EXPECT_NEAR(o.mesh->box.max.y, c.top, 0.01f);
     EXPECT_EQ(o.type, c.type);
   }
   Meshes.del();

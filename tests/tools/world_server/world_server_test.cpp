@@ -533,11 +533,24 @@ TEST(WorldServer, ItemsGoToEveryEntrantAndTheirEditsToTheOthers) {
   ASSERT_EQ(NextItemMessage(b), ball);
   ASSERT_EQ(NextItemMessage(b), dsp);
 
+  // Edits come from the holder of the item's edit lock: 18/20 {netID, 0}
+  // asks, {netID, 1} gives it back; the answers are {netID, kind, locked,
+  // granted} to the asker and {netID, kind, 1, 0} or {netID, kind, 0} to the others.
+  auto lock = [](Byte value) { return Cat(Cat(Bytes{18, 20}, NetIdField(0x1000)), Bytes{value}); };
+  auto lockState = [](std::initializer_list<Byte> tail) { return Cat(Cat(Bytes{18, 20}, NetIdField(0x1000)), Bytes(tail)); };
+  a.sendMessage(lock(0));
+  EXPECT_EQ(NextItemMessage(a), lockState({8, 1, 1}));
+  EXPECT_EQ(NextItemMessage(b), lockState({8, 1, 0}));
   Bytes pitch = Cat(Cat(Bytes{18, 14}, NetIdField(0x1000)), Bytes{10, 20});
   a.sendMessage(Cat(Cat(Bytes{18, 14}, NetIdField(77)), Bytes{1, 2}));  // no such item
   EXPECT_TRUE(server.waitLog("msgItem/14 dropped: no item 77")) << server.log();
   a.sendMessage(pitch);
   EXPECT_EQ(NextItemMessage(b), pitch);
+  a.sendMessage(lock(1));
+  EXPECT_EQ(NextItemMessage(b), lockState({8, 0}));
+  b.sendMessage(lock(0));
+  EXPECT_EQ(NextItemMessage(b), lockState({8, 1, 1}));
+  EXPECT_EQ(NextItemMessage(a), lockState({8, 1, 0}));
   // A move: u8 kind, netID, Fixed24 x, y, z (here 4, 2, 3).
   Bytes move = Cat(Cat(Bytes{18, 13, 8}, NetIdField(0x1000)), Bytes{0x90, 0x01, 0x80, 0xC8, 0x00, 0x80, 0x2C, 0x01, 0x80});
   b.sendMessage(move);
@@ -547,6 +560,7 @@ TEST(WorldServer, ItemsGoToEveryEntrantAndTheirEditsToTheOthers) {
   Bytes kept = NextItemMessage(c);
   ASSERT_EQ(kept.size(), ball.size());
   EXPECT_EQ(Bytes(kept.begin() + 14, kept.end()), Bytes({0x90, 0x01, 0x80, 0xC8, 0x00, 0x80, 0x2C, 0x01, 0x80, 10, 20}));
+  EXPECT_EQ(NextItemMessage(c), lockState({8, 1, 0})) << "an entrant hears which items are locked";
   EXPECT_EQ(server.log().find("closed"), std::string::npos) << server.log();
 }
 
