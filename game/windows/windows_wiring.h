@@ -10,3 +10,8 @@
 
 void WireGameWindows();
 void UnwireGameWindows();  // the seam back to null
+
+// The quest editor and its windows (quest_wiring.cpp): joined to the hooks
+// above by WireGameWindows, after the others.
+void WireQuestWindows();
+void UnwireQuestWindows();

@@ -114,7 +114,7 @@ Bool AddProjectContent(PakWriter& pak, Str8& error) {
   return AddMediaContent(pak, error) && AddWorldContent(pak, error) && AddTemplateContent(pak, error) &&
          AddItemContent(pak, error) && AddWindowContent(pak, error) && AddLoginContent(pak, error) &&
          AddZoneContent(pak, error) && AddAmbienceContent(pak, error) && AddAvatarContent(pak, error) &&
-         AddPetContent(pak, error);
+         AddPetContent(pak, error) && AddQuestContent(pak, error);
 }
 
 Bool WriteContent(const Str& folder, Str8& error) {

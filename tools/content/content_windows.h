@@ -30,5 +30,8 @@ constexpr CChar8* WindowFontTtf = "/usr/share/fonts/truetype/dejavu/DejaVuSans-B
 Bool AddWindowContent(PakWriter& pak, Str8& error);
 // The login screen's account windows (content_login.cpp).
 Bool AddLoginContent(PakWriter& pak, Str8& error);
+// The quest editor, its dialogs and small windows, and the canvas's images
+// (content_quests.cpp).
+Bool AddQuestContent(PakWriter& pak, Str8& error);
 
 } // namespace ZR::ContentTool

@@ -159,7 +159,8 @@ namespace ZR {
   ROW(AccountWindows, placed)                                                                \
   ROW(LoadingWindow, placed)                                                                 \
   ROW(ChatWindow, placed)                                                                    \
-  ROW(GroupWindows, placed)
+  ROW(GroupWindows, placed)                                                                  \
+  ROW(QuestWindows, placed)        /* the quest editor, its dialogs and small windows */
 
 enum class GlobalRow : Int {
 #define ZR_GLOBAL_ROW_ENUM(name, state) name,

@@ -1,0 +1,65 @@
+// The quest editor's side of the game shell's seam: created and released
+// with the other windows, updated after the notice each frame, its target
+// lines drawn after what the windows draw, the world server's quest list,
+// quest and name-check replies handed to it, and its requests sent on the
+// world-server link.
+
+#include "game/client/game_hooks.h"
+#include "game/client/net_records.h"
+#include "game/client/net_senders.h"
+#include "game/windows/quest_editor.h"
+#include "game/windows/windows_wiring.h"
+
+using namespace ZR;
+
+namespace {
+
+// What the other windows put in the shared per-frame hooks before us.
+void (*CreateBefore)() = nullptr;
+void (*DeleteBefore)() = nullptr;
+void (*LateUpdateBefore)() = nullptr;
+void (*DrawBefore)() = nullptr;
+
+void CreateAll() {
+  if (CreateBefore) CreateBefore();
+  gui::questEditor.create();
+}
+void DeleteAll() {
+  gui::questEditor.release();
+  if (DeleteBefore) DeleteBefore();
+}
+void LateUpdate() {
+  if (LateUpdateBefore) LateUpdateBefore();
+  gui::questEditor.update();
+}
+void Draw() {
+  if (DrawBefore) DrawBefore();
+  gui::questEditor.drawTargetLines();
+}
+
+} // namespace
+
+// Wiring twice keeps one link in each chain.
+void WireQuestWindows() {
+  if (GameWindows.createAll != CreateAll) CreateBefore = GameWindows.createAll, GameWindows.createAll = CreateAll;
+  if (GameWindows.deleteAll != DeleteAll) DeleteBefore = GameWindows.deleteAll, GameWindows.deleteAll = DeleteAll;
+  if (GameWindows.lateUpdate != LateUpdate) LateUpdateBefore = GameWindows.lateUpdate, GameWindows.lateUpdate = LateUpdate;
+  if (GameWindows.draw != Draw) DrawBefore = GameWindows.draw, GameWindows.draw = Draw;
+  GameWindows.questList = [](const questName* rows, Int count) { gui::questListWindow.setRows(rows, count); };
+  GameWindows.questEditorLoad = [](File& quest) { gui::questEditor.onQuestData(quest); };
+  GameWindows.questNameChecked = [](const Str& name, Bool free) { gui::questEditor.onNameCheck(name, free); };
+  GameWindows.questEditorShown = [] { return gui::questEditor.shownFlag; };
+
+  questEditorNet.list = sendQuestList;
+  questEditorNet.load = sendQuestLoad;
+  questEditorNet.save = sendQuestSave;
+  questEditorNet.nameCheck = sendQuestNameCheck;
+  questEditorNet.remove = sendQuestDelete;
+  questEditorNet.deploy = sendQuestDeploy;
+  questEditorNet.menuShown = [] { return GameWindows.menuShown && GameWindows.menuShown(); };
+}
+
+void UnwireQuestWindows() {
+  questEditorNet = questEditorNetHook();
+  CreateBefore = DeleteBefore = LateUpdateBefore = DrawBefore = nullptr;
+}
