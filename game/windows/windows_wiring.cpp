@@ -17,6 +17,7 @@
 #include "game/windows/notice.h"
 #include "game/windows/popup.h"
 #include "game/windows/window_stack.h"
+#include "game/windows/world_screen_wiring.h"
 
 using namespace ZR;
 
@@ -154,6 +155,7 @@ void WireGameWindows() {
     held = image;
     gui::loadingWindow.setImage(held);
   };
+  WireWorldScreen();
 }
 
 void UnwireGameWindows() {
@@ -162,4 +164,5 @@ void UnwireGameWindows() {
   gui::AvatarCreationHooks = gui::avatarCreationHooks();
   netClient.hooks.loginWindow = nullptr;
   netClient.hooks.accountWindow = nullptr;
+  UnwireWorldScreen();
 }

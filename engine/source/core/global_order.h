@@ -159,7 +159,8 @@ namespace ZR {
   ROW(AccountWindows, placed)                                                                \
   ROW(LoadingWindow, placed)                                                                 \
   ROW(ChatWindow, placed)                                                                    \
-  ROW(GroupWindows, placed)
+  ROW(GroupWindows, placed)                                                                  \
+  ROW(WorldScreenWindows, placed)  /* achievements, tattoos, world and in-game menus, story, map */
 
 enum class GlobalRow : Int {
 #define ZR_GLOBAL_ROW_ENUM(name, state) name,
