@@ -91,7 +91,9 @@ void gameMenuClass::create() {
   GameMenuSeam.layout = [] { gameMenu.layout(); };
   layout();
   closeSubWindows();
-  window.fadeOut();
+  // Hidden at once: a fade would leave it "visible" for its first frames,
+  // and the game ignores world input while the menu is visible.
+  window.hide();
   page = 9;
 }
 
