@@ -17,6 +17,7 @@
 #include "game/windows/notice.h"
 #include "game/windows/popup.h"
 #include "game/windows/window_stack.h"
+#include "game/windows/world_screen_wiring.h"
 
 using namespace ZR;
 
@@ -155,6 +156,7 @@ void WireGameWindows() {
     gui::loadingWindow.setImage(held);
   };
   WireQuestWindows();
+  WireWorldScreen();
 }
 
 void UnwireGameWindows() {
@@ -164,4 +166,5 @@ void UnwireGameWindows() {
   netClient.hooks.loginWindow = nullptr;
   netClient.hooks.accountWindow = nullptr;
   UnwireQuestWindows();
+  UnwireWorldScreen();
 }

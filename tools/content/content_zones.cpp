@@ -236,3 +236,8 @@ Bool AddZoneContent(PakWriter& pak, Str8& error) {
 }
 
 } // namespace ZR::ContentTool
+
+namespace ZR::ContentTool {
+GuiTool::Picture IslandZoneMap() { return ZoneMapPicture(); }
+Color IslandZoneColor(Int zone) { return MapColor(zone); }
+} // namespace ZR::ContentTool

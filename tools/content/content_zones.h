@@ -11,6 +11,9 @@
 
 namespace ZR {
 class PakWriter;
+namespace GuiTool {
+struct Picture;
+}
 }
 
 namespace ZR::ContentTool {
@@ -42,4 +45,11 @@ std::vector<ZoneSource> IslandZones();
 // The zone files, the zone map and the sky images under their ids.
 Bool AddZoneContent(PakWriter& pak, Str8& error);
 
+} // namespace ZR::ContentTool
+
+namespace ZR::ContentTool {
+// The zone map as written (960 x 960 pixels over 3840 x 3840 units, row 0
+// at z = 0) and zone z's colour on it: the world map's images follow it.
+GuiTool::Picture IslandZoneMap();
+Color IslandZoneColor(Int zone);
 } // namespace ZR::ContentTool

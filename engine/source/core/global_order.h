@@ -160,7 +160,8 @@ namespace ZR {
   ROW(LoadingWindow, placed)                                                                 \
   ROW(ChatWindow, placed)                                                                    \
   ROW(GroupWindows, placed)                                                                  \
-  ROW(QuestWindows, placed)        /* the quest editor, its dialogs and small windows */
+  ROW(QuestWindows, placed)        /* the quest editor, its dialogs and small windows */     \
+  ROW(WorldScreenWindows, placed)  /* achievements, tattoos, world and in-game menus, story, map */
 
 enum class GlobalRow : Int {
 #define ZR_GLOBAL_ROW_ENUM(name, state) name,

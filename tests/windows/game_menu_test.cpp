@@ -1,0 +1,210 @@
+// The in-game menu: its pages (texts, the lit button, the sub-window each
+// opens), the step back, its layout, the safe spot and the exit.
+
+#include <gtest/gtest.h>
+
+#include "game/client/exit_request.h"
+#include "renderer/camera.h"
+#include "world_screen_fixture.h"
+
+namespace ZR {
+namespace {
+
+using namespace gui;
+using GameTest::Utf8;
+
+class GameMenu : public GameTest::WorldScreen {
+ protected:
+  // The texts of the shown buttons, "*" before the lit one.
+  static std::vector<std::string> Shown() {
+    std::vector<std::string> out;
+    for (parts::menuButton& b : gameMenu.buttons)
+      if (b.visible()) out.push_back(std::string(b.on ? "*" : "") + Utf8(b.text()));
+    return out;
+  }
+  // Which sub-window shows, by name.
+  static std::string Open() {
+    std::string out;
+    if (pictureWindow.isVisible()) out += "credits ";
+    if (audioOptions.isVisible()) out += "audio ";
+    if (videoOptions.isVisible()) out += "video ";
+    if (storyWindow.isVisible()) out += "story ";
+    if (achievementsWindow.isVisible()) out += "achievements ";
+    if (tattooWindow.isVisible()) out += "tattoos ";
+    return out;
+  }
+};
+
+TEST_F(GameMenu, PagesFillTheButtonsAndOpenTheirWindow) {
+  using V = std::vector<std::string>;
+  const V main = {"Return to Game", "Credits", "Configuration", "Go to safe spot", "Exit Game", "Tutorials",
+                  "Achievements", "Tattoos"};
+  auto lit = [](V v, Int i) {
+    v[size_t(i)] = "*" + v[size_t(i)];
+    return v;
+  };
+  const V configuration = {"Back", "Keyboard", "Audio", "Video"};
+  struct Case {
+    Int page;
+    V buttons;
+    CChar8* open;
+  } cases[] = {
+      {0, main, ""},
+      {1, configuration, ""},
+      {2, lit(main, 1), "credits "},
+      {3, lit(configuration, 2), "audio "},
+      {4, lit(configuration, 3), "video "},
+      {5, lit(configuration, 1), ""},  // the keyboard page shows nothing
+      {6, lit(main, 5), "story "},
+      {7, lit(main, 6), "achievements "},
+      {8, lit(main, 7), "tattoos "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.page);
+    gameMenu.showPage(c.page);
+    frames();
+    EXPECT_TRUE(gameMenu.isVisible());
+    EXPECT_EQ(Shown(), c.buttons);
+    EXPECT_EQ(Open(), c.open);
+  }
+  gameMenu.showPage(9);
+  frames();
+  EXPECT_FALSE(gameMenu.isVisible());
+  EXPECT_EQ(Open(), "");
+}
+
+// Escape's step back from each page, and a second one.
+TEST_F(GameMenu, BackStepsFromEachWindow) {
+  struct Case {
+    Int page;
+    Int first, second;  // the page after one step back, after two
+  } cases[] = {{0, 9, 9}, {1, 9, 9}, {2, 0, 9}, {3, 1, 9}, {4, 1, 9}, {5, 9, 9}, {6, 0, 9}, {7, 0, 9}, {8, 9, 9}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.page);
+    gameMenu.showPage(c.page);
+    frames();
+    gameMenu.back();
+    frames();
+    EXPECT_EQ(gameMenu.page, c.first);
+    if (c.first != 9) {
+      gameMenu.back();
+      frames();
+      EXPECT_EQ(gameMenu.page, c.second);
+    }
+    EXPECT_FALSE(gameMenu.isVisible());
+  }
+}
+
+TEST_F(GameMenu, LayoutForAScreenTwoUnitsHigh) {
+  ASSERT_FLOAT_EQ(Display.h(), 1);
+  gameMenu.open();
+  frames();
+  const Flt low[8] = {-1.7f, -1.55f, -1.45f, -1.35f, -1.2f, -0.8f, -0.7f, -0.6f};
+  for (Int i = 0; i < 8; i++) {
+    SCOPED_TRACE(i);
+    const Rect& r = gameMenu.buttons[i]._rect;
+    EXPECT_NEAR(r.min.y, low[i], 1e-5f);
+    EXPECT_NEAR(r.max.y, low[i] + 0.1f, 1e-5f);
+    EXPECT_NEAR(r.min.x, 0.3f, 1e-6f);
+    EXPECT_NEAR(r.max.x, 0.9f, 1e-6f);
+  }
+  // Button 0 stands 0.3 above the screen's bottom.
+  EXPECT_NEAR(gameMenu.buttons[0].screenRect().min.y, -Display.h() + 0.3f, 1e-4f);
+}
+
+// Pressing "Tattoos" opens the window with the button lit; again, it goes
+// back to the main page, closes the window and sends the look.
+TEST_F(GameMenu, TattoosTwice) {
+  gameMenu.open();
+  frames();
+  clickOn(gameMenu.buttons[7]);
+  frames();
+  EXPECT_EQ(gameMenu.page, 8);
+  EXPECT_TRUE(gameMenu.buttons[7].on);
+  EXPECT_TRUE(tattooWindow.isVisible());
+  clickOn(gameMenu.buttons[7]);
+  frames();
+  EXPECT_EQ(gameMenu.page, 0);
+  EXPECT_FALSE(gameMenu.buttons[7].on);
+  EXPECT_FALSE(tattooWindow.isVisible());
+  EXPECT_EQ(Sent.size(), 1u);
+}
+
+// Only zones nearer than 10000 to the camera count; the nearest wins, the
+// first of equals; with none the menu closes and the player stays.
+TEST_F(GameMenu, SafeSpotIsTheNearestZoneInRange) {
+  struct Case {
+    CChar8* name;
+    std::vector<Vec> spots;
+    Bool teleports;
+    Vec to;
+  } cases[] = {
+      {"none in range", {Vec(0, 0, 0), Vec(20000, 0, 0), Vec(0, 0, 10000)}, false, Vec(0, 0, 0)},
+      {"nearest", {Vec(0, 0, 0), Vec(300, 0, 0), Vec(120, 5, 0), Vec(9000, 0, 0)}, true, Vec(120, 5, 0)},
+      {"first of equals", {Vec(0, 0, 0), Vec(150, 0, 0), Vec(50, 0, 0)}, true, Vec(150, 0, 0)},
+  };
+  ActiveCamera.matrix.pos = Vec(100, 0, 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    zoneManager.zones.clear();
+    for (const Vec& s : c.spots) zoneManager.zones.New().position = s;
+    Teleports.clear();
+    Int before = playerStatistics.safeSpotReturns;
+    gameMenu.open();
+    frames();
+    clickOn(gameMenu.buttons[3]);
+    frames();
+    EXPECT_FALSE(gameMenu.isVisible());
+    ASSERT_EQ(Teleports.size(), size_t(c.teleports));
+    if (c.teleports) {
+      EXPECT_EQ(Teleports[0], c.to);
+    }
+    EXPECT_EQ(playerStatistics.safeSpotReturns, before + c.teleports);
+  }
+  ActiveCamera.matrix.pos = Vec(0, 0, 0);
+}
+
+// "Exit Game" ends the game at once unless the quest editor holds a quest
+// it can not save; then the player is asked, and Cancel keeps playing.
+TEST_F(GameMenu, ExitAsksOnlyForAQuestThatCanNotBeSaved) {
+  struct Case {
+    CChar8* name;
+    Bool (*needsSaving)();
+    Bool (*save)();
+    Bool asks;
+  } cases[] = {
+      {"no quest editor", nullptr, nullptr, false},
+      {"nothing to save", [] { return false; }, [] { return false; }, false},
+      {"saved", [] { return true; }, [] { return true; }, false},
+      {"can not be saved", [] { return true; }, [] { return false; }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    exitRequested = false;
+    QuestEditorSeam.needsSaving = c.needsSaving;
+    QuestEditorSeam.save = c.save;
+    gameMenu.open();
+    frames();
+    clickOn(gameMenu.buttons[4]);
+    frames();
+    EXPECT_EQ(exitRequested, !c.asks);
+    EXPECT_EQ(popups::okCancel.window->visible(), c.asks);
+    if (c.asks) {
+      clickOn(*popups::okCancel.left);  // Cancel
+      frames();
+      EXPECT_FALSE(exitRequested);
+      gameMenu.buttons[4].set(false, true);
+      clickOn(gameMenu.buttons[4]);
+      frames();
+      clickOn(*popups::okCancel.right);  // Ok
+      frames();
+      EXPECT_TRUE(exitRequested);
+    }
+    gameMenu.showPage(9);
+    frames();
+  }
+  exitRequested = false;
+}
+
+} // namespace
+} // namespace ZR

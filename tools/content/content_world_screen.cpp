@@ -1,0 +1,341 @@
+// The in-world screen's windows and images. Window layouts are screen units
+// in each window's client coordinates (y up from the client area's top-left
+// corner). Images are small and drawn here; the world map's follow the zone
+// map, so that what the overview shows is where the zones lie. The menu's
+// windows stand right of the screen's middle: the in-game menu's column of
+// buttons runs down the left and stays clickable while they show.
+
+#include "tools/content/content_world_screen.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/file.h"
+#include "tools/file_bytes.h"
+#include "tools/pak/pak_writer.h"
+#include "game/windows/world_screen_assets.h"
+#include "gui/button.h"
+#include "gui/check_box.h"
+#include "gui/gui_image.h"
+#include "gui/region.h"
+#include "gui/text.h"
+#include "gui/window.h"
+#include "tools/content/content.h"
+#include "tools/gui/gui_data.h"
+#include "tools/gui/gui_objs_writer.h"
+#include "tools/gui/gui_writer.h"
+#include "tools/text_style/text_style_writer.h"
+
+namespace ZR::ContentTool {
+
+namespace {
+
+using GuiTool::GuiObjsEntry;
+using GuiTool::Picture;
+
+struct GuiFile {
+  Memc<GuiObjsEntry> entries;
+  Int add(CChar* name, const GuiObj& obj, Int parent = -1) {
+    GuiObjsEntry& e = entries.New();
+    e.name = name;
+    e.obj = &obj;
+    e.parent = parent;
+    return entries.elms() - 1;
+  }
+  Bool save(PakWriter& pak, const UID& id, Str8& error) const {
+    File f;
+    f.writeMem();
+    GuiTool::WriteGuiObjs(f, entries);
+    return AddEntry(pak, IdPath(id), FileBytes(f), error);
+  }
+};
+
+Rect At(Flt x, Flt y, Flt w, Flt h) { return Rect(x, y - h, x + w, y); }
+
+void Box(CheckBox& b, const Rect& r) {  // created by hand: its create looks for the skin's images
+  b.type = GO_CHECKBOX;
+  b._visible = true;
+  b.rect(r);
+}
+
+// The achievements window: the scrolling list, the picture shown when the
+// list is empty (an outlined frame) and the counter below.
+Bool AddAchievementsFile(PakWriter& pak, Str8& error) {
+  Window window;
+  window.create(At(-0.3f, 0.85f, 1.6f, 1.7f), u"Achievements");
+  Region region;
+  region.create();
+  region.rect(At(0.05f, -0.05f, 1.5f, 1.35f));
+  GuiImage nothing;
+  nothing.create();
+  nothing.rect(At(0.5f, -0.5f, 0.6f, 0.3f));
+  nothing.rectColor = Color(120, 90, 60, 255);
+  Text counter;
+  counter.create(u"Achievements: 0/36");
+  counter.rect(At(0.05f, -1.45f, 1.0f, 0.08f));
+  GuiFile file;
+  Int w = file.add(u"window", window);
+  file.add(u"region", region, w);
+  file.add(u"nothing", nothing, w);
+  file.add(u"counter", counter, w);
+  return file.save(pak, assetIds::achievementsWindow, error);
+}
+
+// The tattoo window: twelve buttons in three rows of four, the three
+// butterflies' boxes and the bunny's.
+Bool AddTattooFile(PakWriter& pak, Str8& error) {
+  static CChar* const Names[12] = {u"tat0", u"tat1", u"tat2", u"tat3", u"tat4", u"tat5",
+                                   u"tat6", u"tat7", u"tat8", u"tat9", u"tat10", u"tat11"};
+  static CChar* const Captions[12] = {u"None",  u"Fish",  u"Globe", u"Shoe",  u"Builder", u"Skull",
+                                      u"Brush", u"Phones", u"Logo", u"Star", u"Wave",    u"Note"};
+  Window window;
+  window.create(At(-0.15f, 0.6f, 1.45f, 1.0f), u"Tattoos");
+  Button tattoos[12];
+  for (Int i = 0; i < 12; i++) {
+    tattoos[i].create(Captions[i]);
+    tattoos[i].rect(At(0.05f + 0.34f * (i % 4), -0.05f - 0.14f * (i / 4), 0.31f, 0.11f));
+  }
+  CheckBox boxes[4];
+  Text labels[4];
+  static CChar* const BoxNames[4] = {u"but1", u"but2", u"but3", u"comp"};
+  static CChar* const BoxLabels[4] = {u"Butterfly", u"Butterfly", u"Butterfly", u"Bunny"};
+  GuiFile file;
+  Int w = file.add(u"window", window);
+  for (Int i = 0; i < 12; i++) file.add(Names[i], tattoos[i], w);
+  for (Int i = 0; i < 4; i++) {
+    Box(boxes[i], At(0.05f + 0.34f * i, -0.55f, 0.07f, 0.07f));
+    labels[i].create(BoxLabels[i]);
+    labels[i].rect(At(0.13f + 0.34f * i, -0.55f, 0.22f, 0.07f));
+    file.add(BoxNames[i], boxes[i], w);
+    file.add((Str(BoxNames[i]) + u"Label")(), labels[i], w);
+  }
+  return file.save(pak, assetIds::tattooWindow, error);
+}
+
+// The world menu: a strip without a title bar; explore and create with
+// their key hints, the story button (hidden by the game), configuration
+// and close.
+Bool AddWorldMenuFile(PakWriter& pak, Str8& error) {
+  Window window;
+  window.create(At(0, 0, 1.25f, 0.16f)).barVisible(false);
+  Button explore, create, story, config, close;
+  explore.create(u"Explore").rect(At(0.02f, -0.02f, 0.22f, 0.08f));
+  create.create(u"Create").rect(At(0.26f, -0.02f, 0.22f, 0.08f));
+  story.create(u"Story").rect(At(0.5f, -0.02f, 0.22f, 0.08f));
+  config.create(u"Menu").rect(At(0.74f, -0.02f, 0.22f, 0.08f));
+  close.create(u"Quit").rect(At(0.98f, -0.02f, 0.22f, 0.08f));
+  Text f1, f2;
+  f1.create(u"F1").rect(At(0.02f, -0.1f, 0.22f, 0.05f));
+  f2.create(u"F2").rect(At(0.26f, -0.1f, 0.22f, 0.05f));
+  GuiFile file;
+  Int w = file.add(u"window", window);
+  file.add(u"exploreButton", explore, w);
+  file.add(u"createButton", create, w);
+  file.add(u"storyButton", story, w);
+  file.add(u"configButton", config, w);
+  file.add(u"closeButton", close, w);
+  file.add(u"f1", f1, w);
+  file.add(u"f2", f2, w);
+  return file.save(pak, assetIds::worldMenu, error);
+}
+
+// The story index: buttons "1" to "12" in three rows of four.
+Bool AddStoryFile(PakWriter& pak, Str8& error) {
+  static CChar* const Names[12] = {u"1", u"2", u"3", u"4", u"5", u"6", u"7", u"8", u"9", u"10", u"11", u"12"};
+  Window window;
+  window.create(At(-0.3f, 0.45f, 1.1f, 0.6f), u"Story");
+  Button pages[12];
+  GuiFile file;
+  Int w = file.add(u"window", window);
+  for (Int i = 0; i < 12; i++) {
+    pages[i].create(Names[i]).rect(At(0.05f + 0.26f * (i % 4), -0.05f - 0.14f * (i / 4), 0.22f, 0.11f));
+    file.add(Names[i], pages[i], w);
+  }
+  return file.save(pak, assetIds::storyWindow, error);
+}
+
+// A story page: the page's picture fills the window.
+Bool AddStoryPageFile(PakWriter& pak, Str8& error) {
+  Window window;
+  window.create(At(-0.7f, 0.6f, 1.4f, 1.1f), u"Story");
+  GuiImage image;
+  image.create();
+  image.fit = true;
+  image.rect(At(0.05f, -0.05f, 1.3f, 0.95f));
+  GuiFile file;
+  file.add(u"image", image, file.add(u"window", window));
+  return file.save(pak, assetIds::storyPageWindow, error);
+}
+
+// The credits: the names as texts inside a framed panel.
+Bool AddPictureFile(PakWriter& pak, Str8& error) {
+  Window window;
+  window.create(At(0, 0, 1.1f, 0.9f), u"Credits");
+  GuiImage frame;
+  frame.create();
+  frame.rectColor = Color(90, 60, 40, 255);
+  frame.rect(At(0.05f, -0.05f, 1.0f, 0.7f));
+  static CChar* const Lines[] = {u"A world built around sound", u"Programming, sound and pictures",
+                                 u"by the project's contributors", u"Thank you for listening"};
+  Text lines[4];
+  GuiFile file;
+  Int w = file.add(u"window", window);
+  file.add(u"frame", frame, w);
+  CChar* names[4] = {u"line1", u"line2", u"line3", u"line4"};
+  for (Int i = 0; i < 4; i++) {
+    lines[i].create(Lines[i]).rect(At(0.1f, -0.12f - 0.15f * i, 0.9f, 0.1f));
+    file.add(names[i], lines[i], w);
+  }
+  return file.save(pak, assetIds::pictureWindow, error);
+}
+
+/******************************************************************************/
+// Pictures
+
+Picture Disc(Int size, const Color& c, Flt hole = 0) {
+  Picture p(size, size, Color(c.r, c.g, c.b, 0));
+  Flt centre = size * 0.5f, r = centre - 1;
+  for (Int y = 0; y < size; y++)
+    for (Int x = 0; x < size; x++) {
+      Flt d = std::hypot(x + 0.5f - centre, y + 0.5f - centre);
+      Flt cover = std::clamp(r - d + 0.5f, 0.0f, 1.0f) * std::clamp(d - hole + 0.5f, 0.0f, 1.0f);
+      p.at(x, y) = Color(c.r, c.g, c.b, Byte(std::lround(c.a * cover)));
+    }
+  return p;
+}
+
+// A story page: a warm panel with a band of the page's own colour and the
+// page's number as bars, so every page looks different.
+Picture StoryPicture(Int page) {
+  Picture p(128, 96, Color(236, 222, 196, 255));
+  Color band(Byte(60 + page * 15), Byte(180 - page * 9), Byte(90 + page * 11), 255);
+  p.fill(0, 0, 128, 20, band);
+  for (Int i = 0; i < page; i++) p.fill(8 + i * 10, 40, 14 + i * 10, 80, Color(70, 50, 40, 255));
+  return p;
+}
+
+// The entries' background: a pale panel darkening towards its bottom.
+Picture EntryBackground() {
+  Picture p(64, 16, Color(0, 0, 0, 255));
+  for (Int y = 0; y < 16; y++)
+    for (Int x = 0; x < 64; x++) p.at(x, y) = Color(Byte(240 - y * 3), Byte(228 - y * 3), Byte(205 - y * 3), 235);
+  return p;
+}
+
+// The world map's pictures share one layout, the one the map reads the
+// pointer's zone in: the world between margins of 0.65 / 3 of the width on
+// either side (where the map puts world points), north (the largest z) at
+// the top. The zone picture samples the zone map so; the overview colours
+// its land by zone and shades it, the sea dark; a highlight is one zone's
+// land in white over clear; a close-up is the zone's colour round a mark.
+constexpr Int MapPixels = 480;
+
+Int ZoneIndex(const Color& c) {
+  for (Int z = 0; z < 31; z++) {
+    Color k = IslandZoneColor(z);
+    if (k.r == c.r && k.g == c.g && k.b == c.b) return z;
+  }
+  return 0;
+}
+
+Picture WorldZones(const Picture& map) {
+  Picture p(MapPixels, MapPixels, IslandZoneColor(0));
+  Flt margin = Flt(Int(MapPixels * 0.21666667f)), inner = MapPixels - 2 * margin;
+  for (Int y = 0; y < MapPixels; y++)
+    for (Int x = 0; x < MapPixels; x++) {
+      Flt u = (x + 0.5f - margin) / inner, v = 1 - (y + 0.5f) / MapPixels;  // fractions of the world, x and z
+      if (u < 0 || u >= 1) continue;
+      p.at(x, y) = map.pixels[size_t(Int(v * map.h) * map.w + Int(u * map.w))];
+    }
+  return p;
+}
+
+Picture Overview(const Picture& zones) {
+  Picture p(zones.w, zones.h, Color(25, 45, 80, 255));
+  for (Int i = 0; i < zones.w * zones.h; i++) {
+    const Color& c = zones.pixels[size_t(i)];
+    if (ZoneIndex(c)) p.pixels[size_t(i)] = Color(Byte((c.r + 120) / 2), Byte((c.g + 160) / 2), Byte((c.b + 80) / 2), 255);
+  }
+  return p;
+}
+
+Picture Highlight(const Picture& zones, Int zone) {
+  Picture p(zones.w, zones.h, Color(255, 255, 255, 0));
+  for (Int i = 0; i < zones.w * zones.h; i++)
+    if (ZoneIndex(zones.pixels[size_t(i)]) == zone) p.pixels[size_t(i)] = Color(255, 255, 255, 255);
+  return p;
+}
+
+Picture CloseUp(Int zone) {
+  Picture p(64, 64, Color(40, 60, 90, 255));
+  Color c = IslandZoneColor(zone);
+  p.fill(8, 8, 56, 56, Color(c.r, c.g, c.b, 255));
+  p.fill(28, 28, 36, 36, Color(250, 250, 250, 255));
+  return p;
+}
+
+Bool AddCompressed(PakWriter& pak, const UID& id, const Picture& picture, Str8& error, Bool soft = false) {
+  File f;
+  f.writeMem();
+  GuiTool::WriteImage(f, picture, soft);
+  Memc<Byte> bytes = FileBytes(f);
+  if (pak.addFile(Str(IdPath(id))(), bytes.data(), bytes.elms(), 1)) return true;  // flat colours: compressed
+  error = Str8("Can't add \"") + IdPath(id) + "\" to the archive";
+  return false;
+}
+
+Bool AddWorldMapImages(PakWriter& pak, Str8& error) {
+  Picture zones = WorldZones(IslandZoneMap());
+  if (!AddCompressed(pak, assetIds::worldZoneImage, zones, error, true) ||  // read on the CPU only
+      !AddCompressed(pak, assetIds::worldImage, Overview(zones), error) ||
+      !AddPicture(pak, assetIds::waypointMark, Disc(32, Color(250, 220, 90, 255)), error) ||
+      !AddPicture(pak, assetIds::domeMark, Disc(32, Color(255, 255, 255, 255), 9), error))
+    return false;
+  for (Int zone = 1; zone <= 30; zone++)
+    if (!AddCompressed(pak, assetIds::zoneHighlight(zone), Highlight(zones, zone), error) ||
+        !AddCompressed(pak, assetIds::zoneCloseUp(zone), CloseUp(zone), error))
+      return false;
+  return true;
+}
+
+// The entries' title and comment: hanging from the top-left corner of
+// their rows, the title larger and darker.
+Bool AddEntryLooks(PakWriter& pak, Str8& error) {
+  TextStyleParams title, comment;
+  title.size = Vec2(0.07f, 0.07f);
+  title.align = Vec2(1, -1);
+  title.color = Color(60, 35, 30, 255);
+  comment.size = Vec2(0.045f, 0.045f);
+  comment.align = Vec2(1, -1);
+  comment.color = Color(90, 70, 60, 255);
+  File skin, menu;
+  skin.writeMem();
+  GuiTool::WriteGuiSkin(skin, GuiTool::GuiDataSkin(), 0);
+  // The in-game menu's: no window frame at all, so its client area is the
+  // whole screen and the world shows through it.
+  GuiSkinSource frameless = GuiTool::GuiDataSkin();
+  frameless.window.normal = frameless.window.active = frameless.window.normalNoBar = frameless.window.activeNoBar = Str();
+  menu.writeMem();
+  GuiTool::WriteGuiSkin(menu, frameless, 0);
+  return AddEntry(pak, IdPath(assetIds::achievementTitleStyle), TextStyleBytes(title, Str(u"Gui/Default.font"), 4),
+                  error) &&
+         AddEntry(pak, IdPath(assetIds::achievementCommentStyle),
+                  TextStyleBytes(comment, Str(u"Gui/Default.font"), 4), error) &&
+         AddEntry(pak, IdPath(assetIds::achievementSkin), FileBytes(skin), error) &&
+         AddEntry(pak, IdPath(assetIds::menuWindowSkin()), FileBytes(menu), error) &&
+         AddPicture(pak, assetIds::achievementBackground, EntryBackground(), error);
+}
+
+} // namespace
+
+Bool AddWorldScreenContent(PakWriter& pak, Str8& error) {
+  if (!AddAchievementsFile(pak, error) || !AddTattooFile(pak, error) || !AddWorldMenuFile(pak, error) ||
+      !AddStoryFile(pak, error) || !AddStoryPageFile(pak, error) || !AddPictureFile(pak, error) ||
+      !AddEntryLooks(pak, error) || !AddWorldMapImages(pak, error))
+    return false;
+  for (Int page = 1; page <= 12; page++)
+    if (!AddPicture(pak, assetIds::storyPage(page), StoryPicture(page), error)) return false;
+  return true;
+}
+
+} // namespace ZR::ContentTool
