@@ -8,6 +8,7 @@
 #include "game/client/net_records.h"
 #include "game/client/net_senders.h"
 #include "game/windows/quest_editor.h"
+#include "game/windows/world_screen_seams.h"
 #include "game/windows/windows_wiring.h"
 
 using namespace ZR;
@@ -57,9 +58,13 @@ void WireQuestWindows() {
   questEditorNet.remove = sendQuestDelete;
   questEditorNet.deploy = sendQuestDeploy;
   questEditorNet.menuShown = [] { return GameWindows.menuShown && GameWindows.menuShown(); };
+  // The in-game menu's "Exit Game" saves what the editor holds first.
+  gui::QuestEditorSeam.needsSaving = [] { return gui::questEditor.needsSaving(); };
+  gui::QuestEditorSeam.save = [] { return gui::questEditor.save(); };
 }
 
 void UnwireQuestWindows() {
   questEditorNet = questEditorNetHook();
+  gui::QuestEditorSeam = gui::questEditorSeam();
   CreateBefore = DeleteBefore = LateUpdateBefore = DrawBefore = nullptr;
 }
