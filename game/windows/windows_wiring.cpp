@@ -154,6 +154,7 @@ void WireGameWindows() {
     held = image;
     gui::loadingWindow.setImage(held);
   };
+  WireHudWindows();
 }
 
 void UnwireGameWindows() {
@@ -162,4 +163,5 @@ void UnwireGameWindows() {
   gui::AvatarCreationHooks = gui::avatarCreationHooks();
   netClient.hooks.loginWindow = nullptr;
   netClient.hooks.accountWindow = nullptr;
+  UnwireHudWindows();
 }

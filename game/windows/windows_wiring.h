@@ -10,3 +10,8 @@
 
 void WireGameWindows();
 void UnwireGameWindows();  // the seam back to null
+
+// The heads-up display, minimap, game cursor and notifications on the same
+// seam (hud_wiring.cpp); WireGameWindows runs it last.
+void WireHudWindows();
+void UnwireHudWindows();

@@ -159,7 +159,10 @@ namespace ZR {
   ROW(AccountWindows, placed)                                                                \
   ROW(LoadingWindow, placed)                                                                 \
   ROW(ChatWindow, placed)                                                                    \
-  ROW(GroupWindows, placed)
+  ROW(GroupWindows, placed)                                                                  \
+  ROW(Minimap, placed)                                                                       \
+  ROW(HudWindows, placed)                                                                    \
+  ROW(Notifications, placed)
 
 enum class GlobalRow : Int {
 #define ZR_GLOBAL_ROW_ENUM(name, state) name,
