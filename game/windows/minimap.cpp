@@ -188,7 +188,21 @@ void minimapClass::draw(const Vec2& player) {
 /******************************************************************************/
 // Game cursor
 
+// The mouse makes its system cursor from the icon made for the image: the
+// pixels were decoded once, and the mouse owns each cursor it makes. Where
+// the mouse had no way to make one, it would hide the system's arrow and
+// draw nothing in its place.
+static OsCursor* CursorFromIcon(Image* image, const IntVec2& hot_spot) {
+  for (gameCursorClass::Choice* c : {&gameCursor.text, &gameCursor.arrow}) {
+    if (c->image() != image || !c->icon) continue;
+    Int w = 0, h = 0, pitch = 0;
+    if (const Byte* pixels = OsIconPixels(c->icon, w, h, pitch)) return OsCursorCreate(pixels, w, h, pitch, hot_spot);
+  }
+  return nullptr;
+}
+
 void gameCursorClass::update() {
+  if (!CursorImageHook.createCursor) CursorImageHook.createCursor = CursorFromIcon;
   Bool over_text = GUI.msover && GUI.msover->type == GO_TEXTLINE;
   Choice& c = over_text ? text : arrow;
   if (!c.image) {
@@ -205,8 +219,9 @@ void gameCursorClass::update() {
 }
 
 void gameCursorClass::release() {
-  if (Mouse.cursorImage() == text.image() || Mouse.cursorImage() == arrow.image())
+  if (Mouse.cursorImage() && (Mouse.cursorImage() == text.image() || Mouse.cursorImage() == arrow.image()))
     Mouse.cursor(nullptr, IntVec2(0, 0), false);
+  if (CursorImageHook.createCursor == CursorFromIcon) CursorImageHook.createCursor = nullptr;
   for (Choice* c : {&text, &arrow}) {
     OsIconDestroy(c->icon);
     c->image.clear();

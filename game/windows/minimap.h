@@ -10,9 +10,9 @@
 //
 // The game cursor is chosen here too (`updateCursor`): the text cursor
 // over a text line, the arrow elsewhere. Each cursor image is turned into
-// a window-system icon once, with its hot spot; a window system with no
-// cursors (SDL's offscreen driver) makes no cursor from it and says so in
-// the log once.
+// a window-system icon once, with its hot spot, and the mouse makes its
+// system cursor from that icon's pixels; a window system with no cursors
+// (SDL's offscreen driver) makes none and says so in the log once.
 //
 // What lies beyond the windows (the blueprints, the world map) comes
 // through `MinimapSeam`; unset, there are none. Main thread only.

@@ -387,6 +387,11 @@ TEST_F(Hud, TheCursorIsTheTextCursorOverATextLineAndTheArrowElsewhere) {
   ASSERT_TRUE(gameCursor.text.icon && gameCursor.arrow.icon);
   EXPECT_EQ(OsIconCursor(gameCursor.arrow.icon), nullptr);
   EXPECT_TRUE(gameCursor.reported);
+  // The mouse makes its system cursors from those icons while the game cursor is in use.
+  EXPECT_TRUE(CursorImageHook.createCursor);
+  gameCursor.release();
+  EXPECT_FALSE(CursorImageHook.createCursor);
+  EXPECT_EQ(Mouse.cursorImage(), nullptr);
 }
 
 /******************************************************************************/
