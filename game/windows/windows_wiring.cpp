@@ -157,6 +157,7 @@ void WireGameWindows() {
   };
   WireQuestWindows();
   WireWorldScreen();
+  WireHudWindows();
 }
 
 void UnwireGameWindows() {
@@ -167,4 +168,5 @@ void UnwireGameWindows() {
   netClient.hooks.accountWindow = nullptr;
   UnwireQuestWindows();
   UnwireWorldScreen();
+  UnwireHudWindows();
 }

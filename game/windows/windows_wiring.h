@@ -15,3 +15,7 @@ void UnwireGameWindows();  // the seam back to null
 // above by WireGameWindows, after the others.
 void WireQuestWindows();
 void UnwireQuestWindows();
+// The heads-up display, minimap, game cursor and notifications on the same
+// seam (hud_wiring.cpp); WireGameWindows runs it last.
+void WireHudWindows();
+void UnwireHudWindows();

@@ -10,6 +10,7 @@
 #include "demo_window.h"
 #include "game/client/catalogue.h"
 #include "game/windows/item_info_window.h"
+#include "game/windows/notifications.h"
 #include "game/windows/popup.h"
 #include "game/windows/window_stack.h"
 #include "game_harness.h"
@@ -36,8 +37,10 @@ class EveryWindow : public GameTest::Harness {
     catalogue::build();
     catalogue::buildCategories();
     itemInfoWindow.create();
+    notifications.create();
   }
   void release() override {
+    notifications.release();
     itemInfoWindow.release();
     catalogue::items.clear();
     catalogueCategories::list.clear();
@@ -53,6 +56,18 @@ class EveryWindow : public GameTest::Harness {
     key(k, true), frame();
     key(k, false), frame();
     for (Int i = 0; i < 20; i++) frame();
+  }
+
+  // A notification in the lowest slot of the stack as it was created (a
+  // window Escape closed gives its slot up first).
+  static void ShowNotification() {
+    notifications.update();
+    for (Int i = 0; i < notificationsClass::Slots; i++) {
+      notificationWindows[i].slot = i;
+      notifications.slots[i] = &notificationWindows[i];
+    }
+    notifications.add(u"New Achievement", u"Walked ten kilometres.", 2, 15);
+    notifications.update();
   }
 
   GameTest::DemoWindow demo;
@@ -76,6 +91,7 @@ TEST_F(EveryWindow, OpensByEventsShowsAndClosesByItsButton) {
       {"yes/no popup", [] { popups::yesNo.show(u"Really?"); }, popups::yesNo.window, popups::yesNo.left, false},
       {"item info", [] { itemInfoWindow.showItem(300); }, itemInfoWindow.window, itemInfoWindow.okButton, true},
       {"demo window with a knob and a graph", [this] { demo.show(); }, demo.window, demo.close, true},
+      {"notification", ShowNotification, notificationWindows[0].window, notificationWindows[0].close, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -10,7 +10,10 @@
 #include "game/client/net_client.h"
 #include "game/client/surroundings.h"
 #include "game/client/zone_manager.h"
+#include "game/windows/hud.h"
+#include "game/windows/minimap.h"
 #include "game/windows/notice.h"
+#include "game/windows/notifications.h"
 #include "game/windows/popup.h"
 #include "game/windows/windows_wiring.h"
 #include "game_harness.h"
@@ -89,6 +92,40 @@ TEST_F(WindowsWiring, EscapeClosesTheFrontPopupAndANewZoneShowsTheNotice) {
   GameZones = GameZonesHook();
   GameAmbience = GameAmbienceHook();
   GameCamera = GameCameraHook();
+}
+
+} // namespace
+} // namespace ZR
+
+namespace ZR {
+namespace {
+
+// The heads-up display's parts on the seam: start-up makes the minimap and
+// the notification windows, entry lays the HUD out and shows the minimap
+// when the level allows, a server notification shows on the next update,
+// and the game's end gives them back. Wiring twice links each hook once.
+TEST_F(WindowsWiring, TheHudMinimapAndNotificationsFollowTheWorldsEntryAndFrames) {
+  WireGameWindows();
+  WireGameWindows();
+  GameCall(GameWindows.createAll);
+  EXPECT_TRUE(gui::minimap.created);
+  EXPECT_TRUE(gui::notificationWindows[2].window);
+  GameCall(GameWindows.enterWorld, true, false);
+  EXPECT_TRUE(gui::hud.created);
+  EXPECT_TRUE(gui::minimap.shown);
+  notificationRecord n;
+  n.title = u"Hello";
+  GameWindows.notification(n);
+  frame();
+  GameCall(GameWindows.update);
+  EXPECT_TRUE(gui::notificationWindows[0].active);
+  GameCall(GameWindows.draw);
+  GameCall(GameWindows.leaveWorld);
+  EXPECT_FALSE(gui::minimap.shown);
+  GameCall(GameWindows.deleteAll);
+  EXPECT_FALSE(gui::minimap.window);
+  EXPECT_FALSE(gui::notificationWindows[0].window);
+  EXPECT_FALSE(gui::hud.created);
 }
 
 } // namespace

@@ -91,6 +91,7 @@ Bool Accounts::loadSeeds(const Str& file, Str& error) {
     }
     if (TextTreeNode* kick = FindNode(node.nodes, u"kick")) a->kicked_hours = UInt(Max(TextInt(kick->value()), 0));
     if (TextTreeNode* banned = FindNode(node.nodes, u"banned")) a->banned = TextBool(banned->value());
+    if (TextTreeNode* level = FindNode(node.nodes, u"level")) a->statistics.level = Byte(Mid(TextInt(level->value()), 0, 12));
     if (TextTreeNode* items = FindNode(node.nodes, u"items"))
       a->collection.assign(size_t(Mid(TextInt(items->value()), 0, 1 << 16)), 1);
     if (TextTreeNode* collected = FindNode(node.nodes, u"collected")) {

@@ -47,7 +47,7 @@ class Accounts {
   Bool createAvatar(Account& a, const Str& avatar_name, Flt size, const Vec& colour);
 
   // Reads seed accounts from a text tree, one node "account" each:
-  //   account={name=Ann password=`two words` avatar=Ann kick=3 banned=1
+  //   account={name=Ann password=`two words` avatar=Ann kick=3 banned=1 level=4
   //            items=665 collected=`3 17 601`}
   // (avatar, kick and banned may be left out; items: the collection's
   // length, the catalogue's by default; collected: the items owned, every

@@ -799,6 +799,21 @@ void PutNotification(File& f, const Str& title, const Str& text, Byte icon, Byte
   Done(f);
 }
 
+void PutNotification(File& f, const Str& title, const Str& text, Byte icon, Byte kind, UInt value, UInt dome,
+                     Int grid_x, Int grid_y) {
+  Begin(f, msgNotification).putStr(title);
+  f.putStr(text);
+  f.putByte(icon);
+  f.putByte(kind);
+  if (kind == NotificationGroupInvitation) f.put(value);
+  if (kind == NotificationDome) {
+    f.put(dome);
+    f.put(Short(grid_x));
+    f.put(Short(grid_y));
+  }
+  Done(f);
+}
+
 void PutNpcMove(File& f, Byte npc, Byte point) {
   Begin(f, msgNpc);
   f.putByte(npc);

@@ -286,6 +286,11 @@ void PutGroupLeft(File& f, UInt group);
 // group invitation) adds u32 value, the group.
 enum : Byte { NotificationGroupInvitation = 13 };
 void PutNotification(File& f, const Str& title, const Str& text, Byte icon, Byte kind, UInt value = 0);
+// The same for every kind: kind 14 (news of a dome) adds the dome's netID
+// (u32 game id, i16 grid x, i16 grid y).
+enum : Byte { NotificationDome = 14 };
+void PutNotification(File& f, const Str& title, const Str& text, Byte icon, Byte kind, UInt value, UInt dome,
+                     Int grid_x, Int grid_y);
 
 // Readers of what follows the id byte. Short messages read zeros, as the
 // File gives them; the caller checks the File's ok flag where it matters.

@@ -695,6 +695,68 @@ void WorldServer::enterWorld(Session& s) {
   s.presence.setWorld(&_world, _options.spawn);  // meets the neighbours
   sendItems(s);
   sendGroupsOf(s);
+  for (const Notification& n : _options.notifications) {
+    File note;
+    PutNotification(note, n.title, n.text, n.icon, n.kind, n.value, n.dome, n.grid_x, n.grid_y);
+    send(s, note);
+  }
+  levelUp(s);
+}
+
+void WorldServer::levelUp(Session& s) {
+  Account& a = *s.account;
+  while (a.statistics.level < _options.level_up && a.statistics.level < Accounts::NewAccountLevel) {
+    Byte level = ++a.statistics.level;
+    File note;
+    PutNotification(note, Str("Level ") + Int(level), Str("You have reached level ") + Int(level) + ".", 0, level);
+    send(s, note);
+    log(s, Str("reached level ") + Int(level));
+  }
+}
+
+Int WorldServer::notify(const Notification& n) {
+  File note;
+  PutNotification(note, n.title, n.text, n.icon, n.kind, n.value, n.dome, n.grid_x, n.grid_y);
+  return sendToWorld(note);
+}
+
+Bool WorldServer::ParseNotification(const Str8& text, Notification& n) {
+  std::vector<std::string> parts;
+  std::string all(text());
+  for (size_t at = 0;;) {
+    size_t bar = all.find('|', at);
+    parts.push_back(all.substr(at, bar == std::string::npos ? std::string::npos : bar - at));
+    if (bar == std::string::npos) break;
+    at = bar + 1;
+  }
+  if (parts.size() < 4 || parts.size() > 5) return false;
+  auto number = [](const std::string& t, long lo, long hi, long& out) {
+    char* end = nullptr;
+    out = std::strtol(t.c_str(), &end, 10);
+    return !t.empty() && end && *end == 0 && out >= lo && out <= hi;
+  };
+  long kind, icon;
+  if (!number(parts[0], 0, 255, kind) || !number(parts[1], 0, 255, icon)) return false;
+  n = Notification();
+  n.kind = Byte(kind), n.icon = Byte(icon);
+  n.title = Str(Str8(parts[2].c_str()));
+  n.text = Str(Str8(parts[3].c_str()));
+  if (parts.size() == 5) {
+    long v, x, y;
+    if (kind == GameWire::NotificationDome) {
+      char rest[2];
+      unsigned long id;
+      if (std::sscanf(parts[4].c_str(), "%lu,%ld,%ld%1s", &id, &x, &y, rest) != 3 || id > 0xFFFFFFFFul ||
+          x < -32768 || x > 32767 || y < -32768 || y > 32767)
+        return false;
+      n.dome = UInt(id), n.grid_x = Int(x), n.grid_y = Int(y);
+    } else if (kind == GameWire::NotificationGroupInvitation && number(parts[4], 0, 0xFFFFFFFFl, v)) {
+      n.value = UInt(v);
+    } else {
+      return false;
+    }
+  }
+  return true;
 }
 
 void WorldServer::leaveWorld(Session& s) {

@@ -56,6 +56,17 @@ class WorldServer {
     Withhold,  // never greets: clients wait until they give up
   };
 
+  // A notification (33) of any kind: 1..12 a progress level reached, 13 a
+  // group invitation (value: the group), 14 news of a dome (its netID), 15
+  // an achievement.
+  struct Notification {
+    Str title, text;
+    Byte icon = 0, kind = 0;
+    UInt value = 0;
+    UInt dome = 0;
+    Int grid_x = 0, grid_y = 0;
+  };
+
   struct Options {
     Int port = DefaultPort;  // TCP; 0 takes a free port
     Int udp_port = 0;        // 0 takes a free port
@@ -68,6 +79,8 @@ class WorldServer {
     Greeting greeting = Greeting::Send;
     Int ping_ms = 5000;
     Flt hour = -1;  // the hour every entering player is given, 0..24; negative: the clock's (UTC)
+    std::vector<Notification> notifications;  // sent to every player entering the world, in order
+    Byte level_up = 0;  // entry raises a lower progress level to this one (0: never), one notification a level
   };
 
   // Receives every log line (without its line feed).
@@ -102,6 +115,12 @@ class WorldServer {
   // A server message to every session in the world (a test's script: an
   // NPC's move, a quest offered); the number of sessions it went to.
   Int sendToWorld(File& message);
+  // A notification to every session in the world; the number it went to.
+  Int notify(const Notification& n);
+  // "kind|icon|title|text[|value]" (kind 13: the group id; kind 14:
+  // "id,x,y", the dome's netID) as zr_world_server --notify takes it; false
+  // when it does not read.
+  static Bool ParseNotification(const Str8& text, Notification& n);
 
   // The items of the world (sound balls, sound blocks, DSP objects) as the
   // server keeps them: each is sent (18/12) to every client that enters the
@@ -209,6 +228,7 @@ class WorldServer {
   void enterWorld(Session& s);
   void leaveWorld(Session& s);
   void sendStatistics(Session& s);
+  void levelUp(Session& s);  // at entry, to Options::level_up
 
   // The world.
   void onPeerState(Session& s, File& m);

@@ -28,6 +28,7 @@ static const char Usage[] =
     "                       [--open-signup] [--greeting send|reject|withhold] [--accounts F] [--log F]\n"
     "                       [--item kind,catalogue,x,y,z[,...]]... [--outbox F] [--hour H]\n"
     "                       [--with-parent]\n"
+    "                       [--notify kind|icon|title|text[|value]]... [--level-up N]\n"
     "\n"
     "A local stand-in for the world server, for tests and for running the client on\n"
     "this machine. It listens on 127.0.0.1 and ::1 only, keeps accounts in memory\n"
@@ -44,7 +45,7 @@ static const char Usage[] =
     "  --greeting M    send (default), reject (the greeting refuses every client) or\n"
     "                  withhold (clients are never greeted)\n"
     "  --accounts F    seed accounts for tests, a text tree of nodes\n"
-    "                  account={name=N password=P avatar=A kick=HOURS banned=1}\n"
+    "                  account={name=N password=P avatar=A kick=HOURS banned=1 level=L}\n"
     "  --log F         the log lines are appended to F as well\n"
     "  --item ...      an item of the world, placed at start (repeatable): kind 8 (sound ball)\n"
     "                  adds pitch, volume; 7 (DSP object) range, parm1..3, type, freq; 9 (sound\n"
@@ -53,7 +54,10 @@ static const char Usage[] =
     "                  (default: \"outbox\" in the current folder); nothing is mailed\n"
     "  --hour H        the hour of day every entering player is given, 0 to 24 (default: the\n"
     "                  clock's, in UTC)\n"
-    "  --with-parent   it ends, as on SIGTERM, once the process that started it is gone\n";
+    "  --with-parent   it ends, as on SIGTERM, once the process that started it is gone\n"
+    "  --notify ...    a notification every entering player gets (repeatable): kind 0..15,\n"
+    "                  icon, title, text; kind 13 adds the group id, kind 14 the dome \"id,x,y\"\n"
+    "  --level-up N    entry raises a lower progress level to N, with a notification a level\n";
 
 static volatile std::sig_atomic_t Stop = 0;
 static void OnSignal(int) { Stop = 1; }
@@ -172,6 +176,12 @@ int main(int argc, char** argv) {
     else if (a == "--item") ok = ParseItem(value, items.emplace_back());
     else if (a == "--outbox") options.outbox = value;
     else if (a == "--hour") ok = Hour(value, options.hour);
+    else if (a == "--notify") ok = WorldServer::ParseNotification(Str8(value), options.notifications.emplace_back());
+    else if (a == "--level-up") {
+      Int level = 0;
+      ok = Number(value, 1, 12, level);
+      options.level_up = Byte(level);
+    }
     else if (a == "--greeting") {
       std::string g = value;
       if (g == "send") options.greeting = WorldServer::Greeting::Send;

@@ -161,7 +161,10 @@ namespace ZR {
   ROW(ChatWindow, placed)                                                                    \
   ROW(GroupWindows, placed)                                                                  \
   ROW(QuestWindows, placed)        /* the quest editor, its dialogs and small windows */     \
-  ROW(WorldScreenWindows, placed)  /* achievements, tattoos, world and in-game menus, story, map */
+  ROW(WorldScreenWindows, placed)  /* achievements, tattoos, world and in-game menus, story, map */ \
+  ROW(Minimap, placed)                                                                       \
+  ROW(HudWindows, placed)                                                                    \
+  ROW(Notifications, placed)
 
 enum class GlobalRow : Int {
 #define ZR_GLOBAL_ROW_ENUM(name, state) name,

@@ -47,6 +47,8 @@ struct ServerOptions {
   std::string content;        // a content folder of the test's own; "" for the generated one
   std::vector<std::string> items;  // placed at start
   Flt hour_of_day = -1;            // given to every entering player; negative: the clock's
+  std::vector<std::string> notifications;  // each entering player gets them (zr_world_server --notify)
+  Int level_up_to = 0;                     // entry raises a lower level to it; 0: never
 
   ServerOptions& bots(Int n) { bot_count = n; return *this; }
   ServerOptions& openSignup() { open_signup = true; return *this; }
@@ -56,6 +58,9 @@ struct ServerOptions {
   // An item placed at start: "kind,catalogue,x,y,z[,...]" (zr_world_server --item).
   ServerOptions& item(const std::string& fields) { items.push_back(fields); return *this; }
   ServerOptions& hour(Flt h) { hour_of_day = h; return *this; }
+  // "kind|icon|title|text[|value]" (zr_world_server --notify).
+  ServerOptions& notify(const std::string& fields) { notifications.push_back(fields); return *this; }
+  ServerOptions& levelUp(Int level) { level_up_to = level; return *this; }
 };
 
 class WorldServerProcess {
@@ -74,6 +79,8 @@ class WorldServerProcess {
                                       "--outbox", (_folder / "outbox").string(), "--with-parent"};
     if (!options.content.empty()) args.insert(args.end(), {"--data", options.content});
     for (const std::string& item : options.items) args.insert(args.end(), {"--item", item});
+    for (const std::string& n : options.notifications) args.insert(args.end(), {"--notify", n});
+    if (options.level_up_to) args.insert(args.end(), {"--level-up", std::to_string(options.level_up_to)});
     if (options.bot_count) args.insert(args.end(), {"--bots", std::to_string(options.bot_count)});
     if (options.open_signup) args.push_back("--open-signup");
     if (options.hour_of_day >= 0) args.insert(args.end(), {"--hour", std::to_string(options.hour_of_day)});

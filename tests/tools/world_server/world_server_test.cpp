@@ -615,3 +615,46 @@ TEST(WorldServer, AccountsAreMadeChangedAndRecovered) {
   EXPECT_EQ(server.log().find(code), std::string::npos);
   EXPECT_EQ(server.log().find("Reset1234"), std::string::npos);
 }
+
+// Notifications a test asks for reach every entering player in their own
+// layouts (a dome's carries its netID, an invitation its group), and an
+// entry below the level-up raises the level one notification at a time.
+TEST(WorldServer, EntrySendsTheChosenNotificationsAndTheLevelsReached) {
+  WorldServerProcess server(ServerOptions()
+                                .accounts("account={name=Ann password=pw avatar=Ann level=3}\n")
+                                .notify("14|1|Your dome|Someone liked it.|77,-2,5")
+                                .notify("13|0|Invitation|Join us.|9")
+                                .notify("15|2|New Achievement|Walker")
+                                .levelUp(5));
+  RawClient c;
+  Keyed(c, server);
+  ASSERT_EQ(c.login(u"Ann", u"pw"), (Bytes{3, 2}));
+  c.next();  // statistics
+  ASSERT_FALSE(c.ask({6, 1, 127, 0, 0, 1, 0x34, 0x12}).empty());
+  std::vector<Bytes> notes;
+  for (Int i = 0; i < 40 && notes.size() < 5; i++) {
+    Bytes m = c.next();
+    if (m.empty()) break;
+    if (m[0] == 33) notes.push_back(m);
+  }
+  ASSERT_EQ(notes.size(), 5u);
+  // A notification: id, title, text, icon and kind, then what the kind adds.
+  auto note = [](const char16_t* title, const char16_t* text, Byte icon, Byte kind, const Bytes& more) {
+    return Cat(Cat(Cat(Bytes{33}, StrField(title)), StrField(text)), Cat(Bytes{icon, kind}, more));
+  };
+  EXPECT_EQ(notes[0], note(u"Your dome", u"Someone liked it.", 1, 14, Cat(U32(77), Bytes{0xFE, 0xFF, 5, 0})));
+  EXPECT_EQ(notes[1], note(u"Invitation", u"Join us.", 0, 13, U32(9)));
+  EXPECT_EQ(notes[2], note(u"New Achievement", u"Walker", 2, 15, Bytes{}));
+  EXPECT_EQ(notes[3], note(u"Level 4", u"You have reached level 4.", 0, 4, Bytes{}));
+  EXPECT_EQ(notes[4], note(u"Level 5", u"You have reached level 5.", 0, 5, Bytes{}));
+}
+
+// A notification that does not read does not start the server.
+TEST(WorldServer, AMalformedNotificationIsRefused) {
+  for (const char* n : {"14|0|t|x|77", "13|0|t|x|-1", "16x|0|t|x", "1|0|only three", "0|0|a|b|c|d", "5|256|t|x"}) {
+    std::string command = std::string(ZR_WORLD_SERVER_PROGRAM) + " --port 0 --notify '" + n + "' > /dev/null 2>&1";
+    int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << n;
+    EXPECT_EQ(WEXITSTATUS(status), 2) << n;
+  }
+}

@@ -1,0 +1,110 @@
+// The heads-up display, the minimap, the game cursor and the notifications
+// joined to the game shell's seam. Each hook another part may fill as well
+// runs what was there before it, so the order in which the parts are wired
+// does not matter; wiring twice keeps one link of each.
+
+#include "game/client/game_hooks.h"
+#include "game/client/player_statistics.h"
+#include "game/windows/chat_window.h"
+#include "game/windows/hud.h"
+#include "game/windows/minimap.h"
+#include "game/windows/notifications.h"
+#include "game/windows/windows_wiring.h"
+
+using namespace ZR;
+
+namespace {
+
+struct Chain {
+  void (*createAll)() = nullptr;
+  void (*deleteAll)() = nullptr;
+  void (*enterWorld)(Bool, Bool) = nullptr;
+  void (*leaveWorld)() = nullptr;
+  void (*update)() = nullptr;
+  void (*draw)() = nullptr;
+  void (*screenResized)() = nullptr;
+  void (*hudReset)() = nullptr;
+};
+Chain Before;  // what the hooks held before these parts joined them
+
+void CreateAll() {
+  GameCall(Before.createAll);
+  gui::minimap.create();
+  gui::notifications.create();
+}
+void DeleteAll() {
+  GameCall(Before.deleteAll);
+  gui::gameCursor.release();
+  gui::notifications.release();
+  gui::minimap.release();
+  gui::hud.reset();
+}
+// Every entry: the HUD laid out the first time, back in the explore mode
+// after that, which shows the minimap and the chat as the level allows.
+void EnterWorld(Bool show_minimap, Bool show_chat) {
+  GameCall(Before.enterWorld, show_minimap, show_chat);
+  if (!gui::hud.created) gui::hud.init();
+  else gui::hud.setExploreMode();
+  if (show_minimap) gui::minimap.show();
+  if (show_chat) gui::chatWindow.show();
+}
+void LeaveWorld() {
+  GameCall(Before.leaveWorld);
+  gui::minimap.hide();
+  gui::chatWindow.hide();
+}
+void Update() {
+  gui::hud.update();
+  gui::notifications.update();
+  GameCall(Before.update);
+}
+void Draw() {
+  gui::hud.draw();
+  GameCall(Before.draw);
+}
+void ScreenResized() {
+  GameCall(Before.screenResized);
+  gui::hud.layout();
+}
+void HudReset() {
+  GameCall(Before.hudReset);
+  gui::hud.layout();
+}
+
+// The hook's earlier holder, unless it already is ours.
+template <typename F> void Link(F& hook, F& before, F ours) {
+  if (hook != ours) before = hook;
+  hook = ours;
+}
+
+} // namespace
+
+void WireHudWindows() {
+  GameWindowsHook& g = GameWindows;
+  Link(g.createAll, Before.createAll, CreateAll);
+  Link(g.deleteAll, Before.deleteAll, DeleteAll);
+  Link(g.enterWorld, Before.enterWorld, EnterWorld);
+  Link(g.leaveWorld, Before.leaveWorld, LeaveWorld);
+  Link(g.update, Before.update, Update);
+  Link(g.draw, Before.draw, Draw);
+  Link(g.screenResized, Before.screenResized, ScreenResized);
+  Link(g.hudReset, Before.hudReset, HudReset);
+  g.updateCursor = gui::updateCursor;
+  g.notification = [](const notificationRecord& n) { gui::notifications.receive(n); };
+
+  playerStatisticsHooks& s = playerStatistics.hooks;
+  if (!s.notify) s.notify = [](const notificationRecord& n) { gui::notifications.add(n.title, n.text, n.icon, n.kind); };
+  if (!s.hudInBuildMode) s.hudInBuildMode = [] { return gui::hud.createMode == 1; };
+  if (!s.showMinimap) s.showMinimap = [] { gui::minimap.show(); };
+}
+
+void UnwireHudWindows() {
+  Before = Chain();
+  gui::HudSeam = gui::HudHooks();
+  gui::MinimapSeam = gui::MinimapHooks();
+  gui::NotificationSeam = gui::NotificationHooks();
+  playerStatisticsHooks& s = playerStatistics.hooks;
+  s.notify = nullptr;
+  s.hudInBuildMode = nullptr;
+  s.showMinimap = nullptr;
+}

@@ -1,0 +1,103 @@
+#pragma once
+// The minimap: a square view of the world around the local player in the
+// screen's top-right corner, built from the world's minimap images, with
+// the local clock and the current zone's name above it, markers for the
+// visible blueprints and the other players near the player, and an arrow
+// for the player. Plus and minus zoom while held (the shown half side stays
+// within 10..150 world units); the open button opens the world map. Its
+// two frames are heads-up display images: frame A is drawn always, frame B
+// also while the window is hidden (so it fades out after `hide`).
+//
+// The game cursor is chosen here too (`updateCursor`): the text cursor
+// over a text line, the arrow elsewhere. Each cursor image is turned into
+// a window-system icon once, with its hot spot, and the mouse makes its
+// system cursor from that icon's pixels; a window system with no cursors
+// (SDL's offscreen driver) makes none and says so in the log once.
+//
+// What lies beyond the windows (the blueprints, the world map) comes
+// through `MinimapSeam`; unset, there are none. Main thread only.
+
+#include "core/date_time.h"
+#include "core/mem_c.h"
+#include "core/str.h"
+#include "game/windows/game_window.h"
+#include "game/windows/hud.h"
+#include "gui/button.h"
+#include "gui/text.h"
+#include "image/image.h"
+
+namespace gui {
+
+struct minimapMarker {
+  ZR::Vec2 pos{0, 0};           // world x, z
+  ZR::Image* image = nullptr;   // the blueprint's own marker
+};
+
+struct MinimapHooks {
+  void (*blueprints)(ZR::Memc<minimapMarker>& out) = nullptr;  // the visible blueprints
+  void (*openWorldMap)() = nullptr;                            // the world map, travel off
+};
+extern MinimapHooks MinimapSeam;
+
+class minimapClass : public gameWindow {
+ public:
+  static constexpr ZR::Flt StartRange = 64, MinRange = 10, MaxRange = 150;
+  static constexpr ZR::Flt Side = 0.66f;            // the map square's side, screen units
+  static constexpr ZR::Flt MarkedWithin = 0.8f;     // of the range: nearer points get a marker
+  static constexpr ZR::Flt BlueprintHalf = 0.02f, PeerHalf = 0.015f, ArrowSize = 0.05f;
+
+  ZR::Flt range = StartRange;  // half the shown square's side, world units
+  ZR::ImagePtr arrow;
+  ZR::Bool created = false;
+  ZR::Bool shown = false;
+  ZR::Button* plus = nullptr;
+  ZR::Button* minus = nullptr;
+  ZR::Button* open = nullptr;
+  ZR::Text* header = nullptr;
+  ZR::DateTime clock;
+  hudElement frameA, frameB;
+  // The local time and zone of the header; null reads the computer's clock
+  // (tests set a fixed one).
+  void (*readClock)(ZR::DateTime& now) = nullptr;
+
+  void create();       // once, at the game's start; hidden
+  void setupFrames();  // the frames for the current screen size
+  void show();
+  void hide();
+  void updateFrames();
+  void draw(const ZR::Vec2& player);  // the local avatar's x and z
+  void openWorldMap();
+  void release();      // as the program starts: nothing loaded, the range kept
+
+  // "9h03 - Zone": the hour without, the minute with a leading zero.
+  static ZR::Str HeaderText(ZR::Int hour, ZR::Int minute, const ZR::Str& zone);
+  // The map square for the current screen size.
+  static ZR::Rect MapRect();
+  // Whether a point gets a marker: nearer the player than 0.8 x range.
+  ZR::Bool marked(const ZR::Vec2& point, const ZR::Vec2& player) const;
+
+ private:
+  void zoom();
+  void drawAreas(const ZR::Vec2& player, const ZR::Rect& square);
+  void drawMarkers(const ZR::Vec2& player, const ZR::Rect& square);
+};
+extern minimapClass minimap;
+
+// The game cursor, chosen every frame by each application state's update.
+struct gameCursorClass {
+  struct Choice {
+    ZR::ImagePtr image;
+    ZR::OsIcon* icon = nullptr;  // made once; holds the cursor where the window system makes one
+    ZR::IntVec2 hotSpot{0, 0};
+  };
+  Choice text, arrow;
+  ZR::Bool reported = false;  // the missing window-system cursor was logged
+
+  void update();
+  void release();  // the icons given back, the cursor unset
+};
+extern gameCursorClass gameCursor;
+
+void updateCursor();
+
+} // namespace gui

@@ -1,0 +1,186 @@
+// The heads-up display's content, drawn here: soft translucent panels for
+// the seventeen framing images (each its own tint, so screenshots tell them
+// apart), frames, an arrow and markers for the minimap with the disc mask
+// that shapes its map, the two cursors, and the notification window with
+// its three icons.
+
+#include "tools/content/content_hud.h"
+
+#include <cmath>
+
+#include "core/file.h"
+#include "game/windows/hud_assets.h"
+#include "gui/button.h"
+#include "gui/gui_image.h"
+#include "gui/text.h"
+#include "gui/window.h"
+#include "tools/content/content.h"
+#include "tools/file_bytes.h"
+#include "tools/gui/gui_data.h"
+#include "tools/gui/gui_objs_writer.h"
+#include "tools/gui/gui_writer.h"
+
+namespace ZR::ContentTool {
+
+namespace {
+
+using GuiTool::GuiObjsEntry;
+using GuiTool::Picture;
+
+Rect At(Flt x, Flt y, Flt w, Flt h) { return Rect(x, y - h, x + w, y); }
+
+Bool SaveGui(PakWriter& pak, const UID& id, const Memc<GuiObjsEntry>& entries, Str8& error) {
+  File f;
+  f.writeMem();
+  GuiTool::WriteGuiObjs(f, entries);
+  return AddEntry(pak, IdPath(id), FileBytes(f), error);
+}
+
+void Add(Memc<GuiObjsEntry>& entries, CChar* name, const GuiObj& obj, Int parent) {
+  GuiObjsEntry& e = entries.New();
+  e.name = name;
+  e.obj = &obj;
+  e.parent = parent;
+}
+
+// A panel whose alpha falls off toward its edges (by `soft` of the side).
+Picture SoftPanel(Int size, const Color& c, Flt soft = 0.25f) {
+  Picture p(size, size, c);
+  for (Int y = 0; y < size; y++)
+    for (Int x = 0; x < size; x++) {
+      Flt u = (x + 0.5f) / size, v = (y + 0.5f) / size;
+      Flt edge = Min(Min(u, 1 - u), Min(v, 1 - v)) / soft;
+      p.at(x, y).a = Byte(std::lround(c.a * Min(edge, 1.0f)));
+    }
+  return p;
+}
+
+// A square frame of width `border` pixels, clear inside.
+Picture Frame(Int size, Int border, const Color& c) {
+  Picture p(size, size, Color(c.r, c.g, c.b, 0));
+  p.fill(0, 0, size, border, c);
+  p.fill(0, size - border, size, size, c);
+  p.fill(0, 0, border, size, c);
+  p.fill(size - border, 0, size, size, c);
+  return p;
+}
+
+// A disc over a clear square, its edge smoothed over one pixel.
+Picture Disc(Int size, const Color& c) {
+  Picture p(size, size, Color(c.r, c.g, c.b, 0));
+  Flt centre = size * 0.5f, r = centre - 1;
+  for (Int y = 0; y < size; y++)
+    for (Int x = 0; x < size; x++) {
+      Flt d = std::hypot(x + 0.5f - centre, y + 0.5f - centre);
+      p.at(x, y).a = Byte(std::lround(c.a * Min(Max(r - d + 0.5f, 0.0f), 1.0f)));
+    }
+  return p;
+}
+
+// A triangle pointing up (the minimap's arrow) or to the top-left corner
+// (the arrow cursor), with a dark outline for the cursor.
+Picture Arrow(Int size, const Color& c) {
+  Picture p(size, size, Color(c.r, c.g, c.b, 0));
+  for (Int y = 0; y < size; y++) {
+    Flt half = (y + 0.5f) / size * 0.5f * size;
+    for (Int x = 0; x < size; x++)
+      if (std::fabs(x + 0.5f - size * 0.5f) <= half) p.at(x, y) = c;
+  }
+  return p;
+}
+
+Picture CursorArrow() {
+  Picture p(32, 32, Color(0, 0, 0, 0));
+  for (Int y = 0; y < 24; y++)
+    for (Int x = 0; x <= y / 2 + 1 && x < 32; x++) p.at(x + 8, y + 4) = (x == 0 || x == y / 2 + 1 || y == 23) ? Color(0, 0, 0, 255) : Color(255, 255, 255, 255);
+  return p;
+}
+
+Picture CursorText() {
+  Picture p(32, 32, Color(0, 0, 0, 0));
+  p.fill(20, 8, 31, 10, Color(20, 20, 20, 255));
+  p.fill(24, 8, 26, 32, Color(20, 20, 20, 255));
+  p.fill(20, 30, 31, 32, Color(20, 20, 20, 255));
+  return p;
+}
+
+Bool AddMinimapWindow(PakWriter& pak, Str8& error) {
+  Window window;
+  window.create(At(0, 0, 0.66f, 0.8f)).barVisible(false);
+  Button plus, minus, open;
+  plus.create(u"+");
+  plus.rect(At(0.02f, -0.68f, 0.1f, 0.1f));
+  minus.create(u"-");
+  minus.rect(At(0.14f, -0.68f, 0.1f, 0.1f));
+  open.create(u"Map");
+  open.rect(At(0.5f, -0.68f, 0.14f, 0.1f));
+  Text header;
+  header.create(u"");
+  header.rect(At(0.26f, -0.68f, 0.22f, 0.1f));
+  Memc<GuiObjsEntry> entries;
+  Add(entries, u"window", window, -1);
+  Add(entries, u"plus_button", plus, 0);
+  Add(entries, u"minus_button", minus, 0);
+  Add(entries, u"openButton", open, 0);
+  Add(entries, u"header", header, 0);
+  return SaveGui(pak, hudAssets::minimapWindow, entries, error);
+}
+
+// The game's skin with no frame panel for windows without a title bar.
+Bool AddMinimapSkin(PakWriter& pak, Str8& error) {
+  GuiSkinSource skin = GuiTool::GuiDataSkin();
+  skin.window.normalNoBar = Str();
+  skin.window.activeNoBar = Str();
+  File f;
+  f.writeMem();
+  GuiTool::WriteGuiSkin(f, skin, 0);
+  return AddEntry(pak, IdPath(hudAssets::minimapSkin), FileBytes(f), error);
+}
+
+Bool AddNotificationWindow(PakWriter& pak, Str8& error) {
+  Window window;
+  window.create(At(0, 0, 0.9f, 0.26f)).barVisible(false);
+  GuiImage icon;
+  icon.create();
+  icon.rect(At(0.03f, -0.03f, 0.18f, 0.18f));
+  Text title, text;
+  title.create(u"");
+  title.rect(At(0.24f, -0.03f, 0.52f, 0.08f));
+  text.create(u"");
+  text.rect(At(0.24f, -0.12f, 0.62f, 0.1f));
+  text.autoLine = AutoLine::Words;
+  Button close;
+  close.create(u"x");
+  close.rect(At(0.79f, -0.03f, 0.08f, 0.08f));
+  Memc<GuiObjsEntry> entries;
+  Add(entries, u"window", window, -1);
+  Add(entries, u"icon", icon, 0);
+  Add(entries, u"title", title, 0);
+  Add(entries, u"text", text, 0);
+  Add(entries, u"close", close, 0);
+  return SaveGui(pak, hudAssets::notificationWindow, entries, error);
+}
+
+} // namespace
+
+Bool AddHudContent(PakWriter& pak, Str8& error) {
+  for (Int i = 0; i < 17; i++) {
+    // Tints round the colour wheel, half transparent.
+    Flt a = i * 2.3999632f;
+    Color c(Byte(150 + 100 * std::cos(a)), Byte(150 + 100 * std::cos(a + 2.094f)), Byte(150 + 100 * std::cos(a + 4.189f)), 200);
+    if (!AddPicture(pak, hudAssets::hudImages[i], SoftPanel(64, c), error)) return false;
+  }
+  const Color icons[3] = {Color(80, 170, 255, 255), Color(120, 220, 100, 255), Color(255, 200, 40, 255)};
+  for (Int i = 0; i < 3; i++)
+    if (!AddPicture(pak, hudAssets::notificationIcons[i], Disc(32, icons[i]), error)) return false;
+  return AddPicture(pak, hudAssets::minimapFrameA, Frame(128, 6, Color(200, 170, 110, 255)), error) &&
+         AddPicture(pak, hudAssets::minimapFrameB, Frame(128, 4, Color(90, 60, 40, 255)), error) &&
+         AddPicture(pak, hudAssets::minimapArrow, Arrow(32, Color(255, 60, 40, 255)), error) &&
+         AddPicture(pak, hudAssets::minimapMask, Disc(128, Color(255, 255, 255, 255)), error) &&
+         AddPicture(pak, hudAssets::minimapPeer, Disc(16, Color(255, 255, 255, 255)), error) &&
+         AddPicture(pak, hudAssets::arrowCursor, CursorArrow(), error) &&
+         AddPicture(pak, hudAssets::textCursor, CursorText(), error) && AddMinimapWindow(pak, error) &&
+         AddMinimapSkin(pak, error) && AddNotificationWindow(pak, error);
+}
+
+} // namespace ZR::ContentTool
