@@ -6,9 +6,13 @@
 #include "game/client/game_hooks.h"
 #include "game/client/player_statistics.h"
 #include "game/windows/chat_window.h"
+#include "game/windows/game_menu.h"
 #include "game/windows/hud.h"
 #include "game/windows/minimap.h"
 #include "game/windows/notifications.h"
+#include "game/windows/quest_editor.h"
+#include "game/windows/story_windows.h"
+#include "game/windows/world_menu.h"
 #include "game/windows/windows_wiring.h"
 
 using namespace ZR;
@@ -96,6 +100,19 @@ void WireHudWindows() {
   if (!s.notify) s.notify = [](const notificationRecord& n) { gui::notifications.add(n.title, n.text, n.icon, n.kind); };
   if (!s.hudInBuildMode) s.hudInBuildMode = [] { return gui::hud.createMode == 1; };
   if (!s.showMinimap) s.showMinimap = [] { gui::minimap.show(); };
+
+  // The windows the display, the notifications and the world menu reach
+  // through their seams, now that they are linked in together.
+  gui::HudSeam.questEditorShow = [] { gui::questEditor.show(); };
+  gui::HudSeam.questEditorHide = [] { gui::questEditor.hide(); };
+  gui::HudSeam.questEditorPlace = [] { gui::questEditor.placeWindow(); };
+  gui::NotificationSeam.storyPage = [](Int page) { gui::storyPageWindow.show(page); };
+  gui::NotificationSeam.achievements = [] { gui::gameMenu.showPage(7); };  // its achievements page
+  gui::WorldMenuHooks.hudMode = [](Int mode) {
+    if (mode == gui::worldMenuClass::Create) gui::hud.setCreateMode();
+    else if (mode == gui::worldMenuClass::Story) gui::hud.setStoryMode();
+    else gui::hud.setExploreMode();
+  };
 }
 
 void UnwireHudWindows() {
@@ -103,6 +120,7 @@ void UnwireHudWindows() {
   gui::HudSeam = gui::HudHooks();
   gui::MinimapSeam = gui::MinimapHooks();
   gui::NotificationSeam = gui::NotificationHooks();
+  gui::WorldMenuHooks = gui::worldMenuHooks();
   playerStatisticsHooks& s = playerStatistics.hooks;
   s.notify = nullptr;
   s.hudInBuildMode = nullptr;

@@ -11,11 +11,15 @@
 #include <vector>
 
 #include "core/file.h"
+#include "game/client/exit_request.h"
 #include "game/client/net_records.h"
 #include "game/items/npc_tables.h"
 #include "game/windows/popup.h"
 #include "game/windows/quest_dialogs.h"
 #include "game/windows/quest_editor.h"
+#include "game/windows/game_menu.h"
+#include "game/windows/windows_wiring.h"
+#include "game/windows/world_screen_seams.h"
 #include "game_harness.h"
 
 namespace ZR {
@@ -284,6 +288,28 @@ TEST_F(QuestEditor, ASavedQuestLoadsBackAsItWas) {
   EXPECT_EQ(questEditor.nameState, questNameUnique);
   EXPECT_FALSE(questEditor.readOnly);
   shot("QuestEditor");
+}
+
+// Wired into the game, the editor answers the in-game menu's "Exit Game":
+// a changed quest with a confirmed name is saved before the game ends.
+TEST_F(QuestEditor, ExitGameSavesTheChangedQuestFirst) {
+  WireGameWindows();
+  auto save = [](File& f) { Net.saves.push_back(std::vector<Byte>(size_t(f.size()))); };
+  questEditorNet.save = save;
+  quest::questButton& s = place(questStart, 0.1f, -0.05f);
+  quest::questButton& e = place(questEnd, 0.4f, -0.3f);
+  questEditor.canvas.setLink(s, 0, e, 0);
+  typeName("Walk");
+  questEditor.onNameCheck(u"walk", true);
+  ASSERT_TRUE(QuestEditorSeam.needsSaving && QuestEditorSeam.needsSaving());
+  exitRequested = false;
+  gameMenu.exitGame();
+  EXPECT_TRUE(exitRequested);
+  EXPECT_EQ(Net.saves.size(), 1u);
+  EXPECT_FALSE(QuestEditorSeam.needsSaving());
+  exitRequested = false;
+  UnwireGameWindows();
+  EXPECT_FALSE(QuestEditorSeam.needsSaving);
 }
 
 TEST_F(QuestEditor, ADamagedQuestClearsTheEditorWithAWarning) {

@@ -10,11 +10,14 @@
 #include "game/client/net_client.h"
 #include "game/client/surroundings.h"
 #include "game/client/zone_manager.h"
+#include "game/windows/game_menu.h"
 #include "game/windows/hud.h"
 #include "game/windows/minimap.h"
 #include "game/windows/notice.h"
 #include "game/windows/notifications.h"
 #include "game/windows/popup.h"
+#include "game/windows/story_windows.h"
+#include "game/windows/world_menu.h"
 #include "game/windows/windows_wiring.h"
 #include "game_harness.h"
 
@@ -126,6 +129,33 @@ TEST_F(WindowsWiring, TheHudMinimapAndNotificationsFollowTheWorldsEntryAndFrames
   EXPECT_FALSE(gui::minimap.window);
   EXPECT_FALSE(gui::notificationWindows[0].window);
   EXPECT_FALSE(gui::hud.created);
+}
+
+// Linked in together, the world menu's mode reaches the display, and a
+// notification's story page and achievements open their windows.
+TEST_F(WindowsWiring, TheWorldMenuSetsTheHudsModeAndNotificationsReachTheirWindows) {
+  WireGameWindows();
+  GameCall(GameWindows.createAll);
+  GameCall(GameWindows.enterWorld, true, false);
+  ASSERT_TRUE(gui::worldMenu.window);
+  struct {
+    void (worldMenuClass::*choose)();
+    hudClass::Mode mode;
+  } modes[] = {{&worldMenuClass::selectCreate, hudClass::Create},
+               {&worldMenuClass::selectStory, hudClass::Story},
+               {&worldMenuClass::selectExplore, hudClass::Explore}};
+  for (const auto& m : modes) {
+    (gui::worldMenu.*m.choose)();
+    EXPECT_EQ(gui::hud.mode, m.mode);
+  }
+  ASSERT_TRUE(gui::NotificationSeam.storyPage && gui::NotificationSeam.achievements);
+  gui::NotificationSeam.storyPage(3);
+  EXPECT_EQ(gui::storyPageWindow.page, 3);
+  gui::NotificationSeam.achievements();
+  EXPECT_EQ(gui::gameMenu.page, 7);
+  gui::gameMenu.showPage(9);
+  GameCall(GameWindows.leaveWorld);
+  GameCall(GameWindows.deleteAll);
 }
 
 } // namespace
