@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <ranges>
 #include <string>
 #include <vector>
 
@@ -93,11 +94,13 @@ void ChatVisibleRange(benchmark::State& state) {
   constexpr Int Queries = 1000;
   std::vector<Flt> at;
   for (Int i = 0; i < Queries; i++) at.push_back(total * Flt((i * 7919) % Queries) / Queries);
-  // The same stored edges, searched by the standard library.
-  const gui::chatLine* lines = c.list.lines.data();
-  Int n = c.list.lines.elms();
-  auto ByBottom = [](const gui::chatLine& l, Flt o) { return l.bottom < o; };
-  auto ByTop = [](Flt limit, const gui::chatLine& l) { return !(l.top < limit); };
+  // The same stored edges in the same block storage, searched by the
+  // standard library over the line indexes.
+  const Memb<gui::chatLine>& lines = c.list.lines;
+  Int n = lines.elms();
+  auto Bottom = [&](Int i) { return lines[i].bottom; };
+  auto Top = [&](Int i) { return lines[i].top; };
+  auto index = std::views::iota(0, n);
   Long sink = 0;
   Bench::Pair(
       state, Queries,
@@ -110,8 +113,8 @@ void ChatVisibleRange(benchmark::State& state) {
       },
       [&] {
         for (Flt o : at) {
-          Int first = Int(std::lower_bound(lines, lines + n, o, ByBottom) - lines);
-          Int end = Int(std::upper_bound(lines + first, lines + n, o + view, ByTop) - lines);
+          Int first = Int(std::ranges::lower_bound(index, o, {}, Bottom) - index.begin());
+          Int end = Int(std::ranges::lower_bound(index.begin() + first, index.end(), o + view, {}, Top) - index.begin());
           sink += first + end;
         }
       },

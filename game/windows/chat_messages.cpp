@@ -153,7 +153,7 @@ void chatMessages::barMoved() {
 
 void chatMessages::visibleRange(Flt o, Flt v, Int& first, Int& end) const {
   Int n = lines.elms();
-  const chatLine* l = lines.data();
+  const Memb<chatLine>& l = lines;
   // first line whose bottom is not above the view's top
   Int lo = 0, hi = n;
   while (lo < hi) {

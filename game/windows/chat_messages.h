@@ -28,6 +28,7 @@
 // A style drawn centred or with taller lines would spill into its
 // neighbours' rows and wrap differently from what was measured.
 
+#include "core/mem_b.h"
 #include "core/mem_c.h"
 #include "core/uid.h"
 #include "game/client/net_records.h"
@@ -56,10 +57,14 @@ class chatMessages : public ZR::GuiCustom {
  public:
   static constexpr ZR::Flt LineHeight = 0.05f;
   static const ZR::UID StyleID;  // the chat text style in the text-style cache
+  static constexpr ZR::Int LinesPerBlock = 1024;
 
   ZR::Flt margin = 0.01f;
   ZR::TextStylePtr style;       // null while the style can not be had: a default one measures
-  ZR::Memc<chatLine> lines;     // oldest first, never trimmed
+  // Oldest first, never trimmed. Kept in fixed blocks: a history of
+  // hundreds of thousands of lines grows by one block at a time instead of
+  // being copied whole each time it doubles.
+  ZR::Memb<chatLine> lines{LinesPerBlock};
   ZR::Bool hold = false;        // the view stays where the player scrolled it
   ZR::Flt laidWidth = -1;       // the width the laid-out lines were measured at
   ZR::Int laidLines = 0;        // lines measured at that width

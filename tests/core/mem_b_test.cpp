@@ -17,6 +17,16 @@ std::vector<Int> Values(const Memb<Int>& b) {
 Int CompareInt(const Int& a, const Int& b) { return (a > b) - (a < b); }
 } // namespace
 
+TEST(Memb, RangeForWalksEveryElementAcrossBlocksInOrder) {
+  for (Int n : {0, 1, 4, 5, 13}) {
+    Memb<Int> b(4);
+    for (Int i = 0; i < n; ++i) b.New() = i * 3;
+    std::vector<Int> walked;
+    for (Int& v : b) walked.push_back(v);
+    EXPECT_EQ(walked, Values(b)) << n;
+  }
+}
+
 TEST(Memb, BlocksComeInPowersOfTwoAndNeverMove) {
   Memb<Int> b(5);
   EXPECT_EQ(b.blockElms(), 8u);

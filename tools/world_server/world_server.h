@@ -202,7 +202,9 @@ class WorldServer {
   std::vector<Item> _items;
   UInt _next_item = 0x1000;
   std::vector<Group> _groups;
-  UInt _next_group = 1;
+  // The client's chat channel is 0 (local), 1 (global) or a group's id:
+  // group ids start past both.
+  UInt _next_group = 2;
   LogFunc _log = nullptr;
   Ptr _log_user = nullptr;
 

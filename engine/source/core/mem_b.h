@@ -79,6 +79,17 @@ struct Memb : _Memb {
   T& New() { return *static_cast<T*>(_Memb::New()); }
   Memb& setNum(Int n) { _Memb::setNum(n); return *this; }
   void sort(Int (*compare)(const T& a, const T& b)) { _Memb::sort(compare); }
+
+  // Walks the elements in order, block by block (range-for).
+  struct Iter {
+    const Memb* memb;
+    Int i;
+    T& operator*() const { return (*memb)[i]; }
+    Iter& operator++() { ++i; return *this; }
+    Bool operator!=(const Iter& o) const { return i != o.i; }
+  };
+  Iter begin() const { return {this, 0}; }
+  Iter end() const { return {this, _elms}; }
 };
 
 template <typename T> struct IsRelocatable<Memb<T>> : std::true_type {};

@@ -1,0 +1,176 @@
+// Chat groups with the whole client in the world, against the local world
+// server and a scripted player: the player makes a group through the chat
+// window's channel menu and the group-name window (the name checked with
+// the server as it is typed), invites the scripted player, who accepts;
+// group lines go both ways under the sender the server sets; the captain's
+// "/kick" takes the member out, and its lines to the group stop. The chat
+// window then holds lines of every channel (screenshots/game/Chat.png).
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "game/windows/group_windows.h"
+#include "world_harness.h"
+
+namespace ZR {
+namespace {
+
+using ZR::Test::ServerOptions;
+namespace Wire = GameWire;
+using gui::chatWindow;
+using gui::groupNameWindow;
+
+class GroupsInWorld : public GameTest::InWorld {
+ protected:
+  void release() override {
+    if (chatWindow.isVisible()) chatWindow.hide();
+    chatGroups.del();
+    InWorld::release();
+  }
+  static std::vector<std::string> Shown() {
+    std::vector<std::string> out;
+    for (const gui::chatLine& l : chatWindow.lines.lines) out.push_back(std::string(Str8(l.text.text)()));
+    return out;
+  }
+  static Bool Shows(const std::string& line) {
+    for (const std::string& s : Shown())
+      if (s == line) return true;
+    return false;
+  }
+  // Clicks and frames as the game's own frames (`step`), so the game's
+  // input sees them too: a click on the chat's field starts typing there.
+  void clickAt(const Vec2& screen) {
+    IntVec2 p = pixel(screen);
+    move(p.x, p.y), step();
+    button(true, p.x, p.y), step();
+    button(false, p.x, p.y), step();
+  }
+  void tap(const GuiObj& obj) { clickAt(obj.screenRect().center()); }
+  void settle() {
+    for (Int i = 0; i < 20; i++) step();
+  }
+  // A line typed into the chat's field, clicked first, and sent with Enter.
+  void say(CChar8* text) {
+    tap(*chatWindow.message);
+    typeLine(text);
+    press(KB_ENTER);
+  }
+  // The middle of visible row v of the channel menu.
+  void clickRow(Int v) {
+    const Menu& m = chatWindow.channelMenu;
+    clickAt(Vec2(m.clientRect.min.x + 0.05f, m.clientRect.max.y - (v + 0.5f) * m.list.elmHeight()));
+  }
+  Int rowOf(const char* name) const {
+    const Menu& m = chatWindow.channelMenu;
+    for (Int i = 0; i < m.elms.elms(); i++)
+      if (std::string(Str8(m.elms[i].name)()) == name) return i;
+    return -1;
+  }
+  // The channel menu opened by its button and the named row clicked.
+  void choose(const char* row) {
+    tap(*chatWindow.channelButton);
+    settle();
+    ASSERT_TRUE(chatWindow.channelMenu.visible());
+    Int v = rowOf(row);
+    ASSERT_GE(v, 0) << row;
+    clickRow(v);
+    settle();
+  }
+  static const Wire::ChatLine* GroupLine(const ScriptedPlayer& p, const char* text) {
+    for (const Wire::ChatLine& l : p.seen.chat)
+      if (l.type == Wire::ChatGroup && Equal(l.text, text)) return &l;
+    return nullptr;
+  }
+};
+
+TEST_F(GroupsInWorld, MadeByMenuJoinedByInvitationLinesBothWaysAndKick) {
+  enter(ServerOptions().openSignup(), u"Ann");
+  if (HasFatalFailure()) return;
+  ScriptedPlayer bea;
+  enterScripted(bea, u"Bea", Vec(2, 0, 0));
+  if (HasFatalFailure()) return;
+  // What the progress logic does as the level arrives: the chat window
+  // shown from level 2, the channel menu's groups from level 8 (a new
+  // account of the stand-in is past both).
+  ASSERT_TRUE(until([] { return playerStatistics.hasLevel(8); }, 200));
+  chatWindow.show();
+  chatWindow.rebuildChannelMenu();
+  settle();
+
+  choose("create group...");
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(groupNameWindow.typing());
+  EXPECT_TRUE(groupNameWindow.button->_disabled);
+  tap(*groupNameWindow.input);
+  type("Band");
+  step();
+  ASSERT_TRUE(until([] { return groupNameWindow.verdict == groupNameWindow.Accepted; }, 200));
+  EXPECT_FALSE(groupNameWindow.button->_disabled);
+  tap(*groupNameWindow.button);
+  ASSERT_TRUE(until([] { return chatGroups.elms() == 1; }, 200));
+  const UInt band = chatGroups[0].id;
+  EXPECT_GT(band, 1u);  // not the local or global channel's number
+  EXPECT_EQ(std::string(Str8(chatGroups[0].name)()), "Band");
+  EXPECT_TRUE(chatGroups[0].captain);
+  settle();
+  EXPECT_FALSE(groupNameWindow.typing());
+
+  // The group's own row picks its channel; the captain invites.
+  choose("Band");
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(chatWindow.channel(), Int(band));
+  EXPECT_EQ(std::string(Str8(chatWindow.message->hint)()), "Band:");
+  say("/invite Bea");
+  ASSERT_TRUE(until([&] { return !bea.seen.invitations.empty(); }, 200))
+      << ::testing::PrintToString(Shown()) << server().log() << " typed: " << Str8(chatWindow.message->text)();
+  EXPECT_EQ(bea.seen.invitations[0].group, band);
+  EXPECT_EQ(std::string(Str8(bea.seen.invitations[0].text)()), "Ann invites you to join Band.");
+  bea.answerInvitation(band, true);
+  ASSERT_TRUE(until([&] { return bea.seen.groups.size() == 1; }, 200));
+  EXPECT_EQ(bea.seen.groups[0].id, band);
+  EXPECT_FALSE(bea.seen.groups[0].captain);
+
+  // Lines both ways: the server names the group and the sender, whatever
+  // the sender wrote.
+  say("hello band");
+  EXPECT_TRUE(Shows("(Band) Ann hello band"));  // the echo, at once
+  ASSERT_TRUE(until([&] { return GroupLine(bea, "hello band"); }, 200));
+  const Wire::ChatLine* heard = GroupLine(bea, "hello band");
+  EXPECT_EQ(heard->group, band);
+  EXPECT_EQ(std::string(Str8(heard->sender)()), "(Band) Ann");
+  Wire::ChatLine forged;
+  forged.type = Wire::ChatGroup;
+  forged.group = band;
+  forged.sender = u"(Band) Admin";
+  forged.text = u"hi Ann";
+  File m;
+  Wire::PutChat(m, forged);
+  bea.send(m);
+  ASSERT_TRUE(until([] { return Shows("(Band) Bea hi Ann"); }, 200)) << ::testing::PrintToString(Shown());
+  EXPECT_FALSE(Shows("(Band) Admin hi Ann"));
+
+  // Kicked, the member is told and its lines to the group go nowhere;
+  // its local line after them arrives, so they had their chance.
+  say("/kick Bea");
+  ASSERT_TRUE(until([&] { return bea.seen.groups_left.size() == 1; }, 200));
+  EXPECT_EQ(bea.seen.groups_left[0], band);
+  bea.sayToGroup(band, u"still here?");
+  bea.say(Wire::ChatLocal, u"out of the band");
+  ASSERT_TRUE(until([] { return Shows("(area) Bea: out of the band"); }, 200));
+  EXPECT_FALSE(Shows("(Band) Bea still here?"));
+  EXPECT_EQ(chatGroups.elms(), 1);  // the captain keeps the group
+
+  // Every channel on one screen.
+  say("/global Hello world");
+  bea.say(Wire::ChatWhisper, u"bye Ann", u"Ann");
+  say("/dance");
+  ASSERT_TRUE(until([] { return Shows("Bea wispers: bye Ann"); }, 200));
+  move(W - 1, 0);
+  for (Int i = 0; i < 20; i++) frame();  // drawn
+  shot("Chat");
+}
+
+} // namespace
+} // namespace ZR

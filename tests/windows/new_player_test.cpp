@@ -1,0 +1,189 @@
+// A new player's way into the world, with the whole client against the
+// local world server, everything typed and clicked as SDL events: an
+// account registered in the register window; a wrong password answered by
+// the warning; the password reset through both recover steps with the code
+// the server "mailed" (its outbox); the log-in with no avatar opens avatar
+// creation; a taken name is refused with the server's warning, a free one
+// makes the avatar; the loading window shows the progress and the player
+// stands in the world.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+
+#include "game/windows/account_windows.h"
+#include "game/windows/avatar_creation_window.h"
+#include "game/windows/loading_window.h"
+#include "game/windows/login_menu.h"
+#include "world_harness.h"
+
+namespace ZR {
+namespace {
+
+using ZR::Test::ServerOptions;
+using gui::loginMenu;
+using gui::loginWindow;
+using gui::recoverWindow;
+using gui::registerWindow;
+using M = gui::loginMenuClass;
+std::string Utf8(const Str& s) { return std::string(Str8(s)()); }
+
+class NewPlayer : public GameTest::InWorld {
+ protected:
+  // The password store: a double that keeps what it is given.
+  static inline Str stored;
+  void SetUp() override {
+    InWorld::SetUp();
+    if (HasFatalFailure()) return;
+    settings_.begin();
+    stored.clear();
+    ConfigPasswordSeam.save = [](const Str&, const Str& password) {
+      stored = password;
+      return true;
+    };
+  }
+  void release() override {
+    gui::avatarCreationWindow.release();
+    InWorld::release();
+    settings_.end();
+  }
+  void settle(Int n = 20) {
+    for (Int i = 0; i < n; i++) frame();
+  }
+  // The line clicked, emptied by Backspace and typed into.
+  void fill(TextLine* line, CChar8* text) {
+    ASSERT_TRUE(line);
+    clickOn(*line);
+    key(KB_END, true), frame(), key(KB_END, false), frame();
+    for (Int i = line->text.length(); i > 0; i--) key(KB_BACK, true), frame(), key(KB_BACK, false), frame();
+    type(text);
+    frame();
+    EXPECT_EQ(Utf8(line->text), text);
+  }
+  // The warning popup's text once it shows; its button closes it.
+  std::string warning() {
+    gui::popup& w = gui::popups::warning;
+    if (!until([&] { return w.window && w.window->visible(); }, 200)) return "(no warning)";
+    std::string text = Utf8(w.header->text) + ": " + Utf8(w.message->text);
+    settle();
+    clickOn(*w.right);
+    settle();
+    return text;
+  }
+  static Bool Enabled(const Button* b) { return b && !b->_disabled; }
+  GameTest::FreshSettings settings_;
+  // The security code the server wrote for an address.
+  std::string code(const std::string& address) {
+    std::istringstream lines(server().outbox());
+    std::string a, c, last;
+    while (lines >> a >> c)
+      if (a == address) last = c;
+    return last;
+  }
+};
+
+TEST_F(NewPlayer, RegistersRecoversLogsInMakesItsAvatarAndEntersTheWorld) {
+  ZR::Test::WorldServerProcess& s = startServer(ServerOptions().accounts("account={name=Bea password=Bea12345 avatar=Bea}"));
+  config.defaultServer = false;
+  config.customServer = Str("127.0.0.1:") + s.port();
+  GameCall(GameNet.start);
+  loginState.setNoFade();
+  ASSERT_TRUE(until([] { return netClient.state() == netClientClass::AwaitLogin && CurrentState == &loginState; }));
+  settle();
+
+  // Registered through the account page.
+  clickOn(loginMenu.buttons[M::AccountOptions]);
+  settle();
+  clickOn(loginMenu.buttons[M::Register]);
+  settle();
+  ASSERT_TRUE(registerWindow.isVisible());
+  fill(registerWindow.createLogin, "Cleo");
+  fill(registerWindow.createEmail, "cleo@example.net");
+  fill(registerWindow.createPassword1, "First123");
+  fill(registerWindow.createPassword2, "First123");
+  ASSERT_TRUE(Enabled(registerWindow.buttonRegister));
+  clickOn(*registerWindow.buttonRegister);
+  EXPECT_EQ(warning(), "Success: Your account is ready.");
+  settle();
+  EXPECT_FALSE(registerWindow.isVisible());
+  ASSERT_TRUE(loginWindow.isVisible());
+  EXPECT_EQ(Utf8(loginWindow.textlineLogin->text), "Cleo");  // the name just registered
+
+  // A wrong password: the warning, and the login window again.
+  fill(loginWindow.textlinePassword, "Wrong1234");
+  press(KB_ENTER);  // the password line has the focus: logs in
+  EXPECT_EQ(warning(), "Error: Invalid Password");
+  ASSERT_TRUE(until([] { return loginWindow.isVisible(); }, 100));
+
+  // Recovered: the code to the address, then the code with a new password.
+  clickOn(loginMenu.buttons[M::AccountOptions]);
+  settle();
+  clickOn(loginMenu.buttons[M::Recover]);
+  settle();
+  ASSERT_TRUE(recoverWindow.isVisible());
+  fill(recoverWindow.mail, "cleo@example.net");
+  clickOn(*recoverWindow.recover);
+  EXPECT_EQ(warning(), "Email Sent: Do not close this application while retrieving your security code.");
+  ASSERT_TRUE(recoverWindow.secondStep());
+  std::string sent = code("cleo@example.net");
+  ASSERT_EQ(sent.size(), 5u) << server().outbox();
+  fill(recoverWindow.code, sent.c_str());
+  fill(recoverWindow.login, "Cleo");
+  fill(recoverWindow.pw1, "Second123");
+  fill(recoverWindow.pw2, "Second123");
+  ASSERT_TRUE(Enabled(recoverWindow.change));
+  clickOn(*recoverWindow.change);
+  EXPECT_EQ(warning(), "Success: Your password is changed.");
+  EXPECT_FALSE(recoverWindow.isVisible());
+
+  // The new password logs in; with no avatar yet, avatar creation opens.
+  clickOn(loginMenu.buttons[M::Login]);
+  settle();
+  ASSERT_TRUE(loginWindow.isVisible());
+  fill(loginWindow.textlineLogin, "Cleo");
+  fill(loginWindow.textlinePassword, "Second123");
+  press(KB_ENTER);
+  ASSERT_TRUE(until([] { return CurrentState == &avatarCreationState; }, 300));
+  settle();
+  gui::avatarCreationWindowClass& a = gui::avatarCreationWindow;
+  ASSERT_TRUE(a.isVisible());
+
+  // A name another avatar has: the server's warning, the window again.
+  fill(a.name, "bea");
+  clickOn(*a.create);
+  EXPECT_EQ(warning(), "Try again!: Aww... your name is already taken.");
+  ASSERT_TRUE(until([&] { return a.isVisible(); }, 100));
+  EXPECT_EQ(CurrentState, &avatarCreationState);
+
+  // A free one: the avatar made, the loading window's progress, the world.
+  fill(a.name, "Cleo");
+  clickOn(*a.create);
+  Int most = -1;
+  Bool loading_seen = false;
+  ASSERT_TRUE(until([&] {
+    if (gui::loadingWindow.isVisible()) {
+      loading_seen = true;
+      most = Max(most, Int(gui::loadingWindow.progress->value * 100 + 0.5f));
+    }
+    return CurrentState == &gameState && initialSettingsLoaded && !backgroundLoader.thread.created() &&
+           !backgroundLoader.phase && avatar::localPlayer();
+  }, 1500));
+  EXPECT_TRUE(loading_seen);
+  EXPECT_GT(most, 0);
+  EXPECT_EQ(Utf8(netClient.character.name), "Cleo");
+  // The password only in the store: not in the server's log, the link's
+  // log or the settings file.
+  EXPECT_EQ(Utf8(stored), "Second123");
+  EXPECT_EQ(s.log().find("Second123"), std::string::npos);
+  for (const std::string& line : GameTest::LinkLog) EXPECT_EQ(line.find("Second123"), std::string::npos) << line;
+  std::ifstream file("save/configfile", std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  EXPECT_FALSE(bytes.empty());
+  EXPECT_EQ(bytes.find("Second123"), std::string::npos);
+}
+
+} // namespace
+} // namespace ZR
