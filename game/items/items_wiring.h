@@ -16,3 +16,12 @@
 
 void WireGameItems();
 void UnwireGameItems();  // every seam this fills back to null
+
+// The building items: the drag of a held item, the domes and the
+// blueprints (build_wiring.cpp); called by `WireGameItems` last.
+namespace ZR::Game {
+class World;
+}
+void WireBuildItems();
+void registerBuildClasses(ZR::Game::World& world);  // the dome and blueprint classes
+void clearBuildItems();                              // every dome and blueprint destroyed
