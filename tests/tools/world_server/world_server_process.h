@@ -46,6 +46,8 @@ struct ServerOptions {
   std::string seeds;          // seed accounts as a text tree; "" for none
   std::string content;        // a content folder of the test's own; "" for the generated one
   std::vector<std::string> items;  // placed at start
+  std::vector<std::string> domes;  // placed at start
+  Int blueprint_kinds = -1;        // --blueprints; negative: not given
   Flt hour_of_day = -1;            // given to every entering player; negative: the clock's
 
   ServerOptions& bots(Int n) { bot_count = n; return *this; }
@@ -56,6 +58,9 @@ struct ServerOptions {
   // An item placed at start: "kind,catalogue,x,y,z[,...]" (zr_world_server --item).
   ServerOptions& item(const std::string& fields) { items.push_back(fields); return *this; }
   ServerOptions& hour(Flt h) { hour_of_day = h; return *this; }
+  // A dome placed at start: "owner,x,y,z[,name]" (zr_world_server --dome).
+  ServerOptions& dome(const std::string& fields) { domes.push_back(fields); return *this; }
+  ServerOptions& blueprints(Int kinds) { blueprint_kinds = kinds; return *this; }
 };
 
 class WorldServerProcess {
@@ -74,6 +79,8 @@ class WorldServerProcess {
                                       "--outbox", (_folder / "outbox").string()};
     if (!options.content.empty()) args.insert(args.end(), {"--data", options.content});
     for (const std::string& item : options.items) args.insert(args.end(), {"--item", item});
+    for (const std::string& dome : options.domes) args.insert(args.end(), {"--dome", dome});
+    if (options.blueprint_kinds >= 0) args.insert(args.end(), {"--blueprints", std::to_string(options.blueprint_kinds)});
     if (options.bot_count) args.insert(args.end(), {"--bots", std::to_string(options.bot_count)});
     if (options.open_signup) args.push_back("--open-signup");
     if (options.hour_of_day >= 0) args.insert(args.end(), {"--hour", std::to_string(options.hour_of_day)});
