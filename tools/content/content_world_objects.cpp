@@ -333,7 +333,7 @@ Bool AddWorldObjectAssets(PakWriter& pak, StagedAssets& staged, Str8& error) {
          AddEntry(pak, IdPath(lamp::SwingAnimation), AnimFile(swing), error) &&
          AddEntry(pak, IdPath(npc::StandAnimation), AnimFile(swing), error) &&
          AddEntry(pak, IdPath(npc::WalkAnimation), AnimFile(swing), error) &&
-         AddEntry(pak, IdPath(animal::Animation), AnimFile(swing), error);
+         AddEntry(pak, IdPath(animal::Animation), AnimFile(swing), error) && AddBuildingAssets(pak, staged, error);
 }
 
 /******************************************************************************/
@@ -397,6 +397,7 @@ void PlaceWorldObjects(Int ax, Int az, Game::Area::Data& data) {
     std::snprintf(name, sizeof(name), "world/objects/record/%d", n);
     r.id = Id(name);
   }
+  PlaceBuildingObjects(ax, az, data);
 }
 
 } // namespace ZR::ContentTool

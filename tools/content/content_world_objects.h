@@ -24,4 +24,10 @@ Bool AddWorldObjectAssets(PakWriter& pak, StagedAssets& staged, Str8& error);
 // The records of the objects standing in area (ax, az), appended to objects.
 void PlaceWorldObjects(Int ax, Int az, Game::Area::Data& data);
 
+// The building items (content_building.cpp): the dome template and its
+// material, the blueprint template, the minimap's blueprint icons; and the
+// blueprints placed in area (ax, az). Both called by the two above.
+Bool AddBuildingAssets(PakWriter& pak, StagedAssets& staged, Str8& error);
+void PlaceBuildingObjects(Int ax, Int az, Game::Area::Data& data);
+
 } // namespace ZR::ContentTool
