@@ -397,7 +397,6 @@ void PlaceWorldObjects(Int ax, Int az, Game::Area::Data& data) {
     std::snprintf(name, sizeof(name), "world/objects/record/%d", n);
     r.id = Id(name);
   }
-  PlaceBuildingObjects(ax, az, data);
 }
 
 } // namespace ZR::ContentTool

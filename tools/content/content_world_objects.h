@@ -26,7 +26,8 @@ void PlaceWorldObjects(Int ax, Int az, Game::Area::Data& data);
 
 // The building items (content_building.cpp): the dome template and its
 // material, the blueprint template, the minimap's blueprint icons; and the
-// blueprints placed in area (ax, az). Both called by the two above.
+// blueprints placed in area (ax, az). The assets are added by
+// AddWorldObjectAssets; the placement is not called yet.
 Bool AddBuildingAssets(PakWriter& pak, StagedAssets& staged, Str8& error);
 void PlaceBuildingObjects(Int ax, Int az, Game::Area::Data& data);
 
