@@ -231,4 +231,17 @@ constexpr ZR::Int bunnySkins = 10, butterflySkins = 3;
 inline UID bunnySkin(ZR::Int skin) { return numbered("pet/bunny/skin", skin); }          // 0..9
 inline UID butterflySkin(ZR::Int skin) { return numbered("pet/butterfly/skin", skin); }  // 0..2
 
+// Building: the domes' object type, the dome shell's material (each dome tints its own copy) and
+// the minimap's blueprint icons by kind: sound, shape, material, filter.
+inline UID objDomeType() { return UID(0x8AE3550F, 0x48035298, 0xC9E8D0AA, 0xFEFF72AE); }
+inline UID domeMaterial() { return UID(0x7EE69736, 0x4B2E9AC6, 0x12D912AD, 0x8F37BA1F); }
+inline UID blueprintIcon(ZR::Int which) {  // 0 sound, 1 shape, 2 material, 3 filter
+  switch (which) {
+    case 0: return UID(0xF921FA1C, 0x40AC2AF9, 0x75B265B4, 0xA6708B1C);
+    case 1: return UID(0x12E84A5F, 0x41EB0E09, 0x21C274AE, 0xD75DAAEA);
+    case 2: return UID(0x83F4FAC6, 0x46F77479, 0xB6419DB1, 0xCA52A440);
+  }
+  return UID(0x584C8E5C, 0x4257EF39, 0x9B144889, 0x30588D2B);
+}
+
 } // namespace assetIds

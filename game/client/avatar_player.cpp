@@ -9,6 +9,7 @@
 #include "core/file.h"
 #include "core/global_kept.h"
 #include "core/global_order.h"
+#include "core/thread.h"
 #include "core/time.h"
 #include "game/client/asset_ids.h"
 #include "game/client/demo_walk.h"
@@ -20,6 +21,7 @@
 #include "game/items/world_surface.h"
 #include "renderer/draw_queue.h"
 #include "world/game/world.h"
+#include "world/physics/physics.h"
 #include "world/waypoint.h"
 
 using namespace ZR;
@@ -175,6 +177,7 @@ void player::startGrab(Int kind, Game::Obj& item, Actor& actor, const Vec& local
   ref->set(&item);
   grabKind = kind;
   grabHeight = item.pos().y;
+  WriteLockGuard guard(Physics.lock);  // the ball, its joint and the held actor change together
   grab.create(actor, local, power);
 }
 

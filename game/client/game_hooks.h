@@ -150,6 +150,7 @@ struct GameWindowsHook {
   void (*worldMapOpen)() = nullptr;
   void (*worldMapToggle)() = nullptr;
   void (*npcQuests)(ZR::Game::Obj& npc) = nullptr;  // its quest window, when it offers quests
+  void (*itemInfoShow)(ZR::Int item) = nullptr;  // the item info window shows a catalogue item
 };
 extern GameWindowsHook GameWindows;
 

@@ -8,6 +8,8 @@
 #include "game/client/underground.h"
 #include "game/client/zone_manager.h"
 #include "game/items/achievements.h"
+#include "game/items/blueprint_object.h"
+#include "game/items/dome_object.h"
 #include "game/items/dsp_world_object.h"
 #include "game/items/new_item_list.h"
 #include "game/items/npc_tables.h"
@@ -83,6 +85,7 @@ void FillWorldObjects() {
     if (!first) return;
     registerWorldClasses();
     registerSoundItemClasses(World);
+    registerBuildClasses(World);
   };
   GameItems.npcMessage = [](Int npc, File& m) { npcMessage(npc, m); };
   GameItems.npcAddQuest = [](UInt npc, UInt quest, const Str& name, Int state) { npcQuestAdd(Int(npc), quest, name, state); };
@@ -149,6 +152,8 @@ void RemoveItem(Int kind, const netID& id) {
     case netItem::Dsp: removeDspWorldObject(findDspWorldObject(id.gameID)); break;
     case netItem::SoundBall: removeSoundBall(findSoundBall(id.gameID)); break;
     case netItem::SoundBlock: removeSoundBlock(findSoundBlock(id.gameID)); break;
+    case netItem::Dome: removeDome(findDome(id.gameID)); break;
+    case netItem::Blueprint: removeBlueprint(findBlueprint(id.gameID)); break;
   }
 }
 
@@ -230,6 +235,7 @@ void WireGameItems() {
   FillCreation();
   FillSoundItems();
   WireItemEditorsIntoGame();
+  WireBuildItems();
 }
 
 void UnwireGameItems() {

@@ -9,10 +9,10 @@
 // what they read of the client (`worldContext`) and the statistics their
 // achievement table.
 //
-// The item editors and the gizmo are not built yet: their members
-// (`selectInEditor`, `deselectEditors`, `buildClick`, `dragGrab`,
-// `createGizmo`, `lateUpdate`) stay null. The program and the tests that
-// drive the real parts call this beside `WireGame` and `WireGameWindows`.
+// The item editors and the gizmo (`WireItemEditorsIntoGame`) and the
+// building items (`WireBuildItems`) fill their members last. The program
+// and the tests that drive the real parts call this beside `WireGame` and
+// `WireGameWindows`.
 
 void WireGameItems();
 void UnwireGameItems();  // every seam this fills back to null
@@ -21,3 +21,11 @@ void UnwireGameItems();  // every seam this fills back to null
 // the editors; called by the two above.
 void WireItemEditorsIntoGame();
 void UnwireItemEditorsFromGame();
+// The building items: the drag of a held item, the domes and the
+// blueprints (build_wiring.cpp); called by `WireGameItems` last.
+namespace ZR::Game {
+class World;
+}
+void WireBuildItems();
+void registerBuildClasses(ZR::Game::World& world);  // the dome and blueprint classes
+void clearBuildItems();                              // every dome and blueprint destroyed

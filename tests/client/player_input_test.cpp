@@ -435,6 +435,8 @@ TEST_F(PlayerInput, ADoubleClickCollectsABlueprintWithinReach) {
   } cases[] = {
       {PickBlueprint, 1.9f, "collect", true},
       {PickBlueprint, 2.5f, nullptr, false},  // out of reach: only the click is used up
+      {PickBlueprint, 1.99f, "collect", true},
+      {PickBlueprint, 2.0f, nullptr, false},  // the reach ends short of 2 units
       {PickNpc, 2.5f, "quests", true},
       {PickNpc, 4, nullptr, true},
       {PickNpc, 6, nullptr, false},

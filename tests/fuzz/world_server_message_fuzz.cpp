@@ -66,6 +66,11 @@ ZR_FUZZ_TARGET(data, size) {
   WorldServer::Options options;
   options.open_signup = true;
   options.outbox = "/dev/null";  // recovery codes go nowhere while fuzzing
+  // A dome of the other player, 0x2000, whose record can be asked for.
+  WorldServer::Dome dome;
+  dome.owner = u"Other";
+  dome.name = u"Home";
+  options.domes.push_back(dome);
   server.load(options);
   // Items of the world that edits can name: a ball 0x1000, a block
   // 0x1001, a DSP object 0x1002.
@@ -211,4 +216,16 @@ ZR_FUZZ_SEEDS(seeds) {
   add(u"groups of others", 5, {say_elsewhere, leave_elsewhere, bytes(f), answer});
   add(u"accounts", 2, {reg, change, request, reset});
   add(u"recovery", 2, {request, reset});
+
+  // Building: the client's own items in their three forms (a DSP object, a
+  // sound ball, a sound block) under its keys 0, 1, 2, and one of no
+  // catalogue item; dome records asked for, of the world's dome and of
+  // none; blueprint pick-ups of an item and of none.
+  auto u32 = [](UInt v) { return Bytes{Byte(v), Byte(v >> 8), Byte(v >> 16), Byte(v >> 24)}; };
+  add(u"own items", 5,
+      {cat(cat(cat(Bytes{18, 12}, net_id(0)), u32(654)), pos), cat(cat(cat(cat(Bytes{18, 12}, net_id(1)), u32(3)), pos), {128, 200}),
+       cat(cat(cat(cat(Bytes{18, 12}, net_id(2)), u32(205)), pos), {0, 64, 128}),
+       cat(cat(cat(Bytes{18, 12}, net_id(3)), u32(100000)), pos)});
+  add(u"dome records", 5, {cat(Bytes{17, 8}, net_id(0x2000)), cat(Bytes{17, 8}, net_id(0x2001))});
+  add(u"blueprints", 5, {cat(Bytes{18, 26}, u32(17)), cat(Bytes{18, 26}, u32(100000))});
 }

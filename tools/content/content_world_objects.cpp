@@ -333,7 +333,7 @@ Bool AddWorldObjectAssets(PakWriter& pak, StagedAssets& staged, Str8& error) {
          AddEntry(pak, IdPath(lamp::SwingAnimation), AnimFile(swing), error) &&
          AddEntry(pak, IdPath(npc::StandAnimation), AnimFile(swing), error) &&
          AddEntry(pak, IdPath(npc::WalkAnimation), AnimFile(swing), error) &&
-         AddEntry(pak, IdPath(animal::Animation), AnimFile(swing), error);
+         AddEntry(pak, IdPath(animal::Animation), AnimFile(swing), error) && AddBuildingAssets(pak, staged, error);
 }
 
 /******************************************************************************/

@@ -24,4 +24,11 @@ Bool AddWorldObjectAssets(PakWriter& pak, StagedAssets& staged, Str8& error);
 // The records of the objects standing in area (ax, az), appended to objects.
 void PlaceWorldObjects(Int ax, Int az, Game::Area::Data& data);
 
+// The building items (content_building.cpp): the dome template and its
+// material, the blueprint template, the minimap's blueprint icons; and the
+// blueprints placed in area (ax, az). The assets are added by
+// AddWorldObjectAssets; the placement is not called yet.
+Bool AddBuildingAssets(PakWriter& pak, StagedAssets& staged, Str8& error);
+void PlaceBuildingObjects(Int ax, Int az, Game::Area::Data& data);
+
 } // namespace ZR::ContentTool

@@ -22,6 +22,7 @@
 #include "core/memory.h"
 #include "core/pak.h"
 #include "core/time.h"
+#include "game/client/catalogue.h"
 #include "tools/world_server/scripted_player.h"
 #include "world/world_settings.h"
 
@@ -185,6 +186,7 @@ void WorldServer::load(const Options& options) {
   Bool found = settings.load(_world.path + u"Settings", _world.path());
   log(Str("net world ") + Quoted(_options.world) + ": area size " + _world.area_size + ", range " + _world.range +
       (found ? "" : " (no \"Settings\": the defaults)"));
+  for (const Dome& d : _options.domes) addDome(d);
 }
 
 // A listening TCP socket, or a UDP one, on one address.
@@ -484,6 +486,8 @@ void WorldServer::handle(Session& s, File& m) {
   if (id == msgQuest || id == msgDome || id == msgItem) {
     Byte sub = m.getByte();
     if (id == msgItem && sub == itemSub::blueprintCollect) return onBlueprintCollect(s, m);
+    if (id == msgItem && sub == itemSub::itemCreate) return onItemCreate(s, m);
+    if (id == msgDome && sub == domeSub::domeRecord) return onDomeRecordRequest(s, m);
     if (id == msgItem) switch (sub) {
         case itemSub::dspParams:
         case itemSub::itemMove:
@@ -695,6 +699,7 @@ void WorldServer::enterWorld(Session& s) {
   s.presence.setWorld(&_world, _options.spawn);  // meets the neighbours
   sendItems(s);
   sendGroupsOf(s);
+  sendBuilding(s);
   for (const Notification& n : _options.notifications) {
     File note;
     PutNotification(note, n.title, n.text, n.icon, n.kind, n.value, n.dome, n.grid_x, n.grid_y);
@@ -1288,6 +1293,123 @@ void WorldServer::toGroup(Session& s, ChatLine& line) {
   for (const Account* a : g->members)
     if (a != s.account)
       if (Session* to = inWorldByAccount(a)) send(*to, relay);
+}
+
+/******************************************************************************/
+// Building: the client's own items, domes, blueprints.
+//
+//   17/10  netID, Fixed24 x, y, z                                  dome spawn
+//   17/8   netID, Str name, Str creator, u32 owner, Fixed24 x, y, z,
+//          u8 zone, u16 health, u16 likes total, u16 likes this month  record
+//   18/22  u32 key, netID                                          item server id
+//   44     4 x u8                                                  blueprint kinds
+
+namespace {
+
+void PutNetID(File& f, UInt game_id) {
+  f.put(game_id);
+  f.put(Short(0));
+  f.put(Short(0));
+}
+
+constexpr UShort DomeHealth = 672;  // a finished dome's
+
+} // namespace
+
+UInt WorldServer::addDome(const Dome& dome) {
+  Dome& d = _domes.emplace_back(dome);
+  d.gameID = _next_dome++;
+  log(Str("dome ") + d.gameID + " (" + Quoted(d.name) + " of " + Quoted(d.owner) + ") placed");
+  return d.gameID;
+}
+
+void WorldServer::sendBuilding(Session& s) {
+  if (_options.blueprint_kinds >= 0) {
+    File kinds;
+    kinds.writeMem();
+    kinds.putByte(msgBlueprintVisibility);
+    for (Int k = 0; k < 4; k++) kinds.putByte((_options.blueprint_kinds >> k) & 1);
+    send(s, kinds);
+  }
+  for (const Dome& d : _domes) {
+    File m;
+    m.writeMem();
+    m.putByte(msgDome);
+    m.putByte(domeSub::domeSpawn);
+    PutNetID(m, d.gameID);
+    m.putFixed24(d.pos.x).putFixed24(d.pos.y).putFixed24(d.pos.z);
+    send(s, m);
+  }
+}
+
+void WorldServer::onDomeRecordRequest(Session& s, File& m) {
+  UInt game_id;
+  m.get(game_id);
+  const Dome* d = nullptr;
+  for (const Dome& i : _domes)
+    if (i.gameID == game_id) d = &i;
+  if (!d) return log(s, Str("msgDome/8 dropped: no dome ") + game_id);
+  const Account* owner = _accounts.find(d->owner);
+  File r;
+  r.writeMem();
+  r.putByte(msgDome);
+  r.putByte(domeSub::domeRecord);
+  PutNetID(r, d->gameID);
+  r.putStr(d->name);
+  r.putStr(owner && owner->has_avatar ? owner->avatar.name : d->owner);
+  r.put(UInt(owner && owner->has_avatar ? owner->avatar.player_id : 0));
+  r.putFixed24(d->pos.x).putFixed24(d->pos.y).putFixed24(d->pos.z);
+  r.putByte(d->zone);
+  r.put(DomeHealth);
+  r.put(UShort(0));
+  r.put(UShort(0));
+  send(s, r);
+}
+
+// The layout is checked before: netID (the client's key in its game id),
+// u32 catalogue id, the position, then 2 bytes for a sound ball (pitch,
+// volume), 3 for a sound block (its angles; its paint is the default) and
+// nothing for a DSP object.
+void WorldServer::onItemCreate(Session& s, File& m) {
+  UInt key;
+  m.get(key);
+  m.pos(m.pos() + 4);  // the grid cell
+  Item it;
+  UInt catalogue;
+  m.get(catalogue);
+  if (catalogue >= UInt(catalogue::Items)) return log(s, Str("msgItem/12 dropped: no catalogue item ") + catalogue);
+  it.catalogue = Int(catalogue);
+  it.pos.x = m.getFixed24();
+  it.pos.y = m.getFixed24();
+  it.pos.z = m.getFixed24();
+  switch (m.left()) {
+    case 2:
+      it.kind = 8;
+      it.pitch = m.getSat8();
+      it.volume = m.getSat8();
+      break;
+    case 3:
+      it.kind = 9;
+      it.angles.x = m.getAngle8();
+      it.angles.y = m.getAngle8();
+      it.angles.z = m.getAngle8();
+      break;
+    default: it.kind = 7; break;
+  }
+  Item& kept = _items.emplace_back(it);
+  kept.gameID = _next_item++;
+  File answer;
+  answer.writeMem();
+  answer.putByte(msgItem);
+  answer.putByte(itemSub::itemServerID);
+  answer.put(key);
+  PutNetID(answer, kept.gameID);
+  send(s, answer);
+  File created;
+  PutItemCreate(created, kept);
+  for (auto& p : _sessions)
+    if (p.get() != &s && !p->closed && p->stage == Stage::World) send(*p, created);
+  log(s, Str("item ") + kept.gameID + " (catalogue item " + kept.catalogue + ") made under key " + key);
 }
 
 } // namespace ZR

@@ -67,6 +67,15 @@ class WorldServer {
     Int grid_x = 0, grid_y = 0;
   };
 
+  // A dome of the world (see `addDome`).
+  struct Dome {
+    UInt gameID = 0;  // given by addDome
+    Str name;
+    Str owner;        // the owning account's name
+    Vec pos{0, 0, 0};
+    Byte zone = 0;
+  };
+
   struct Options {
     Int port = DefaultPort;  // TCP; 0 takes a free port
     Int udp_port = 0;        // 0 takes a free port
@@ -81,6 +90,11 @@ class WorldServer {
     Flt hour = -1;  // the hour every entering player is given, 0..24; negative: the clock's (UTC)
     std::vector<Notification> notifications;  // sent to every player entering the world, in order
     Byte level_up = 0;  // entry raises a lower progress level to this one (0: never), one notification a level
+    std::vector<Dome> domes;  // placed at start
+    // The blueprint kinds shown, told to every client on entry (44): bits
+    // 1 sound, 2 shape, 4 material, 8 filter; negative: not told (a client
+    // then shows none).
+    Int blueprint_kinds = -1;
   };
 
   // Receives every log line (without its line feed).
@@ -176,6 +190,20 @@ class WorldServer {
   const std::vector<Group>& groups() const { return _groups; }
   static Bool GroupNameAllowed(const Str& name);
 
+  // Domes: every client that enters the world is told of each (17/10, its
+  // netID and position) and is sent a dome's record when it asks for it
+  // (17/8): name, creator and owner (the owning account's avatar; player id
+  // 0 while it has none), position, zone, full health, no likes. A request
+  // for a dome the world does not hold is logged and dropped. Dome
+  // creation, likes and removal are not served.
+  UInt addDome(const Dome& dome);  // the dome's game id
+  const std::vector<Dome>& domes() const { return _domes; }
+  // A client's own item (18/12 from it, its game id the client's local
+  // key): kept as the server's items are, given the next game id, which
+  // goes back to it (18/22 {u32 key, netID}), and sent to the others in
+  // the world as the server's own (18/12).
+
+
   // Seams for tests and fuzz targets: a session without a socket, past its
   // greeting (what is sent to it goes nowhere), fed messages and datagrams
   // directly. load gives the options without listening.
@@ -265,6 +293,13 @@ class WorldServer {
   Group* groupById(UInt id);
   Session* inWorldByAccount(const Account* a) const;
   void sendGroupsOf(Session& s);  // on entry: 37 for each group it belongs to
+
+  // Building: the client's own items, domes, blueprints.
+  std::vector<Dome> _domes;
+  UInt _next_dome = 0x2000;
+  void onItemCreate(Session& s, File& m);  // m after the sub-id
+  void onDomeRecordRequest(Session& s, File& m);
+  void sendBuilding(Session& s);  // on entry: the blueprint kinds, the domes
 };
 
 } // namespace ZR

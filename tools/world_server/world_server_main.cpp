@@ -29,6 +29,7 @@ static const char Usage[] =
     "                       [--item kind,catalogue,x,y,z[,...]]... [--outbox F] [--hour H]\n"
     "                       [--with-parent]\n"
     "                       [--notify kind|icon|title|text[|value]]... [--level-up N]\n"
+    "                       [--dome owner,x,y,z[,name]]... [--blueprints N]\n"
     "\n"
     "A local stand-in for the world server, for tests and for running the client on\n"
     "this machine. It listens on 127.0.0.1 and ::1 only, keeps accounts in memory\n"
@@ -57,7 +58,11 @@ static const char Usage[] =
     "  --with-parent   it ends, as on SIGTERM, once the process that started it is gone\n"
     "  --notify ...    a notification every entering player gets (repeatable): kind 0..15,\n"
     "                  icon, title, text; kind 13 adds the group id, kind 14 the dome \"id,x,y\"\n"
-    "  --level-up N    entry raises a lower progress level to N, with a notification a level\n";
+    "  --level-up N    entry raises a lower progress level to N, with a notification a level\n"
+    "  --dome ...      a dome of the world, placed at start (repeatable): the owning account's\n"
+    "                  name, the position and, optionally, the dome's name (default \"Dome\")\n"
+    "  --blueprints N  the blueprint kinds every entering player is shown, bits 1 sound, 2 shape,\n"
+    "                  4 material, 8 filter (default: none told, none shown)\n";
 
 static volatile std::sig_atomic_t Stop = 0;
 static void OnSignal(int) { Stop = 1; }
@@ -144,6 +149,25 @@ Bool ParseItem(const char* text, WorldServer::Item& item) {
   }
 }
 
+// "owner,x,y,z[,name]": the owner and the name are texts, the rest numbers.
+Bool ParseDome(const char* text, WorldServer::Dome& dome) {
+  const char* comma = std::strchr(text, ',');
+  if (!comma || comma == text) return false;
+  dome.owner = FromUtf8(std::string(text, comma).c_str());
+  const char* at = comma + 1;
+  Flt v[3];
+  for (Flt& f : v) {
+    char* end;
+    double d = std::strtod(at, &end);
+    if (end == at || !std::isfinite(d) || (*end && *end != ',')) return false;
+    f = Flt(d);
+    at = *end ? end + 1 : end;
+  }
+  dome.pos = Vec(v[0], v[1], v[2]);
+  dome.name = *at ? FromUtf8(at) : Str("Dome");
+  return true;
+}
+
 int main(int argc, char** argv) {
   WorldServer::Options options;
   std::string port_file, accounts, log_file;
@@ -174,6 +198,8 @@ int main(int argc, char** argv) {
     else if (a == "--accounts") accounts = value;
     else if (a == "--log") log_file = value;
     else if (a == "--item") ok = ParseItem(value, items.emplace_back());
+    else if (a == "--dome") ok = ParseDome(value, options.domes.emplace_back());
+    else if (a == "--blueprints") ok = Number(value, 0, 15, options.blueprint_kinds);
     else if (a == "--outbox") options.outbox = value;
     else if (a == "--hour") ok = Hour(value, options.hour);
     else if (a == "--notify") ok = WorldServer::ParseNotification(Str8(value), options.notifications.emplace_back());

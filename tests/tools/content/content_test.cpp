@@ -158,6 +158,20 @@ TEST_F(ContentPaks, PetAssetsLoadAsThePetsNameThem) {
     EXPECT_TRUE(FileExists(assetIds::butterflySkin(i).asFileName())) << i;
 }
 
+// The building items: the dome template every spawned dome is made from,
+// its material and the minimap's four blueprint icons.
+TEST_F(ContentPaks, BuildingAssetsLoadAsTheItemsNameThem) {
+  Object dome;
+  ASSERT_TRUE(dome.load(assetIds::domeTemplate().asFileName()));
+  EXPECT_EQ(dome.type, assetIds::objDomeType());
+  EXPECT_TRUE(dome.mesh);
+  EXPECT_TRUE(FileExists(assetIds::domeMaterial().asFileName()));
+  for (Int i = 0; i < 4; i++) EXPECT_TRUE(FileExists(assetIds::blueprintIcon(i).asFileName())) << i;
+
+  Objects.del();
+  Meshes.del();
+}
+
 TEST_F(ContentPaks, SkinIsUnderTheStartUpIdAndTheEngineDefault) {
   for (const UID* id : {&assetIds::guiSkin, &GuiSkinDefaultId()}) EXPECT_TRUE(FileExists(id->asFileName()));
 }

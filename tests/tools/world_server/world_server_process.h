@@ -46,6 +46,8 @@ struct ServerOptions {
   std::string seeds;          // seed accounts as a text tree; "" for none
   std::string content;        // a content folder of the test's own; "" for the generated one
   std::vector<std::string> items;  // placed at start
+  std::vector<std::string> domes;  // placed at start
+  Int blueprint_kinds = -1;        // --blueprints; negative: not given
   Flt hour_of_day = -1;            // given to every entering player; negative: the clock's
   std::vector<std::string> notifications;  // each entering player gets them (zr_world_server --notify)
   Int level_up_to = 0;                     // entry raises a lower level to it; 0: never
@@ -61,6 +63,9 @@ struct ServerOptions {
   // "kind|icon|title|text[|value]" (zr_world_server --notify).
   ServerOptions& notify(const std::string& fields) { notifications.push_back(fields); return *this; }
   ServerOptions& levelUp(Int level) { level_up_to = level; return *this; }
+  // A dome placed at start: "owner,x,y,z[,name]" (zr_world_server --dome).
+  ServerOptions& dome(const std::string& fields) { domes.push_back(fields); return *this; }
+  ServerOptions& blueprints(Int kinds) { blueprint_kinds = kinds; return *this; }
 };
 
 class WorldServerProcess {
@@ -81,6 +86,8 @@ class WorldServerProcess {
     for (const std::string& item : options.items) args.insert(args.end(), {"--item", item});
     for (const std::string& n : options.notifications) args.insert(args.end(), {"--notify", n});
     if (options.level_up_to) args.insert(args.end(), {"--level-up", std::to_string(options.level_up_to)});
+    for (const std::string& dome : options.domes) args.insert(args.end(), {"--dome", dome});
+    if (options.blueprint_kinds >= 0) args.insert(args.end(), {"--blueprints", std::to_string(options.blueprint_kinds)});
     if (options.bot_count) args.insert(args.end(), {"--bots", std::to_string(options.bot_count)});
     if (options.open_signup) args.push_back("--open-signup");
     if (options.hour_of_day >= 0) args.insert(args.end(), {"--hour", std::to_string(options.hour_of_day)});

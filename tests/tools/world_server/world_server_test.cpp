@@ -5,6 +5,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -657,4 +658,62 @@ TEST(WorldServer, AMalformedNotificationIsRefused) {
     ASSERT_TRUE(WIFEXITED(status)) << n;
     EXPECT_EQ(WEXITSTATUS(status), 2) << n;
   }
+}
+
+// Building: the blueprint kinds and the domes come with the entry; a dome's
+// record names its owner's avatar and player id; a client's own item is
+// kept under the next game id, which goes back to it with its key, and
+// reaches the others as the server's own.
+TEST(WorldServer, DomesBlueprintKindsAndAClientsOwnItems) {
+  WorldServerProcess server(ServerOptions()
+                                .accounts("account={name=Ann password=pw avatar=Ann}\n"
+                                          "account={name=Bo password=pw avatar=Bo}\n")
+                                .dome("Ann,10.5,3,12,Ann's home")
+                                .blueprints(5));
+  auto enter = [&](RawClient& c, const char16_t* name) {
+    Keyed(c, server);
+    EXPECT_EQ(c.login(name, u"pw"), (Bytes{3, 2}));
+    c.next();  // statistics
+    EXPECT_EQ(c.ask({6, 1, 127, 0, 0, 1, 0x34, 0x12})[0], 6);
+    EXPECT_EQ(c.next()[0], 21);  // the collection
+  };
+  // The next message that starts with head (the players' comings and goings pass by).
+  auto next = [](RawClient& c, const Bytes& head) {
+    for (Int i = 0; i < 20; i++) {
+      Bytes m = c.next();
+      if (m.size() >= head.size() && std::equal(head.begin(), head.end(), m.begin())) return m;
+    }
+    return Bytes();
+  };
+  const Bytes dome_id = {0x00, 0x20, 0, 0, 0, 0, 0, 0};
+  RawClient ann;
+  enter(ann, u"Ann");
+  EXPECT_EQ(next(ann, {44}), (Bytes{44, 1, 0, 1, 0}));
+  Bytes spawn = next(ann, {17, 10});
+  ASSERT_EQ(spawn.size(), 2u + 8 + 9);
+  EXPECT_EQ(Bytes(spawn.begin(), spawn.begin() + 10), Cat(Bytes{17, 10}, dome_id));
+
+  ann.sendMessage(Cat(Bytes{17, 8}, dome_id));
+  Bytes record = next(ann, {17, 8});
+  Bytes expected = Cat(Cat(Cat(Bytes{17, 8}, dome_id), StrField(u"Ann's home")), StrField(u"Ann"));
+  ASSERT_EQ(record.size(), expected.size() + 4 + 9 + 1 + 6);
+  EXPECT_EQ(Bytes(record.begin(), record.begin() + Long(expected.size())), expected);
+  EXPECT_NE(Bytes(record.begin() + Long(expected.size()), record.begin() + Long(expected.size()) + 4), U32(0))
+      << "the owner's player id";
+  EXPECT_EQ(Bytes(record.end() - 16, record.end() - 7), Bytes(spawn.end() - 9, spawn.end())) << "the position";
+  EXPECT_EQ(Bytes(record.end() - 6, record.end()), (Bytes{0xA0, 0x02, 0, 0, 0, 0})) << "health 672, no likes";
+  ann.sendMessage(Cat(Bytes{17, 8}, Bytes{9, 9, 0, 0, 0, 0, 0, 0}));
+  EXPECT_TRUE(server.waitLog("msgDome/8 dropped: no dome 2313"));
+
+  RawClient bo;
+  enter(bo, u"Bo");
+  EXPECT_FALSE(next(bo, {17, 10}).empty());
+  // Ann makes a sound ball under her key 4.
+  Bytes made = Cat(Cat(Cat(Bytes{18, 12}, Bytes{4, 0, 0, 0, 0, 0, 0, 0}), U32(3)), Bytes(spawn.end() - 9, spawn.end()));
+  ann.sendMessage(Cat(made, Bytes{128, 255}));
+  EXPECT_EQ(next(ann, {18, 22}), Cat(Cat(Bytes{18, 22}, U32(4)), Bytes{0x00, 0x10, 0, 0, 0, 0, 0, 0}));
+  Bytes created = next(bo, {18, 12});
+  ASSERT_EQ(created.size(), 2u + 4 + 8 + 9 + 2);
+  EXPECT_EQ(Bytes(created.begin(), created.begin() + 14), Cat(Cat(Bytes{18, 12}, U32(3)), Bytes{0x00, 0x10, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(Bytes(created.end() - 2, created.end()), (Bytes{128, 255}));
 }
