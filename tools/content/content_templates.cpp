@@ -31,7 +31,7 @@ Bool CapsuleMesh(Flt r, Flt h, Memc<Byte>& out) {
   mesh.setBox();
   File f;
   f.writeMem();
-  if (!mesh.save(f, nullptr)) return false;
+  if (!MeshBuffers(mesh) || !mesh.save(f, nullptr)) return false;
   out = FileBytes(f);
   return true;
 }
