@@ -344,10 +344,10 @@ TEST_F(WorldDrawn, TheGroundAndTheObjectsShowWhereTheyStand) {
   }
   const Vec spawn = ContentTool::WorldSpawn;
 
-  // The ground a few steps ahead of the spawn, with and without the area's
-  // meshes.
-  look(spawn + Vec(0, 3, -2), spawn + Vec(0, 0, 3));
-  Vec ground = spawn + Vec(0, 0, 3);
+  // The fast ground's square east of the spawn (coloured quads over the
+  // drawn ground, in the same mesh), with and without the area's ground.
+  Vec ground(136, spawn.y, 134);
+  look(ground + Vec(0, 3, -5), ground);
   Game::Area* area = World.areaLoaded(Vec2(ground.x, ground.z));
   ASSERT_TRUE(area && area->data && area->data->meshes.meshes.elms() == 1);
   IntVec2 p = PixelOf(ground);
