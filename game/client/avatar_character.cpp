@@ -150,12 +150,6 @@ void character::ParticlesFrom(const UID& templ, Particles& out) {
   }
 }
 
-void meshBuffers(Mesh& mesh) {
-  for (Int l = 0; l < mesh.levels(); l++)
-    for (MeshPart& part : mesh.level(l).parts)
-      if (!part.render.vtxs() && part.base.vtx.elms()) part.setRender();
-}
-
 void character::build() {
   ParticlesFrom(assetIds::avatarBubbles, bubbles);
   bubbles.source(pose.findPoint("head"));
@@ -372,7 +366,6 @@ Int character::playGroup(Int group, const Vec& at) {
 
 void character::drawBody() {
   if (!mesh) return;
-  meshBuffers(*mesh);
   material.color = colour;
   material.validate();
   MaterialOverride = &material;

@@ -126,13 +126,6 @@ struct avatarPetsHook {
 };
 extern avatarPetsHook avatarPets;
 
-// Our content writes meshes as geometry alone (its writers run without a
-// display, and a mesh without buffers draws nothing): the shared mesh of
-// an avatar or a pet gets its buffers and techniques from its geometry at
-// its first draw, on the drawing thread. Parts that have buffers are left
-// as they are.
-void meshBuffers(ZR::Mesh& mesh);
-
 /******************************************************************************/
 class character : public ZR::Game::Chr {
  public:

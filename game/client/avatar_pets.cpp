@@ -44,7 +44,6 @@ Material* Skin(const UID& id) { return Materials.get(id, nullptr, false); }
 
 // The skin as the material of every part for the character's own draw.
 void DrawSkinned(Game::Chr& c, const MaterialPtr& skin) {
-  if (c.mesh) meshBuffers(*c.mesh);
   MaterialOverride = skin();
   c.Chr::drawPrepare();
   MaterialOverride = nullptr;

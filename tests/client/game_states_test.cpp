@@ -258,7 +258,11 @@ struct InWorld : States {
     GameCamera.start = [] { Step("camera"); };
   }
   void TearDown() override {
+    // A loader still running may wait for the display lock the fixture
+    // holds: given up while the shut ends it.
+    DisplayLock.unlock();
     GameShut();
+    DisplayLock.lock();
     TestPlayers.clear();
     Objects.del();  // the templates hold meshes, which go with the display
     GameAvatars = GameAvatarsHook();
@@ -272,13 +276,18 @@ struct InWorld : States {
   }
 
   // Frames of the in-world update until the player stands in the world.
+  // The loader thread makes the areas' mesh buffers under the display lock,
+  // which the fixture holds between frames as the game's main thread does
+  // not: given up while loading.
   Int enter() {
     Int frames = 0;
+    DisplayLock.unlock();
     while (frames < 400 && (backgroundLoader.thread.created() || backgroundLoader.phase)) {
       NextFrame();
       EXPECT_TRUE(GameUpdate());
       frames++;
     }
+    DisplayLock.lock();
     return frames;
   }
 };
@@ -384,7 +393,11 @@ struct OnTheServer : States {
     config.customServer = Str("127.0.0.1:") + server->port();
   }
   void TearDown() override {
+    // The world's loader may still wait for the display lock the fixture
+    // holds: given up while the shut ends it.
+    DisplayLock.unlock();
     if (CurrentState == &gameState) GameShut();
+    DisplayLock.lock();
     netClient.connection.disconnect();
     netClient.character.setWorld(nullptr, Vec(0, 0, 0));
     netClient.character.reset();
@@ -405,14 +418,19 @@ struct OnTheServer : States {
   }
 
   // Frames of the state step, the network given a moment each, until done
-  // holds; false after 2,000 frames.
+  // holds; false after 2,000 frames. The world's loader thread makes the
+  // areas' mesh buffers under the display lock, which the fixture holds
+  // between frames as the game's main thread does not: given up meanwhile.
   Bool until(const std::function<Bool()>& done) {
-    for (Int f = 0; f < 2000; f++) {
-      if (!frame()) return false;
-      if (done()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    DisplayLock.unlock();
+    Bool reached = false;
+    for (Int f = 0; f < 2000 && !reached; f++) {
+      if (!frame()) break;
+      reached = done();
+      if (!reached) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    return false;
+    DisplayLock.lock();
+    return reached;
   }
 };
 

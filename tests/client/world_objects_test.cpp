@@ -286,3 +286,123 @@ TEST(QuestConversation, TheRuntimesAnswerReachesTheCameraAndTheObjects) {
 
 } // namespace
 } // namespace ZR
+
+namespace ZR {
+namespace {
+
+// The world as drawn: the ground and each object show where they stand.
+// A point is proven drawn against the same view without it: the object
+// hidden by its own rule (the portal below progress level 5), or its mesh
+// or the area's ground taken away.
+Int Level = 0;
+
+struct WorldDrawn : WorldObjects {
+  void SetUp() override {
+    WorldObjects::SetUp();
+    Level = 0;
+    worldContext.progressLevel = [] { return Level; };
+  }
+
+  // The frame's pixel under a world point (the point before the camera).
+  static IntVec2 PixelOf(const Vec& at) {
+    Vec2 screen;
+    EXPECT_TRUE(PosToScreen(at, screen));
+    return Display.screenToPixelI(screen);
+  }
+  Color drawnAt(const IntVec2& p) {
+    Renderer.render(GameRender);
+    return pixel(p.x, p.y);
+  }
+  static Int Difference(const Color& a, const Color& b) {
+    return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
+  }
+  // An object's own mesh drawn at a point of it: the pixel there with and
+  // without the mesh.
+  Int meshShows(MeshPtr& mesh, const Vec& at) {
+    IntVec2 p = PixelOf(at);
+    Color with = drawnAt(p);
+    MeshPtr held = mesh;
+    mesh.clear();
+    Color without = drawnAt(p);
+    mesh = held;
+    return Difference(with, without);
+  }
+  void look(const Vec& from, const Vec& at) {
+    ActiveCamera.setFromAt(from, at, 0).set();
+    NextFrame();
+    EXPECT_TRUE(GameUpdate());
+  }
+};
+
+TEST_F(WorldDrawn, TheGroundAndTheObjectsShowWhereTheyStand) {
+  ASSERT_TRUE(GameInit());
+  enter();
+  zoneManager.clock = 12;
+  for (Int i = 0; i < 40; i++) {
+    NextFrame();
+    EXPECT_TRUE(GameUpdate());
+  }
+  const Vec spawn = ContentTool::WorldSpawn;
+
+  // The fast ground's square east of the spawn (coloured quads over the
+  // drawn ground, in the same mesh), with and without the area's ground.
+  Vec ground(136, spawn.y, 134);
+  look(ground + Vec(0, 3, -5), ground);
+  Game::Area* area = World.areaLoaded(Vec2(ground.x, ground.z));
+  ASSERT_TRUE(area && area->data && area->data->meshes.meshes.elms() == 1);
+  IntVec2 p = PixelOf(ground);
+  Color with = drawnAt(p);
+  Mesh taken;
+  Swap(taken, area->data->meshes.meshes[0]);
+  Color without = drawnAt(p);
+  Swap(taken, area->data->meshes.meshes[0]);
+  EXPECT_GT(Difference(with, without), 30) << "the ground";
+
+  // Objects of the content north of the spawn, each at half its height.
+  look(spawn + Vec(4, 3, 2), spawn + Vec(4, 1.5f, 12));
+  struct Row {
+    CChar8* what;
+    Game::Static& object;
+    Flt half;
+  } rows[] = {{"the board", boards.map[0], 1.8f}, {"a spiral form", spiralForms.map[0], 1.5f}};
+  for (const Row& r : rows) {
+    ASSERT_TRUE(r.object.mesh) << r.what;
+    EXPECT_GT(meshShows(r.object.mesh, r.object.matrix().pos + Vec(0, r.half, 0)), 30) << r.what;
+  }
+}
+
+TEST_F(WorldDrawn, ThePortalShowsFromLevelFive) {
+  ASSERT_TRUE(GameInit());
+  enter();
+  zoneManager.clock = 12;
+  ASSERT_EQ(portals.elms(), 1);
+  Vec at = portals.map[0].matrix().pos;
+  look(at + Vec(-1, 0.5f, -6), at);
+  IntVec2 p = PixelOf(at + Vec(0, 0.6f, 0));
+  Level = 4;
+  Color hidden = drawnAt(p);
+  Level = 5;
+  Color shown = drawnAt(p);
+  EXPECT_GT(Difference(hidden, shown), 30);
+}
+
+// A music player by night, seen from in front and a little above: its body
+// shows where it stands.
+TEST_F(WorldDrawn, MusicPlayerByNight) {
+  ASSERT_TRUE(GameInit());
+  enter();
+  for (Int i = 0; i < 40; i++) {
+    NextFrame();
+    EXPECT_TRUE(GameUpdate());
+  }
+  ASSERT_GE(musicPlayers.elms(), 1);
+  object::world::musicPlayer& m = musicPlayers.map[0];
+  Vec at = m.matrix().pos;
+  look(at + Vec(0.5f, 1.6f, -2.5f), at + Vec(0, 0.9f, 0));
+  EXPECT_GT(meshShows(m.mesh, at + Vec(0, 0.5f, 0)), 30);
+  Renderer.render(GameRender);
+  EXPECT_TRUE(SaveOpaqueScreenshot(Renderer.mainColorImage, "items", "MusicPlayer"));
+}
+
+} // namespace
+} // namespace ZR

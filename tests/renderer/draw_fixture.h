@@ -35,6 +35,9 @@ class Fixture : public ShaderTest::Fixture {
     ShaderTest::Fixture::TearDown();
   }
 
+  // True while the fixture holds the display lock (from a good start).
+  Bool displayLocked() const { return locked_; }
+
   // A display of w x h pixels with "Main" and a target of that size, cleared
   // to clear and bound; blending ordinary alpha.
   Bool start(Int w, Int h, const Color& clear = Black) {

@@ -105,7 +105,9 @@ class InWorld : public Harness {
   }
 
   void release() override {
+    if (displayLocked()) DisplayLock.unlock();  // a loader still running may wait for it
     if (CurrentState == &gameState) GameShut();
+    if (displayLocked()) DisplayLock.lock();
     CurrentState = current_;
     RequestedState = requested_;
     netClient.connection.disconnect();
@@ -158,13 +160,19 @@ class InWorld : public Harness {
   }
   // Frames until done holds, the scripted players driven between them;
   // false after the given number of frames.
+  // The world's loader thread makes the areas' mesh buffers under the
+  // display lock, which the fixture holds between frames as the game's main
+  // thread does not: given up meanwhile.
   Bool until(const std::function<Bool()>& done, Int frames = 1500) {
-    for (Int f = 0; f < frames; f++) {
-      if (!step()) return false;
+    if (displayLocked()) DisplayLock.unlock();
+    Bool reached = false;
+    for (Int f = 0; f < frames && !reached; f++) {
+      if (!step()) break;
       for (ScriptedPlayer* p : players_) p->update();
-      if (done()) return true;
+      reached = done();
     }
-    return false;
+    if (displayLocked()) DisplayLock.lock();
+    return reached;
   }
   void drive(ScriptedPlayer& p) { players_.push_back(&p); }
   void forget(ScriptedPlayer& p) { std::erase(players_, &p); }

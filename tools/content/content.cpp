@@ -121,6 +121,7 @@ Bool AddProjectContent(PakWriter& pak, Str8& error) {
 }
 
 Bool WriteContent(const Str& folder, Str8& error) {
+  DrawlessMeshes drawless;
   PakWriter engine, project;
   return AddEngineContent(engine, error) && AddProjectContent(project, error) &&
          SavePak(engine, folder, EnginePakName, error) && SavePak(project, folder, ProjectPakName, error);

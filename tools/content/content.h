@@ -19,6 +19,8 @@
 namespace ZR {
 class PakWriter;
 struct UID;
+class Mesh;
+struct MeshGroup;
 namespace GuiTool {
 struct Picture;
 }
@@ -105,5 +107,28 @@ Memc<Byte> TemplateFile(const UID& mesh, const UID& phys = UID(), const UID& typ
 // name order: the disk lists a folder in an order of its own, and the
 // archive's bytes must not depend on it.
 Bool AddFolder(PakWriter& pak, const std::string& root, Str8& error);
+
+// Every part of a mesh (of each mesh of a group) that has geometry gets its
+// vertex and index buffers packed from it, so that the file holds them as
+// the game loads them (tools/content/content_meshes.cpp): call it after the
+// last change to the geometry and before saving. False when no GPU device
+// could be made.
+Bool MeshBuffers(Mesh& mesh);
+Bool MeshBuffers(MeshGroup& group);
+
+// While the content is written, meshes that the writers load (an object
+// template placed in an area loads its mesh) choose no techniques: the
+// tool draws nothing and has no pass files. The display's selection hooks
+// as they were come back at the end of the scope.
+class DrawlessMeshes {
+ public:
+  DrawlessMeshes();
+  ~DrawlessMeshes();
+  DrawlessMeshes(const DrawlessMeshes&) = delete;
+  DrawlessMeshes& operator=(const DrawlessMeshes&) = delete;
+
+ private:
+  void (*previous_[3])();  // the three selection hooks, as plain function pointers
+};
 
 } // namespace ZR::ContentTool

@@ -96,7 +96,7 @@ Bool BodyMesh(Skeleton& skel, Memc<Byte>& out) {
   mesh.setBox();
   File f;
   f.writeMem();
-  if (!mesh.save(f, nullptr)) return false;
+  if (!MeshBuffers(mesh) || !mesh.save(f, nullptr)) return false;
   out = FileBytes(f);
   return true;
 }

@@ -147,7 +147,7 @@ Bool AddLook(PakWriter& pak, StagedAssets& staged, const Look& look, Str8& error
   body.setBox();
   File body_file;
   body_file.writeMem();
-  if (!mesh.save(mesh_file, nullptr) || !body.save(body_file, nullptr)) {
+  if (!MeshBuffers(mesh) || !mesh.save(mesh_file, nullptr) || !body.save(body_file, nullptr)) {
     error = Str8("Can't write the look \"") + look.name + "\"";
     return false;
   }

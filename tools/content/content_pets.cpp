@@ -47,7 +47,7 @@ Bool MeshFile(Skeleton& skel, MeshBase* parts, Int count, CChar8* name, Memc<Byt
   mesh.setBox();
   File f;
   f.writeMem();
-  if (!mesh.save(f, nullptr)) return false;
+  if (!MeshBuffers(mesh) || !mesh.save(f, nullptr)) return false;
   out = FileBytes(f);
   return true;
 }

@@ -38,7 +38,7 @@ Bool FrameMesh(Flt h, Flt t, Memc<Byte>& out) {
   mesh.setBox();
   File f;
   f.writeMem();
-  if (!mesh.save(f, nullptr)) return false;
+  if (!MeshBuffers(mesh) || !mesh.save(f, nullptr)) return false;
   out = FileBytes(f);
   return true;
 }

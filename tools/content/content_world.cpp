@@ -137,6 +137,10 @@ Bool FillArea(Int ax, Int az, Area::Data& d, const MaterialPtr (&fast)[4], Str8&
     }
   GroundMesh(ax, az, d.meshes);
   LayFastGround(ax, az, d, fast);
+  if (!MeshBuffers(d.meshes)) {
+    error = "Can't pack the ground's buffers: no GPU device";
+    return false;
+  }
   PlaceWorldObjects(ax, az, d);
 
   // The body: a column per cell up to the ground at its middle (exact on

@@ -157,7 +157,7 @@ Bool MeshBytes(std::initializer_list<std::pair<CChar8*, MeshBase*>> parts, Bool 
   mesh.setBox();
   File f;
   f.writeMem();
-  if (!mesh.save(f, nullptr)) return false;
+  if (!MeshBuffers(mesh) || !mesh.save(f, nullptr)) return false;
   out = FileBytes(f);
   return true;
 }

@@ -52,6 +52,7 @@
 #include "core/enum.h"
 #include "core/file.h"
 #include "core/util.h"
+#include "graphics/display.h"
 #include "graphics/vertex_format.h"
 #include "math/color.h"
 #include "mesh/mesh.h"
@@ -212,10 +213,35 @@ Bool ReadRawBuffers(File& f, MeshRender& r, UInt version) {
   return r.create(base, COMP_ALL, false, true);
 }
 
+// Without a display the GPU part can not exist: a process that has none
+// (a server, a test of the game's rules) reads the buffer body past and
+// keeps the part's geometry instead of failing the whole mesh. The body is
+// checked as the reader checks it.
+Bool SkipBuffers(File& f, UInt version) {
+  ULong bytes[2];
+  UInt counts[2];
+  for (Int i = 0; i < 2; i++) {
+    if (f.getVarUInt() != 0) return false;
+    UInt a = i ? f.getByte() : f.getT<UInt>(), count = f.getT<UInt>();
+    bytes[i] = ULong(count) * (i ? (a ? 2 : 4) : a);
+    counts[i] = count;
+    if (!f.ok() || count > INT_MAX || !Fits(f, bytes[i], 1) || !f.pos(f.pos() + Long(bytes[i]))) return false;
+  }
+  if (counts[0] || counts[1]) {
+    Skip(f, version == 3 ? 2 : 1);
+    f.getT<UInt>();  // components
+    UInt splits = f.getT<UInt>();
+    if (!Fits(f, splits, sizeof(MeshRenderSplit)) || !f.pos(f.pos() + Long(splits * sizeof(MeshRenderSplit))))
+      return false;
+  }
+  return f.ok();
+}
+
 Bool ReadBuffers(File& f, MeshRender& r) {
   r.del();
   UInt version = f.getVarUInt();
   if (!f.ok() || version > BufferVersion) return false;
+  if (version >= 2 && !Display.created()) return SkipBuffers(f, version);
   if (version <= 1) return ReadRawBuffers(f, r, version);
   if (!r.vb.load(f) || !r.ib.load(f)) return false;
   if (r.vtxs() || r.ib.indexes()) {

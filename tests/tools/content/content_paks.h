@@ -6,13 +6,18 @@
 #include <gtest/gtest.h>
 
 #include "core/pak.h"
+#include "graphics/main_shader.h"
+#include "graphics/shader.h"
+#include "graphics/shader_pass.h"
 #include "gui/gui_skin.h"
+#include "mesh/mesh.h"
 #include "image/image.h"
 #include "platform/gpu/gpu.h"
 #include "renderer/font.h"
 #include "renderer/text_style.h"
 #include "renderer/water_material.h"
 #include "tools/content/content.h"
+#include "world/object.h"
 
 namespace ZR {
 
@@ -28,11 +33,26 @@ class ContentPaks : public testing::Test {
     delete folder_;
     folder_ = nullptr;
   }
+  // The writers leave the device they packed the meshes on: meshes loaded
+  // here get their buffers and choose their techniques from the pass files
+  // the build wrote.
   void SetUp() override {
+    shaderPath_ = MainShader.path;
+    MainShader.path = ZR_BUILD_DIR "/Shader/4/";
     for (CChar8* pak : {ContentTool::EnginePakName, ContentTool::ProjectPakName})
       ASSERT_TRUE(Paks.addTry(Str((folder_->path + "/" + pak).c_str())()));
   }
-  void TearDown() override { Paks.del(); }
+  void TearDown() override {
+    Paks.del();
+    Objects.del();  // before the meshes they hold, and those before the shaders
+    Meshes.del();
+    ShaderSetsDel();
+    Shaders.del();
+    MainShader.path = shaderPath_;
+  }
+
+ private:
+  Str shaderPath_;
 };
 
 // What needs the device: images, the font's pages, skins, videos' frames,

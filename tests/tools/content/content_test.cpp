@@ -265,6 +265,9 @@ TEST_F(ContentOnDevice, TemplatesStandOnTheirMeshes) {
     ASSERT_TRUE(o.load(c.id.asFileName())) << Str8(c.id.asText())();
     ASSERT_TRUE(o.mesh);
     EXPECT_EQ(Meshes.id(o.mesh()), c.mesh);
+    // Stored with its buffers: drawable as loaded, its techniques chosen.
+    EXPECT_GT(o.mesh->parts[0].render.vtxs(), 0);
+    EXPECT_NE(o.mesh->parts[0].own.tech[0], nullptr);
     // The balls' facets fall a little short of their poles.
     EXPECT_NEAR(o.mesh->box.min.y, c.bottom, 0.01f);
     EXPECT_NEAR(o.mesh->box.max.y, c.top, 0.01f);

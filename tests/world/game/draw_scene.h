@@ -43,6 +43,14 @@ class DrawScene {
     if (!Display.created()) return false;
     DisplayLock.lock();  // the context is current under it
     locked_ = true;
+    // Meshes loaded meanwhile (content stored with its buffers) choose no
+    // techniques: there are no pass files; `prepare` gives stand-ins.
+    technique_ = Display.shaderCallback0();
+    forward_ = Display.shaderCallback1();
+    blend_light_ = Display.shaderCallback2();
+    Display.shaderCallbacks([](Int, const ShaderMaterials*, UInt, Int, Bool) -> ShaderTech* { return nullptr; },
+                            [](const ShaderMaterials*, UInt, Int, Bool) -> ForwardShaderSet* { return nullptr; },
+                            [](const ShaderMaterials*, UInt, Int, Bool) -> BlendLightShaderSet* { return nullptr; });
     Display.viewReset();
     Camera().setPosDir(Vec(0, 0, 0), Vec(0, 0, 1)).set();
     FrameLights.clear();
@@ -64,6 +72,7 @@ class DrawScene {
     DisplayHook = hook_;
     RendererSeam = seam_;
     AppCore.flags = flags_;
+    Display.shaderCallbacks(technique_, forward_, blend_light_);
   }
 
   // Gives every part of the mesh buffers and stand-in techniques (only
@@ -88,6 +97,9 @@ class DrawScene {
  private:
   UInt flags_ = 0;
   Bool locked_ = false;
+  DefaultShaderHook technique_ = Display.shaderCallback0();
+  ForwardShaderHook forward_ = Display.shaderCallback1();
+  BlendLightShaderHook blend_light_ = Display.shaderCallback2();
   DisplayHooks hook_;
   RendererHook seam_;
   FrustumView saved_view_ = FrustumViewCurrent;
