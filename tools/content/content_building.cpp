@@ -47,7 +47,7 @@ Bool StageMesh(PakWriter& pak, StagedAssets& staged, const UID& id, const UID& m
   mesh.setBox();
   File f;
   f.writeMem();
-  if (!mesh.save(f, nullptr)) {
+  if (!MeshBuffers(mesh) || !mesh.save(f, nullptr)) {
     error = "Can't write a building item's mesh";
     return false;
   }
