@@ -15,6 +15,7 @@
 #include "gui/text.h"
 #include "gui/window.h"
 #include "tools/content/content.h"
+#include "tools/content/content_gui_file.h"
 #include "tools/file_bytes.h"
 #include "tools/gui/gui_data.h"
 #include "tools/gui/gui_objs_writer.h"
@@ -24,24 +25,7 @@ namespace ZR::ContentTool {
 
 namespace {
 
-using GuiTool::GuiObjsEntry;
 using GuiTool::Picture;
-
-Rect At(Flt x, Flt y, Flt w, Flt h) { return Rect(x, y - h, x + w, y); }
-
-Bool SaveGui(PakWriter& pak, const UID& id, const Memc<GuiObjsEntry>& entries, Str8& error) {
-  File f;
-  f.writeMem();
-  GuiTool::WriteGuiObjs(f, entries);
-  return AddEntry(pak, IdPath(id), FileBytes(f), error);
-}
-
-void Add(Memc<GuiObjsEntry>& entries, CChar* name, const GuiObj& obj, Int parent) {
-  GuiObjsEntry& e = entries.New();
-  e.name = name;
-  e.obj = &obj;
-  e.parent = parent;
-}
 
 // A panel whose alpha falls off toward its edges (by `soft` of the side).
 Picture SoftPanel(Int size, const Color& c, Flt soft = 0.25f) {
@@ -117,13 +101,13 @@ Bool AddMinimapWindow(PakWriter& pak, Str8& error) {
   Text header;
   header.create(u"");
   header.rect(At(0.26f, -0.68f, 0.22f, 0.1f));
-  Memc<GuiObjsEntry> entries;
-  Add(entries, u"window", window, -1);
-  Add(entries, u"plus_button", plus, 0);
-  Add(entries, u"minus_button", minus, 0);
-  Add(entries, u"openButton", open, 0);
-  Add(entries, u"header", header, 0);
-  return SaveGui(pak, hudAssets::minimapWindow, entries, error);
+  GuiFile file;
+  file.add(u"window", window, -1);
+  file.add(u"plus_button", plus, 0);
+  file.add(u"minus_button", minus, 0);
+  file.add(u"openButton", open, 0);
+  file.add(u"header", header, 0);
+  return file.save(pak, hudAssets::minimapWindow, error);
 }
 
 // The game's skin with no frame panel for windows without a title bar.
@@ -152,13 +136,13 @@ Bool AddNotificationWindow(PakWriter& pak, Str8& error) {
   Button close;
   close.create(u"x");
   close.rect(At(0.79f, -0.03f, 0.08f, 0.08f));
-  Memc<GuiObjsEntry> entries;
-  Add(entries, u"window", window, -1);
-  Add(entries, u"icon", icon, 0);
-  Add(entries, u"title", title, 0);
-  Add(entries, u"text", text, 0);
-  Add(entries, u"close", close, 0);
-  return SaveGui(pak, hudAssets::notificationWindow, entries, error);
+  GuiFile file;
+  file.add(u"window", window, -1);
+  file.add(u"icon", icon, 0);
+  file.add(u"title", title, 0);
+  file.add(u"text", text, 0);
+  file.add(u"close", close, 0);
+  return file.save(pak, hudAssets::notificationWindow, error);
 }
 
 } // namespace

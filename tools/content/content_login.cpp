@@ -16,6 +16,7 @@
 #include "gui/viewport.h"
 #include "gui/window.h"
 #include "tools/content/content.h"
+#include "tools/content/content_gui_file.h"
 #include "tools/content/content_windows.h"
 #include "tools/file_bytes.h"
 #include "tools/gui/gui_objs_writer.h"
@@ -25,10 +26,8 @@ namespace ZR::ContentTool {
 
 namespace {
 
-Rect At(Flt x, Flt y, Flt w, Flt h) { return Rect(x, y - h, x + w, y); }
-
 // One window's widgets, kept alive until the file is written.
-struct LoginFile {
+struct LoginFile : GuiFile {
   Window window;
   Memx<TextLine> lines;
   Memx<Button> buttons;
@@ -36,7 +35,6 @@ struct LoginFile {
   Memx<CheckBox> boxes;
   Memx<ComboBox> combos;
   Memx<Slider> sliders;
-  Memc<GuiTool::GuiObjsEntry> entries;
   Flt y = -0.05f;  // the next row's top
   // The caption column's width and where the controls begin: a caption is
   // centred in its column, so a long one needs a wide column to stay
@@ -48,12 +46,7 @@ struct LoginFile {
     add(u"window", window, -1);
   }
   void wide() { captionW = 0.65f, controlX = 0.75f, lineW = 0.7f; }
-  void add(const Str& name, const GuiObj& obj, Int parent = 0) {
-    GuiTool::GuiObjsEntry& e = entries.New();
-    e.name = name;
-    e.obj = &obj;
-    e.parent = parent;
-  }
+  void add(const Str& name, const GuiObj& obj, Int parent = 0) { GuiFile::add(name, obj, parent); }
   // A caption on the left and a text line on the right, one row.
   void line(CChar* name, CChar* caption, Bool password = false) {
     Text& t = texts.New();
@@ -108,12 +101,6 @@ struct LoginFile {
     t.rect(At(0.05f, y, 1.3f, 0.07f));
     add(name, t);
     y -= 0.08f;
-  }
-  Bool save(PakWriter& pak, const UID& id, Str8& error) {
-    File f;
-    f.writeMem();
-    GuiTool::WriteGuiObjs(f, entries);
-    return AddEntry(pak, IdPath(id), FileBytes(f), error);
   }
 };
 

@@ -14,6 +14,7 @@
 #include "gui/text_line.h"
 #include "gui/window.h"
 #include "tools/content/content.h"
+#include "tools/content/content_gui_file.h"
 #include "tools/content/content_windows.h"
 #include "tools/gui/gui_objs_writer.h"
 #include "tools/gui/gui_writer.h"
@@ -24,10 +25,8 @@ namespace {
 
 using GuiTool::Picture;
 
-Rect At(Flt x, Flt y, Flt w, Flt h) { return Rect(x, y - h, x + w, y); }
-
 // One file's widgets, kept alive until it is written; parents are earlier entries.
-struct QuestFile {
+struct QuestFile : GuiFile {
   Window window;
   Memx<Button> buttons;
   Memx<Text> texts;
@@ -35,19 +34,12 @@ struct QuestFile {
   Memx<CheckBox> boxes;
   Memx<Region> regions;
   Memx<GuiImage> images;
-  Memc<GuiTool::GuiObjsEntry> entries;
 
   QuestFile(const Rect& r, CChar* title) {
     window.create(r, title);
     add(u"window", window, -1);
   }
-  Int add(const Str& name, const GuiObj& obj, Int parent = 0) {
-    GuiTool::GuiObjsEntry& e = entries.New();
-    e.name = name;
-    e.obj = &obj;
-    e.parent = parent;
-    return entries.elms() - 1;
-  }
+  Int add(const Str& name, const GuiObj& obj, Int parent = 0) { return GuiFile::add(name, obj, parent); }
   void button(CChar* name, CChar* caption, const Rect& r) {
     Button& b = buttons.New();
     b.create(caption);
@@ -88,13 +80,6 @@ struct QuestFile {
     i.rect(r);
     add(name, i);
   }
-  Bool save(PakWriter& pak, const Str8& path, Str8& error) {
-    File f;
-    f.writeMem();
-    GuiTool::WriteGuiObjs(f, entries);
-    return AddEntry(pak, path, FileBytes(f), error);
-  }
-  Bool save(PakWriter& pak, const UID& id, Str8& error) { return save(pak, IdPath(id), error); }
 };
 
 // The editor: name and palette at the top, the canvas, the buttons below.

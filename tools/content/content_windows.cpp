@@ -22,6 +22,7 @@
 #include "gui/text_line.h"
 #include "gui/window.h"
 #include "tools/content/content.h"
+#include "tools/content/content_gui_file.h"
 #include "tools/font/font_writer.h"
 #include "tools/gui/gui_objs_writer.h"
 #include "tools/gui/gui_writer.h"
@@ -36,28 +37,6 @@ using GuiTool::Picture;
 
 /******************************************************************************/
 // Widgets into GUI object files
-
-// The entries of one file; each widget's parent is an earlier entry.
-struct GuiFile {
-  Memc<GuiObjsEntry> entries;
-
-  Int add(CChar* name, const GuiObj& obj, Int parent = -1) {
-    GuiObjsEntry& e = entries.New();
-    e.name = name;
-    e.obj = &obj;
-    e.parent = parent;
-    return entries.elms() - 1;
-  }
-  Bool save(PakWriter& pak, const UID& id, Str8& error) const {
-    File f;
-    f.writeMem();
-    GuiTool::WriteGuiObjs(f, entries);
-    return AddEntry(pak, IdPath(id), FileBytes(f), error);
-  }
-};
-
-// A rectangle from its top-left corner and size.
-Rect At(Flt x, Flt y, Flt w, Flt h) { return Rect(x, y - h, x + w, y); }
 
 Button& MakeButton(Button& b, CChar* text, const Rect& r) {
   b.create(text);

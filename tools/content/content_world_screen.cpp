@@ -21,6 +21,7 @@
 #include "gui/text.h"
 #include "gui/window.h"
 #include "tools/content/content.h"
+#include "tools/content/content_gui_file.h"
 #include "tools/gui/gui_data.h"
 #include "tools/gui/gui_objs_writer.h"
 #include "tools/gui/gui_writer.h"
@@ -32,25 +33,6 @@ namespace {
 
 using GuiTool::GuiObjsEntry;
 using GuiTool::Picture;
-
-struct GuiFile {
-  Memc<GuiObjsEntry> entries;
-  Int add(CChar* name, const GuiObj& obj, Int parent = -1) {
-    GuiObjsEntry& e = entries.New();
-    e.name = name;
-    e.obj = &obj;
-    e.parent = parent;
-    return entries.elms() - 1;
-  }
-  Bool save(PakWriter& pak, const UID& id, Str8& error) const {
-    File f;
-    f.writeMem();
-    GuiTool::WriteGuiObjs(f, entries);
-    return AddEntry(pak, IdPath(id), FileBytes(f), error);
-  }
-};
-
-Rect At(Flt x, Flt y, Flt w, Flt h) { return Rect(x, y - h, x + w, y); }
 
 void Box(CheckBox& b, const Rect& r) {  // created by hand: its create looks for the skin's images
   b.type = GO_CHECKBOX;
