@@ -77,6 +77,10 @@ void WireAccountWindows() {
 } // namespace
 
 void WireGameWindows() {
+  // The windows' parts chain their calls onto what the hooks held before
+  // them: a second wiring starts from empty hooks, or the chains would
+  // come round to themselves.
+  GameWindows = GameWindowsHook();
   WireAccountWindows();
   GameWindows.createAll = [] {
     gui::popups::yesNo.create();
