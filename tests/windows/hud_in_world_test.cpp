@@ -105,6 +105,7 @@ TEST_F(HudInWorld, ServerNotificationsOpenTheirSubjectsOnAClick) {
         u"Cal");
   if (HasFatalFailure()) return;
   // The dome manager is built elsewhere: its seam stands in for it here.
+  Domes.clear();
   gui::NotificationSeam.showDome = [](const netID& d) { Domes.push_back(d); };
   ASSERT_TRUE(until([] { return Showing(14) && Showing(13) && Showing(5); }, 200));
   EXPECT_EQ(gui::notifications.queue.elms(), 1);
