@@ -15,8 +15,8 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "game/windows/achievements_window.h"
 #include "game/items/world/world_classes.h"
+#include "game/windows/achievements_window.h"
 #include "game/windows/game_menu.h"
 #include "game/windows/hud.h"
 #include "game/windows/loading_window.h"
@@ -177,8 +177,9 @@ TEST_F(WorldScreenInWorld, FunctionKeysMapAndPortalTravel) {
   // To the portal on foot, then a double click on it.
   ASSERT_GT(::portals.elms(), 0);
   Vec gate = ::portals[0].pos();
-  auto apart = [&] { return Dist(Vec2(gate.x, gate.z), Vec2(avatar::localPlayer()->pos().x, avatar::localPlayer()->pos().z)); };
-  face(Vec2(gate.x, gate.z) - Vec2(avatar::localPlayer()->pos().x, avatar::localPlayer()->pos().z));
+  auto ground = [](const Vec& v) { return Vec2(v.x, v.z); };
+  auto apart = [&] { return Dist(ground(gate), ground(avatar::localPlayer()->pos())); };
+  face(ground(gate) - ground(avatar::localPlayer()->pos()));
   key('W', true);
   Bool near = until([&] { return apart() < 2; }, 200);
   key('W', false);
@@ -216,7 +217,7 @@ TEST_F(WorldScreenInWorld, FunctionKeysMapAndPortalTravel) {
   }));
   EXPECT_FALSE(loadingWindow.isVisible());
   Vec at = avatar::localPlayer()->pos();
-  EXPECT_LT(Dist(Vec2(at.x, at.z), Vec2(there.x, there.z)), 1) << at.x << ", " << at.z;
+  EXPECT_LT(Dist(ground(at), ground(there)), 1) << at.x << ", " << at.z;
   // The server moved the traveller and introduced the two.
   EXPECT_TRUE(until([&] { return avatar::avatarPeers.elms() == 1 && gus.seen.joins > met; }, 400));
   gus.disconnect();
