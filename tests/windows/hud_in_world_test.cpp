@@ -3,12 +3,20 @@
 // notifications (its own and one a level reached) slide into the three
 // windows while the rest wait, the level they bring opens the minimap, and
 // a scripted player near the local one is marked on it in its colour.
+// A click on a server's notification opens what it is about: the dome (the
+// notification stays), the group invitation, the level's story page and the
+// achievements page of the in-game menu.
 
 #include <gtest/gtest.h>
 
+#include "game/windows/achievements_window.h"
+#include "game/windows/game_menu.h"
+#include "game/windows/group_windows.h"
 #include "game/windows/hud.h"
 #include "game/windows/minimap.h"
 #include "game/windows/notifications.h"
+#include "game/windows/story_windows.h"
+#include "game/windows/world_screen_assets.h"
 #include "world_harness.h"
 
 namespace ZR {
@@ -16,7 +24,32 @@ namespace {
 
 using ZR::Test::ServerOptions;
 
-class HudInWorld : public GameTest::InWorld {};
+class HudInWorld : public GameTest::InWorld {
+ protected:
+  void release() override {
+    Domes.clear();
+    GameTest::InWorld::release();
+  }
+  // A press and a release inside the window (clear of its close button),
+  // then a few frames for what it opens.
+  void clickInside(const gui::notificationWindowClass& w) {
+    IntVec2 p = pixel(Vec2(w.window->_rect.min.x + 0.1f, w.window->_rect.min.y + 0.05f));
+    move(p.x, p.y);
+    step();
+    button(true, p.x, p.y);
+    step();
+    button(false, p.x, p.y);
+    for (Int i = 0; i < 4; i++) step();
+  }
+  // The window showing a notification of that kind; null when none does.
+  static gui::notificationWindowClass* Showing(Int kind) {
+    for (gui::notificationWindowClass& w : gui::notificationWindows)
+      if (w.active && w.kind == kind) return &w;
+    return nullptr;
+  }
+
+  static inline std::vector<netID> Domes;  // what the dome seam was asked to show
+};
 
 TEST_F(HudInWorld, ImagesFadeInNotificationsSlideInAndAPlayerIsMarked) {
   enter(ServerOptions()
@@ -58,6 +91,60 @@ TEST_F(HudInWorld, ImagesFadeInNotificationsSlideInAndAPlayerIsMarked) {
   EXPECT_TRUE(GuiTest::Near(got, marker, 24));
   bea.disconnect();
   forget(bea);
+}
+
+TEST_F(HudInWorld, ServerNotificationsOpenTheirSubjectsOnAClick) {
+  // Three show at once; the achievement waits for a free window.
+  enter(ServerOptions()
+            .openSignup()
+            .accounts("account={name=Cal password=pw level=5}\n")
+            .notify("14|0|Dome news|Your dome was liked.|77,3,4")
+            .notify("13|1|Invitation|Join the choir|42")
+            .notify("5|0|Level 5|The map is yours.")
+            .notify("15|2|New Achievement|Explorer"),
+        u"Cal");
+  if (HasFatalFailure()) return;
+  // The dome manager is built elsewhere: its seam stands in for it here.
+  Domes.clear();
+  gui::NotificationSeam.showDome = [](const netID& d) { Domes.push_back(d); };
+  ASSERT_TRUE(until([] { return Showing(14) && Showing(13) && Showing(5); }, 200));
+  EXPECT_EQ(gui::notifications.queue.elms(), 1);
+  for (Int i = 0; i < 40; i++) step();  // slid into place
+
+  // The dome: asked for by its id, and the notification stays.
+  clickInside(*Showing(14));
+  ASSERT_EQ(Domes.size(), 1u);
+  EXPECT_EQ(Domes[0].gameID, 77u);
+  EXPECT_EQ(Domes[0].gridPosX, 3);
+  EXPECT_EQ(Domes[0].gridPosY, 4);
+  EXPECT_TRUE(Showing(14));
+
+  // The invitation: its window for the group, with the notification's text;
+  // the waiting achievement takes the freed window.
+  clickInside(*Showing(13));
+  EXPECT_FALSE(Showing(13));
+  ASSERT_TRUE(gui::invitationWindow.window);
+  EXPECT_TRUE(gui::invitationWindow.window->visible());
+  EXPECT_EQ(gui::invitationWindow.group, 42u);
+  EXPECT_EQ(std::string(Str8(gui::invitationWindow.text->text)()), "Join the choir");
+  ASSERT_TRUE(until([] { return Showing(15) != nullptr; }, 5));
+  EXPECT_EQ(gui::notifications.queue.elms(), 0);
+  for (Int i = 0; i < 40; i++) step();
+
+  // The level: its story page.
+  clickInside(*Showing(5));
+  EXPECT_FALSE(Showing(5));
+  EXPECT_TRUE(gui::storyPageWindow.isVisible());
+  EXPECT_EQ(gui::storyPageWindow.page, 5);
+  EXPECT_EQ(gui::storyPageWindow.image->image(), Images.get(assetIds::storyPage(5), nullptr, false));
+
+  // The achievement: the in-game menu on its achievements page.
+  clickInside(*Showing(15));
+  EXPECT_FALSE(Showing(15));
+  EXPECT_TRUE(gui::gameMenu.isVisible());
+  EXPECT_TRUE(gui::achievementsWindow.isVisible());
+  EXPECT_TRUE(gui::gameMenu.buttons[6].on);  // "Achievements"
+  EXPECT_EQ(Domes.size(), 1u);
 }
 
 } // namespace

@@ -1,8 +1,9 @@
 // The heads-up display, the minimap, the game cursor and the notifications
 // on the game's content: the HUD's modes as one table, its fading, drifting
-// and clamping, what its draw draws (draw counters), the minimap's zoom,
-// header, markers, unloaded areas and frames (pixels), the cursor chosen
-// over a text line, and the notifications' stack and clicks.
+// and clamping, what its draw draws (draw counters) and in which order
+// around the GUI, the minimap's zoom, header, markers, unloaded areas and
+// frames (pixels), the cursor chosen over a text line, and the
+// notifications' stack and clicks.
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,7 @@
 #include "game/windows/hud_assets.h"
 #include "game/windows/minimap.h"
 #include "game/windows/notifications.h"
+#include "game/windows/world_screen_assets.h"
 #include "game_harness.h"
 #include "world/game/world.h"
 
@@ -250,6 +252,35 @@ TEST_F(Hud, DrawsOnlyImagesAboveZeroAlphaAndOnlyTheGuiWhileTheMenuShows) {
   EXPECT_EQ(hudDraws(), gui + 5);
   GameMenuSeam.visible = [] { return true; };
   EXPECT_EQ(hudDraws(), gui);
+}
+
+// Element 6 is drawn under the GUI and element 7 over it: over an opaque
+// picture on the desktop covering both, only element 7 shows.
+TEST_F(Hud, ElementSixIsDrawnUnderTheGuiAndSevenOverIt) {
+  hud.layout();
+  hud.created = true;
+  playerStatistics.level = 2;
+  const Rect& r6 = hud.elements[6].base;
+  const Rect& r7 = hud.elements[7].base;
+  ASSERT_TRUE(r6.min.x == r7.min.x && r6.min.y == r7.min.y && r6.max.x == r7.max.x && r6.max.y == r7.max.y);
+  ImagePtr opaque;
+  opaque.require(assetIds::zoneCloseUp(1));  // flat colours, no alpha
+  GuiImage cover;
+  cover.create(opaque).rect(hud.elements[6].base);
+  GUI.desktop->add(cover);
+  auto drawnWith = [&](Int lit) {
+    for (Int i : {6, 7}) hud.elements[i].opacity = hud.elements[i].target = i == lit;
+    hud.update();
+    bind();
+    clear(background);
+    hud.draw();
+    Batcher.end();
+    return pixels();
+  };
+  Memc<Color> neither = drawnWith(-1), six = drawnWith(6), seven = drawnWith(7);
+  EXPECT_EQ(differing(neither, six), 0);
+  EXPECT_GT(differing(neither, seven), 1000);
+  cover.del();
 }
 
 TEST_F(Hud, AfterEntryTheExploreImagesFadeInAndShow) {

@@ -1,9 +1,14 @@
 // The world map: the overview letterboxed to the zone image, the zone
 // under the pointer read from its colours, travel to the zones that allow
-// it, the mapping of world points on both views, and the player's rings.
+// it, the mapping of world points on both views, the marks a close-up
+// leaves out, and the player's rings.
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
+
+#include "game/client/dome_records.h"
 #include "game/client/zone_manager.h"
 #include "game/windows/loading_window.h"
 #include "game/windows/world_map.h"
@@ -31,6 +36,9 @@ class WorldMap : public GameTest::Harness {
     zoneManager.zones.clear();
     zoneManager.takeColors();
     zoneManager.mapSize.set(3840, 3840);
+    if (savedZoneMap_) zoneManager.setZoneMap(*savedZoneMap_);
+    savedZoneMap_.reset();
+    domeRecords.clear();
     gui::WorldScreenHooks = gui::worldScreenHooks();
   }
   void afterGuiUpdate() override { worldMap.update(); }
@@ -58,6 +66,26 @@ class WorldMap : public GameTest::Harness {
     frame();
     frame();
   }
+  // The zone manager's own map, given back at the end as it was.
+  void zoneMap(const Image& map) {
+    if (!savedZoneMap_) {
+      savedZoneMap_ = std::make_unique<Image>();
+      zoneManager.zoneMap.copy(*savedZoneMap_);
+    }
+    zoneManager.setZoneMap(map);
+  }
+  // Pixels within 4 of a world point's place on the map that differ
+  // between two frames.
+  Int changedAround(const Memc<Color>& a, const Memc<Color>& b, const Vec& world) const {
+    IntVec2 c = pixel(worldMap.worldToScreen(Vec2(world.x, world.z)));
+    Int n = 0;
+    for (Int y = Max(c.y - 4, 0); y <= Min(c.y + 4, H - 1); y++)
+      for (Int x = Max(c.x - 4, 0); x <= Min(c.x + 4, W - 1); x++) n += !GuiTest::Near(a[y * W + x], b[y * W + x], 8);
+    return n;
+  }
+
+ private:
+  std::unique_ptr<Image> savedZoneMap_;
 };
 
 TEST_F(WorldMap, OverviewIsLetterboxedToTheZoneImage) {
@@ -197,6 +225,53 @@ TEST_F(WorldMap, WorldToScreenOnBothViews) {
   EXPECT_EQ(a.min.y, 1292);
   EXPECT_EQ(a.max.x, 2325);
   EXPECT_EQ(a.max.y, 2257);
+}
+
+// A close-up marks only the waypoints and domes that lie in its zone; the
+// overview marks every one.
+TEST_F(WorldMap, ACloseUpOmitsOtherZonesMarks) {
+  worldMap.create();
+  const Color zones[3] = {Color(0, 0, 50, 255), Color(200, 0, 0, 255), Color(0, 200, 0, 255)};
+  Zones(zones, 3);
+  // The zone manager's map, 4 pixels of 960 units: zone 2 from x 960 to
+  // 1920, zone 1 elsewhere.
+  Image map;
+  map.create(4, 1, 1, ImageType::R8G8B8A8, ImageMode::Soft, 1);
+  for (Int x = 0; x < 4; x++) std::memcpy(map.data + x * 4, &zones[x == 1 ? 2 : 1], 4);
+  zoneMap(map);
+  // Zone 1's close-up spans map units 379..1624 across, 2500..3201 up:
+  // each pair has one point in either zone, both within the close-up.
+  Flt k = 3840.0f / 3849;
+  const Vec way1(700 * k, 3, 2800 * k), way2(1300 * k, 3, 2800 * k);
+  const Vec dome1(800 * k, 3, 3000 * k), dome2(1400 * k, 3, 3000 * k);
+  ASSERT_EQ(zoneManager.zoneAt(way1.x, way1.z), 1);
+  ASSERT_EQ(zoneManager.zoneAt(way2.x, way2.z), 2);
+  auto frameWith = [&](Bool marks) {
+    zoneManager.zones[1].position = marks ? way1 : Vec(0, 0, 0);
+    zoneManager.zones[2].position = marks ? way2 : Vec(0, 0, 0);
+    domeRecords.clear();
+    if (marks) domeRecords.New().position = dome1, domeRecords.New().position = dome2;
+    frame();
+    return pixels();
+  };
+  struct Case {
+    CChar8* view;
+    Bool overview;
+    Bool otherZoneMarked;
+  } cases[] = {{"overview", true, true}, {"close-up of zone 1", false, false}};
+  worldMap.openMap(false);
+  frame();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.view);
+    worldMap.overview = c.overview;
+    worldMap.hoveredZone = 1;
+    Memc<Color> without = frameWith(false), with = frameWith(true);
+    ASSERT_EQ(worldMap.overview, c.overview);
+    EXPECT_GT(changedAround(without, with, way1), 0);
+    EXPECT_GT(changedAround(without, with, dome1), 0);
+    EXPECT_EQ(changedAround(without, with, way2) > 0, c.otherZoneMarked);
+    EXPECT_EQ(changedAround(without, with, dome2) > 0, c.otherZoneMarked);
+  }
 }
 
 // The three rings grow together to 0.1 and start again.

@@ -3,13 +3,28 @@
 // the account's record says was reached, with the server's dates; a tattoo
 // chosen reaches the other players only when the menu is left; M opens
 // the world map (the account's level is above 5) and closes it again.
+//
+// F2 and F1 switch the play mode to create and back to explore. In the map
+// a zone is hovered and opened; a portal double-clicked from near enough
+// opens the map for travel, a zone that may not be chosen is refused, and a
+// chosen one takes the player to its waypoint behind the loading window,
+// where the server introduces a player waiting there.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+
+#include "game/items/world/world_classes.h"
 #include "game/windows/achievements_window.h"
 #include "game/windows/game_menu.h"
+#include "game/windows/hud.h"
+#include "game/windows/loading_window.h"
+#include "game/windows/minimap.h"
 #include "game/windows/tattoo_window.h"
 #include "game/windows/world_map.h"
+#include "game/windows/world_menu.h"
+#include "renderer/camera.h"
 #include "world_harness.h"
 
 namespace ZR {
@@ -24,6 +39,43 @@ class WorldScreenInWorld : public GameTest::InWorld {
     b.push();
     step();
     step();
+  }
+  // A press and a release at a target pixel, a frame each.
+  void clickAt(const IntVec2& p) {
+    button(true, p.x, p.y);
+    step();
+    button(false, p.x, p.y);
+    step();
+  }
+  // The pointer over the open map's overview at the middle of the zone's
+  // part of the zone-colour image, then moved a pixel at a time round it
+  // until the map finds the zone there (a zone is only a few pixels wide);
+  // where it rests.
+  IntVec2 hoverZone(Int zone) {
+    const Image& z = worldMap.zoneImage;
+    const Color& k = zoneManager.zones[zone].mapColor;
+    Vec2 sum(0, 0);
+    Int n = 0;
+    for (Int y = 0; y < z.h(); y++)
+      for (Int x = 0; x < z.w(); x++) {
+        Color c = worldMap.zonePixel(x, y);
+        if (c.r == k.r && c.g == k.g && c.b == k.b) sum += Vec2(x + 0.5f, y + 0.5f), n++;
+      }
+    EXPECT_GT(n, 0) << "zone " << zone << " is not on the zone image";
+    if (!n) return IntVec2(0, 0);
+    const Rect& r = worldMap.mapRect;
+    IntVec2 at = pixel(Vec2(r.min.x + sum.x / n / z.w() * r.w(), r.max.y - sum.y / n / z.h() * r.h()));
+    for (Int ring = 0; ring <= 3; ring++)
+      for (Int dy = -ring; dy <= ring; dy++)
+        for (Int dx = -ring; dx <= ring; dx++) {
+          if (std::max(std::abs(dx), std::abs(dy)) != ring) continue;
+          IntVec2 p(at.x + dx, at.y + dy);
+          move(p.x, p.y);
+          step();
+          if (worldMap.hoveredZone == zone) return p;
+        }
+    ADD_FAILURE() << "zone " << zone << " is never under the pointer";
+    return at;
   }
 };
 
@@ -68,6 +120,108 @@ TEST_F(WorldScreenInWorld, MenuAchievementsTattooAndMap) {
   EXPECT_FALSE(worldMap.travel);
   press('M');
   EXPECT_FALSE(worldMap.isOpen());
+}
+
+TEST_F(WorldScreenInWorld, FunctionKeysMapAndPortalTravel) {
+  enter(ServerOptions().openSignup().accounts("account={name=Fay password=pw avatar=Fay level=5}"), u"Fay");
+  if (HasFatalFailure()) return;
+  // A player waiting at the waypoint of the zone the traveller will choose,
+  // beyond the server's neighbour range from the plaza.
+  constexpr Int Destination = 28;
+  ASSERT_GT(zoneManager.zones.elms(), Destination);
+  Vec there = zoneManager.zones[Destination].position;
+  ScriptedPlayer gus;
+  enterScripted(gus, u"Gus", there - ContentTool::WorldSpawn);
+  if (HasFatalFailure()) return;
+  // The server meets the two at the spawn until its first state places it.
+  ASSERT_TRUE(until([] { return avatar::avatarPeers.elms() == 0; }, 100));
+  Int met = gus.seen.joins;
+
+  // F2 and F1, as SDL key events.
+  struct ModeKey {
+    Byte key;
+    Int mode, createMode;
+    Bool minimap;
+    Flt toolTarget;  // element 8, the create mode's own
+  } keys[] = {
+      {KB_F1 + 1, worldMenuClass::Create, 1, false, 1},
+      {KB_F1, worldMenuClass::Explore, 0, true, 0},
+  };
+  for (const ModeKey& k : keys) {
+    SCOPED_TRACE(k.mode);
+    press(k.key);
+    EXPECT_EQ(worldMenu.mode, k.mode);
+    EXPECT_EQ(worldMenu.createButton->on, k.mode == worldMenuClass::Create);
+    EXPECT_EQ(worldMenu.exploreButton->on, k.mode == worldMenuClass::Explore);
+    EXPECT_EQ(hud.createMode, k.createMode);
+    EXPECT_EQ(minimap.shown, k.minimap);
+    EXPECT_EQ(hud.elements[8].target, k.toolTarget);
+  }
+
+  // M: a zone hovered and opened, Escape back to the overview, M closes.
+  press('M');
+  ASSERT_TRUE(worldMap.isOpen());
+  step();
+  IntVec2 p = hoverZone(Destination);
+  ASSERT_EQ(worldMap.hoveredZone, Destination);
+  clickAt(p);
+  EXPECT_FALSE(worldMap.overview);
+  EXPECT_EQ(worldMap.hoveredZone, Destination);
+  EXPECT_EQ(worldMap.current, &worldMap.markers[Destination]);
+  press(KB_ESC);
+  EXPECT_TRUE(worldMap.overview);
+  EXPECT_TRUE(worldMap.isOpen());
+  press('M');
+  EXPECT_FALSE(worldMap.isOpen());
+
+  // To the portal on foot, then a double click on it.
+  ASSERT_GT(::portals.elms(), 0);
+  Vec gate = ::portals[0].pos();
+  auto ground = [](const Vec& v) { return Vec2(v.x, v.z); };
+  auto apart = [&] { return Dist(ground(gate), ground(avatar::localPlayer()->pos())); };
+  face(ground(gate) - ground(avatar::localPlayer()->pos()));
+  key('W', true);
+  Bool near = until([&] { return apart() < 2; }, 200);
+  key('W', false);
+  ASSERT_TRUE(near) << "the player stopped " << apart() << " from the portal";
+  for (Int i = 0; i < 5; i++) step();
+  ASSERT_LT(Dist(gate, avatar::localPlayer()->pos()), playerInputClass::PortalRange);
+  Vec2 on;
+  ASSERT_TRUE(PosToScreenActive(gate, on));
+  IntVec2 g = pixel(on);
+  move(g.x, g.y);
+  step();
+  clickAt(g);
+  button(true, g.x, g.y);  // the second press within the double-click time
+  step();
+  button(false, g.x, g.y);
+  step();
+  ASSERT_TRUE(worldMap.isOpen());
+  EXPECT_TRUE(worldMap.travel);
+
+  // Zone 3 can not be chosen: the map stays.
+  clickAt(hoverZone(3));
+  EXPECT_TRUE(worldMap.isOpen());
+
+  // The chosen zone: the map closes and the loading window, showing the
+  // zone's close-up, covers the streaming.
+  IntVec2 d = hoverZone(Destination);
+  button(true, d.x, d.y);
+  step();
+  EXPECT_FALSE(worldMap.isOpen());
+  EXPECT_TRUE(loadingWindow.isVisible());
+  EXPECT_EQ(loadingWindow.image->image(), worldMap.markers[Destination].closeUp());
+  button(false, d.x, d.y);
+  ASSERT_TRUE(until([] {
+    return !backgroundLoader.thread.created() && !backgroundLoader.phase && avatar::localPlayer();
+  }));
+  EXPECT_FALSE(loadingWindow.isVisible());
+  Vec at = avatar::localPlayer()->pos();
+  EXPECT_LT(Dist(ground(at), ground(there)), 1) << at.x << ", " << at.z;
+  // The server moved the traveller and introduced the two.
+  EXPECT_TRUE(until([&] { return avatar::avatarPeers.elms() == 1 && gus.seen.joins > met; }, 400));
+  gus.disconnect();
+  forget(gus);
 }
 
 } // namespace

@@ -1,5 +1,5 @@
-// Every window of the in-world screen as one table: opened by a pushed key
-// or a click, it shows (the frame differs from the one drawn without it);
+// Every window of the in-world screen as one table (a notification among
+// them): opened by a pushed key or a click, it shows (the frame differs from the one drawn without it);
 // its button or Escape closes it and the frame is as before. The game's
 // keys as far as these windows need them: the world map takes the frame
 // while it is open, M toggles it, Escape closes the story page, else steps
@@ -9,6 +9,7 @@
 
 #include <functional>
 
+#include "game/windows/notifications.h"
 #include "game/windows/window_stack.h"
 #include "world_screen_fixture.h"
 
@@ -28,9 +29,15 @@ class WorldScreenWindows : public GameTest::WorldScreen {
     zoneManager.zones.clear();
     for (Int z = 0; z < zoneManagerClass::Zones; z++) zoneManager.zones.New().load(assetIds::zoneEnvironment(z));
     zoneManager.takeColors();
+    notifications.create();
+  }
+  void release() override {
+    notifications.release();
+    WorldScreen::release();
   }
   void afterGuiUpdate() override {
     if (worldMap.update()) return;
+    notifications.update();
     if (Keyboard.pushed(KeyOpen) && open) open();
     if (Keyboard.pushed('M')) worldMap.toggle();
     if (!Keyboard.pushed(KB_ESC)) return;
@@ -96,6 +103,8 @@ TEST_F(WorldScreenWindows, OpenShowAndClose) {
       {"in-game menu", [this] { press(KB_ESC); }, [] { return gameMenu.isVisible(); },
        [this] { clickOn(gameMenu.buttons[0]); }},  // "Return to Game"
       {"world map", [this] { press('M'); }, [] { return worldMap.isOpen(); }, [this] { press(KB_ESC); }},
+      {"notification", [this] { pressOpen([] { notifications.add(u"Saved", u"Your sound was kept.", 1, 0); }); },
+       [] { return notificationWindows[0].active; }, [this] { clickOn(*notificationWindows[0].close); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
