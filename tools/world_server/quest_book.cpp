@@ -32,6 +32,14 @@ Bool ConnectorsFit(const questObjectData& o) {
 
 Str QuestBook::ReadSave(File& f, questData& q) {
   Long start = f.pos(), size = f.left();
+  // The reader resolves each link by a search of the objects: the bounds
+  // keep a hostile save from costing more than a moment.
+  if (size > MaxSaveBytes) return Str("the quest is larger than ") + Int(MaxSaveBytes) + " bytes";
+  f.getT<Int>();
+  f.skipStr();
+  UInt objects = f.getT<UInt>();
+  f.pos(start);
+  if (objects > UInt(MaxObjects)) return Str("the quest has more than ") + MaxObjects + " objects";
   if (!q.read(f, false)) return "the quest stream does not read";
   if (f.left() > 0) return Str() + Int(f.left()) + " bytes after the quest";
   // The reader passes foreign tags and drops links it can not place; the
@@ -203,15 +211,21 @@ Str QuestBook::WalkFault(const questData& q) {
   for (const questObjectData& o : q.objects) starts += o.type == questStart;
   if (starts != 1) return Str() + starts + " start objects";
   if (Giver(q) < 0) return "no quest giver";
-  for (Int a = 0; a < q.links.elms(); a++)
-    for (Int b = 0; b < a; b++)
-      if (q.links[a].from == q.links[b].from && q.links[a].outlet == q.links[b].outlet)
-        return Str("object ") + q.links[a].from + " has two links on one outlet";
+  // The links from each object, and the outlets they use (a stored quest's
+  // links name existing objects and connectors).
+  std::vector<std::vector<Int>> from(size_t(q.objects.elms()));
+  std::vector<Byte> used(size_t(q.objects.elms()), 0);
+  for (const questLinkData& l : q.links) {
+    Byte bit = Byte(1 << l.outlet);
+    if (used[size_t(l.from)] & bit) return Str("object ") + l.from + " has two links on one outlet";
+    used[size_t(l.from)] |= bit;
+    from[size_t(l.from)].push_back(l.to);
+  }
   // Depth first from the start, without recursion: a loop shows as a link
   // back to an object on the current path.
   enum : Byte { Unseen, OnPath, Done };
   std::vector<Byte> state(size_t(q.objects.elms()), Unseen);
-  std::vector<std::pair<Int, Int>> path;  // object, next link index to try
+  std::vector<std::pair<Int, size_t>> path;  // object, next of its links to follow
   Int start = StartOf(q);
   state[size_t(start)] = OnPath;
   path.push_back({start, 0});
@@ -221,17 +235,17 @@ Str QuestBook::WalkFault(const questData& q) {
       Str why = LeadsOn(q, object);
       if (why.is()) return why;
     }
-    if (next >= q.links.elms()) {
+    const std::vector<Int>& links = from[size_t(object)];
+    if (next >= links.size()) {
       state[size_t(object)] = Done;
       path.pop_back();
       continue;
     }
-    const questLinkData& l = q.links[next++];
-    if (l.from != object) continue;
-    if (state[size_t(l.to)] == OnPath) return Str("a loop through object ") + l.to;
-    if (state[size_t(l.to)] == Unseen) {
-      state[size_t(l.to)] = OnPath;
-      path.push_back({l.to, 0});
+    Int to = links[next++];
+    if (state[size_t(to)] == OnPath) return Str("a loop through object ") + to;
+    if (state[size_t(to)] == Unseen) {
+      state[size_t(to)] = OnPath;
+      path.push_back({to, 0});
     }
   }
   return {};

@@ -1,13 +1,13 @@
 #pragma once
 // The quests of the local world server, kept in memory like its accounts.
 //
-// Storing: a player's save is read by the quest stream's own reader and
-// taken only when it is exactly what the editor writes (the reader's quest,
-// written again, gives the same bytes: no foreign tag, no dropped link,
-// nothing trailing), its objects are numbered 0..N-1 in order, each of a
-// type the editor places (start, end, talk, question, random: no goals)
-// with that type's connectors, and its name is not empty. Anything else is
-// a malformed save. A sound save is still refused when its name belongs to
+// Storing: a player's save (at most 1 MB and 1000 objects) is read by the
+// quest stream's own reader and taken only when it is exactly what the
+// editor writes (the reader's quest, written again, gives the same bytes:
+// no foreign tag, no dropped link, nothing trailing), its objects are
+// numbered 0..N-1 in order, each of a type the editor places (start, end,
+// talk, question, random: no goals) with that type's connectors, and its
+// name is not empty. Anything else is a malformed save. A sound save is still refused when its name belongs to
 // another quest (names are unique without regard to case), when it names a
 // quest id the player does not own, or when that quest is deployed (a
 // deployed quest never changes).
@@ -66,7 +66,10 @@ class QuestBook {
   void reseed(UInt seed);  // the random objects' choices start again from seed
 
   // Reads a save (the bytes after the sub-id, to the message's end) into q;
-  // empty when it is sound, else why it is malformed.
+  // empty when it is sound, else why it is malformed. Saves beyond these
+  // bounds are refused unread; a quest made by hand stays far below them.
+  static constexpr Long MaxSaveBytes = 1 << 20;
+  static constexpr Int MaxObjects = 1000;
   static Str ReadSave(File& f, questData& q);
 
   // Each answers empty when done, else why the request is refused.

@@ -176,7 +176,10 @@ TEST(WorldServerQuests, MalformedSavesCloseWithTheirReason) {
   } cases[] = {
       {"cut short", Bytes(story.begin(), story.end() - 1), "the quest stream does not read"},
       {"a byte after it", Cat({story, {0}}), "1 bytes after the quest"},
-      {"a count past the end", Cat({{16, 2}, U32(0xFFFFFFFF), StrField(u"Big"), U32(0xFFFFFFFF)}), "the quest stream does not read"},
+      {"a count past the end", Cat({{16, 2}, U32(0xFFFFFFFF), StrField(u"Big"), U32(900), U32(0)}), "the quest stream does not read"},
+      {"too many objects", Cat({{16, 2}, U32(0xFFFFFFFF), StrField(u"Big"), U32(1001), Bytes(1001 * 22, 0)}),
+       "the quest has more than 1000 objects"},
+      {"too many bytes", Cat({story, Bytes(1 << 20, 0)}), "the quest is larger than 1048576 bytes"},
       {"seven inlets", single(questEnd, 7, 0, 0, RecordBytes(questEndRecord())), "the quest stream does not read"},
       {"a tag of another record", single(questStart, 0, 1, 0, Cat({{13}, RecordBytes(start)})),
        "the quest stream is not as the editor writes it"},
