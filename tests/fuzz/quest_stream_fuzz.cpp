@@ -5,7 +5,7 @@
 // and writes out a stream that loads again to the same counts.
 #include "core/file.h"
 #include "fuzz/fuzz.h"
-#include "game/windows/quest_stream.h"
+#include "game/quest/quest_stream.h"
 
 using namespace ZR;
 

@@ -5,13 +5,15 @@
 // a run of messages, each after a two-byte length. Another player stands in
 // the world at the spawn, so that presence, relays and chat run too, and
 // three items lie there, so that edit locks are taken and given back and
-// item edits are kept, relayed or refused.
+// item edits are kept, relayed or refused. Quests are saved (ids from 1),
+// deployed and walked from the seeds.
 #include "fuzz/fuzz.h"
 
 #include <string>
 #include <vector>
 
 #include "core/file.h"
+#include "tools/world_server/quest_wire.h"
 #include "tools/world_server/world_server.h"
 
 using namespace ZR;
@@ -228,4 +230,60 @@ ZR_FUZZ_SEEDS(seeds) {
        cat(cat(cat(Bytes{18, 12}, net_id(3)), u32(100000)), pos)});
   add(u"dome records", 5, {cat(Bytes{17, 8}, net_id(0x2000)), cat(Bytes{17, 8}, net_id(0x2001))});
   add(u"blueprints", 5, {cat(Bytes{18, 26}, u32(17)), cat(Bytes{18, 26}, u32(100000))});
+
+  // Quests: a save of start -> talk -> question (two replies, each to an
+  // end) -> random (to two ends), listed, loaded, renamed, checked,
+  // deployed and walked down both replies (the second start is refused: the
+  // quest is completed), then deleted; saves that are malformed; requests
+  // for quests of no one.
+  questData q;
+  q.name = u"Hat";
+  auto object = [&](Int type, Int inlets, Int outlets) -> questObjectData& {
+    questObjectData& o = q.objects.New();
+    o.type = type, o.inlets = inlets, o.outlets = outlets, o.id = q.objects.elms() - 1;
+    return o;
+  };
+  object(questStart, 0, 1).start.questGiver = 3;
+  object(questTalk, 1, 1).talk.text = u"Hello";
+  questQuestionRecord& ask = object(questQuestion, 1, 2).question;
+  ask.question = u"Yes?";
+  ask.shortReply[0] = u"Yes", ask.shortReply[1] = u"No";
+  object(questEnd, 1, 0);
+  object(questRandom, 1, 3);
+  object(questEnd, 1, 0);
+  for (questLinkData l : {questLinkData{0, 0, 1, 0}, {1, 0, 2, 0}, {2, 0, 3, 0}, {2, 1, 4, 0}, {4, 0, 5, 0}, {4, 2, 3, 0}})
+    q.links.New() = l;
+  PutQuestSave(f, q);
+  Bytes save = bytes(f);
+  q.id = 1, q.name = u"Cap";
+  PutQuestSave(f, q);
+  Bytes rename = bytes(f);
+  PutQuestListRequest(f);
+  Bytes list = bytes(f);
+  PutQuestRequest(f, questSub::questLoad, 1);
+  Bytes load = bytes(f);
+  PutQuestNameCheck(f, u"cap");
+  Bytes check_name = bytes(f);
+  PutQuestRequest(f, questSub::questDeploy, 1);
+  Bytes deploy = bytes(f);
+  PutQuestRequest(f, questSub::questDelete, 1);
+  Bytes remove = bytes(f);
+  PutQuestInteract(f, 3, 1, 1);
+  Bytes take = bytes(f);
+  PutQuestInteract(f, 3, 1, 0);
+  Bytes talked = bytes(f);
+  PutQuestAnswer(f, 3, 1, 0);
+  Bytes yes = bytes(f);
+  PutQuestAnswer(f, 3, 1, 1);
+  Bytes no = bytes(f);
+  add(u"quests", 5, {save, list, load, check_name, rename, deploy, take, yes, talked, yes, take, talked, no, take, remove});
+  add(u"quests out of turn", 5, {save, take, talked, no, deploy, yes, talked, talked, take, take, no, remove, load});
+  Bytes cut(save.begin(), save.end() - 1);
+  Bytes trailing = cat(save, {0});
+  q.objects[1].type = questGoal;
+  PutQuestSave(f, q);
+  add(u"malformed quests", 5, {cut});
+  add(u"a quest with a byte more", 5, {trailing});
+  add(u"a quest with a goal", 5, {bytes(f)});
+  add(u"quests of no one", 5, {load, deploy, remove, take, yes});
 }

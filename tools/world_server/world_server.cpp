@@ -187,6 +187,7 @@ void WorldServer::load(const Options& options) {
   log(Str("net world ") + Quoted(_options.world) + ": area size " + _world.area_size + ", range " + _world.range +
       (found ? "" : " (no \"Settings\": the defaults)"));
   for (const Dome& d : _options.domes) addDome(d);
+  _quests.reseed(_options.quest_seed);
 }
 
 // A listening TCP socket, or a UDP one, on one address.
@@ -485,6 +486,7 @@ void WorldServer::handle(Session& s, File& m) {
   Str what(name);
   if (id == msgQuest || id == msgDome || id == msgItem) {
     Byte sub = m.getByte();
+    if (id == msgQuest) return onQuest(s, *s.account, sub, m);
     if (id == msgItem && sub == itemSub::blueprintCollect) return onBlueprintCollect(s, m);
     if (id == msgItem && sub == itemSub::itemCreate) return onItemCreate(s, m);
     if (id == msgDome && sub == domeSub::domeRecord) return onDomeRecordRequest(s, m);
@@ -706,6 +708,7 @@ void WorldServer::enterWorld(Session& s) {
     send(s, note);
   }
   levelUp(s);
+  sendQuestOffers(s, a);
 }
 
 void WorldServer::levelUp(Session& s) {

@@ -20,8 +20,8 @@
 //     and kicks, members who answer invitations and leave, group lines to
 //     the members only.
 //
-// Items are kept and relayed (see `Item` below); domes and quests are not
-// served: their messages are checked and dropped. A client message acts only when it is sound (GameWire's
+// Items are kept and relayed (see `Item` below), and so are quests (see
+// `QuestBook`); domes are not served: their messages are checked and dropped. A client message acts only when it is sound (GameWire's
 // check) and comes in its order (version, session, log-in, avatar or entry,
 // world); otherwise the server answers as the protocol says where it says
 // something (version 0, log-in results, name taken) and else closes the
@@ -38,6 +38,7 @@
 #include "app/udp_socket.h"
 #include "tools/content/content_world.h"
 #include "tools/world_server/accounts.h"
+#include "tools/world_server/quest_book.h"
 
 namespace ZR {
 
@@ -95,6 +96,7 @@ class WorldServer {
     // 1 sound, 2 shape, 4 material, 8 filter; negative: not told (a client
     // then shows none).
     Int blueprint_kinds = -1;
+    UInt quest_seed = 1;  // the random objects' choices in quests (see QuestBook)
   };
 
   // Receives every log line (without its line feed).
@@ -300,6 +302,21 @@ class WorldServer {
   void onItemCreate(Session& s, File& m);  // m after the sub-id
   void onDomeRecordRequest(Session& s, File& m);
   void sendBuilding(Session& s);  // on entry: the blueprint kinds, the domes
+
+ public:
+  // Quests: each player's own are saved, listed, loaded, deleted and
+  // deployed (msgQuest 0 to 5); a deployed quest is offered at its giver
+  // (16/8) to everyone in the world and to each entrant that has not
+  // completed it, and the giver walks a player through it (10, 16 from the
+  // player; 11, 12, 15, 18 to it). A malformed save closes the session as
+  // any protocol fault does; a refused request is logged and dropped.
+  const QuestBook& quests() const { return _quests; }
+
+ private:
+  QuestBook _quests;
+  void onQuest(Session& s, Account& a, Byte sub, File& m);  // m after the sub-id
+  void sendQuestOffers(Session& s, const Account& a);       // on entry
+  void sendQuestStep(Session& s, UInt npc, UInt quest, const QuestBook::Step& step);
 };
 
 } // namespace ZR

@@ -30,11 +30,12 @@ static const char Usage[] =
     "                       [--with-parent]\n"
     "                       [--notify kind|icon|title|text[|value]]... [--level-up N]\n"
     "                       [--dome owner,x,y,z[,name]]... [--blueprints N]\n"
+    "                       [--quest-seed N]\n"
     "\n"
     "A local stand-in for the world server, for tests and for running the client on\n"
     "this machine. It listens on 127.0.0.1 and ::1 only, keeps accounts in memory\n"
     "only, and serves log-in, account sign-up and recovery, avatars, presence, chat and\n"
-    "the world's items; domes, quests and groups are not served.\n"
+    "the world's items, chat groups and players' quests; domes are not served.\n"
     "\n"
     "  --port N        TCP port (default 9872; 0: a free one, printed and written to F)\n"
     "  --udp-port N    UDP port of the session datagrams (default 0: a free one)\n"
@@ -62,7 +63,8 @@ static const char Usage[] =
     "  --dome ...      a dome of the world, placed at start (repeatable): the owning account's\n"
     "                  name, the position and, optionally, the dome's name (default \"Dome\")\n"
     "  --blueprints N  the blueprint kinds every entering player is shown, bits 1 sound, 2 shape,\n"
-    "                  4 material, 8 filter (default: none told, none shown)\n";
+    "                  4 material, 8 filter (default: none told, none shown)\n"
+    "  --quest-seed N  the seed of the random objects' choices in quests (default 1)\n";
 
 static volatile std::sig_atomic_t Stop = 0;
 static void OnSignal(int) { Stop = 1; }
@@ -201,6 +203,11 @@ int main(int argc, char** argv) {
     else if (a == "--dome") ok = ParseDome(value, options.domes.emplace_back());
     else if (a == "--blueprints") ok = Number(value, 0, 15, options.blueprint_kinds);
     else if (a == "--outbox") options.outbox = value;
+    else if (a == "--quest-seed") {
+      Int seed = 0;
+      ok = Number(value, 0, 0x7FFFFFFF, seed);
+      options.quest_seed = UInt(seed);
+    }
     else if (a == "--hour") ok = Hour(value, options.hour);
     else if (a == "--notify") ok = WorldServer::ParseNotification(Str8(value), options.notifications.emplace_back());
     else if (a == "--level-up") {

@@ -51,6 +51,7 @@ struct ServerOptions {
   Flt hour_of_day = -1;            // given to every entering player; negative: the clock's
   std::vector<std::string> notifications;  // each entering player gets them (zr_world_server --notify)
   Int level_up_to = 0;                     // entry raises a lower level to it; 0: never
+  Int quest_seed = -1;                     // --quest-seed; negative: not given
 
   ServerOptions& bots(Int n) { bot_count = n; return *this; }
   ServerOptions& openSignup() { open_signup = true; return *this; }
@@ -66,6 +67,7 @@ struct ServerOptions {
   // A dome placed at start: "owner,x,y,z[,name]" (zr_world_server --dome).
   ServerOptions& dome(const std::string& fields) { domes.push_back(fields); return *this; }
   ServerOptions& blueprints(Int kinds) { blueprint_kinds = kinds; return *this; }
+  ServerOptions& questSeed(Int seed) { quest_seed = seed; return *this; }
 };
 
 class WorldServerProcess {
@@ -88,6 +90,7 @@ class WorldServerProcess {
     if (options.level_up_to) args.insert(args.end(), {"--level-up", std::to_string(options.level_up_to)});
     for (const std::string& dome : options.domes) args.insert(args.end(), {"--dome", dome});
     if (options.blueprint_kinds >= 0) args.insert(args.end(), {"--blueprints", std::to_string(options.blueprint_kinds)});
+    if (options.quest_seed >= 0) args.insert(args.end(), {"--quest-seed", std::to_string(options.quest_seed)});
     if (options.bot_count) args.insert(args.end(), {"--bots", std::to_string(options.bot_count)});
     if (options.open_signup) args.push_back("--open-signup");
     if (options.hour_of_day >= 0) args.insert(args.end(), {"--hour", std::to_string(options.hour_of_day)});

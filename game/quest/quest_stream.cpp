@@ -1,4 +1,4 @@
-#include "game/windows/quest_stream.h"
+#include "game/quest/quest_stream.h"
 
 #include "core/file.h"
 
