@@ -25,8 +25,8 @@ namespace gui {
 
 createDomeWindowClass createDomeWindow ZR_GLOBAL(HudWindows);
 domeInfoWindowClass domeInfoWindow ZR_GLOBAL(HudWindows);
+// With the heads-up display's row, which marks it (a row has one mark).
 domeManagerClass domeManager ZR_GLOBAL(HudWindows);
-ZR_GLOBAL_MARK(HudWindows);
 
 namespace {
 
