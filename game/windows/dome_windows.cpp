@@ -397,7 +397,8 @@ void domeManagerClass::onCreate() {
   if (!LocalPlayer(player)) return;
   Memc<Vec> at, teleporters;
   for (Int i = 0; i < domes.elms(); i++) at.New() = domes[i].pos();
-  for (Int z = 0; z < zoneManager.zones.elms(); z++) teleporters.New() = zoneManager.zones[z].position;
+  for (Int z = 0; z < zoneManager.zones.elms(); z++)  // the origin: a zone without a device
+    if (zoneManager.zones[z].position != Vec(0, 0, 0)) teleporters.New() = zoneManager.zones[z].position;
   switch (CheckDomeSite(zoneManager.current, player, at.data(), at.elms(), teleporters.data(), teleporters.elms())) {
     case DomeBadZone: return popups::warning.show(u"You cannot create a dome in this zone.", u"Incompatible zone");
     case DomeTooClose: return popups::warning.show(u"You are too close to an existing dome.", u"Too close");

@@ -263,7 +263,12 @@ TEST_F(DomeWindows, ANewDomeSiteIsCheckedZoneFirstThenDomesThenTeleporters) {
   EXPECT_EQ(Text8(*gui::popups::warning.header), "Incompatible zone");
   EXPECT_FALSE(gui::createDomeWindow.isVisible());
   zoneManager.current = 2;
-  PlayerAt = Vec(1000, 0, 1000);
+  zoneManager.zones[2].position = Vec(1000, 0, 1000);  // its teleportation device
+  PlayerAt = Vec(1010, 0, 1000);
+  domeManager.onCreate();
+  EXPECT_EQ(Text8(*gui::popups::warning.message), "You are too close to teleportation device.");
+  EXPECT_FALSE(gui::createDomeWindow.isVisible());
+  PlayerAt = Vec(5, 0, 5);  // zones without a device (at the origin) stop nothing
   domeManager.onCreate();
   EXPECT_TRUE(gui::createDomeWindow.isVisible());
   EXPECT_FALSE(domeManager.isVisible());
