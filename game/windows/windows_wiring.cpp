@@ -162,6 +162,7 @@ void WireGameWindows() {
   WireQuestWindows();
   WireWorldScreen();
   WireHudWindows();
+  WireBuildWindows();
 }
 
 void UnwireGameWindows() {
@@ -173,4 +174,5 @@ void UnwireGameWindows() {
   UnwireQuestWindows();
   UnwireWorldScreen();
   UnwireHudWindows();
+  UnwireBuildWindows();
 }

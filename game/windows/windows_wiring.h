@@ -19,3 +19,7 @@ void UnwireQuestWindows();
 // seam (hud_wiring.cpp); WireGameWindows runs it last.
 void WireHudWindows();
 void UnwireHudWindows();
+// The build menu and the dome windows (build_windows_wiring.cpp), chained
+// onto the same seam; WireGameWindows runs it after the HUD.
+void WireBuildWindows();
+void UnwireBuildWindows();

@@ -286,4 +286,30 @@ ZR_FUZZ_SEEDS(seeds) {
   add(u"a quest with a byte more", 5, {trailing});
   add(u"a quest with a goal", 5, {bytes(f)});
   add(u"quests of no one", 5, {load, deploy, remove, take, yes});
+  // Domes: made (a sound one, then refused by name, zone, nearness and for
+  // want of unused domes), liked (the other player's twice, one's own, none)
+  // and removed (one's own, the other's, none); own items of the wrong form
+  // and inside the other player's dome.
+  auto dome_create = [&](const Str& name, Flt x, Byte zone) {
+    File c;
+    c.writeMem();
+    c.putByte(17);
+    c.putByte(0);
+    c.putStr(name);
+    c.putFixed24(x).putFixed24(0).putFixed24(0);
+    c.putByte(zone);
+    return bytes(c);
+  };
+  add(u"domes made", 5,
+      {dome_create(u"Harbour", 100, 2), dome_create(u"Abcd", 200, 2), dome_create(u"Orchard", 300, 3),
+       dome_create(u"Orchard", 110, 2), dome_create(u"Second", 200, 2), dome_create(u"Third", 300, 2),
+       dome_create(u"Fourth", 400, 2)});
+  add(u"domes liked and removed", 5,
+      {cat(Bytes{17, 5}, net_id(0x2000)), cat(Bytes{17, 5}, net_id(0x2000)), cat(Bytes{17, 5}, net_id(0x2001)),
+       cat(Bytes{17, 5}, net_id(77)), cat(Bytes{17, 7}, net_id(0x2000)), dome_create(u"Harbour", 100, 2),
+       cat(Bytes{17, 5}, net_id(0x2001)), cat(Bytes{17, 7}, net_id(0x2001)), cat(Bytes{17, 7}, net_id(77))});
+  const Bytes origin = {0x00, 0x00, 0x80, 0x00, 0x00, 0x80, 0x00, 0x00, 0x80};
+  add(u"own items refused", 5,
+      {cat(cat(cat(cat(Bytes{18, 12}, net_id(4)), u32(3)), pos), {1, 2, 3}),
+       cat(cat(cat(Bytes{18, 12}, net_id(5)), u32(3)), pos), cat(cat(cat(cat(Bytes{18, 12}, net_id(6)), u32(3)), origin), {1, 2})});
 }

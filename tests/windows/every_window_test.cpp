@@ -9,6 +9,7 @@
 
 #include "demo_window.h"
 #include "game/client/catalogue.h"
+#include "game/windows/dome_windows.h"
 #include "game/windows/item_info_window.h"
 #include "game/windows/notifications.h"
 #include "game/windows/popup.h"
@@ -38,8 +39,10 @@ class EveryWindow : public GameTest::Harness {
     catalogue::buildCategories();
     itemInfoWindow.create();
     notifications.create();
+    domeManager.create();
   }
   void release() override {
+    domeManager.release();
     notifications.release();
     itemInfoWindow.release();
     catalogue::items.clear();
@@ -92,6 +95,7 @@ TEST_F(EveryWindow, OpensByEventsShowsAndClosesByItsButton) {
       {"item info", [] { itemInfoWindow.showItem(300); }, itemInfoWindow.window, itemInfoWindow.okButton, true},
       {"demo window with a knob and a graph", [this] { demo.show(); }, demo.window, demo.close, true},
       {"notification", ShowNotification, notificationWindows[0].window, notificationWindows[0].close, true},
+      {"dome manager", [] { domeManager.open(); }, domeManager.window, domeManager.closeButton, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -490,6 +490,9 @@ void WorldServer::handle(Session& s, File& m) {
     if (id == msgItem && sub == itemSub::blueprintCollect) return onBlueprintCollect(s, m);
     if (id == msgItem && sub == itemSub::itemCreate) return onItemCreate(s, m);
     if (id == msgDome && sub == domeSub::domeRecord) return onDomeRecordRequest(s, m);
+    if (id == msgDome && sub == domeSub::domeCreate) return onDomeCreate(s, m);
+    if (id == msgDome && sub == domeSub::domeLike) return onDomeLike(s, m);
+    if (id == msgDome && sub == domeSub::domeRemove) return onDomeRemove(s, m);
     if (id == msgItem) switch (sub) {
         case itemSub::dspParams:
         case itemSub::itemMove:
@@ -702,6 +705,7 @@ void WorldServer::enterWorld(Session& s) {
   sendItems(s);
   sendGroupsOf(s);
   sendBuilding(s);
+  sendDomeLists(s);
   for (const Notification& n : _options.notifications) {
     File note;
     PutNotification(note, n.title, n.text, n.icon, n.kind, n.value, n.dome, n.grid_x, n.grid_y);
@@ -1315,7 +1319,11 @@ void PutNetID(File& f, UInt game_id) {
   f.put(Short(0));
 }
 
-constexpr UShort DomeHealth = 672;  // a finished dome's
+// A client builds within this of its own domes and never within it of
+// another player's (the client's own rule for a drop).
+constexpr Flt BuildReach = 17.8f;
+constexpr Flt DomeSpacing = 26;  // between two domes
+constexpr Int DomeNameMin = 5, DomeNameMax = 16;
 
 } // namespace
 
@@ -1363,9 +1371,9 @@ void WorldServer::onDomeRecordRequest(Session& s, File& m) {
   r.put(UInt(owner && owner->has_avatar ? owner->avatar.player_id : 0));
   r.putFixed24(d->pos.x).putFixed24(d->pos.y).putFixed24(d->pos.z);
   r.putByte(d->zone);
-  r.put(DomeHealth);
-  r.put(UShort(0));
-  r.put(UShort(0));
+  r.put(d->health);
+  r.put(d->likesTotal);
+  r.put(d->likesMonth);
   send(s, r);
 }
 
@@ -1399,6 +1407,10 @@ void WorldServer::onItemCreate(Session& s, File& m) {
       break;
     default: it.kind = 7; break;
   }
+  if (catalogueKind(it.catalogue) != it.kind)
+    return log(s, Str("msgItem/12 dropped: catalogue item ") + catalogue + " is not of kind " + it.kind);
+  if (const Dome* d = domeNear(it.pos, BuildReach); d && !ownsDome(s, *d))
+    return log(s, Str("msgItem/12 dropped: inside dome ") + d->gameID + " of another player");
   Item& kept = _items.emplace_back(it);
   kept.gameID = _next_item++;
   File answer;
@@ -1413,6 +1425,169 @@ void WorldServer::onItemCreate(Session& s, File& m) {
   for (auto& p : _sessions)
     if (p.get() != &s && !p->closed && p->stage == Stage::World) send(*p, created);
   log(s, Str("item ") + kept.gameID + " (catalogue item " + kept.catalogue + ") made under key " + key);
+}
+
+/******************************************************************************/
+// Dome making, likes and removal; what a client's own item must be.
+//
+//   17/0 (client)  Str name, Fixed24 x, y, z, u8 zone
+//   17/2           rejected
+//   17/3           u32 unused domes
+//   17/5           netID (client); netID, u16 month, u16 total, u16 health (server)
+//   17/7           netID
+//   17/9           u32 n, n netIDs (own), u32 m, m netIDs (liked)
+
+Int WorldServer::catalogueKind(Int item) {
+  if (_kinds.empty()) {
+    // The client's catalogue, built here when nothing built it yet, and
+    // left as it was found.
+    Bool built = catalogue::count() == catalogue::Items;
+    if (!built) {
+      catalogue::build();
+      catalogue::buildCategories();
+    }
+    for (Int i = 0; i < catalogue::count(); i++) _kinds.push_back(Byte(catalogue::kind(i)));
+    if (!built) {
+      catalogue::items.clear();
+      catalogueCategories::list.clear();
+    }
+  }
+  return item >= 0 && item < Int(_kinds.size()) ? _kinds[size_t(item)] : -1;
+}
+
+const WorldServer::Dome* WorldServer::domeNear(const Vec& pos, Flt distance) const {
+  for (const Dome& d : _domes)
+    if (Dist(d.pos, pos) < distance) return &d;
+  return nullptr;
+}
+
+Bool WorldServer::ownsDome(const Session& s, const Dome& d) {
+  return s.account && _accounts.find(d.owner) == s.account;
+}
+
+Int WorldServer::unusedDomes(const Session& s) {
+  Int owned = 0;
+  for (const Dome& d : _domes) owned += ownsDome(s, d);
+  return Max(0, _options.dome_allowance - owned);
+}
+
+void WorldServer::sendUnusedDomes(Session& s) {
+  File m;
+  m.writeMem();
+  m.putByte(msgDome);
+  m.putByte(domeSub::domeUnusedCount);
+  m.put(UInt(unusedDomes(s)));
+  send(s, m);
+}
+
+// Told only where domes stand: with none, every account has all of its
+// domes unused, which a client assumes until it is told otherwise.
+void WorldServer::sendDomeLists(Session& s) {
+  if (!s.account || _domes.empty()) return;
+  File m;
+  m.writeMem();
+  m.putByte(msgDome);
+  m.putByte(domeSub::domeList);
+  UInt own = 0, liked = 0;
+  for (const Dome& d : _domes) own += ownsDome(s, d);
+  m.put(own);
+  for (const Dome& d : _domes)
+    if (ownsDome(s, d)) PutNetID(m, d.gameID);
+  auto likes = [&](const Dome& d) {
+    for (const Str& l : d.likers)
+      if (_accounts.find(l) == s.account) return true;
+    return false;
+  };
+  for (const Dome& d : _domes) liked += likes(d);
+  m.put(liked);
+  for (const Dome& d : _domes)
+    if (likes(d)) PutNetID(m, d.gameID);
+  send(s, m);
+  sendUnusedDomes(s);
+}
+
+// The layout is checked before.
+void WorldServer::onDomeCreate(Session& s, File& m) {
+  Dome d;
+  d.name = m.getStr();
+  d.pos.x = m.getFixed24();
+  d.pos.y = m.getFixed24();
+  d.pos.z = m.getFixed24();
+  d.zone = m.getByte();
+  d.owner = s.account->name;
+  Str why;
+  if (d.name.length() < DomeNameMin || d.name.length() > DomeNameMax) why = "its name is not 5 to 16 characters";
+  else if (d.zone == 1 || d.zone == 3 || d.zone == 4 || d.zone == 6) why = Str("no domes in zone ") + d.zone;
+  else if (const Dome* near = domeNear(d.pos, DomeSpacing)) why = Str("too close to dome ") + near->gameID;
+  else if (unusedDomes(s) < 1) why = "no unused dome";
+  if (why.length()) {
+    File no;
+    no.writeMem();
+    no.putByte(msgDome);
+    no.putByte(domeSub::domeRejected);
+    send(s, no);
+    return log(s, Str("dome ") + Quoted(d.name) + " rejected: " + why);
+  }
+  UInt id = addDome(d);
+  File spawn;
+  spawn.writeMem();
+  spawn.putByte(msgDome);
+  spawn.putByte(domeSub::domeSpawn);
+  PutNetID(spawn, id);
+  spawn.putFixed24(d.pos.x).putFixed24(d.pos.y).putFixed24(d.pos.z);
+  for (auto& p : _sessions)
+    if (!p->closed && p->stage == Stage::World) send(*p, spawn);
+  File ask;
+  ask.writeMem();
+  PutNetID(ask, id);
+  ask.pos(0);
+  onDomeRecordRequest(s, ask);
+  sendUnusedDomes(s);
+}
+
+void WorldServer::onDomeLike(Session& s, File& m) {
+  UInt game_id;
+  m.get(game_id);
+  Dome* d = nullptr;
+  for (Dome& i : _domes)
+    if (i.gameID == game_id) d = &i;
+  if (!d) return log(s, Str("msgDome/5 dropped: no dome ") + game_id);
+  if (ownsDome(s, *d)) return log(s, Str("msgDome/5 dropped: dome ") + game_id + " is its own");
+  for (const Str& l : d->likers)
+    if (_accounts.find(l) == s.account) return log(s, Str("msgDome/5 dropped: dome ") + game_id + " liked before");
+  d->likers.push_back(s.account->name);
+  if (d->likesTotal < 0xFFFF) d->likesTotal++;
+  if (d->likesMonth < 0xFFFF) d->likesMonth++;
+  File r;
+  r.writeMem();
+  r.putByte(msgDome);
+  r.putByte(domeSub::domeLike);
+  PutNetID(r, d->gameID);
+  r.put(d->likesMonth);
+  r.put(d->likesTotal);
+  r.put(d->health);
+  send(s, r);
+  log(s, Str("dome ") + game_id + " liked");
+}
+
+void WorldServer::onDomeRemove(Session& s, File& m) {
+  UInt game_id;
+  m.get(game_id);
+  for (size_t i = 0; i < _domes.size(); i++) {
+    if (_domes[i].gameID != game_id) continue;
+    if (!ownsDome(s, _domes[i])) return log(s, Str("msgDome/7 dropped: dome ") + game_id + " is not its own");
+    _domes.erase(_domes.begin() + Long(i));
+    File gone;
+    gone.writeMem();
+    gone.putByte(msgDome);
+    gone.putByte(domeSub::domeRemove);
+    PutNetID(gone, game_id);
+    for (auto& p : _sessions)
+      if (!p->closed && p->stage == Stage::World) send(*p, gone);
+    sendUnusedDomes(s);
+    return log(s, Str("dome ") + game_id + " removed");
+  }
+  log(s, Str("msgDome/7 dropped: no dome ") + game_id);
 }
 
 } // namespace ZR

@@ -20,8 +20,8 @@
 //     and kicks, members who answer invitations and leave, group lines to
 //     the members only.
 //
-// Items are kept and relayed (see `Item` below), and so are quests (see
-// `QuestBook`); domes are not served: their messages are checked and dropped. A client message acts only when it is sound (GameWire's
+// Items and domes are kept and relayed (see `Item` and `addDome` below),
+// and so are quests (see `QuestBook`). A client message acts only when it is sound (GameWire's
 // check) and comes in its order (version, session, log-in, avatar or entry,
 // world); otherwise the server answers as the protocol says where it says
 // something (version 0, log-in results, name taken) and else closes the
@@ -75,6 +75,9 @@ class WorldServer {
     Str owner;        // the owning account's name
     Vec pos{0, 0, 0};
     Byte zone = 0;
+    UShort health = 672;            // a finished dome's
+    UShort likesTotal = 0, likesMonth = 0;
+    std::vector<Str> likers;        // the accounts that like it, each once
   };
 
   struct Options {
@@ -97,6 +100,7 @@ class WorldServer {
     // then shows none).
     Int blueprint_kinds = -1;
     UInt quest_seed = 1;  // the random objects' choices in quests (see QuestBook)
+    Int dome_allowance = 3;  // the domes one account may own at once
   };
 
   // Receives every log line (without its line feed).
@@ -195,9 +199,20 @@ class WorldServer {
   // Domes: every client that enters the world is told of each (17/10, its
   // netID and position) and is sent a dome's record when it asks for it
   // (17/8): name, creator and owner (the owning account's avatar; player id
-  // 0 while it has none), position, zone, full health, no likes. A request
-  // for a dome the world does not hold is logged and dropped. Dome
-  // creation, likes and removal are not served.
+  // 0 while it has none), position, zone, health and likes. A request
+  // for a dome the world does not hold is logged and dropped.
+  //
+  // On entry into a world with domes a client is told the ones its account
+  // owns and likes (17/9) and how many more it may make (17/3:
+  // `dome_allowance` less the owned).
+  // A new dome (17/0 {Str name, Fixed24 x, y, z, u8 zone}) is made when its
+  // name has 5 to 16 characters, its zone is none of 1, 3, 4 and 6, no dome
+  // stands within 26 units and the account has an unused dome; the maker
+  // gets its record and the count, everyone in the world its spawn.
+  // Otherwise the maker is told 17/2 (rejected). A like (17/5 {netID}) of
+  // another account's dome counts once per account and is answered with the
+  // counters (17/5 {netID, u16 month, u16 total, u16 health}); only the
+  // owner removes a dome (17/7 {netID}, told to everyone in the world).
   UInt addDome(const Dome& dome);  // the dome's game id
   const std::vector<Dome>& domes() const { return _domes; }
   // A client's own item (18/12 from it, its game id the client's local
@@ -317,6 +332,18 @@ class WorldServer {
   void onQuest(Session& s, Account& a, Byte sub, File& m);  // m after the sub-id
   void sendQuestOffers(Session& s, const Account& a);       // on entry
   void sendQuestStep(Session& s, UInt npc, UInt quest, const QuestBook::Step& step);
+  // A client's item must be of the catalogue kind its message's form
+  // names, and made in its own dome or away from every dome.
+  std::vector<Byte> _kinds;  // catalogue kind per item, filled at the first creation
+  Int catalogueKind(Int item);
+  const Dome* domeNear(const Vec& pos, Flt distance) const;  // the first within it; null when none
+  Bool ownsDome(const Session& s, const Dome& d);
+  Int unusedDomes(const Session& s);
+  void onDomeCreate(Session& s, File& m);
+  void onDomeLike(Session& s, File& m);
+  void onDomeRemove(Session& s, File& m);
+  void sendDomeLists(Session& s);  // on entry: 17/9 and 17/3
+  void sendUnusedDomes(Session& s);
 };
 
 } // namespace ZR

@@ -35,7 +35,7 @@ static const char Usage[] =
     "A local stand-in for the world server, for tests and for running the client on\n"
     "this machine. It listens on 127.0.0.1 and ::1 only, keeps accounts in memory\n"
     "only, and serves log-in, account sign-up and recovery, avatars, presence, chat and\n"
-    "the world's items, chat groups and players' quests; domes are not served.\n"
+    "the world's items, chat groups, domes and players' quests.\n"
     "\n"
     "  --port N        TCP port (default 9872; 0: a free one, printed and written to F)\n"
     "  --udp-port N    UDP port of the session datagrams (default 0: a free one)\n"

@@ -717,3 +717,92 @@ TEST(WorldServer, DomesBlueprintKindsAndAClientsOwnItems) {
   EXPECT_EQ(Bytes(created.begin(), created.begin() + 14), Cat(Cat(Bytes{18, 12}, U32(3)), Bytes{0x00, 0x10, 0, 0, 0, 0, 0, 0}));
   EXPECT_EQ(Bytes(created.end() - 2, created.end()), (Bytes{128, 255}));
 }
+
+// Dome making, likes and removal, and a client's own items held to the
+// catalogue kind their message names and to the domes' owners.
+TEST(WorldServer, DomesAreMadeLikedAndRemovedByTheirRules) {
+  WorldServerProcess server(ServerOptions()
+                                .accounts("account={name=Ann password=pw avatar=Ann}\n"
+                                          "account={name=Bo password=pw avatar=Bo}\n")
+                                .dome("Ann,10.5,3,12,Ann's home"));
+  auto enter = [&](RawClient& c, const char16_t* name) {
+    Keyed(c, server);
+    EXPECT_EQ(c.login(name, u"pw"), (Bytes{3, 2}));
+    c.next();  // statistics
+    EXPECT_EQ(c.ask({6, 1, 127, 0, 0, 1, 0x34, 0x12})[0], 6);
+    EXPECT_EQ(c.next()[0], 21);  // the collection
+  };
+  auto next = [](RawClient& c, const Bytes& head) {
+    for (Int i = 0; i < 20; i++) {
+      Bytes m = c.next();
+      if (m.size() >= head.size() && std::equal(head.begin(), head.end(), m.begin())) return m;
+    }
+    return Bytes();
+  };
+  auto at = [](Flt x, Flt y, Flt z) {
+    File f;
+    f.writeMem();
+    f.putFixed24(x).putFixed24(y).putFixed24(z);
+    f.pos(0);
+    Bytes b(size_t(f.size()));
+    for (Byte& c : b) c = f.getByte();
+    return b;
+  };
+  const Bytes home = {0x00, 0x20, 0, 0, 0, 0, 0, 0};
+  const Bytes second = {0x01, 0x20, 0, 0, 0, 0, 0, 0};
+  RawClient ann, bo;
+  enter(ann, u"Ann");
+  EXPECT_EQ(next(ann, {17, 9}), Cat({Bytes{17, 9}, U32(1), home, U32(0)})) << "her own dome, none liked";
+  EXPECT_EQ(next(ann, {17, 3}), Cat(Bytes{17, 3}, U32(2)));
+  enter(bo, u"Bo");
+  EXPECT_EQ(next(bo, {17, 9}), Cat({Bytes{17, 9}, U32(0), U32(0)}));
+
+  struct Refused {
+    const char16_t* name;
+    Flt x;
+    Byte zone;
+    const char* log;
+  };
+  const Refused refused[] = {
+      {u"Abcd", 100, 2, "rejected: its name is not 5 to 16 characters"},
+      {u"Abcdefghijklmnopq", 100, 2, "rejected: its name is not 5 to 16 characters"},
+      {u"Harbour", 100, 3, "rejected: no domes in zone 3"},
+      {u"Harbour", 36.4f, 2, "rejected: too close to dome 8192"},  // 25.9 from her dome
+  };
+  for (const Refused& r : refused) {
+    SCOPED_TRACE(r.log);
+    ann.sendMessage(Cat({Bytes{17, 0}, StrField(r.name), at(r.x, 3, 12), Bytes{r.zone}}));
+    EXPECT_EQ(next(ann, {17, 2}), (Bytes{17, 2}));
+    EXPECT_TRUE(server.waitLog(r.log));
+  }
+  ann.sendMessage(Cat({Bytes{17, 0}, StrField(u"Harbour"), at(36.5f, 3, 12), Bytes{2}}));  // 26 from it
+  Bytes spawn = next(bo, {17, 10});
+  EXPECT_EQ(Bytes(spawn.begin(), spawn.begin() + 10), Cat(Bytes{17, 10}, second)) << "everyone sees it";
+  Bytes record = next(ann, {17, 8});
+  EXPECT_EQ(Bytes(record.begin(), record.begin() + 10), Cat(Bytes{17, 8}, second)) << "the maker gets its record";
+  EXPECT_EQ(next(ann, {17, 3}), Cat(Bytes{17, 3}, U32(1)));
+
+  // Likes: once per account, never of one's own.
+  bo.sendMessage(Cat(Bytes{17, 5}, home));
+  EXPECT_EQ(next(bo, {17, 5}), Cat({Bytes{17, 5}, home, Bytes{1, 0, 1, 0, 0xA0, 0x02}}));
+  bo.sendMessage(Cat(Bytes{17, 5}, home));
+  EXPECT_TRUE(server.waitLog("msgDome/5 dropped: dome 8192 liked before"));
+  ann.sendMessage(Cat(Bytes{17, 5}, home));
+  EXPECT_TRUE(server.waitLog("msgDome/5 dropped: dome 8192 is its own"));
+
+  // Items: of the kind the form names, never in another player's dome.
+  Bytes sound_ball = Cat({Bytes{18, 12}, Bytes{4, 0, 0, 0, 0, 0, 0, 0}, U32(3)});
+  bo.sendMessage(Cat({sound_ball, at(10.5f, 3, 12), Bytes{128, 255}}));
+  EXPECT_TRUE(server.waitLog("msgItem/12 dropped: inside dome 8192 of another player"));
+  bo.sendMessage(Cat({sound_ball, at(300, 3, 300), Bytes{1, 2, 3}}));  // a sound block's form
+  EXPECT_TRUE(server.waitLog("msgItem/12 dropped: catalogue item 3 is not of kind 9"));
+  bo.sendMessage(Cat({sound_ball, at(300, 3, 300), Bytes{128, 255}}));
+  EXPECT_EQ(next(bo, {18, 22}).size(), 2u + 4 + 8);
+
+  // Removal by the owner only; everyone is told.
+  bo.sendMessage(Cat(Bytes{17, 7}, home));
+  EXPECT_TRUE(server.waitLog("msgDome/7 dropped: dome 8192 is not its own"));
+  ann.sendMessage(Cat(Bytes{17, 7}, home));
+  EXPECT_EQ(next(bo, {17, 7}), Cat(Bytes{17, 7}, home));
+  EXPECT_EQ(next(ann, {17, 3}), Cat(Bytes{17, 3}, U32(2)));
+}

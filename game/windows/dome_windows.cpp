@@ -1,0 +1,412 @@
+// The dome windows.
+//
+//   Site rules
+//   Create-dome window
+//   Dome info window
+//   Dome manager
+
+#include "game/windows/dome_windows.h"
+
+#include "core/global_order.h"
+#include "game/client/dome_records.h"
+#include "game/client/game_hooks.h"
+#include "game/client/zone_manager.h"
+#include "game/items/dome_object.h"
+#include "game/windows/build_assets.h"
+#include "game/windows/popup.h"
+#include "game/windows/world_menu.h"
+#include "game/windows/world_screen_seams.h"
+#include "graphics/display.h"
+#include "gui/gui.h"
+
+using namespace ZR;
+
+namespace gui {
+
+createDomeWindowClass createDomeWindow ZR_GLOBAL(HudWindows);
+domeInfoWindowClass domeInfoWindow ZR_GLOBAL(HudWindows);
+// With the heads-up display's row, which marks it (a row has one mark).
+domeManagerClass domeManager ZR_GLOBAL(HudWindows);
+
+namespace {
+
+Bool LocalPlayer(Vec& pos) { return GameAvatars.localPlayer && GameAvatars.localPlayer(pos); }
+
+domeRecord* RecordOf(UInt game_id) {
+  for (domeRecord& r : domeRecords)
+    if (r.id.gameID == game_id) return &r;
+  return nullptr;
+}
+
+Str Number(Int n) { return Str() + n; }
+
+} // namespace
+
+/******************************************************************************/
+// Site rules
+
+DomeRefusal CheckDomeSite(Int zone, const Vec& player, const Vec* domes_at, Int dome_count, const Vec* teleporters,
+                          Int teleporter_count) {
+  if (zone == 1 || zone == 3 || zone == 4 || zone == 6) return DomeBadZone;
+  for (Int i = 0; i < dome_count; i++)
+    if (Dist(player, domes_at[i]) < DomeSpacing) return DomeTooClose;
+  for (Int i = 0; i < teleporter_count; i++)
+    if (Dist(player, teleporters[i]) < TeleporterSpacing) return DomeNearTeleporter;
+  return DomeAllowed;
+}
+
+// The server sends the zone as a byte while the table holds 31 zones: a
+// larger byte names no zone.
+Str ZoneName(Int z) {
+  if (z < 0 || z >= zoneManager.zones.elms() || z >= zoneManagerClass::Zones) return Str();
+  return zoneManager.zones[z].name;
+}
+
+/******************************************************************************/
+// Create-dome window
+
+void createDomeWindowClass::create() {
+  if (!load(assetIds::createDomeWindow)) return;
+  input = &objs.get<TextLine>(u"input", GO_TEXTLINE);
+  button = &objs.get<Button>(u"button", GO_BUTTON);
+  input->func([](Ptr) { createDomeWindow.onInput(); });
+  button->func([](Ptr) { createDomeWindow.onCreate(); });
+  addToDesktop();
+}
+
+void createDomeWindowClass::release() {
+  objs.del();
+  window = nullptr;
+  input = nullptr;
+  button = nullptr;
+}
+
+void createDomeWindowClass::open() {
+  if (!window || isVisible()) return;
+  show();
+  input->clear(true);
+  button->hide();
+  input->activate();
+}
+
+void createDomeWindowClass::onInput() {
+  if (!input) return;
+  Int n = input->text.length();
+  if (n >= MinName && n <= MaxName) button->show();
+  else button->hide();
+}
+
+void createDomeWindowClass::submit() {
+  if (button && button->visible()) button->push();
+}
+
+void createDomeWindowClass::onCreate() {
+  Vec pos;
+  if (!input || !LocalPlayer(pos)) return;
+  sendDomeCreate(pos, input->text);  // nothing while an earlier creation is pending
+  if (isVisible()) {
+    hide();
+    domeManager.open();
+  }
+}
+
+/******************************************************************************/
+// Dome info window
+
+void domeInfoWindowClass::create() {
+  if (!load(assetIds::domeInfoWindow)) return;
+  likeButton = &objs.get<Button>(u"likeButton", GO_BUTTON);
+  nameText = &objs.get<Text>(u"nameText", GO_TEXT);
+  ownerText = &objs.get<Text>(u"ownerText", GO_TEXT);
+  totalLikesText = &objs.get<Text>(u"totalLikesText", GO_TEXT);
+  monthLikesText = &objs.get<Text>(u"monthLikesText", GO_TEXT);
+  youLikeText = &objs.get<Text>(u"youLikeText", GO_TEXT);
+  likeButton->func([](Ptr) { domeInfoWindow.onLike(); });
+  placeTopLeft();
+  near = false;
+  addToDesktop();
+}
+
+void domeInfoWindowClass::release() {
+  objs.del();
+  window = nullptr;
+  likeButton = nullptr;
+  nameText = ownerText = totalLikesText = monthLikesText = youLikeText = nullptr;
+  near = false;
+  shown = -1;
+}
+
+void domeInfoWindowClass::placeTopLeft() {
+  if (!window) return;
+  window->pos(Vec2(-Display.w(), Display.h()));  // its top-left corner at the screen's
+}
+
+void domeInfoWindowClass::update() {
+  if (!window) return;
+  near = false;
+  Vec player;
+  Bool exploring = worldMenu.mode == worldMenuClass::Explore;
+  if (exploring && LocalPlayer(player)) {
+    for (Int i = 0; i < domes.elms(); i++) {
+      object::dome& d = static_cast<object::dome&>(domes[i]);
+      if (Dist(d.pos(), player) >= DomeInfoReach) continue;
+      near = true;
+      if (Long(d.id.gameID) != shown) {
+        shown = d.id.gameID;
+        show(d.id);
+      }
+      break;
+    }
+  }
+  if (near && !isVisible()) {
+    gameWindow::show();
+    placeTopLeft();
+  } else if (!near && isVisible()) {
+    hide();
+  }
+}
+
+void domeInfoWindowClass::show(const netID& id) {
+  if (!window || !near) return;
+  domeRecord* r = RecordOf(id.gameID);
+  if (!r) return;
+  nameText->set(r->name);
+  ownerText->set(Str(u"Made by: ") + r->creator);
+  totalLikesText->set(Number(r->likesTotal) + " likes total");
+  monthLikesText->set(Number(r->likesMonth) + " likes this month");
+  if (r->own) {
+    youLikeText->set(u"you own this dome!");
+    youLikeText->show();
+    likeButton->disabled(true);
+  } else if (r->liked) {
+    youLikeText->set(u"you like this dome!");
+    youLikeText->show();
+    likeButton->disabled(true);
+  } else {
+    youLikeText->hide();
+    likeButton->enabled(true);
+  }
+}
+
+void domeInfoWindowClass::onLike() {
+  if (!near || shown < 0) return;
+  domeRecord* last = nullptr;
+  for (domeRecord& r : domeRecords)
+    if (Long(r.id.gameID) == shown) last = &r;
+  if (!last) return;
+  last->liked = true;
+  sendDomeLike(last->id);
+  likeButton->disabled(true);
+}
+
+/******************************************************************************/
+// Dome manager
+
+void domeManagerClass::create() {
+  if (!load(assetIds::domeManagerWindow)) return;
+  myDomesCheck = &objs.get<CheckBox>(u"myDomesCheck", GO_CHECKBOX);
+  myDomesText = &objs.get<Text>(u"myDomesText", GO_TEXT);
+  likedDomesCheck = &objs.get<CheckBox>(u"likedDomesCheck", GO_CHECKBOX);
+  likedDomesText = &objs.get<Text>(u"likedDomesText", GO_TEXT);
+  previousButton = &objs.get<Button>(u"previousButton", GO_BUTTON);
+  nextButton = &objs.get<Button>(u"nextButton", GO_BUTTON);
+  counterText = &objs.get<Text>(u"counterText", GO_TEXT);
+  nameText = &objs.get<Text>(u"nameText", GO_TEXT);
+  regionText = &objs.get<Text>(u"regionText", GO_TEXT);
+  ownerText = &objs.get<Text>(u"ownerText", GO_TEXT);
+  likesMonthText = &objs.get<Text>(u"likesMonthText", GO_TEXT);
+  likesTotalText = &objs.get<Text>(u"likesTotalText", GO_TEXT);
+  healthBar = &objs.get<Progress>(u"healthBar", GO_PROGRESS);
+  repairButton = &objs.get<Button>(u"repairButton", GO_BUTTON);
+  goButton = &objs.get<Button>(u"goButton", GO_BUTTON);
+  removeButton = &objs.get<Button>(u"removeButton", GO_BUTTON);
+  unusedText = &objs.get<Text>(u"unusedText", GO_TEXT);
+  createButton = &objs.get<Button>(u"createButton", GO_BUTTON);
+  closeButton = &objs.get<Button>(u"closeButton", GO_BUTTON);
+  myDomesCheck->set(true, true);
+  likedDomesCheck->set(false, true);
+  myDomesCheck->func([](Ptr) { domeManager.refresh(); });
+  likedDomesCheck->func([](Ptr) { domeManager.refresh(); });
+  previousButton->func([](Ptr) { domeManager.onPrevious(); });
+  nextButton->func([](Ptr) { domeManager.onNext(); });
+  goButton->func([](Ptr) { domeManager.onGo(); });
+  removeButton->func([](Ptr) { domeManager.onRemove(); });
+  createButton->func([](Ptr) { domeManager.onCreate(); });
+  closeButton->func([](Ptr) { domeManager.hideNow(); });
+  page = 0;
+  addToDesktop();
+  createDomeWindow.create();
+}
+
+void domeManagerClass::release() {
+  createDomeWindow.release();
+  objs.del();
+  window = nullptr;
+  myDomesCheck = likedDomesCheck = nullptr;
+  myDomesText = likedDomesText = counterText = nameText = regionText = ownerText = nullptr;
+  likesMonthText = likesTotalText = unusedText = nullptr;
+  healthBar = nullptr;
+  previousButton = nextButton = repairButton = goButton = removeButton = createButton = closeButton = nullptr;
+  list.clear();
+  page = 0;
+  removing = 0;
+  askingRemove = false;
+}
+
+void domeManagerClass::open() {
+  if (!window) return;
+  if (!isVisible()) show();
+  refresh();
+}
+
+void domeManagerClass::toggle() {
+  if (!window) return;
+  if (!isVisible()) {
+    refresh();
+    show();
+  } else {
+    hide();
+  }
+}
+
+domeRecord* domeManagerClass::current() const {
+  if (page < 0 || page >= list.elms()) return nullptr;
+  return RecordOf(list[page]);
+}
+
+void domeManagerClass::refresh() {
+  if (!window) return;
+  Bool remember = page >= 0 && page < list.elms();
+  UInt kept = remember ? list[page] : 0;
+  list.clear();
+  page = 0;
+  Int own = 0, liked = 0;
+  for (const domeRecord& r : domeRecords) {
+    if (!r.creator.length()) continue;  // not received in full yet
+    if (r.own) {
+      own++;
+      if (myDomesCheck->on) list.New() = r.id.gameID;
+    }
+    if (r.liked) {
+      liked++;
+      if (likedDomesCheck->on) list.New() = r.id.gameID;
+    }
+    if (remember && list.elms() && list.last() == kept) page = list.elms() - 1;
+  }
+  myDomesText->set(Str("Show my domes (") + own + ")");
+  likedDomesText->set(Str("Show domes I like (") + liked + ")");
+  showPage();
+}
+
+void domeManagerClass::showPage() {
+  if (!window) return;
+  Int n = list.elms();
+  if (n) {
+    counterText->set(Number(page + 1) + "/" + n);
+    counterText->show();
+  } else {
+    counterText->hide();
+  }
+  if (page > 0) previousButton->show();
+  else previousButton->hide();
+  if (!n || page >= n - 1) nextButton->hide();
+  else nextButton->show();
+  if (const domeRecord* r = current()) {
+    nameText->set(r->name);
+    regionText->set(ZoneName(r->zone));
+    ownerText->set(r->creator);
+    likesMonthText->set(Number(r->likesMonth));
+    likesTotalText->set(Number(r->likesTotal));
+    healthBar->set(Flt(r->health) / DomeFullHealth);
+    repairButton->show();
+    goButton->show();
+    if (r->own) removeButton->show();
+    else removeButton->hide();
+  } else {
+    nameText->set(Str());
+    regionText->set(Str());
+    ownerText->set(Str());
+    likesMonthText->set(u"0");
+    likesTotalText->set(u"0");
+    healthBar->set(0);
+    repairButton->hide();
+    goButton->hide();
+    removeButton->hide();
+  }
+}
+
+Bool domeManagerClass::isShown(const domeRecord& r) const {
+  return page >= 0 && page < list.elms() && list[page] == r.id.gameID;
+}
+
+void domeManagerClass::showDome(const netID& id) {
+  for (Int i = 0; i < list.elms(); i++)
+    if (list[i] == id.gameID) {
+      page = i;
+      showPage();
+      return;
+    }
+}
+
+void domeManagerClass::onNext() {
+  if (page < list.elms() - 1) page++;
+  showPage();
+}
+
+void domeManagerClass::onPrevious() {
+  if (page > 0) page--;
+  showPage();
+}
+
+void domeManagerClass::setUnusedCount(Int n) {
+  if (!window) return;
+  unusedText->set(Str("You have ") + n + " unused domes");
+  if (n < 1) createButton->hide();
+  else createButton->show();
+}
+
+void domeManagerClass::onRemove() {
+  const domeRecord* r = current();
+  if (!r) return;
+  removing = r->id.gameID;
+  askingRemove = true;
+  popups::okCancel.ask(u"This dome will be removed. Are you certain?", [] { domeManager.confirmRemove(); },
+               [] { domeManager.askingRemove = false; });
+}
+
+// The dome asked about, whatever page shows now (sendDomeRemove sends only
+// for a dome the player owns).
+void domeManagerClass::confirmRemove() {
+  if (askingRemove) sendDomeRemove(removing);
+  askingRemove = false;
+  popups::okCancel.hide();
+}
+
+// The item containers are emptied the safe way (editors deselected, effect
+// links dropped) before the world is reloaded around the dome.
+void domeManagerClass::onGo() {
+  const domeRecord* r = current();
+  if (!r) return;
+  Vec to = r->position;
+  GameCall(GameItems.clearItems);
+  Teleport(to);
+}
+
+void domeManagerClass::onCreate() {
+  Vec player;
+  if (!LocalPlayer(player)) return;
+  Memc<Vec> at, teleporters;
+  for (Int i = 0; i < domes.elms(); i++) at.New() = domes[i].pos();
+  for (Int z = 0; z < zoneManager.zones.elms(); z++)  // the origin: a zone without a device
+    if (zoneManager.zones[z].position != Vec(0, 0, 0)) teleporters.New() = zoneManager.zones[z].position;
+  switch (CheckDomeSite(zoneManager.current, player, at.data(), at.elms(), teleporters.data(), teleporters.elms())) {
+    case DomeBadZone: return popups::warning.show(u"You cannot create a dome in this zone.", u"Incompatible zone");
+    case DomeTooClose: return popups::warning.show(u"You are too close to an existing dome.", u"Too close");
+    case DomeNearTeleporter: return popups::warning.show(u"You are too close to teleportation device.", u"Too close");
+    case DomeAllowed: break;
+  }
+  hideNow();
+  createDomeWindow.open();
+}
+
+} // namespace gui

@@ -1,0 +1,235 @@
+// The build menu on the generated content: icon rows of the collected
+// items, tabs and the "Dome Manager" button by progress level, the tabs'
+// category buttons, the dome rule of a drop, a paint drop on no structure,
+// the info window by a double-click from level 4, and the menu in a frame.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "game/client/catalogue.h"
+#include "game/client/game_hooks.h"
+#include "game/client/player_statistics.h"
+#include "game/windows/build_menu.h"
+#include "game/windows/item_info_window.h"
+#include "game_harness.h"
+
+namespace ZR {
+namespace {
+
+using gui::buildMenu;
+
+std::vector<std::string> Notices;
+
+// The first n items of a category, collected.
+std::vector<Int> Collect(Int category, Int n) {
+  std::vector<Int> got;
+  for (Int i = 0; i < catalogue::count() && Int(got.size()) < n; i++)
+    if (catalogue::items[i].category == category) {
+      catalogue::setCollected(i, true);
+      got.push_back(i);
+    }
+  return got;
+}
+
+class BuildMenu : public GameTest::Harness {
+ protected:
+  void SetUp() override {
+    GameTest::Harness::SetUp();
+    if (HasFatalFailure()) return;
+    reset();
+    catalogue::build();
+    catalogue::buildCategories();
+    GameWindows.notice = [](const Str& text) { Notices.push_back(std::string(Str8(text)())); };
+    buildMenu.create();
+    ASSERT_TRUE(buildMenu.created);
+  }
+  void release() override {
+    buildMenu.release();
+    gui::itemInfoWindow.release();
+    reset();
+  }
+  void afterGuiUpdate() override { buildMenu.update(); }
+  static void reset() {
+    catalogue::items.clear();
+    catalogueCategories::list.clear();
+    playerStatistics.level = 0;
+    GameWindows = GameWindowsHook();
+    Notices.clear();
+  }
+  void settle() {
+    move(W - 1, 0);
+    for (Int i = 0; i < 20; i++) frame();
+  }
+  // The icon of a catalogue item; null when none.
+  static gui::iconRegion* IconOf(Int item) {
+    for (Int i = 0; i < buildMenu.icons.elms(); i++)
+      if (buildMenu.icons[i].item == item) return &buildMenu.icons[i];
+    return nullptr;
+  }
+};
+
+TEST_F(BuildMenu, CollectedItemsMakeIconsInTheirCategoriesRows) {
+  buildMenu.refreshItems();
+  EXPECT_EQ(buildMenu.icons.elms(), 0) << "nothing collected";
+  struct Row {
+    Int category;
+    Flt sixth;  // x of the sixth icon
+    Int kind;
+  };
+  const Row rows[] = {{8, 1.56f, 9}, {7, 1.31f, 9}, {0, 1.31f, 8}, {16, 1.31f, 7}, {18, 1.31f, 10}};
+  std::vector<std::vector<Int>> items;
+  for (const Row& r : rows) items.push_back(Collect(r.category, 6));
+  std::vector<Int> blueprint = Collect(15, 1);
+  buildMenu.refreshItems();
+  for (size_t i = 0; i < std::size(rows); i++) {
+    const Row& r = rows[i];
+    SCOPED_TRACE(r.category);
+    ASSERT_EQ(items[i].size(), 6u);
+    gui::iconRegion* first = IconOf(items[i][0]);
+    gui::iconRegion* sixth = IconOf(items[i][5]);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(sixth, nullptr);
+    EXPECT_NEAR(first->_rect.min.x, 0.01f, 1e-5f);
+    EXPECT_NEAR(sixth->_rect.min.x, r.sixth, 1e-5f);
+    EXPECT_NEAR(sixth->_rect.max.y, -0.01f, 1e-5f);
+    EXPECT_EQ(sixth->parent, &buildMenu.regions[r.category]);
+    EXPECT_EQ(sixth->itemKind, r.kind);
+    EXPECT_EQ(buildMenu.counters[r.category], 6);
+  }
+  ASSERT_EQ(blueprint.size(), 1u);
+  EXPECT_EQ(IconOf(blueprint[0]), nullptr) << "blueprints have no icon";
+  EXPECT_EQ(buildMenu.icons.elms(), 30);
+  // Rebuilt from scratch: an item no longer collected loses its icon.
+  catalogue::setCollected(items[0][5], false);
+  buildMenu.refreshItems();
+  EXPECT_EQ(buildMenu.icons.elms(), 29);
+  EXPECT_EQ(buildMenu.counters[8], 5);
+}
+
+TEST_F(BuildMenu, TabsAndTheDomeManagerButtonFollowTheLevel) {
+  struct Case {
+    Int level;
+    Bool tabs[4];
+    Bool domeManager;
+  };
+  const Case cases[] = {{2, {false, false, false, false}, false}, {3, {true, false, false, false}, false},
+                        {9, {true, true, false, false}, false},   {10, {true, true, true, false}, false},
+                        {11, {true, true, true, true}, false},    {12, {true, true, true, true}, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.level);
+    playerStatistics.level = c.level;
+    buildMenu.open();
+    for (Int t = 0; t < 4; t++) EXPECT_EQ(buildMenu.tabButtons[t].visible(), c.tabs[t]) << t;
+    EXPECT_EQ(buildMenu.domeManagerButton->visible(), c.domeManager);
+  }
+  buildMenu.hide();
+  for (Int t = 0; t < 4; t++) EXPECT_FALSE(buildMenu.tabButtons[t].visible());
+  EXPECT_FALSE(buildMenu.domeManagerButton->visible());
+  EXPECT_FALSE(buildMenu.shown->visible());
+}
+
+TEST_F(BuildMenu, EachTabShowsItsCategoryButtonsAndRegion) {
+  struct Case {
+    Int tab;
+    Int buttons;  // shown, from the first
+    Int region;
+  };
+  const Case cases[] = {{0, 7, 0}, {1, 7, 7}, {2, 5, 18}, {3, 0, 16}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tab);
+    buildMenu.selectTab(c.tab);
+    for (Int b = 0; b < 7; b++) EXPECT_EQ(buildMenu.categoryButtons[b].visible(), b < c.buttons) << b;
+    EXPECT_EQ(buildMenu.shown, &buildMenu.regions[c.region]);
+    for (Int t = 0; t < 4; t++) EXPECT_EQ(buildMenu.tabButtons[t].on, t == c.tab);
+  }
+  EXPECT_EQ(std::string(Str8(buildMenu.categoryButtons[1]._desc)()), "") << "the effects tab empties them";
+  buildMenu.selectTab(1);
+  EXPECT_EQ(std::string(Str8(buildMenu.categoryButtons[1]._desc)()), "Blocks");
+  EXPECT_TRUE(buildMenu.categoryButtons[0].on) << "walls, the tab's first category";
+  buildMenu.onCategoryButton(1);
+  EXPECT_EQ(buildMenu.shown, &buildMenu.regions[8]);
+  EXPECT_TRUE(buildMenu.categoryButtons[1].on);
+  EXPECT_FALSE(buildMenu.categoryButtons[0].on);
+  EXPECT_FALSE(buildMenu.regions[7].visible());
+}
+
+TEST_F(BuildMenu, ADropNearAnotherPlayersDomeIsRefused) {
+  const Vec at(0, 0, 0);
+  struct Case {
+    CChar8* name;
+    std::vector<gui::domeSite> sites;
+    Bool allowed;
+  };
+  const Case cases[] = {
+      {"no dome", {}, true},
+      {"foreign at 17.79", {{Vec(17.79f, 0, 0), false}}, false},
+      {"foreign at 17.8", {{Vec(17.8f, 0, 0), false}}, true},
+      {"own", {{Vec(5, 0, 0), true}}, true},
+      {"the last near one decides", {{Vec(5, 0, 0), true}, {Vec(0, 0, 9), false}}, false},
+      {"a far foreign one after an own", {{Vec(0, 0, 9), false}, {Vec(5, 0, 0), true}}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(gui::DomeAllowsBuilding(at, c.sites.data(), Int(c.sites.size())), c.allowed);
+  }
+}
+
+TEST_F(BuildMenu, PaintOnlyOnStructures) {
+  buildMenu.dragKind = 10;
+  buildMenu.dragItem = Collect(18, 1)[0];
+  EXPECT_FALSE(buildMenu.drop(Vec(1, 0, 1), nullptr));
+  EXPECT_EQ(Notices, (std::vector<std::string>{"You can only paint on structures."}));
+  buildMenu.dragKind = 0;  // no kind that builds
+  EXPECT_FALSE(buildMenu.drop(Vec(1, 0, 1), nullptr));
+  EXPECT_EQ(Notices.size(), 1u);
+}
+
+// A double-click on an icon shows its item from level 4; a press starts a
+// drag of it, and a release over the menu cancels the drag.
+TEST_F(BuildMenu, DoubleClickShowsTheItemFromLevelFour) {
+  gui::itemInfoWindow.create();
+  ASSERT_NE(gui::itemInfoWindow.window, nullptr);
+  Int block = Collect(8, 1)[0];
+  buildMenu.refreshItems();
+  buildMenu.current[1] = 8;
+  for (Int level : {3, 4}) {
+    SCOPED_TRACE(level);
+    playerStatistics.level = level;
+    buildMenu.open();
+    buildMenu.selectTab(1);
+    settle();
+    gui::iconRegion* icon = IconOf(block);
+    ASSERT_NE(icon, nullptr);
+    IntVec2 p = pixel(icon->image.screenRect().center());
+    click(p.x, p.y);
+    EXPECT_FALSE(buildMenu.dragging) << "released over the menu";
+    EXPECT_EQ(buildMenu.dragItem, block);
+    EXPECT_EQ(buildMenu.dragKind, 9);
+    click(p.x, p.y);
+    settle();
+    EXPECT_EQ(gui::itemInfoWindow.isVisible(), level >= 4);
+  }
+  EXPECT_EQ(gui::itemInfoWindow.item, block);
+  gui::itemInfoWindow.hideNow();
+}
+
+TEST_F(BuildMenu, TheMenuInAFrame) {
+  Collect(0, 4);
+  Collect(8, 6);
+  playerStatistics.level = 12;
+  buildMenu.refreshItems();
+  settle();
+  Memc<Color> without = pixels();
+  buildMenu.open();
+  settle();
+  EXPECT_GT(differing(without, pixels()), 1000);
+  shot("BuildMenu");
+  buildMenu.hide();
+  settle();
+  EXPECT_LT(differing(without, pixels()), 50);
+}
+
+} // namespace
+} // namespace ZR

@@ -1,0 +1,167 @@
+// The dome windows' GUI object files and the build menu's images. Positions
+// are screen units in each window's client coordinates (y up from the
+// client area's top-left corner); the game lays the windows out again with
+// its own skin when it loads them.
+
+#include "tools/content/content_build_menu.h"
+
+#include "game/windows/build_assets.h"
+#include "gui/button.h"
+#include "gui/check_box.h"
+#include "gui/progress.h"
+#include "gui/text.h"
+#include "gui/text_line.h"
+#include "gui/window.h"
+#include "tools/content/content.h"
+#include "tools/content/content_gui_file.h"
+#include "tools/gui/gui_writer.h"
+
+namespace ZR::ContentTool {
+
+namespace {
+
+Button& MakeButton(Button& b, CChar* text, const Rect& r) {
+  b.create(text);
+  b.rect(r);
+  return b;
+}
+
+Text& MakeText(Text& t, CChar* text, const Rect& r) {
+  t.create(text);
+  t.rect(r);
+  return t;
+}
+
+CheckBox& MakeCheck(CheckBox& c, const Rect& r) {
+  c.type = GO_CHECKBOX;
+  c._visible = true;
+  c.rect(r);
+  return c;
+}
+
+// The dome manager: the two list boxes on top, the page arrows and counter,
+// the dome's texts and health, its three buttons, the unused count and the
+// create and close buttons at the bottom.
+Bool AddDomeManagerFile(PakWriter& pak, Str8& error) {
+  Window window;
+  window.create(At(-0.7f, 0.6f, 1.4f, 1.2f), u"Dome Manager");
+  CheckBox mine, liked;
+  MakeCheck(mine, At(0.05f, -0.03f, 0.07f, 0.07f));
+  MakeCheck(liked, At(0.05f, -0.11f, 0.07f, 0.07f));
+  Text mine_text, liked_text, counter, name, region, owner, month, total, unused;
+  MakeText(mine_text, u"Show my domes (0)", At(0.15f, -0.03f, 1.1f, 0.07f));
+  MakeText(liked_text, u"Show domes I like (0)", At(0.15f, -0.11f, 1.1f, 0.07f));
+  Button previous, next, repair, go, remove, create, close;
+  MakeButton(previous, u"<", At(0.05f, -0.18f, 0.12f, 0.08f));
+  MakeText(counter, u"", At(0.5f, -0.18f, 0.4f, 0.08f));
+  MakeButton(next, u">", At(1.23f, -0.18f, 0.12f, 0.08f));
+  MakeText(name, u"", At(0.05f, -0.28f, 1.3f, 0.09f));
+  MakeText(region, u"", At(0.05f, -0.39f, 1.3f, 0.07f));
+  MakeText(owner, u"", At(0.05f, -0.48f, 1.3f, 0.07f));
+  MakeText(month, u"0", At(0.05f, -0.57f, 0.6f, 0.07f));
+  MakeText(total, u"0", At(0.7f, -0.57f, 0.6f, 0.07f));
+  Progress health;
+  health.type = GO_PROGRESS;
+  health._visible = true;
+  health.rect(At(0.05f, -0.67f, 1.3f, 0.06f));
+  MakeButton(repair, u"Repair", At(0.05f, -0.77f, 0.4f, 0.1f));
+  MakeButton(go, u"Go", At(0.5f, -0.77f, 0.4f, 0.1f));
+  MakeButton(remove, u"Remove", At(0.95f, -0.77f, 0.4f, 0.1f));
+  MakeText(unused, u"You have 0 unused domes", At(0.05f, -0.91f, 1.3f, 0.07f));
+  MakeButton(create, u"Create dome", At(0.05f, -1.0f, 0.6f, 0.1f));
+  MakeButton(close, u"Close", At(0.75f, -1.0f, 0.6f, 0.1f));
+  GuiFile file;
+  Int w = file.add(u"window", window);
+  file.add(u"myDomesCheck", mine, w);
+  file.add(u"myDomesText", mine_text, w);
+  file.add(u"likedDomesCheck", liked, w);
+  file.add(u"likedDomesText", liked_text, w);
+  file.add(u"previousButton", previous, w);
+  file.add(u"nextButton", next, w);
+  file.add(u"counterText", counter, w);
+  file.add(u"nameText", name, w);
+  file.add(u"regionText", region, w);
+  file.add(u"ownerText", owner, w);
+  file.add(u"likesMonthText", month, w);
+  file.add(u"likesTotalText", total, w);
+  file.add(u"healthBar", health, w);
+  file.add(u"repairButton", repair, w);
+  file.add(u"goButton", go, w);
+  file.add(u"removeButton", remove, w);
+  file.add(u"unusedText", unused, w);
+  file.add(u"createButton", create, w);
+  file.add(u"closeButton", close, w);
+  return file.save(pak, assetIds::domeManagerWindow, error);
+}
+
+// The create-dome window: the name field and the create button.
+Bool AddCreateDomeFile(PakWriter& pak, Str8& error) {
+  Window window;
+  window.create(At(-0.45f, 0.2f, 0.9f, 0.4f), u"New dome");
+  TextLine input;  // created by hand: its create looks for the skin's images
+  input.type = GO_TEXTLINE;
+  input._visible = true;
+  input.rect(At(0.05f, -0.05f, 0.8f, 0.08f));
+  Button button;
+  MakeButton(button, u"Create", At(0.25f, -0.18f, 0.4f, 0.1f));
+  GuiFile file;
+  Int w = file.add(u"window", window);
+  file.add(u"input", input, w);
+  file.add(u"button", button, w);
+  return file.save(pak, assetIds::createDomeWindow, error);
+}
+
+// The dome info window: the dome's texts and the like button.
+Bool AddDomeInfoFile(PakWriter& pak, Str8& error) {
+  Window window;
+  window.create(At(0, 0, 0.9f, 0.62f), u"Dome");
+  Text name, owner, total, month, you;
+  MakeText(name, u"", At(0.05f, -0.03f, 0.8f, 0.08f));
+  MakeText(owner, u"", At(0.05f, -0.12f, 0.8f, 0.07f));
+  MakeText(total, u"", At(0.05f, -0.2f, 0.8f, 0.07f));
+  MakeText(month, u"", At(0.05f, -0.28f, 0.8f, 0.07f));
+  MakeText(you, u"", At(0.05f, -0.36f, 0.8f, 0.07f));
+  Button like;
+  MakeButton(like, u"Like", At(0.25f, -0.45f, 0.4f, 0.09f));
+  GuiFile file;
+  Int w = file.add(u"window", window);
+  file.add(u"likeButton", like, w);
+  file.add(u"nameText", name, w);
+  file.add(u"ownerText", owner, w);
+  file.add(u"totalLikesText", total, w);
+  file.add(u"monthLikesText", month, w);
+  file.add(u"youLikeText", you, w);
+  return file.save(pak, assetIds::domeInfoWindow, error);
+}
+
+// The build menu's button images: a coloured tile with a light frame, one
+// hue per tab, lighter for each category of it; the dome button amber.
+GuiTool::Picture Tile(const Color& c) {
+  GuiTool::Picture p(32, 32, Color(230, 230, 236, 255));
+  p.fill(3, 3, 29, 29, c);
+  return p;
+}
+
+Bool AddBuildMenuImages(PakWriter& pak, Str8& error) {
+  const Color hues[4] = {Color(60, 120, 220, 255), Color(150, 110, 70, 255), Color(200, 70, 150, 255),
+                         Color(70, 170, 110, 255)};
+  for (Int t = 0; t < 4; t++)
+    if (!AddPicture(pak, assetIds::buildTabImage(t), Tile(hues[t]), error)) return false;
+  for (Int t = 0; t < 3; t++)
+    for (Int b = 0; b < 7; b++) {
+      if ((t == 1 && b == 1) || (t == 2 && b >= 5)) continue;  // the structures tab's own; no button
+      const Color& h = hues[t];
+      Color c(Byte(Min(255, h.r + 20 * b)), Byte(Min(255, h.g + 20 * b)), Byte(Min(255, h.b + 10 * b)), 255);
+      if (!AddPicture(pak, assetIds::buildCategoryImage(t, b), Tile(c), error)) return false;
+    }
+  return AddPicture(pak, assetIds::domeManagerButtonImage, Tile(Color(235, 170, 40, 255)), error);
+}
+
+} // namespace
+
+Bool AddBuildMenuContent(PakWriter& pak, Str8& error) {
+  return AddDomeManagerFile(pak, error) && AddCreateDomeFile(pak, error) && AddDomeInfoFile(pak, error) &&
+         AddBuildMenuImages(pak, error);
+}
+
+} // namespace ZR::ContentTool
