@@ -28,8 +28,8 @@ ZR_FUZZ_SEEDS(seeds) {
   auto step = [&](const char* name, Byte kind, auto write) {
     File f;
     f.writeMem();
-    f.putT<UInt>(3);
-    f.putT<UInt>(31);
+    f.put(UInt(3));
+    f.put(UInt(31));
     f.putByte(kind);
     write(f);
     seeds.add(name, f);

@@ -20,10 +20,10 @@ ZR_FUZZ_TARGET(data, size) {
 
 ZR_FUZZ_SEEDS(seeds) {
   auto entry = [](File& f, UInt quest, CChar* title, CChar* text, UInt value) {
-    f.putT<UInt>(quest);
+    f.put(UInt(quest));
     f.putStr(title);
     f.putStr(text);
-    f.putT<UInt>(value);
+    f.put(UInt(value));
   };
   File one;
   one.writeMem();

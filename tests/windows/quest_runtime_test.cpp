@@ -66,8 +66,8 @@ class QuestRuntime : public GameTest::Harness {
   static void Step(UInt npc, UInt quest, Int kind, void (*record)(File&)) {
     File f;
     f.writeMem();
-    f.putT<UInt>(npc);
-    f.putT<UInt>(quest);
+    f.put(UInt(npc));
+    f.put(UInt(quest));
     f.putByte(Byte(kind));
     if (record) record(f);
     f.pos(0);
@@ -203,7 +203,8 @@ TEST_F(QuestRuntime, OneOfferedQuestStartsAtOnceMoreAreListed) {
   EXPECT_EQ(Interacts[0], (Reply{5, 12, 1}));
   EXPECT_FALSE(npcQuestWindow.isVisible());
 
-  Memc<npcQuest> two = one;
+  Memc<npcQuest> two;
+  two.New() = npcQuest{12, 0, u"Lost cat"};
   two.New() = npcQuest{13, 0, u"Old song"};
   npcQuestWindow.open(5, two);
   for (Int i = 0; i < 40; i++) frame(16);
@@ -238,10 +239,10 @@ TEST_F(QuestRuntime, LogTitlesFromNineCharactersAreCut) {
     SCOPED_TRACE(c.label);
     File f;
     f.writeMem();
-    f.putT<UInt>(UInt(key));
+    f.put(UInt(UInt(key)));
     f.putStr(c.title);
     f.putStr(u"text");
-    f.putT<UInt>(7);
+    f.put(UInt(7));
     f.pos(0);
     questLog.setEntry(f);
     questLogClass::entry* e = questLog.find(key++);
@@ -255,10 +256,10 @@ TEST_F(QuestRuntime, LogTitlesFromNineCharactersAreCut) {
   // The same key again updates its entry; a removal takes only its own.
   File f;
   f.writeMem();
-  f.putT<UInt>(100);
+  f.put(UInt(100));
   f.putStr(u"New");
   f.putStr(u"");
-  f.putT<UInt>(1);
+  f.put(UInt(1));
   f.pos(0);
   questLog.setEntry(f);
   EXPECT_EQ(questLog.entries.elms(), 4);

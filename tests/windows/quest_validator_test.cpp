@@ -18,11 +18,12 @@ namespace {
 
 using namespace gui;
 using quest::questButton;
+using quest::questLink;
 
 std::string Utf8(const Str& s) { return std::string(Str8(s)()); }
 
 class QuestValidator : public GameTest::Harness {
- protected:
+ public:
   QuestValidator() { W = 800, H = 600; }
   void SetUp() override {
     GameTest::Harness::SetUp();
@@ -46,6 +47,7 @@ class QuestValidator : public GameTest::Harness {
   }
   void afterGuiUpdate() override { questEditor.update(); }
 
+ public:  // the case table builds its graphs through these
   questButton& add(Int type) {
     questButton& o = questEditor.canvas.addObject(type);
     o.pos(Vec2(0.02f + 0.12f * (questEditor.canvas.objectCount() % 8), -0.02f - 0.15f * (questEditor.canvas.objectCount() / 8)));
