@@ -379,6 +379,8 @@ void questEditorClass::onNpcClicked(Int npc) {
   if (isVisible()) QuestDialogsNpcClicked(npc);
 }
 
+Bool questEditorClass::pickingNpc() const { return isVisible() && QuestDialogsTargeting(); }
+
 void questEditorClass::drawTargetLines() {
   if (isVisible()) DrawQuestTargetLines();
 }

@@ -35,8 +35,14 @@ questLogClass::entry* questLogClass::find(Int key) {
   return nullptr;
 }
 
+// The whole entry is read before anything changes: a message cut short
+// leaves the log as it was instead of adding an entry with a blank title.
 void questLogClass::setEntry(File& f) {
   Int key = Int(f.getT<UInt>());
+  Str title = f.getStr();
+  Str body = f.getStr();
+  Int value = Int(f.getT<UInt>());
+  if (!f.ok()) return;
   entry* e = find(key);
   if (!e) {
     e = &entries.New();
@@ -46,13 +52,12 @@ void questLogClass::setEntry(File& f) {
     if (region) region->add(*e);
     e->hide();
   }
-  Str title = f.getStr();
   Bool cut = title.length() > QuestLogTitleMax;
   if (cut) title.clip(QuestLogTitleMax);
   e->title = title;
   e->text = cut ? title + u"..." : title;
-  e->textBody = f.getStr();
-  e->value = Int(f.getT<UInt>());
+  e->textBody = body;
+  e->value = value;
 }
 
 void questLogClass::removeEntry(Int quest) {

@@ -25,7 +25,7 @@
 
 using namespace ZR;
 
-// Sections: names | runtime | camera | speech and answer windows | NPC quest window
+// Sections: names | runtime | camera | speech and answer windows | NPC quest window | NPC clicks
 
 questRuntimeNetHook questRuntimeNet;
 questRuntimeClass questRuntime ZR_GLOBAL(QuestWindows);
@@ -469,3 +469,13 @@ void npcQuestWindowClass::open(Int npc, const Memc<npcQuest>& quests) {
 }
 
 } // namespace gui
+
+/******************************************************************************/
+// NPC clicks.
+
+void QuestNpcClicked(Game::Obj& obj) {
+  auto* npc = dynamic_cast<object::world::npc*>(&obj);
+  if (!npc) return;
+  if (gui::questEditor.pickingNpc()) gui::questEditor.onNpcClicked(npc->id);
+  else if (npc->quests.elms()) gui::npcQuestWindow.open(*npc);
+}

@@ -153,3 +153,7 @@ extern npcQuestWindowClass npcQuestWindow;
 
 } // namespace gui
 
+// A double-clicked NPC (the input's `npcQuests`): to the quest editor while
+// one of its dialogs picks a giver or a speaker, else its quests are offered
+// when it has any. Anything but an NPC is ignored.
+void QuestNpcClicked(ZR::Game::Obj& npc);

@@ -71,9 +71,8 @@ void WireQuestWindows() {
   GameWindows.questLogRemove = [](UInt quest) { gui::questLog.removeEntry(Int(quest)); };
   GameWindows.questUpdate = [] { questRuntime.update(); };
   GameWindows.questDialogueRuns = [] { return questRuntime.conversationActive; };
-  GameWindows.npcQuests = [](Game::Obj& obj) {
-    if (auto* npc = dynamic_cast<object::world::npc*>(&obj); npc && npc->quests.elms()) gui::npcQuestWindow.open(*npc);
-  };
+  GameWindows.npcQuests = QuestNpcClicked;
+  GameWindows.questNpcPicking = [] { return gui::questEditor.pickingNpc(); };
   questRuntimeNet.interact = sendQuestInteract;
   questRuntimeNet.answer = sendQuestAnswer;
 

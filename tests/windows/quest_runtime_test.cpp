@@ -269,6 +269,18 @@ TEST_F(QuestRuntime, LogTitlesFromNineCharactersAreCut) {
   questLog.removeEntry(101);
   EXPECT_EQ(questLog.entries.elms(), 3);
   EXPECT_FALSE(questLog.find(101));
+  // A message cut short after its title neither changes nor adds an entry.
+  for (UInt key : {100u, 200u}) {
+    File cut;
+    cut.writeMem();
+    cut.put(UInt(key));
+    cut.putStr(u"Changed");
+    cut.pos(0);
+    questLog.setEntry(cut);
+  }
+  EXPECT_EQ(questLog.entries.elms(), 3);
+  EXPECT_EQ(Utf8(questLog.find(100)->text), "New");
+  EXPECT_FALSE(questLog.find(200));
 }
 
 // The conversation's windows and the NPC's quest list, each opened as the
