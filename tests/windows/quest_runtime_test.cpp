@@ -306,10 +306,12 @@ TEST_F(QuestRuntime, TheConversationsWindowsShowAndClose) {
   EXPECT_GT(differing(without, pixels()), 2000);
   shot("QuestDialogue");
   clickOn(questAnswerWindow.answers[0]);  // the answer window goes, the speech window says it
-  for (Int i = 0; i < 40; i++) frame(16);
+  away();
   EXPECT_FALSE(questAnswerWindow.isVisible());
   EXPECT_TRUE(questSpeechWindow.isVisible());
   EXPECT_EQ(Utf8(spoken()), "Yes");
+  EXPECT_GT(differing(without, pixels()), 2000);  // the speech window alone
+  EXPECT_EQ(Answers.size(), 1u);
   questRuntime.endDialogue(false);  // the server's end closes the speech window
   away();
   away();
