@@ -151,6 +151,9 @@ struct GameWindowsHook {
   void (*worldMapToggle)() = nullptr;
   void (*npcQuests)(ZR::Game::Obj& npc) = nullptr;  // its quest window, when it offers quests
   void (*itemInfoShow)(ZR::Int item) = nullptr;  // the item info window shows a catalogue item
+  // The quest editor waits for a clicked NPC (a giver or a speaker): a
+  // double click on any NPC in sight reaches `npcQuests`, however far.
+  ZR::Bool (*questNpcPicking)() = nullptr;
 };
 extern GameWindowsHook GameWindows;
 

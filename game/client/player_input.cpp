@@ -282,7 +282,8 @@ void playerInputClass::movement(Game::Chr& c, Flt dt) {
 // Clicks on the world
 
 // A double click: portals first (for players who reached their level),
-// then blueprints and non-player characters. Every hit uses the click up.
+// then blueprints and non-player characters (at any distance while the
+// quest editor picks one). Every hit uses the click up.
 void playerInputClass::clickInteraction(Game::Chr& player) {
   if (!Mouse.doubleClicked(Left) || Mouse.on(Right) || !OverWorld()) return;
   Vec from, move;
@@ -304,7 +305,7 @@ void playerInputClass::clickInteraction(Game::Chr& player) {
   }
   if (p.kind == PickBlueprint && p.dist < CollectRange) {
     if (GameItems.collectBlueprint) GameItems.collectBlueprint(*p.obj);
-  } else if (p.kind == PickNpc && p.dist < QuestRange) {
+  } else if (p.kind == PickNpc && (p.dist < QuestRange || Ask(GameWindows.questNpcPicking))) {
     if (GameWindows.npcQuests) GameWindows.npcQuests(*p.obj);
   }
   EatButtons();

@@ -16,6 +16,13 @@ inline ZR::UID rewardWindow() { return assetIds::contentId("quest/window/reward"
 inline ZR::UID startDialog() { return assetIds::contentId("quest/window/start"); }
 inline ZR::UID talkDialog() { return assetIds::contentId("quest/window/talk"); }
 inline ZR::UID questionDialog() { return assetIds::contentId("quest/window/question"); }
+// The dialogue runtime's windows, the quest log and the test run.
+inline ZR::UID speechWindow() { return assetIds::contentId("quest/window/speech"); }
+inline ZR::UID answerWindow() { return assetIds::contentId("quest/window/answer"); }
+inline ZR::UID npcQuestWindow() { return assetIds::contentId("quest/window/npcQuests"); }
+inline ZR::UID logWindow() { return assetIds::contentId("quest/window/log"); }
+inline ZR::UID testWindow() { return assetIds::contentId("quest/window/test"); }
+inline ZR::UID answerBall() { return assetIds::contentId("quest/image/answerBall"); }
 constexpr const char* GoalDialogPath = "gui/obj/questGoalDialog.gobj";
 
 // The canvas's images in `gui::quest::questImage` order (start, end, talk,

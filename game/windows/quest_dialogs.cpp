@@ -397,6 +397,10 @@ void QuestDialogsNpcClicked(Int npc) {
   if (questQuestionDialog.targeting) questQuestionDialog.setNpc(npc);
 }
 
+Bool QuestDialogsTargeting() {
+  return questStartDialog.targeting || questTalkDialog.targeting || questQuestionDialog.targeting;
+}
+
 void DrawQuestTargetLines() {
   for (questNpcDialog* d : {static_cast<questNpcDialog*>(&questStartDialog), static_cast<questNpcDialog*>(&questTalkDialog),
                             static_cast<questNpcDialog*>(&questQuestionDialog)})

@@ -99,6 +99,7 @@ extern questGoalDialogClass questGoalDialog;
 void OpenQuestDialog(quest::questButton& object);  // by its type; other types open nothing
 ZR::Bool QuestDialogOpen();                         // the start, talk or question dialog shows
 void QuestDialogsNpcClicked(ZR::Int npc);           // to each targeting dialog, in that order
+ZR::Bool QuestDialogsTargeting();                   // the start, talk or question dialog waits for an NPC
 void DrawQuestTargetLines();                        // from each targeting dialog's button to the pointer
 void ReleaseQuestDialogs();
 

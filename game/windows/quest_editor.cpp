@@ -9,6 +9,7 @@
 #include "game/windows/popup.h"
 #include "game/windows/quest_assets.h"
 #include "game/windows/quest_dialogs.h"
+#include "game/windows/quest_validator.h"
 #include "graphics/display.h"
 #include "gui/gui.h"
 #include "image/image.h"
@@ -332,7 +333,8 @@ Int PaletteType(Int item) {
 void questEditorClass::update() {
   if (!window) return;
   if (dialogLock) {
-    dialogLock = QuestDialogOpen() || questUsageWindow.isVisible() || questListWindow.isVisible();
+    dialogLock = QuestDialogOpen() || questUsageWindow.isVisible() || questListWindow.isVisible() ||
+                 questTestWindow.isVisible();
     if (dialogLock) return;
     canvas.endDrags();
     objectDragging = false;
@@ -376,6 +378,8 @@ void questEditorClass::update() {
 void questEditorClass::onNpcClicked(Int npc) {
   if (isVisible()) QuestDialogsNpcClicked(npc);
 }
+
+Bool questEditorClass::pickingNpc() const { return isVisible() && QuestDialogsTargeting(); }
 
 void questEditorClass::drawTargetLines() {
   if (isVisible()) DrawQuestTargetLines();

@@ -82,6 +82,7 @@ struct questEditorClass : gameWindow {
   void onQuestData(ZR::File& f);
   void onNameCheck(const ZR::Str& name, ZR::Bool unique);
   void onNpcClicked(ZR::Int npc);
+  ZR::Bool pickingNpc() const;  // shown, and one of its dialogs waits for a clicked NPC
   void drawTargetLines();
   void update();
   void markChanged();  // an object, link or text changed: deploy hidden

@@ -8,6 +8,10 @@
 #include "game/client/net_records.h"
 #include "game/client/net_senders.h"
 #include "game/windows/quest_editor.h"
+#include "game/windows/quest_log.h"
+#include "game/windows/quest_runtime.h"
+#include "game/windows/quest_validator.h"
+#include "game/items/world/npc.h"
 #include "game/windows/world_screen_seams.h"
 #include "game/windows/windows_wiring.h"
 
@@ -24,8 +28,17 @@ void (*DrawBefore)() = nullptr;
 void CreateAll() {
   if (CreateBefore) CreateBefore();
   gui::questEditor.create();
+  gui::questTestWindow.create();
+  questRuntime.createWindows();
+  gui::npcQuestWindow.create();
+  gui::questLog.create();
 }
 void DeleteAll() {
+  gui::questLog.release();
+  gui::npcQuestWindow.release();
+  questRuntime.releaseWindows();
+  questRuntime.reset();
+  gui::questTestWindow.release();
   gui::questEditor.release();
   if (DeleteBefore) DeleteBefore();
 }
@@ -36,6 +49,7 @@ void LateUpdate() {
 void Draw() {
   if (DrawBefore) DrawBefore();
   gui::questEditor.drawTargetLines();
+  questRuntime.draw();
 }
 
 } // namespace
@@ -51,12 +65,24 @@ void WireQuestWindows() {
   GameWindows.questNameChecked = [](const Str& name, Bool free) { gui::questEditor.onNameCheck(name, free); };
   GameWindows.questEditorShown = [] { return gui::questEditor.shownFlag; };
 
+  GameWindows.questDialogue = [](File& m) { questRuntime.onDialogue(m); };
+  GameWindows.questRuntimeClose = [](Bool completed) { questRuntime.endDialogue(completed); };
+  GameWindows.questLogEntry = [](File& m) { gui::questLog.setEntry(m); };
+  GameWindows.questLogRemove = [](UInt quest) { gui::questLog.removeEntry(Int(quest)); };
+  GameWindows.questUpdate = [] { questRuntime.update(); };
+  GameWindows.questDialogueRuns = [] { return questRuntime.conversationActive; };
+  GameWindows.npcQuests = QuestNpcClicked;
+  GameWindows.questNpcPicking = [] { return gui::questEditor.pickingNpc(); };
+  questRuntimeNet.interact = sendQuestInteract;
+  questRuntimeNet.answer = sendQuestAnswer;
+
   questEditorNet.list = sendQuestList;
   questEditorNet.load = sendQuestLoad;
   questEditorNet.save = sendQuestSave;
   questEditorNet.nameCheck = sendQuestNameCheck;
   questEditorNet.remove = sendQuestDelete;
   questEditorNet.deploy = sendQuestDeploy;
+  questEditorNet.test = gui::questTest::onTest;
   questEditorNet.menuShown = [] { return GameWindows.menuShown && GameWindows.menuShown(); };
   // The in-game menu's "Exit Game" saves what the editor holds first.
   gui::QuestEditorSeam.needsSaving = [] { return gui::questEditor.needsSaving(); };
@@ -65,6 +91,7 @@ void WireQuestWindows() {
 
 void UnwireQuestWindows() {
   questEditorNet = questEditorNetHook();
+  questRuntimeNet = questRuntimeNetHook();
   gui::QuestEditorSeam = gui::questEditorSeam();
   CreateBefore = DeleteBefore = LateUpdateBefore = DrawBefore = nullptr;
 }

@@ -470,6 +470,30 @@ TEST_F(PlayerInput, ADoubleClickCollectsABlueprintWithinReach) {
     pause();
   }
 
+  // While the quest editor picks a speaker, an NPC is handed on however far.
+  GameWindows.questNpcPicking = [] { return Bool(true); };
+  for (Flt distance : {2.5f, 6.0f, 20.0f}) {
+    SCOPED_TRACE(testing::Message() << "picking, NPC at " << distance);
+    Thing npc;
+    npc.kind = PickNpc;
+    npc.at = Vec(0, 1, distance);
+    Actor body;
+    ASSERT_TRUE(body.createTry(Box(npc.at - Vec(0.2f), npc.at + Vec(0.2f)), 0));
+    body.obj(static_cast<Game::Obj*>(&npc));
+    Calls.clear();
+    PushButton(SDL_BUTTON_LEFT, true);
+    frame();
+    PushButton(SDL_BUTTON_LEFT, false);
+    frame();
+    PushButton(SDL_BUTTON_LEFT, true);
+    begin();
+    EXPECT_EQ(Calls, std::vector<std::string>{"quests"});
+    end();
+    PushButton(SDL_BUTTON_LEFT, false);
+    pause();
+  }
+  GameWindows.questNpcPicking = nullptr;
+
   // Nothing under the pointer: the left button is used up all the same.
   PushButton(SDL_BUTTON_LEFT, true);
   frame();

@@ -12,11 +12,14 @@
 
 #include "core/file.h"
 #include "game/client/exit_request.h"
+#include "game/client/game_hooks.h"
 #include "game/client/net_records.h"
 #include "game/items/npc_tables.h"
+#include "game/items/world/npc.h"
 #include "game/windows/popup.h"
 #include "game/windows/quest_dialogs.h"
 #include "game/windows/quest_editor.h"
+#include "game/windows/quest_runtime.h"
 #include "game/windows/game_menu.h"
 #include "game/windows/windows_wiring.h"
 #include "game/windows/world_screen_seams.h"
@@ -45,6 +48,8 @@ class QuestEditor : public GameTest::Harness {
     GameTest::Harness::SetUp();
     if (HasFatalFailure()) return;
     Net = Sent();
+    UnwireQuestWindows();
+    GameWindows = GameWindowsHook();
     questEditorNet = questEditorNetHook();
     questEditorNet.list = [] { Net.lists++; };
     questEditorNet.load = [](UInt q) { Net.loads.push_back(q); };
@@ -67,6 +72,8 @@ class QuestEditor : public GameTest::Harness {
   }
   void release() override {
     questEditor.release();
+    UnwireQuestWindows();
+    GameWindows = GameWindowsHook();
     questEditorNet = questEditorNetHook();
     npcTable::map.del();
   }
@@ -414,6 +421,47 @@ TEST_F(QuestEditor, TalkDialogShowsTheGiverAndStoresTheClickedCharacter) {
   EXPECT_EQ(talk.talk.npc, 5);
   EXPECT_EQ(Utf8(talk.talk.text), "Hello\nthere");
   EXPECT_TRUE(questEditor.changed);
+}
+
+// The input hands a double-clicked NPC on through `npcQuests`: to the
+// dialog that picks a speaker while one does (at any distance), else the
+// NPC offers its quests (one quest starts at once).
+std::vector<UInt> Interacted;
+
+TEST_F(QuestEditor, AClickedNpcGoesToThePickingDialogElseOffersItsQuests) {
+  npcTable::get(5)->name = u"Ada";
+  Interacted.clear();
+  object::world::npc ada;
+  ada.id = 5;
+  ada.quests.New() = npcQuest{12, 0, u"Lost cat"};
+  WireQuestWindows();
+  questRuntimeNet.interact = [](UInt, UInt quest, Byte) { Interacted.push_back(quest); };
+  ASSERT_TRUE(GameWindows.npcQuests && GameWindows.questNpcPicking);
+
+  quest::questButton& talk = place(questTalk, 0.1f, -0.05f);
+  doubleClick(talk);
+  ASSERT_TRUE(questTalkDialog.isVisible());
+  EXPECT_FALSE(GameWindows.questNpcPicking());
+  clickOn(*questTalkDialog.target);
+  settle();
+  EXPECT_TRUE(GameWindows.questNpcPicking());
+  GameWindows.npcQuests(ada);
+  EXPECT_TRUE(Interacted.empty());
+  EXPECT_FALSE(questTalkDialog.targeting);
+  EXPECT_EQ(Utf8(questTalkDialog.npcName->text), "Ada");
+  EXPECT_FALSE(GameWindows.questNpcPicking());
+
+  GameWindows.npcQuests(ada);  // nothing picks: the NPC's one quest starts
+  EXPECT_EQ(Interacted, std::vector<UInt>{12});
+
+  clickOn(*questTalkDialog.target);  // picking again, but the editor goes
+  settle();
+  ASSERT_TRUE(questTalkDialog.targeting);
+  questEditor.hide();
+  settle(40);
+  EXPECT_FALSE(GameWindows.questNpcPicking());
+  GameWindows.npcQuests(ada);
+  EXPECT_EQ(Interacted, (std::vector<UInt>{12, 12}));
 }
 
 TEST_F(QuestEditor, QuestionOkWithoutAThirdReplyDropsTheThirdOutletsLink) {

@@ -197,6 +197,33 @@ Bool AddSmallWindows(PakWriter& pak, Str8& error) {
          reward.save(pak, questAssets::rewardWindow(), error);
 }
 
+// The conversation's windows (speech at the bottom of the screen, the
+// answers above it), the NPC's quest list, the quest log and the test run.
+Bool AddRuntimeWindows(PakWriter& pak, Str8& error) {
+  QuestFile speech(At(-0.8f, -0.45f, 1.6f, 0.4f), u"");
+  speech.text(u"talk", u"", At(0.03f, -0.03f, 1.5f, 0.3f));
+  QuestFile answer(At(-0.8f, 0.3f, 1.6f, 0.6f), u"");
+  answer.text(u"question", u"", At(0.03f, -0.03f, 1.5f, 0.2f));
+  answer.image(u"ball", At(0.03f, -0.26f, 0.06f, 0.06f));
+  CChar* answers[3] = {u"answer1", u"answer2", u"answer3"};
+  for (Int i = 0; i < 3; i++) answer.text(answers[i], u"", At(0.12f, -0.25f - 0.1f * i, 1.4f, 0.08f));
+  QuestFile npc(At(0, 0.5f, 0.8f, 0.7f), u"Quests");
+  npc.region(u"questregion", At(0.03f, -0.03f, 0.72f, 0.45f));
+  npc.button(u"tempButton", u"", At(0.01f, -0.01f, 0.65f, 0.06f));
+  npc.button(u"cancelButton", u"Cancel", At(0.22f, -0.53f, 0.35f, 0.09f));
+  QuestFile log(At(0, 0.5f, 0.8f, 0.7f), u"Quest log");
+  log.region(u"region", At(0.03f, -0.03f, 0.72f, 0.55f));
+  log.button(u"template", u"", At(0.01f, -0.01f, 0.65f, 0.06f));
+  QuestFile test(At(0, 0.5f, 0.9f, 0.8f), u"Test");
+  Int r = test.region(u"textregion", At(0.03f, -0.03f, 0.82f, 0.5f));
+  test.text(u"text", u"", At(0.01f, -0.01f, 0.78f, 0.45f), r);
+  CChar* buttons[3] = {u"button1", u"button2", u"button3"};
+  for (Int i = 0; i < 3; i++) test.button(buttons[i], u"", At(0.03f + 0.28f * i, -0.6f, 0.26f, 0.09f));
+  return speech.save(pak, questAssets::speechWindow(), error) && answer.save(pak, questAssets::answerWindow(), error) &&
+         npc.save(pak, questAssets::npcQuestWindow(), error) && log.save(pak, questAssets::logWindow(), error) &&
+         test.save(pak, questAssets::testWindow(), error);
+}
+
 // Images: each object type its own colour with a light border; the
 // connector a dark square; the delete cursor a red cross; the name states
 // grey, amber, green and red dots.
@@ -233,14 +260,15 @@ Bool AddImages(PakWriter& pak, Str8& error) {
   const Int palette_kind[5] = {0, 1, 2, 3, 5};  // start, end, talk, question, random
   for (Int item = 1; item <= 5; item++)
     if (!AddPicture(pak, questAssets::dragCursor(item), Square(24, kinds[palette_kind[item - 1]], border), error)) return false;
-  return true;
+  return AddPicture(pak, questAssets::answerBall(), Square(16, Color(40, 40, 120, 255), border), error);
 }
 
 } // namespace
 
 Bool AddQuestContent(PakWriter& pak, Str8& error) {
   return AddEditor(pak, error) && AddStartDialog(pak, error) && AddTalkDialog(pak, error) &&
-         AddQuestionDialog(pak, error) && AddGoalDialog(pak, error) && AddSmallWindows(pak, error) && AddImages(pak, error);
+         AddQuestionDialog(pak, error) && AddGoalDialog(pak, error) && AddSmallWindows(pak, error) && AddImages(pak, error) &&
+         AddRuntimeWindows(pak, error);
 }
 
 } // namespace ZR::ContentTool
