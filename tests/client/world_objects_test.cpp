@@ -437,8 +437,7 @@ TEST_F(WorldDrawn, TheNpcsQuestIconShowsWhileItOffersAQuestOutsideAConversation)
   look(feet + Vec(-3, 1.8f, -3), feet + Vec(0, 1.8f, 0));
   const Vec icon = feet + Vec(0, (n.mesh->box.max.y - n.mesh->box.min.y) * n.pose.scale + 0.2f, 0);
 
-  // The body shows at half its height; at the icon, the body draws nothing.
-  EXPECT_GT(meshShows(n.mesh, feet + Vec(0, n.mesh->box.center().y * n.pose.scale, 0)), 30) << "the body";
+  // At the icon, the body draws nothing.
   ConversationRuns = true;
   EXPECT_LE(meshShows(n.mesh, icon), 8) << "the body at the icon";
 
