@@ -238,6 +238,7 @@ struct State {
   SoundRec* sounds = nullptr;
   ChannelRec* master = nullptr;
   std::vector<SoundRec*> queue;  // waiting for the loader
+  SoundRec* loading = nullptr;   // the loader's record: not freed until the loader lets it go
   system::OcclusionFunc occlusion = nullptr;
   Bool reverb_on = false;
   Int preset = 1;

@@ -210,10 +210,11 @@ void DeleteMixer(Mixer* m) { delete m; }
 
 // Under the state lock: what the block mixes, as the game last set it.
 void Mixer::snapshot(Int frames, Int rate) {
-  // Records that no handle holds and no loader works on go.
+  // Records that no handle holds and no loader works on go. A record the
+  // loader has just marked loaded is still the loader's until it lets go.
   for (SoundRec** at = &Sys.sounds; *at;) {
     SoundRec* r = *at;
-    if (!r->handle && (r->load == Load::Ready || r->load == Load::Failed)) {
+    if (!r->handle && r != Sys.loading && (r->load == Load::Ready || r->load == Load::Failed)) {
       *at = r->next;
       dead.push_back(r);
     } else {

@@ -72,6 +72,7 @@ Bool LoaderTurn(ZR::Thread& thread) {
       if (q->handle) {
         r = q;
         r->load = Load::Loading;
+        Sys.loading = r;
       } else {
         q->load = Load::Failed;  // given back before it loaded
       }
@@ -85,6 +86,7 @@ Bool LoaderTurn(ZR::Thread& thread) {
   LoadSound(*r, io);
   ZR::MutexLocker lock(Sys.lock);
   if (r->load == Load::Loading) r->load = Load::Failed;
+  Sys.loading = nullptr;
   return true;
 }
 
@@ -453,6 +455,7 @@ void system::close() {
     }
     Sys.sounds = nullptr;
     Sys.queue.clear();
+    Sys.loading = nullptr;
     for (ChannelRec* c = Sys.channels; c;) {
       ChannelRec* next = c->next;
       Bool own = c == Master._rec || c == FX._rec || c == Ambient._rec || c == Music._rec;

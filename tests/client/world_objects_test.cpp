@@ -15,6 +15,7 @@
 #include "game/client/exit_request.h"
 #include "game/client/game_camera.h"
 #include "game/client/game_globals.h"
+#include "game/client/game_hooks.h"
 #include "game/client/game_start.h"
 #include "game/client/game_states.h"
 #include "game/client/game_wiring.h"
@@ -402,6 +403,65 @@ TEST_F(WorldDrawn, MusicPlayerByNight) {
   EXPECT_GT(meshShows(m.mesh, at + Vec(0, 0.5f, 0)), 30);
   Renderer.render(GameRender);
   EXPECT_TRUE(SaveOpaqueScreenshot(Renderer.mainColorImage, "items", "MusicPlayer"));
+}
+
+} // namespace
+} // namespace ZR
+
+namespace ZR {
+namespace {
+
+// The NPC's quest icon floats over its head, clear of its drawn body: where
+// the icon shows, nothing of the body is drawn. A quest conversation, as the
+// quest runtime answers it, hides the icon; so does an empty quest list.
+Bool ConversationRuns = false;
+
+TEST_F(WorldDrawn, TheNpcsQuestIconShowsWhileItOffersAQuestOutsideAConversation) {
+  ASSERT_TRUE(GameInit());
+  enter();
+  zoneManager.clock = 12;
+  ASSERT_EQ(npcs.elms(), 1);
+  object::world::npc& n = npcs.map[0];
+  npcQuestAdd(1, 77, u"Seventy-seven");
+  for (Int i = 0; i < 40; i++) {  // at its route's first point, standing
+    NextFrame();
+    EXPECT_TRUE(GameUpdate());
+  }
+  ASSERT_TRUE(n.icon);
+  ASSERT_TRUE(n.mesh);
+  // No assertion from here on: the hook goes back at the end.
+  worldContext.conversationActive = [] { return ConversationActive(); };  // as the items' wiring joins it
+  GameWindows.questDialogueRuns = [] { return ConversationRuns; };
+  ConversationRuns = false;
+  const Vec feet = n.pos();
+  look(feet + Vec(-3, 1.8f, -3), feet + Vec(0, 1.8f, 0));
+  const Vec icon = feet + Vec(0, (n.mesh->box.max.y - n.mesh->box.min.y) * n.pose.scale + 0.2f, 0);
+
+  // At the icon, the body draws nothing.
+  ConversationRuns = true;
+  EXPECT_LE(meshShows(n.mesh, icon), 8) << "the body at the icon";
+
+  // The offered icon, yellow, over the head; gone while the conversation runs.
+  const IntVec2 p = PixelOf(icon);
+  ConversationRuns = false;
+  const Color shown = drawnAt(p);
+  EXPECT_TRUE(SaveOpaqueScreenshot(Renderer.mainColorImage, "items", "NpcQuestIconShown"));
+  ConversationRuns = true;
+  const Color hidden = drawnAt(p);
+  EXPECT_GT(Difference(shown, hidden), 60);
+  EXPECT_GT(shown.r, 150);
+  EXPECT_GT(shown.g, 130);
+  EXPECT_LT(shown.b, shown.r - 60);
+
+  // With no quest left to offer, nothing floats there, conversation or not.
+  ConversationRuns = false;
+  EXPECT_TRUE(npcQuestRemove(77));
+  NextFrame();
+  EXPECT_TRUE(GameUpdate());
+  EXPECT_FALSE(n.icon);
+  const Color none = drawnAt(p);
+  EXPECT_LE(Difference(none, hidden), 24);
+  GameWindows.questDialogueRuns = nullptr;
 }
 
 } // namespace

@@ -314,6 +314,47 @@ TEST_F(VideoOptions, TheAppliedModeAgainChangesNothing) {
   EXPECT_EQ(Text(videoOptions.resolution->text), std::to_string(mode.x) + " x " + std::to_string(mode.y));
 }
 
+// The box switches the display itself, both menus are laid out again for the
+// new screen size, and the choice reaches the settings file. (SDL's offscreen
+// driver lists a single mode, the monitor's: a second resolution cannot be
+// chosen here, so the resolution box is proven only by the mode it holds.)
+TEST_F(VideoOptions, TheFullScreenBoxSwitchesTheDisplayAndIsSaved) {
+  config.FullScreen = false;  // as the harness's window is
+  ASSERT_NO_FATAL_FAILURE(create());
+  ASSERT_FALSE(Display.full());
+  videoOptions.show();
+  frames();
+  Layouts = 0;
+  gui::GameMenuSeam.layout = [] { Layouts++; };
+  const IntVec2 windowed = Display.res;
+
+  clickOn(*videoOptions.fullscreen);
+  frame();
+  EXPECT_TRUE(videoOptions.fullscreen->on);
+  EXPECT_TRUE(config.FullScreen);
+  EXPECT_TRUE(Display.full());
+  EXPECT_EQ(Layouts, 1);
+  videoOptions.hide();
+  frames();
+  configRecord read;
+  ASSERT_TRUE(read.load());
+  EXPECT_TRUE(read.FullScreen);
+
+  // Back to the window it was (the pointer no longer meets the box where the
+  // target shows it: the window's size changed, so the box is set as a
+  // click would).
+  videoOptions.fullscreen->set(false);
+  frame();
+  EXPECT_FALSE(config.FullScreen);
+  EXPECT_FALSE(Display.full());
+  EXPECT_EQ(Display.res, windowed);
+  EXPECT_EQ(Layouts, 2);
+  videoOptions.hide();
+  frames();
+  ASSERT_TRUE(read.load());
+  EXPECT_FALSE(read.FullScreen);
+}
+
 TEST_F(VideoOptions, HideWritesTheSettings) {
   ASSERT_NO_FATAL_FAILURE(create());
   videoOptions.show();

@@ -324,16 +324,35 @@ Bool AddNamedAssets(PakWriter& pak, Str8& error) {
          AddTone(pak, ambientSoundEffect::Sound, 330, 2, error);
 }
 
+// The stand and walk of the world's characters and the swing of lamps and
+// animals: a slow sway of the whole body about its feet and one step a loop,
+// the root neither moved nor scaled, so each is drawn within its mesh's box.
+// (The format's sample moves the root by (1, 2, 3) and scales it by
+// (2, 3, 4): a character on it stood three times its height, above its own
+// quest icon.) The step sits where the sample's did, so a walk draws the
+// same random footsteps.
+void BodySway(Animation& a) {
+  const Orient upright(Vec(0, 0, 1), Vec(0, 1, 0));
+  const Flt lean = 0.08f, c = std::cos(lean), s = std::sin(lean);
+  a.flags = ANIM_LOOP;
+  a.length = 2;
+  AddKey(a.root.orns, 0, upright);
+  AddKey(a.root.orns, 0.5f, Orient(Vec(0, 0, 1), Vec(s, c, 0)));
+  AddKey(a.root.orns, 1, upright);
+  AddKey(a.root.orns, 1.5f, Orient(Vec(0, 0, 1), Vec(-s, c, 0)));
+  AddEvent(a, "step", 0.3f);
+}
+
 } // namespace
 
 Bool AddWorldObjectAssets(PakWriter& pak, StagedAssets& staged, Str8& error) {
-  Animation swing;
-  SampleAnimation(swing);
+  Animation sway;
+  BodySway(sway);
   return AddLooks(pak, staged, error) && AddTemplates(pak, staged, error) && AddNamedAssets(pak, error) &&
-         AddEntry(pak, IdPath(lamp::SwingAnimation), AnimFile(swing), error) &&
-         AddEntry(pak, IdPath(npc::StandAnimation), AnimFile(swing), error) &&
-         AddEntry(pak, IdPath(npc::WalkAnimation), AnimFile(swing), error) &&
-         AddEntry(pak, IdPath(animal::Animation), AnimFile(swing), error) && AddBuildingAssets(pak, staged, error);
+         AddEntry(pak, IdPath(lamp::SwingAnimation), AnimFile(sway), error) &&
+         AddEntry(pak, IdPath(npc::StandAnimation), AnimFile(sway), error) &&
+         AddEntry(pak, IdPath(npc::WalkAnimation), AnimFile(sway), error) &&
+         AddEntry(pak, IdPath(animal::Animation), AnimFile(sway), error) && AddBuildingAssets(pak, staged, error);
 }
 
 /******************************************************************************/

@@ -133,16 +133,25 @@ TEST_F(MusicPlayer, TracksTwoAndThreeShareASound) {
   }
 }
 
-// The track's sound: pause keeps the place, a click on the button goes on
-// from it; stop rewinds, and the next click plays from the start.
-TEST_F(MusicPlayer, PauseKeepsThePlaceStopRewinds) {
+namespace {
+// Track 1 as a six-second tone in an archive of the test's own (read in
+// place: it lives as long as the process).
+Memc<Byte> TrackArchive;
+void AddTrackOne() {
   std::vector<Short> tone = TestTone(44100 * 6, 1, 44100, 3);
   PakWriter writer;
   std::vector<Byte> wav = WavFile(44100, 16, 1, tone.data(), Int(tone.size() * 2));
   writer.addFile(musicPlayer::TrackTable[0].sound.asFileName()(), wav.data(), Int(wav.size()));
-  Memc<Byte> archive;
-  ASSERT_TRUE(writer.save(archive));
-  ASSERT_TRUE(Paks.addMemTry(archive.data(), archive.elms()));
+  TrackArchive.clear();
+  ASSERT_TRUE(writer.save(TrackArchive));
+  ASSERT_TRUE(Paks.addMemTry(TrackArchive.data(), TrackArchive.elms()));
+}
+} // namespace
+
+// The track's sound: pause keeps the place, a click on the button goes on
+// from it; stop rewinds, and the next click plays from the start.
+TEST_F(MusicPlayer, PauseKeepsThePlaceStopRewinds) {
+  ASSERT_NO_FATAL_FAILURE(AddTrackOne());
   auto until = [](auto done) {
     for (Int i = 0; i < 5000 && !done(); i++) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return done();
@@ -170,6 +179,31 @@ TEST_F(MusicPlayer, PauseKeepsThePlaceStopRewinds) {
     m.toggle();
     ASSERT_TRUE(until([&] { return m.sound.isPlaying(); }));
     EXPECT_LT(m.sound.getTime(), resumed);
+  }
+  Paks.del();
+}
+
+// Its reach ends 11 from its middle (10 beyond its one-unit body): a track
+// plays on at 10.5 and stops at 11.5, and the effects are back at full.
+TEST_F(MusicPlayer, ATrackStopsBeyondElevenUnits) {
+  ASSERT_NO_FATAL_FAILURE(AddTrackOne());
+  Edge away(Vec(0, 100, 0), Vec(0, 101, 0));
+  {
+    musicPlayer m;
+    m.id = 1;
+    Place(m);
+    m.toggle();
+    for (Int i = 0; i < 5000 && !m.sound.isPlaying(); i++) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(m.sound.isPlaying());
+    struct Row {
+      Flt distance;
+      Bool playing;
+    } rows[] = {{10.5f, true}, {11.5f, false}};
+    for (const Row& r : rows) {
+      m.step(Vec(0, 0, -r.distance), away, false);
+      EXPECT_EQ(m.sound.isPlaying(), r.playing) << r.distance;
+    }
+    EXPECT_EQ(Effects(), 1);
   }
   Paks.del();
 }
