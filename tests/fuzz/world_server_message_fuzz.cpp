@@ -228,4 +228,9 @@ ZR_FUZZ_SEEDS(seeds) {
        cat(cat(cat(Bytes{18, 12}, net_id(3)), u32(100000)), pos)});
   add(u"dome records", 5, {cat(Bytes{17, 8}, net_id(0x2000)), cat(Bytes{17, 8}, net_id(0x2001))});
   add(u"blueprints", 5, {cat(Bytes{18, 26}, u32(17)), cat(Bytes{18, 26}, u32(100000))});
+  // The item list asked for after a lock is taken, and placements the
+  // client reports failed, of an item, a dome and of nothing.
+  add(u"item list", 5,
+      {lock(0x1000, 0), cat(Bytes{18, 24}, net_id(0x1000)), cat(Bytes{18, 24}, net_id(0x2000)), cat(Bytes{18, 24}, net_id(77)),
+       Bytes{18, 23}, Bytes{18, 23}});
 }

@@ -498,6 +498,8 @@ void WorldServer::handle(Session& s, File& m) {
         case itemSub::dspRange: return onItemEdit(s, sub, m);
         case itemSub::itemLock: return onItemLock(s, m);
         case itemSub::itemRemove: return onItemRemove(s, m);
+        case itemSub::itemListRequest: return onItemListRequest(s);
+        case itemSub::itemCreateFailed: return onItemCreateFailed(s, m);
         default: break;
       }
     what += Str("/") + sub;
@@ -1116,6 +1118,7 @@ void WorldServer::onItemEdit(Session& s, Byte sub, File& m) {
         it->angles.y = m.getAngle8();
         it->angles.z = m.getAngle8();
       }
+      log(s, Str("item ") + game_id + " moved");
       break;
     case itemSub::soundBallPitchVolume:
       it->pitch = m.getSat8();
@@ -1331,6 +1334,10 @@ void WorldServer::sendBuilding(Session& s) {
     for (Int k = 0; k < 4; k++) kinds.putByte((_options.blueprint_kinds >> k) & 1);
     send(s, kinds);
   }
+  sendDomes(s);
+}
+
+void WorldServer::sendDomes(Session& s) {
   for (const Dome& d : _domes) {
     File m;
     m.writeMem();
@@ -1410,6 +1417,18 @@ void WorldServer::onItemCreate(Session& s, File& m) {
   for (auto& p : _sessions)
     if (p.get() != &s && !p->closed && p->stage == Stage::World) send(*p, created);
   log(s, Str("item ") + kept.gameID + " (catalogue item " + kept.catalogue + ") made under key " + key);
+}
+
+void WorldServer::onItemListRequest(Session& s) {
+  sendItems(s);
+  sendDomes(s);
+  log(s, Str("item list sent: ") + Int(_items.size()) + " items, " + Int(_domes.size()) + " domes");
+}
+
+void WorldServer::onItemCreateFailed(Session& s, File& m) {
+  UInt game_id;
+  m.get(game_id);
+  log(s, Str("item ") + game_id + " not placed by the client: sent again with its item list");
 }
 
 } // namespace ZR
