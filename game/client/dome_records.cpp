@@ -7,6 +7,7 @@
 
 #include "core/global_order.h"
 #include "game/client/asset_ids.h"
+#include "game/client/dome_spawns.h"
 #include "game/client/game_hooks.h"
 #include "game/client/net_client.h"
 #include "game/client/net_handlers.h"
@@ -20,6 +21,7 @@ using namespace ZR;
 
 Memc<domeRecord> domeRecords ZR_GLOBAL(DomeRecords);
 ZR_GLOBAL_MARK(DomeRecords);
+constinit DomeStandsFn DomeObjectStands = nullptr;
 Bool domeCreatePending = false;
 Vec pendingDomePosition{0, 0, 0};
 
@@ -172,6 +174,7 @@ void Spawn(File& m) {
   }
   r->readPosition(m);
   if (!GameItems.createObject) return;
+  if (DomeObjectStands && DomeObjectStands(id)) return;  // spawned before: at entry and again with the item list
   Object t;
   addTemplateParam(t, "netID", ParamType::Int).value.i = Int(id.gameID);
   addTemplateParam(t, "netPosX", ParamType::Int).value.i = id.gridPosX;

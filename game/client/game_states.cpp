@@ -337,6 +337,10 @@ void GameDraw() {
 
 void GameShut() {
   backgroundLoader.stop();  // before the world it streams goes
+  // The editors let go of their items (and their locks) before the world
+  // frees them: an editor left holding one would touch freed memory at the
+  // next entry's clearing.
+  GameCall(GameItems.clearItems);
   config.save();
   Brel::System().close();
   World.del(false);

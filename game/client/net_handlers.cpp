@@ -128,6 +128,9 @@ void ItemCreate(File& m) {
   Int kind = catalogue::kind(item);
   if (m.left() != CreateFieldBytes(kind))
     return Log(Str("World server: dropped item ") + item + " whose fields do not fit its kind " + kind);
+  // The server sends every item at entry and again with the item list the
+  // loaded world asks for: one that stands already is not made twice.
+  if ((kind == ItemFilter || kind == ItemSound || kind == ItemShape) && FindNetItem(kind, id)) return;
 
   Object t;
   UID base;

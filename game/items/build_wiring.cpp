@@ -1,6 +1,7 @@
 // The building items' side of the items seam: the drag of a held item, the
 // domes and the blueprints, and what the player's pointer finds of them.
 
+#include "game/client/dome_spawns.h"
 #include "game/client/game_hooks.h"
 #include "game/client/net_records.h"
 #include "game/items/blueprint_object.h"
@@ -64,6 +65,7 @@ void WireBuildItems() {
   if (GameItems.clearItems != ItemsCleared) ItemsClearedBefore = GameItems.clearItems;
   GameItems.clearItems = ItemsCleared;
   GameItems.setDomeOwned = setDomesOwned;
+  DomeObjectStands = [](const netID& id) { return findDome(id.gameID) != nullptr; };
   GameItems.setBlueprintState = [](const netID& id, Byte state) {
     object::blueprint* b = findBlueprint(id.gameID);
     if (b) b->setVisible(state != 0);

@@ -2,6 +2,7 @@
 
 #include "core/time.h"
 #include "game/client/catalogue.h"
+#include "game/client/dome_spawns.h"
 #include "game/client/game_hooks.h"
 #include "game/client/net_senders.h"
 #include "game/client/player_statistics.h"
@@ -240,6 +241,7 @@ void WireGameItems() {
 
 void UnwireGameItems() {
   GameItems = GameItemsHook();
+  DomeObjectStands = nullptr;
   UnwireItemEditorsFromGame();
   worldContext = worldContextHooks();
   playerStatisticsHooks& h = playerStatistics.hooks;

@@ -470,8 +470,8 @@ TEST_F(OnTheServer, ANewPlayerIsCarriedThroughAvatarCreationIntoTheWorld) {
   // Streamed behind the loading window, then the first full update: the
   // items asked for, the statistics record of the log-in applied.
   ASSERT_TRUE(until([] { return initialSettingsLoaded && !backgroundLoader.thread.created(); }));
-  EXPECT_TRUE(server->waitLog("/23 dropped"));  // the item list request (items are not served)
-  EXPECT_TRUE(GameStats.hasLevel(12));          // a new account of the stand-in opens every level
+  EXPECT_TRUE(server->waitLog("item list sent: 0 items, 0 domes"));  // the item list request, answered
+  EXPECT_TRUE(GameStats.hasLevel(12));  // a new account of the stand-in opens every level
   Str date;
   EXPECT_STREQ(Str8(achievementList[3].dateText(date))(), "0/0/0");  // a new account reached nothing
 

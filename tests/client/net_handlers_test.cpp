@@ -14,6 +14,7 @@
 #include "game/client/asset_ids.h"
 #include "game/client/chat_groups.h"
 #include "game/client/dome_records.h"
+#include "game/client/dome_spawns.h"
 #include "game/client/game_hooks.h"
 #include "game/client/game_wiring.h"
 #include "game/items/items_wiring.h"
@@ -446,6 +447,21 @@ TEST_F(Handlers, ItemTheWorldCanNotCreateGoesBackToTheServer) {
   WorldCreates = false;
   server(Cat({{msgItem, itemSub::itemCreate}, U32(UInt(FirstOfKind(ItemSound))), Id(14, 1, 2), Pos(Vec(0, 0, 0)), {1, 2}}));
   EXPECT_EQ(Sent, (std::vector<Bytes>{Cat({{msgItem, itemSub::itemCreateFailed}, Id(14, 1, 2)})}));
+}
+
+// The server sends every item and dome at entry and again with the item
+// list: one that stands already is neither made again nor reported.
+TEST_F(Handlers, AnItemOrDomeThatStandsAlreadyIsNotMadeTwice) {
+  Int ball = FirstOfKind(ItemSound);
+  DomeObjectStands = [](const netID& id) { return id.gameID == 9; };
+  server(Cat({{msgItem, itemSub::itemCreate}, U32(UInt(ball)), Id(80, 1, 1), Pos(Vec(0, 0, 0)), {1, 2}}));  // Items[1]
+  server(Cat({{msgDome, domeSub::domeSpawn}, Id(9), Pos(Vec(4, 5, 6))}));
+  EXPECT_TRUE(Calls.empty());
+  server(Cat({{msgItem, itemSub::itemCreate}, U32(UInt(ball)), Id(81, 1, 1), Pos(Vec(0, 0, 0)), {1, 2}}));
+  server(Cat({{msgDome, domeSub::domeSpawn}, Id(10), Pos(Vec(4, 5, 6))}));
+  EXPECT_EQ(Calls, (std::vector<std::string>{"create", "create"})) << "others are made";
+  for (const Bytes& m : Sent) EXPECT_NE(Bytes(m.begin(), m.begin() + 2), (Bytes{msgItem, itemSub::itemCreateFailed}));
+  DomeObjectStands = nullptr;
 }
 
 TEST_F(Handlers, ItemCreateWhoseFieldsBelongToAnotherKindIsDropped) {

@@ -312,4 +312,9 @@ ZR_FUZZ_SEEDS(seeds) {
   add(u"own items refused", 5,
       {cat(cat(cat(cat(Bytes{18, 12}, net_id(4)), u32(3)), pos), {1, 2, 3}),
        cat(cat(cat(Bytes{18, 12}, net_id(5)), u32(3)), pos), cat(cat(cat(cat(Bytes{18, 12}, net_id(6)), u32(3)), origin), {1, 2})});
+  // The item list asked for after a lock is taken, and placements the
+  // client reports failed, of an item, a dome and of nothing.
+  add(u"item list", 5,
+      {lock(0x1000, 0), cat(Bytes{18, 24}, net_id(0x1000)), cat(Bytes{18, 24}, net_id(0x2000)), cat(Bytes{18, 24}, net_id(77)),
+       Bytes{18, 23}, Bytes{18, 23}});
 }

@@ -142,6 +142,7 @@ Bool FillArea(Int ax, Int az, Area::Data& d, const MaterialPtr (&fast)[4], Str8&
     return false;
   }
   PlaceWorldObjects(ax, az, d);
+  PlaceBuildingObjects(ax, az, d);
 
   // The body: a column per cell up to the ground at its middle (exact on
   // the plaza, steps of a few centimetres on the slopes).

@@ -27,7 +27,7 @@ void PlaceWorldObjects(Int ax, Int az, Game::Area::Data& data);
 // The building items (content_building.cpp): the dome template and its
 // material, the blueprint template, the minimap's blueprint icons; and the
 // blueprints placed in area (ax, az). The assets are added by
-// AddWorldObjectAssets; the placement is not called yet.
+// AddWorldObjectAssets, the blueprints by the world's area writer.
 Bool AddBuildingAssets(PakWriter& pak, StagedAssets& staged, Str8& error);
 void PlaceBuildingObjects(Int ax, Int az, Game::Area::Data& data);
 

@@ -503,6 +503,8 @@ void WorldServer::handle(Session& s, File& m) {
         case itemSub::dspRange: return onItemEdit(s, sub, m);
         case itemSub::itemLock: return onItemLock(s, m);
         case itemSub::itemRemove: return onItemRemove(s, m);
+        case itemSub::itemListRequest: return onItemListRequest(s);
+        case itemSub::itemCreateFailed: return onItemCreateFailed(s, m);
         default: break;
       }
     what += Str("/") + sub;
@@ -1123,6 +1125,7 @@ void WorldServer::onItemEdit(Session& s, Byte sub, File& m) {
         it->angles.y = m.getAngle8();
         it->angles.z = m.getAngle8();
       }
+      log(s, Str("item ") + game_id + " moved");
       break;
     case itemSub::soundBallPitchVolume:
       it->pitch = m.getSat8();
@@ -1342,6 +1345,10 @@ void WorldServer::sendBuilding(Session& s) {
     for (Int k = 0; k < 4; k++) kinds.putByte((_options.blueprint_kinds >> k) & 1);
     send(s, kinds);
   }
+  sendDomes(s);
+}
+
+void WorldServer::sendDomes(Session& s) {
   for (const Dome& d : _domes) {
     File m;
     m.writeMem();
@@ -1588,6 +1595,18 @@ void WorldServer::onDomeRemove(Session& s, File& m) {
     return log(s, Str("dome ") + game_id + " removed");
   }
   log(s, Str("msgDome/7 dropped: no dome ") + game_id);
+}
+
+void WorldServer::onItemListRequest(Session& s) {
+  sendItems(s);
+  sendDomes(s);
+  log(s, Str("item list sent: ") + Int(_items.size()) + " items, " + Int(_domes.size()) + " domes");
+}
+
+void WorldServer::onItemCreateFailed(Session& s, File& m) {
+  UInt game_id;
+  m.get(game_id);
+  log(s, Str("item ") + game_id + " not placed by the client: sent again with its item list");
 }
 
 } // namespace ZR

@@ -159,7 +159,9 @@ TEST_F(ContentPaks, PetAssetsLoadAsThePetsNameThem) {
 }
 
 // The building items: the dome template every spawned dome is made from,
-// its material and the minimap's four blueprint icons.
+// its material, the minimap's four blueprint icons, and the blueprints the
+// world places south of the spawn, each naming its item, its network id
+// and, but one, whether it stays where it is placed.
 TEST_F(ContentPaks, BuildingAssetsLoadAsTheItemsNameThem) {
   Object dome;
   ASSERT_TRUE(dome.load(assetIds::domeTemplate().asFileName()));
@@ -168,6 +170,22 @@ TEST_F(ContentPaks, BuildingAssetsLoadAsTheItemsNameThem) {
   EXPECT_TRUE(FileExists(assetIds::domeMaterial().asFileName()));
   for (Int i = 0; i < 4; i++) EXPECT_TRUE(FileExists(assetIds::blueprintIcon(i).asFileName())) << i;
 
+  const Vec& spawn = ContentTool::WorldSpawn;
+  IntVec2 key(Int(spawn.x / ContentTool::WorldAreaSize), Int((spawn.z - 5) / ContentTool::WorldAreaSize));
+  File f;
+  ASSERT_TRUE(f.readTry((ContentTool::WorldName() + u"\\Area\\" + AreaKeyText(key))()));
+  Game::Area::Data area;
+  ASSERT_TRUE(area.load(f));
+  Int blueprints = 0, fixed = 0;
+  for (Int i = 0; i < area.objects.elms(); i++) {
+    Object& o = area.objects[i].object;
+    if (o.type != assetIds::objBlueprintType) continue;
+    blueprints++;
+    EXPECT_TRUE(o.findParam(u"ID") && o.findParam(u"gameID"));
+    if (o.findParam(u"fixedPos")) fixed++;
+  }
+  EXPECT_EQ(blueprints, 4);
+  EXPECT_EQ(fixed, 3);
   Objects.del();
   Meshes.del();
 }

@@ -806,3 +806,36 @@ TEST(WorldServer, DomesAreMadeLikedAndRemovedByTheirRules) {
   EXPECT_EQ(next(bo, {17, 7}), Cat(Bytes{17, 7}, home));
   EXPECT_EQ(next(ann, {17, 3}), Cat(Bytes{17, 3}, U32(2)));
 }
+
+// The item list a client asks for once its world is loaded (18/23): every
+// item again, with the lock another holds, then every dome's spawn, since
+// what came at entry may have come before the client could place it; an
+// item the client could not place (18/24) is logged, and nothing closes.
+TEST(WorldServer, TheItemListRequestSendsEveryItemLockAndDomeAgain) {
+  WorldServerProcess server(
+      ServerOptions().openSignup().item("8,3,1,2,3,0.75,0.25").dome("Ann,10.5,3,12").dome("Bo,-4,3,12"));
+  RawClient ann, bo;
+  ASSERT_TRUE(ann.enter(server.port(), u"Ann"));
+  ASSERT_TRUE(bo.enter(server.port(), u"Bo"));
+  Bytes ball = NextItemMessage(bo);
+  ASSERT_EQ(Bytes(ball.begin(), ball.begin() + 2), (Bytes{18, 12}));
+  ann.sendMessage(Cat(Cat(Bytes{18, 20}, NetIdField(0x1000)), Bytes{0}));
+  ASSERT_TRUE(server.waitLog("edit lock of item 4096 granted")) << server.log();
+
+  bo.sendMessage(Cat(Bytes{18, 24}, NetIdField(0x1000)));
+  EXPECT_TRUE(server.waitLog("[2] item 4096 not placed by the client: sent again with its item list")) << server.log();
+  bo.sendMessage(Bytes{18, 23});
+  ASSERT_TRUE(server.waitLog("[2] item list sent: 1 items, 2 domes")) << server.log();
+  // The item and dome messages bo got, the players' comings and goings
+  // aside: the last four answer the request.
+  std::vector<Bytes> got;
+  for (Bytes m = bo.next(); !m.empty(); m = bo.next())
+    if (m[0] == 17 || m[0] == 18) got.push_back(m);
+  ASSERT_GE(got.size(), 4u);
+  std::vector<Bytes> listed(got.end() - 4, got.end());
+  EXPECT_EQ(listed[0], ball) << "the item again";
+  EXPECT_EQ(listed[1], Cat(Cat(Bytes{18, 20}, NetIdField(0x1000)), Bytes{8, 1, 0})) << "locked by another";
+  EXPECT_EQ(Bytes(listed[2].begin(), listed[2].begin() + 10), Cat(Bytes{17, 10}, Bytes{0x00, 0x20, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(Bytes(listed[3].begin(), listed[3].begin() + 10), Cat(Bytes{17, 10}, Bytes{0x01, 0x20, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(server.log().find("closed"), std::string::npos) << server.log();
+}

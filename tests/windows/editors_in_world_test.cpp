@@ -1,0 +1,254 @@
+// Editing and collecting with the whole client in the world against the
+// local world server, in create mode: a click on a sound ball in the
+// player's own dome asks the server for its edit lock, the grant selects
+// it and it glows (read back from the drawn frame); a second player asking
+// for the same lock is refused; held and dragged with the move tool it
+// moves, and its move reaches the server; a click on a ball in another
+// player's dome only shows the notice; a blueprint pointed at is marked
+// for its outline, and a double click collects it, which the server
+// records.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "game/client/dome_records.h"
+#include "game/items/blueprint_object.h"
+#include "game/items/dome_object.h"
+#include "game/items/gizmo.h"
+#include "game/items/item_editors.h"
+#include "game/items/item_messages.h"
+#include "game/items/sound_ball.h"
+#include "game/windows/world_menu.h"
+#include "mesh/material.h"
+#include "mesh/mesh.h"
+#include "renderer/camera.h"
+#include "renderer/renderer.h"
+#include "world_harness.h"
+
+namespace ZR {
+namespace {
+
+using ZR::Test::ServerOptions;
+
+constexpr Int BallItem = 83;
+// The player's ball stands in the player's own dome; the other ball
+// 2.5 units west, within 13 of another player's dome, which the server
+// tells of last (and the click examines first).
+const Vec OwnBall = ContentTool::WorldSpawn + Vec(0, 1.5f, 4);
+const Vec OtherBall = ContentTool::WorldSpawn + Vec(-2.5f, 1.5f, 4);
+const Vec OwnDome = ContentTool::WorldSpawn + Vec(0.5f, 0, 4);
+const Vec OtherDome = ContentTool::WorldSpawn + Vec(-13.5f, 0, 4);
+
+std::string Fields(const Vec& v) { return std::to_string(v.x) + "," + std::to_string(v.y) + "," + std::to_string(v.z); }
+
+class EditorsInWorld : public GameTest::InWorld {
+ protected:
+  // The world as the frame draws it, captured into a target of the
+  // window's size (the size of the harness's target, bound first) that is
+  // read back; the window's back buffer is not.
+  void drawWorld() {
+    bind();
+    Renderer.captureBegin(nullptr);
+    Renderer.render(GameRender);
+    frame_ = Renderer.captureEnd();
+  }
+  Image* frame() {
+    Image* f = frame_();
+    if (!f || !f->lockRead()) {
+      ADD_FAILURE() << "the frame can not be read";
+      return nullptr;
+    }
+    return f;
+  }
+  // The sum of the colour channels over the 5 x 5 pixels about p, averaged.
+  Flt brightness(const IntVec2& p) {
+    Image* f = frame();
+    if (!f) return 0;
+    Flt sum = 0;
+    for (Int y = -2; y <= 2; y++)
+      for (Int x = -2; x <= 2; x++) {
+        Color c = f->color(p.x + x, p.y + y);
+        sum += c.r + c.g + c.b;
+      }
+    f->unlock();
+    return sum / 25;
+  }
+  void saveFrame(CChar8* name) {
+    ASSERT_TRUE(frame_);
+    EXPECT_TRUE(SaveOpaqueScreenshot(*frame_(), "game", name));
+  }
+  // The GUI's harness draws no scene and empties the renderer's seams: the
+  // seams are put back (a renderer made installs them, all but its own
+  // targets calling the global one), and the scene, sky and post stages
+  // are made as the program's display makes them; all go with the test.
+  void SetUp() override {
+    InWorld::SetUp();
+    if (HasFatalFailure()) return;
+    std::make_unique<RendererClass>();
+    RendererSeam.back_buffer = &Renderer.mainColorImage;
+    RendererSeam.main_depth = &Renderer.mainDepthImage;
+    RendererSeam.eye_lum[0] = &Renderer.eyeLum[0];
+    RendererSeam.eye_lum[1] = &Renderer.eyeLum[1];
+    Renderer.create();
+    ASSERT_TRUE(Renderer.rtCreate());
+    Display.viewReset();
+    Display.viewUpdate();  // the projection to the shaders
+  }
+  void release() override {
+    frame_.clear();  // a pooled target goes with the display
+    ItemEditors.tool = 0;
+    InWorld::release();
+    // The meshes and materials drawn hold the techniques of this test's
+    // display, which goes with it: the next display loads them anew (the
+    // gizmo, made once per run, lets go of its mesh first).
+    gizmo.mesh.clear();
+    Meshes.del();
+    Materials.del();
+    Renderer.del();
+    Renderer.stages = RendererStages();
+  }
+  RenderTargetPtr frame_;
+
+  IntVec2 onScreen(const Vec& at) {
+    Vec2 screen;
+    EXPECT_TRUE(PosToScreenActive(at, screen)) << "in view";
+    IntVec2 p = pixel(screen);
+    EXPECT_TRUE(p.x > 2 && p.y > 2 && p.x < W - 3 && p.y < H - 3) << p.x << ", " << p.y;
+    return p;
+  }
+  void clickAt(const IntVec2& p) {
+    move(p.x, p.y), step();
+    button(true, p.x, p.y), step();
+    button(false, p.x, p.y), step();
+  }
+  static object::soundBall* BallNear(const Vec& at) {
+    for (Int i = 0; i < soundBalls.elms(); i++)
+      if (Dist(soundBalls.map[i].pos(), at) < 0.5f) return &soundBalls.map[i];
+    return nullptr;
+  }
+  static Bool OwnDomeKnown() {
+    for (const domeRecord& r : domeRecords)
+      if (r.own) return true;
+    return false;
+  }
+};
+
+TEST_F(EditorsInWorld, TheOwnDomesBallIsLockedGlowsAndMovesTheOthersIsRefused) {
+  enter(ServerOptions()
+            .openSignup()
+            .item("8," + std::to_string(BallItem) + "," + Fields(OwnBall) + ",0.5,0.5")
+            .item("8," + std::to_string(BallItem) + "," + Fields(OtherBall) + ",0.5,0.5")
+            .dome("Ann," + Fields(OwnDome) + ",Ann's home")
+            .dome("Bea," + Fields(OtherDome) + ",Bea's home"),
+        u"Ann");
+  if (HasFatalFailure()) return;
+  // Every item and dome once, though the server sent them at entry and
+  // again with the item list the loaded world asked for.
+  ASSERT_TRUE(until([] { return soundBalls.elms() == 2 && domes.elms() == 2 && OwnDomeKnown(); })) << server().log();
+  EXPECT_TRUE(server().waitLog("item list sent: 2 items, 2 domes")) << server().log();
+  for (Int f = 0; f < 10; f++) step();
+  EXPECT_EQ(soundBalls.elms(), 2);
+  EXPECT_EQ(domes.elms(), 2);
+  object::soundBall* ball = BallNear(OwnBall);
+  ASSERT_TRUE(ball);
+  UInt game_id = ball->netItem::id.gameID;
+  std::string lock = "edit lock of item " + std::to_string(game_id);
+
+  press(Byte(KB_F1 + 1));  // F2: create mode
+  ASSERT_EQ(gui::worldMenu.mode, 1);
+  for (Int i = 0; i < 25; i++) step();  // the domes' glow up
+  IntVec2 p = onScreen(ball->pos());
+  drawWorld();
+  Flt plain = brightness(p);
+
+  // The click asks; the grant selects, and the ball glows.
+  clickAt(p);
+  ASSERT_TRUE(server().waitLog(lock + " granted")) << server().log();
+  ASSERT_TRUE(until([&] { return soundBallEditor.selected() == ball; }, 100));
+  EXPECT_TRUE(ball->selected);
+  p = onScreen(ball->pos());
+  drawWorld();
+  EXPECT_GT(brightness(p), plain + 30) << "the selected ball glows";
+  saveFrame("EditSelected");
+
+  // Another player asks for the same lock: refused, and ours holds.
+  ScriptedPlayer bea;
+  enterScripted(bea, u"Bea", Vec(3, 0, -2));
+  if (HasFatalFailure()) return;
+  File ask;
+  ask.writeMem();
+  ask.putByte(18);
+  ask.putByte(20);
+  ask.put(game_id);
+  ask.put(Short(0));
+  ask.put(Short(0));
+  ask.putByte(0);
+  bea.send(ask);
+  ASSERT_TRUE(until([&] { return server().log().find(lock + " refused") != std::string::npos; }, 200)) << server().log();
+  EXPECT_EQ(soundBallEditor.selected(), ball);
+
+  // Held with the move tool and dragged: it follows the mouse, and its
+  // move reaches the server by the time it is let go.
+  ItemEditors.tool = 1;
+  Vec before = ball->pos();
+  move(p.x, p.y), step();
+  button(true, p.x, p.y), step();
+  for (Int i = 1; i <= 6; i++) move(p.x + 4 * i, p.y), step();
+  button(false, p.x + 24, p.y), step();
+  ItemEditors.tool = 0;
+  EXPECT_GT(Dist(ball->pos(), before), 0.1f) << "the ball followed the mouse";
+  ASSERT_TRUE(until([&] { return server().log().find("item " + std::to_string(game_id) + " moved") != std::string::npos; }, 100))
+      << server().log();
+  EXPECT_EQ(soundBallEditor.selected(), ball) << "still edited";
+
+  // A click on the ball in the other player's dome: only the notice.
+  object::soundBall* other = BallNear(OtherBall);
+  ASSERT_TRUE(other);
+  std::string other_lock = "edit lock of item " + std::to_string(other->netItem::id.gameID);
+  gui::notice = gui::noticeClass();
+  gui::notice.created = true;
+  clickAt(onScreen(other->pos()));
+  EXPECT_TRUE(gui::notice.showing);
+  EXPECT_EQ(std::string(Str8(gui::notice.text)()), "This dome is not yours");
+  for (Int i = 0; i < 10; i++) step();
+  EXPECT_EQ(server().log().find(other_lock), std::string::npos) << "never asked";
+  forget(bea);
+}
+
+TEST_F(EditorsInWorld, ABlueprintPointedAtIsMarkedAndADoubleClickCollectsIt) {
+  // Ann holds one item only (the blueprints' items are not collected).
+  enter(ServerOptions().accounts("account={name=Ann password=pw avatar=Ann collected=`3`}").blueprints(15), u"Ann");
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(until([] { return blueprints.elms() == 4; })) << blueprints.elms();
+  object::blueprint* sound = nullptr;
+  for (Int i = 0; i < blueprints.elms(); i++)
+    if (blueprints.map[i].kind == 8) sound = &blueprints.map[i];
+  ASSERT_TRUE(sound);
+  Int item = sound->id;
+
+  // The player a step short of it on the spawn's side, facing it as it entered (+z).
+  Vec at = sound->actorMatrix.pos;
+  avatar::localPlayer()->pos(Vec(at.x, avatar::localPlayer()->pos().y, at.z - 1.7f));
+  face(Vec2(0, 1));
+  for (Int i = 0; i < 20; i++) step();
+  at = sound->actorMatrix.pos;
+  ASSERT_TRUE(sound->visible);
+  IntVec2 p = onScreen(at);
+
+  // Pointed at: the player's hover marks it for its outline.
+  move(p.x, p.y), step();
+  ASSERT_TRUE(sound->highlight);
+
+  // Two clicks in quick succession: collected, recorded by the server.
+  button(true, p.x, p.y), step();
+  button(false, p.x, p.y), step();
+  button(true, p.x, p.y), step();
+  button(false, p.x, p.y), step();
+  ASSERT_TRUE(server().waitLog("collected item " + std::to_string(item))) << server().log();
+  EXPECT_FALSE(sound->visible);
+}
+
+} // namespace
+} // namespace ZR
