@@ -162,6 +162,7 @@ void WireGameWindows() {
   WireQuestWindows();
   WireWorldScreen();
   WireHudWindows();
+  WireBuildingWindows();
 }
 
 void UnwireGameWindows() {
@@ -173,4 +174,5 @@ void UnwireGameWindows() {
   UnwireQuestWindows();
   UnwireWorldScreen();
   UnwireHudWindows();
+  UnwireBuildingWindows();
 }

@@ -19,3 +19,8 @@ void UnwireQuestWindows();
 // seam (hud_wiring.cpp); WireGameWindows runs it last.
 void WireHudWindows();
 void UnwireHudWindows();
+// The DSP effect windows, the sound-ball window and the building tool on
+// the same seam and on the item editors' (building_wiring.cpp); after the
+// HUD.
+void WireBuildingWindows();
+void UnwireBuildingWindows();
