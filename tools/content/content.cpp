@@ -11,6 +11,7 @@
 #include "core/file.h"
 #include "core/fs.h"
 #include "core/util.h"
+#include "tools/content/content_building_windows.h"
 #include "tools/content/content_hud.h"
 #include "tools/content/content_windows.h"
 #include "tools/content/content_world_screen.h"
@@ -117,7 +118,8 @@ Bool AddProjectContent(PakWriter& pak, Str8& error) {
          AddItemContent(pak, error) && AddWindowContent(pak, error) && AddLoginContent(pak, error) &&
          AddZoneContent(pak, error) && AddAmbienceContent(pak, error) && AddAvatarContent(pak, error) &&
          AddPetContent(pak, error) && AddQuestContent(pak, error) && AddWorldScreenContent(pak, error) &&
-         AddHudContent(pak, error);
+         AddHudContent(pak, error) &&
+         AddBuildingWindowContent(pak, error);
 }
 
 Bool WriteContent(const Str& folder, Str8& error) {
