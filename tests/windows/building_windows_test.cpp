@@ -23,6 +23,7 @@
 #include "game/items/item_editors.h"
 #include "game/items/item_messages.h"
 #include "game/items/sound_ball.h"
+#include "game/items/sound_block.h"
 #include "game/windows/build_tool_window.h"
 #include "game/windows/effect_windows.h"
 #include "game/windows/hud.h"
@@ -397,7 +398,9 @@ TEST_F(SoundBallWindow, RouteClicksAddAndRemoveUpToTenPositions) {
     EXPECT_EQ(route.path.points.elms(), c.points);
     EXPECT_EQ(b->routePointsDirty, c.dirty);
     EXPECT_EQ(notice.showing, c.refused);
-    if (c.refused) EXPECT_EQ(Str8(notice.text), Str8("There is a maximum of 10 route positions!"));
+    if (c.refused) {
+      EXPECT_EQ(std::string(Str8(notice.text)()), "There is a maximum of 10 route positions!");
+    }
   }
   for (const Waypoint::Point& p : route.path.points) EXPECT_NE(p.pos, Vec(15, 0, 0));
 }
@@ -414,7 +417,9 @@ TEST_F(SoundBallWindow, ModeBoxesActAsRadioButtons) {
     EXPECT_EQ(b->routeMode(), c.mode);
     EXPECT_TRUE(c.box->on);
     for (CheckBox* other : {soundBallWindow.modeForward, soundBallWindow.modeFollow, soundBallWindow.modeLoop})
-      if (other != c.box) EXPECT_FALSE(other->on);
+      if (other != c.box) {
+        EXPECT_FALSE(other->on);
+      }
   }
 }
 
@@ -490,7 +495,9 @@ TEST_F(BuildingWindows, ConfigOnADelayOpensItsWindowInPlaceOfDelete) {
   EXPECT_TRUE(effectWindows[7].isVisible());
   EXPECT_FALSE(buildToolWindow.deleteButton->_visible);
   for (Int t = 0; t < 10; t++)
-    if (t != 7) EXPECT_FALSE(effectWindows[t].isVisible()) << t;
+    if (t != 7) {
+      EXPECT_FALSE(effectWindows[t].isVisible()) << t;
+    }
   shot("EffectWindow");
   clickAndSettle(*buildToolWindow.configButton);
   EXPECT_FALSE(effectWindows[7].isVisible());
