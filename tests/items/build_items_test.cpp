@@ -51,6 +51,8 @@ class BuildItems : public WorldTest::GameObjects {
       catalogue::build();
       catalogue::buildCategories();
     }
+    // Another test may have left items collected in a catalogue it built.
+    for (Int i = 0; i < catalogue::count(); i++) catalogue::setCollected(i, false);
     // The dome template (a box shell, 4 units high), its material, the
     // blueprint template and the minimap's four icons.
     MaterialSource shell;
