@@ -126,9 +126,23 @@ function(zr_tests name folder)
   # are in the output): a test that depends on what an earlier one left
   # behind, or on its own earlier run (a static tally, a static that keeps a
   # thread's state), fails here. It runs every test of the folder twice in
-  # one process, so it gets longer than the single tests' limit.
-  add_test(NAME ${name}_tests_shuffled COMMAND ${name}_tests --gtest_shuffle --gtest_repeat=2)
-  set_tests_properties(${name}_tests_shuffled PROPERTIES ENVIRONMENT "${ZR_TEST_ENVIRONMENT}" TIMEOUT 1800)
+  # one process, so it gets longer than the single tests' limit. A large
+  # folder is cut into shards of about ten source files' tests each (GoogleTest
+  # shards by test, then shuffles within the shard), so that its run neither
+  # nears the limit nor holds up the end of a parallel ctest.
+  math(EXPR shards "(${files} + 9) / 10")
+  if(shards LESS_EQUAL 1)
+    add_test(NAME ${name}_tests_shuffled COMMAND ${name}_tests --gtest_shuffle --gtest_repeat=2)
+    set_tests_properties(${name}_tests_shuffled PROPERTIES ENVIRONMENT "${ZR_TEST_ENVIRONMENT}" TIMEOUT 1800)
+  else()
+    math(EXPR last "${shards} - 1")
+    foreach(shard RANGE ${last})
+      set(test ${name}_tests_shuffled_${shard})
+      add_test(NAME ${test} COMMAND ${name}_tests --gtest_shuffle --gtest_repeat=2)
+      set_tests_properties(${test} PROPERTIES
+        ENVIRONMENT "${ZR_TEST_ENVIRONMENT};GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${shard}" TIMEOUT 1800)
+    endforeach()
+  endif()
 endfunction()
 
 # zr_bench(name folder libs...): one Google Benchmark executable per folder,

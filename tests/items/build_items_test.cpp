@@ -76,11 +76,7 @@ class BuildItems : public WorldTest::GameObjects {
     ASSERT_TRUE(World.NewTry(u"w"));
     WireGameItems();
     GameItems.registerClasses(true);
-    for (Int i = 0; i < 500 && !World.areaActive(IntVec2(0, 0)); i++) {
-      World.update(Vec2(16, 16));
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ASSERT_NE(World.areaActive(IntVec2(0, 0)), nullptr);
+    ASSERT_TRUE(WaitForArea(IntVec2(0, 0), Vec2(16, 16)));
 
     Shown.clear();
     Notified.clear();

@@ -10,6 +10,7 @@
 
 #include "core/pak.h"
 #include "game/windows/hud_assets.h"
+#include "content_checks.h"
 #include "gui/gui_objs.h"
 #include "gui/gui_skin.h"
 #include "image/image.h"
@@ -21,33 +22,16 @@ namespace ZR {
 namespace {
 
 TEST(HudContent, FilesAndImagesLoad) {
-  PakWriter pak;
-  Str8 error;
-  ASSERT_TRUE(ContentTool::AddHudContent(pak, error)) << error();
   Memc<Byte> archive;
-  ASSERT_TRUE(pak.save(archive));
-  ASSERT_TRUE(Paks.addMemTry(archive.data(), archive.elms()));
-  ASSERT_TRUE(Gpu::created() || Gpu::create(Gpu::DeviceDesc()) == Gpu::DeviceResult::Ok);
+  ASSERT_NO_FATAL_FAILURE(ContentCheck::AddInMemory(ContentTool::AddHudContent, archive));
 
-  struct Named {
-    CChar* name;
-    Int type;
-  };
-  struct Case {
-    const UID& id;
-    std::vector<Named> objects;
-  } files[] = {
+  ContentCheck::ExpectGuiFilesLoad({
       {hudAssets::minimapWindow,
        {{u"window", GO_WINDOW}, {u"plus_button", GO_BUTTON}, {u"minus_button", GO_BUTTON}, {u"openButton", GO_BUTTON},
         {u"header", GO_TEXT}}},
       {hudAssets::notificationWindow,
        {{u"window", GO_WINDOW}, {u"icon", GO_IMAGE}, {u"title", GO_TEXT}, {u"text", GO_TEXT}, {u"close", GO_BUTTON}}},
-  };
-  for (const Case& c : files) {
-    GuiObjs set;
-    ASSERT_TRUE(set.load(c.id)) << Str8(c.id.asText())();
-    for (const Named& n : c.objects) EXPECT_TRUE(set.find(n.name, n.type)) << Str8(Str(n.name))();
-  }
+  });
   std::vector<const UID*> images = {&hudAssets::minimapArrow, &hudAssets::minimapFrameA, &hudAssets::minimapFrameB,
                                     &hudAssets::minimapMask,  &hudAssets::minimapPeer,   &hudAssets::textCursor,
                                     &hudAssets::arrowCursor};

@@ -8,6 +8,7 @@
 
 #include "core/pak.h"
 #include "game/client/asset_ids.h"
+#include "content_checks.h"
 #include "gui/gui_objs.h"
 #include "image/image.h"
 #include "platform/gpu/gpu.h"
@@ -19,23 +20,11 @@ namespace ZR {
 namespace {
 
 TEST(WindowContent, FilesFontsAndImagesLoad) {
-  PakWriter pak;
-  Str8 error;
-  ASSERT_TRUE(ContentTool::AddWindowContent(pak, error)) << error();
   Memc<Byte> archive;
-  ASSERT_TRUE(pak.save(archive));
-  ASSERT_TRUE(Paks.addMemTry(archive.data(), archive.elms()));
-  ASSERT_TRUE(Gpu::created() || Gpu::create(Gpu::DeviceDesc()) == Gpu::DeviceResult::Ok);
+  ASSERT_NO_FATAL_FAILURE(ContentCheck::AddInMemory(ContentTool::AddWindowContent, archive));
 
-  struct Named {
-    CChar* name;
-    Int type;
-  };
   namespace Demo = ContentTool::DemoWindows;
-  struct Case {
-    const UID& id;
-    std::vector<Named> objects;
-  } files[] = {
+  ContentCheck::ExpectGuiFilesLoad({
       {assetIds::popupWindow,
        {{u"window", GO_WINDOW}, {u"left", GO_BUTTON}, {u"right", GO_BUTTON}, {u"message", GO_TEXT},
         {u"header", GO_TEXT}}},
@@ -46,12 +35,7 @@ TEST(WindowContent, FilesFontsAndImagesLoad) {
       {Demo::knobGraph, {{u"window", GO_WINDOW}, {u"knob", GO_SLIDER}, {u"graph", GO_CUSTOM}, {u"close", GO_BUTTON}}},
       {Demo::first, {{u"window", GO_WINDOW}, {u"close", GO_BUTTON}}},
       {Demo::second, {{u"window", GO_WINDOW}, {u"close", GO_BUTTON}}},
-  };
-  for (const Case& c : files) {
-    GuiObjs set;
-    ASSERT_TRUE(set.load(c.id)) << Str8(c.id.asText())();
-    for (const Named& n : c.objects) EXPECT_TRUE(set.find(n.name, n.type)) << Str8(Str(n.name))();
-  }
+  });
   for (const UID* id : {&assetIds::menuButtonFont, &assetIds::noticeFont}) {
     Font* font = Fonts.get(*id, nullptr, false);
     ASSERT_TRUE(font) << Str8(id->asText())();

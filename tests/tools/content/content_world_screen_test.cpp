@@ -11,6 +11,7 @@
 
 #include "content_paks.h"
 #include "game/windows/world_screen_assets.h"
+#include "content_checks.h"
 #include "gui/gui_objs.h"
 #include "gui/gui_skin.h"
 #include "image/image.h"
@@ -23,14 +24,7 @@ namespace {
 class WorldScreenContent : public ContentOnDevice {};
 
 TEST_F(WorldScreenContent, FilesAndImagesLoad) {
-  struct Named {
-    CChar* name;
-    Int type;
-  };
-  struct Case {
-    const UID& id;
-    std::vector<Named> objects;
-  } files[] = {
+  ContentCheck::ExpectGuiFilesLoad({
       {assetIds::achievementsWindow,
        {{u"window", GO_WINDOW}, {u"region", GO_REGION}, {u"nothing", GO_IMAGE}, {u"counter", GO_TEXT}}},
       {assetIds::tattooWindow,
@@ -43,12 +37,7 @@ TEST_F(WorldScreenContent, FilesAndImagesLoad) {
       {assetIds::storyWindow, {{u"window", GO_WINDOW}, {u"1", GO_BUTTON}, {u"12", GO_BUTTON}}},
       {assetIds::storyPageWindow, {{u"window", GO_WINDOW}, {u"image", GO_IMAGE}}},
       {assetIds::pictureWindow, {{u"window", GO_WINDOW}}},
-  };
-  for (const Case& c : files) {
-    GuiObjs set;
-    ASSERT_TRUE(set.load(c.id)) << Str8(c.id.asText())();
-    for (const Named& n : c.objects) EXPECT_TRUE(set.find(n.name, n.type)) << Str8(Str(n.name))();
-  }
+  });
   std::vector<UID> images = {assetIds::worldImage, assetIds::waypointMark, assetIds::domeMark,
                              assetIds::achievementBackground};
   for (Int i = 1; i <= 12; i++) images.push_back(assetIds::storyPage(i));

@@ -3,6 +3,10 @@
 // a physics world, with helpers that write the assets a template names and
 // run frames of the simulation.
 
+#include <chrono>
+#include <thread>
+
+#include "world/game/world.h"
 #include "world/object.h"
 #include "world/physics/actor.h"
 #include "world/physics/physics.h"
@@ -27,6 +31,16 @@ class GameObjects : public Files {
       Physics.startSimulation(1.0f / 60);
       Physics.stopSimulation();
     }
+  }
+
+  // The area loader runs apart: the world is updated round the player at
+  // `player` until the area is active, for 5 s at the most.
+  static Bool WaitForArea(const IntVec2& area, const Vec2& player) {
+    for (Int i = 0; i < 500 && !World.areaActive(area); i++) {
+      World.update(player);
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return World.areaActive(area) != nullptr;
   }
 
  public:
