@@ -19,7 +19,8 @@ using namespace ZR;
 
 namespace gui {
 
-buildToolWindowClass buildToolWindow ZR_GLOBAL(WorldScreenWindows);
+buildToolWindowClass buildToolWindow ZR_GLOBAL(BuildingWindows);
+ZR_GLOBAL_MARK(BuildingWindows);
 
 namespace {
 

@@ -12,7 +12,7 @@ using namespace ZR;
 
 namespace gui {
 
-effectWindow effectWindows[10] ZR_GLOBAL(WorldScreenWindows);
+effectWindow effectWindows[10] ZR_GLOBAL(BuildingWindows);
 
 namespace {
 

@@ -15,7 +15,7 @@ using namespace ZR;
 
 namespace gui {
 
-soundBallWindowClass soundBallWindow ZR_GLOBAL(WorldScreenWindows);
+soundBallWindowClass soundBallWindow ZR_GLOBAL(BuildingWindows);
 
 namespace {
 

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -238,6 +239,7 @@ TEST_F(BuildingWindows, RangeKnobShowsTheRangeAboveItsLeast) {
     EXPECT_FLOAT_EQ(effectWindows[1].knobs[0].value, c.knob);
     dspEditor.deselect(true);
   }
+  o.range = 0.6f;
   dspEditor.select(&o);
   effectWindows[1].open();
   effectWindows[1].knobs[0].set(1);
@@ -521,10 +523,16 @@ TEST_F(BuildingWindows, DeleteGivesBackTheLockRemovesAndCloses) {
   clickAndSettle(*buildToolWindow.deleteButton);
   EXPECT_EQ(soundBalls.elms(), 0);
   EXPECT_FALSE(buildToolWindow.isVisible());
-  ASSERT_EQ(ToServer.size(), 2u);
-  EXPECT_EQ(ToServer[0][1], itemSub::itemLock);
-  EXPECT_EQ(ToServer[0].back(), 1) << "the lock released first";
-  EXPECT_EQ(ToServer[1][1], itemSub::itemRemove);
+  // The editor's last word on the ball (its pitch and volume) may go
+  // before; the lock is given back before the removal, which comes last.
+  std::vector<Byte> subs;
+  for (const std::vector<Byte>& m : ToServer) subs.push_back(m[1]);
+  ASSERT_GE(ToServer.size(), 2u);
+  EXPECT_EQ(subs.back(), itemSub::itemRemove);
+  const std::vector<Byte>& release = ToServer[ToServer.size() - 2];
+  EXPECT_EQ(release[1], itemSub::itemLock);
+  EXPECT_EQ(release.back(), 1) << "the lock released";
+  EXPECT_EQ(std::count(subs.begin(), subs.end(), itemSub::itemRemove), 1);
 }
 
 } // namespace

@@ -29,7 +29,8 @@ namespace {
 using GuiTool::Picture;
 
 constexpr Int MaxKnobs = 9, LfoBoxes = 6;
-constexpr Flt KnobSize = 0.22f, KnobStep = 0.28f, LabelHeight = 0.06f;
+constexpr Int KnobsPerRow = 3;
+constexpr Flt KnobSize = 0.22f, KnobStep = 0.32f, LabelHeight = 0.06f, SettingsWidth = 1.08f;
 
 // Widgets made by hand where their create looks for the skin's images.
 void Box(CheckBox& b, const Rect& r) {
@@ -62,7 +63,10 @@ Str KnobCaption(const char16_t* name) {
 }
 
 /******************************************************************************/
-// The effect windows: the knobs in rows of five, the LFO boxes below.
+// The effect windows: the knobs in rows of three, the LFO boxes below. A
+// settings window opens 1.55 left of the screen's right edge, beside the
+// building tool (at most 0.44 wide): it is at most 1.1 wide, so that the
+// tool's buttons stay in reach.
 
 Bool AddEffectWindow(PakWriter& pak, Int type, Str8& error) {
   static const char16_t* const Titles[10] = {u"Ring modulator", u"Low pass",        u"High pass", u"Band pass",
@@ -70,10 +74,10 @@ Bool AddEffectWindow(PakWriter& pak, Int type, Str8& error) {
                                              u"High-pass delay", u"Low-pass delay"};
   const char16_t* const* names = nullptr;
   Int count = effectLayouts::Knobs(type, names);
-  Int rows = (count + 4) / 5;
+  Int rows = (count + KnobsPerRow - 1) / KnobsPerRow;
   Flt boxes_y = -0.05f - rows * (KnobSize + LabelHeight + 0.06f);
   Window window;
-  window.create(At(0, 0, 1.5f, -boxes_y + 0.22f), Titles[type]);
+  window.create(At(0, 0, SettingsWidth, -boxes_y + 0.22f), Titles[type]);
   Slider knobs[MaxKnobs];
   Text labels[MaxKnobs];
   CheckBox boxes[LfoBoxes];
@@ -82,16 +86,16 @@ Bool AddEffectWindow(PakWriter& pak, Int type, Str8& error) {
   GuiFile file;
   Int w = file.add(u"window", window);
   for (Int i = 0; i < count; i++) {
-    Flt x = 0.05f + KnobStep * (i % 5), y = -0.05f - (i / 5) * (KnobSize + LabelHeight + 0.06f);
+    Flt x = 0.05f + KnobStep * (i % KnobsPerRow), y = -0.05f - (i / KnobsPerRow) * (KnobSize + LabelHeight + 0.06f);
     KnobSlider(knobs[i], At(x, y, KnobSize, KnobSize));
     Caption(labels[i], KnobCaption(names[i]), At(x - 0.02f, y - KnobSize - 0.01f, KnobSize + 0.04f, LabelHeight));
     file.add(names[i], knobs[i], w);
     file.add(Str(names[i]) + u"Label", labels[i], w);
   }
-  Caption(lfo, u"LFO", At(0.05f, boxes_y, 0.2f, LabelHeight));
+  Caption(lfo, u"LFO", At(0.05f, boxes_y, 0.14f, LabelHeight));
   file.add(u"lfoLabel", lfo, w);
   for (Int i = 0; i < LfoBoxes; i++) {
-    Flt x = 0.3f + 0.19f * i;
+    Flt x = 0.2f + 0.145f * i;
     Box(boxes[i], At(x, boxes_y, 0.07f, 0.07f));
     Caption(box_labels[i], Str() + (i + 1), At(x + 0.08f, boxes_y, 0.08f, LabelHeight));
     file.add(Str(u"lfo") + (i + 1), boxes[i], w);
@@ -105,10 +109,10 @@ Bool AddEffectWindow(PakWriter& pak, Int type, Str8& error) {
 
 Bool AddSoundBallFile(PakWriter& pak, Str8& error) {
   Window window, graph_window;
-  window.create(At(0, 0, 1.5f, 0.95f), u"Sound");
+  window.create(At(0, 0, SettingsWidth, 0.95f), u"Sound");
   graph_window.create(At(0, 0, 1.5f, 0.75f), u"Automation");
   Text name;
-  Caption(name, u"", At(0.05f, -0.03f, 1.4f, 0.07f));
+  Caption(name, u"", At(0.05f, -0.03f, 0.98f, 0.07f));
   Slider pitch, volume, speed, rate;
   Text pitch_label, volume_label, speed_label, rate_label;
   KnobSlider(pitch, At(0.05f, -0.13f, KnobSize, KnobSize));
@@ -120,14 +124,14 @@ Bool AddSoundBallFile(PakWriter& pak, Str8& error) {
   Button pitch_auto, vol_auto, set_path;
   MakeButton(pitch_auto, u"", At(0.1f, -0.45f, 0.12f, 0.12f)).desc(u"Pitch automation");
   MakeButton(vol_auto, u"", At(0.4f, -0.45f, 0.12f, 0.12f)).desc(u"Volume automation");
-  MakeButton(set_path, u"", At(1.0f, -0.15f, 0.18f, 0.18f)).desc(u"Edit the route");
+  MakeButton(set_path, u"", At(0.88f, -0.15f, 0.15f, 0.15f)).desc(u"Edit the route");
   CheckBox modes[3];
   Text mode_labels[3];
   const char16_t* mode_names[3] = {u"modeforward", u"modefollow", u"modeloop"};
-  const char16_t* mode_captions[3] = {u"forward", u"back and forth", u"loop"};
+  const char16_t* mode_captions[3] = {u"forward", u"both ways", u"loop"};
   for (Int i = 0; i < 3; i++) {
-    Box(modes[i], At(0.05f + 0.45f * i, -0.65f, 0.07f, 0.07f));
-    Caption(mode_labels[i], mode_captions[i], At(0.13f + 0.45f * i, -0.65f, 0.34f, LabelHeight));
+    Box(modes[i], At(0.05f + 0.35f * i, -0.65f, 0.07f, 0.07f));
+    Caption(mode_labels[i], mode_captions[i], At(0.13f + 0.35f * i, -0.65f, 0.25f, LabelHeight));
   }
   GuiCustom graph;
   graph.create();
@@ -159,20 +163,21 @@ Bool AddSoundBallFile(PakWriter& pak, Str8& error) {
 }
 
 /******************************************************************************/
-// The building tool: two tool rows, the settings and delete buttons beside
-// them; snap sits under the second row (moved up for items that do not turn).
+// The building tool, 0.44 wide: two tool rows, delete under them. Items
+// that do not turn show "config" where "rotate" sits for a block, and snap
+// moves up into the place of "rotateSide".
 
 Bool AddBuildToolFile(PakWriter& pak, Str8& error) {
   Window window;
-  window.create(At(0, 0, 0.8f, 0.52f), u"Tool");
+  window.create(At(0, 0, 0.44f, 0.45f), u"Tool");
   Button move, vertical, rotate, side, snap, config, del;
   MakeButton(move, u"", At(0.03f, -0.03f, 0.18f, 0.11f)).desc(u"Move (R)");
   MakeButton(vertical, u"", At(0.23f, -0.03f, 0.18f, 0.11f)).desc(u"Up and down (T)");
   MakeButton(rotate, u"", At(0.03f, -0.16f, 0.18f, 0.11f)).desc(u"Rotate (F)");
   MakeButton(side, u"", At(0.23f, -0.16f, 0.18f, 0.11f)).desc(u"Rotate sideways (G)");
   MakeButton(snap, u"Snap", At(0.23f, -0.29f, 0.18f, 0.11f)).desc(u"Snap (hold Left Ctrl: off)");
-  MakeButton(config, u"Settings", At(0.45f, -0.16f, 0.3f, 0.11f));
-  MakeButton(del, u"Delete", At(0.45f, -0.03f, 0.3f, 0.11f));
+  MakeButton(config, u"Config", At(0.03f, -0.16f, 0.18f, 0.11f));
+  MakeButton(del, u"Delete", At(0.03f, -0.29f, 0.18f, 0.11f));
   GuiFile file;
   Int w = file.add(u"window", window);
   file.add(u"move", move, w);

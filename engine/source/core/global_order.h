@@ -164,6 +164,7 @@ namespace ZR {
   ROW(WorldScreenWindows, placed)  /* achievements, tattoos, world and in-game menus, story, map */ \
   ROW(Minimap, placed)                                                                       \
   ROW(HudWindows, placed)                                                                    \
+  ROW(BuildingWindows, placed)     /* the DSP effect windows, the sound-ball window, the building tool */ \
   ROW(Notifications, placed)
 
 enum class GlobalRow : Int {
