@@ -437,6 +437,7 @@ TEST_F(SoundBallWindow, Screenshot) {
   clickAndSettle(*soundBallWindow.pitchAuto);
   b->pitchCurve().points.New() = Vec2(0.5f, 0.9f);
   soundBallWindow.graph->rebuild();
+  move(0, H - 1);  // no tooltip over the window
   frames();
   shot("SoundBallWindow");
 }
@@ -500,6 +501,8 @@ TEST_F(BuildingWindows, ConfigOnADelayOpensItsWindowInPlaceOfDelete) {
     if (t != 7) {
       EXPECT_FALSE(effectWindows[t].isVisible()) << t;
     }
+  move(0, H - 1);
+  frames();
   shot("EffectWindow");
   clickAndSettle(*buildToolWindow.configButton);
   EXPECT_FALSE(effectWindows[7].isVisible());

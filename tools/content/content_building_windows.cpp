@@ -65,7 +65,7 @@ Str KnobCaption(const char16_t* name) {
 /******************************************************************************/
 // The effect windows: the knobs in rows of three, the LFO boxes below. A
 // settings window opens 1.55 left of the screen's right edge, beside the
-// building tool (at most 0.44 wide): it is at most 1.1 wide, so that the
+// building tool (at most 0.46 wide): it is at most 1.1 wide, so that the
 // tool's buttons stay in reach.
 
 Bool AddEffectWindow(PakWriter& pak, Int type, Str8& error) {
@@ -95,7 +95,7 @@ Bool AddEffectWindow(PakWriter& pak, Int type, Str8& error) {
   Caption(lfo, u"LFO", At(0.05f, boxes_y, 0.14f, LabelHeight));
   file.add(u"lfoLabel", lfo, w);
   for (Int i = 0; i < LfoBoxes; i++) {
-    Flt x = 0.2f + 0.145f * i;
+    Flt x = 0.19f + 0.13f * i;
     Box(boxes[i], At(x, boxes_y, 0.07f, 0.07f));
     Caption(box_labels[i], Str() + (i + 1), At(x + 0.08f, boxes_y, 0.08f, LabelHeight));
     file.add(Str(u"lfo") + (i + 1), boxes[i], w);
@@ -109,7 +109,7 @@ Bool AddEffectWindow(PakWriter& pak, Int type, Str8& error) {
 
 Bool AddSoundBallFile(PakWriter& pak, Str8& error) {
   Window window, graph_window;
-  window.create(At(0, 0, SettingsWidth, 0.95f), u"Sound");
+  window.create(At(0, 0, SettingsWidth, 1.0f), u"Sound");
   graph_window.create(At(0, 0, 1.5f, 0.75f), u"Automation");
   Text name;
   Caption(name, u"", At(0.05f, -0.03f, 0.98f, 0.07f));
@@ -130,8 +130,10 @@ Bool AddSoundBallFile(PakWriter& pak, Str8& error) {
   const char16_t* mode_names[3] = {u"modeforward", u"modefollow", u"modeloop"};
   const char16_t* mode_captions[3] = {u"forward", u"both ways", u"loop"};
   for (Int i = 0; i < 3; i++) {
-    Box(modes[i], At(0.05f + 0.35f * i, -0.65f, 0.07f, 0.07f));
-    Caption(mode_labels[i], mode_captions[i], At(0.13f + 0.35f * i, -0.65f, 0.25f, LabelHeight));
+    // forward and loop on one line, both ways under forward
+    Flt x = i == 2 ? 0.55f : 0.05f, y = i == 1 ? -0.76f : -0.65f;
+    Box(modes[i], At(x, y, 0.07f, 0.07f));
+    Caption(mode_labels[i], mode_captions[i], At(x + 0.08f, y, 0.4f, LabelHeight));
   }
   GuiCustom graph;
   graph.create();
@@ -163,21 +165,21 @@ Bool AddSoundBallFile(PakWriter& pak, Str8& error) {
 }
 
 /******************************************************************************/
-// The building tool, 0.44 wide: two tool rows, delete under them. Items
+// The building tool, 0.46 wide: two tool rows, delete under them. Items
 // that do not turn show "config" where "rotate" sits for a block, and snap
 // moves up into the place of "rotateSide".
 
 Bool AddBuildToolFile(PakWriter& pak, Str8& error) {
   Window window;
-  window.create(At(0, 0, 0.44f, 0.45f), u"Tool");
+  window.create(At(0, 0, 0.46f, 0.45f), u"Tool");
   Button move, vertical, rotate, side, snap, config, del;
-  MakeButton(move, u"", At(0.03f, -0.03f, 0.18f, 0.11f)).desc(u"Move (R)");
-  MakeButton(vertical, u"", At(0.23f, -0.03f, 0.18f, 0.11f)).desc(u"Up and down (T)");
-  MakeButton(rotate, u"", At(0.03f, -0.16f, 0.18f, 0.11f)).desc(u"Rotate (F)");
-  MakeButton(side, u"", At(0.23f, -0.16f, 0.18f, 0.11f)).desc(u"Rotate sideways (G)");
-  MakeButton(snap, u"Snap", At(0.23f, -0.29f, 0.18f, 0.11f)).desc(u"Snap (hold Left Ctrl: off)");
-  MakeButton(config, u"Config", At(0.03f, -0.16f, 0.18f, 0.11f));
-  MakeButton(del, u"Delete", At(0.03f, -0.29f, 0.18f, 0.11f));
+  MakeButton(move, u"", At(0.02f, -0.03f, 0.2f, 0.11f)).desc(u"Move (R)");
+  MakeButton(vertical, u"", At(0.23f, -0.03f, 0.2f, 0.11f)).desc(u"Up and down (T)");
+  MakeButton(rotate, u"", At(0.02f, -0.16f, 0.2f, 0.11f)).desc(u"Rotate (F)");
+  MakeButton(side, u"", At(0.23f, -0.16f, 0.2f, 0.11f)).desc(u"Rotate sideways (G)");
+  MakeButton(snap, u"Snap", At(0.23f, -0.29f, 0.2f, 0.11f)).desc(u"Snap (hold Left Ctrl: off)");
+  MakeButton(config, u"Edit", At(0.02f, -0.16f, 0.2f, 0.11f)).desc(u"Settings");
+  MakeButton(del, u"Delete", At(0.02f, -0.29f, 0.2f, 0.11f));
   GuiFile file;
   Int w = file.add(u"window", window);
   file.add(u"move", move, w);
