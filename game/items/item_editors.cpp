@@ -281,6 +281,13 @@ void editorsBuildClick(const Vec& from, const Vec& move, Bool build_mode) {
     deselectEditors();
     return;
   }
+  if (object::soundBall* b = soundBallEditor.selected(); b && b->route.visible && ItemEditorSeams.routeClick) {
+    PhysHit hit;
+    if (!Physics.ray(from, move, &hit, ~0u)) return;
+    Vec at = hit.plane.pos + Vec(0, 0.5f, 0);
+    if (domeAllows(at)) ItemEditorSeams.routeClick(at);
+    return;
+  }
   Hits h;
   h.ball = HitIn(soundBalls, 3, from, move);
   h.block = HitIn(soundBlocks, 2, from, move);

@@ -93,6 +93,9 @@ struct ItemEditorSeamsHook {
   void (*soundBallWindowClose)() = nullptr;         // closed and reset
   void (*hideEffectWindow)(ZR::Int type) = nullptr;  // the DSP effect window of that effect type
   ZR::Flt (*now)() = nullptr;
+  // A click in the world at pos while the selected ball's route shows: a
+  // route position added or removed (the sound-ball window).
+  void (*routeClick)(const ZR::Vec& pos) = nullptr;
 };
 extern constinit ItemEditorSeamsHook ItemEditorSeams;
 
@@ -105,7 +108,9 @@ void updateEditors();
 // build mode, pick-up of the selected item under the ray or a lock request
 // for the item hit (sound ball, sound block, DSP object in that order;
 // refused near a dome of someone else), every selection cleared when
-// nothing is hit; outside build mode every selection cleared.
+// nothing is hit; outside build mode every selection cleared. While the
+// selected ball's route shows, a build-mode click edits the route instead:
+// the point the ray hits, raised by 0.5, under the same dome rule.
 void editorsBuildClick(const ZR::Vec& from, const ZR::Vec& move, ZR::Bool build_mode);
 // The dome rule of a click at pos: false (and the notice shown) when the
 // nearest-listed dome within 13 units is not the player's own.

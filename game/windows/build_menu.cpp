@@ -36,7 +36,7 @@ using namespace ZR;
 
 namespace gui {
 
-buildMenuClass buildMenu ZR_GLOBAL(HudWindows);
+buildMenuClass buildMenu ZR_GLOBAL(BuildingWindows);
 
 /******************************************************************************/
 // Tables

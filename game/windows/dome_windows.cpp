@@ -23,10 +23,10 @@ using namespace ZR;
 
 namespace gui {
 
-createDomeWindowClass createDomeWindow ZR_GLOBAL(HudWindows);
-domeInfoWindowClass domeInfoWindow ZR_GLOBAL(HudWindows);
+createDomeWindowClass createDomeWindow ZR_GLOBAL(BuildingWindows);
+domeInfoWindowClass domeInfoWindow ZR_GLOBAL(BuildingWindows);
 // With the heads-up display's row, which marks it (a row has one mark).
-domeManagerClass domeManager ZR_GLOBAL(HudWindows);
+domeManagerClass domeManager ZR_GLOBAL(BuildingWindows);
 
 namespace {
 

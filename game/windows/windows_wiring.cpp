@@ -163,6 +163,7 @@ void WireGameWindows() {
   WireWorldScreen();
   WireHudWindows();
   WireBuildWindows();
+  WireBuildingWindows();
 }
 
 void UnwireGameWindows() {
@@ -175,4 +176,5 @@ void UnwireGameWindows() {
   UnwireWorldScreen();
   UnwireHudWindows();
   UnwireBuildWindows();
+  UnwireBuildingWindows();
 }

@@ -23,3 +23,8 @@ void UnwireHudWindows();
 // onto the same seam; WireGameWindows runs it after the HUD.
 void WireBuildWindows();
 void UnwireBuildWindows();
+// The DSP effect windows, the sound-ball window and the building tool on
+// the same seam and on the item editors' (building_wiring.cpp); after the
+// HUD.
+void WireBuildingWindows();
+void UnwireBuildingWindows();

@@ -12,6 +12,7 @@
 #include "core/fs.h"
 #include "core/util.h"
 #include "tools/content/content_build_menu.h"
+#include "tools/content/content_building_windows.h"
 #include "tools/content/content_hud.h"
 #include "tools/content/content_windows.h"
 #include "tools/content/content_world_screen.h"
@@ -118,7 +119,7 @@ Bool AddProjectContent(PakWriter& pak, Str8& error) {
          AddItemContent(pak, error) && AddWindowContent(pak, error) && AddLoginContent(pak, error) &&
          AddZoneContent(pak, error) && AddAmbienceContent(pak, error) && AddAvatarContent(pak, error) &&
          AddPetContent(pak, error) && AddQuestContent(pak, error) && AddWorldScreenContent(pak, error) &&
-         AddHudContent(pak, error) && AddBuildMenuContent(pak, error);
+         AddHudContent(pak, error) && AddBuildMenuContent(pak, error) && AddBuildingWindowContent(pak, error);
 }
 
 Bool WriteContent(const Str& folder, Str8& error) {

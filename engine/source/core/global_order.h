@@ -164,6 +164,7 @@ namespace ZR {
   ROW(WorldScreenWindows, placed)  /* achievements, tattoos, world and in-game menus, story, map */ \
   ROW(Minimap, placed)                                                                       \
   ROW(HudWindows, placed)                                                                    \
+  ROW(BuildingWindows, placed)     /* effect, sound-ball and building-tool windows, build menu, domes */ \
   ROW(Notifications, placed)
 
 enum class GlobalRow : Int {
