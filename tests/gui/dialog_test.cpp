@@ -95,6 +95,16 @@ TEST_F(Dialogs, EqualRequestsOpenOneBox) {
   EXPECT_EQ(MsgBoxes.elms(), 1);
 }
 
+// A box asked for but not yet opened goes with the GUI: the next GUI does
+// not show it.
+TEST_F(Dialogs, ABoxAskedOfADeletedGuiIsNotOpenedByTheNext) {
+  GUI.msgBox(u"Error", u"Invalid Password.", TextStylePtr());
+  GUI.del();
+  GUI.create();
+  frame();
+  EXPECT_EQ(MsgBoxes.elms(), 0);
+}
+
 // With message-box fading the box fades in, and after OK fades out and is
 // destroyed once its own update is done with it.
 TEST_F(Dialogs, FadingBoxIsDestroyedAfterItsFadeOut) {

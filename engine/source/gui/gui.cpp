@@ -73,6 +73,12 @@ void GUIClass::create() {
 void GUIClass::del() {
   MutexLocker locker(lock);
   MsgBoxes.del();
+  {
+    // A box asked for and not yet opened goes with the open ones: a GUI
+    // made later must not show what was asked of this one.
+    MutexLocker requests(MsgBoxRequestLock);
+    MsgBoxRequests.clear();
+  }
   for (Int i = desktops.elms() - 1; i >= 0; i--) desktops[i].del();
   desktops.del();
   calls.del();

@@ -94,7 +94,7 @@ class GUIClass {
   GUIClass();
 
   void create();  // the default skin, the shared images, the first desktop
-  void del();     // message boxes, desktops and queued calls
+  void del();     // message boxes (open or asked for), desktops and queued calls
   void update();
   void draw();
 
