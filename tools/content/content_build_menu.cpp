@@ -20,25 +20,6 @@ namespace ZR::ContentTool {
 
 namespace {
 
-Button& MakeButton(Button& b, CChar* text, const Rect& r) {
-  b.create(text);
-  b.rect(r);
-  return b;
-}
-
-Text& MakeText(Text& t, CChar* text, const Rect& r) {
-  t.create(text);
-  t.rect(r);
-  return t;
-}
-
-CheckBox& MakeCheck(CheckBox& c, const Rect& r) {
-  c.type = GO_CHECKBOX;
-  c._visible = true;
-  c.rect(r);
-  return c;
-}
-
 // The dome manager: the two list boxes on top, the page arrows and counter,
 // the dome's texts and health, its three buttons, the unused count and the
 // create and close buttons at the bottom.
@@ -96,19 +77,7 @@ Bool AddDomeManagerFile(PakWriter& pak, Str8& error) {
 
 // The create-dome window: the name field and the create button.
 Bool AddCreateDomeFile(PakWriter& pak, Str8& error) {
-  Window window;
-  window.create(At(-0.45f, 0.2f, 0.9f, 0.4f), u"New dome");
-  TextLine input;  // created by hand: its create looks for the skin's images
-  input.type = GO_TEXTLINE;
-  input._visible = true;
-  input.rect(At(0.05f, -0.05f, 0.8f, 0.08f));
-  Button button;
-  MakeButton(button, u"Create", At(0.25f, -0.18f, 0.4f, 0.1f));
-  GuiFile file;
-  Int w = file.add(u"window", window);
-  file.add(u"input", input, w);
-  file.add(u"button", button, w);
-  return file.save(pak, assetIds::createDomeWindow, error);
+  return AddNameEntryFile(pak, assetIds::createDomeWindow, u"New dome", u"Create", 0.9f, 0.8f, 0.4f, error);
 }
 
 // The dome info window: the dome's texts and the like button.

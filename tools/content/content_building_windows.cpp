@@ -32,27 +32,13 @@ constexpr Int MaxKnobs = 9, LfoBoxes = 6;
 constexpr Int KnobsPerRow = 3;
 constexpr Flt KnobSize = 0.22f, KnobStep = 0.32f, LabelHeight = 0.06f, SettingsWidth = 1.08f;
 
-// Widgets made by hand where their create looks for the skin's images.
-void Box(CheckBox& b, const Rect& r) {
-  b.type = GO_CHECKBOX;
-  b._visible = true;
-  b.rect(r);
-}
+// A knob made by hand, like the check boxes: its create looks for the
+// skin's images.
 void KnobSlider(Slider& s, const Rect& r, Flt value = 0.5f) {
   s.type = GO_SLIDER;
   s._visible = true;
   s.rect(r);
   s.set(value, true);
-}
-Text& Caption(Text& t, const Str& text, const Rect& r) {
-  t.create(text);
-  t.rect(r);
-  return t;
-}
-Button& MakeButton(Button& b, const Str& text, const Rect& r) {
-  b.create(text);
-  b.rect(r);
-  return b;
 }
 
 // The caption under a knob: its name without "knob".
@@ -88,16 +74,16 @@ Bool AddEffectWindow(PakWriter& pak, Int type, Str8& error) {
   for (Int i = 0; i < count; i++) {
     Flt x = 0.05f + KnobStep * (i % KnobsPerRow), y = -0.05f - (i / KnobsPerRow) * (KnobSize + LabelHeight + 0.06f);
     KnobSlider(knobs[i], At(x, y, KnobSize, KnobSize));
-    Caption(labels[i], KnobCaption(names[i]), At(x - 0.02f, y - KnobSize - 0.01f, KnobSize + 0.04f, LabelHeight));
+    MakeText(labels[i], KnobCaption(names[i]), At(x - 0.02f, y - KnobSize - 0.01f, KnobSize + 0.04f, LabelHeight));
     file.add(names[i], knobs[i], w);
     file.add(Str(names[i]) + u"Label", labels[i], w);
   }
-  Caption(lfo, u"LFO", At(0.05f, boxes_y, 0.14f, LabelHeight));
+  MakeText(lfo, u"LFO", At(0.05f, boxes_y, 0.14f, LabelHeight));
   file.add(u"lfoLabel", lfo, w);
   for (Int i = 0; i < LfoBoxes; i++) {
     Flt x = 0.19f + 0.13f * i;
-    Box(boxes[i], At(x, boxes_y, 0.07f, 0.07f));
-    Caption(box_labels[i], Str() + (i + 1), At(x + 0.08f, boxes_y, 0.08f, LabelHeight));
+    MakeCheck(boxes[i], At(x, boxes_y, 0.07f, 0.07f));
+    MakeText(box_labels[i], Str() + (i + 1), At(x + 0.08f, boxes_y, 0.08f, LabelHeight));
     file.add(Str(u"lfo") + (i + 1), boxes[i], w);
     file.add(Str(u"lfo") + (i + 1) + u"Label", box_labels[i], w);
   }
@@ -112,15 +98,15 @@ Bool AddSoundBallFile(PakWriter& pak, Str8& error) {
   window.create(At(0, 0, SettingsWidth, 1.0f), u"Sound");
   graph_window.create(At(0, 0, 1.5f, 0.75f), u"Automation");
   Text name;
-  Caption(name, u"", At(0.05f, -0.03f, 0.98f, 0.07f));
+  MakeText(name, u"", At(0.05f, -0.03f, 0.98f, 0.07f));
   Slider pitch, volume, speed, rate;
   Text pitch_label, volume_label, speed_label, rate_label;
   KnobSlider(pitch, At(0.05f, -0.13f, KnobSize, KnobSize));
   KnobSlider(volume, At(0.35f, -0.13f, KnobSize, KnobSize));
   KnobSlider(speed, At(0.65f, -0.13f, KnobSize, KnobSize), 0);
-  Caption(pitch_label, u"pitch", At(0.03f, -0.36f, 0.26f, LabelHeight));
-  Caption(volume_label, u"volume", At(0.33f, -0.36f, 0.26f, LabelHeight));
-  Caption(speed_label, u"speed", At(0.63f, -0.36f, 0.26f, LabelHeight));
+  MakeText(pitch_label, u"pitch", At(0.03f, -0.36f, 0.26f, LabelHeight));
+  MakeText(volume_label, u"volume", At(0.33f, -0.36f, 0.26f, LabelHeight));
+  MakeText(speed_label, u"speed", At(0.63f, -0.36f, 0.26f, LabelHeight));
   Button pitch_auto, vol_auto, set_path;
   MakeButton(pitch_auto, u"", At(0.1f, -0.45f, 0.12f, 0.12f)).desc(u"Pitch automation");
   MakeButton(vol_auto, u"", At(0.4f, -0.45f, 0.12f, 0.12f)).desc(u"Volume automation");
@@ -132,14 +118,14 @@ Bool AddSoundBallFile(PakWriter& pak, Str8& error) {
   for (Int i = 0; i < 3; i++) {
     // forward and loop on one line, both ways under forward
     Flt x = i == 2 ? 0.55f : 0.05f, y = i == 1 ? -0.76f : -0.65f;
-    Box(modes[i], At(x, y, 0.07f, 0.07f));
-    Caption(mode_labels[i], mode_captions[i], At(x + 0.08f, y, 0.4f, LabelHeight));
+    MakeCheck(modes[i], At(x, y, 0.07f, 0.07f));
+    MakeText(mode_labels[i], mode_captions[i], At(x + 0.08f, y, 0.4f, LabelHeight));
   }
   GuiCustom graph;
   graph.create();
   graph.rect(At(0.05f, -0.05f, 1.05f, 0.55f));
   KnobSlider(rate, At(1.18f, -0.1f, KnobSize, KnobSize));
-  Caption(rate_label, u"rate", At(1.16f, -0.33f, 0.26f, LabelHeight));
+  MakeText(rate_label, u"rate", At(1.16f, -0.33f, 0.26f, LabelHeight));
 
   GuiFile file;
   Int w = file.add(u"window", window);

@@ -1,9 +1,15 @@
 #pragma once
 // How the content writes its GUI object files: a rectangle given by its
-// top-left corner and size, and the widget entries of one file (each
-// widget's parent an earlier entry) written into the archive.
+// top-left corner and size, the widgets made with their text and place, and
+// the widget entries of one file (each widget's parent an earlier entry)
+// written into the archive.
 
 #include "core/file.h"
+#include "gui/button.h"
+#include "gui/check_box.h"
+#include "gui/text.h"
+#include "gui/text_line.h"
+#include "gui/window.h"
 #include "tools/content/content.h"
 #include "tools/file_bytes.h"
 #include "tools/gui/gui_objs_writer.h"
@@ -11,6 +17,31 @@
 namespace ZR::ContentTool {
 
 inline Rect At(Flt x, Flt y, Flt w, Flt h) { return Rect(x, y - h, x + w, y); }
+
+inline Button& MakeButton(Button& b, const Str& text, const Rect& r) {
+  b.create(text);
+  b.rect(r);
+  return b;
+}
+inline Text& MakeText(Text& t, const Str& text, const Rect& r) {
+  t.create(text);
+  t.rect(r);
+  return t;
+}
+// Check boxes and text lines are made by hand: their create looks for the
+// skin's images, which the writer has not loaded.
+inline CheckBox& MakeCheck(CheckBox& c, const Rect& r) {
+  c.type = GO_CHECKBOX;
+  c._visible = true;
+  c.rect(r);
+  return c;
+}
+inline TextLine& MakeTextLine(TextLine& t, const Rect& r) {
+  t.type = GO_TEXTLINE;
+  t._visible = true;
+  t.rect(r);
+  return t;
+}
 
 struct GuiFile {
   Memc<GuiTool::GuiObjsEntry> entries;
@@ -31,5 +62,22 @@ struct GuiFile {
   }
   Bool save(PakWriter& pak, const UID& id, Str8& error) const { return save(pak, IdPath(id), error); }
 };
+
+// A window that asks for a name: its "input" line and the "button" under
+// it; centred across the screen, its top 0.2 above the middle.
+inline Bool AddNameEntryFile(PakWriter& pak, const UID& id, const Str& title, const Str& caption, Flt width,
+                             Flt input_w, Flt button_w, Str8& error) {
+  Window window;
+  window.create(At(-width / 2, 0.2f, width, 0.4f), title);
+  TextLine input;
+  MakeTextLine(input, At(0.05f, -0.05f, input_w, 0.08f));
+  Button button;
+  MakeButton(button, caption, At(0.25f, -0.18f, button_w, 0.1f));
+  GuiFile file;
+  Int w = file.add(u"window", window);
+  file.add(u"input", input, w);
+  file.add(u"button", button, w);
+  return file.save(pak, id, error);
+}
 
 } // namespace ZR::ContentTool

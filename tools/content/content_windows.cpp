@@ -38,18 +38,6 @@ using GuiTool::Picture;
 /******************************************************************************/
 // Widgets into GUI object files
 
-Button& MakeButton(Button& b, CChar* text, const Rect& r) {
-  b.create(text);
-  b.rect(r);
-  return b;
-}
-
-Text& MakeText(Text& t, CChar* text, const Rect& r) {
-  t.create(text);
-  t.rect(r);
-  return t;
-}
-
 // The popups' one file: a window without a title bar holding the header,
 // the message and the two buttons; the error popup shows the header as it
 // stands here.
@@ -123,10 +111,8 @@ Bool AddChatFile(PakWriter& pak, Str8& error) {
   Region region;
   region.create();
   region.rect(At(0.02f, -0.02f, 1.26f, 0.42f));
-  TextLine message;  // created by hand: its create looks for the skin's images
-  message.type = GO_TEXTLINE;
-  message._visible = true;
-  message.rect(At(0.24f, -0.46f, 1.04f, 0.08f));
+  TextLine message;
+  MakeTextLine(message, At(0.24f, -0.46f, 1.04f, 0.08f));
   Button channel;
   MakeButton(channel, u"Channel", At(0.02f, -0.46f, 0.2f, 0.08f));
   GuiFile file;
@@ -139,19 +125,7 @@ Bool AddChatFile(PakWriter& pak, Str8& error) {
 
 // The group-name window: the name field and the create button.
 Bool AddGroupNameFile(PakWriter& pak, Str8& error) {
-  Window window;
-  window.create(At(-0.4f, 0.2f, 0.8f, 0.4f), u"New group");
-  TextLine input;  // created by hand: its create looks for the skin's images
-  input.type = GO_TEXTLINE;
-  input._visible = true;
-  input.rect(At(0.05f, -0.05f, 0.7f, 0.08f));
-  Button button;
-  MakeButton(button, u"Create", At(0.25f, -0.18f, 0.3f, 0.1f));
-  GuiFile file;
-  Int w = file.add(u"window", window);
-  file.add(u"input", input, w);
-  file.add(u"button", button, w);
-  return file.save(pak, assetIds::groupNameWindow, error);
+  return AddNameEntryFile(pak, assetIds::groupNameWindow, u"New group", u"Create", 0.8f, 0.7f, 0.3f, error);
 }
 
 // The invitation window: the invitation's text above decline and accept.

@@ -34,11 +34,6 @@ namespace {
 using GuiTool::GuiObjsEntry;
 using GuiTool::Picture;
 
-void Box(CheckBox& b, const Rect& r) {  // created by hand: its create looks for the skin's images
-  b.type = GO_CHECKBOX;
-  b._visible = true;
-  b.rect(r);
-}
 
 // The achievements window: the scrolling list, the picture shown when the
 // list is empty (an outlined frame) and the counter below.
@@ -85,7 +80,7 @@ Bool AddTattooFile(PakWriter& pak, Str8& error) {
   Int w = file.add(u"window", window);
   for (Int i = 0; i < 12; i++) file.add(Names[i], tattoos[i], w);
   for (Int i = 0; i < 4; i++) {
-    Box(boxes[i], At(0.05f + 0.34f * i, -0.55f, 0.07f, 0.07f));
+    MakeCheck(boxes[i], At(0.05f + 0.34f * i, -0.55f, 0.07f, 0.07f));
     labels[i].create(BoxLabels[i]);
     labels[i].rect(At(0.13f + 0.34f * i, -0.55f, 0.22f, 0.07f));
     file.add(BoxNames[i], boxes[i], w);
