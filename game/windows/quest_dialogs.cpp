@@ -20,12 +20,14 @@ namespace {
 
 template <typename T> T* Find(GuiObjs& objs, CChar* name, Int type) { return objs.find<T>(name, type); }
 
-void OnClick(GuiObj* obj, void (*f)()) {
+void OnClick(GuiObj* obj, void (*call)(Ptr), Ptr user) {
   if (!obj) return;
-  Ptr user = reinterpret_cast<Ptr>(f);
-  auto call = [](Ptr u) { reinterpret_cast<void (*)()>(u)(); };
   if (obj->is(GO_BUTTON)) static_cast<Button*>(obj)->func(call, user);
   else if (obj->is(GO_CHECKBOX)) static_cast<CheckBox*>(obj)->func(call, user);
+}
+
+void OnClick(GuiObj* obj, void (*f)()) {
+  OnClick(obj, [](Ptr u) { reinterpret_cast<void (*)()>(u)(); }, reinterpret_cast<Ptr>(f));
 }
 
 // A multi-line field over the set's display label, in the label's container.
@@ -94,6 +96,53 @@ void questNpcDialog::releaseCommon() {
   npcName = nullptr;
 }
 
+// The dialog a click's user pointer names.
+static questSpeakerDialog& of(Ptr dialog) { return *static_cast<questSpeakerDialog*>(dialog); }
+
+void questSpeakerDialog::findSpeakerWidgets(CChar* region_name) {
+  region = Find<Region>(objs, region_name, GO_REGION);
+  cancel = Find<Button>(objs, u"cancel", GO_BUTTON);
+  ok = Find<Button>(objs, u"ok", GO_BUTTON);
+  questGiver = Find<CheckBox>(objs, u"questGiver", GO_CHECKBOX);
+  npc = Find<CheckBox>(objs, u"npc", GO_CHECKBOX);
+  npcName = Find<Text>(objs, u"npcName", GO_TEXT);
+  target = Find<Button>(objs, u"npcTarget", GO_BUTTON);
+  if (target) target->mode = ButtonMode::Toggle;
+  OnClick(questGiver, [](Ptr d) { Speaker(of(d).questGiver, of(d).npc); }, this);
+  OnClick(npc, [](Ptr d) { Speaker(of(d).npc, of(d).questGiver); }, this);
+  OnClick(target, [](Ptr d) { of(d).targeting = of(d).target->on; }, this);
+  OnClick(ok, [](Ptr d) { of(d).onOk(); }, this);
+  OnClick(cancel, [](Ptr d) {
+    of(d).targetOff();
+    of(d).hide();
+  }, this);
+}
+
+void questSpeakerDialog::releaseSpeaker() {
+  releaseCommon();
+  region = nullptr;
+  questGiver = npc = nullptr;
+  ok = cancel = nullptr;
+}
+
+void questSpeakerDialog::showSpeaker(Int id) {
+  selectedNpc = id;
+  if (selectedNpc == -1) {
+    if (questGiver) questGiver->set(true);
+    if (npcName) npcName->set(Str());
+  } else {
+    if (npc) npc->set(true);
+    showNpc(selectedNpc);
+  }
+}
+
+void questSpeakerDialog::setNpc(Int id) {
+  selectedNpc = id;
+  targetOff();
+  if (npc) npc->set(true);
+  showNpc(id);
+}
+
 /******************************************************************************/
 // Start.
 
@@ -153,59 +202,27 @@ void questStartDialogClass::onOk() {
 
 void questTalkDialogClass::create() {
   if (!load(questAssets::talkDialog())) return;
-  region = Find<Region>(objs, u"talkregion", GO_REGION);
-  cancel = Find<Button>(objs, u"cancel", GO_BUTTON);
-  ok = Find<Button>(objs, u"ok", GO_BUTTON);
+  findSpeakerWidgets(u"talkregion");
   textDisplay = MakeField(objs, u"text", text);
-  questGiver = Find<CheckBox>(objs, u"questGiver", GO_CHECKBOX);
-  npc = Find<CheckBox>(objs, u"npc", GO_CHECKBOX);
-  npcName = Find<Text>(objs, u"npcName", GO_TEXT);
-  target = Find<Button>(objs, u"npcTarget", GO_BUTTON);
-  if (target) target->mode = ButtonMode::Toggle;
-  OnClick(questGiver, [] { Speaker(questTalkDialog.questGiver, questTalkDialog.npc); });
-  OnClick(npc, [] { Speaker(questTalkDialog.npc, questTalkDialog.questGiver); });
-  OnClick(target, [] { questTalkDialog.targeting = questTalkDialog.target->on; });
-  OnClick(ok, [] { questTalkDialog.onOk(); });
-  OnClick(cancel, [] {
-    questTalkDialog.targetOff();
-    questTalkDialog.hide();
-  });
   addToDesktop();
   window->hide();
 }
 
 void questTalkDialogClass::release() {
   text.del();
-  releaseCommon();
-  region = nullptr;
+  releaseSpeaker();
   textDisplay = nullptr;
-  questGiver = npc = nullptr;
-  ok = cancel = nullptr;
 }
 
 void questTalkDialogClass::open(quest::questButton& o) {
   if (!window) return;
   edited = &o;
   text.set(o.talk.text, true);
-  selectedNpc = o.talk.npc;
-  if (selectedNpc == -1) {
-    if (questGiver) questGiver->set(true);
-    if (npcName) npcName->set(Str());
-  } else {
-    if (npc) npc->set(true);
-    showNpc(selectedNpc);
-  }
+  showSpeaker(o.talk.npc);
   for (GuiObj* w : {static_cast<GuiObj*>(questGiver), static_cast<GuiObj*>(npc), static_cast<GuiObj*>(&text),
                     static_cast<GuiObj*>(target)})
     Disable(w, questEditor.readOnly);
   place();
-}
-
-void questTalkDialogClass::setNpc(Int id) {
-  selectedNpc = id;
-  targetOff();
-  if (npc) npc->set(true);
-  showNpc(id);
 }
 
 void questTalkDialogClass::onOk() {
@@ -223,9 +240,7 @@ void questTalkDialogClass::onOk() {
 
 void questQuestionDialogClass::create() {
   if (!load(questAssets::questionDialog())) return;
-  region = Find<Region>(objs, u"questionregion", GO_REGION);
-  cancel = Find<Button>(objs, u"cancel", GO_BUTTON);
-  ok = Find<Button>(objs, u"ok", GO_BUTTON);
+  findSpeakerWidgets(u"questionregion");
   questionDisplay = MakeField(objs, u"question", question);
   CChar* regions[3] = {u"replyRegion1", u"replyRegion2", u"replyRegion3"};
   CChar* replies[3] = {u"reply1", u"reply2", u"reply3"};
@@ -235,19 +250,6 @@ void questQuestionDialogClass::create() {
     replyDisplay[i] = MakeField(objs, replies[i], reply[i]);
     shortReply[i] = Find<TextLine>(objs, shorts[i], GO_TEXTLINE);
   }
-  questGiver = Find<CheckBox>(objs, u"questGiver", GO_CHECKBOX);
-  npc = Find<CheckBox>(objs, u"npc", GO_CHECKBOX);
-  npcName = Find<Text>(objs, u"npcName", GO_TEXT);
-  target = Find<Button>(objs, u"npcTarget", GO_BUTTON);
-  if (target) target->mode = ButtonMode::Toggle;
-  OnClick(questGiver, [] { Speaker(questQuestionDialog.questGiver, questQuestionDialog.npc); });
-  OnClick(npc, [] { Speaker(questQuestionDialog.npc, questQuestionDialog.questGiver); });
-  OnClick(target, [] { questQuestionDialog.targeting = questQuestionDialog.target->on; });
-  OnClick(ok, [] { questQuestionDialog.onOk(); });
-  OnClick(cancel, [] {
-    questQuestionDialog.targetOff();
-    questQuestionDialog.hide();
-  });
   addToDesktop();
   window->hide();
 }
@@ -255,12 +257,9 @@ void questQuestionDialogClass::create() {
 void questQuestionDialogClass::release() {
   question.del();
   for (quest::hiddenTextLine& r : reply) r.del();
-  releaseCommon();
-  region = nullptr;
+  releaseSpeaker();
   questionDisplay = nullptr;
   for (Int i = 0; i < 3; i++) replyRegion[i] = nullptr, replyDisplay[i] = nullptr, shortReply[i] = nullptr;
-  questGiver = npc = nullptr;
-  ok = cancel = nullptr;
 }
 
 void questQuestionDialogClass::open(quest::questButton& o) {
@@ -271,22 +270,8 @@ void questQuestionDialogClass::open(quest::questButton& o) {
     reply[i].set(o.question.longReply[i], true);
     if (shortReply[i]) shortReply[i]->set(o.question.shortReply[i], true);
   }
-  selectedNpc = o.question.npc;
-  if (selectedNpc == -1) {
-    if (questGiver) questGiver->set(true);
-    if (npcName) npcName->set(Str());
-  } else {
-    if (npc) npc->set(true);
-    showNpc(selectedNpc);
-  }
+  showSpeaker(o.question.npc);
   place();
-}
-
-void questQuestionDialogClass::setNpc(Int id) {
-  selectedNpc = id;
-  targetOff();
-  if (npc) npc->set(true);
-  showNpc(id);
 }
 
 void questQuestionDialogClass::onOk() {

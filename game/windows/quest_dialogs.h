@@ -46,34 +46,42 @@ struct questStartDialogClass : questNpcDialog {
   void onOk();
 };
 
-struct questTalkDialogClass : questNpcDialog {
+// The talk and question dialogs: a text region, and who speaks, the quest
+// giver or the character picked (-1 stored for the giver).
+struct questSpeakerDialog : questNpcDialog {
   ZR::Region* region = nullptr;
-  ZR::Text* textDisplay = nullptr;
-  quest::hiddenTextLine text;
   ZR::CheckBox *questGiver = nullptr, *npc = nullptr;
   ZR::Button *ok = nullptr, *cancel = nullptr;
+  virtual ~questSpeakerDialog() = default;
+  virtual void onOk() = 0;
+  void setNpc(ZR::Int npc);
+
+ protected:
+  void findSpeakerWidgets(ZR::CChar* region_name);  // and their clicks
+  void releaseSpeaker();
+  void showSpeaker(ZR::Int npc);  // the box checked and the name shown for a stored speaker
+};
+
+struct questTalkDialogClass : questSpeakerDialog {
+  ZR::Text* textDisplay = nullptr;
+  quest::hiddenTextLine text;
   void create();
   void release();
   void open(quest::questButton& object);
-  void setNpc(ZR::Int npc);
-  void onOk();
+  void onOk() override;
 };
 
-struct questQuestionDialogClass : questNpcDialog {
-  ZR::Region* region = nullptr;
+struct questQuestionDialogClass : questSpeakerDialog {
   ZR::Text* questionDisplay = nullptr;
   quest::hiddenTextLine question;
   ZR::Region* replyRegion[3] = {};
   ZR::Text* replyDisplay[3] = {};
   quest::hiddenTextLine reply[3];  // the long replies
   ZR::TextLine* shortReply[3] = {};
-  ZR::CheckBox *questGiver = nullptr, *npc = nullptr;
-  ZR::Button *ok = nullptr, *cancel = nullptr;
   void create();
   void release();
   void open(quest::questButton& object);
-  void setNpc(ZR::Int npc);
-  void onOk();
+  void onOk() override;
 };
 
 struct questGoalDialogClass : gameWindow {
