@@ -75,6 +75,20 @@ class EditorsInWorld : public GameTest::InWorld {
     f->unlock();
     return sum / 25;
   }
+  // How much red stands out over green and blue in the 5 x 5 pixels about
+  // p, averaged.
+  Flt redness(const IntVec2& p) {
+    Image* f = frame();
+    if (!f) return 0;
+    Flt sum = 0;
+    for (Int y = -2; y <= 2; y++)
+      for (Int x = -2; x <= 2; x++) {
+        Color c = f->color(p.x + x, p.y + y);
+        sum += c.r - (c.g + c.b) / 2.0f;
+      }
+    f->unlock();
+    return sum / 25;
+  }
   void saveFrame(CChar8* name) {
     ASSERT_TRUE(frame_);
     EXPECT_TRUE(SaveOpaqueScreenshot(*frame_(), "game", name));
@@ -228,18 +242,31 @@ TEST_F(EditorsInWorld, ABlueprintPointedAtIsMarkedAndADoubleClickCollectsIt) {
   ASSERT_TRUE(sound);
   Int item = sound->id;
 
-  // The player a step short of it on the spawn's side, facing it as it entered (+z).
+  // The player a step short of it on the spawn's side and a step to its
+  // left, facing it as it entered (+z): the camera behind the player sees
+  // it past the avatar's body.
   Vec at = sound->actorMatrix.pos;
-  avatar::localPlayer()->pos(Vec(at.x, avatar::localPlayer()->pos().y, at.z - 1.7f));
+  avatar::localPlayer()->pos(Vec(at.x - 0.8f, avatar::localPlayer()->pos().y, at.z - 1.2f));
   face(Vec2(0, 1));
   for (Int i = 0; i < 20; i++) step();
   at = sound->actorMatrix.pos;
   ASSERT_TRUE(sound->visible);
   IntVec2 p = onScreen(at);
 
-  // Pointed at: the player's hover marks it for its outline.
+  // Pointed at: the player's hover marks it for its outline, which tints
+  // it red in the drawn frame on some frame of its once-a-second pulse.
   move(p.x, p.y), step();
   ASSERT_TRUE(sound->highlight);
+  Flt red = 0;
+  for (Int i = 0; i < 20 && red < 40; i++) {
+    move(p.x, p.y), step();
+    ASSERT_TRUE(sound->highlight);
+    drawWorld();
+    red = Max(red, redness(p));
+  }
+  saveFrame("BlueprintOutline");
+  drawWorld();  // the outline drawn, the mark is gone
+  EXPECT_GT(red, redness(p) + 20) << "the red outline";
 
   // Two clicks in quick succession: collected, recorded by the server.
   button(true, p.x, p.y), step();
