@@ -85,6 +85,11 @@ class EditorsInWorld : public GameTest::InWorld {
   // targets calling the global one), and the scene, sky and post stages
   // are made as the program's display makes them; all go with the test.
   void SetUp() override {
+    // Meshes and materials an earlier test loaded chose their techniques
+    // on that test's display, without a renderer: they are loaded anew.
+    gizmo.mesh.clear();
+    Meshes.del();
+    Materials.del();
     InWorld::SetUp();
     if (HasFatalFailure()) return;
     std::make_unique<RendererClass>();
