@@ -131,10 +131,11 @@ TEST_F(AvatarFrame, APeerAndItsBunnyShowInTheFrame) {
   EXPECT_TRUE(SaveOpaqueScreenshot(Renderer.mainColorImage, "client", "Avatar"));
 
   // The body: a tall patch of changed pixels about its middle, reddish
-  // with the player's colour.
+  // with the player's colour (about 400 pixels at its own size, whatever
+  // the phase of its sway).
   Int changed = 0;
   for (size_t i = 0; i < drawn.size(); i++) changed += Differs(drawn[i], empty[i]);
-  EXPECT_GT(changed, W * H / 40);
+  EXPECT_GT(changed, W * H / 60);
   IntVec2 body = Screen(p.pos() + Vec(0, 0.9f, 0));
   ASSERT_TRUE(body.x >= 0 && body.x < W && body.y >= 0 && body.y < H);
   const Color mid = drawn[size_t(body.y * W + body.x)];

@@ -20,6 +20,7 @@
 #include "game/items/item_editors.h"
 #include "game/items/item_messages.h"
 #include "game/items/sound_ball.h"
+#include "game/windows/build_tool_window.h"
 #include "game/windows/world_menu.h"
 #include "mesh/material.h"
 #include "mesh/mesh.h"
@@ -98,6 +99,11 @@ class EditorsInWorld : public GameTest::InWorld {
   // targets calling the global one), and the scene, sky and post stages
   // are made as the program's display makes them; all go with the test.
   void SetUp() override {
+    // Meshes and materials an earlier test loaded chose their techniques
+    // on that test's display, without a renderer: they are loaded anew.
+    gizmo.mesh.clear();
+    Meshes.del();
+    Materials.del();
     InWorld::SetUp();
     if (HasFatalFailure()) return;
     std::make_unique<RendererClass>();
@@ -203,15 +209,19 @@ TEST_F(EditorsInWorld, TheOwnDomesBallIsLockedGlowsAndMovesTheOthersIsRefused) {
   ASSERT_TRUE(until([&] { return server().log().find(lock + " refused") != std::string::npos; }, 200)) << server().log();
   EXPECT_EQ(soundBallEditor.selected(), ball);
 
-  // Held with the move tool and dragged: it follows the mouse, and its
-  // move reaches the server by the time it is let go.
-  ItemEditors.tool = 1;
+  // Held with the move tool (R held down, as the building tool reads it)
+  // and dragged: it follows the mouse, and its move reaches the server by
+  // the time it is let go.
+  ASSERT_TRUE(gui::buildToolWindow.isOpen);
+  key('R', true), step();
+  ASSERT_EQ(ItemEditors.tool, 1);
   Vec before = ball->pos();
   move(p.x, p.y), step();
   button(true, p.x, p.y), step();
   for (Int i = 1; i <= 6; i++) move(p.x + 4 * i, p.y), step();
   button(false, p.x + 24, p.y), step();
-  ItemEditors.tool = 0;
+  key('R', false), step();
+  EXPECT_EQ(ItemEditors.tool, 0);
   EXPECT_GT(Dist(ball->pos(), before), 0.1f) << "the ball followed the mouse";
   ASSERT_TRUE(until([&] { return server().log().find("item " + std::to_string(game_id) + " moved") != std::string::npos; }, 100))
       << server().log();
