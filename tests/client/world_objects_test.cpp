@@ -496,7 +496,8 @@ struct BlueprintDrawn : WorldDrawn {
 // The sound blueprint (red outline) seen from a step short of it: its card
 // shows at its centre whatever its spin (edge on, it is still 0.1 thick
 // there), and pointed at, its outline tints it red on some frame of the
-// once-a-second pulse.
+// once-a-second pulse (on this clock: the card about 250 apart from the
+// ground behind it, its red up by about 145 at the first marked frame).
 TEST_F(BlueprintDrawn, ABlueprintShowsWhereItStandsAndItsOutlineTintsIt) {
   ASSERT_TRUE(GameInit());
   enter();
