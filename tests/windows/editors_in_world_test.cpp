@@ -202,6 +202,9 @@ TEST_F(EditorsInWorld, TheOwnDomesBallIsLockedGlowsAndMovesTheOthersIsRefused) {
   ASSERT_TRUE(server().waitLog(lock + " granted")) << server().log();
   ASSERT_TRUE(until([&] { return soundBallEditor.selected() == ball; }, 100));
   EXPECT_TRUE(ball->selected);
+  // The glow pulses, and at its faintest it adds nothing the eye (or the
+  // frame) tells apart: looked at near its height.
+  ASSERT_TRUE(until([] { return SelectionGlow(Time.scaledTime(), 0) > 0.29f; }, 100));
   p = onScreen(ball->pos());
   drawWorld();
   EXPECT_GT(brightness(p), plain + 30) << "the selected ball glows";
