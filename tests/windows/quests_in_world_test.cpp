@@ -346,8 +346,9 @@ TEST_F(QuestsInWorld, AQuestMadeInStoryModeIsDeployedAndPlayedInExploreMode) {
   }, 100));
   EXPECT_EQ(flash, 255) << "the screen flashed white";
   EXPECT_EQ(questRuntime.speaker, giver);
-  settle(10);
-  EXPECT_LT(Dist(ActiveCamera.at, giver->pose.findPoint("head")->pos), 0.2f) << "the camera looks at the head";
+  // The camera glides from where it was; it reaches the head within the talk.
+  EXPECT_TRUE(until([&] { return Dist(ActiveCamera.at, giver->pose.findPoint("head")->pos) < 0.05f; }, 40))
+      << "the camera looks at the head";
   EXPECT_GT(Dist(ActiveCamera.matrix.pos, giver->pose.findPoint("head")->pos), 0.5f);
 
   // The talk runs out by itself; the question's answers show, and one is clicked.
