@@ -132,7 +132,8 @@ OldTemplate Template(const UID& mesh, const UID& type, CChar8* type_name, const 
 // Looks and skeleton
 
 // One bone at the origin; the lamps' "light" at the top of a 2.5 pole, the
-// board's six lights along its top edge, shining down and forward.
+// board's six lights along its top edge, shining down and forward, and a
+// "head" for the characters.
 void ObjectSkeleton(Skeleton& s) {
   AddBone(s, "root", -1, Vec(0));
   AddPoint(s, "light", 0, Vec(0, 2.5f, 0), Vec(0, -1, 0));
@@ -140,6 +141,9 @@ void ObjectSkeleton(Skeleton& s) {
     char name[8] = {'l', 'i', 'g', 'h', 't', char('1' + i), 0};
     AddPoint(s, name, 0, Vec(-1.25f + 0.5f * i, 2.6f, -0.3f), Vec(0, -0.7f, -0.7f));
   }
+  // The characters wear the lamp's look: their head is its ball, looking
+  // ahead, where a quest conversation aims the camera.
+  AddPoint(s, "head", 0, Vec(0, 2.5f, 0), Vec(0, 0, 1));
 }
 
 // Parts as given, each with the look's material unless it has its own.

@@ -76,10 +76,13 @@ void WorldServer::onQuest(Session& s, Account& a, Byte sub, File& m) {
       UInt npc = m.getT<UInt>(), quest = m.getT<UInt>();
       QuestBook::Step step;
       Str why;
-      if (sub == questSub::questAnswer) why = _quests.answer(a, npc, quest, m.getT<UInt>(), step);
+      UInt reply = 0;
+      if (sub == questSub::questAnswer) why = _quests.answer(a, npc, quest, reply = m.getT<UInt>(), step);
       else if (m.getByte() == 1) why = _quests.start(a, npc, quest, step);
       else why = _quests.talkDone(a, npc, quest, step);
       if (why.is()) return refused(why);
+      // The player's choice on record before what it leads to.
+      if (sub == questSub::questAnswer) log(s, Str("quest ") + quest + " at NPC " + npc + ": answer " + reply);
       return sendQuestStep(s, npc, quest, step);
     }
   }
