@@ -108,6 +108,25 @@ class PlayerInput : public RendererTest::Fixture {
     PushKey(key, false);
     frame();
   }
+  // A double click with the left button: the first click, then the second
+  // press up to the dispatcher, the frame left open so that a test sees
+  // what the click used up; `letGo` ends the frame, lets the button go and
+  // waits out the double-click time.
+  void click() {
+    PushButton(SDL_BUTTON_LEFT, true);
+    frame();
+    PushButton(SDL_BUTTON_LEFT, false);
+    frame();
+  }
+  void pressAgain() {
+    PushButton(SDL_BUTTON_LEFT, true);
+    begin();
+  }
+  void letGo() {
+    end();
+    PushButton(SDL_BUTTON_LEFT, false);
+    pause();
+  }
 
   Game::Chr player_;
 };
@@ -416,6 +435,16 @@ struct Thing : Game::Obj {
 
 std::vector<Game::Obj*> Highlighted;
 
+// The thing at `distance` straight ahead of the player, with a small body
+// for the pointer's ray to hit.
+Bool Place(Thing& thing, Actor& body, Int kind, Flt distance) {
+  thing.kind = kind;
+  thing.at = Vec(0, 1, distance);
+  if (!body.createTry(Box(thing.at - Vec(0.2f), thing.at + Vec(0.2f)), 0)) return false;
+  body.obj(static_cast<Game::Obj*>(&thing));
+  return true;
+}
+
 TEST_F(PlayerInput, ADoubleClickCollectsABlueprintWithinReach) {
   ASSERT_TRUE(Physics.createTry());
   // The player stands where the camera looks from, straight down +z; the
@@ -445,29 +474,20 @@ TEST_F(PlayerInput, ADoubleClickCollectsABlueprintWithinReach) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "kind " << c.kind << " at " << c.distance);
     Thing thing;
-    thing.kind = c.kind;
-    thing.at = Vec(0, 1, c.distance);
     Actor body;
-    ASSERT_TRUE(body.createTry(Box(thing.at - Vec(0.2f), thing.at + Vec(0.2f)), 0));
-    body.obj(static_cast<Game::Obj*>(&thing));
+    ASSERT_TRUE(Place(thing, body, c.kind, c.distance));
     Calls.clear();
     Highlighted.clear();
 
-    PushButton(SDL_BUTTON_LEFT, true);  // a single click does nothing
-    frame();
-    PushButton(SDL_BUTTON_LEFT, false);
-    frame();
+    click();  // a single click does nothing
     EXPECT_TRUE(Calls.empty());
     ASSERT_FALSE(Highlighted.empty());
     EXPECT_EQ(Highlighted.back(), c.highlighted ? &thing : nullptr);
 
-    PushButton(SDL_BUTTON_LEFT, true);  // the second press within the double-click time
-    begin();
+    pressAgain();  // within the double-click time
     EXPECT_EQ(Calls, c.done ? std::vector<std::string>{c.done} : std::vector<std::string>{});
     EXPECT_FALSE(Mouse.pushed(0) || Mouse.doubleClicked(0)) << "the click is used up";
-    end();
-    PushButton(SDL_BUTTON_LEFT, false);
-    pause();
+    letGo();
   }
 
   // While the quest editor picks a speaker, an NPC is handed on however far.
@@ -475,37 +495,22 @@ TEST_F(PlayerInput, ADoubleClickCollectsABlueprintWithinReach) {
   for (Flt distance : {2.5f, 6.0f, 20.0f}) {
     SCOPED_TRACE(testing::Message() << "picking, NPC at " << distance);
     Thing npc;
-    npc.kind = PickNpc;
-    npc.at = Vec(0, 1, distance);
     Actor body;
-    ASSERT_TRUE(body.createTry(Box(npc.at - Vec(0.2f), npc.at + Vec(0.2f)), 0));
-    body.obj(static_cast<Game::Obj*>(&npc));
+    ASSERT_TRUE(Place(npc, body, PickNpc, distance));
     Calls.clear();
-    PushButton(SDL_BUTTON_LEFT, true);
-    frame();
-    PushButton(SDL_BUTTON_LEFT, false);
-    frame();
-    PushButton(SDL_BUTTON_LEFT, true);
-    begin();
+    click();
+    pressAgain();
     EXPECT_EQ(Calls, std::vector<std::string>{"quests"});
-    end();
-    PushButton(SDL_BUTTON_LEFT, false);
-    pause();
+    letGo();
   }
   GameWindows.questNpcPicking = nullptr;
 
   // Nothing under the pointer: the left button is used up all the same.
-  PushButton(SDL_BUTTON_LEFT, true);
-  frame();
-  PushButton(SDL_BUTTON_LEFT, false);
-  frame();
-  PushButton(SDL_BUTTON_LEFT, true);
-  begin();
+  click();
+  pressAgain();
   EXPECT_FALSE(Mouse.doubleClicked(0));
   EXPECT_EQ(Highlighted.back(), nullptr);
-  end();
-  PushButton(SDL_BUTTON_LEFT, false);
-  pause();
+  letGo();
 
   // Portals answer players of level 5 first, in a ray of their own group:
   // a blueprint in front of one is not collected.
@@ -513,27 +518,16 @@ TEST_F(PlayerInput, ADoubleClickCollectsABlueprintWithinReach) {
   GameWindows.worldMapOpen = [] { Record("world map"); };
   for (Flt distance : {2.5f, 4.0f}) {
     Thing portal, blueprint;
-    portal.kind = PickPortal;
-    portal.at = Vec(0, 1, distance);
-    blueprint.kind = PickBlueprint;
-    blueprint.at = Vec(0, 1, 1);
     Actor portal_body, blueprint_body;
-    ASSERT_TRUE(portal_body.createTry(Box(portal.at - Vec(0.2f), portal.at + Vec(0.2f)), 0));
-    portal_body.group(playerInputClass::PortalGroup).obj(static_cast<Game::Obj*>(&portal));
-    ASSERT_TRUE(blueprint_body.createTry(Box(blueprint.at - Vec(0.2f), blueprint.at + Vec(0.2f)), 0));
-    blueprint_body.obj(static_cast<Game::Obj*>(&blueprint));
+    ASSERT_TRUE(Place(portal, portal_body, PickPortal, distance));
+    portal_body.group(playerInputClass::PortalGroup);
+    ASSERT_TRUE(Place(blueprint, blueprint_body, PickBlueprint, 1));
     Calls.clear();
-    PushButton(SDL_BUTTON_LEFT, true);
-    frame();
-    PushButton(SDL_BUTTON_LEFT, false);
-    frame();
-    PushButton(SDL_BUTTON_LEFT, true);
-    begin();
+    click();
+    pressAgain();
     EXPECT_EQ(Calls, distance < 3 ? std::vector<std::string>{"world map"} : std::vector<std::string>{}) << distance;
     EXPECT_FALSE(Mouse.doubleClicked(0));
-    end();
-    PushButton(SDL_BUTTON_LEFT, false);
-    pause();
+    letGo();
   }
   Physics.del();
 }

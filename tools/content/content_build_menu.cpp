@@ -24,55 +24,27 @@ namespace {
 // the dome's texts and health, its three buttons, the unused count and the
 // create and close buttons at the bottom.
 Bool AddDomeManagerFile(PakWriter& pak, Str8& error) {
-  Window window;
-  window.create(At(-0.7f, 0.6f, 1.4f, 1.2f), u"Dome Manager");
-  CheckBox mine, liked;
-  MakeCheck(mine, At(0.05f, -0.03f, 0.07f, 0.07f));
-  MakeCheck(liked, At(0.05f, -0.11f, 0.07f, 0.07f));
-  Text mine_text, liked_text, counter, name, region, owner, month, total, unused;
-  MakeText(mine_text, u"Show my domes (0)", At(0.15f, -0.03f, 1.1f, 0.07f));
-  MakeText(liked_text, u"Show domes I like (0)", At(0.15f, -0.11f, 1.1f, 0.07f));
-  Button previous, next, repair, go, remove, create, close;
-  MakeButton(previous, u"<", At(0.05f, -0.18f, 0.12f, 0.08f));
-  MakeText(counter, u"", At(0.5f, -0.18f, 0.4f, 0.08f));
-  MakeButton(next, u">", At(1.23f, -0.18f, 0.12f, 0.08f));
-  MakeText(name, u"", At(0.05f, -0.28f, 1.3f, 0.09f));
-  MakeText(region, u"", At(0.05f, -0.39f, 1.3f, 0.07f));
-  MakeText(owner, u"", At(0.05f, -0.48f, 1.3f, 0.07f));
-  MakeText(month, u"0", At(0.05f, -0.57f, 0.6f, 0.07f));
-  MakeText(total, u"0", At(0.7f, -0.57f, 0.6f, 0.07f));
-  Progress health;
-  health.type = GO_PROGRESS;
-  health._visible = true;
-  health.rect(At(0.05f, -0.67f, 1.3f, 0.06f));
-  MakeButton(repair, u"Repair", At(0.05f, -0.77f, 0.4f, 0.1f));
-  MakeButton(go, u"Go", At(0.5f, -0.77f, 0.4f, 0.1f));
-  MakeButton(remove, u"Remove", At(0.95f, -0.77f, 0.4f, 0.1f));
-  MakeText(unused, u"You have 0 unused domes", At(0.05f, -0.91f, 1.3f, 0.07f));
-  MakeButton(create, u"Create dome", At(0.05f, -1.0f, 0.6f, 0.1f));
-  MakeButton(close, u"Close", At(0.75f, -1.0f, 0.6f, 0.1f));
-  GuiFile file;
-  Int w = file.add(u"window", window);
-  file.add(u"myDomesCheck", mine, w);
-  file.add(u"myDomesText", mine_text, w);
-  file.add(u"likedDomesCheck", liked, w);
-  file.add(u"likedDomesText", liked_text, w);
-  file.add(u"previousButton", previous, w);
-  file.add(u"nextButton", next, w);
-  file.add(u"counterText", counter, w);
-  file.add(u"nameText", name, w);
-  file.add(u"regionText", region, w);
-  file.add(u"ownerText", owner, w);
-  file.add(u"likesMonthText", month, w);
-  file.add(u"likesTotalText", total, w);
-  file.add(u"healthBar", health, w);
-  file.add(u"repairButton", repair, w);
-  file.add(u"goButton", go, w);
-  file.add(u"removeButton", remove, w);
-  file.add(u"unusedText", unused, w);
-  file.add(u"createButton", create, w);
-  file.add(u"closeButton", close, w);
-  return file.save(pak, assetIds::domeManagerWindow, error);
+  WindowFile f(At(-0.7f, 0.6f, 1.4f, 1.2f), u"Dome Manager");
+  f.check(u"myDomesCheck", At(0.05f, -0.03f, 0.07f, 0.07f));
+  f.text(u"myDomesText", u"Show my domes (0)", At(0.15f, -0.03f, 1.1f, 0.07f));
+  f.check(u"likedDomesCheck", At(0.05f, -0.11f, 0.07f, 0.07f));
+  f.text(u"likedDomesText", u"Show domes I like (0)", At(0.15f, -0.11f, 1.1f, 0.07f));
+  f.button(u"previousButton", u"<", At(0.05f, -0.18f, 0.12f, 0.08f));
+  f.button(u"nextButton", u">", At(1.23f, -0.18f, 0.12f, 0.08f));
+  f.text(u"counterText", u"", At(0.5f, -0.18f, 0.4f, 0.08f));
+  f.text(u"nameText", u"", At(0.05f, -0.28f, 1.3f, 0.09f));
+  f.text(u"regionText", u"", At(0.05f, -0.39f, 1.3f, 0.07f));
+  f.text(u"ownerText", u"", At(0.05f, -0.48f, 1.3f, 0.07f));
+  f.text(u"likesMonthText", u"0", At(0.05f, -0.57f, 0.6f, 0.07f));
+  f.text(u"likesTotalText", u"0", At(0.7f, -0.57f, 0.6f, 0.07f));
+  f.bar(u"healthBar", At(0.05f, -0.67f, 1.3f, 0.06f));
+  f.button(u"repairButton", u"Repair", At(0.05f, -0.77f, 0.4f, 0.1f));
+  f.button(u"goButton", u"Go", At(0.5f, -0.77f, 0.4f, 0.1f));
+  f.button(u"removeButton", u"Remove", At(0.95f, -0.77f, 0.4f, 0.1f));
+  f.text(u"unusedText", u"You have 0 unused domes", At(0.05f, -0.91f, 1.3f, 0.07f));
+  f.button(u"createButton", u"Create dome", At(0.05f, -1.0f, 0.6f, 0.1f));
+  f.button(u"closeButton", u"Close", At(0.75f, -1.0f, 0.6f, 0.1f));
+  return f.save(pak, assetIds::domeManagerWindow, error);
 }
 
 // The create-dome window: the name field and the create button.
@@ -82,25 +54,14 @@ Bool AddCreateDomeFile(PakWriter& pak, Str8& error) {
 
 // The dome info window: the dome's texts and the like button.
 Bool AddDomeInfoFile(PakWriter& pak, Str8& error) {
-  Window window;
-  window.create(At(0, 0, 0.9f, 0.62f), u"Dome");
-  Text name, owner, total, month, you;
-  MakeText(name, u"", At(0.05f, -0.03f, 0.8f, 0.08f));
-  MakeText(owner, u"", At(0.05f, -0.12f, 0.8f, 0.07f));
-  MakeText(total, u"", At(0.05f, -0.2f, 0.8f, 0.07f));
-  MakeText(month, u"", At(0.05f, -0.28f, 0.8f, 0.07f));
-  MakeText(you, u"", At(0.05f, -0.36f, 0.8f, 0.07f));
-  Button like;
-  MakeButton(like, u"Like", At(0.25f, -0.45f, 0.4f, 0.09f));
-  GuiFile file;
-  Int w = file.add(u"window", window);
-  file.add(u"likeButton", like, w);
-  file.add(u"nameText", name, w);
-  file.add(u"ownerText", owner, w);
-  file.add(u"totalLikesText", total, w);
-  file.add(u"monthLikesText", month, w);
-  file.add(u"youLikeText", you, w);
-  return file.save(pak, assetIds::domeInfoWindow, error);
+  WindowFile f(At(0, 0, 0.9f, 0.62f), u"Dome");
+  f.button(u"likeButton", u"Like", At(0.25f, -0.45f, 0.4f, 0.09f));
+  f.text(u"nameText", u"", At(0.05f, -0.03f, 0.8f, 0.08f));
+  f.text(u"ownerText", u"", At(0.05f, -0.12f, 0.8f, 0.07f));
+  f.text(u"totalLikesText", u"", At(0.05f, -0.2f, 0.8f, 0.07f));
+  f.text(u"monthLikesText", u"", At(0.05f, -0.28f, 0.8f, 0.07f));
+  f.text(u"youLikeText", u"", At(0.05f, -0.36f, 0.8f, 0.07f));
+  return f.save(pak, assetIds::domeInfoWindow, error);
 }
 
 // The build menu's button images: a coloured tile with a light frame, one

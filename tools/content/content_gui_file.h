@@ -5,8 +5,10 @@
 // written into the archive.
 
 #include "core/file.h"
+#include "core/mem_x.h"
 #include "gui/button.h"
 #include "gui/check_box.h"
+#include "gui/progress.h"
 #include "gui/text.h"
 #include "gui/text_line.h"
 #include "gui/window.h"
@@ -79,5 +81,43 @@ inline Bool AddNameEntryFile(PakWriter& pak, const UID& id, const Str& title, co
   file.add(u"button", button, w);
   return file.save(pak, id, error);
 }
+
+// A window's file written a row a widget: each row makes its widget, places
+// it and adds it under the window, so the entries come in the rows' order;
+// the widgets live as long as the file.
+struct WindowFile : GuiFile {
+  Window window;
+  Memx<Button> buttons;
+  Memx<Text> texts;
+  Memx<CheckBox> checks;
+  Memx<Progress> bars;
+  Int root = -1;
+
+  WindowFile(const Rect& r, const Str& title) { root = add(u"window", window.create(r, title)); }
+  Button& button(const Str& name, const Str& caption, const Rect& r) {
+    Button& b = MakeButton(buttons.New(), caption, r);
+    add(name, b, root);
+    return b;
+  }
+  Text& text(const Str& name, const Str& content, const Rect& r) {
+    Text& t = MakeText(texts.New(), content, r);
+    add(name, t, root);
+    return t;
+  }
+  CheckBox& check(const Str& name, const Rect& r) {
+    CheckBox& c = MakeCheck(checks.New(), r);
+    add(name, c, root);
+    return c;
+  }
+  // Made by hand like a check box: no skin is loaded here.
+  Progress& bar(const Str& name, const Rect& r) {
+    Progress& p = bars.New();
+    p.type = GO_PROGRESS;
+    p._visible = true;
+    p.rect(r);
+    add(name, p, root);
+    return p;
+  }
+};
 
 } // namespace ZR::ContentTool

@@ -88,19 +88,22 @@ Picture CursorText() {
   return p;
 }
 
+// Under the map and its frame: the header (time and zone, centred) on a row of
+// its own across the window, so that a long zone name does not run over
+// the buttons; the zoom buttons and "Map" on the row below it.
 Bool AddMinimapWindow(PakWriter& pak, Str8& error) {
   Window window;
-  window.create(At(0, 0, 0.66f, 0.8f)).barVisible(false);
+  window.create(At(0, 0, 0.66f, 0.9f)).barVisible(false);
   Button plus, minus, open;
   plus.create(u"+");
-  plus.rect(At(0.02f, -0.68f, 0.1f, 0.1f));
+  plus.rect(At(0.02f, -0.79f, 0.1f, 0.09f));
   minus.create(u"-");
-  minus.rect(At(0.14f, -0.68f, 0.1f, 0.1f));
+  minus.rect(At(0.14f, -0.79f, 0.1f, 0.09f));
   open.create(u"Map");
-  open.rect(At(0.5f, -0.68f, 0.14f, 0.1f));
+  open.rect(At(0.5f, -0.79f, 0.14f, 0.09f));
   Text header;
   header.create(u"");
-  header.rect(At(0.26f, -0.68f, 0.22f, 0.1f));
+  header.rect(At(0.01f, -0.71f, 0.64f, 0.07f));
   GuiFile file;
   file.add(u"window", window, -1);
   file.add(u"plus_button", plus, 0);

@@ -202,7 +202,7 @@ Bool AddSmallWindows(PakWriter& pak, Str8& error) {
 Bool AddRuntimeWindows(PakWriter& pak, Str8& error) {
   QuestFile speech(At(-0.8f, -0.45f, 1.6f, 0.4f), u"");
   speech.text(u"talk", u"", At(0.03f, -0.03f, 1.5f, 0.3f));
-  QuestFile answer(At(-0.8f, 0.3f, 1.6f, 0.6f), u"");
+  QuestFile answer(At(-0.8f, 0.3f, 1.6f, 0.66f), u"");
   answer.text(u"question", u"", At(0.03f, -0.03f, 1.5f, 0.2f));
   answer.image(u"ball", At(0.03f, -0.26f, 0.06f, 0.06f));
   CChar* answers[3] = {u"answer1", u"answer2", u"answer3"};

@@ -36,6 +36,33 @@ void Keyed(RawClient& c, const WorldServerProcess& server) {
   ASSERT_TRUE(c.session());
 }
 
+// Into the world as a seeded account with the password "pw", entering on
+// the LAN address: the message that follows the entry (the account's
+// collection).
+Bytes EnterAs(RawClient& c, const WorldServerProcess& server, const char16_t* name) {
+  Keyed(c, server);
+  EXPECT_EQ(c.login(name, u"pw"), (Bytes{3, 2}));
+  c.next();  // statistics
+  EXPECT_EQ(c.ask({6, 1, 127, 0, 0, 1, 0x34, 0x12})[0], 6);
+  return c.next();
+}
+
+// The next message that starts with head (the players' comings and goings
+// pass by); empty when none of the next twenty does.
+Bytes NextStarting(RawClient& c, const Bytes& head) {
+  for (Int i = 0; i < 20; i++) {
+    Bytes m = c.next();
+    if (m.size() >= head.size() && std::equal(head.begin(), head.end(), m.begin())) return m;
+  }
+  return Bytes();
+}
+
+// A request and its answer, the next message that starts with head.
+Bytes Exchange(RawClient& c, const Bytes& request, const Bytes& head) {
+  c.sendMessage(request);
+  return NextStarting(c, head);
+}
+
 Flt ReadF32(const Bytes& b, size_t at) {
   Flt v;
   std::memcpy(&v, &b[at], 4);
@@ -286,13 +313,6 @@ TEST(WorldServer, EntryBringsTheAccountsCollection) {
   WorldServerProcess server(ServerOptions().accounts(
       "account={name=Ann password=pw avatar=Ann collected=`3 17 601`}\n"
       "account={name=Bo password=pw avatar=Bo items=664}\n"));
-  auto enter = [&](RawClient& c, const char16_t* name) {
-    Keyed(c, server);
-    EXPECT_EQ(c.login(name, u"pw"), (Bytes{3, 2}));
-    c.next();  // statistics
-    EXPECT_EQ(c.ask({6, 1, 127, 0, 0, 1, 0x34, 0x12})[0], 6);
-    return c.next();
-  };
   auto owned = [](const Bytes& m) {
     std::vector<Int> items;
     for (size_t i = 5; i < m.size(); i++)
@@ -301,7 +321,7 @@ TEST(WorldServer, EntryBringsTheAccountsCollection) {
   };
   {
     RawClient c;
-    Bytes m = enter(c, u"Ann");
+    Bytes m = EnterAs(c, server, u"Ann");
     ASSERT_EQ(m.size(), 5u + 665);
     EXPECT_EQ(Bytes(m.begin(), m.begin() + 5), Cat(Bytes{21}, U32(665)));
     EXPECT_EQ(owned(m), (std::vector<Int>{3, 17, 601}));
@@ -311,9 +331,9 @@ TEST(WorldServer, EntryBringsTheAccountsCollection) {
     EXPECT_TRUE(server.waitLog("[1] blueprint of item 665 dropped: no such item"));
   }
   RawClient again;
-  EXPECT_EQ(owned(enter(again, u"Ann")), (std::vector<Int>{3, 5, 17, 601}));
+  EXPECT_EQ(owned(EnterAs(again, server, u"Ann")), (std::vector<Int>{3, 5, 17, 601}));
   RawClient bo;
-  Bytes m = enter(bo, u"Bo");
+  Bytes m = EnterAs(bo, server, u"Bo");
   ASSERT_EQ(m.size(), 5u + 664);
   EXPECT_EQ(Bytes(m.begin(), m.begin() + 5), Cat(Bytes{21}, U32(664)));
   EXPECT_EQ(owned(m).size(), 664u);
@@ -670,31 +690,15 @@ TEST(WorldServer, DomesBlueprintKindsAndAClientsOwnItems) {
                                           "account={name=Bo password=pw avatar=Bo}\n")
                                 .dome("Ann,10.5,3,12,Ann's home")
                                 .blueprints(5));
-  auto enter = [&](RawClient& c, const char16_t* name) {
-    Keyed(c, server);
-    EXPECT_EQ(c.login(name, u"pw"), (Bytes{3, 2}));
-    c.next();  // statistics
-    EXPECT_EQ(c.ask({6, 1, 127, 0, 0, 1, 0x34, 0x12})[0], 6);
-    EXPECT_EQ(c.next()[0], 21);  // the collection
-  };
-  // The next message that starts with head (the players' comings and goings pass by).
-  auto next = [](RawClient& c, const Bytes& head) {
-    for (Int i = 0; i < 20; i++) {
-      Bytes m = c.next();
-      if (m.size() >= head.size() && std::equal(head.begin(), head.end(), m.begin())) return m;
-    }
-    return Bytes();
-  };
   const Bytes dome_id = {0x00, 0x20, 0, 0, 0, 0, 0, 0};
   RawClient ann;
-  enter(ann, u"Ann");
-  EXPECT_EQ(next(ann, {44}), (Bytes{44, 1, 0, 1, 0}));
-  Bytes spawn = next(ann, {17, 10});
+  EXPECT_EQ(EnterAs(ann, server, u"Ann")[0], 21);  // the collection
+  EXPECT_EQ(NextStarting(ann, {44}), (Bytes{44, 1, 0, 1, 0}));
+  Bytes spawn = NextStarting(ann, {17, 10});
   ASSERT_EQ(spawn.size(), 2u + 8 + 9);
   EXPECT_EQ(Bytes(spawn.begin(), spawn.begin() + 10), Cat(Bytes{17, 10}, dome_id));
 
-  ann.sendMessage(Cat(Bytes{17, 8}, dome_id));
-  Bytes record = next(ann, {17, 8});
+  Bytes record = Exchange(ann, Cat(Bytes{17, 8}, dome_id), {17, 8});
   Bytes expected = Cat(Cat(Cat(Bytes{17, 8}, dome_id), StrField(u"Ann's home")), StrField(u"Ann"));
   ASSERT_EQ(record.size(), expected.size() + 4 + 9 + 1 + 6);
   EXPECT_EQ(Bytes(record.begin(), record.begin() + Long(expected.size())), expected);
@@ -706,13 +710,13 @@ TEST(WorldServer, DomesBlueprintKindsAndAClientsOwnItems) {
   EXPECT_TRUE(server.waitLog("msgDome/8 dropped: no dome 2313"));
 
   RawClient bo;
-  enter(bo, u"Bo");
-  EXPECT_FALSE(next(bo, {17, 10}).empty());
+  EXPECT_EQ(EnterAs(bo, server, u"Bo")[0], 21);
+  EXPECT_FALSE(NextStarting(bo, {17, 10}).empty());
   // Ann makes a sound ball under her key 4.
   Bytes made = Cat(Cat(Cat(Bytes{18, 12}, Bytes{4, 0, 0, 0, 0, 0, 0, 0}), U32(3)), Bytes(spawn.end() - 9, spawn.end()));
-  ann.sendMessage(Cat(made, Bytes{128, 255}));
-  EXPECT_EQ(next(ann, {18, 22}), Cat(Cat(Bytes{18, 22}, U32(4)), Bytes{0x00, 0x10, 0, 0, 0, 0, 0, 0}));
-  Bytes created = next(bo, {18, 12});
+  EXPECT_EQ(Exchange(ann, Cat(made, Bytes{128, 255}), {18, 22}),
+            Cat(Cat(Bytes{18, 22}, U32(4)), Bytes{0x00, 0x10, 0, 0, 0, 0, 0, 0}));
+  Bytes created = NextStarting(bo, {18, 12});
   ASSERT_EQ(created.size(), 2u + 4 + 8 + 9 + 2);
   EXPECT_EQ(Bytes(created.begin(), created.begin() + 14), Cat(Cat(Bytes{18, 12}, U32(3)), Bytes{0x00, 0x10, 0, 0, 0, 0, 0, 0}));
   EXPECT_EQ(Bytes(created.end() - 2, created.end()), (Bytes{128, 255}));
@@ -725,20 +729,6 @@ TEST(WorldServer, DomesAreMadeLikedAndRemovedByTheirRules) {
                                 .accounts("account={name=Ann password=pw avatar=Ann}\n"
                                           "account={name=Bo password=pw avatar=Bo}\n")
                                 .dome("Ann,10.5,3,12,Ann's home"));
-  auto enter = [&](RawClient& c, const char16_t* name) {
-    Keyed(c, server);
-    EXPECT_EQ(c.login(name, u"pw"), (Bytes{3, 2}));
-    c.next();  // statistics
-    EXPECT_EQ(c.ask({6, 1, 127, 0, 0, 1, 0x34, 0x12})[0], 6);
-    EXPECT_EQ(c.next()[0], 21);  // the collection
-  };
-  auto next = [](RawClient& c, const Bytes& head) {
-    for (Int i = 0; i < 20; i++) {
-      Bytes m = c.next();
-      if (m.size() >= head.size() && std::equal(head.begin(), head.end(), m.begin())) return m;
-    }
-    return Bytes();
-  };
   auto at = [](Flt x, Flt y, Flt z) {
     File f;
     f.writeMem();
@@ -751,11 +741,11 @@ TEST(WorldServer, DomesAreMadeLikedAndRemovedByTheirRules) {
   const Bytes home = {0x00, 0x20, 0, 0, 0, 0, 0, 0};
   const Bytes second = {0x01, 0x20, 0, 0, 0, 0, 0, 0};
   RawClient ann, bo;
-  enter(ann, u"Ann");
-  EXPECT_EQ(next(ann, {17, 9}), Cat({Bytes{17, 9}, U32(1), home, U32(0)})) << "her own dome, none liked";
-  EXPECT_EQ(next(ann, {17, 3}), Cat(Bytes{17, 3}, U32(2)));
-  enter(bo, u"Bo");
-  EXPECT_EQ(next(bo, {17, 9}), Cat({Bytes{17, 9}, U32(0), U32(0)}));
+  EXPECT_EQ(EnterAs(ann, server, u"Ann")[0], 21);  // the collection
+  EXPECT_EQ(NextStarting(ann, {17, 9}), Cat({Bytes{17, 9}, U32(1), home, U32(0)})) << "her own dome, none liked";
+  EXPECT_EQ(NextStarting(ann, {17, 3}), Cat(Bytes{17, 3}, U32(2)));
+  EXPECT_EQ(EnterAs(bo, server, u"Bo")[0], 21);
+  EXPECT_EQ(NextStarting(bo, {17, 9}), Cat({Bytes{17, 9}, U32(0), U32(0)}));
 
   struct Refused {
     const char16_t* name;
@@ -771,20 +761,19 @@ TEST(WorldServer, DomesAreMadeLikedAndRemovedByTheirRules) {
   };
   for (const Refused& r : refused) {
     SCOPED_TRACE(r.log);
-    ann.sendMessage(Cat({Bytes{17, 0}, StrField(r.name), at(r.x, 3, 12), Bytes{r.zone}}));
-    EXPECT_EQ(next(ann, {17, 2}), (Bytes{17, 2}));
+    EXPECT_EQ(Exchange(ann, Cat({Bytes{17, 0}, StrField(r.name), at(r.x, 3, 12), Bytes{r.zone}}), {17, 2}),
+              (Bytes{17, 2}));
     EXPECT_TRUE(server.waitLog(r.log));
   }
   ann.sendMessage(Cat({Bytes{17, 0}, StrField(u"Harbour"), at(36.5f, 3, 12), Bytes{2}}));  // 26 from it
-  Bytes spawn = next(bo, {17, 10});
+  Bytes spawn = NextStarting(bo, {17, 10});
   EXPECT_EQ(Bytes(spawn.begin(), spawn.begin() + 10), Cat(Bytes{17, 10}, second)) << "everyone sees it";
-  Bytes record = next(ann, {17, 8});
+  Bytes record = NextStarting(ann, {17, 8});
   EXPECT_EQ(Bytes(record.begin(), record.begin() + 10), Cat(Bytes{17, 8}, second)) << "the maker gets its record";
-  EXPECT_EQ(next(ann, {17, 3}), Cat(Bytes{17, 3}, U32(1)));
+  EXPECT_EQ(NextStarting(ann, {17, 3}), Cat(Bytes{17, 3}, U32(1)));
 
   // Likes: once per account, never of one's own.
-  bo.sendMessage(Cat(Bytes{17, 5}, home));
-  EXPECT_EQ(next(bo, {17, 5}), Cat({Bytes{17, 5}, home, Bytes{1, 0, 1, 0, 0xA0, 0x02}}));
+  EXPECT_EQ(Exchange(bo, Cat(Bytes{17, 5}, home), {17, 5}), Cat({Bytes{17, 5}, home, Bytes{1, 0, 1, 0, 0xA0, 0x02}}));
   bo.sendMessage(Cat(Bytes{17, 5}, home));
   EXPECT_TRUE(server.waitLog("msgDome/5 dropped: dome 8192 liked before"));
   ann.sendMessage(Cat(Bytes{17, 5}, home));
@@ -796,15 +785,14 @@ TEST(WorldServer, DomesAreMadeLikedAndRemovedByTheirRules) {
   EXPECT_TRUE(server.waitLog("msgItem/12 dropped: inside dome 8192 of another player"));
   bo.sendMessage(Cat({sound_ball, at(300, 3, 300), Bytes{1, 2, 3}}));  // a sound block's form
   EXPECT_TRUE(server.waitLog("msgItem/12 dropped: catalogue item 3 is not of kind 9"));
-  bo.sendMessage(Cat({sound_ball, at(300, 3, 300), Bytes{128, 255}}));
-  EXPECT_EQ(next(bo, {18, 22}).size(), 2u + 4 + 8);
+  EXPECT_EQ(Exchange(bo, Cat({sound_ball, at(300, 3, 300), Bytes{128, 255}}), {18, 22}).size(), 2u + 4 + 8);
 
   // Removal by the owner only; everyone is told.
   bo.sendMessage(Cat(Bytes{17, 7}, home));
   EXPECT_TRUE(server.waitLog("msgDome/7 dropped: dome 8192 is not its own"));
   ann.sendMessage(Cat(Bytes{17, 7}, home));
-  EXPECT_EQ(next(bo, {17, 7}), Cat(Bytes{17, 7}, home));
-  EXPECT_EQ(next(ann, {17, 3}), Cat(Bytes{17, 3}, U32(2)));
+  EXPECT_EQ(NextStarting(bo, {17, 7}), Cat(Bytes{17, 7}, home));
+  EXPECT_EQ(NextStarting(ann, {17, 3}), Cat(Bytes{17, 3}, U32(2)));
 }
 
 // The item list a client asks for once its world is loaded (18/23): every
