@@ -1,5 +1,5 @@
 // Building in the own dome with the whole client in the world against the
-// local world server, in create mode, driven by SDL events only: a low-pass
+// local world server, in create mode, the player's input as SDL events: a low-pass
 // object's window turns its frequency, which the server hears only once the
 // object is let go; a paint icon of the build menu dropped on a block paints
 // it; a dome made by its typed name and Enter, and the dome manager's
@@ -100,13 +100,14 @@ class DomesInWorld : public GameTest::InWorld {
   }
   void release() override {
     ItemEditors.tool = 0;
+    if (ClearItemsBefore) GameItems.clearItems = ClearItemsBefore;  // a test that stopped early
+    ClearItemsBefore = nullptr;
     InWorld::release();
     gizmo.mesh.clear();
     Meshes.del();
     Materials.del();
     Renderer.del();
     Renderer.stages = RendererStages();
-    ClearItemsBefore = nullptr;
   }
 
   IntVec2 onScreen(const Vec& at) {
@@ -316,7 +317,6 @@ TEST_F(DomesInWorld, ADomeMadeByItsTypedNameIsWhereGoTakesThePlayer) {
   EXPECT_FALSE(std::isnan(ClearedWhere.x)) << "the items were cleared";
   EXPECT_LT(Dist(Vec(ClearedWhere.x, 0, ClearedWhere.z), Vec(ContentTool::WorldSpawn.x, 0, ContentTool::WorldSpawn.z)), 2)
       << "before the player went";
-  GameItems.clearItems = ClearItemsBefore;
 }
 
 } // namespace
