@@ -248,6 +248,10 @@ TEST_F(DomesInWorld, APaintIconDroppedOnABlockInTheOwnDomePaintsIt) {
   EXPECT_FALSE(menu.dragging);
   ASSERT_TRUE(server().waitLog(item + " painted with catalogue item " + std::to_string(paint))) << server().log();
   EXPECT_EQ(server().log().find("closed"), std::string::npos) << server().log();
+  UID paint_id;
+  const Material* wanted = Materials.get(catalogue::assetID(paint_id, paint), nullptr, false);
+  ASSERT_TRUE(wanted);
+  EXPECT_EQ(target->glowMaterial.color, wanted->color) << "the block wears the paint";
 }
 
 TEST_F(DomesInWorld, ADomeMadeByItsTypedNameIsWhereGoTakesThePlayer) {
