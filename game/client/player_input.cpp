@@ -127,7 +127,13 @@ void playerInputClass::update() {
 void playerInputClass::chatKeys() {
   if (Ask(GameWindows.questEditorShown)) return;
   TextLine* line = GameWindows.chatInputLine ? GameWindows.chatInputLine() : nullptr;
-  if (!line) return;
+  Bool dome = Ask(GameWindows.domeCreationShown);
+  if (!line) {
+    // Domes are made in create mode, which hides the chat: Enter confirms
+    // the name all the same.
+    if (dome && Keyboard.pushed(KB_ENTER)) GameCall(GameWindows.domeCreationEnter);
+    return;
+  }
 
   if (Ask(GameWindows.groupNameTyping)) typing = true;
   if (Mouse.pushed(Left)) {
@@ -139,7 +145,6 @@ void playerInputClass::chatKeys() {
     }
   }
 
-  Bool dome = Ask(GameWindows.domeCreationShown);
   if (Keyboard.pushed(KB_ENTER)) {
     if (!dome) {
       Keyboard.eat(KB_ENTER);

@@ -264,8 +264,14 @@ TEST_F(PlayerInput, EnterAndSlashOpenTheChatLineAndEscapeLeavesIt) {
   EXPECT_EQ(Calls, std::vector<std::string>{"dome"});
   EXPECT_FALSE(playerInput.typing);
 
-  GUI.desktop = desktop;
+  // In create mode, where domes are made, the chat is hidden: Enter still
+  // confirms the dome.
   Line = nullptr;
+  Calls.clear();
+  tap(KB_ENTER);
+  EXPECT_EQ(Calls, std::vector<std::string>{"dome"});
+
+  GUI.desktop = desktop;
   line.del();
 }
 

@@ -1,7 +1,9 @@
 // Every window of the game-window base as one table: opened by a pushed
 // key, it shows (the frame differs from the one drawn without it); Escape
 // closes a window of the stack and passes a popup by; its button closes it
-// and the frame is as before.
+// and the frame is as before. A window without a closing button of its own
+// (the create-dome window, whose button creates; the dome info window,
+// which the player's walking closes) is closed by Escape alone.
 
 #include <gtest/gtest.h>
 
@@ -39,9 +41,11 @@ class EveryWindow : public GameTest::Harness {
     catalogue::buildCategories();
     itemInfoWindow.create();
     notifications.create();
-    domeManager.create();
+    domeManager.create();  // and the create-dome window
+    domeInfoWindow.create();
   }
   void release() override {
+    domeInfoWindow.release();
     domeManager.release();
     notifications.release();
     itemInfoWindow.release();
@@ -82,7 +86,7 @@ TEST_F(EveryWindow, OpensByEventsShowsAndClosesByItsButton) {
     CChar8* name;
     std::function<void()> open;
     Window* window;
-    Button* button;
+    Button* button;  // null: Escape alone closes it
     Bool escapeCloses;
   } cases[] = {
       {"error popup", [] { popups::error.show(u"The connection was lost."); }, popups::error.window,
@@ -96,6 +100,8 @@ TEST_F(EveryWindow, OpensByEventsShowsAndClosesByItsButton) {
       {"demo window with a knob and a graph", [this] { demo.show(); }, demo.window, demo.close, true},
       {"notification", ShowNotification, notificationWindows[0].window, notificationWindows[0].close, true},
       {"dome manager", [] { domeManager.open(); }, domeManager.window, domeManager.closeButton, true},
+      {"create-dome window", [] { createDomeWindow.open(); }, createDomeWindow.window, nullptr, true},
+      {"dome info", [] { domeInfoWindow.gameWindow::show(); }, domeInfoWindow.window, nullptr, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -108,9 +114,11 @@ TEST_F(EveryWindow, OpensByEventsShowsAndClosesByItsButton) {
     EXPECT_GT(differing(without, pixels()), 2000);
     press(KB_ESC);
     EXPECT_EQ(c.window->visible(), !c.escapeCloses);
-    if (c.escapeCloses) press(KeyOpen);
-    clickOn(*c.button);
-    for (Int i = 0; i < 20; i++) frame();
+    if (c.button) {
+      if (c.escapeCloses) press(KeyOpen);
+      clickOn(*c.button);
+      for (Int i = 0; i < 20; i++) frame();
+    }
     EXPECT_FALSE(c.window->visible());
     EXPECT_EQ(differing(without, pixels()), 0);
     exitRequested = false;

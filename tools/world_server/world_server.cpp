@@ -21,6 +21,7 @@
 #include "core/fs.h"
 #include "core/memory.h"
 #include "core/pak.h"
+#include "core/text_number.h"
 #include "core/time.h"
 #include "game/client/catalogue.h"
 #include "tools/world_server/scripted_player.h"
@@ -1113,7 +1114,11 @@ void WorldServer::onItemEdit(Session& s, Byte sub, File& m) {
   for (Item& i : _items)
     if (i.gameID == game_id) it = &i;
   if (!it) return log(s, Str("msgItem/") + sub + " dropped: no item " + game_id);
-  if (!MayEdit(*it, s.number)) return close(s, Str("msgItem/") + sub + " without the edit lock of item " + game_id);
+  if (sub == itemSub::soundBlockPaint) {
+    if (!mayPaint(s, *it)) return log(s, Str("msgItem/19 dropped: item ") + game_id + " stands in another player's dome");
+  } else if (!MayEdit(*it, s.number)) {
+    return close(s, Str("msgItem/") + sub + " without the edit lock of item " + game_id);
+  }
   switch (sub) {
     case itemSub::itemMove:
       if (kind != it->kind) return log(s, Str("msgItem/13 dropped: item ") + game_id + " is not of kind " + kind);
@@ -1138,6 +1143,10 @@ void WorldServer::onItemEdit(Session& s, Byte sub, File& m) {
       break;
     default: break;  // routes and automation are relayed, not kept
   }
+  if (sub == itemSub::dspParams)
+    log(s, Str("item ") + game_id + " parameters " + TextReal(it->parms[0], 3) + "," + TextReal(it->parms[1], 3) + "," +
+               TextReal(it->parms[2], 3));
+  if (sub == itemSub::soundBlockPaint) log(s, Str("item ") + game_id + " painted with catalogue item " + it->material);
   // On to the others in the world, as the client wrote it.
   File relay;
   relay.writeMem();
@@ -1466,6 +1475,13 @@ const WorldServer::Dome* WorldServer::domeNear(const Vec& pos, Flt distance) con
   for (const Dome& d : _domes)
     if (Dist(d.pos, pos) < distance) return &d;
   return nullptr;
+}
+
+// The build menu paints a block without its edit lock: as for a new item,
+// the block's dome decides.
+Bool WorldServer::mayPaint(const Session& s, const Item& block) {
+  const Dome* d = domeNear(block.pos, BuildReach);
+  return !d || ownsDome(s, *d);
 }
 
 Bool WorldServer::ownsDome(const Session& s, const Dome& d) {

@@ -343,6 +343,9 @@ class WorldServer {
   void onDomeLike(Session& s, File& m);
   void onDomeRemove(Session& s, File& m);
   void sendDomeLists(Session& s);  // on entry: 17/9 and 17/3
+  // A block's paint (18/19) needs no edit lock; it is refused in another
+  // player's dome, as a new item is.
+  Bool mayPaint(const Session& s, const Item& block);
   void sendUnusedDomes(Session& s);
   // The client's item list request (18/23), sent once its world is loaded:
   // every item with its lock and every dome again, since what came at entry

@@ -795,6 +795,41 @@ TEST(WorldServer, DomesAreMadeLikedAndRemovedByTheirRules) {
   EXPECT_EQ(NextStarting(ann, {17, 3}), Cat(Bytes{17, 3}, U32(2)));
 }
 
+// A block's paint (18/19 {netID, u32 paint}) comes from the build menu,
+// which holds no edit lock: it is kept and goes on to the others unless the
+// block stands in another player's dome, where it is dropped; no session
+// closes either way.
+TEST(WorldServer, PaintNeedsNoLockButTheBlocksDome) {
+  WorldServerProcess server(ServerOptions()
+                                .openSignup()
+                                .item("9,200,10.5,3,12")   // 4096, in Ann's dome
+                                .item("9,200,300,3,300")   // 4097, away from every dome
+                                .dome("Ann,10.5,3,12"));
+  RawClient ann, bo;
+  ASSERT_TRUE(ann.enter(server.port(), u"Ann"));
+  ASSERT_TRUE(bo.enter(server.port(), u"Bo"));
+  auto paint = [](UInt game_id, UInt with) { return Cat(Cat(Bytes{18, 19}, NetIdField(game_id)), U32(with)); };
+  bo.sendMessage(paint(0x1000, 601));
+  EXPECT_TRUE(server.waitLog("[2] msgItem/19 dropped: item 4096 stands in another player's dome")) << server.log();
+  bo.sendMessage(paint(0x1001, 602));
+  EXPECT_TRUE(server.waitLog("[2] item 4097 painted with catalogue item 602")) << server.log();
+  ann.sendMessage(paint(0x1000, 603));
+  EXPECT_TRUE(server.waitLog("[1] item 4096 painted with catalogue item 603")) << server.log();
+  std::vector<Bytes> heard;
+  for (Bytes m = NextItemMessage(ann); !m.empty(); m = NextItemMessage(ann))
+    if (m[1] == 19) heard.push_back(m);
+  EXPECT_EQ(heard, std::vector<Bytes>{paint(0x1001, 602)}) << "Ann hears Bo's paint, not her own";
+  // A third entrant finds both blocks in their paint.
+  RawClient cy;
+  ASSERT_TRUE(cy.enter(server.port(), u"Cy"));
+  Bytes first = NextItemMessage(cy), second = NextItemMessage(cy);
+  ASSERT_EQ(first.size(), 2u + 4 + 8 + 9 + 3 + 4);
+  ASSERT_EQ(second.size(), first.size());
+  EXPECT_EQ(Bytes(first.end() - 4, first.end()), U32(603));
+  EXPECT_EQ(Bytes(second.end() - 4, second.end()), U32(602));
+  EXPECT_EQ(server.log().find("closed"), std::string::npos) << server.log();
+}
+
 // The item list a client asks for once its world is loaded (18/23): every
 // item again, with the lock another holds, then every dome's spawn, since
 // what came at entry may have come before the client could place it; an

@@ -1,0 +1,327 @@
+// Building in the own dome with the whole client in the world against the
+// local world server, in create mode, the player's input as SDL events: a low-pass
+// object's window turns its frequency, which the server hears only once the
+// object is let go; a paint icon of the build menu dropped on a block paints
+// it; a dome made by its typed name and Enter, and the dome manager's
+// "goButton" takes the player back to it from afar.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "game/client/catalogue.h"
+#include "game/client/dome_records.h"
+#include "game/client/zone_manager.h"
+#include "game/items/dome_object.h"
+#include "game/items/dsp_world_object.h"
+#include "game/items/gizmo.h"
+#include "game/items/item_editors.h"
+#include "game/items/sound_block.h"
+#include "game/windows/build_menu.h"
+#include "game/windows/build_tool_window.h"
+#include "game/windows/dome_windows.h"
+#include "game/windows/effect_windows.h"
+#include "game/windows/world_menu.h"
+#include "game/windows/world_screen_seams.h"
+#include "mesh/material.h"
+#include "mesh/mesh.h"
+#include "renderer/camera.h"
+#include "renderer/renderer.h"
+#include "world_harness.h"
+
+namespace ZR {
+namespace {
+
+using ZR::Test::ServerOptions;
+
+constexpr Int LowPassItem = 654;
+constexpr Byte KeyCreateMode = Byte(KB_F1 + 1);  // F2
+// The player's dome lies just ahead of the spawn; what is built stands in it.
+const Vec OwnDome = ContentTool::WorldSpawn + Vec(0.5f, 0, 4);
+const Vec OwnItem = ContentTool::WorldSpawn + Vec(0, 1.5f, 4);
+
+std::string Fields(const Vec& v) { return std::to_string(v.x) + "," + std::to_string(v.y) + "," + std::to_string(v.z); }
+
+// The first catalogue item of a category.
+Int FirstOf(Int category) {
+  for (Int i = 0; i < catalogue::count(); i++)
+    if (catalogue::items[i].category == category) return i;
+  return -1;
+}
+
+// The player's position when the items were cleared; NaN x: not cleared.
+Vec ClearedWhere(NAN, 0, 0);
+void (*ClearItemsBefore)() = nullptr;
+
+class DomesInWorld : public GameTest::InWorld {
+ protected:
+  // The world drawn under the GUI in the harness's frame, as the program's
+  // display draws it: captured into a target and laid over the screen.
+  void drawUnderGui() override {
+    if (!worldShown_) return;
+    bind();
+    Renderer.captureBegin(nullptr);
+    Renderer.render(GameRender);
+    RenderTargetPtr world = Renderer.captureEnd();
+    bind();
+    if (world) world()->draw(Rect(-Display.w(), -Display.h(), Display.w(), Display.h()));
+  }
+  // The last frame's world and windows saved.
+  void shotInWorld(CChar8* name) {
+    worldShown_ = true;
+    frame();
+    worldShown_ = false;
+    shot(name);
+  }
+
+  // The renderer made as the program's display makes it (the GUI's harness
+  // draws no scene); meshes and materials an earlier test loaded on its own
+  // display are loaded anew.
+  void SetUp() override {
+    gizmo.mesh.clear();
+    Meshes.del();
+    Materials.del();
+    ClearedWhere = Vec(NAN, 0, 0);
+    ClearItemsBefore = nullptr;
+    InWorld::SetUp();
+    if (HasFatalFailure()) return;
+    std::make_unique<RendererClass>();
+    RendererSeam.back_buffer = &Renderer.mainColorImage;
+    RendererSeam.main_depth = &Renderer.mainDepthImage;
+    RendererSeam.eye_lum[0] = &Renderer.eyeLum[0];
+    RendererSeam.eye_lum[1] = &Renderer.eyeLum[1];
+    Renderer.create();
+    ASSERT_TRUE(Renderer.rtCreate());
+    Display.viewReset();
+    Display.viewUpdate();
+  }
+  void release() override {
+    ItemEditors.tool = 0;
+    if (ClearItemsBefore) GameItems.clearItems = ClearItemsBefore;  // a test that stopped early
+    ClearItemsBefore = nullptr;
+    InWorld::release();
+    gizmo.mesh.clear();
+    Meshes.del();
+    Materials.del();
+    Renderer.del();
+    Renderer.stages = RendererStages();
+  }
+
+  IntVec2 onScreen(const Vec& at) {
+    Vec2 screen;
+    EXPECT_TRUE(PosToScreenActive(at, screen)) << "in view";
+    IntVec2 p = pixel(screen);
+    EXPECT_TRUE(p.x > 2 && p.y > 2 && p.x < W - 3 && p.y < H - 3) << p.x << ", " << p.y;
+    return p;
+  }
+  IntVec2 onScreen(const GuiObj& o) { return pixel(o.screenRect().center()); }
+  void clickAt(const IntVec2& p) {
+    move(p.x, p.y), step();
+    button(true, p.x, p.y), step();
+    button(false, p.x, p.y), step();
+  }
+  // Pressed at from, moved to to in steps of a frame each, let go there.
+  void dragTo(const IntVec2& from, const IntVec2& to, Int steps = 8) {
+    move(from.x, from.y), step();
+    button(true, from.x, from.y), step();
+    for (Int i = 1; i <= steps; i++)
+      move(from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps), step();
+    button(false, to.x, to.y), step();
+  }
+  // The world loaded anew with the local player standing at (x, z).
+  static Bool Arrived(const Vec& at) {
+    avatar::player* p = avatar::localPlayer();
+    return !backgroundLoader.thread.created() && !backgroundLoader.phase && p &&
+           Dist(Vec(p->pos().x, 0, p->pos().z), Vec(at.x, 0, at.z)) < 2;
+  }
+  void goTo(const Vec& at) {
+    gui::Teleport(at);
+    ASSERT_TRUE(until([&] { return Arrived(at); }, 600)) << server().log();
+  }
+  void frames(Int n) {
+    for (Int i = 0; i < n; i++) step();
+  }
+  static Bool OwnDomeKnown() {
+    for (const domeRecord& r : domeRecords)
+      if (r.own) return true;
+    return false;
+  }
+  // The value the server logged after "what", read as a number; NaN: none.
+  Flt loggedAfter(const std::string& what) {
+    std::string log = server().log();
+    size_t at = log.find(what);
+    return at == std::string::npos ? NAN : std::strtof(log.c_str() + at + what.size(), nullptr);
+  }
+
+  Bool worldShown_ = false;
+};
+
+TEST_F(DomesInWorld, ALowPassObjectsFrequencyTurnedInItsWindowIsSentWhenItIsLetGo) {
+  enter(ServerOptions()
+            .openSignup()
+            .item("7," + std::to_string(LowPassItem) + "," + Fields(OwnItem) + ",0.5,0.25,0.5,0.5,0,0")
+            .dome("Ann," + Fields(OwnDome) + ",Ann's home"),
+        u"Ann");
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(until([] { return dspWorldObjects.elms() == 1 && OwnDomeKnown(); })) << server().log();
+  dspWorldObject* dsp = &static_cast<dspWorldObject&>(dspWorldObjects[0]);
+  ASSERT_EQ(dsp->effectType, 1) << "a low-pass filter";
+  std::string item = "item " + std::to_string(dsp->netItem::id.gameID);
+
+  press(KeyCreateMode);
+  ASSERT_EQ(gui::worldMenu.mode, 1);
+  frames(10);
+  clickAt(onScreen(dsp->pos()));
+  ASSERT_TRUE(server().waitLog("edit lock of " + item + " granted")) << server().log();
+  ASSERT_TRUE(until([&] { return dspEditor.selected() == dsp; }, 100));
+
+  // The tool's "config" opens the window of its effect type, with the
+  // object's frequency on its knob.
+  ASSERT_TRUE(gui::buildToolWindow.isOpen);
+  clickAt(onScreen(*gui::buildToolWindow.configButton));
+  gui::effectWindow& window = gui::effectWindows[1];
+  ASSERT_TRUE(until([&] { return window.isVisible(); }, 40));
+  gui::parts::knob& frequency = window.knobs[1];
+  EXPECT_NEAR(frequency.value, 0.25f, 0.01f);
+
+  // Dragged sideways by a quarter of a screen unit: a quarter of its range
+  // more, set on the object at once, but nothing is sent while it is held.
+  IntVec2 at = onScreen(frequency);
+  Int quarter = Int(0.25f * W / (2 * Display.w()) + 0.5f);
+  dragTo(at, IntVec2(at.x + quarter, at.y));
+  EXPECT_NEAR(frequency.value, 0.5f, 0.02f);
+  EXPECT_EQ(dsp->parameters[0], frequency.value);
+  EXPECT_TRUE(dspEditor.changed);
+  frames(20);
+  EXPECT_EQ(dspEditor.selected(), dsp) << "still edited";
+  EXPECT_EQ(server().log().find(item + " parameters"), std::string::npos) << "sent while selected";
+  shotInWorld("EffectWindowInWorld");
+
+  // Escape lets it go: the window closes and the server hears the new
+  // frequency once the lock is back.
+  press(KB_ESC);
+  EXPECT_EQ(dspEditor.selected(), nullptr);
+  ASSERT_TRUE(server().waitLog(item + " parameters")) << server().log();
+  EXPECT_NEAR(loggedAfter(item + " parameters "), frequency.value, 0.001f);
+  EXPECT_TRUE(server().waitLog("edit lock of " + item + " released")) << server().log();
+  frames(20);
+  EXPECT_FALSE(window.isVisible());
+  EXPECT_FALSE(gui::buildToolWindow.isOpen);
+}
+
+TEST_F(DomesInWorld, APaintIconDroppedOnABlockInTheOwnDomePaintsIt) {
+  Int block = FirstOf(8), paint = FirstOf(18);
+  ASSERT_GE(block, 0);
+  ASSERT_GE(paint, 0);
+  // From level 10 the build menu has its paint tab; the new account holds
+  // every item.
+  enter(ServerOptions()
+            .accounts("account={name=Ann password=pw avatar=Ann level=10}")
+            .item("9," + std::to_string(block) + "," + Fields(OwnItem))
+            .dome("Ann," + Fields(OwnDome) + ",Ann's home"),
+        u"Ann");
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(until([] { return soundBlocks.elms() == 1 && OwnDomeKnown(); })) << server().log();
+  object::soundBlock* target = &static_cast<object::soundBlock&>(soundBlocks[0]);
+  std::string item = "item " + std::to_string(target->netItem::id.gameID);
+
+  press(KeyCreateMode);
+  frames(10);
+  gui::buildMenuClass& menu = gui::buildMenu;
+  ASSERT_TRUE(menu.created);
+  ASSERT_TRUE(menu.tabButtons[2].visible()) << "the paint tab";
+  clickAt(onScreen(menu.tabButtons[2]));
+  ASSERT_EQ(menu.tab, 2);
+  gui::iconRegion* icon = nullptr;
+  for (Int i = 0; i < menu.icons.elms(); i++)
+    if (menu.icons[i].item == paint) icon = &menu.icons[i];
+  ASSERT_TRUE(icon);
+  ASSERT_TRUE(icon->image.visibleFull());
+  // The zone's notice over the middle of the screen would take the drop.
+  ASSERT_TRUE(until([] { return !gui::notice.showing; }, 200));
+
+  // Dragged from its icon onto the block.
+  dragTo(onScreen(icon->image), onScreen(target->pos()));
+  EXPECT_FALSE(menu.dragging);
+  ASSERT_TRUE(server().waitLog(item + " painted with catalogue item " + std::to_string(paint))) << server().log();
+  EXPECT_EQ(server().log().find("closed"), std::string::npos) << server().log();
+  UID paint_id;
+  const Material* wanted = Materials.get(catalogue::assetID(paint_id, paint), nullptr, false);
+  ASSERT_TRUE(wanted);
+  EXPECT_EQ(target->glowMaterial.color, wanted->color) << "the block wears the paint";
+}
+
+TEST_F(DomesInWorld, ADomeMadeByItsTypedNameIsWhereGoTakesThePlayer) {
+  enter(ServerOptions().accounts("account={name=Ann password=pw avatar=Ann level=12}"), u"Ann");
+  if (HasFatalFailure()) return;
+  // A site the dome rules allow: in a zone that takes domes, away from
+  // every zone's teleportation device; the player goes there as a teleport
+  // takes it (the world loaded around it).
+  Vec site;
+  Bool found = false;
+  for (Int r = 8; r <= 56 && !found; r += 2)
+    for (Int a = 0; a < 32 && !found; a++) {
+      Vec at = ContentTool::WorldSpawn + Vec(r * Cos(a * PI2 / 32), 0, r * Sin(a * PI2 / 32));
+      Int zone = zoneManager.zoneAt(at.x, at.z);
+      if (zone == 0 || zone == 1 || zone == 3 || zone == 4 || zone == 6) continue;
+      Bool clear = true;
+      for (Int z = 0; z < zoneManager.zones.elms(); z++)
+        if (zoneManager.zones[z].position != Vec(0, 0, 0) && Dist(zoneManager.zones[z].position, at) < 18) clear = false;
+      if (clear) site = at, found = true;
+    }
+  ASSERT_TRUE(found);
+  Int zone = zoneManager.zoneAt(site.x, site.z);
+  goTo(site);
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(until([&] { return zoneManager.current == zone; }, 100)) << zoneManager.current << " for " << zone;
+
+  // The build menu's "Dome Manager", then its "createButton" (the server
+  // told of three unused domes).
+  press(KeyCreateMode);
+  frames(10);
+  ASSERT_TRUE(gui::buildMenu.domeManagerButton && gui::buildMenu.domeManagerButton->visible());
+  clickAt(onScreen(*gui::buildMenu.domeManagerButton));
+  gui::domeManagerClass& manager = gui::domeManager;
+  ASSERT_TRUE(until([&] { return manager.isVisible() && manager.createButton->visible(); }, 40));
+  clickAt(onScreen(*manager.createButton));
+  ASSERT_TRUE(until([] { return gui::createDomeWindow.isVisible(); }, 20));
+  EXPECT_FALSE(manager.isVisible());
+
+  // The name typed; Enter creates it, and the manager shows it.
+  typeLine("Harbour");
+  EXPECT_TRUE(gui::createDomeWindow.button->visible());
+  press(KB_ENTER);
+  ASSERT_TRUE(server().waitLog("(\"Harbour\" of \"Ann\") placed")) << server().log();
+  ASSERT_TRUE(until([&] {
+    return domes.elms() == 1 && manager.isVisible() && manager.list.elms() == 1 && manager.goButton->visible();
+  }, 200)) << server().log();
+  const domeRecord* made = manager.current();
+  ASSERT_TRUE(made);
+  EXPECT_EQ(std::string(Str8(made->name)()), "Harbour");
+  Vec dome = made->position;
+  EXPECT_LT(Dist(Vec(dome.x, 0, dome.z), Vec(site.x, 0, site.z)), 0.5f);
+  EXPECT_TRUE(until([] { return !gui::createDomeWindow.isVisible(); }, 20)) << "faded out";
+  shotInWorld("DomeManagerInWorld");
+
+  // Back at the spawn, "goButton": the items cleared where the player
+  // stood, then the world loaded around the dome with the player at it.
+  goTo(ContentTool::WorldSpawn);
+  if (HasFatalFailure()) return;
+  ClearItemsBefore = GameItems.clearItems;
+  GameItems.clearItems = [] {
+    Vec at;
+    if (GameAvatars.localPlayer && GameAvatars.localPlayer(at)) ClearedWhere = at;
+    if (ClearItemsBefore) ClearItemsBefore();
+  };
+  clickAt(onScreen(*manager.goButton));
+  ASSERT_TRUE(until([&] { return Arrived(dome); }, 600)) << server().log();
+  EXPECT_FALSE(std::isnan(ClearedWhere.x)) << "the items were cleared";
+  EXPECT_LT(Dist(Vec(ClearedWhere.x, 0, ClearedWhere.z), Vec(ContentTool::WorldSpawn.x, 0, ContentTool::WorldSpawn.z)), 2)
+      << "before the player went";
+}
+
+} // namespace
+} // namespace ZR
