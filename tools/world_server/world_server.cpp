@@ -21,6 +21,7 @@
 #include "core/fs.h"
 #include "core/memory.h"
 #include "core/pak.h"
+#include "core/text_number.h"
 #include "core/time.h"
 #include "game/client/catalogue.h"
 #include "tools/world_server/scripted_player.h"
@@ -1130,6 +1131,7 @@ void WorldServer::onItemEdit(Session& s, Byte sub, File& m) {
     case itemSub::soundBallPitchVolume:
       it->pitch = m.getSat8();
       it->volume = m.getSat8();
+      log(s, Str("item ") + game_id + " pitch " + TextReal(it->pitch, 3) + " volume " + TextReal(it->volume, 3));
       break;
     case itemSub::soundBlockPaint: it->material = m.getT<UInt>(); break;
     case itemSub::dspRange: it->range = m.getSat8() + 0.1f; break;
