@@ -144,16 +144,17 @@ TEST_F(BuildingInWorld, ADraggedIconMakesABallWhoseKnobReachesTheServer) {
             std::string(Str8(catalogue::name(name, item))()));
   for (Int f = 0; f < 20; f++) step();
 
-  // The pitch knob dragged to the left (away from the volume knob) by a
-  // tenth of the screen's width: the pitch goes down, the volume stays.
+  // The pitch knob dragged to the right by a tenth of the screen's width,
+  // onto the volume knob beside it: the pitch goes up, the volume stays
+  // (only a press grabs a knob).
   Flt before = ball->pitch, volume = ball->volume;
   IntVec2 knob = pixel(gui::soundBallWindow.pitchKnob.screenRect().center());
   move(knob.x, knob.y), step();
   button(true, knob.x, knob.y), step();
-  for (Int i = 1; i <= 4; i++) move(knob.x - i * W / 40, knob.y), step();
-  button(false, knob.x - W / 10, knob.y), step();
+  for (Int i = 1; i <= 4; i++) move(knob.x + i * W / 40, knob.y), step();
+  button(false, knob.x + W / 10, knob.y), step();
   Flt pitch = ball->pitch;
-  EXPECT_LT(pitch, before - 0.1f) << "turned down";
+  EXPECT_GT(pitch, before + 0.1f) << "turned up";
   EXPECT_NEAR(gui::soundBallWindow.pitchKnob.value, pitch, 1e-6f);
   EXPECT_EQ(ball->volume, volume);
 
