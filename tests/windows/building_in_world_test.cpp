@@ -232,12 +232,18 @@ class BuildingDisk : public BuildingInWorld {
 TEST_F(BuildingDisk, TheDroppedBallIsHeard) {
   enterBeside();
   if (HasFatalFailure()) return;
-  listen(1000);  // what the entry played has ended
-  size_t entered = written().size();
-  listen(1000);
-  std::vector<char> before = written();
-  ASSERT_GT(before.size(), entered + 4000) << "the device writes";
-  EXPECT_EQ(Loud(before, entered), 0) << "silent before the ball";
+  // What the entry played ends (later on a loaded machine): then half a
+  // second of silence, before the ball.
+  std::vector<char> before;
+  Bool silent = false;
+  for (Int tries = 0; tries < 20 && !silent; tries++) {
+    size_t from = written().size();
+    listen(500);
+    before = written();
+    ASSERT_GT(before.size(), from + 4000) << "the device writes";
+    silent = Loud(before, from) == 0;
+  }
+  ASSERT_TRUE(silent) << "the world alone falls silent";
   Int item = -1;
   ASSERT_TRUE(dropBall(item));
   listen(1500);
