@@ -466,3 +466,89 @@ TEST_F(WorldDrawn, TheNpcsQuestIconShowsWhileItOffersAQuestOutsideAConversation)
 
 } // namespace
 } // namespace ZR
+
+#include "game/client/catalogue.h"
+#include "game/client/net_handlers.h"
+#include "game/items/blueprint_object.h"
+
+namespace ZR {
+namespace {
+
+// The world's blueprints with the building classes registered, every kind
+// let show as the server's visibility message would.
+struct BlueprintDrawn : WorldDrawn {
+  void SetUp() override {
+    WorldDrawn::SetUp();
+    GameItems.registerClasses = [](Bool first) {
+      if (!first) return;
+      registerWorldClasses();
+      registerBuildClasses(World);
+    };
+    for (Bool& on : blueprintKindVisible) on = true;
+  }
+  void TearDown() override {
+    clearBuildItems();
+    for (Bool& on : blueprintKindVisible) on = false;
+    WorldDrawn::TearDown();
+  }
+};
+
+// The sound blueprint (red outline) seen from a step short of it: its card
+// shows at its centre whatever its spin (edge on, it is still 0.1 thick
+// there), and pointed at, its outline tints it red on some frame of the
+// once-a-second pulse (on this clock: the card about 250 apart from the
+// ground behind it, its red up by about 145 at the first marked frame).
+TEST_F(BlueprintDrawn, ABlueprintShowsWhereItStandsAndItsOutlineTintsIt) {
+  ASSERT_TRUE(GameInit());
+  enter();
+  zoneManager.clock = 12;
+  for (Int i = 0; i < 40; i++) {
+    NextFrame();
+    EXPECT_TRUE(GameUpdate());
+  }
+  ASSERT_EQ(blueprints.elms(), 4);
+  object::blueprint* sound = nullptr;
+  for (Int i = 0; i < blueprints.elms(); i++)
+    if (blueprints.map[i].kind == ItemSound) sound = &blueprints.map[i];
+  ASSERT_TRUE(sound);
+  ASSERT_TRUE(sound->visible);
+  ASSERT_TRUE(sound->mesh);
+  const Vec at = sound->pos();
+  EXPECT_NEAR(at.y, ContentTool::WorldSpawn.y + 0.5f, 0.05f) << "dropped onto the ground";
+  look(at + Vec(0, 0.3f, -1.7f), at);
+  EXPECT_GT(meshShows(sound->mesh, at), 30) << "the blueprint's card";
+
+  // Over one second of the pulse, unspun (no update between the frames).
+  const IntVec2 p = PixelOf(at);
+  const Color plain = drawnAt(p);
+  Int redder = 0;
+  for (Int i = 0; i < 10; i++) {
+    NextFrame();
+    sound->highlight = true;
+    Color c = drawnAt(p);
+    EXPECT_FALSE(sound->highlight) << "drawn once";
+    redder = Max(redder, Int(c.r) - Int(plain.r));
+    if (redder > 60) {
+      EXPECT_TRUE(SaveOpaqueScreenshot(Renderer.mainColorImage, "items", "BlueprintOutline"));
+      break;
+    }
+  }
+  EXPECT_GT(redder, 60) << "the red outline";
+
+  // A hidden kind: neither drawn nor outlined.
+  blueprintKindVisible[0] = false;
+  NextFrame();
+  EXPECT_TRUE(GameUpdate());
+  EXPECT_FALSE(sound->visible);
+  sound->highlight = true;
+  const Color hidden = drawnAt(p);
+  sound->highlight = false;
+  MeshPtr held = sound->mesh;
+  sound->mesh.clear();
+  const Color without = drawnAt(p);
+  sound->mesh = held;
+  EXPECT_LE(Difference(hidden, without), 8);
+}
+
+} // namespace
+} // namespace ZR

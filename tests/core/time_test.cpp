@@ -44,6 +44,20 @@ TEST_F(TimeTest, FirstUpdateIsASpikeAndTheFilterStartsFromZero) {
   EXPECT_FLOAT_EQ(time.smoothD(), 0.016f * 1.84375f / 2.5f);
 }
 
+// Made again on another clock (or after a long run), the first frame's
+// delta is the time since the new start, as on a fresh object.
+TEST_F(TimeTest, CreatedAgainTheFirstFrameCountsFromTheNewStart) {
+  for (Int i = 0; i < 10; i++) step(16);
+  step(50000);
+  Now = 0;
+  time.create();
+  step(16);
+  EXPECT_FLOAT_EQ(time.realD(), 0.016f);
+  EXPECT_EQ(time.smoothD(), 0);
+  step(16);
+  EXPECT_FLOAT_EQ(time.smoothD(), 0.016f / 2.5f);
+}
+
 TEST_F(TimeTest, SingleSpikeRepeatsThePreviousDelta) {
   for (Int i = 0; i < 10; i++) step(16);
   Flt steady = time.smoothD();

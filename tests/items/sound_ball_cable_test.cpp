@@ -57,7 +57,7 @@ TEST_F(SoundBallCable, TheCableRunsFromTheBallToTheDspObjectInItsTypesColour) {
   Display.alpha(AlphaMode::Off);
   ball.processor.drawCables();
   Memc<Color> px = pixels();
-  Int cable = 0, columns = 0;
+  Int cable = 0, columns = 0, first = target.w(), last = -1;
   for (Int x = 0; x < target.w(); x++) {
     Bool in_column = false;
     for (Int y = 0; y < target.h(); y++) {
@@ -69,9 +69,15 @@ TEST_F(SoundBallCable, TheCableRunsFromTheBallToTheDspObjectInItsTypesColour) {
       }
     }
     columns += in_column;
+    if (in_column) first = Min(first, x), last = x;
   }
   EXPECT_GT(cable, 20) << "pixels of the cable's colour";
-  EXPECT_GT(columns, target.w() * 3 / 4) << "the cable spans the picture from ball to DSP object";
+  // From the ball (a tenth in from the left) to the DSP object (a tenth in
+  // from the right). The cable shakes at random in depth, and a tube this
+  // thin, seen tilted, can miss a few pixel centres: most columns, not all.
+  EXPECT_LT(first, target.w() * 3 / 20) << "the cable starts at the ball";
+  EXPECT_GT(last, target.w() * 17 / 20) << "the cable ends at the DSP object";
+  EXPECT_GT(columns, target.w() * 3 / 5) << "the cable runs the way between";
   SaveOpaqueScreenshot(target, "items", "SoundBallCable");
 }
 

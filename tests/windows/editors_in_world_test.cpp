@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "game/items/blueprint_object.h"
@@ -39,6 +40,33 @@ using GameTest::Fields;
 
 class EditorsInWorld : public GameTest::WorldFrame {
  protected:
+  // How much red stands out over green and blue in the 5 x 5 pixels about
+  // p, averaged.
+  Flt redness(const IntVec2& p) {
+    Image* f = frame();
+    if (!f) return 0;
+    Flt sum = 0;
+    for (Int y = -2; y <= 2; y++)
+      for (Int x = -2; x <= 2; x++) {
+        Color c = f->color(p.x + x, p.y + y);
+        sum += c.r - (c.g + c.b) / 2.0f;
+      }
+    f->unlock();
+    return sum / 25;
+  }
+  // The colour of the 5 x 5 pixels about p, averaged.
+  Vec colour(const IntVec2& p) {
+    Image* f = frame();
+    if (!f) return Vec(0, 0, 0);
+    Vec sum(0, 0, 0);
+    for (Int y = -2; y <= 2; y++)
+      for (Int x = -2; x <= 2; x++) {
+        Color c = f->color(p.x + x, p.y + y);
+        sum += Vec(c.r, c.g, c.b);
+      }
+    f->unlock();
+    return sum / 25;
+  }
   static object::soundBall* BallNear(const Vec& at) {
     for (Int i = 0; i < soundBalls.elms(); i++)
       if (Dist(soundBalls.map[i].pos(), at) < 0.5f) return &soundBalls.map[i];
@@ -79,6 +107,9 @@ TEST_F(EditorsInWorld, TheOwnDomesBallIsLockedGlowsAndMovesTheOthersIsRefused) {
   ASSERT_TRUE(server().waitLog(lock + " granted")) << server().log();
   ASSERT_TRUE(until([&] { return soundBallEditor.selected() == ball; }, 100));
   EXPECT_TRUE(ball->selected);
+  // The glow pulses, and at its faintest it adds nothing the eye (or the
+  // frame) tells apart: looked at near its height.
+  ASSERT_TRUE(until([] { return SelectionGlow(Time.scaledTime(), 0) > 0.29f; }, 100));
   p = onScreen(ball->pos());
   drawWorld();
   EXPECT_GT(brightness(p), plain + 30) << "the selected ball glows";
@@ -143,7 +174,8 @@ TEST_F(EditorsInWorld, ABlueprintPointedAtIsMarkedAndADoubleClickCollectsIt) {
   ASSERT_TRUE(sound);
   Int item = sound->id;
 
-  // The player a step short of it on the spawn's side, facing it as it entered (+z).
+  // The player a step short of it on the spawn's side, facing it as it
+  // entered (+z).
   Vec at = sound->actorMatrix.pos;
   avatar::localPlayer()->pos(Vec(at.x, avatar::localPlayer()->pos().y, at.z - 1.7f));
   face(Vec2(0, 1));
@@ -155,6 +187,47 @@ TEST_F(EditorsInWorld, ABlueprintPointedAtIsMarkedAndADoubleClickCollectsIt) {
   // Pointed at: the player's hover marks it for its outline.
   move(p.x, p.y), step();
   ASSERT_TRUE(sound->highlight);
+
+  // The frames are read back from beyond it, facing the player: the game's
+  // camera sits at the avatar's head, and the body below it hides what
+  // lies within reach on the ground. The mark lasts one drawn frame: the
+  // first frame is outlined, the next one plain.
+  const Camera game_view = ActiveCamera;
+  auto drawBeyond = [&] {
+    ActiveCamera.setFromAt(at + Vec(0, 0.5f, 1.8f), at, 0).set();
+    drawWorld();
+    game_view.set();
+  };
+  drawBeyond();
+  EXPECT_FALSE(sound->highlight) << "outlined once";
+  drawBeyond();
+  ActiveCamera.setFromAt(at + Vec(0, 0.5f, 1.8f), at, 0).set();
+  const IntVec2 q = onScreen(at);
+  game_view.set();
+  const Flt plain = redness(q);
+  const Vec card = colour(q);
+
+  // The blueprint itself shows there: the same frame without its mesh
+  // differs (its bluish card over the pale ground: about 170 apart).
+  MeshPtr held = sound->mesh;
+  sound->mesh.clear();
+  drawBeyond();
+  sound->mesh = held;
+  const Vec ground = colour(q);
+  EXPECT_GT(std::abs(card.x - ground.x) + std::abs(card.y - ground.y) + std::abs(card.z - ground.z), 60) << "the blueprint's card";
+
+  // Marked by the hover every frame, its outline tints it red as the
+  // once-a-second pulse rises (red over green and blue: about -60 to -110
+  // plain, by the card's spin; 200 to 310 more near the pulse's height).
+  Flt red = plain;
+  for (Int i = 0; i < 30 && red < plain + 200; i++) {
+    move(p.x, p.y), step();
+    ASSERT_TRUE(sound->highlight);
+    drawBeyond();
+    red = Max(red, redness(q));
+  }
+  saveFrame("BlueprintOutline");
+  EXPECT_GT(red, plain + 150) << "the red outline";
 
   // Two clicks in quick succession: collected, recorded by the server.
   button(true, p.x, p.y), step();

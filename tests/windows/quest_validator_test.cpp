@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "game/client/net_client.h"
 #include "game/items/npc_tables.h"
 #include "game/windows/quest_editor.h"
 #include "game/windows/quest_validator.h"
@@ -38,6 +39,7 @@ class QuestValidator : public GameTest::Harness {
     questEditor.nameState = questNameUnique;
     questTestState = questTestStateClass();
     npcTable::get(4)->name = u"Mira";
+    netClient.character.name.clear();  // "@" stands for no one: an in-world test may have logged in
   }
   void release() override {
     questTestWindow.release();

@@ -113,6 +113,7 @@ class InWorld : public Harness {
     netClient.connection.disconnect();
     netClient.character.setWorld(nullptr, Vec(0, 0, 0));
     netClient.character.reset();
+    netClient.character.name.clear();
     avatar::clearPeers();
     GameCall(GameWindows.deleteAll);
     loginScreen.background.del();

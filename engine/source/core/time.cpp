@@ -26,6 +26,14 @@ void TimeClass::create() {
   _precise = true;
   _start_ns = _clock();
   _start_ms = UInt(ULong(_start_ns / 1000000));
+  // The readings start again from 0: the last one and the deltas taken from
+  // the clock before (another clock, or a time long past) would make the
+  // next frame's delta negative or huge and feed it to the filter.
+  _real_time = 0;
+  _raw_delta = _raw_delta1 = _raw_delta2 = 0;
+  _frame_delta = 0;
+  _skip = 0;
+  _filter = SmoothValue{5};
 }
 
 Dbl TimeClass::curTimeD() const { return Dbl(_clock() - _start_ns) * 1e-9; }
