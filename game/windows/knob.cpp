@@ -29,8 +29,11 @@ void knob::grabTest(const GuiParentContext& ctx) {
   GuiObj* wheel = nullptr;
   test(ctx, Mouse.position, wheel);
   if (_disabled || !ctx.enabled || GUI.msover != this) return;
+  // Only a press on the knob grabs it: a button held down since a press
+  // elsewhere (another knob being turned, whose drag passes over this one)
+  // leaves it alone, so one drag never turns two knobs.
   if (!Mouse.on(0)) grabbing = false;
-  else if (!grabbing) {
+  else if (!grabbing && Mouse.pushed(0)) {
     grabbing = true;
     lastMouseX = Mouse.position.x;
   }

@@ -36,7 +36,7 @@ class knob : public ZR::Slider {
 
   void update(const ZR::GuiParentContext& ctx) override;
   void draw(const ZR::GuiParentContext& ctx) override;
-  // Starts a drag when the left button is held over the knob, ends it
+  // Starts a drag when the left button is pressed over the knob, ends it
   // when the button is up.
   virtual void grabTest(const ZR::GuiParentContext& ctx);
 

@@ -11,23 +11,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <memory>
 #include <string>
 
-#include "game/client/dome_records.h"
 #include "game/items/blueprint_object.h"
 #include "game/items/dome_object.h"
-#include "game/items/gizmo.h"
 #include "game/items/item_editors.h"
 #include "game/items/item_messages.h"
 #include "game/items/sound_ball.h"
 #include "game/windows/build_tool_window.h"
 #include "game/windows/world_menu.h"
-#include "mesh/material.h"
-#include "mesh/mesh.h"
-#include "renderer/camera.h"
-#include "renderer/renderer.h"
-#include "world_harness.h"
+#include "world_frame.h"
 
 namespace ZR {
 namespace {
@@ -43,40 +36,10 @@ const Vec OtherBall = ContentTool::WorldSpawn + Vec(-2.5f, 1.5f, 4);
 const Vec OwnDome = ContentTool::WorldSpawn + Vec(0.5f, 0, 4);
 const Vec OtherDome = ContentTool::WorldSpawn + Vec(-13.5f, 0, 4);
 
-std::string Fields(const Vec& v) { return std::to_string(v.x) + "," + std::to_string(v.y) + "," + std::to_string(v.z); }
+using GameTest::Fields;
 
-class EditorsInWorld : public GameTest::InWorld {
+class EditorsInWorld : public GameTest::WorldFrame {
  protected:
-  // The world as the frame draws it, captured into a target of the
-  // window's size (the size of the harness's target, bound first) that is
-  // read back; the window's back buffer is not.
-  void drawWorld() {
-    bind();
-    Renderer.captureBegin(nullptr);
-    Renderer.render(GameRender);
-    frame_ = Renderer.captureEnd();
-  }
-  Image* frame() {
-    Image* f = frame_();
-    if (!f || !f->lockRead()) {
-      ADD_FAILURE() << "the frame can not be read";
-      return nullptr;
-    }
-    return f;
-  }
-  // The sum of the colour channels over the 5 x 5 pixels about p, averaged.
-  Flt brightness(const IntVec2& p) {
-    Image* f = frame();
-    if (!f) return 0;
-    Flt sum = 0;
-    for (Int y = -2; y <= 2; y++)
-      for (Int x = -2; x <= 2; x++) {
-        Color c = f->color(p.x + x, p.y + y);
-        sum += c.r + c.g + c.b;
-      }
-    f->unlock();
-    return sum / 25;
-  }
   // How much red stands out over green and blue in the 5 x 5 pixels about
   // p, averaged.
   Flt redness(const IntVec2& p) {
@@ -104,68 +67,10 @@ class EditorsInWorld : public GameTest::InWorld {
     f->unlock();
     return sum / 25;
   }
-  void saveFrame(CChar8* name) {
-    ASSERT_TRUE(frame_);
-    EXPECT_TRUE(SaveOpaqueScreenshot(*frame_(), "game", name));
-  }
-  // The GUI's harness draws no scene and empties the renderer's seams: the
-  // seams are put back (a renderer made installs them, all but its own
-  // targets calling the global one), and the scene, sky and post stages
-  // are made as the program's display makes them; all go with the test.
-  void SetUp() override {
-    // Meshes and materials an earlier test loaded chose their techniques
-    // on that test's display, without a renderer: they are loaded anew.
-    gizmo.mesh.clear();
-    Meshes.del();
-    Materials.del();
-    InWorld::SetUp();
-    if (HasFatalFailure()) return;
-    std::make_unique<RendererClass>();
-    RendererSeam.back_buffer = &Renderer.mainColorImage;
-    RendererSeam.main_depth = &Renderer.mainDepthImage;
-    RendererSeam.eye_lum[0] = &Renderer.eyeLum[0];
-    RendererSeam.eye_lum[1] = &Renderer.eyeLum[1];
-    Renderer.create();
-    ASSERT_TRUE(Renderer.rtCreate());
-    Display.viewReset();
-    Display.viewUpdate();  // the projection to the shaders
-  }
-  void release() override {
-    frame_.clear();  // a pooled target goes with the display
-    ItemEditors.tool = 0;
-    InWorld::release();
-    // The meshes and materials drawn hold the techniques of this test's
-    // display, which goes with it: the next display loads them anew (the
-    // gizmo, made once per run, lets go of its mesh first).
-    gizmo.mesh.clear();
-    Meshes.del();
-    Materials.del();
-    Renderer.del();
-    Renderer.stages = RendererStages();
-  }
-  RenderTargetPtr frame_;
-
-  IntVec2 onScreen(const Vec& at) {
-    Vec2 screen;
-    EXPECT_TRUE(PosToScreenActive(at, screen)) << "in view";
-    IntVec2 p = pixel(screen);
-    EXPECT_TRUE(p.x > 2 && p.y > 2 && p.x < W - 3 && p.y < H - 3) << p.x << ", " << p.y;
-    return p;
-  }
-  void clickAt(const IntVec2& p) {
-    move(p.x, p.y), step();
-    button(true, p.x, p.y), step();
-    button(false, p.x, p.y), step();
-  }
   static object::soundBall* BallNear(const Vec& at) {
     for (Int i = 0; i < soundBalls.elms(); i++)
       if (Dist(soundBalls.map[i].pos(), at) < 0.5f) return &soundBalls.map[i];
     return nullptr;
-  }
-  static Bool OwnDomeKnown() {
-    for (const domeRecord& r : domeRecords)
-      if (r.own) return true;
-    return false;
   }
 };
 

@@ -95,5 +95,24 @@ TEST_F(Knob, TurnsBySidewaysDragsOnly) {
   EXPECT_EQ(Turned, 2);
 }
 
+// A drag begun beside the knob (as on a neighbouring knob) and carried
+// over it leaves it alone; a press on it then turns it.
+TEST_F(Knob, OnlyAPressOnTheKnobGrabsIt) {
+  k.set(0.5f, true);
+  Int x = 256, y = 192;  // the middle of the knob
+  move(x - 120, y), frame();
+  button(true, x - 120, y), frame();
+  for (Int dx : {-60, 0, 20}) move(x + dx, y), frame();
+  EXPECT_FALSE(k.grabbing);
+  EXPECT_FLOAT_EQ(k.value, 0.5f);
+  EXPECT_EQ(Turned, 0);
+  button(false, x + 20, y), frame();
+  button(true, x + 20, y), frame();
+  EXPECT_TRUE(k.grabbing);
+  move(x + 39, y), frame();
+  EXPECT_NEAR(k.value, 0.5f + 19 * 2 * Display.w() / W, 0.002f);
+  button(false, x + 39, y), frame();
+}
+
 } // namespace
 } // namespace ZR

@@ -1135,6 +1135,7 @@ void WorldServer::onItemEdit(Session& s, Byte sub, File& m) {
     case itemSub::soundBallPitchVolume:
       it->pitch = m.getSat8();
       it->volume = m.getSat8();
+      log(s, Str("item ") + game_id + " pitch " + TextReal(it->pitch, 3) + " volume " + TextReal(it->volume, 3));
       break;
     case itemSub::soundBlockPaint: it->material = m.getT<UInt>(); break;
     case itemSub::dspRange: it->range = m.getSat8() + 0.1f; break;

@@ -1,0 +1,123 @@
+#pragma once
+// The whole client in the world (world_harness.h) with the renderer the
+// program's display makes, for the end-to-end tests that read the drawn
+// world back: `drawWorld` captures the frame as the game renders it (and,
+// asked, the game's windows over it) into a target of the window's size
+// that is read back; the window's back buffer is not. Points of the world
+// map to target pixels (`onScreen`) for clicks made of SDL events.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "game/client/dome_records.h"
+#include "game/client/game_states.h"
+#include "game/items/gizmo.h"
+#include "game/items/item_editors.h"
+#include "mesh/material.h"
+#include "mesh/mesh.h"
+#include "renderer/camera.h"
+#include "renderer/renderer.h"
+#include "world_harness.h"
+
+namespace ZR::GameTest {
+
+// A point's fields as the stand-in's options write them ("x,y,z").
+inline std::string Fields(const Vec& v) {
+  return std::to_string(v.x) + "," + std::to_string(v.y) + "," + std::to_string(v.z);
+}
+
+class WorldFrame : public InWorld {
+ protected:
+  // The world as the frame draws it; with the windows, the game's whole
+  // frame (the world, then the names and windows over it).
+  void drawWorld(Bool windows = false) {
+    bind();
+    Renderer.captureBegin(nullptr);
+    if (windows) GameDraw();
+    else Renderer.render(GameRender);
+    frame_ = Renderer.captureEnd();
+  }
+  Image* frame() {
+    Image* f = frame_();
+    if (!f || !f->lockRead()) {
+      ADD_FAILURE() << "the frame can not be read";
+      return nullptr;
+    }
+    return f;
+  }
+  // The sum of the colour channels over the 5 x 5 pixels about p, averaged.
+  Flt brightness(const IntVec2& p) {
+    Image* f = frame();
+    if (!f) return 0;
+    Flt sum = 0;
+    for (Int y = -2; y <= 2; y++)
+      for (Int x = -2; x <= 2; x++) {
+        Color c = f->color(p.x + x, p.y + y);
+        sum += c.r + c.g + c.b;
+      }
+    f->unlock();
+    return sum / 25;
+  }
+  void saveFrame(CChar8* name) {
+    ASSERT_TRUE(frame_);
+    EXPECT_TRUE(SaveOpaqueScreenshot(*frame_(), "game", name));
+  }
+  // The GUI's harness draws no scene and empties the renderer's seams: the
+  // seams are put back (a renderer made installs them, all but its own
+  // targets calling the global one), and the scene, sky and post stages
+  // are made as the program's display makes them; all go with the test.
+  void SetUp() override {
+    // Meshes and materials an earlier test loaded chose their techniques
+    // on that test's display, without a renderer: they are loaded anew.
+    gizmo.mesh.clear();
+    Meshes.del();
+    Materials.del();
+    InWorld::SetUp();
+    if (HasFatalFailure()) return;
+    std::make_unique<RendererClass>();
+    RendererSeam.back_buffer = &Renderer.mainColorImage;
+    RendererSeam.main_depth = &Renderer.mainDepthImage;
+    RendererSeam.eye_lum[0] = &Renderer.eyeLum[0];
+    RendererSeam.eye_lum[1] = &Renderer.eyeLum[1];
+    Renderer.create();
+    ASSERT_TRUE(Renderer.rtCreate());
+    Display.viewReset();
+    Display.viewUpdate();  // the projection to the shaders
+  }
+  void release() override {
+    frame_.clear();  // a pooled target goes with the display
+    ItemEditors.tool = 0;
+    InWorld::release();
+    // The meshes and materials drawn hold the techniques of this test's
+    // display, which goes with it: the next display loads them anew (the
+    // gizmo, made once per run, lets go of its mesh first).
+    gizmo.mesh.clear();
+    Meshes.del();
+    Materials.del();
+    Renderer.del();
+    Renderer.stages = RendererStages();
+  }
+  RenderTargetPtr frame_;
+
+  IntVec2 onScreen(const Vec& at) {
+    Vec2 screen;
+    EXPECT_TRUE(PosToScreenActive(at, screen)) << "in view";
+    IntVec2 p = pixel(screen);
+    EXPECT_TRUE(p.x > 2 && p.y > 2 && p.x < W - 3 && p.y < H - 3) << p.x << ", " << p.y;
+    return p;
+  }
+  void clickAt(const IntVec2& p) {
+    move(p.x, p.y), step();
+    button(true, p.x, p.y), step();
+    button(false, p.x, p.y), step();
+  }
+  static Bool OwnDomeKnown() {
+    for (const domeRecord& r : domeRecords)
+      if (r.own) return true;
+    return false;
+  }
+};
+
+} // namespace ZR::GameTest
