@@ -260,8 +260,9 @@ TEST_F(NpcAndSnowInWorld, SnowFallsRoundThePlayerInTheSnowyZoneAtHalfPastEleven)
   }
   EXPECT_EQ(Live(5, me), 0) << "not the misty zone's";
 
-  // Drawn: the frame with the snow differs from the same frame without it.
-  const Vec eye = me + Vec(0, 1.6f, 0), ahead = me + Vec(0, 1.2f, 4);
+  // Drawn: the frame with the snow differs from the same frame without it
+  // (seen from above the player's head, against the sky).
+  const Vec eye = me + Vec(0, 2.4f, 0), ahead = me + Vec(0, 4, 4);
   drawWorld(eye, ahead, 0);
   saveFrame("SnowAtHalfPastEleven");
   std::vector<Flt> lives[3];
@@ -274,7 +275,9 @@ TEST_F(NpcAndSnowInWorld, SnowFallsRoundThePlayerInTheSnowyZoneAtHalfPastEleven)
     Particles& p = ambientEffects.system(s).particles;
     for (Int i = 0; i < p.particles.elms(); i++) p.particles[i].life_max = lives[s][size_t(i)];
   }
-  EXPECT_GT(framesDiffer(), 20) << "the flakes drawn";
+  const Int flakes = framesDiffer();
+  EXPECT_GT(flakes, 20) << "the flakes drawn";
+  RecordProperty("flake_pixels", flakes);
 }
 
 } // namespace
