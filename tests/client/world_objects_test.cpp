@@ -241,7 +241,7 @@ TEST_F(WorldObjects, AnNpcTakesItsQuestAndItsMove) {
   Vec at = n.pos();
   ActiveCamera.setFromAt(at + Vec(-3, 2.5f, -3), at + Vec(0, 2, 0), 0).set();
   Renderer.render(GameRender);
-  EXPECT_TRUE(SaveOpaqueScreenshot(Renderer.mainColorImage, "items", "NpcQuestIcon"));
+  EXPECT_TRUE(SaveOpaqueScreenshot(Renderer.mainColorImage, "items", "NpcQuestIconDirect"));
   File move;
   move.writeMem();
   move.putByte(0);

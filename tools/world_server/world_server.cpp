@@ -1618,6 +1618,7 @@ void WorldServer::onItemListRequest(Session& s) {
   sendItems(s);
   sendDomes(s);
   log(s, Str("item list sent: ") + Int(_items.size()) + " items, " + Int(_domes.size()) + " domes");
+  sendNpcWalks(s);
 }
 
 void WorldServer::onItemCreateFailed(Session& s, File& m) {

@@ -101,6 +101,13 @@ class WorldServer {
     Int blueprint_kinds = -1;
     UInt quest_seed = 1;  // the random objects' choices in quests (see QuestBook)
     Int dome_allowance = 3;  // the domes one account may own at once
+    // NPC moves (msgNpc command 0: the NPC's id, the index of a point of its
+    // route) sent in order to each client once its world is loaded (with
+    // its item list, see onItemListRequest), when the NPCs stand in it.
+    struct NpcWalk {
+      Byte npc = 0, point = 0;
+    };
+    std::vector<NpcWalk> npc_walks;
   };
 
   // Receives every log line (without its line feed).
@@ -354,6 +361,7 @@ class WorldServer {
   void onItemListRequest(Session& s);
   void onItemCreateFailed(Session& s, File& m);  // m after the sub-id
   void sendDomes(Session& s);
+  void sendNpcWalks(Session& s);  // with the item list: the chosen NPC moves
 };
 
 } // namespace ZR

@@ -31,6 +31,7 @@ static const char Usage[] =
     "                       [--notify kind|icon|title|text[|value]]... [--level-up N]\n"
     "                       [--dome owner,x,y,z[,name]]... [--blueprints N]\n"
     "                       [--quest-seed N]\n"
+    "                       [--npc-walk npc,point]...\n"
     "\n"
     "A local stand-in for the world server, for tests and for running the client on\n"
     "this machine. It listens on 127.0.0.1 and ::1 only, keeps accounts in memory\n"
@@ -64,7 +65,9 @@ static const char Usage[] =
     "                  name, the position and, optionally, the dome's name (default \"Dome\")\n"
     "  --blueprints N  the blueprint kinds every entering player is shown, bits 1 sound, 2 shape,\n"
     "                  4 material, 8 filter (default: none told, none shown)\n"
-    "  --quest-seed N  the seed of the random objects' choices in quests (default 1)\n";
+    "  --quest-seed N  the seed of the random objects' choices in quests (default 1)\n"
+    "  --npc-walk ...  an NPC move every client is sent once its world is loaded (repeatable,\n"
+    "                  in order): the NPC's id and the index of a point of its route, 0 to 255\n";
 
 static volatile std::sig_atomic_t Stop = 0;
 static void OnSignal(int) { Stop = 1; }
@@ -151,6 +154,17 @@ Bool ParseItem(const char* text, WorldServer::Item& item) {
   }
 }
 
+// "npc,point": two whole numbers, 0 to 255.
+static Bool ParseNpcWalk(const char* text, WorldServer::Options::NpcWalk& walk) {
+  const char* comma = std::strchr(text, ',');
+  if (!comma) return false;
+  Int npc = 0, point = 0;
+  if (!Number(std::string(text, comma).c_str(), 0, 255, npc) || !Number(comma + 1, 0, 255, point)) return false;
+  walk.npc = Byte(npc);
+  walk.point = Byte(point);
+  return true;
+}
+
 // "owner,x,y,z[,name]": the owner and the name are texts, the rest numbers.
 Bool ParseDome(const char* text, WorldServer::Dome& dome) {
   const char* comma = std::strchr(text, ',');
@@ -209,6 +223,7 @@ int main(int argc, char** argv) {
       options.quest_seed = UInt(seed);
     }
     else if (a == "--hour") ok = Hour(value, options.hour);
+    else if (a == "--npc-walk") ok = ParseNpcWalk(value, options.npc_walks.emplace_back());
     else if (a == "--notify") ok = WorldServer::ParseNotification(Str8(value), options.notifications.emplace_back());
     else if (a == "--level-up") {
       Int level = 0;

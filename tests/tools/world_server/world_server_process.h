@@ -52,6 +52,7 @@ struct ServerOptions {
   std::vector<std::string> notifications;  // each entering player gets them (zr_world_server --notify)
   Int level_up_to = 0;                     // entry raises a lower level to it; 0: never
   Int quest_seed = -1;                     // --quest-seed; negative: not given
+  std::vector<std::string> npc_walks;      // "npc,point" (zr_world_server --npc-walk), in order
 
   ServerOptions& bots(Int n) { bot_count = n; return *this; }
   ServerOptions& openSignup() { open_signup = true; return *this; }
@@ -68,6 +69,8 @@ struct ServerOptions {
   ServerOptions& dome(const std::string& fields) { domes.push_back(fields); return *this; }
   ServerOptions& blueprints(Int kinds) { blueprint_kinds = kinds; return *this; }
   ServerOptions& questSeed(Int seed) { quest_seed = seed; return *this; }
+  // An NPC move sent to each client once its world is loaded.
+  ServerOptions& npcWalk(Int npc, Int point) { npc_walks.push_back(std::to_string(npc) + "," + std::to_string(point)); return *this; }
 };
 
 class WorldServerProcess {
@@ -91,6 +94,7 @@ class WorldServerProcess {
     for (const std::string& dome : options.domes) args.insert(args.end(), {"--dome", dome});
     if (options.blueprint_kinds >= 0) args.insert(args.end(), {"--blueprints", std::to_string(options.blueprint_kinds)});
     if (options.quest_seed >= 0) args.insert(args.end(), {"--quest-seed", std::to_string(options.quest_seed)});
+    for (const std::string& walk : options.npc_walks) args.insert(args.end(), {"--npc-walk", walk});
     if (options.bot_count) args.insert(args.end(), {"--bots", std::to_string(options.bot_count)});
     if (options.open_signup) args.push_back("--open-signup");
     if (options.hour_of_day >= 0) args.insert(args.end(), {"--hour", std::to_string(options.hour_of_day)});
