@@ -93,7 +93,9 @@ class Fixture : public ShaderTest::Fixture {
     return Rect(a, b);
   }
 
-  Image target;
+  // A renderer's image, so that a fixture can make it the renderer's main
+  // colour target too (where a frame's scene ends, as in the back buffer).
+  RenderTargetImage target;
 
  private:
   // "Main" with its stubs compiles in seconds, and CTest runs every test in a

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,8 @@
 #include "game/windows/popup.h"
 #include "game_harness.h"
 #include "graphics/display.h"
+#include "mesh/material.h"
+#include "mesh/mesh.h"
 #include "renderer/renderer.h"
 
 namespace ZR {
@@ -21,6 +24,10 @@ namespace {
 using gui::avatarCreationWindow;
 
 std::vector<std::string> Created;
+
+std::string Text(const Color& c) {
+  return std::to_string(c.r) + " " + std::to_string(c.g) + " " + std::to_string(c.b);
+}
 
 class AvatarCreation : public GameTest::Harness {
  protected:
@@ -34,6 +41,8 @@ class AvatarCreation : public GameTest::Harness {
       Created.push_back(std::string(Str8(name)()) + text);
     };
     gui::popups::warning.create();
+    beforeMake();
+    if (HasFatalFailure()) return;
     avatarCreationWindow.make();
     ASSERT_TRUE(avatarCreationWindow.window);
     ASSERT_TRUE(avatarCreationWindow.view);
@@ -52,6 +61,9 @@ class AvatarCreation : public GameTest::Harness {
     avatarCreationWindow.release();
     gui::AvatarCreationHooks = gui::avatarCreationHooks();
   }
+  // What a fixture needs in place before the window is made (its meshes
+  // and materials choose their techniques as they load).
+  virtual void beforeMake() {}
   // The avatar creation state's update, after the GUI's.
   void afterGuiUpdate() override { avatarCreationWindow.dragCamera(); }
   void frames(Int n = 10) {
@@ -158,7 +170,106 @@ TEST_F(AvatarCreation, PreviewCameraFollowsTheSize) {
     EXPECT_NEAR(Dist(c.at, c.matrix.pos), c.dist, 1e-3f);  // orbiting at its distance
   }
   EXPECT_NEAR(at[1] - at[0], 0.4f, 1e-3f);  // 0.4 x (1.5 - 0.5)
+  shot("AvatarCreationCamera");
+}
+
+} // namespace
+} // namespace ZR
+
+namespace ZR {
+namespace {
+
+// The window with the scene drawn: the GUI's harness draws no scene and
+// empties the renderer's seams, so they are put back (a renderer made
+// installs them, all but its own images calling the global one) and the
+// renderer started as the program's display starts it, before the window
+// loads its meshes and materials. The target the GUI draws into is the
+// renderer's main colour, as the back buffer is in the program. Everything
+// goes with the test, and what an earlier test loaded without a renderer
+// is loaded anew.
+class AvatarPreview : public AvatarCreation {
+ protected:
+  void SetUp() override {
+    Meshes.del();
+    Materials.del();
+    AvatarCreation::SetUp();
+  }
+  void beforeMake() override {
+    std::make_unique<RendererClass>();
+    RendererSeam.back_buffer = &Renderer.mainColorImage;
+    RendererSeam.main_depth = &Renderer.mainDepthImage;
+    RendererSeam.eye_lum[0] = &Renderer.eyeLum[0];
+    RendererSeam.eye_lum[1] = &Renderer.eyeLum[1];
+    renderer_ = true;
+    Renderer.create();
+    ASSERT_TRUE(Renderer.rtCreate());
+    Renderer.mainColor = &target;
+  }
+  // A capture or a window's fade may have given the back buffer back.
+  void drawUnderGui() override { Renderer.mainColor = &target; }
+  void release() override {
+    AvatarCreation::release();
+    Meshes.del();
+    Materials.del();
+    if (!renderer_) return;
+    Renderer.del();
+    Renderer.stages = RendererStages();
+    renderer_ = false;
+  }
+  Bool renderer_ = false;
+};
+
+// One frame read back with the window open. Inside the preview the room
+// is lit round the avatar, whose body at the preview's middle (the camera
+// looks at it) shows the chosen colour: red at 0, blue at 0.66; the colour
+// changes a good part of the preview, not the walls. Outside the preview
+// the window is drawn as it is without one.
+TEST_F(AvatarPreview, ShowsTheAvatarInTheChosenColour) {
+  avatarCreationWindow.show();
+  avatarCreationWindow.size->set(0.5f);
+  const Rect r = avatarCreationWindow.view->screenRect();
+  const IntVec2 lo = pixel(Vec2(r.min.x, r.max.y)), hi = pixel(Vec2(r.max.x, r.min.y)), mid = pixel(r.center());
+  ASSERT_TRUE(lo.x > 2 && lo.y > 2 && hi.x < W - 2 && hi.y < H - 2 && hi.x - lo.x > 40 && hi.y - lo.y > 40);
+  // The pixels in the preview (2 in from its edges) and outside it (2 out).
+  auto inside = [&](Int x, Int y) { return x >= lo.x + 2 && x < hi.x - 2 && y >= lo.y + 2 && y < hi.y - 2; };
+  auto outside = [&](Int x, Int y) { return x < lo.x - 2 || x >= hi.x + 2 || y < lo.y - 2 || y >= hi.y + 2; };
+  struct Shown {
+    Memc<Color> in, out;
+    Color body;
+  };
+  auto show = [&](Flt colour) {
+    avatarCreationWindow.colour->set(colour);
+    frames(3);
+    Memc<Color> all = pixels();
+    Shown s;
+    for (Int y = 0; y < H; y++)
+      for (Int x = 0; x < W; x++) {
+        if (inside(x, y)) s.in.New() = all[y * W + x];
+        if (outside(x, y)) s.out.New() = all[y * W + x];
+      }
+    s.body = all[mid.y * W + mid.x];
+    return s;
+  };
+  void (*preview)(Viewport&) = avatarCreationWindow.view->drawFunc;
+  ASSERT_TRUE(preview);
+  avatarCreationWindow.view->drawFunc = nullptr;
+  Shown bare = show(0);
+  avatarCreationWindow.view->drawFunc = preview;
+  Shown blue = show(0.66f), red = show(0);
   shot("AvatarCreation");
+
+  EXPECT_EQ(differing(bare.out, red.out, 2), 0);
+  EXPECT_GT(differing(bare.in, red.in), red.in.elms() * 9 / 10);
+  Int lit = 0;
+  for (const Color& c : red.in) lit += c.r + c.g + c.b > 150;
+  EXPECT_GT(lit, red.in.elms() * 3 / 4);
+  EXPECT_GT(red.body.r, 150) << Text(red.body);
+  EXPECT_LT(red.body.g + red.body.b, 60) << Text(red.body);
+  EXPECT_GT(blue.body.b, 150) << Text(blue.body);
+  EXPECT_LT(blue.body.r + blue.body.g, 60) << Text(blue.body);
+  Int tinted = differing(red.in, blue.in, 40);
+  EXPECT_GT(tinted, red.in.elms() / 10);
+  EXPECT_LT(tinted, red.in.elms() * 3 / 4);
 }
 
 } // namespace

@@ -119,7 +119,7 @@ TEST_F(LoginScreen, EveryWindowOpensShowsAndCloses) {
        [] { return gui::audioOptions.window; }, [] { return gui::audioOptions.cancel; }},
       {"VideoOptions", [](LoginScreen& t) { t.press(loginMenu.buttons[M::VideoOptions]); },
        [] { return gui::videoOptions.window; }, [] { return nullptr; }},
-      {"AvatarCreation",
+      {"AvatarCreationWindow",
        [](LoginScreen& t) {
          t.press(loginMenu.buttons[M::Login]);  // the other windows away
          loginMenu.hideAll();                   // as the login state's shut does
