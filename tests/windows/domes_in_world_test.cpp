@@ -30,6 +30,7 @@
 #include "mesh/mesh.h"
 #include "renderer/camera.h"
 #include "renderer/renderer.h"
+#include "world_frame.h"
 #include "world_harness.h"
 
 namespace ZR {
@@ -43,7 +44,7 @@ constexpr Byte KeyCreateMode = Byte(KB_F1 + 1);  // F2
 const Vec OwnDome = ContentTool::WorldSpawn + Vec(0.5f, 0, 4);
 const Vec OwnItem = ContentTool::WorldSpawn + Vec(0, 1.5f, 4);
 
-std::string Fields(const Vec& v) { return std::to_string(v.x) + "," + std::to_string(v.y) + "," + std::to_string(v.z); }
+using GameTest::Fields;
 
 // The first catalogue item of a category.
 Int FirstOf(Int category) {
@@ -81,33 +82,19 @@ class DomesInWorld : public GameTest::InWorld {
   // draws no scene); meshes and materials an earlier test loaded on its own
   // display are loaded anew.
   void SetUp() override {
-    gizmo.mesh.clear();
-    Meshes.del();
-    Materials.del();
+    GameTest::ForgetLoadedMeshes();
     ClearedWhere = Vec(NAN, 0, 0);
     ClearItemsBefore = nullptr;
     InWorld::SetUp();
     if (HasFatalFailure()) return;
-    std::make_unique<RendererClass>();
-    RendererSeam.back_buffer = &Renderer.mainColorImage;
-    RendererSeam.main_depth = &Renderer.mainDepthImage;
-    RendererSeam.eye_lum[0] = &Renderer.eyeLum[0];
-    RendererSeam.eye_lum[1] = &Renderer.eyeLum[1];
-    Renderer.create();
-    ASSERT_TRUE(Renderer.rtCreate());
-    Display.viewReset();
-    Display.viewUpdate();
+    ASSERT_TRUE(GameTest::StartSceneRenderer());
   }
   void release() override {
     ItemEditors.tool = 0;
     if (ClearItemsBefore) GameItems.clearItems = ClearItemsBefore;  // a test that stopped early
     ClearItemsBefore = nullptr;
     InWorld::release();
-    gizmo.mesh.clear();
-    Meshes.del();
-    Materials.del();
-    Renderer.del();
-    Renderer.stages = RendererStages();
+    GameTest::StopSceneRenderer();
   }
 
   IntVec2 onScreen(const Vec& at) {

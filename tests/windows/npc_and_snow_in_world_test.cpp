@@ -23,6 +23,7 @@
 #include "renderer/camera.h"
 #include "renderer/renderer.h"
 #include "tools/world_server/quest_wire.h"
+#include "world_frame.h"
 #include "world_harness.h"
 
 namespace ZR {
@@ -43,28 +44,16 @@ class NpcAndSnowInWorld : public GameTest::InWorld {
   // Meshes and materials an earlier test loaded chose their techniques on
   // that test's display: loaded anew, before and after.
   void SetUp() override {
-    Meshes.del();
-    Materials.del();
+    GameTest::ForgetLoadedMeshes();
     InWorld::SetUp();
     if (HasFatalFailure()) return;
-    std::make_unique<RendererClass>();
-    RendererSeam.back_buffer = &Renderer.mainColorImage;
-    RendererSeam.main_depth = &Renderer.mainDepthImage;
-    RendererSeam.eye_lum[0] = &Renderer.eyeLum[0];
-    RendererSeam.eye_lum[1] = &Renderer.eyeLum[1];
-    Renderer.create();
-    ASSERT_TRUE(Renderer.rtCreate());
-    Display.viewReset();
-    Display.viewUpdate();
+    ASSERT_TRUE(GameTest::StartSceneRenderer());
   }
   void release() override {
     frames_[0].clear(), frames_[1].clear();  // pooled targets go with the display
     InWorld::release();
     ambientEffects.del();
-    Meshes.del();
-    Materials.del();
-    Renderer.del();
-    Renderer.stages = RendererStages();
+    GameTest::StopSceneRenderer();
   }
 
   // The world drawn from `from` towards `at` (the game camera moves the

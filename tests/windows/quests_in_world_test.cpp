@@ -36,6 +36,7 @@
 #include "renderer/camera.h"
 #include "renderer/renderer.h"
 #include "world/physics/physics.h"
+#include "world_frame.h"
 #include "world_harness.h"
 
 namespace ZR {
@@ -54,20 +55,10 @@ class QuestsInWorld : public GameTest::InWorld {
   // (its seams, scene and post stages), for the screenshots.
   void SetUp() override {
     questTestState = questTestStateClass();
-    gizmo.mesh.clear();
-    Meshes.del();
-    Materials.del();
+    GameTest::ForgetLoadedMeshes();
     InWorld::SetUp();
     if (HasFatalFailure()) return;
-    std::make_unique<RendererClass>();
-    RendererSeam.back_buffer = &Renderer.mainColorImage;
-    RendererSeam.main_depth = &Renderer.mainDepthImage;
-    RendererSeam.eye_lum[0] = &Renderer.eyeLum[0];
-    RendererSeam.eye_lum[1] = &Renderer.eyeLum[1];
-    Renderer.create();
-    ASSERT_TRUE(Renderer.rtCreate());
-    Display.viewReset();
-    Display.viewUpdate();
+    ASSERT_TRUE(GameTest::StartSceneRenderer());
   }
   void release() override {
     frame_.clear();
@@ -75,11 +66,7 @@ class QuestsInWorld : public GameTest::InWorld {
     Mouse.cursor(nullptr, IntVec2(0, 0), false);
     InWorld::release();
     questTestState = questTestStateClass();
-    gizmo.mesh.clear();
-    Meshes.del();
-    Materials.del();
-    Renderer.del();
-    Renderer.stages = RendererStages();
+    GameTest::StopSceneRenderer();
   }
 
   // The screen as the game draws it (the world, then the windows), read

@@ -15,6 +15,7 @@
 #include "game/client/game_states.h"
 #include "game/items/gizmo.h"
 #include "game/items/item_editors.h"
+#include "game/items/item_messages.h"
 #include "mesh/material.h"
 #include "mesh/mesh.h"
 #include "renderer/camera.h"
@@ -26,6 +27,38 @@ namespace ZR::GameTest {
 // A point's fields as the stand-in's options write them ("x,y,z").
 inline std::string Fields(const Vec& v) {
   return std::to_string(v.x) + "," + std::to_string(v.y) + "," + std::to_string(v.z);
+}
+
+// Meshes and materials an earlier test loaded chose their techniques on
+// that test's display, which is gone: they are loaded anew (the gizmo, made
+// once per run, lets go of its mesh first).
+inline void ForgetLoadedMeshes() {
+  gizmo.mesh.clear();
+  Meshes.del();
+  Materials.del();
+}
+
+// The GUI's harness draws no scene and empties the renderer's seams: the
+// seams are put back (a renderer made installs them, all but its own
+// targets calling the global one), and the scene, sky and post stages are
+// made as the program's display makes them. False when its targets fail.
+inline Bool StartSceneRenderer() {
+  std::make_unique<RendererClass>();
+  RendererSeam.back_buffer = &Renderer.mainColorImage;
+  RendererSeam.main_depth = &Renderer.mainDepthImage;
+  RendererSeam.eye_lum[0] = &Renderer.eyeLum[0];
+  RendererSeam.eye_lum[1] = &Renderer.eyeLum[1];
+  Renderer.create();
+  if (!Renderer.rtCreate()) return false;
+  Display.viewReset();
+  Display.viewUpdate();  // the projection to the shaders
+  return true;
+}
+// What the meshes and materials drawn hold goes with this test's display.
+inline void StopSceneRenderer() {
+  ForgetLoadedMeshes();
+  Renderer.del();
+  Renderer.stages = RendererStages();
 }
 
 class WorldFrame : public InWorld {
@@ -64,40 +97,18 @@ class WorldFrame : public InWorld {
     ASSERT_TRUE(frame_);
     EXPECT_TRUE(SaveOpaqueScreenshot(*frame_(), "game", name));
   }
-  // The GUI's harness draws no scene and empties the renderer's seams: the
-  // seams are put back (a renderer made installs them, all but its own
-  // targets calling the global one), and the scene, sky and post stages
-  // are made as the program's display makes them; all go with the test.
+  // The scene renderer for the test only.
   void SetUp() override {
-    // Meshes and materials an earlier test loaded chose their techniques
-    // on that test's display, without a renderer: they are loaded anew.
-    gizmo.mesh.clear();
-    Meshes.del();
-    Materials.del();
+    ForgetLoadedMeshes();
     InWorld::SetUp();
     if (HasFatalFailure()) return;
-    std::make_unique<RendererClass>();
-    RendererSeam.back_buffer = &Renderer.mainColorImage;
-    RendererSeam.main_depth = &Renderer.mainDepthImage;
-    RendererSeam.eye_lum[0] = &Renderer.eyeLum[0];
-    RendererSeam.eye_lum[1] = &Renderer.eyeLum[1];
-    Renderer.create();
-    ASSERT_TRUE(Renderer.rtCreate());
-    Display.viewReset();
-    Display.viewUpdate();  // the projection to the shaders
+    ASSERT_TRUE(StartSceneRenderer());
   }
   void release() override {
     frame_.clear();  // a pooled target goes with the display
     ItemEditors.tool = 0;
     InWorld::release();
-    // The meshes and materials drawn hold the techniques of this test's
-    // display, which goes with it: the next display loads them anew (the
-    // gizmo, made once per run, lets go of its mesh first).
-    gizmo.mesh.clear();
-    Meshes.del();
-    Materials.del();
-    Renderer.del();
-    Renderer.stages = RendererStages();
+    StopSceneRenderer();
   }
   RenderTargetPtr frame_;
 
