@@ -333,16 +333,20 @@ struct WorldDrawn : WorldObjects {
     NextFrame();
     EXPECT_TRUE(GameUpdate());
   }
+  // Entered at noon, the zone's colours blended in.
+  void enterAtNoon() {
+    enter();
+    zoneManager.clock = 12;
+    for (Int i = 0; i < 40; i++) {
+      NextFrame();
+      EXPECT_TRUE(GameUpdate());
+    }
+  }
 };
 
 TEST_F(WorldDrawn, TheGroundAndTheObjectsShowWhereTheyStand) {
   ASSERT_TRUE(GameInit());
-  enter();
-  zoneManager.clock = 12;
-  for (Int i = 0; i < 40; i++) {
-    NextFrame();
-    EXPECT_TRUE(GameUpdate());
-  }
+  enterAtNoon();
   const Vec spawn = ContentTool::WorldSpawn;
 
   // The fast ground's square east of the spawn (coloured quads over the
@@ -500,12 +504,7 @@ struct BlueprintDrawn : WorldDrawn {
 // ground behind it, its red up by about 145 at the first marked frame).
 TEST_F(BlueprintDrawn, ABlueprintShowsWhereItStandsAndItsOutlineTintsIt) {
   ASSERT_TRUE(GameInit());
-  enter();
-  zoneManager.clock = 12;
-  for (Int i = 0; i < 40; i++) {
-    NextFrame();
-    EXPECT_TRUE(GameUpdate());
-  }
+  enterAtNoon();
   ASSERT_EQ(blueprints.elms(), 4);
   object::blueprint* sound = nullptr;
   for (Int i = 0; i < blueprints.elms(); i++)

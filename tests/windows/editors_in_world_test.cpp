@@ -43,29 +43,8 @@ class EditorsInWorld : public GameTest::WorldFrame {
   // How much red stands out over green and blue in the 5 x 5 pixels about
   // p, averaged.
   Flt redness(const IntVec2& p) {
-    Image* f = frame();
-    if (!f) return 0;
-    Flt sum = 0;
-    for (Int y = -2; y <= 2; y++)
-      for (Int x = -2; x <= 2; x++) {
-        Color c = f->color(p.x + x, p.y + y);
-        sum += c.r - (c.g + c.b) / 2.0f;
-      }
-    f->unlock();
-    return sum / 25;
-  }
-  // The colour of the 5 x 5 pixels about p, averaged.
-  Vec colour(const IntVec2& p) {
-    Image* f = frame();
-    if (!f) return Vec(0, 0, 0);
-    Vec sum(0, 0, 0);
-    for (Int y = -2; y <= 2; y++)
-      for (Int x = -2; x <= 2; x++) {
-        Color c = f->color(p.x + x, p.y + y);
-        sum += Vec(c.r, c.g, c.b);
-      }
-    f->unlock();
-    return sum / 25;
+    Vec c = colour(p);
+    return c.x - (c.y + c.z) / 2;
   }
   static object::soundBall* BallNear(const Vec& at) {
     for (Int i = 0; i < soundBalls.elms(); i++)

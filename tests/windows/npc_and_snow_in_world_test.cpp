@@ -78,14 +78,9 @@ class NpcAndSnowInWorld : public GameTest::InWorld {
       ADD_FAILURE() << "the frame can not be read";
       return Vec(0);
     }
-    Vec sum(0);
-    for (Int y = -2; y <= 2; y++)
-      for (Int x = -2; x <= 2; x++) {
-        Color c = f->color(p.x + x, p.y + y);
-        sum += Vec(c.r, c.g, c.b);
-      }
+    Vec c = GameTest::MeanColour(*f, p);
     f->unlock();
-    return sum / 25;
+    return c;
   }
   // Pixels that differ by more than 24 in a channel between frames 0 and 1.
   Int framesDiffer() {

@@ -29,6 +29,18 @@ inline std::string Fields(const Vec& v) {
   return std::to_string(v.x) + "," + std::to_string(v.y) + "," + std::to_string(v.z);
 }
 
+// The mean colour (r, g, b in 0..255) of the 5 x 5 pixels about p of a
+// frame locked for reading.
+inline Vec MeanColour(const Image& f, const IntVec2& p) {
+  Vec sum(0, 0, 0);
+  for (Int y = -2; y <= 2; y++)
+    for (Int x = -2; x <= 2; x++) {
+      Color c = f.color(p.x + x, p.y + y);
+      sum += Vec(c.r, c.g, c.b);
+    }
+  return sum / 25;
+}
+
 // Meshes and materials an earlier test loaded chose their techniques on
 // that test's display, which is gone: they are loaded anew (the gizmo, made
 // once per run, lets go of its mesh first).
@@ -80,18 +92,18 @@ class WorldFrame : public InWorld {
     }
     return f;
   }
-  // The sum of the colour channels over the 5 x 5 pixels about p, averaged.
-  Flt brightness(const IntVec2& p) {
+  // The colour of the 5 x 5 pixels about p, averaged.
+  Vec colour(const IntVec2& p) {
     Image* f = frame();
-    if (!f) return 0;
-    Flt sum = 0;
-    for (Int y = -2; y <= 2; y++)
-      for (Int x = -2; x <= 2; x++) {
-        Color c = f->color(p.x + x, p.y + y);
-        sum += c.r + c.g + c.b;
-      }
+    if (!f) return Vec(0, 0, 0);
+    Vec c = MeanColour(*f, p);
     f->unlock();
-    return sum / 25;
+    return c;
+  }
+  // The sum of the colour channels there.
+  Flt brightness(const IntVec2& p) {
+    Vec c = colour(p);
+    return c.x + c.y + c.z;
   }
   void saveFrame(CChar8* name) {
     ASSERT_TRUE(frame_);
