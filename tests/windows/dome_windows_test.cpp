@@ -67,6 +67,7 @@ class DomeWindows : public GameTest::Harness {
     GameItems.clearItems = [] { Calls.push_back("clearItems"); };
     gui::WorldScreenHooks.teleport = [](const Vec& pos) { Calls.push_back("teleport " + std::to_string(Int(pos.x))); };
     netClient.character.playerID = Me;
+    zoneManager.zones.clear();
     for (CChar* name : {u"Meadow", u"Lake", u"Forest"}) zoneManager.zones.New().name = name;
     gui::popups::okCancel.create();
     gui::popups::warning.create();

@@ -320,6 +320,7 @@ TEST_F(Hud, HoldingZoomButtonsStopsAtOneHundredFiftyAndTen) {
 }
 
 TEST_F(Hud, HeaderShowsTheHourTheMinuteWithTwoDigitsAndTheZone) {
+  zoneManager.zones.clear();
   zoneManager.zones.New().name = u"Harbour";
   zoneManager.current = 0;
   minimap.show();

@@ -125,6 +125,7 @@ class InWorld : public Harness {
     GameCamera = GameCameraHook();
     GameInput = GameInputHook();
     zoneManager.hooks = zoneManagerHooks();
+    zoneManager.zones.clear();  // the next test builds its own zone list
     zoneManager.current = 0;
     zoneManager.transition = 3;
     zoneManager.clock = 0;
