@@ -6,7 +6,8 @@
 // stands in). The scene: 1,000 static unit boxes in a 10 x 10 x 10 lattice
 // 3 apart; 256 queries 40 long from random points in random directions, the
 // same on both sides; in pairs (bench/pair.h, per query, this thread's CPU
-// time), "hits" and "hits_peer" what each found.
+// time), "hits" and "hits_peer" what each found (a sweep of ours passes over
+// a box it starts inside, where Bullet's stops at once: ours find fewer).
 
 #include <benchmark/benchmark.h>
 

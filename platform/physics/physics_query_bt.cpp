@@ -4,6 +4,11 @@
 
 #include "platform/physics/physics_bt.h"
 
+#include <BulletCollision/NarrowPhaseCollision/btGjkEpaPenetrationDepthSolver.h>
+#include <BulletCollision/NarrowPhaseCollision/btGjkPairDetector.h>
+#include <BulletCollision/NarrowPhaseCollision/btPointCollector.h>
+#include <BulletCollision/NarrowPhaseCollision/btVoronoiSimplexSolver.h>
+
 namespace ZR::SysPhys {
 
 namespace {
@@ -111,9 +116,37 @@ struct RayHits : btCollisionWorld::RayResultCallback {
   }
 };
 
+constexpr Flt StartSlop = 1e-3f;  // how near the start a hit counts as at it
+
+// Whether the swept shape at its start already sinks into a convex shape.
+// A sweep passes over what it starts in: a camera's ball that starts inside
+// its own player's body must still get out of it, as must anything leaving a
+// shape it was pushed into. A sweep that starts merely touching a surface is
+// not inside it, and a sweep into it still stops at once.
+Bool StartsInside(const btConvexShape* cast, const btTransform& from, const btCollisionShape* target,
+                  const btTransform& target_pose) {
+  if (!target->isConvex()) return false;  // a mesh's triangles each stop the sweep at their face
+  btVoronoiSimplexSolver simplex;
+  btGjkEpaPenetrationDepthSolver depth;
+  btGjkPairDetector gjk(cast, static_cast<const btConvexShape*>(target), &simplex, &depth);
+  btDiscreteCollisionDetectorInterface::ClosestPointInput input;
+  input.m_transformA = from;
+  input.m_transformB = target_pose;
+  btPointCollector closest;
+  gjk.getClosestPoints(input, closest, nullptr);
+  return closest.m_hasResult && closest.m_distance < 0;
+}
+
 struct SweepHits : btCollisionWorld::ConvexResultCallback {
   QueryState* q;
+  const btConvexShape* cast;
+  const btTransform* from;
+  const btCollisionShape* target;
   btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool world_normal) override {
+    // Bullet meets a shape the cast starts in at the very start, if at all;
+    // only such a hit costs the overlap test.
+    if (r.m_hitFraction * q->length < StartSlop && StartsInside(cast, *from, target, q->shape_pose))
+      return m_closestHitFraction;
     btVector3 n = world_normal ? r.m_hitNormalLocal : q->shape_pose.getBasis() * r.m_hitNormalLocal;
     return m_closestHitFraction = q->hit(r.m_hitFraction, n, r.m_hitPointLocal, r.m_localShapeInfo);
   }
@@ -152,6 +185,9 @@ void Sweep(BtWorld& w, const SweepShape& shape, const Matrix& pose, const Vec& d
     q.eachShape(o, [&](const btCollisionShape* target) {
       SweepHits inner;
       inner.q = &q;
+      inner.cast = cast;
+      inner.from = &from;
+      inner.target = target;
       inner.m_closestHitFraction = q.closest;
       btCollisionWorld::objectQuerySingle(cast, from, to, const_cast<btCollisionObject*>(o), target, q.shape_pose, inner, 0);
     });

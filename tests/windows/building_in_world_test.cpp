@@ -59,6 +59,7 @@ class BuildingInWorld : public GameTest::WorldFrame {
   void enterBeside() {
     enter(ServerOptions().openSignup().dome("Ann," + Fields(OwnDome) + ",Ann's home"), u"Ann");
     if (HasFatalFailure()) return;
+    firstPerson();  // clicks on what stands before the avatar
     ASSERT_TRUE(until([] { return domes.elms() == 1 && OwnDomeKnown(); })) << server().log();
     for (Int f = 0; f < 10; f++) step();
   }

@@ -211,6 +211,7 @@ TEST_F(DomesInWorld, APaintIconDroppedOnABlockInTheOwnDomePaintsIt) {
             .dome("Ann," + Fields(OwnDome) + ",Ann's home"),
         u"Ann");
   if (HasFatalFailure()) return;
+  firstPerson();  // clicks on what stands before the avatar
   ASSERT_TRUE(until([] { return soundBlocks.elms() == 1 && OwnDomeKnown(); })) << server().log();
   object::soundBlock* target = &static_cast<object::soundBlock&>(soundBlocks[0]);
   std::string item = "item " + std::to_string(target->netItem::id.gameID);

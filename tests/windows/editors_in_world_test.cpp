@@ -62,6 +62,7 @@ TEST_F(EditorsInWorld, TheOwnDomesBallIsLockedGlowsAndMovesTheOthersIsRefused) {
             .dome("Bea," + Fields(OtherDome) + ",Bea's home"),
         u"Ann");
   if (HasFatalFailure()) return;
+  firstPerson();  // clicks on what stands before the avatar
   // Every item and dome once, though the server sent them at entry and
   // again with the item list the loaded world asked for.
   ASSERT_TRUE(until([] { return soundBalls.elms() == 2 && domes.elms() == 2 && OwnDomeKnown(); })) << server().log();
@@ -78,8 +79,6 @@ TEST_F(EditorsInWorld, TheOwnDomesBallIsLockedGlowsAndMovesTheOthersIsRefused) {
   ASSERT_EQ(gui::worldMenu.mode, 1);
   for (Int i = 0; i < 25; i++) step();  // the domes' glow up
   IntVec2 p = onScreen(ball->pos());
-  drawWorld();
-  Flt plain = brightness(p);
 
   // The click asks; the grant selects, and the ball glows.
   clickAt(p);
@@ -90,6 +89,10 @@ TEST_F(EditorsInWorld, TheOwnDomesBallIsLockedGlowsAndMovesTheOthersIsRefused) {
   // frame) tells apart: looked at near its height.
   ASSERT_TRUE(until([] { return SelectionGlow(Time.scaledTime(), 0) > 0.29f; }, 100));
   p = onScreen(ball->pos());
+  ball->selected = false;  // the same frame without the glow
+  drawWorld();
+  Flt plain = brightness(p);
+  ball->selected = true;
   drawWorld();
   EXPECT_GT(brightness(p), plain + 30) << "the selected ball glows";
   saveFrame("EditSelected");
@@ -146,6 +149,7 @@ TEST_F(EditorsInWorld, ABlueprintPointedAtIsMarkedAndADoubleClickCollectsIt) {
   // Ann holds one item only (the blueprints' items are not collected).
   enter(ServerOptions().accounts("account={name=Ann password=pw avatar=Ann collected=`3`}").blueprints(15), u"Ann");
   if (HasFatalFailure()) return;
+  firstPerson();  // clicks on what stands before the avatar
   ASSERT_TRUE(until([] { return blueprints.elms() == 4; })) << blueprints.elms();
   object::blueprint* sound = nullptr;
   for (Int i = 0; i < blueprints.elms(); i++)
@@ -154,10 +158,11 @@ TEST_F(EditorsInWorld, ABlueprintPointedAtIsMarkedAndADoubleClickCollectsIt) {
   Int item = sound->id;
 
   // The player a step short of it on the spawn's side, facing it as it
-  // entered (+z).
+  // entered (+z) and looking down at it.
   Vec at = sound->actorMatrix.pos;
   avatar::localPlayer()->pos(Vec(at.x, avatar::localPlayer()->pos().y, at.z - 1.7f));
   face(Vec2(0, 1));
+  avatar::localPlayer()->pitch = -0.75f;
   for (Int i = 0; i < 20; i++) step();
   at = sound->actorMatrix.pos;
   ASSERT_TRUE(sound->visible);
@@ -167,9 +172,8 @@ TEST_F(EditorsInWorld, ABlueprintPointedAtIsMarkedAndADoubleClickCollectsIt) {
   move(p.x, p.y), step();
   ASSERT_TRUE(sound->highlight);
 
-  // The frames are read back from beyond it, facing the player: the game's
-  // camera sits at the avatar's head, and the body below it hides what
-  // lies within reach on the ground. The mark lasts one drawn frame: the
+  // The frames are read back from beyond it, facing the player: from the
+  // avatar's eyes its own body hides what lies within reach on the ground. The mark lasts one drawn frame: the
   // first frame is outlined, the next one plain.
   const Camera game_view = ActiveCamera;
   auto drawBeyond = [&] {

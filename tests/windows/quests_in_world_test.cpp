@@ -188,6 +188,7 @@ class QuestsInWorld : public GameTest::InWorld {
 TEST_F(QuestsInWorld, AQuestMadeInStoryModeIsDeployedAndPlayedInExploreMode) {
   enter(ServerOptions().openSignup(), u"Ann");
   if (HasFatalFailure()) return;
+  firstPerson();  // clicks on what stands before the avatar
   gui::questEditorClass& editor = gui::questEditor;
   ASSERT_TRUE(editor.window);
   object::world::npc* giver = Npc(1);

@@ -123,6 +123,9 @@ class InWorld : public Harness {
     GameZones = GameZonesHook();
     GameAmbience = GameAmbienceHook();
     GameCamera = GameCameraHook();
+    gameCamera.mode = 1;  // the camera as the program starts it: orbit, jumping for its first frames
+    gameCamera.snapFrames = gameCameraClass::SnapFramesAtStart;
+    gameCamera.lookYaw = gameCamera.lookPitch = 0;
     GameInput = GameInputHook();
     zoneManager.hooks = zoneManagerHooks();
     zoneManager.zones.clear();  // the next test builds its own zone list
@@ -219,6 +222,14 @@ class InWorld : public Harness {
   }
 
   ZR::Test::WorldServerProcess& server() { return *serverProcess(); }
+
+  // The view from the avatar's eyes, as the first-person key gives it: the
+  // orbit camera stands behind the avatar, whose body then hides (and takes
+  // the clicks on) what lies just before it.
+  void firstPerson() {
+    gameCamera.mode = 0;
+    step();
+  }
 
   // The local player turned to walk along the ground's direction (x, z).
   static void face(const Vec2& dir) { avatar::localPlayer()->yaw = Angle(dir) - PI_2; }

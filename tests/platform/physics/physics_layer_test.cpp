@@ -312,6 +312,33 @@ TEST_F(Layer, SweptBallsStopAtTheFirstSurface) {
   EXPECT_TRUE(world->sweep(capsule, upright, Vec(1, 0, 0), 20, 1, &hit));  // its lower end grazes the top
 }
 
+// A ball swept out of the body it starts in (a camera leaving its player's
+// head) passes over that body and stops at the wall beyond; swept from
+// outside, it stops at the body.
+TEST_F(Layer, ASweepPassesOverWhatItStartsIn) {
+  FilterData q;
+  q.word0 = 1;
+  Actor* body = Own(world->createStatic(At(Vec(0))));
+  Matrix upright;  // a capsule lies along x of its pose
+  upright.setPosRight(Vec(0), Vec(0, 1, 0));
+  EXPECT_GE(body->addShape(Geometry::Capsule(0.4f, 0.6f), upright, 0.005f), 0);
+  world->add(*body);
+  Actor* wall = StaticBox(Vec(10, 0, 0), Vec(1, 5, 5));
+  body->queryFilter(q);
+  wall->queryFilter(q);
+  SweepShape ball;
+  ball.radius = 0.3f;
+  QueryHit hit;
+  for (Flt y : {0.0f, 0.5f, 0.9f, 1.1f, 1.25f}) {
+    ASSERT_TRUE(world->sweep(ball, At(Vec(0, y, 0)), Vec(1, 0, 0), 20, 1, &hit)) << y;
+    EXPECT_EQ(hit.actor, wall) << y;
+    EXPECT_NEAR(hit.dist, 8.7f, 0.02f) << y;
+  }
+  ASSERT_TRUE(world->sweep(ball, At(Vec(-3, 0.5f, 0)), Vec(1, 0, 0), 20, 1, &hit));
+  EXPECT_EQ(hit.actor, body);
+  EXPECT_NEAR(hit.dist, 2.3f, 0.02f);
+}
+
 TEST_F(Layer, RevoluteLimitsHoldTheAngle) {
   Actor* bar = Own(world->createDynamic(At(Vec(1, 0, 0))));  // hanging to the side of the hinge, turning about z
   bar->addShape(Geometry::Box(Vec(1, 0.1f, 0.1f)), MatrixIdentity, 0.005f);
