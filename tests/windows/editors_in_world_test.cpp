@@ -172,9 +172,9 @@ TEST_F(EditorsInWorld, ABlueprintPointedAtIsMarkedAndADoubleClickCollectsIt) {
   move(p.x, p.y), step();
   ASSERT_TRUE(sound->highlight);
 
-  // The frames are read back from beyond it, facing the player: from the
-  // avatar's eyes its own body hides what lies within reach on the ground. The mark lasts one drawn frame: the
-  // first frame is outlined, the next one plain.
+  // The frames are read back from beyond it, facing the player, clear of
+  // the avatar's own body. The mark lasts one drawn frame: the first frame
+  // is outlined, the next one plain.
   const Camera game_view = ActiveCamera;
   auto drawBeyond = [&] {
     ActiveCamera.setFromAt(at + Vec(0, 0.5f, 1.8f), at, 0).set();
