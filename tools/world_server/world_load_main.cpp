@@ -12,8 +12,10 @@
 //   lost lines       chat lines of the measured seconds that some neighbour
 //                    never received, summed over the neighbours
 //
-// one line per crowd size. The players run on a few threads of their own
-// (each thread owns its players), so that the server is the bottleneck.
+// one line per crowd size; the exit code is 0 only when every player came
+// in, stayed, was answered and heard every line. The players run on a few
+// threads of their own (each thread owns its players), so that the server
+// is the bottleneck.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -264,7 +266,7 @@ Bool Run(const std::string& program, Int crowd, Int seconds, Int threads) {
               cpu > 0 ? Dbl(all.received) / cpu : 0.0, 100 * cpu / Dbl(seconds + 3), static_cast<long long>(lost),
               static_cast<long long>(all.failed));
   std::fflush(stdout);
-  return all_in && !all.failed;
+  return all_in && !all.failed && !lost && !all.unanswered;
 }
 
 } // namespace

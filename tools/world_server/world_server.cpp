@@ -371,7 +371,12 @@ void WorldServer::step(Int wait_ms) {
   }
   flushAll();
 
-  for (auto& b : _bots) b->update();
+  // A bot plays for the others: what it saw is nobody's to read, and kept
+  // it would grow with every line and player for as long as the server runs.
+  for (auto& b : _bots) {
+    b->update();
+    b->seen = ScriptedPlayer::Seen();
+  }
   dropClosed();
 }
 

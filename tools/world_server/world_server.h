@@ -101,7 +101,7 @@ class WorldServer {
     Long queue_cap = 1 << 20;
     Int greeting_timeout_ms = 10000;
     Int frame_timeout_ms = 30000;
-    Int silence_timeout_ms = 30000;
+    Int silence_timeout_ms = 300000;  // generous: a client busy drawing on a slow machine answers late
     Flt hour = -1;  // the hour every entering player is given, 0..24; negative: the clock's (UTC)
     std::vector<Notification> notifications;  // sent to every player entering the world, in order
     Byte level_up = 0;  // entry raises a lower progress level to this one (0: never), one notification a level

@@ -76,7 +76,7 @@ static const char Usage[] =
     "  --frame-timeout MS     a message still unfinished MS after its first byte closes its\n"
     "                  session (default 30000)\n"
     "  --silence-timeout MS   a session that sends nothing for MS, not even the answer to a\n"
-    "                  ping (one every 5 s), is closed (default 30000)\n"
+    "                  ping (one every 5 s), is closed (default 300000)\n"
     "\n"
     "A dome's owner must be an account (--accounts, or a bot's); no one signs up under the\n"
     "name of a dome's owner.\n";
