@@ -45,11 +45,12 @@ enum class Stage : Byte {
   Refused,  // refused or never greeted: waits for the client to go
 };
 
-// Dome rights. A client builds (drops a new item, moves one, paints a
-// block) within BuildReach of its own domes and never within it of another
-// player's (the client's own rule for a drop); the edit lock, and with it
-// every edit and the removal, is had within LockReach of one's own dome or
-// farther than it from every dome (the client's own rule for a click).
+// Dome rights. A client builds (drops a new item, paints a block) within
+// BuildReach of its own domes and never within it of another player's (the
+// client's own rule for a drop); the edit lock, and with it every edit, the
+// removal and where a move may take the item, is had within LockReach of
+// one's own dome or farther than it from every dome (the client's own rule
+// for a click).
 constexpr Flt BuildReach = 17.8f;
 constexpr Flt LockReach = 13;
 } // namespace
@@ -1223,8 +1224,8 @@ void WorldServer::onItemEdit(Session& s, Byte sub, File& m) {
       to.x = m.getFixed24();
       to.y = m.getFixed24();
       to.z = m.getFixed24();
-      // Where it goes obeys the rule of a new item.
-      if (const Dome* d = foreignDome(s, to, BuildReach))
+      // Where it goes obeys the rule of the lock.
+      if (const Dome* d = foreignDome(s, to, LockReach))
         return log(s, Str("msgItem/13 dropped: item ") + game_id + " would stand in dome " + d->gameID + " of another player");
       it->pos = to;
       if (kind == 9) {
