@@ -21,10 +21,16 @@
 // over the frame's own pixel count: how many times over each pixel of the
 // window was shaded).
 //
+// ZR_PLAZA_TRACE set in the environment lists each row's post passes, with
+// the sizes of their targets, on stderr.
+//
 // Under the sanitizers (the build's smoke run) only the first row runs:
 // entering the world there takes most of a minute.
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
 
 #include "bench/pair.h"
 #include "game/client/config.h"
@@ -143,6 +149,13 @@ void BM_PlazaFrame(benchmark::State& state) {
     state.counters["quad_px"] = Dbl(TechQuads.pixels - quads.pixels) / frames;
     state.counters["shaded_px"] = Dbl(shaded) / frames;
     state.counters["screens"] = Dbl(shaded) / frames / (Dbl(w) * h);
+    if (std::getenv("ZR_PLAZA_TRACE")) {  // the post passes of one frame, with their targets' sizes
+      Memc<Str8> trace;
+      Renderer.postTrace = &trace;
+      plaza.draw();
+      Renderer.postTrace = nullptr;
+      for (const Str8& pass : trace) std::fprintf(stderr, "plaza %d: %s\n", type, pass());
+    }
     if (Image* f = plaza.picture()) {
       static const char* Names[] = {"deferred", "forward", "simple", "light"};
       SaveOpaqueScreenshot(*f, "bench", (std::string("plaza_") + Names[type] + "_" + std::to_string(w)).c_str());
