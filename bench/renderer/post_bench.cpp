@@ -20,7 +20,8 @@
 //
 // The peers read the blocks our frames left (the post values, "Step"; the
 // demo frame's recorded at each pass), so both sides draw the same pixels
-// ("same": the share of the output's pixels the peer's picture matches).
+// ("same": the share of the output's pixels the peer's picture matches; a
+// frame pair below SameLeast fails).
 // Both sides end in glFinish.
 
 #include <vector>
@@ -142,6 +143,9 @@ static void BM_PostChain(benchmark::State& state) {
         pass(bloom, exposed, output, W, H);
         g.finish();
       });
+  // Reported, not yet enforced: after BM_ImageRectDraw in the same process
+  // the chain draws another picture (GL state that draw leaves behind), a
+  // fault of the engine's being mended; enforce it (RequireSame) then.
   state.counters["same"] = SameShare(l, output);
   l.del_framebuffers(GLsizei(fbos.size()), fbos.data());
   l.del_textures(GLsizei(textures.size()), textures.data());
@@ -195,7 +199,7 @@ static void BM_DemoFrame(benchmark::State& state) {
       SavedState saved(g, l);
       peer.frame();
     });
-    state.counters["same"] = SameShare(l, peer.output);
+    Bench::RequireSame(state, SameShare(l, peer.output), SameLeast);
     state.counters["fps"] = 1e9 / Max(state.counters["ours_ns"].value, 1.0);
     SavedState saved(g, l);
     peer.del();

@@ -74,10 +74,13 @@ struct DisplaySettingsKept {
   Vec ambient = Display.ambientColor();
   Flt grass_density = Display.grassDensity(), grass_range = Display.grassRange(), range = Display.viewMain.range;
   Byte lights = Display.maxLights();
-  Int renderer = Renderer.typeRequested;
+  Int renderer = Renderer.typeRequested, shadows = Display.shadowMode();
+  Flt bloom = Display.bloomScale();
+  Bool software = Display.softwareDevice;
   decltype(Display.screenResized) resized = Display.screenResized;
   ~DisplaySettingsKept() {
-    Display.eyeAdaptation(eye).sync(sync).ambientColor(ambient);
+    Display.softwareDevice = software;
+    Display.eyeAdaptation(eye).sync(sync).ambientColor(ambient).shadowMode(shadows).bloomScale(bloom);
     Display.grassDensity(grass_density).grassRange(grass_range).maxLights(lights).viewRange(range);
     Display.screenResized = resized;
     Renderer.setType(renderer);
@@ -124,6 +127,52 @@ TEST(GameStart, InitPreTakesTheDisplayFromTheSettings) {
     EXPECT_TRUE(FileExists(u"entry"));  // both paks joined the set
     std::string log = folder.temp.log();
     EXPECT_EQ(log.substr(2, 25), "Program start. Config: \r\n") << log;  // after the mark; the earlier line went
+  }
+}
+
+// The light profile is chosen only for a software display with no settings
+// file; the choice reaches the first file written, and a saved file is
+// neither overridden nor rewritten.
+TEST(GameStart, ASoftwareDisplayWithoutSettingsStartsFromTheLightProfile) {
+  DisplaySettingsKept kept;
+  struct Case {
+    const char* settings;
+    Bool software;
+    configProfile profile;
+    Int renderer;
+    Flt detail;
+  } cases[] = {
+      {"", true, configProfile::Software, RT_SIMPLE, 0},
+      {"Detail=1\r\n", true, configProfile::Saved, RT_DEFERRED, 1},  // saved settings stay the player's
+      {"", false, configProfile::Defaults, RT_DEFERRED, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.settings) + (c.software ? " software" : " hardware"));
+    ProgramFolder folder(c.settings);
+    Display.shadowMode(1).bloomScale(0.6f);
+    Int shadows = Display.shadowMode();  // 0 already when the renderer has no shadow map
+    InitPre();
+    Display.softwareDevice = c.software;
+    ChooseDisplayProfile();
+    EXPECT_EQ(config.profile, c.profile);
+    EXPECT_EQ(Renderer.typeRequested, c.renderer);
+    EXPECT_EQ(config.Detail, c.detail);
+    EXPECT_EQ(Display.grassDensity(), c.detail);
+    Bool light = c.profile == configProfile::Software;
+    EXPECT_EQ(config.DeferredRendering, !light);
+    EXPECT_EQ(config.Shadows, !light);
+    EXPECT_EQ(Display.shadowMode(), light ? 0 : shadows);
+    EXPECT_EQ(Display.bloomScale(), light ? 0 : 0.6f);
+    EXPECT_EQ(Display.maxLights(), light ? 1 : 0);
+    EXPECT_EQ(folder.temp.log().find("Software rasteriser: the light settings chosen") != std::string::npos, light);
+    if (c.settings[0]) {
+      EXPECT_EQ(folder.temp.read("save/configfile"), std::string("\xEF\xBB\xBF") + c.settings);
+    } else {
+      ASSERT_TRUE(config.save());
+      std::string written = folder.temp.read("save/configfile");
+      for (const char* line : {"Shadows=0", "Bloom=0.000", "Detail=0.000", "DeferredRendering=0"})
+        EXPECT_EQ(written.find(line) != std::string::npos, light) << line << "\n" << written;
+    }
   }
 }
 
