@@ -91,8 +91,10 @@ static void BM_PostChain(benchmark::State& state) {
   GLuint lum[2] = {texture(GL_R32F, 1, 1), texture(GL_R32F, 1, 1)};
   GLuint exposed = texture(GL_RGBA8, W, H), half[2] = {texture(GL_RGB10_A2, W / 2, H / 2), texture(GL_RGB10_A2, W / 2, H / 2)};
   GLuint output = texture(GL_RGBA8, W, H);
-  const Flt zero[4] = {0, 0, 0, 0};
-  for (GLuint t : lum) Gl<PFNGLCLEARTEXIMAGEPROC>("glClearTexImage")(t, 0, GL_RED, GL_FLOAT, zero);
+  // The peer's eye starts where ours is now: the exposure of both follows
+  // the luminance each adapted from.
+  const GLuint ours_lum = GlPeer::TextureName(Renderer.eyeLum[Renderer.lumIndex].srv);
+  for (GLuint t : lum) l.copy_image(ours_lum, GL_TEXTURE_2D, 0, 0, 0, 0, t, GL_TEXTURE_2D, 0, 0, 0, 0, 1, 1, 1);
   std::vector<GLuint> fbos(textures.size());
   l.create_framebuffers(GLsizei(fbos.size()), fbos.data());
   auto fbo_of = [&](GLuint t) {
