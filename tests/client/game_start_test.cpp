@@ -224,7 +224,7 @@ TEST(GameStart, InitRunsItsStepsInOrder) {
                                               "references after physics"}));
   // The zones, the ambience, the camera and the input took their seams
   // before the ambience was made; a new zone's name goes to the windows'
-  // notice.
+  // notice as an announcement.
   EXPECT_TRUE(GameZones.create && GameZones.update && GameCamera.start && GameCamera.update);
   EXPECT_TRUE(GameAmbience.create && GameAmbience.update);
   EXPECT_TRUE(GameInput.update && GameInput.hideInterface);
@@ -234,7 +234,7 @@ TEST(GameStart, InitRunsItsStepsInOrder) {
   }
   for (auto& s : ambience.sounds) s.release();
   static std::string Shown;
-  GameWindows.notice = [](const Str& text) { Shown = std::string(Str8(text)()); };
+  GameWindows.announce = [](const Str& text) { Shown = std::string(Str8(text)()); };
   ASSERT_TRUE(zoneManager.hooks.notice);
   zoneManager.hooks.notice(u"Entering Somewhere");
   EXPECT_EQ(Shown, "Entering Somewhere");

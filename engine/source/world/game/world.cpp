@@ -746,6 +746,9 @@ const WaterMaterial* World::waterUnder(const Vec& pos, Flt* depth) const {
 void InstallWorldSteps() {
   // Resources the world kept for a next world go too: nothing loads after shut.
   AppHook.delWorld = [] { World.del(true); };
+  // A change of the renderer's type re-chooses the techniques of the areas'
+  // baked meshes, which no mesh cache holds.
+  DisplayHook.worldSetShader = [] { World.setShader(); };
 }
 
 } // namespace ZR

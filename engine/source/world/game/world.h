@@ -237,7 +237,9 @@ class World {
 
 extern Game::World World;
 
-// Sets the application's world step (AppHook.delWorld) to unload the world at shut.
+// Sets the application's world step (AppHook.delWorld) to unload the world at
+// shut, and the display's (DisplayHook.worldSetShader) to re-choose the
+// areas' techniques after the renderer changed its type.
 void InstallWorldSteps();
 
 } // namespace ZR
