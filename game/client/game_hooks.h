@@ -80,6 +80,9 @@ struct GameWindowsHook {
   void (*avatarCreationUpdate)() = nullptr;
   void (*warning)(const ZR::Str& text, const ZR::Str& header) = nullptr;  // the warning popup
   void (*error)(const ZR::Str& text) = nullptr;  // the error popup, whose button ends the program
+  // The error popup for a server that did not answer at that address, with
+  // a retry of the connection beside the button that ends the program.
+  void (*unreachable)(const ZR::Str& address) = nullptr;
   // What the world server's messages show. The notice drops a text while
   // another one shows.
   void (*notice)(const ZR::Str& text) = nullptr;

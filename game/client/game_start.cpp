@@ -1,6 +1,7 @@
 #include "game/client/game_start.h"
 
 #include "app/application.h"
+#include "core/fs.h"
 #include "core/log.h"
 #include "core/pak.h"
 #include "game/client/asset_ids.h"
@@ -83,11 +84,14 @@ static void ApplyDetail(Flt d) {
 
 void InitPre() {
   LogDelete();  // a run's log starts with the game
-  LogLine(u"Program start. Config: ");
+  // The settings file named in full, so that a user who edits the wrong
+  // copy sees which one the program reads.
+  Str settings = GetCurDir() + u"/save/configfile";
+  LogLine(Str(u"Program start. Config: ") + settings);
   Application.name(u"SORV-K");
   InitProject(true, true);
   Application.flags = GameAppFlags();
-  config.load();
+  if (!config.load(settings())) LogLine(u"No settings file yet: every setting at its default.");
 
   Display.full(config.FullScreen, false).sync(true).eyeAdaptation(true);
   Renderer.setType(config.DeferredRendering ? RT_DEFERRED : RT_SIMPLE);

@@ -67,6 +67,7 @@ void FillNet() {
   netClientHooks& h = netClient.hooks;
   h.warning = [](const Str& message, const Str& header) { GameCall(GameWindows.warning, message, header); };
   h.error = [](const Str& message) { GameCall(GameWindows.error, message); };
+  h.unreachable = [](const Str& address) { GameCall(GameWindows.unreachable, address); };
   h.avatarCreationWindow = [] { GameCall(GameWindows.avatarCreationReopen); };
   h.avatarCreationState = [](Flt fade) { avatarCreationState.set(fade); };
   h.inWorldState = [](Flt fade) { gameState.set(fade); };

@@ -48,6 +48,10 @@ void netClientClass::restart() {
 
 void netClientClass::start() { restart(); }
 
+Str netClientClass::serverAddress() const {
+  return _default_server ? Str(DefaultHost) + ':' + DefaultPort : _custom_server;
+}
+
 void netClientClass::login(const Str& name, const Str& password) {
   pendingName = name;
   pendingPassword = password;
@@ -113,7 +117,8 @@ void netClientClass::updateConnecting() {
   connection.receive(0);
   switch (connection.state()) {
     case ConnectionState::None:
-      if (hooks.error) hooks.error(u"Sorv-K can't connect to the world server.");
+      if (hooks.unreachable) hooks.unreachable(serverAddress());
+      else if (hooks.error) hooks.error(Str(u"Sorv-K can't connect to the world server at ") + serverAddress() + '.');
       closeLink();
       break;
     case ConnectionState::Connecting: break;

@@ -40,6 +40,9 @@ struct netClientHooks {
   // The two popups: a warning with its header, an error under "Error".
   void (*warning)(const ZR::Str& message, const ZR::Str& header) = nullptr;
   void (*error)(const ZR::Str& message) = nullptr;
+  // The server did not answer at that address ("host:port"): the user is
+  // offered a retry (`start`). Null: the error popup names the address.
+  void (*unreachable)(const ZR::Str& address) = nullptr;
   // The login window again (filled from the saved credentials when they are kept).
   void (*loginWindow)() = nullptr;
   // The avatar-creation window again, after its name was taken.
@@ -108,7 +111,9 @@ class netClientClass {
   // read at each connect.
   void setServer(ZR::Bool default_server, const ZR::Str& custom_server);
 
-  void start();   // once, from the game's start-up: state 2, the UDP endpoint bound
+  void start();   // from the game's start-up and a retry: state 2, the UDP endpoint bound
+  // The server the next connect goes to, as "host:port".
+  ZR::Str serverAddress() const;
   void update();  // once a frame
   void login(const ZR::Str& name, const ZR::Str& password);  // sent in state 6
   void createCharacter(const ZR::Str& name, ZR::Flt size, const ZR::Vec& colour);

@@ -105,6 +105,27 @@ Bool DomeAllowsBuilding(const Vec& at, const domeSite* sites, Int count) {
   return true;
 }
 
+Str BuildingPlaceNotice(const Vec& at, const domeSite* sites, Int count, Bool dome_manager) {
+  const domeSite* near = nullptr;
+  for (Int i = count - 1; i >= 0 && !near; i--)
+    if (Dist(sites[i].pos, at) < BuildReach) near = &sites[i];
+  if (near && near->own) return Str();
+  Str text = near ? u"This dome is not yours: build outside other players' domes, or in a dome of your own."
+                  : u"You may build here, outside other players' domes.";
+  text += dome_manager ? u" To make a dome of your own, open the Dome Manager and press Create dome where you stand."
+                       : u" From level 12 the Dome Manager in this menu makes you a dome of your own.";
+  return text;
+}
+
+Memc<domeSite> buildMenuClass::DomeSites() {
+  Memc<domeSite> sites;
+  for (Int i = 0; i < domes.elms(); i++) {
+    object::dome& d = static_cast<object::dome&>(domes[i]);
+    sites.New() = domeSite{d.pos(), d.own};
+  }
+  return sites;
+}
+
 /******************************************************************************/
 // Widgets
 
@@ -187,6 +208,14 @@ void buildMenuClass::open() {
   showCategory();
   updateTabs();
   selectTab(tab);
+  // A new player has no dome: say where building is allowed and how a dome
+  // of one's own is made.
+  Vec player;
+  if (GameAvatars.localPlayer && GameAvatars.localPlayer(player)) {
+    Memc<domeSite> sites = DomeSites();
+    Str text = BuildingPlaceNotice(player, sites.data(), sites.elms(), playerStatistics.hasLevel(DomeManagerLevel));
+    if (text.is()) Notice(text());
+  }
 }
 
 void buildMenuClass::hide() {
@@ -316,11 +345,7 @@ void buildMenuClass::update() {
 }
 
 Bool buildMenuClass::drop(const Vec& at, Game::Obj* obj) {
-  Memc<domeSite> sites;
-  for (Int i = 0; i < domes.elms(); i++) {
-    object::dome& d = static_cast<object::dome&>(domes[i]);
-    sites.New() = domeSite{d.pos(), d.own};
-  }
+  Memc<domeSite> sites = DomeSites();
   if (dragKind == KindPaint) {
     object::soundBlock* block = obj && Holds(soundBlocks, obj) ? static_cast<object::soundBlock*>(obj) : nullptr;
     if (!block) {

@@ -17,6 +17,7 @@
 // They are made on the first `create` (or `refreshItems`) and given back by
 // `release`. Main thread only.
 
+#include "core/mem_c.h"
 #include "core/mem_x.h"
 #include "gui/button.h"
 #include "gui/gui_image.h"
@@ -47,6 +48,10 @@ struct domeSite {
 };
 constexpr ZR::Flt BuildReach = 17.8f;
 ZR::Bool DomeAllowsBuilding(const ZR::Vec& at, const domeSite* sites, ZR::Int count);
+// What create mode tells a player who stands outside a dome of their own:
+// where building is allowed and how a dome of their own is made (the Dome
+// Manager, shown from its level); empty inside an own dome.
+ZR::Str BuildingPlaceNotice(const ZR::Vec& at, const domeSite* sites, ZR::Int count, ZR::Bool dome_manager);
 
 class buildMenuClass {
  public:
@@ -70,6 +75,8 @@ class buildMenuClass {
   ZR::Int dragKind = 0;
   ZR::Memx<iconRegion> icons;
   ZR::Bool created = false;
+
+  static ZR::Memc<domeSite> DomeSites();  // the world's domes, own or not
 
   void create();        // once
   void refreshItems();  // the icons rebuilt from the collected flags

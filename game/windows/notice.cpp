@@ -1,4 +1,6 @@
 #include "game/windows/notice.h"
+
+#include "graphics/display.h"
 #include "core/global_order.h"
 
 #include "core/time.h"
@@ -47,7 +49,11 @@ void noticeClass::update() {
 }
 
 void noticeClass::draw() {
-  if (showing) style.drawText(Position.x, Position.y, text());
+  // Wrapped at the screen's width less a margin: a longer notice (where
+  // building is allowed, and how) would otherwise run off both edges.
+  if (!showing) return;
+  Flt w = Display.w() * 0.9f;
+  style.drawText(Rect(Position.x - w, Position.y - 0.4f, Position.x + w, Position.y + 0.4f), text(), AutoLine::WordsSplit);
 }
 
 } // namespace gui

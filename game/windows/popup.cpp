@@ -1,8 +1,10 @@
 #include "game/windows/popup.h"
 #include "core/global_order.h"
 
+#include "core/log.h"
 #include "game/client/asset_ids.h"
 #include "game/client/exit_request.h"
+#include "game/client/net_client.h"
 #include "game/windows/game_window.h"
 #include "game/windows/stack_window.h"
 #include "graphics/display.h"
@@ -106,6 +108,24 @@ void errorPopup::create() {
     popups::error.hide();
   });
   left->hide();
+}
+
+void errorPopup::show(const Str& text) {
+  if (!window) return;
+  left->hide();
+  popup::show(text);
+}
+
+void errorPopup::showUnreachable(const Str& address) {
+  if (!window) return;
+  Action(*left, u"Retry", [](Ptr) {
+    popups::error.hide();
+    netClient.start();
+  });
+  left->show();
+  // The popup holds two lines: where the server is set goes to the log.
+  popup::show(Str(u"Sorv-K can't connect to the world server at ") + address + '.');
+  LogLine(u"The world server is set in save/configfile: customServer=`host:port` with defaultServer=0.");
 }
 
 void warningPopup::create() {

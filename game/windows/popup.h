@@ -52,6 +52,10 @@ class popup {
 class errorPopup : public popup {
  public:
   void create();  // "Exit" sets the exit request and hides; the header as the file has it
+  void show(const ZR::Str& message);  // "Exit" alone
+  // The world server did not answer at address ("host:port"): the message
+  // names it (the log says where the server is set), "Retry" connects again.
+  void showUnreachable(const ZR::Str& address);
 };
 
 class warningPopup : public popup {

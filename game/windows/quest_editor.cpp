@@ -110,25 +110,15 @@ void questEditorClass::create() {
   window->hide();
   if (deployButton) deployButton->hide();
 
-  LogLine("Quest create start");
   questStartDialog.create();
-  LogLine("Quest create talk");
   questTalkDialog.create();
-  LogLine("Quest create random");
   questRandomWindow.create();
-  LogLine("Quest create question");
   questQuestionDialog.create();
-  LogLine("Quest create goal");
   questGoalDialog.create();
-  LogLine("Quest create reward");
   questRewardWindow.create();
-  LogLine("Quest create usage");
   questUsageWindow.create();
-  LogLine("Quest create load");
   questListWindow.create();
-  LogLine("Quest create feedback");
   questFeedbackWindow.create();
-  LogLine("Quest create done");
   paletteDrag = 0;
   dialogLock = objectDragging = nameCheckPending = changed = readOnly = paletteDragActive = false;
   nameCheckTimer = 0;

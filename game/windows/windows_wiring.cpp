@@ -106,6 +106,7 @@ void WireGameWindows() {
   };
   GameWindows.warning = [](const Str& text, const Str& header) { gui::popups::warning.show(text, header); };
   GameWindows.error = [](const Str& text) { gui::popups::error.show(text); };
+  GameWindows.unreachable = [](const Str& address) { gui::popups::error.showUnreachable(address); };
   GameWindows.update = [] { gui::itemInfoWindow.update(); };
   GameWindows.lateUpdate = [] { gui::notice.update(); };
   GameWindows.notice = [](const Str& text) { gui::notice.show(text); };

@@ -3,6 +3,11 @@
 
 #include "platform/os/os_sdl.h"
 
+#include <signal.h>
+
+#include <csignal>
+#include <initializer_list>
+
 namespace ZR {
 
 /******************************************************************************/
@@ -59,6 +64,15 @@ Bool OsStart() {
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    // SDL turns SIGINT and SIGTERM into a quit request, but only a signal it
+    // finds at its default. A program that a script starts in its background
+    // inherits SIGINT ignored, and Ctrl+C to the job would then end the world
+    // server beside it but never the program: both go back to their default
+    // first. A handler someone installed on purpose is left alone.
+    for (int signal : {SIGINT, SIGTERM}) {
+      struct sigaction now = {};
+      if (sigaction(signal, nullptr, &now) == 0 && now.sa_handler == SIG_IGN) std::signal(signal, SIG_DFL);
+    }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return false;
     // Characters arrive as text events while the application runs; the
     // input method is attached or detached by the keyboard.

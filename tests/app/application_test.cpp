@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -75,6 +76,7 @@ State* const BuiltInState = RequestedState;  // the built-in first state, as the
 UInt StartFlags = 0;
 Int Frames = 0, FrameLimit = 1;
 Uint32 CloseEvent = 0;  // pushed in the first frame
+Bool RaiseInterrupt = false;  // SIGINT raised in the first frame
 
 Bool StateUpdate() {
   Record("update");
@@ -87,6 +89,7 @@ Bool StateUpdate() {
     }
     SDL_PushEvent(&e);
   }
+  if (Frames == 1 && RaiseInterrupt) std::raise(SIGINT);
   return Frames < FrameLimit;
 }
 void StateShut() { Record("state.shut"); }
@@ -195,6 +198,24 @@ TEST_F(PhasesTest, ACloseRequestEndsTheLoopUnlessCloseIsIgnored) {
   EXPECT_EQ(run(), 0);
   EXPECT_EQ(Frames, 5);
   EXPECT_EQ(std::count(Calls.begin(), Calls.end(), "close callback"), 1);
+}
+
+// A program that a script starts in its background inherits SIGINT ignored;
+// Ctrl+C to its job (SIGINT to the group) still ends it, through the shut,
+// with exit code 0.
+using PhasesDeathTest = PhasesTest;
+TEST_F(PhasesDeathTest, AnInterruptEndsTheProgramThoughItStartedIgnored) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process: the window system not yet started
+  EXPECT_EXIT(
+      {
+        std::signal(SIGINT, SIG_IGN);
+        FrameLimit = 100;
+        RaiseInterrupt = true;
+        Int code = run();
+        std::fprintf(stderr, "frames %d, closed %d\n", Frames, Int(Application.closed));
+        std::exit(code);
+      },
+      testing::ExitedWithCode(0), "frames 1, closed 1\n");
 }
 
 /******************************************************************************/

@@ -126,7 +126,11 @@ TEST(GameStart, InitPreTakesTheDisplayFromTheSettings) {
     EXPECT_EQ(GUI.skinId, UID(0x406C8364, 0x41B6E810, 0xE38A2089, 0x5022BAB5));
     EXPECT_TRUE(FileExists(u"entry"));  // both paks joined the set
     std::string log = folder.temp.log();
-    EXPECT_EQ(log.substr(2, 25), "Program start. Config: \r\n") << log;  // after the mark; the earlier line went
+    // After the mark (the earlier line went): the settings file named in
+    // full, and whether it was there.
+    std::string start = "Program start. Config: " + std::string(Str8(GetCurDir())()) + "/save/configfile\r\n";
+    EXPECT_EQ(log.substr(2, start.size()), start) << log;
+    EXPECT_EQ(log.find("No settings file yet: every setting at its default.\r\n") != std::string::npos, !c.settings[0]) << log;
   }
 }
 

@@ -217,6 +217,27 @@ TEST_F(NetClientLink, UnparsableCustomServerConnectsNowhere) {
   }
 }
 
+// A server that does not answer is named by its address, through the retry
+// offer when the game gives one, else in the error.
+TEST_F(NetClientLink, AServerThatDoesNotAnswerIsNamed) {
+  Int port;
+  {
+    ZR::Test::Peer gone(false);
+    port = gone.port();
+  }
+  std::string address = "127.0.0.1:" + std::to_string(port);
+  for (Bool retry : {true, false}) {
+    Calls.clear();
+    link.hooks.unreachable = nullptr;
+    if (retry) link.hooks.unreachable = [](const Str& a) { Note("unreachable " + Text(a)); };
+    link.setServer(false, Str(address.c_str()));
+    link.start();
+    EXPECT_TRUE(Pump(link, [&] { return link.state() == netClientClass::Idle; }));
+    EXPECT_EQ(Calls.back(), retry ? "unreachable " + address
+                                  : "error Sorv-K can't connect to the world server at " + address + ".");
+  }
+}
+
 TEST_F(NetClientLink, NameTakenShowsTheAvatarWindowAgain) {
   keyed();
   Calls.clear();

@@ -118,7 +118,10 @@ TEST(ProgramDeath, IntroEscapeScreenshotAndTermination) {
       if (c) log += char(c);
     std::fclose(f);
   }
-  EXPECT_NE(log.find("Program start. Config: \r\n"), std::string::npos) << log;
+  // The start names the settings file it read, and no step of the start-up
+  // speaks of itself.
+  EXPECT_NE(log.find("Program start. Config: " ZR_BUILD_DIR "/save/configfile\r\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Quest create"), std::string::npos) << log;
   EXPECT_NE(log.find("Main init completed\r\n"), std::string::npos) << log;
 }
 

@@ -176,6 +176,34 @@ TEST_F(BuildMenu, ADropNearAnotherPlayersDomeIsRefused) {
   }
 }
 
+// Create mode outside a dome of one's own says where building is allowed
+// and how a dome is made; inside one it says nothing.
+TEST(BuildingPlace, OutsideAnOwnDomeTheNoticeSaysWhereToBuildAndHowToMakeADome) {
+  const Vec at(0, 0, 0);
+  struct Case {
+    CChar8* name;
+    std::vector<gui::domeSite> sites;
+    Bool dome_manager;
+    std::string notice;
+  };
+  const std::string here = "You may build here, outside other players' domes.";
+  const std::string foreign = "This dome is not yours: build outside other players' domes, or in a dome of your own.";
+  const std::string manager = " To make a dome of your own, open the Dome Manager and press Create dome where you stand.";
+  const std::string later = " From level 12 the Dome Manager in this menu makes you a dome of your own.";
+  const Case cases[] = {
+      {"a new player, no dome", {}, false, here + later},
+      {"no dome, the manager shown", {}, true, here + manager},
+      {"in another player's dome", {{Vec(5, 0, 0), false}}, false, foreign + later},
+      {"in an own dome", {{Vec(5, 0, 0), true}}, true, ""},
+      {"an own dome out of reach", {{Vec(17.8f, 0, 0), true}}, true, here + manager},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(std::string(Str8(gui::BuildingPlaceNotice(at, c.sites.data(), Int(c.sites.size()), c.dome_manager))()),
+              c.notice);
+  }
+}
+
 TEST_F(BuildMenu, PaintOnlyOnStructures) {
   buildMenu.dragKind = 10;
   buildMenu.dragItem = Collect(18, 1)[0];

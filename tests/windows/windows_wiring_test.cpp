@@ -45,17 +45,34 @@ TEST_F(WindowsWiring, TheLinksMessagesOpenTheGamesPopups) {
   for (popup* p : popups::all) EXPECT_TRUE(p->window);
   EXPECT_TRUE(notice.created);
 
-  // What the link shows when it can not reach the server, and when the
-  // server's address does not parse.
-  netClient.hooks.error(u"Sorv-K can't connect to the world server.");
+  // What the link shows when it can not reach the server (its address and a
+  // retry), and when the server's address does not parse.
+  netClient.hooks.unreachable(u"127.0.0.1:9");
   netClient.hooks.warning(u"Invalid Server Address", u"Error");
   for (Int i = 0; i < 20; i++) frame();
   EXPECT_TRUE(popups::error.window->visible());
-  EXPECT_EQ(Text8(*popups::error.message), "Sorv-K can't connect to the world server.");
+  EXPECT_EQ(Text8(*popups::error.message), "Sorv-K can't connect to the world server at 127.0.0.1:9.");
+  EXPECT_TRUE(popups::error.left->visible());
+  EXPECT_EQ(Str8(popups::error.left->text)(), std::string("Retry"));
   EXPECT_TRUE(popups::warning.window->visible());
   EXPECT_EQ(Text8(*popups::warning.message), "Invalid Server Address");
   EXPECT_EQ(Text8(*popups::warning.header), "Error");
   shot("ShellPopups");
+
+  // Retry (once the warning in front is gone) hides the popup and connects
+  // again; a later error offers no retry.
+  clickOn(*popups::warning.right);
+  for (Int i = 0; i < 20; i++) frame();
+  netClient.setServer(false, u"127.0.0.1:9");
+  clickOn(*popups::error.left);
+  for (Int i = 0; i < 20; i++) frame();
+  EXPECT_FALSE(popups::error.window->visible());
+  EXPECT_EQ(netClient.state(), netClientClass::Connect);
+  popups::error.show(u"Version conflict. Please update your client.");
+  EXPECT_FALSE(popups::error.left->visible());
+  netClient.setServer(false, u"");  // back to idle: an address that does not parse ends the connect
+  netClient.update();
+  netClient.setServer(true, u"");
 
   GameCall(GameWindows.deleteAll);
   for (popup* p : popups::all) EXPECT_FALSE(p->window);

@@ -911,6 +911,8 @@ void WorldServer::onChat(Session& s, File& m) {
   ChatLine line;
   line.read(m);
   line.sender = s.account->avatar.name;  // the sender is who the server knows, whatever the line says
+  // Each line in the log (kind and text), so that a session can be followed.
+  log(s, Str("chat ") + line.type + " from " + Quoted(line.sender) + ": " + Quoted(line.text));
   File relay;
   PutChat(relay, line);
   switch (line.type) {

@@ -168,6 +168,9 @@ TEST(ScriptedPlayers, ChatReachesItsChannelOnly) {
   b.send(m);
   ASSERT_TRUE(Play(all, [&] { return Chats(c, ChatGlobal, u"forged") == 1; }));
   EXPECT_EQ(std::u16string(c.seen.chat.back().sender()), u"Bea");
+  // The log holds each line with its kind and the sender the server knows.
+  EXPECT_TRUE(server.waitLog("chat 0 from \"Ada\": \"near\""));
+  EXPECT_TRUE(server.waitLog("chat 1 from \"Bea\": \"forged\""));
 }
 
 // Chat groups: a name is checked and taken once, the captain invites and

@@ -1,0 +1,84 @@
+#pragma once
+// One journey's world: a private X server, the local world server and the
+// program, each program in a scratch folder of its own under the build
+// folder's "journeys/<test>/" with fresh settings (a window of the X
+// server's size, the local server as its custom server). The program is a
+// hard link of the built one, so that it finds the build's content through
+// links beside it and keeps its settings, log and screenshots in the
+// scratch folder.
+//
+// Both programs share one process group, as a terminal's job does, so that
+// a journey can send SIGINT to the group as Ctrl+C does.
+//
+// Waits are for conditions (pixels, log lines) with generous limits, never
+// fixed sleeps that guess how fast a loaded machine draws. A journey ends
+// with a shot under "screenshots/journeys/"; a failing one keeps its last
+// shot there as "<test>_failed".
+
+#include <gtest/gtest.h>
+#include <sys/types.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "x_session.h"
+
+namespace Journey {
+
+// A child process with its own folder, environment and output file.
+struct Child {
+  pid_t pid = 0;
+  int code = -1;  // the exit code once ended; -1 when killed by a signal
+
+  // posix_spawn into folder; pgid 0 starts a new group. Every signal at
+  // its default, or SIGINT ignored, as a job that a script starts in its
+  // background inherits it (the shell then ignores it for the job).
+  bool start(const std::vector<std::string>& args, const std::vector<std::string>& env,
+             const std::filesystem::path& folder, const std::filesystem::path& output, pid_t pgid,
+             bool interrupt_ignored = false);
+  // True once it ended (reaped, code set); waits up to ms.
+  bool wait(int ms);
+  bool running();
+  // SIGTERM, up to ms, then SIGKILL.
+  void stop(int ms = 20000);
+};
+
+class Fixture : public testing::Test {
+ protected:
+  static constexpr int W = 800, H = 600;
+
+  void SetUp() override;
+  void TearDown() override;
+
+  // The world server on port (0: a free one), with extra arguments. Its
+  // log is server.log in its folder.
+  void startServer(const std::vector<std::string>& extra = {}, int port = 0);
+  void startClient();
+  std::string serverLog() const;
+  std::string clientLog() const;  // the program's log.txt
+
+  // Polls until the condition holds; false (and a test failure naming
+  // what was awaited) after seconds.
+  bool waitFor(const std::string& what, const std::function<bool()>& condition, int seconds = 120);
+  bool waitServerLog(const std::string& text, int seconds = 120, size_t from = 0);
+  bool waitClientLog(const std::string& text, int seconds = 120, size_t from = 0);
+  // Until two shots a second apart differ by at most pixels in the box:
+  // the program has drawn what the last input asked for.
+  bool waitStill(int x0, int y0, int x1, int y1, int seconds = 60, int pixels = 30);
+  // Until the box differs from the shot before by more than pixels.
+  bool waitChange(const Shot& before, int x0, int y0, int x1, int y1, int pixels = 50, int seconds = 60);
+
+  // The shot kept for a reviewer: screenshots/journeys/<name>.png.
+  void keep(const std::string& name);
+
+  std::unique_ptr<XSession> x;
+  std::filesystem::path folder, clientFolder, serverFolder;
+  Child server, client;
+  int port = 0;
+  bool interruptIgnored = false;  // the programs start as a script's background job
+  Shot last;  // the latest shot taken by a wait
+};
+
+} // namespace Journey

@@ -1,0 +1,258 @@
+#include "x_session.h"
+
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <fcntl.h>
+#include <png.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+extern char** environ;
+
+namespace Journey {
+
+void Shot::mean(int x0, int y0, int x1, int y1, double out[3]) const {
+  x0 = std::max(x0, 0), y0 = std::max(y0, 0), x1 = std::min(x1, w), y1 = std::min(y1, h);
+  double sum[3] = {};
+  long n = 0;
+  for (int y = y0; y < y1; y++)
+    for (int x = x0; x < x1; x++, n++)
+      for (int c = 0; c < 3; c++) sum[c] += at(x, y)[c];
+  for (int c = 0; c < 3; c++) out[c] = n ? sum[c] / n : 0;
+}
+
+int Shot::changed(const Shot& other, int x0, int y0, int x1, int y1, int tolerance) const {
+  if (other.w != w || other.h != h) return (x1 - x0) * (y1 - y0);
+  x0 = std::max(x0, 0), y0 = std::max(y0, 0), x1 = std::min(x1, w), y1 = std::min(y1, h);
+  int n = 0;
+  for (int y = y0; y < y1; y++)
+    for (int x = x0; x < x1; x++) {
+      const std::uint8_t *a = at(x, y), *b = other.at(x, y);
+      for (int c = 0; c < 3; c++)
+        if (std::abs(int(a[c]) - int(b[c])) > tolerance) {
+          n++;
+          break;
+        }
+    }
+  return n;
+}
+
+int Shot::count(int x0, int y0, int x1, int y1, std::uint8_t r, std::uint8_t g, std::uint8_t b, int tolerance) const {
+  x0 = std::max(x0, 0), y0 = std::max(y0, 0), x1 = std::min(x1, w), y1 = std::min(y1, h);
+  int n = 0;
+  for (int y = y0; y < y1; y++)
+    for (int x = x0; x < x1; x++) {
+      const std::uint8_t* p = at(x, y);
+      if (std::abs(p[0] - r) <= tolerance && std::abs(p[1] - g) <= tolerance && std::abs(p[2] - b) <= tolerance) n++;
+    }
+  return n;
+}
+
+bool Shot::savePng(const std::string& path) const {
+  if (empty()) return false;
+  png_image image;
+  std::memset(&image, 0, sizeof(image));
+  image.version = PNG_IMAGE_VERSION;
+  image.width = png_uint_32(w);
+  image.height = png_uint_32(h);
+  image.format = PNG_FORMAT_RGB;
+  return png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr) != 0;
+}
+
+XSession::XSession(int width, int height) : _width(width), _height(height) {
+  int fds[2];
+  if (pipe(fds) != 0) return;
+  std::string fd = std::to_string(fds[1]), screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+  const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp", nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addclose(&actions, fds[0]);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  int failed = posix_spawnp(&_server, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
+  if (failed) {
+    _server = 0;
+    close(fds[0]);
+    return;
+  }
+  // The display number, then a line end, once the server accepts clients.
+  std::string number;
+  for (auto end = Clock::now() + std::chrono::seconds(60); Clock::now() < end;) {
+    pollfd p = {fds[0], POLLIN, 0};
+    if (poll(&p, 1, 200) <= 0) continue;
+    char c;
+    if (read(fds[0], &c, 1) != 1 || c == '\n') break;
+    number += c;
+  }
+  close(fds[0]);
+  if (number.empty()) return;
+  _name = ":" + number;
+  _display = XOpenDisplay(_name.c_str());
+  int event, error, major, minor;
+  if (_display && !XTestQueryExtension(_display, &event, &error, &major, &minor)) {
+    XCloseDisplay(_display);
+    _display = nullptr;
+  }
+  if (!_display) return;
+  // A spare key code: the highest one that carries no symbol.
+  int min, max, per;
+  XDisplayKeycodes(_display, &min, &max);
+  KeySym* map = XGetKeyboardMapping(_display, KeyCode(min), max - min + 1, &per);
+  for (int k = max; k >= min && !_spare; k--) {
+    bool empty = true;
+    for (int i = 0; i < per; i++) empty &= map[(k - min) * per + i] == NoSymbol;
+    if (empty) _spare = unsigned(k);
+  }
+  XFree(map);
+}
+
+XSession::~XSession() {
+  if (_display) XCloseDisplay(_display);
+  if (_server) {
+    kill(_server, SIGTERM);
+    for (int i = 0; i < 100; i++) {
+      if (waitpid(_server, nullptr, WNOHANG) == _server) return;
+      sleep(50);
+    }
+    kill(_server, SIGKILL);
+    waitpid(_server, nullptr, 0);
+  }
+}
+
+void XSession::sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+Shot XSession::shot() const {
+  Shot s;
+  if (!_display) return s;
+  XImage* image = XGetImage(_display, DefaultRootWindow(_display), 0, 0, unsigned(_width), unsigned(_height), AllPlanes, ZPixmap);
+  if (!image) return s;
+  s.w = _width, s.h = _height;
+  s.rgb.resize(size_t(_width) * _height * 3);
+  for (int y = 0; y < _height; y++)
+    for (int x = 0; x < _width; x++) {
+      unsigned long p = XGetPixel(image, x, y);
+      std::uint8_t* o = &s.rgb[(size_t(y) * _width + x) * 3];
+      o[0] = std::uint8_t((p & image->red_mask) >> 16);
+      o[1] = std::uint8_t((p & image->green_mask) >> 8);
+      o[2] = std::uint8_t(p & image->blue_mask);
+    }
+  XDestroyImage(image);
+  return s;
+}
+
+void XSession::sendKey(unsigned keycode, bool down) {
+  XTestFakeKeyEvent(_display, keycode, down, CurrentTime);
+  XFlush(_display);
+}
+
+unsigned XSession::keycodeOf(unsigned long keysym, bool* shifted) {
+  *shifted = false;
+  KeyCode code = XKeysymToKeycode(_display, keysym);
+  if (!code) return 0;
+  *shifted = XkbKeycodeToKeysym(_display, code, 0, 0) != keysym && XkbKeycodeToKeysym(_display, code, 0, 1) == keysym;
+  return code;
+}
+
+void XSession::keyDown(const char* key) {
+  if (KeyCode code = XKeysymToKeycode(_display, XStringToKeysym(key))) sendKey(code, true);
+}
+
+void XSession::keyUp(const char* key) {
+  if (KeyCode code = XKeysymToKeycode(_display, XStringToKeysym(key))) sendKey(code, false);
+}
+
+void XSession::press(const char* key, int ms) {
+  keyDown(key);
+  sleep(ms);
+  keyUp(key);
+}
+
+void XSession::chord(const std::vector<const char*>& modifiers, const char* key) {
+  for (const char* m : modifiers) keyDown(m), sleep(30);
+  press(key);
+  for (const char* m : modifiers) sleep(30), keyUp(m);
+}
+
+void XSession::type(const std::string& utf8, int ms) {
+  for (size_t i = 0; i < utf8.size();) {
+    // One UTF-8 sequence to its code point.
+    unsigned char c = utf8[i];
+    int n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    unsigned long cp = n == 1 ? c : c & (0x7F >> n);
+    for (int k = 1; k < n && i + k < utf8.size(); k++) cp = cp << 6 | (utf8[i + k] & 0x3F);
+    i += n;
+    // Latin-1 symbols are the code points themselves; the rest of Unicode
+    // sits above 0x1000000. A line end is the Return key.
+    unsigned long sym = cp == '\n' ? XStringToKeysym("Return") : cp < 0x100 ? cp : 0x1000000 | cp;
+    bool shifted;
+    unsigned code = keycodeOf(sym, &shifted);
+    bool spare = !code;
+    if (spare) {
+      if (!_spare) continue;
+      KeySym syms[2] = {sym, sym};
+      XChangeKeyboardMapping(_display, int(_spare), 2, syms, 1);
+      XSync(_display, False);
+      sleep(150);  // the program takes the new map from its mapping notice
+      code = _spare;
+    }
+    KeyCode shift = XKeysymToKeycode(_display, XStringToKeysym("Shift_L"));
+    if (shifted) sendKey(shift, true);
+    sendKey(code, true);
+    sleep(ms / 2 + 1);
+    sendKey(code, false);
+    if (shifted) sendKey(shift, false);
+    if (spare) {
+      sleep(100);
+      KeySym none[2] = {NoSymbol, NoSymbol};
+      XChangeKeyboardMapping(_display, int(_spare), 2, none, 1);
+      XSync(_display, False);
+    }
+    sleep(ms / 2 + 1);
+  }
+}
+
+void XSession::move(int x, int y) {
+  XTestFakeMotionEvent(_display, -1, x, y, CurrentTime);
+  XFlush(_display);
+}
+
+void XSession::click(int x, int y, int button, int ms) {
+  // The pointer comes to rest before the press, as a hand's does: a press
+  // that arrives in the frame of a long move is a drag from where the
+  // pointer was, at a frame rate of one or two a second.
+  move(x, y);
+  sleep(1200);
+  XTestFakeButtonEvent(_display, unsigned(button), True, CurrentTime);
+  XFlush(_display);
+  sleep(ms);
+  XTestFakeButtonEvent(_display, unsigned(button), False, CurrentTime);
+  XFlush(_display);
+}
+
+void XSession::drag(int fx, int fy, int tx, int ty, int ms, int steps, int button) {
+  move(fx, fy);
+  sleep(150);
+  XTestFakeButtonEvent(_display, unsigned(button), True, CurrentTime);
+  XFlush(_display);
+  for (int i = 1; i <= steps; i++) {
+    sleep(ms / steps);
+    move(fx + (tx - fx) * i / steps, fy + (ty - fy) * i / steps);
+  }
+  sleep(200);
+  XTestFakeButtonEvent(_display, unsigned(button), False, CurrentTime);
+  XFlush(_display);
+}
+
+} // namespace Journey

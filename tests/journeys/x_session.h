@@ -1,0 +1,88 @@
+#pragma once
+// A private X server (Xvfb) for one journey, and a person's hands and eyes
+// on it: keys and buttons through the XTEST extension, which reach a program
+// exactly as a keyboard and a mouse do (key repeat and timing included), and
+// the root window's pixels read back.
+//
+// Xvfb picks a free display number itself (-displayfd), so parallel runs
+// never collide; it ends, by its own process id, with the session.
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct _XDisplay;
+
+namespace Journey {
+
+using Clock = std::chrono::steady_clock;
+
+// An RGB picture of the screen, rows top down.
+struct Shot {
+  int w = 0, h = 0;
+  std::vector<std::uint8_t> rgb;  // 3 bytes a pixel
+
+  bool empty() const { return rgb.empty(); }
+  const std::uint8_t* at(int x, int y) const { return &rgb[(size_t(y) * w + x) * 3]; }
+  // The mean of each channel over a box (clipped to the picture).
+  void mean(int x0, int y0, int x1, int y1, double out[3]) const;
+  // How many pixels of the box differ from the same box of another shot by
+  // more than tolerance in any channel.
+  int changed(const Shot& other, int x0, int y0, int x1, int y1, int tolerance = 24) const;
+  // How many pixels of the box are close to a colour.
+  int count(int x0, int y0, int x1, int y1, std::uint8_t r, std::uint8_t g, std::uint8_t b, int tolerance) const;
+  bool savePng(const std::string& path) const;
+};
+
+class XSession {
+ public:
+  XSession(int width, int height);
+  ~XSession();
+  XSession(const XSession&) = delete;
+  XSession& operator=(const XSession&) = delete;
+
+  bool ok() const { return _display != nullptr; }
+  const std::string& name() const { return _name; }  // ":N", for DISPLAY
+  int width() const { return _width; }
+  int height() const { return _height; }
+
+  Shot shot() const;
+
+  // Keys by their X names ("w", "Left", "Return", "Escape", "F2",
+  // "Control_L"). hold presses, waits real time, releases.
+  void keyDown(const char* key);
+  void keyUp(const char* key);
+  void press(const char* key, int ms = 60);
+  void hold(const char* key, int ms) { press(key, ms); }
+  // A chord: every modifier down, the key pressed, the modifiers up.
+  void chord(const std::vector<const char*>& modifiers, const char* key);
+  // Text as typed, one key a character, ms between keys; characters the
+  // keyboard map lacks (accents, other scripts, emoji) go through a spare
+  // key code mapped to them for the moment of their press.
+  void type(const std::string& utf8, int ms = 40);
+
+  void move(int x, int y);
+  // A click as a person makes it: the pointer there and at rest, a press
+  // held ms.
+  void click(int x, int y, int button = 1, int ms = 120);
+  // A drag: press at from, the pointer moved over steps moves spread over
+  // ms, released at to.
+  void drag(int fx, int fy, int tx, int ty, int ms = 1500, int steps = 30, int button = 1);
+
+  static void sleep(int ms);
+
+ private:
+  void sendKey(unsigned keycode, bool down);
+  unsigned keycodeOf(unsigned long keysym, bool* shifted);
+
+  _XDisplay* _display = nullptr;
+  pid_t _server = 0;
+  std::string _name;
+  int _width, _height;
+  unsigned _spare = 0;  // a key code with no symbol, for characters the map lacks
+};
+
+} // namespace Journey
