@@ -115,7 +115,7 @@ Flt chatMessages::measureNew(Flt w) {
   Flt sum = laidLines ? lines[laidLines - 1].bottom : 0;
   for (Int i = laidLines; i < lines.elms(); i++) {
     chatLine& l = lines[i];
-    Int n = Max(1, lineStyle.textLines(l.text.text(), w, AutoLine::Words));
+    Int n = Max(1, lineStyle.textLines(l.text.text(), w, AutoLine::WordsSplit));
     l.height = n * LineHeight;
     l.top = sum;
     sum += l.height;
@@ -184,7 +184,7 @@ void chatMessages::draw(const GuiParentContext& ctx) {
   for (Int i = first; i < end; i++) {
     const chatLine& l = lines[i];
     Rect rect(ctx.offset.x + margin, ctx.offset.y - l.top - l.height, ctx.offset.x + w, ctx.offset.y - l.top);
-    l.text.draw(lineStyle, rect, AutoLine::Words);
+    l.text.draw(lineStyle, rect, AutoLine::WordsSplit);
     drawnLines++;
   }
 }

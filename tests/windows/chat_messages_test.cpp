@@ -366,6 +366,24 @@ TEST_F(ChatPixels, RowsOfTextDoNotOverlapAndWrapInsideTheRegion) {
   EXPECT_LT(got.right, x1 - 1);
 }
 
+// A line without a space, wider than the region many times over, is cut
+// into rows that all stay inside it.
+TEST_F(ChatPixels, AWordWiderThanTheRegionIsCutIntoRows) {
+  list.add(chatMessage().setArea(std::u16string(300, u'x').c_str(), u"Ann", Sender));
+  frame(16);
+  frame(16);
+  shot("ChatLongWord");
+  Int rows = Int(list.lines.last().bottom / chatMessages::LineHeight + 0.5f);
+  ASSERT_GE(rows, 4);
+  Int x0, y0, x1, y1;
+  client(x0, y0, x1, y1);
+  Ink got = ink(x0, y0, x1, y1);
+  ASSERT_LT(list.lines.last().bottom, region.clientRect.h());  // every row in view
+  EXPECT_EQ(Int(got.runs.size()), rows);
+  EXPECT_LE(got.right, x1 - 1);  // inside the region (a glyph's shadow may touch its edge)
+  EXPECT_GT(got.right, (x0 + x1) / 2);  // the rows run across the region
+}
+
 TEST_F(ChatPixels, InjectedFieldsDrawOneLineInTheRecordsColours) {
   region.rect(Rect(-1.3f, -0.4f, 1.3f, 0.4f));  // room for the whole forged line
   const Color green(20, 160, 40, 255);
