@@ -137,7 +137,7 @@ void videoOptionsClass::release() {
 }
 
 void videoOptionsClass::hide() {
-  config.save();
+  saveSettings();
   gameWindow::hide();
 }
 
