@@ -258,10 +258,10 @@ void loginWindowClass::onRemember() {
   if (!checkboxRemember) return;
   config.SaveCredentials = checkboxRemember->on;
   if (!config.SaveCredentials) {
-    config.save();  // the store forgets the account's password while its name is still known
+    saveSettings();  // the store forgets the account's password while its name is still known
     config.AccountName.del();
     config.AccountPassword.del();
-    config.save();
+    saveSettings();
   }
 }
 
