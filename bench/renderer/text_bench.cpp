@@ -9,7 +9,8 @@
 // quads written by hand into a mapped buffer, each drawn by its own call
 // (as each of ours is), both finished; the kerned width of 100 KB of text
 // no slower than FreeType's advances and kerning (its fast, unhinted
-// advances, glyph indexes looked up from a table as ours are).
+// advances, glyph indexes looked up from a table as ours are), the widths
+// checked as far as the two measures can agree (see BM_TextWidth).
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -170,7 +171,21 @@ BENCHMARK(BM_TextScreen)->Unit(benchmark::kMillisecond);
 /******************************************************************************/
 // Widths
 
+// The two kerned widths measure differently, so they can not be equal:
+// ours are FreeType's hinted advances rounded to pixels less a kerning of
+// our own, the closest distance between the ink of neighbouring glyphs in
+// bands of rows (measured on the rendered glyphs when the font is made);
+// FreeType has no such kerning, and a peer computing it would be a copy of
+// our font maker rather than the plain library. The peer is what a plain
+// program measures with: FreeType's unhinted advances and its kerning
+// pairs. What can be checked is checked, or the pair fails: the widths
+// without kerning are equal (ours summed from the font, the peer's from
+// FreeType's hinted advances, rounded as the font maker rounds them), and
+// our kerning only tightens. How far the kerned widths part is shown, not
+// checked ("kerned_vs_peer", ours over the peer's): at this size our
+// kerning takes some 13% off, FreeType's pairs far less.
 static void BM_TextWidth(benchmark::State& state) {
+  if (!Ready()) return state.SkipWithError("no device");  // the font's pages are images on it
   Font& font = BenchFont();
   const Str text = Prose(427, 120);  // 51,240 UTF-16 characters: 100 KB
   FreeType ft;
@@ -203,5 +218,24 @@ static void BM_TextWidth(benchmark::State& state) {
         benchmark::DoNotOptimize(peer_width);
       });
   state.counters["chars"] = Dbl(text.length());
+
+  // The plain widths, glyph by glyph, over the text without the characters
+  // FreeType has no glyph for (the line breaks, which our font draws with
+  // its fallback glyph).
+  Str drawn;
+  for (CChar* c = text(); *c; c++)
+    if (index[*c]) drawn += *c;
+  Int ours_plain = font.textWidth(Int(TextSpacing::Width), drawn()), peer_plain = 0;
+  for (CChar* c = drawn(); *c; c++) {
+    FT_Fixed a = 0;
+    FT_Get_Advance(ft.face, index[*c], FT_LOAD_DEFAULT, &a);
+    peer_plain += Int(((a >> 10) + 32) >> 6);
+  }
+  Int ours_kerned = font.textWidth(Int(TextSpacing::Kerned), drawn());
+  state.counters["ours_px"] = ours_width;
+  state.counters["peer_px"] = Dbl(peer_width) / 65536;
+  state.counters["kerned_vs_peer"] = Dbl(ours_width) / (Dbl(peer_width) / 65536);
+  if (ours_plain != peer_plain) return Bench::Fail(state, "the widths without kerning differ");
+  if (ours_kerned > ours_plain || ours_kerned <= 0) Bench::Fail(state, "the kerning widens the text");
 }
 BENCHMARK(BM_TextWidth)->Unit(benchmark::kMicrosecond);
