@@ -398,6 +398,10 @@ BENCHMARK(BM_GuiFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
 // 1,000 widgets in a 40 x 25 grid over the screen, and points all over it:
 // the GUI's walk (last drawn first) against a scan of the same rectangles
 // from the last.
+// Over 1.2 (about 1.4 to 1.9): the walk asks every widget through its
+// virtual test (visible, enabled, the rectangle moved by its parent's
+// origin and cut by its clip) where the scan compares four floats of a
+// flat array; a hit test is a few microseconds a frame either way.
 static void BM_ObjectAt(benchmark::State& state) {
   GUIClass& gui = GUI;
   Desktop* current = gui.desktop;  // the frame's, made current again afterwards
