@@ -54,7 +54,7 @@ ZR_PAIR(StrAppendInt);
 
 constexpr Int Batch = 4096;
 
-// Over 1.2 (about 2): both sides allocate twice, but ours sizes the first
+// Over 1.2 (1.3 to 2.1 from run to run): both sides allocate twice, but ours sizes the first
 // join exactly (its documented capacity rule) so the second grows it by a
 // reallocation into a larger block, copying, where std's first string
 // already has room from its doubling growth and its second append is in

@@ -364,6 +364,14 @@ void FramePair(benchmark::State& state, Gl_& g, Image& target, PeerQuads& quads,
 
 /******************************************************************************/
 // One frame of 200 buttons
+//
+// Over 1.2 (about 1.8 in the Release build): ours draws each button as it
+// comes, its panel then its caption, so the panel image and the font page
+// take turns and every widget costs two draws (some 400 a frame), where the
+// peer groups the quads by texture into two. Drawing every caption after
+// every panel would need the GUI to defer text past the widgets drawn after
+// it, which changes what lies over what wherever widgets overlap; that is a
+// change to the GUI's drawing order, not to this benchmark.
 
 static void BM_GuiFrame(benchmark::State& state) {
   if (!Ready()) return state.SkipWithError("no device");
@@ -398,7 +406,7 @@ BENCHMARK(BM_GuiFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
 // 1,000 widgets in a 40 x 25 grid over the screen, and points all over it:
 // the GUI's walk (last drawn first) against a scan of the same rectangles
 // from the last.
-// Over 1.2 (about 1.4 to 1.9): the walk asks every widget through its
+// Over 1.2 in most runs (1.2 to 1.9): the walk asks every widget through its
 // virtual test (visible, enabled, the rectangle moved by its parent's
 // origin and cut by its clip) where the scan compares four floats of a
 // flat array; a hit test is a few microseconds a frame either way.
