@@ -4,8 +4,9 @@
 // pass, the blurred area drawn back), and 100 times the same four steps in
 // raw GL, each a glDrawArrays of one quad with the program ours uses for it
 // ("Draw"'s down to half size, the blur techniques' across and down,
-// "DrawC"'s back into the main target). Both batches end waiting for the
-// GPU. Before the timing, one panel of each side over the same striped
+// "DrawC"'s back into the main target) and the samplers ours binds for it
+// (nearest for the blur passes, linear for the copies). Both batches end
+// waiting for the GPU. Before the timing, one panel of each side over the same striped
 // picture must leave the same picture ("same", at least 0.99 of the pixels
 // within 4 of 255 on every channel), or the pair fails. Limit: within 1.3x
 // ("blur_vs_gl").
@@ -109,15 +110,19 @@ static void BM_BlurredPanel(benchmark::State& state) {
     get(GL_PROGRAM_PIPELINE_BINDING, &pipes[i]);
   }
   const GLint unit = Gpu::TextureUnit(Gpu::Stage::Pixel, 0);
-  // The peer's own sampler, linear and clamped as the passes want (the
-  // textures' own state would filter through mip levels, a slower path).
-  GLuint sampler = 0;
-  Gl<PFNGLCREATESAMPLERSPROC>("glCreateSamplers")(1, &sampler);
+  // The peer's own samplers, clamped, as ours samples: the blur passes
+  // read texels at their centres (nearest), the copies down and back filter
+  // (linear).
+  GLuint samplers[2] = {0, 0};
+  Gl<PFNGLCREATESAMPLERSPROC>("glCreateSamplers")(2, samplers);
   auto sampler_param = Gl<PFNGLSAMPLERPARAMETERIPROC>("glSamplerParameteri");
-  sampler_param(sampler, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  sampler_param(sampler, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  sampler_param(sampler, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  sampler_param(sampler, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  for (Int i = 0; i < 2; i++) {
+    sampler_param(samplers[i], GL_TEXTURE_MIN_FILTER, i ? GL_LINEAR : GL_NEAREST);
+    sampler_param(samplers[i], GL_TEXTURE_MAG_FILTER, i ? GL_LINEAR : GL_NEAREST);
+    sampler_param(samplers[i], GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    sampler_param(samplers[i], GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  }
+  const GLuint point = samplers[0], linear = samplers[1];
   auto bind_sampler = Gl<PFNGLBINDSAMPLERPROC>("glBindSampler");
 
   auto ours_panels = [&](Int n) {
@@ -143,16 +148,17 @@ static void BM_BlurredPanel(benchmark::State& state) {
     get(GL_SAMPLER_BINDING, &old_sampler);
     active_texture(GLenum(old_active));
     bind_array(vao);
-    bind_sampler(GLuint(unit), sampler);
     for (Int i = 0; i < n; i++) {
       disable(GL_BLEND);
       viewport(0, 0, Size / 2, Size / 2);
       bind_fbo(GL_DRAW_FRAMEBUFFER, fbo[1]);
       bind_pipeline(GLuint(pipes[3]));
+      bind_sampler(GLuint(unit), linear);
       bind_unit(GLuint(unit), tex_main);
       draw_arrays(GL_TRIANGLE_STRIP, 0, 4);
       bind_fbo(GL_DRAW_FRAMEBUFFER, fbo[2]);
       bind_pipeline(GLuint(pipes[0]));
+      bind_sampler(GLuint(unit), point);
       bind_unit(GLuint(unit), tex0);
       draw_arrays(GL_TRIANGLE_STRIP, 0, 4);
       bind_fbo(GL_DRAW_FRAMEBUFFER, fbo[1]);
@@ -164,6 +170,7 @@ static void BM_BlurredPanel(benchmark::State& state) {
       enable(GL_BLEND);
       blend_func(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
       bind_pipeline(GLuint(pipes[2]));
+      bind_sampler(GLuint(unit), linear);
       bind_unit(GLuint(unit), tex0);
       draw_arrays(GL_TRIANGLE_STRIP, 4, 4);
     }
@@ -224,6 +231,6 @@ static void BM_BlurredPanel(benchmark::State& state) {
   gl.deleteArrays(1, &vao);
   gl.deleteBuffers(1, &vbo);
   delete_fbos(3, fbo);
-  Gl<PFNGLDELETESAMPLERSPROC>("glDeleteSamplers")(1, &sampler);
+  Gl<PFNGLDELETESAMPLERSPROC>("glDeleteSamplers")(2, samplers);
 }
 ZR_PAIR(BM_BlurredPanel)->Unit(benchmark::kMillisecond);
