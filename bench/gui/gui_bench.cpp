@@ -365,10 +365,12 @@ void FramePair(benchmark::State& state, Gl_& g, Image& target, PeerQuads& quads,
 /******************************************************************************/
 // One frame of 200 buttons
 //
-// Over 1.2 (about 1.8 in the Release build): ours draws each button as it
-// comes, its panel then its caption, so the panel image and the font page
-// take turns and every widget costs two draws (some 400 a frame), where the
-// peer groups the quads by texture into two. Drawing every caption after
+// Within 1.2 when the rasteriser runs on the calling thread (as
+// scripts/bench runs it, LP_NUM_THREADS=0); about 1.8 with llvmpipe's own
+// threads, where the pixels cost little and the draws count: ours draws
+// each button as it comes, its panel then its caption, so the panel image
+// and the font page take turns and every widget costs two draws (some 400
+// a frame), where the peer groups the quads by texture into two. Drawing every caption after
 // every panel would need the GUI to defer text past the widgets drawn after
 // it, which changes what lies over what wherever widgets overlap; that is a
 // change to the GUI's drawing order, not to this benchmark.
