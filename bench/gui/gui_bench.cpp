@@ -36,6 +36,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/gl_peer.h"
@@ -159,8 +160,17 @@ struct PeerQuads {
   };
   std::vector<Group> groups;
 
+  // The GL names of the textures seen, kept across layouts (a program keeps
+  // its texture names; asking the device each frame is not part of a draw).
+  std::vector<std::pair<const Gpu::ShaderView*, GLuint>> names;
+
   void clear() { vertexes.clear(), indexes.clear(), groups.clear(); }
-  void begin(const Image& texture) { begin(GlPeer::TextureName(texture.srv)); }
+  void begin(const Image& texture) {
+    for (const auto& [view, name] : names)
+      if (view == texture.srv) return begin(name);
+    names.emplace_back(texture.srv, GlPeer::TextureName(texture.srv));
+    begin(names.back().second);
+  }
   void begin(GLuint texture) { groups.push_back({texture, Int(indexes.size()), 0}); }
   void end() { groups.back().count = Int(indexes.size()) - groups.back().first; }
   // A quad from (x0, y0) at the top left to (x1, y1), with its texture's corners.
