@@ -376,7 +376,7 @@ void FramePair(benchmark::State& state, Gl_& g, Image& target, PeerQuads& quads,
 // One frame of 200 buttons
 //
 // Within 1.2 when the rasteriser runs on the calling thread (as
-// scripts/bench runs it, LP_NUM_THREADS=0); about 1.8 with llvmpipe's own
+// scripts/bench runs it, LP_NUM_THREADS=0); 1.35 to 1.8 with llvmpipe's own
 // threads, where the pixels cost little and the draws count: ours draws
 // each button as it comes, its panel then its caption, so the panel image
 // and the font page take turns and every widget costs two draws (some 400
