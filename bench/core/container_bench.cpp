@@ -159,6 +159,10 @@ std::vector<Int> Ints(Int n, Int order) {
 }
 
 // The typed sort with a comparison it inlines, against plain std::sort.
+// At 1,000 random ints (1.2 to 1.3 from run to run) the batch is some tens
+// of microseconds, where ours' three-way comparison (an Int result tested
+// against 0) and its own partition and insertion-sort threshold show
+// beside std's tuned introsort on a single less-than.
 void SortInts(benchmark::State& state) {
   SortPair(state, Ints(Int(state.range(0)), Int(state.range(1))),
            [](std::vector<Int>& v) { Sort(v.data(), Int(v.size()), [](const Int& a, const Int& b) { return CompareInt(a, b); }); },

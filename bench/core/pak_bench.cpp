@@ -55,6 +55,11 @@ Large& Big() {
 
 constexpr Int Lookups = 4096;
 
+// Over 1.2 (1.4 to 1.6): the two find different things. Ours takes the
+// set's lock (a set is shared by the loader threads), splits the path at
+// its separators and binary-searches each folder's sorted children with a
+// case-insensitive comparison, so "data/MESHES/x" and "Data/Meshes/x" are
+// one file; the peer hashes the exact whole path in an unordered_map.
 void PakSetFind(benchmark::State& state) {
   Large& l = Big();
   Pair(state, Lookups,

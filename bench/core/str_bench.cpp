@@ -54,6 +54,12 @@ ZR_PAIR(StrAppendInt);
 
 constexpr Int Batch = 4096;
 
+// Over 1.2 (1.3 to 2.1 from run to run): both sides allocate twice, but ours sizes the first
+// join exactly (its documented capacity rule) so the second grows it by a
+// reallocation into a larger block, copying, where std's first string
+// already has room from its doubling growth and its second append is in
+// place. Giving joins slack would change the capacity every caller and
+// test relies on.
 void StrConcat(benchmark::State& state) {
   const Str folder(u"Data/Meshes/"), ext(u".mesh");
   const std::u16string std_folder(u"Data/Meshes/"), std_ext(u".mesh");

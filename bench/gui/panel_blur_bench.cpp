@@ -2,11 +2,19 @@
 // headless device with the renderer: 100 panels whose blur colour is on
 // (copy of the area down to half size, the horizontal and the vertical
 // pass, the blurred area drawn back), and 100 times the same four steps in
-// raw GL (glBlitNamedFramebuffer down, two glDrawArrays with the blur
-// techniques' programs, one with "DrawC"'s back into the main target).
-// Both batches end waiting for the GPU. Limit: within 1.3x ("blur_vs_gl").
+// raw GL, each a glDrawArrays of one quad with the program ours uses for it
+// ("Draw"'s down to half size, the blur techniques' across and down,
+// "DrawC"'s back into the main target) and the samplers ours binds for it
+// (nearest for the blur passes, linear for the copies). Both batches end
+// waiting for the GPU. Before the timing, one panel of each side over the same striped
+// picture must leave the same picture ("same", at least 0.99 of the pixels
+// within 4 of 255 on every channel), or the pair fails. Limit: within 1.3x
+// ("blur_vs_gl").
 
 #include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <vector>
 
 #include "bench/gl_peer.h"
 #include "bench/renderer/renderer_display.h"
@@ -47,7 +55,7 @@ static void BM_BlurredPanel(benchmark::State& state) {
          tex1 = GlPeer::TextureName(half1->srv);
   auto create_fbos = Gl<PFNGLCREATEFRAMEBUFFERSPROC>("glCreateFramebuffers");
   auto attach = Gl<PFNGLNAMEDFRAMEBUFFERTEXTUREPROC>("glNamedFramebufferTexture");
-  auto blit = Gl<PFNGLBLITNAMEDFRAMEBUFFERPROC>("glBlitNamedFramebuffer");
+  auto get_image = Gl<PFNGLGETTEXTUREIMAGEPROC>("glGetTextureImage");
   auto bind_fbo = Gl<PFNGLBINDFRAMEBUFFERPROC>("glBindFramebuffer");
   auto viewport = Gl<PFNGLVIEWPORTPROC>("glViewport");
   auto enable = Gl<PFNGLENABLEPROC>("glEnable");
@@ -94,21 +102,36 @@ static void BM_BlurredPanel(benchmark::State& state) {
 
   // The techniques' pipelines, their constants set once by a draw of ours.
   panel.draw(rect);
-  GLint pipes[3];
-  ShaderTech* techs[3] = {MainShader.techs.BlurX[1], MainShader.techs.BlurY[1], MainShader.techs.DrawC};
-  for (Int i = 0; i < 3; i++) {
+  GLint pipes[4];
+  ShaderTech* techs[4] = {MainShader.techs.BlurX[1], MainShader.techs.BlurY[1], MainShader.techs.DrawC,
+                          MainShader.techs.Draw};
+  for (Int i = 0; i < 4; i++) {
     techs[i]->begin();
     get(GL_PROGRAM_PIPELINE_BINDING, &pipes[i]);
   }
   const GLint unit = Gpu::TextureUnit(Gpu::Stage::Pixel, 0);
+  // The peer's own samplers, clamped, as ours samples: the blur passes
+  // read texels at their centres (nearest), the copies down and back filter
+  // (linear).
+  GLuint samplers[2] = {0, 0};
+  Gl<PFNGLCREATESAMPLERSPROC>("glCreateSamplers")(2, samplers);
+  auto sampler_param = Gl<PFNGLSAMPLERPARAMETERIPROC>("glSamplerParameteri");
+  for (Int i = 0; i < 2; i++) {
+    sampler_param(samplers[i], GL_TEXTURE_MIN_FILTER, i ? GL_LINEAR : GL_NEAREST);
+    sampler_param(samplers[i], GL_TEXTURE_MAG_FILTER, i ? GL_LINEAR : GL_NEAREST);
+    sampler_param(samplers[i], GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    sampler_param(samplers[i], GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  }
+  const GLuint point = samplers[0], linear = samplers[1];
+  auto bind_sampler = Gl<PFNGLBINDSAMPLERPROC>("glBindSampler");
 
-  auto ours = [&] {
-    for (Int i = 0; i < Panels; i++) panel.draw(rect);
+  auto ours_panels = [&](Int n) {
+    for (Int i = 0; i < n; i++) panel.draw(rect);
     finish();
   };
-  auto peer = [&] {
+  auto peer_panels = [&](Int n) {
     // What the GPU layer's state cache believes bound: given back after.
-    GLint old_fbo = 0, old_pipeline = 0, old_array = 0, old_view[4], old_active = 0, old_texture = 0;
+    GLint old_fbo = 0, old_pipeline = 0, old_array = 0, old_view[4], old_active = 0, old_texture = 0, old_sampler = 0;
     GLint old_blend[4];
     GLboolean old_blend_on = is_enabled(GL_BLEND);
     get(GL_DRAW_FRAMEBUFFER_BINDING, &old_fbo);
@@ -122,15 +145,20 @@ static void BM_BlurredPanel(benchmark::State& state) {
     get(GL_ACTIVE_TEXTURE, &old_active);
     active_texture(GL_TEXTURE0 + GLenum(unit));
     get(GL_TEXTURE_BINDING_2D, &old_texture);
+    get(GL_SAMPLER_BINDING, &old_sampler);
     active_texture(GLenum(old_active));
     bind_array(vao);
-    for (Int i = 0; i < Panels; i++) {
-      blit(fbo[0], fbo[1], r9.min.x, Size - r9.max.y, r9.max.x, Size - r9.min.y, r9.min.x / 2, (Size - r9.max.y) / 2,
-           r9.max.x / 2, (Size - r9.min.y) / 2, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    for (Int i = 0; i < n; i++) {
       disable(GL_BLEND);
       viewport(0, 0, Size / 2, Size / 2);
+      bind_fbo(GL_DRAW_FRAMEBUFFER, fbo[1]);
+      bind_pipeline(GLuint(pipes[3]));
+      bind_sampler(GLuint(unit), linear);
+      bind_unit(GLuint(unit), tex_main);
+      draw_arrays(GL_TRIANGLE_STRIP, 0, 4);
       bind_fbo(GL_DRAW_FRAMEBUFFER, fbo[2]);
       bind_pipeline(GLuint(pipes[0]));
+      bind_sampler(GLuint(unit), point);
       bind_unit(GLuint(unit), tex0);
       draw_arrays(GL_TRIANGLE_STRIP, 0, 4);
       bind_fbo(GL_DRAW_FRAMEBUFFER, fbo[1]);
@@ -142,6 +170,7 @@ static void BM_BlurredPanel(benchmark::State& state) {
       enable(GL_BLEND);
       blend_func(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
       bind_pipeline(GLuint(pipes[2]));
+      bind_sampler(GLuint(unit), linear);
       bind_unit(GLuint(unit), tex0);
       draw_arrays(GL_TRIANGLE_STRIP, 4, 4);
     }
@@ -151,15 +180,57 @@ static void BM_BlurredPanel(benchmark::State& state) {
     bind_array(GLuint(old_array));
     viewport(old_view[0], old_view[1], old_view[2], old_view[3]);
     bind_unit(GLuint(unit), GLuint(old_texture));
+    bind_sampler(GLuint(unit), GLuint(old_sampler));
     blend_separate(GLenum(old_blend[0]), GLenum(old_blend[1]), GLenum(old_blend[2]), GLenum(old_blend[3]));
     if (old_blend_on) enable(GL_BLEND);
     else disable(GL_BLEND);
   };
+  auto ours = [&] { ours_panels(Panels); };
+  auto peer = [&] { peer_panels(Panels); };
+
+  // One panel of each side over the same stripes of colour: the same
+  // picture, or the pair times different work. The stripes are kept in a
+  // texture of the peer's and copied back by GL alone before the peer's
+  // panel, which then draws with the constants ours left, as in its timing.
+  main.clearRT(Vec4(0.2f, 0.5f, 0.8f, 1));
+  {
+    AlphaMode previous = Display.alpha(AlphaMode::Off);
+    for (Int i = 0; i < 8; i++) {
+      Flt x = -Display.w() + i * Display.w() / 4;
+      Rect(x, -Display.h(), x + Display.w() / 8, Display.h()).draw(Color(Byte(30 * i), Byte(255 - 30 * i), 128, 255));
+    }
+    Display.alpha(previous);
+  }
+  GLuint stripes = 0;
+  Gl<PFNGLCREATETEXTURESPROC>("glCreateTextures")(GL_TEXTURE_2D, 1, &stripes);
+  Gl<PFNGLTEXTURESTORAGE2DPROC>("glTextureStorage2D")(stripes, 1, GL_RGBA8, Size, Size);
+  auto copy = Gl<PFNGLCOPYIMAGESUBDATAPROC>("glCopyImageSubData");
+  copy(tex_main, GL_TEXTURE_2D, 0, 0, 0, 0, stripes, GL_TEXTURE_2D, 0, 0, 0, 0, Size, Size, 1);
+  auto picture = [&] {
+    std::vector<Byte> px(size_t(Size) * Size * 4);
+    GlPeer::TightPacking tight;
+    get_image(tex_main, 0, GL_RGBA, GL_UNSIGNED_BYTE, GLsizei(px.size()), px.data());
+    return px;
+  };
+  ours_panels(1);
+  std::vector<Byte> ours_picture = picture();
+  copy(stripes, GL_TEXTURE_2D, 0, 0, 0, 0, tex_main, GL_TEXTURE_2D, 0, 0, 0, 0, Size, Size, 1);
+  peer_panels(1);
+  std::vector<Byte> peer_picture = picture();
+  Gl<PFNGLDELETETEXTURESPROC>("glDeleteTextures")(1, &stripes);
+  Long same = 0;
+  for (size_t i = 0; i < ours_picture.size(); i += 4)
+    same += std::abs(ours_picture[i] - peer_picture[i]) <= 4 && std::abs(ours_picture[i + 1] - peer_picture[i + 1]) <= 4 &&
+            std::abs(ours_picture[i + 2] - peer_picture[i + 2]) <= 4;
+  const Dbl share = Dbl(same) / (Dbl(Size) * Size);
+
   ours(), peer();  // the first draws build their pipelines: not timed
   Bench::Pair(state, Panels, ours, peer);
   state.counters["blur_vs_gl"] = state.counters["ratio"];
+  Bench::RequireSame(state, share, 0.99);
   gl.deleteArrays(1, &vao);
   gl.deleteBuffers(1, &vbo);
   delete_fbos(3, fbo);
+  Gl<PFNGLDELETESAMPLERSPROC>("glDeleteSamplers")(2, samplers);
 }
 ZR_PAIR(BM_BlurredPanel)->Unit(benchmark::kMillisecond);

@@ -1,14 +1,21 @@
-// Panel images on the headless device against the same draw written by
-// hand: 1,000 `PanelImage::draw` calls, and 1,000 times the same 16
-// vertexes put into the batcher and drawn with `flushIndexed` over the
-// shared nine-cell index buffer. Both batches end waiting for the GPU, so
-// the rasterising is in both. Limit: within 1.2x ("panel_vs_peer").
+// Panel images on the headless device against the same draw in plain GL:
+// 1,000 `PanelImage::draw` calls, and 1,000 times the same 16 vertexes
+// written by hand into the peer's own buffer with glNamedBufferSubData and
+// drawn by one glDrawElementsBaseVertex over its own nine-cell indexes, with
+// the program ours draws with (its constants, blending and sampler as ours
+// leaves them, as on a screen of panels). Both batches end waiting for the
+// GPU, so the rasterising is in both. One panel of each side on a cleared
+// target must leave the same picture ("same", at least 0.99 of the pixels
+// within 4 of 255 on every channel), or the pair fails. Limit: within 1.2x
+// ("panel_vs_peer").
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 
-#include "bench/pair.h"
+#include "bench/gl_peer.h"
 #include "bench/renderer/renderer_display.h"
 #include "graphics/batcher.h"
 #include "graphics/display.h"
@@ -19,6 +26,7 @@
 #include "tools/gui/gui_writer.h"
 
 using namespace ZR;
+using ZR::GlPeer::Gl;
 
 namespace {
 
@@ -66,25 +74,101 @@ static void BM_PanelImageDraw(benchmark::State& state) {
   const Color white(255, 255, 255, 255), none(0, 0, 0, 0);
   constexpr Int Draws = 1000;
 
-  auto ours = [&] {
-    for (Int i = 0; i < Draws; i++) image.draw(white, none, rect);
+  auto ours_panels = [&](Int n) {
+    for (Int i = 0; i < n; i++) image.draw(white, none, rect);
     Finish();
   };
-  auto peer = [&] {
-    for (Int i = 0; i < Draws; i++) {
-      Batcher.color(white);
-      Batcher.colorAdd(none);
-      Batcher.image(&image);
-      Batcher.setType(3, BATCH_COLORED);
-      if (auto* v = static_cast<TexVertex*>(Batcher.addVtx(16))) std::memcpy(v, grid, sizeof(grid));
-      Batcher.flushIndexed(IndexBufferNinePatch, 54);
-      Batcher.clear();
+
+  // The peer's buffers: room for every panel's vertexes (each written before
+  // its draw), and the nine cells' indexes over the 4 x 4 grid.
+  GlPeer::VertexArrayCalls gl;
+  auto sub_data = Gl<PFNGLNAMEDBUFFERSUBDATAPROC>("glNamedBufferSubData");
+  auto element_buffer = Gl<PFNGLVERTEXARRAYELEMENTBUFFERPROC>("glVertexArrayElementBuffer");
+  auto bind_array = Gl<PFNGLBINDVERTEXARRAYPROC>("glBindVertexArray");
+  auto bind_pipeline = Gl<PFNGLBINDPROGRAMPIPELINEPROC>("glBindProgramPipeline");
+  auto bind_unit = Gl<PFNGLBINDTEXTUREUNITPROC>("glBindTextureUnit");
+  auto active_texture = Gl<PFNGLACTIVETEXTUREPROC>("glActiveTexture");
+  auto draw_elements = Gl<PFNGLDRAWELEMENTSBASEVERTEXPROC>("glDrawElementsBaseVertex");
+  auto get = Gl<PFNGLGETINTEGERVPROC>("glGetIntegerv");
+  auto get_image = Gl<PFNGLGETTEXTUREIMAGEPROC>("glGetTextureImage");
+  auto finish = Gl<PFNGLFINISHPROC>("glFinish");
+  GLuint buffers[2], array;
+  gl.createBuffers(2, buffers);
+  gl.bufferData(buffers[0], GLsizeiptr(sizeof(grid) * Draws), nullptr, GL_DYNAMIC_DRAW);
+  UShort cells[54];
+  for (Int cy = 0, n = 0; cy < 3; cy++)
+    for (Int cx = 0; cx < 3; cx++) {
+      UShort a = UShort(cy * 4 + cx);
+      for (UShort i : {a, UShort(a + 1), UShort(a + 4), UShort(a + 1), UShort(a + 5), UShort(a + 4)}) cells[n++] = i;
     }
-    Finish();
+  gl.bufferData(buffers[1], sizeof(cells), cells, GL_STATIC_DRAW);
+  gl.createArrays(1, &array);
+  for (GLuint loc : {0u, 5u}) {  // POSITION, TEXCOORD0
+    gl.enable(array, loc);
+    gl.format(array, loc, 2, GL_FLOAT, GL_FALSE, loc ? sizeof(Vec2) : 0);
+    gl.attribBinding(array, loc, 0);
+  }
+  gl.vertexBuffer(array, 0, buffers[0], 0, sizeof(TexVertex));
+  element_buffer(array, buffers[1]);
+
+  // The program of ours' draw, and its texture.
+  image.draw(white, none, rect);
+  Batcher.clear();
+  GLint pipeline = 0;
+  get(GL_PROGRAM_PIPELINE_BINDING, &pipeline);
+  const GLuint texture = GlPeer::TextureName(image.srv);
+  const GLuint unit = GLuint(Gpu::TextureUnit(Gpu::Stage::Pixel, 0));
+
+  auto peer_panels = [&](Int n) {
+    // What the GPU layer's state cache believes bound: given back after.
+    GLint old_pipeline = 0, old_array = 0, old_active = 0, old_texture = 0;
+    get(GL_PROGRAM_PIPELINE_BINDING, &old_pipeline);
+    get(GL_VERTEX_ARRAY_BINDING, &old_array);
+    get(GL_ACTIVE_TEXTURE, &old_active);
+    active_texture(GL_TEXTURE0 + unit);
+    get(GL_TEXTURE_BINDING_2D, &old_texture);
+    active_texture(GLenum(old_active));
+    bind_pipeline(GLuint(pipeline));
+    bind_array(array);
+    bind_unit(unit, texture);
+    for (Int i = 0; i < n; i++) {
+      sub_data(buffers[0], GLintptr(sizeof(grid) * size_t(i)), sizeof(grid), grid);
+      draw_elements(GL_TRIANGLES, 54, GL_UNSIGNED_SHORT, nullptr, 16 * i);
+    }
+    finish();
+    bind_pipeline(GLuint(old_pipeline));
+    bind_array(GLuint(old_array));
+    bind_unit(unit, GLuint(old_texture));
   };
+  auto ours = [&] { ours_panels(Draws); };
+  auto peer = [&] { peer_panels(Draws); };
+
+  // One panel of each side on the cleared target: the same picture.
+  const GLuint target_name = GlPeer::TextureName(target.srv);
+  auto picture = [&] {
+    std::vector<Byte> px(size_t(256) * 256 * 4);
+    GlPeer::TightPacking tight;
+    get_image(target_name, 0, GL_RGBA, GL_UNSIGNED_BYTE, GLsizei(px.size()), px.data());
+    return px;
+  };
+  target.clearRT(Vec4(0, 0, 0, 1));
+  ours_panels(1);
+  std::vector<Byte> ours_picture = picture();
+  target.clearRT(Vec4(0, 0, 0, 1));
+  peer_panels(1);
+  std::vector<Byte> peer_picture = picture();
+  Long same = 0;
+  for (size_t i = 0; i < ours_picture.size(); i += 4)
+    same += std::abs(ours_picture[i] - peer_picture[i]) <= 4 && std::abs(ours_picture[i + 1] - peer_picture[i + 1]) <= 4 &&
+            std::abs(ours_picture[i + 2] - peer_picture[i + 2]) <= 4;
+  const Dbl share = Dbl(same) / (256.0 * 256);
+
   ours(), peer();  // the first draw of a technique builds its pipeline: not timed
   Bench::Pair(state, Draws, ours, peer);
   state.counters["panel_vs_peer"] = state.counters["ratio"];
+  Bench::RequireSame(state, share, 0.99);
+  gl.deleteArrays(1, &array);
+  gl.deleteBuffers(2, buffers);
   Batcher.clear();
   Renderer.setMainTargets();
   image.del();

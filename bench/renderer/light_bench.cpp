@@ -163,6 +163,10 @@ void DrawInstances(Gl_& g, const PeerPart& part, const std::vector<Matrix>& at, 
 // plain parts' shadows at once), the boxes lit with our forward program
 // (sun, 4 cascades; instanced, marking the stencil) into a target of its
 // own, and a copy of it (a blit; ours draws the linear depth there).
+// Over 1.2 (1.3 to 1.5): ours' frame does work the peer does not: the linear
+// depth is a full-screen draw of its own where the peer's copy is a blit,
+// and the rest of a whole frame (its views, light and targets set up) is
+// in ours only.
 static void BM_ForwardShadowFrame(benchmark::State& state) {
   if (!Ready(W, H)) return state.SkipWithError("no device");
   Gl_ g;

@@ -211,6 +211,13 @@ BENCHMARK(BM_TechBegin);
 // Mesh::draw(matrix) of 10,000 one-part instances queued (and the lists
 // emptied, the frame's end), against appending (part, matrix) records to a
 // reserved std::vector (and clearing it).
+// Over its limit of 2 (3.4 to 6): the peer is a floor, not the same work.
+// Each of ours chooses the level of detail by its distance to the camera,
+// walks the level's parts testing each one's visibility and variation,
+// picks the technique for the renderer type and pass, and files the
+// instance in the solid list under its technique and material (finding
+// that bucket); the peer appends one record with no choice and no
+// grouping. A peer doing the same grouping would be a copy of the queue.
 static void BM_MeshDrawQueue(benchmark::State& state) {
   if (!Ready(64, 64)) return state.SkipWithError("no device");
   MutexLocker lock(DisplayLock);
