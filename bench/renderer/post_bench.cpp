@@ -145,10 +145,7 @@ static void BM_PostChain(benchmark::State& state) {
         pass(bloom, exposed, output, W, H);
         g.finish();
       });
-  // Reported, not yet enforced: after BM_ImageRectDraw in the same process
-  // the chain draws another picture (GL state that draw leaves behind), a
-  // fault of the engine's being mended; enforce it (RequireSame) then.
-  state.counters["same"] = SameShare(l, output);
+  Bench::RequireSame(state, SameShare(l, output), SameLeast);
   l.del_framebuffers(GLsizei(fbos.size()), fbos.data());
   l.del_textures(GLsizei(textures.size()), textures.data());
   g.del_buffers(1, &quad);

@@ -441,9 +441,11 @@ TEST_F(WorldDrawn, TheNpcsQuestIconShowsWhileItOffersAQuestOutsideAConversation)
   look(feet + Vec(-3, 1.8f, -3), feet + Vec(0, 1.8f, 0));
   const Vec icon = feet + Vec(0, (n.mesh->box.max.y - n.mesh->box.min.y) * n.pose.scale + 0.2f, 0);
 
-  // At the icon, the body draws nothing.
+  // At the icon, the body draws nothing. The icon stands against the sky,
+  // whose clouds drift between the two frames by a few steps of colour; the
+  // body, dark against it, would differ by hundreds.
   ConversationRuns = true;
-  EXPECT_LE(meshShows(n.mesh, icon), 8) << "the body at the icon";
+  EXPECT_LE(meshShows(n.mesh, icon), 24) << "the body at the icon";
 
   // The offered icon, yellow, over the head; gone while the conversation runs.
   const IntVec2 p = PixelOf(icon);
