@@ -15,6 +15,7 @@
 #include "game/client/net_handlers.h"
 #include "game/client/net_senders.h"
 #include "game/client/player_statistics.h"
+#include "game/windows/notice.h"
 #include "game/items/dome_object.h"
 #include "game/items/dsp_world_object.h"
 #include "game/items/item_messages.h"
@@ -214,7 +215,7 @@ void buildMenuClass::open() {
   if (GameAvatars.localPlayer && GameAvatars.localPlayer(player)) {
     Memc<domeSite> sites = DomeSites();
     Str text = BuildingPlaceNotice(player, sites.data(), sites.elms(), playerStatistics.hasLevel(DomeManagerLevel));
-    if (text.is()) Notice(text());
+    if (text.is()) notice.hint(text);
   }
 }
 

@@ -38,6 +38,12 @@ void noticeClass::announce(const Str& t) {
   announcing = true;
 }
 
+void noticeClass::hint(const Str& t) {
+  if (showing && !announcing) return;
+  show(t);
+  announcing = true;
+}
+
 // Elapsed time as the difference of the millisecond counts, so that the
 // counter's wrap (every 49.7 days) does not stop a notice for good.
 void noticeClass::update() {

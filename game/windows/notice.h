@@ -28,6 +28,11 @@ class noticeClass {
   void create();                      // the font required; once, at the game's start
   void show(const ZR::Str& text);     // ignored while a notice other than an announcement shows
   void announce(const ZR::Str& text); // ignored while any notice shows
+  // A hint the player's own step brings (where building is allowed, on
+  // opening the build menu): it replaces an announcement as an answer does,
+  // and gives way to the next answer as an announcement does, so the answer
+  // to a drop made right after still shows.
+  void hint(const ZR::Str& text);
   void update();                  // once a frame
   void draw();                    // while showing
 };

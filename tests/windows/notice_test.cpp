@@ -65,19 +65,29 @@ TEST_F(Notice, OneAtATime) {
 
 // An announcement (a new zone) gives way to the next notice, the answer to
 // what the player did; nothing gives way to an announcement.
-TEST_F(Notice, AnAnnouncementGivesWayToTheNextNotice) {
+// Three kinds: an answer (shown), an announcement and a hint. An answer and
+// a hint replace an announcement; an answer replaces a hint; nothing
+// replaces an answer, and an announcement replaces nothing.
+TEST_F(Notice, AnAnnouncementOrAHintGivesWayToTheNextNotice) {
+  enum Kind { Answer, Announcement, Hint };
   struct Case {
-    Bool firstAnnounced, secondAnnounced;
+    Kind first, second;
     CChar8* shown;
-  } cases[] = {{true, false, "Second"}, {true, true, "First"}, {false, true, "First"}, {false, false, "First"}};
+  } cases[] = {{Announcement, Answer, "Second"}, {Announcement, Announcement, "First"}, {Answer, Announcement, "First"},
+               {Answer, Answer, "First"},        {Announcement, Hint, "Second"},        {Hint, Answer, "Second"},
+               {Hint, Announcement, "First"},     {Answer, Hint, "First"},               {Hint, Hint, "Second"}};
   for (const Case& c : cases) {
     notice = gui::noticeClass();
     notice.create();
-    auto put = [](Bool announced, CChar* text) { announced ? notice.announce(text) : notice.show(text); };
-    put(c.firstAnnounced, u"First");
+    auto put = [](Kind kind, CChar* text) {
+      if (kind == Answer) notice.show(text);
+      else if (kind == Announcement) notice.announce(text);
+      else notice.hint(text);
+    };
+    put(c.first, u"First");
     for (Long ms : {500, 499, 501}) frame(ms);  // faded in, held
-    put(c.secondAnnounced, u"Second");
-    EXPECT_EQ(std::string(Str8(notice.text)()), c.shown) << c.firstAnnounced << c.secondAnnounced;
+    put(c.second, u"Second");
+    EXPECT_EQ(std::string(Str8(notice.text)()), c.shown) << c.first << c.second;
     frame(500);
     EXPECT_EQ(notice.style.color.a, std::string(c.shown) == "Second" ? 127 : 254) << "a replaced one fades in anew";
   }
