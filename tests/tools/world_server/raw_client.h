@@ -7,6 +7,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -74,6 +75,15 @@ class RawClient : public Caller {
   Bytes ask(const Bytes& message) {
     sendMessage(message);
     return next();
+  }
+  // The next message that starts with head (what else comes passes by, the
+  // players' comings and goings); empty when none of the next `tries` does.
+  Bytes nextStarting(const Bytes& head, Int tries = 50) {
+    for (Int i = 0; i < tries; i++) {
+      Bytes m = next();
+      if (m.size() >= head.size() && std::equal(head.begin(), head.end(), m.begin())) return m;
+    }
+    return {};
   }
 
   // The steps of the protocol, each checked by its answer.

@@ -22,16 +22,6 @@ Bytes GlobalLine(const std::u16string& text) {
   return Cat(Cat(Bytes{14, 1, 0, 0, 0}, StrField(u"")), StrField(text.c_str()));
 }
 
-// The next message that starts with head (what else comes passes by);
-// empty when none of the next fifty does.
-Bytes NextStarting(RawClient& c, const Bytes& head) {
-  for (Int i = 0; i < 50; i++) {
-    Bytes m = c.next();
-    if (m.empty()) break;
-    if (m.size() >= head.size() && std::equal(head.begin(), head.end(), m.begin())) return m;
-  }
-  return {};
-}
 
 } // namespace
 
@@ -50,7 +40,7 @@ TEST(WorldServerLimits, AClientThatDoesNotReadIsClosedPastItsQueueCap) {
   EXPECT_TRUE(server.waitLog("[1] closed: it does not read: ")) << server.log();
   EXPECT_NE(server.log().find("bytes queued, above the cap of 262144"), std::string::npos) << server.log();
   talker.sendMessage(Cat(Bytes{35}, StrField(u"Band")));
-  EXPECT_EQ(NextStarting(talker, {35}), Cat(Cat(Bytes{35}, StrField(u"Band")), Bytes{1})) << "the writer is still answered";
+  EXPECT_EQ(talker.nextStarting({35}), Cat(Cat(Bytes{35}, StrField(u"Band")), Bytes{1})) << "the writer is still answered";
   EXPECT_EQ(server.log().find("[2] closed"), std::string::npos) << server.log();
 }
 

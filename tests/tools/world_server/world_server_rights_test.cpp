@@ -36,16 +36,6 @@ Bytes At(Flt x, Flt y, Flt z) {
 }
 
 
-// The next message that starts with head (what else comes passes by);
-// empty when none of the next fifty does.
-Bytes NextStarting(RawClient& c, const Bytes& head) {
-  for (Int i = 0; i < 50; i++) {
-    Bytes m = c.next();
-    if (m.empty()) break;
-    if (m.size() >= head.size() && std::equal(head.begin(), head.end(), m.begin())) return m;
-  }
-  return {};
-}
 
 } // namespace
 
@@ -66,15 +56,15 @@ TEST(WorldServerRights, AnotherPlayersDomeKeepsItsItems) {
   auto answer = [](UInt game_id, Byte granted) { return Cat(Cat(Bytes{18, 20}, NetId(game_id)), Bytes{8, 1, granted}); };
 
   bo.sendMessage(lock(0x1000));
-  EXPECT_EQ(NextStarting(bo, {18, 20}), answer(0x1000, 0));
+  EXPECT_EQ(bo.nextStarting({18, 20}), answer(0x1000, 0));
   EXPECT_TRUE(server.waitLog("[2] edit lock of item 4096 refused: it stands in dome 8192 of another player")) << server.log();
   bo.sendMessage(lock(0x1001));
-  EXPECT_EQ(NextStarting(bo, {18, 20}), answer(0x1001, 1));
+  EXPECT_EQ(bo.nextStarting({18, 20}), answer(0x1001, 1));
   bo.sendMessage(Cat(Cat(Bytes{18, 13, 8}, NetId(0x1001)), At(10.5f, 3, 20)));  // 8 from her dome
   EXPECT_TRUE(server.waitLog("[2] msgItem/13 dropped: item 4097 would stand in dome 8192 of another player"))
       << server.log();
   ann.sendMessage(lock(0x1000));
-  EXPECT_EQ(NextStarting(ann, Cat(Bytes{18, 20}, NetId(0x1000))), answer(0x1000, 1)) << "Bo's lock of 4097 passes by";
+  EXPECT_EQ(ann.nextStarting(Cat(Bytes{18, 20}, NetId(0x1000))), answer(0x1000, 1)) << "Bo's lock of 4097 passes by";
   EXPECT_EQ(server.log().find("closed"), std::string::npos) << server.log();
 }
 

@@ -47,20 +47,10 @@ Bytes EnterAs(RawClient& c, const WorldServerProcess& server, const char16_t* na
   return c.next();
 }
 
-// The next message that starts with head (the players' comings and goings
-// pass by); empty when none of the next twenty does.
-Bytes NextStarting(RawClient& c, const Bytes& head) {
-  for (Int i = 0; i < 20; i++) {
-    Bytes m = c.next();
-    if (m.size() >= head.size() && std::equal(head.begin(), head.end(), m.begin())) return m;
-  }
-  return Bytes();
-}
-
 // A request and its answer, the next message that starts with head.
 Bytes Exchange(RawClient& c, const Bytes& request, const Bytes& head) {
   c.sendMessage(request);
-  return NextStarting(c, head);
+  return c.nextStarting(head);
 }
 
 Flt ReadF32(const Bytes& b, size_t at) {
@@ -693,8 +683,8 @@ TEST(WorldServer, DomesBlueprintKindsAndAClientsOwnItems) {
   const Bytes dome_id = {0x00, 0x20, 0, 0, 0, 0, 0, 0};
   RawClient ann;
   EXPECT_EQ(EnterAs(ann, server, u"Ann")[0], 21);  // the collection
-  EXPECT_EQ(NextStarting(ann, {44}), (Bytes{44, 1, 0, 1, 0}));
-  Bytes spawn = NextStarting(ann, {17, 10});
+  EXPECT_EQ(ann.nextStarting({44}), (Bytes{44, 1, 0, 1, 0}));
+  Bytes spawn = ann.nextStarting({17, 10});
   ASSERT_EQ(spawn.size(), 2u + 8 + 9);
   EXPECT_EQ(Bytes(spawn.begin(), spawn.begin() + 10), Cat(Bytes{17, 10}, dome_id));
 
@@ -711,12 +701,12 @@ TEST(WorldServer, DomesBlueprintKindsAndAClientsOwnItems) {
 
   RawClient bo;
   EXPECT_EQ(EnterAs(bo, server, u"Bo")[0], 21);
-  EXPECT_FALSE(NextStarting(bo, {17, 10}).empty());
+  EXPECT_FALSE(bo.nextStarting({17, 10}).empty());
   // Ann makes a sound ball under her key 4.
   Bytes made = Cat(Cat(Cat(Bytes{18, 12}, Bytes{4, 0, 0, 0, 0, 0, 0, 0}), U32(3)), Bytes(spawn.end() - 9, spawn.end()));
   EXPECT_EQ(Exchange(ann, Cat(made, Bytes{128, 255}), {18, 22}),
             Cat(Cat(Bytes{18, 22}, U32(4)), Bytes{0x00, 0x10, 0, 0, 0, 0, 0, 0}));
-  Bytes created = NextStarting(bo, {18, 12});
+  Bytes created = bo.nextStarting({18, 12});
   ASSERT_EQ(created.size(), 2u + 4 + 8 + 9 + 2);
   EXPECT_EQ(Bytes(created.begin(), created.begin() + 14), Cat(Cat(Bytes{18, 12}, U32(3)), Bytes{0x00, 0x10, 0, 0, 0, 0, 0, 0}));
   EXPECT_EQ(Bytes(created.end() - 2, created.end()), (Bytes{128, 255}));
@@ -742,10 +732,10 @@ TEST(WorldServer, DomesAreMadeLikedAndRemovedByTheirRules) {
   const Bytes second = {0x01, 0x20, 0, 0, 0, 0, 0, 0};
   RawClient ann, bo;
   EXPECT_EQ(EnterAs(ann, server, u"Ann")[0], 21);  // the collection
-  EXPECT_EQ(NextStarting(ann, {17, 9}), Cat({Bytes{17, 9}, U32(1), home, U32(0)})) << "her own dome, none liked";
-  EXPECT_EQ(NextStarting(ann, {17, 3}), Cat(Bytes{17, 3}, U32(2)));
+  EXPECT_EQ(ann.nextStarting({17, 9}), Cat({Bytes{17, 9}, U32(1), home, U32(0)})) << "her own dome, none liked";
+  EXPECT_EQ(ann.nextStarting({17, 3}), Cat(Bytes{17, 3}, U32(2)));
   EXPECT_EQ(EnterAs(bo, server, u"Bo")[0], 21);
-  EXPECT_EQ(NextStarting(bo, {17, 9}), Cat({Bytes{17, 9}, U32(0), U32(0)}));
+  EXPECT_EQ(bo.nextStarting({17, 9}), Cat({Bytes{17, 9}, U32(0), U32(0)}));
 
   struct Refused {
     const char16_t* name;
@@ -766,11 +756,11 @@ TEST(WorldServer, DomesAreMadeLikedAndRemovedByTheirRules) {
     EXPECT_TRUE(server.waitLog(r.log));
   }
   ann.sendMessage(Cat({Bytes{17, 0}, StrField(u"Harbour"), at(36.5f, 3, 12), Bytes{2}}));  // 26 from it
-  Bytes spawn = NextStarting(bo, {17, 10});
+  Bytes spawn = bo.nextStarting({17, 10});
   EXPECT_EQ(Bytes(spawn.begin(), spawn.begin() + 10), Cat(Bytes{17, 10}, second)) << "everyone sees it";
-  Bytes record = NextStarting(ann, {17, 8});
+  Bytes record = ann.nextStarting({17, 8});
   EXPECT_EQ(Bytes(record.begin(), record.begin() + 10), Cat(Bytes{17, 8}, second)) << "the maker gets its record";
-  EXPECT_EQ(NextStarting(ann, {17, 3}), Cat(Bytes{17, 3}, U32(1)));
+  EXPECT_EQ(ann.nextStarting({17, 3}), Cat(Bytes{17, 3}, U32(1)));
 
   // Likes: once per account, never of one's own.
   EXPECT_EQ(Exchange(bo, Cat(Bytes{17, 5}, home), {17, 5}), Cat({Bytes{17, 5}, home, Bytes{1, 0, 1, 0, 0xA0, 0x02}}));
@@ -789,8 +779,8 @@ TEST(WorldServer, DomesAreMadeLikedAndRemovedByTheirRules) {
   bo.sendMessage(Cat(Bytes{17, 7}, home));
   EXPECT_TRUE(server.waitLog("msgDome/7 dropped: dome 8192 is not its own"));
   ann.sendMessage(Cat(Bytes{17, 7}, home));
-  EXPECT_EQ(NextStarting(bo, {17, 7}), Cat(Bytes{17, 7}, home));
-  EXPECT_EQ(NextStarting(ann, {17, 3}), Cat(Bytes{17, 3}, U32(2)));
+  EXPECT_EQ(bo.nextStarting({17, 7}), Cat(Bytes{17, 7}, home));
+  EXPECT_EQ(ann.nextStarting({17, 3}), Cat(Bytes{17, 3}, U32(2)));
 }
 
 // A block's paint (18/19 {netID, u32 paint}) comes from the build menu,
