@@ -134,7 +134,13 @@ class Journeys : public Fixture {
       XSession::sleep(1500);
       return WideButton(last = x->shot(), 300, 40, 760, 560, &cx, &cy) && std::abs(cx - px) <= 2 && std::abs(cy - py) <= 2;
     }, 180));
-    fill(cx - 14, cy - 191, name);
+    // The name typed once the field shows it (a press that came before the
+    // field took the focus types nowhere): dark letters in the white field.
+    ASSERT_TRUE(waitFor("the avatar's name in its field", [&] {
+      fill(cx - 14, cy - 191, name);
+      last = x->shot();
+      return last.count(cx - 130, cy - 200, cx + 100, cy - 182, 90, 90, 90, 70) > 25;
+    }, 180));
     ASSERT_TRUE(clickUntil(cx, cy, "the avatar made", [&] { return serverLog().find("avatar \"" + name + "\" made") != std::string::npos; }));
     ASSERT_TRUE(waitServerLog("entered the world as \"" + name + "\""));
   }
