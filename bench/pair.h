@@ -93,6 +93,26 @@ inline double MedianRatio(const std::vector<double>& a, const std::vector<double
   return Median(ratio);
 }
 
+// A pair whose sides did not do the same work (pictures that differ,
+// results that disagree) measured nothing worth a ratio: `Fail` ends it with
+// an error, and the executable's exit status (bench_main.cpp) is non-zero
+// after such a run, so the build's smoke run of the benchmarks fails on it
+// rather than printing a counter nobody reads.
+inline int& Failures() {
+  static int n = 0;
+  return n;
+}
+inline void Fail(benchmark::State& state, const char* why) {
+  Failures()++;
+  state.SkipWithError(why);
+}
+// The share (0..1) of the output where both sides agree, as the "same"
+// counter; below least the pair fails.
+inline void RequireSame(benchmark::State& state, double share, double least) {
+  state.counters["same"] = share;
+  if (share < least) Fail(state, "the two sides drew different pictures");
+}
+
 // Fills the counters from the seconds of each side per iteration.
 inline void Report(benchmark::State& state, const std::vector<double>& ours, const std::vector<double>& peer, double items) {
   state.counters["ours_ns"] = Median(ours) / items * 1e9;

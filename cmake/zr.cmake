@@ -111,7 +111,10 @@ function(zr_tests name folder)
   if(ZR_PCH AND files GREATER_EQUAL 5)
     zr_use_test_pch(${name}_tests)
   endif()
-  gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST)
+  # Each case is also a CTest test of its own, labelled "case", for picking
+  # one out locally (scripts/test -R Name). The default run leaves them out:
+  # every case already runs in its executable's whole run below.
+  gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST PROPERTIES LABELS case)
   # Window, GPU and sound tests run headless: SDL's offscreen video and dummy
   # audio drivers, OpenGL on the software rasteriser. Set after discovery:
   # a list value does not pass through gtest_discover_tests's PROPERTIES.
@@ -122,23 +125,23 @@ function(zr_tests name folder)
     "    \"${ZR_TEST_ENVIRONMENT}\")\n"
     "endif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${env_file})
-  # Once more as a whole, twice over, each time in a random order (the seeds
-  # are in the output): a test that depends on what an earlier one left
-  # behind, or on its own earlier run (a static tally, a static that keeps a
-  # thread's state), fails here. It runs every test of the folder twice in
-  # one process, so it gets longer than the single tests' limit. A large
-  # folder is cut into shards of about ten source files' tests each (GoogleTest
-  # shards by test, then shuffles within the shard), so that its run neither
-  # nears the limit nor holds up the end of a parallel ctest.
+  # The run CI makes: every case of the folder once, in one process, in a
+  # random order (the seed is in the output), so a test that depends on what
+  # an earlier one left behind fails here. scripts/test --thorough sets
+  # GTEST_REPEAT=2 for these, which also catches a test that leans on its own
+  # earlier run (a static tally, a static that keeps a thread's state). A
+  # large folder is cut into shards of about ten source files' tests each
+  # (GoogleTest shards by test, then shuffles within the shard), so that its
+  # run neither nears the limit nor holds up the end of a parallel ctest.
   math(EXPR shards "(${files} + 9) / 10")
   if(shards LESS_EQUAL 1)
-    add_test(NAME ${name}_tests_shuffled COMMAND ${name}_tests --gtest_shuffle --gtest_repeat=2)
+    add_test(NAME ${name}_tests_shuffled COMMAND ${name}_tests --gtest_shuffle)
     set_tests_properties(${name}_tests_shuffled PROPERTIES ENVIRONMENT "${ZR_TEST_ENVIRONMENT}" TIMEOUT 1800)
   else()
     math(EXPR last "${shards} - 1")
     foreach(shard RANGE ${last})
       set(test ${name}_tests_shuffled_${shard})
-      add_test(NAME ${test} COMMAND ${name}_tests --gtest_shuffle --gtest_repeat=2)
+      add_test(NAME ${test} COMMAND ${name}_tests --gtest_shuffle)
       set_tests_properties(${test} PROPERTIES
         ENVIRONMENT "${ZR_TEST_ENVIRONMENT};GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${shard}" TIMEOUT 1800)
     endforeach()
@@ -153,8 +156,8 @@ function(zr_bench name folder)
     return()
   endif()
   zr_require_libraries(${name}_bench ${ARGN})
-  add_executable(${name}_bench ${sources})
-  target_link_libraries(${name}_bench PRIVATE ${ARGN} benchmark::benchmark benchmark::benchmark_main)
+  add_executable(${name}_bench ${sources} ${CMAKE_SOURCE_DIR}/bench/bench_main.cpp)
+  target_link_libraries(${name}_bench PRIVATE ${ARGN} benchmark::benchmark)
   target_include_directories(${name}_bench PRIVATE ${CMAKE_SOURCE_DIR}/bench)  # pair.h
   zr_apply_options(${name}_bench)
   if(ZR_TESTS)

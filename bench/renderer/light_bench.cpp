@@ -15,7 +15,8 @@
 //
 // The peers replay what a warm-up frame of ours recorded (each view's camera
 // block and inverse camera), so both sides draw the same pixels ("same": the
-// share of the forward frame's pixels the peer's picture matches). Both
+// share of the forward frame's pixels the peer's picture matches; a pair
+// below SameLeast fails). Both
 // sides end in glFinish.
 
 #include <cstdlib>
@@ -257,7 +258,7 @@ static void BM_ForwardShadowFrame(benchmark::State& state) {
         l.blit(fbo[1], fbo[2], 0, 0, W, H, 0, 0, W, H, GL_COLOR_BUFFER_BIT, GL_NEAREST);
         g.finish();
       });
-  state.counters["same"] = SameShare(l, color);
+  Bench::RequireSame(state, SameShare(l, color), SameLeast);
   l.del_framebuffers(3, fbo);
   GLuint textures[3] = {color, depth, copy};
   l.del_textures(3, textures);

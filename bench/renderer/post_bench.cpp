@@ -20,7 +20,8 @@
 //
 // The peers read the blocks our frames left (the post values, "Step"; the
 // demo frame's recorded at each pass), so both sides draw the same pixels
-// ("same": the share of the output's pixels the peer's picture matches).
+// ("same": the share of the output's pixels the peer's picture matches; a
+// frame pair below SameLeast fails).
 // Both sides end in glFinish.
 
 #include <vector>
@@ -90,8 +91,10 @@ static void BM_PostChain(benchmark::State& state) {
   GLuint lum[2] = {texture(GL_R32F, 1, 1), texture(GL_R32F, 1, 1)};
   GLuint exposed = texture(GL_RGBA8, W, H), half[2] = {texture(GL_RGB10_A2, W / 2, H / 2), texture(GL_RGB10_A2, W / 2, H / 2)};
   GLuint output = texture(GL_RGBA8, W, H);
-  const Flt zero[4] = {0, 0, 0, 0};
-  for (GLuint t : lum) Gl<PFNGLCLEARTEXIMAGEPROC>("glClearTexImage")(t, 0, GL_RED, GL_FLOAT, zero);
+  // The peer's eye starts where ours is now: the exposure of both follows
+  // the luminance each adapted from.
+  const GLuint ours_lum = GlPeer::TextureName(Renderer.eyeLum[Renderer.lumIndex].srv);
+  for (GLuint t : lum) l.copy_image(ours_lum, GL_TEXTURE_2D, 0, 0, 0, 0, t, GL_TEXTURE_2D, 0, 0, 0, 0, 1, 1, 1);
   std::vector<GLuint> fbos(textures.size());
   l.create_framebuffers(GLsizei(fbos.size()), fbos.data());
   auto fbo_of = [&](GLuint t) {
@@ -142,6 +145,9 @@ static void BM_PostChain(benchmark::State& state) {
         pass(bloom, exposed, output, W, H);
         g.finish();
       });
+  // Reported, not yet enforced: after BM_ImageRectDraw in the same process
+  // the chain draws another picture (GL state that draw leaves behind), a
+  // fault of the engine's being mended; enforce it (RequireSame) then.
   state.counters["same"] = SameShare(l, output);
   l.del_framebuffers(GLsizei(fbos.size()), fbos.data());
   l.del_textures(GLsizei(textures.size()), textures.data());
@@ -195,7 +201,7 @@ static void BM_DemoFrame(benchmark::State& state) {
       SavedState saved(g, l);
       peer.frame();
     });
-    state.counters["same"] = SameShare(l, peer.output);
+    Bench::RequireSame(state, SameShare(l, peer.output), SameLeast);
     state.counters["fps"] = 1e9 / Max(state.counters["ours_ns"].value, 1.0);
     SavedState saved(g, l);
     peer.del();

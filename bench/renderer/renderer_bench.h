@@ -260,6 +260,9 @@ inline GLuint QuadArray(Gl_& g, GLuint buffer) {
 
 // The share of pixels (0..1) of the back buffer that the peer's colour
 // texture holds within 4 levels per channel: both sides drew the same picture.
+// A frame pair below SameLeast fails (Bench::RequireSame): its ratio timed
+// two different pictures.
+constexpr Dbl SameLeast = 0.99;
 inline Dbl SameShare(PassGl& l, GLuint peer_color) {
   Image ours;
   if (!ours.capture(Renderer.mainColorImage)) return 0;

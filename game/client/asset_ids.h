@@ -149,6 +149,7 @@ inline const UID objLightConeType{0x09F584B5, 0x43F5AE33, 0x3B586994, 0xD68CC148
 inline const UID objLightPointType{0xFDC71C29, 0x46777DBA, 0xA3C1D7A5, 0xADA8DB10};
 inline const UID objMusicPlayerType{0x9ADE6037, 0x4502BB23, 0x05E125B8, 0x3E9F1048};
 inline const UID objNpcType{0xDD37DC32, 0x4E32607A, 0x8B361883, 0x22E50D19};
+inline const UID objParticlesType{0x4A682DA8, 0x45BD7D19, 0xD0FD3F84, 0xFAEA3206};
 inline const UID objSpiralType{0xA71F59DD, 0x4E9C4525, 0xD0A759A9, 0x73929D3E};
 inline const UID objStaticType{0x1DB2D186, 0x416EB3F3, 0x82FFC0AE, 0xF9EA3821};
 inline const UID objWorldSoundType{0x1481B90D, 0x4A1F42E7, 0xD3F9C987, 0xC4701F77};

@@ -82,7 +82,8 @@ void player::keepInBounds() {
 }
 
 // Fast ground speeds the walk up at 1 unit per second each second of real
-// time; elsewhere it slows at twice that.
+// time; elsewhere it slows at twice that. A long frame's step stops at the
+// target: past it, slow frames would swing the speed round it for ever.
 void player::updateSpeed() {
   Flt target = WalkSpeed;
   if (!autoWalk) {
@@ -92,8 +93,8 @@ void player::updateSpeed() {
     if (groundMaterial && groundMaterial->user_type == fastGroundType) target = FastSpeed;
   }
   const Flt dt = Time.realD();
-  if (speed < target) speed += dt;
-  else if (speed > target) speed -= 2 * dt;
+  if (speed < target) speed = Min(speed + dt, target);
+  else if (speed > target) speed = Max(speed - 2 * dt, target);
   if (std::abs(speed - target) < 0.1f) speed = target;
   animState.cycleSpeed = speed * 0.165854f;
 }

@@ -7,6 +7,7 @@
 #include "core/log.h"
 #include "game/client/asset_ids.h"
 #include "game/client/game_hooks.h"
+#include "game/client/zone_manager.h"
 #include "graphics/display.h"
 #include "gui/gui.h"
 #include "math/matrix.h"
@@ -27,6 +28,7 @@ static Bool StreamOnce(Thread&) {
 }
 
 void backgroundLoaderRecord::start() {
+  playerSeen = false;
   GameCall(GameWindows.loadingShow);
   thread.create(StreamOnce, nullptr, 0, false);
   phase = 1;
@@ -98,4 +100,23 @@ void backgroundLoaderRecord::spawnPlayer() {
   Matrix m;
   m.setScalePos(GameNet.size ? GameNet.size() : 1.0f, OwnPosition());
   if (Object* t = Objects.get(assetIds::playerTemplate)) World.objCreate(*t, m);
+}
+
+static Bool Finite(const Vec& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+Bool backgroundLoaderRecord::keepPlayer() {
+  if (thread.created() || phase) return false;
+  Vec at;
+  if (GameAvatars.localPlayer && GameAvatars.localPlayer(at) && Finite(at)) {
+    lastPlace = at;
+    playerSeen = true;
+    return false;
+  }
+  if (!playerSeen) return false;  // never in the world since the load: nothing to bring back
+  Vec spot = lastPlace;
+  zoneManager.nearestSafeSpot(lastPlace, SafeSpotRange, spot);
+  LogLine(u"The local player was lost; brought back to a safe spot");
+  restart(spot);
+  if (GameWindows.notice) GameWindows.notice(u"Your avatar was lost, so you were brought back to a safe spot.");
+  return true;
 }

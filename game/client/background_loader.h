@@ -17,8 +17,12 @@
 #include "math/vec.h"
 
 struct backgroundLoaderRecord {
+  static constexpr ZR::Flt SafeSpotRange = 10000;  // the farthest zone anchor a lost player is brought to
+
   ZR::Thread thread;  // exists from start until progress or stop deletes it
   ZR::Int phase = 1;
+  ZR::Bool playerSeen = false;  // the local player stood in the world since the last load
+  ZR::Vec lastPlace{0, 0, 0};   // where it last stood at a place that is a number
 
   void start();
   void restart(const ZR::Vec& pos);  // a teleport: the player moved to pos, the world streamed again
@@ -27,6 +31,12 @@ struct backgroundLoaderRecord {
   void stop();
   ZR::Bool draw();  // true when it drew (while loading)
   void spawnPlayer();
+  // Once an in-world frame after loading: a local player that stood in the
+  // world and is gone (the world lets go of an object whose place is no
+  // number, or whose area it let go of), or stands at no number, is put
+  // back at the zone anchor nearest its last place (else that place), and
+  // told so. True when it was.
+  ZR::Bool keepPlayer();
 };
 
 extern backgroundLoaderRecord backgroundLoader;

@@ -109,6 +109,7 @@ Bool configRecord::read(TextFile& f, CChar* name) {
 Bool configRecord::load(CChar* name) {
   TextFile f;
   if (!f.read(name)) return false;
+  profile = configProfile::Saved;
   if (read(f, name)) {
     // An older file held the password as plain text: it moves to the
     // secret store and leaves the file at once, stored or not (this run

@@ -32,6 +32,11 @@ extern ConfigPasswordHook ConfigPasswordSeam;
 // The default world server: the local one that `scripts/run` starts.
 inline constexpr ZR::CChar DefaultServerAddress[] = u"127.0.0.1:9872";
 
+// How this run's settings came to be: read from the file, the defaults, or
+// the light profile chosen for a display that rasterises on the CPU when
+// no file existed yet. Kept in memory only; the video options show it.
+enum class configProfile : ZR::Byte { Defaults, Saved, Software };
+
 struct configRecord {
   ZR::TextTree tree;  // the lines last read from the file (the password's value left out)
 
@@ -57,6 +62,7 @@ struct configRecord {
   ZR::Str customServer;  // host:port, used while defaultServer is off
   ZR::Bool defaultServer = true;
   ZR::Str lastAddress = DefaultServerAddress;  // written by the connection, read by nothing
+  configProfile profile = configProfile::Defaults;  // not in the file; Saved once load read it
 
   // Reads the file over the current values. false (every field unchanged)
   // when it does not open.

@@ -60,7 +60,11 @@ void gameCameraClass::update(Flt dt) {
     ActiveCamera.setPosDir(ball.pos, target.matrix.z, target.matrix.y);
     snapFrames--;
   } else {
-    Flt t = FollowRate * dt;
+    // At most the whole way: a longer step (a frame of a fifth of a second
+    // or more) would carry the camera past the target and, from two fifths
+    // on, ever farther each frame, until the world streamed around it far
+    // from the avatar and let the avatar's area go.
+    Flt t = Min(FollowRate * dt, 1.0f);
     const Matrix& m = ActiveCamera.matrix;
     Vec pos = m.pos - (m.pos - ball.pos) * t, dir = m.z - (m.z - target.matrix.z) * t, up = m.y - (m.y - target.matrix.y) * t;
     ActiveCamera.setPosDir(pos, dir, up);

@@ -86,6 +86,7 @@ struct GameWindowsHook {
   // What the world server's messages show. The notice drops a text while
   // another one shows.
   void (*notice)(const ZR::Str& text) = nullptr;
+  void (*announce)(const ZR::Str& text) = nullptr;  // on the notice, giving way to the next notice (a new zone)
   void (*notification)(const notificationRecord& n) = nullptr;  // queued by the notifications
   void (*buildMenuRefreshItems)() = nullptr;  // the icon grid rebuilt from the collected flags
   // Chat: a line shown, the channel menu rebuilt, the current group (0: none)

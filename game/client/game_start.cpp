@@ -77,6 +77,11 @@ static Byte LightLimit(Flt detail) {
   return n > 200 ? 0 : n;
 }
 
+// The display settings of the detail level at start-up.
+static void ApplyDetail(Flt d) {
+  Display.grassDensity(d).grassRange(d * 100).maxLights(LightLimit(d)).viewRange(d * 60 + 40);
+}
+
 void InitPre() {
   LogDelete();  // a run's log starts with the game
   // The settings file named in full, so that a user who edits the wrong
@@ -90,8 +95,7 @@ void InitPre() {
 
   Display.full(config.FullScreen, false).sync(true).eyeAdaptation(true);
   Renderer.setType(config.DeferredRendering ? RT_DEFERRED : RT_SIMPLE);
-  Flt d = config.Detail;
-  Display.grassDensity(d).grassRange(d * 100).maxLights(LightLimit(d)).viewRange(d * 60 + 40);
+  ApplyDetail(config.Detail);
   Display.ambientColor(0.4f);
   if (config.ResolutionX && config.ResolutionY) Display.mode(config.ResolutionX, config.ResolutionY, -1);
   GUI.skinId = assetIds::guiSkin;
@@ -125,7 +129,25 @@ static void StartGameSound() {
   LogLine(u"Sound system ready");
 }
 
+// A CPU rasteriser shades every pixel of every pass on the processor: the
+// defaults (deferred, shadows, full detail, bloom) make the world a slide
+// show there. A first run on one starts from the lightest settings instead;
+// a settings file, once written, is the player's and is never overridden.
+void ChooseDisplayProfile() {
+  if (config.profile != configProfile::Defaults || !Display.softwareDevice) return;
+  config.profile = configProfile::Software;
+  config.DeferredRendering = false;
+  config.Shadows = false;
+  config.Detail = 0;
+  config.Bloom = 0;
+  Renderer.setType(RT_SIMPLE);
+  Display.shadowMode(0).bloomScale(0);
+  ApplyDetail(0);
+  LogLine(u"Software rasteriser: the light settings chosen");
+}
+
 Bool Init() {
+  ChooseDisplayProfile();
   LogLine(u"gpu details");
   LogLine(Str(u"Device     : ") + Display.adapterName);
   if (CChar* model = ShaderModelText(Display.shaderModel)) LogLine(model);

@@ -27,6 +27,13 @@ void OnScreenResized(ZR::Flt old_w, ZR::Flt old_h);
 // device allowed (so the client runs on machines without a GPU).
 ZR::UInt GameAppFlags();
 
+// Init's first step: with no settings file read and a display that
+// rasterises on the CPU (the device's capability record), the settings
+// become the lightest the game offers (simple renderer, no shadows, detail
+// and bloom 0), applied to the display and renderer and marked as the
+// software profile; they reach the file with the settings' first save.
+void ChooseDisplayProfile();
+
 // Puts the game's three steps into the shell's hooks, the animation shut
 // into the shell's shut, and joins the game's seams to the parts the client
 // library holds (`WireGame`).

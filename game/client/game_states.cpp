@@ -271,6 +271,7 @@ Bool GameUpdate() {
   }
 
   GameCall(GameNet.update);
+  if (backgroundLoader.keepPlayer()) return true;  // the world streams again around a safe spot
   GUI.update();
   GameCall(GameWindows.updateCursor);
   GameCall(GameInput.update);

@@ -155,11 +155,13 @@ void FillAvatars() {
     avatar::player* p = avatar::localPlayer();
     if (p && avatar::avatarPets.removeAll) avatar::avatarPets.removeAll(*p);
   };
-  // What the chat asks of the local player.
+  // What the chat asks of the local player. The name is the account's
+  // avatar's, so an own line names its sender even while the body is being
+  // brought back to a safe spot.
   GameAvatars.chatIdentity = [](Str& name, Color& colour) {
+    name = netClient.character.name;
     avatar::player* p = avatar::localPlayer();
     if (!p) return false;
-    name = netClient.character.name;
     colour = Color(p->colour);
     return true;
   };

@@ -10,10 +10,9 @@
 // and the world items `GameItems` (game/items/items_wiring.h); the link's
 // popups and handlers reach them through those, whenever they are filled.
 //
-// Seams whose owner is not built yet (pets) stay as they are: null until
-// their owner fills them. The zones, the ambience, the camera and the input
-// are joined by the start-up's `Init` (`joinSurroundings`,
-// `joinPlayerInput`). `InstallGame` runs this; tests that drive the real parts run it too
+// The pets join with the avatars (`installPets`). The zones, the ambience,
+// the camera and the input are joined by the start-up's `Init`
+// (`joinSurroundings`, `joinPlayerInput`). `InstallGame` runs this; tests that drive the real parts run it too
 // and put the seams back with `UnwireGame`.
 
 void WireGame();

@@ -41,6 +41,14 @@ Game::Chr* LocalCharacter() { return GameAvatars.localCharacter ? GameAvatars.lo
 // The mouse is over no widget, or over the plain desktop: it acts on the world.
 Bool OverWorld() { return !GUI.ms || GUI.ms == GUI.desktop; }
 
+// A text field of any window (the chat's, the quest editor's, a dialog's)
+// holds the keyboard: the letters are typed there, not walked or pressed.
+Bool TextFieldFocused() {
+  GuiObj* kb = GUI.kb;
+  if (kb && kb->type == GO_BUTTON) kb = kb->parent;  // a text line's reset button
+  return kb && (kb->type == GO_TEXTLINE || kb->type == GO_TEXTBOX);
+}
+
 Int KeyOn(Byte k) { return Keyboard.on(k) ? 1 : 0; }
 Int KeyDouble(Byte k) { return Keyboard.doublePushed(k) ? 1 : 0; }
 
@@ -107,7 +115,7 @@ void playerInputClass::update() {
       itemDragging();
       hoverHighlight(*player);
     }
-    if (!typing && !Ask(GameWindows.menuShown)) {
+    if (!typing && !TextFieldFocused() && !Ask(GameWindows.menuShown)) {
       functionKeys();
       worldKeys();
     } else if (Ask(GameWindows.questEditorShown)) {
@@ -252,7 +260,7 @@ void playerInputClass::displayKeys(Game::Chr* player, Flt dt) {
 
 void playerInputClass::movement(Game::Chr& c, Flt dt) {
   Bool both_buttons = Mouse.on(Left) && Mouse.on(Right);  // walks forward, even while typing
-  if (typing) {
+  if (typing || TextFieldFocused()) {
     forward = both_buttons;
     c.inputForward = forward - back;
   } else {

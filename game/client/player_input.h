@@ -16,6 +16,9 @@
 //   click, the build click, item dragging, the hover highlight
 //   not typing, no menu            function keys and world keys
 //   (else with the quest editor    function keys only)
+//   While a text field of any window holds the keyboard (a quest dialog's
+//   as much as the chat line), the letters neither walk nor act as world
+//   keys.
 //   F8 held                        the hour runs at twice the frame time
 //
 // Keys are tested in their per-frame state (held, pushed, released, double);

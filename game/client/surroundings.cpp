@@ -14,7 +14,8 @@ void joinSurroundings() {
   GameCamera.start = [] { gameCamera.start(); };
   GameCamera.update = [] { gameCamera.update(); };
   // The windows lie above the client: the notice is reached through their
-  // seam at the moment of the change.
-  zoneManager.hooks.notice = [](const ZR::Str& text) { GameCall(GameWindows.notice, text); };
+  // seam at the moment of the change, as an announcement that the answer
+  // to the player's next action replaces.
+  zoneManager.hooks.notice = [](const ZR::Str& text) { GameCall(GameWindows.announce, text); };
   netClient.hooks.hourOfDay = [](ZR::Flt hour) { zoneManager.clock = hour; };  // kept as the server sent it
 }

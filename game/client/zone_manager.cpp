@@ -118,6 +118,17 @@ void zoneManagerClass::takeColors() {
 /******************************************************************************/
 // Frame
 
+Bool zoneManagerClass::nearestSafeSpot(const Vec& from, Flt range, Vec& spot) const {
+  Bool found = false;
+  for (Int i = 0; i < zones.elms(); i++) {
+    const Vec& anchor = zones[i].position;
+    if (anchor == Vec(0, 0, 0)) continue;  // the zone has none
+    Flt d = Dist(anchor, from);
+    if (d < range) range = d, spot = anchor, found = true;
+  }
+  return found;
+}
+
 void zoneManagerClass::update() { update(Time.realD(), Time.smoothD()); }
 
 void zoneManagerClass::update(Flt real_dt, Flt smooth_dt) {

@@ -81,6 +81,9 @@ class zoneManagerClass {
     const ZR::UInt* at = std::find(_colors, end, pixel & RgbMask);
     return at == end ? 0 : ZR::Int(at - _colors);
   }
+  // The anchor nearest to `from` closer than range (the first of equals
+  // wins); false when no zone has one in range.
+  ZR::Bool nearestSafeSpot(const ZR::Vec& from, ZR::Flt range, ZR::Vec& spot) const;
   // Once an in-world frame with the frame's times: real_dt advances the
   // clock, smooth_dt the blend from the last zone change.
   void update();

@@ -129,21 +129,11 @@ void dspWorldObject::moveFromNetwork(const Vec& p) {
 
 dspWorldObject::~dspWorldObject() { NewItemList.forget(netItem::id); }
 
-void dspWorldObject::paramsFromNetwork(File& msg) {
-  readDspParams(msg);
-  paramsReceived();
-}
-
 void dspWorldObject::paramsReceived() {
   for (Flt& p : parameters) p = Clamp01(p);
   frequency = Clamp01(frequency);
   type = Mid(type, 0, Int(Brel::DSP::lfoRandom));
   lastParams = currentParams();
-}
-
-void dspWorldObject::rangeFromNetwork(File& msg) {
-  readRange(msg);
-  rangeReceived();
 }
 
 void dspWorldObject::rangeReceived() {

@@ -55,10 +55,8 @@ class dspWorldObject final : public ZR::Game::Item, public netItem, public dspSo
 
   // What the message handlers call.
   void moveFromNetwork(const ZR::Vec& pos);
-  void paramsFromNetwork(ZR::File& msg);  // after the netID
-  void rangeFromNetwork(ZR::File& msg);   // after the netID; lastRange follows
-  // The same for values already read into the netItem: kept within what
-  // the DSP windows send, and taken as the last known ones.
+  // Parameters or a range the handlers read into the netItem: kept within
+  // what the DSP windows send, and taken as the last known ones.
   void paramsReceived();
   void rangeReceived();
 

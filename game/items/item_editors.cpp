@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "core/file.h"
+#include "app/mouse.h"
 #include "core/time.h"
 #include "game/client/avatar_player.h"
 #include "game/client/catalogue.h"
@@ -342,9 +343,13 @@ void wireItemEditors() {
     soundBallEditor.peersSent = false;
     soundBallEditor.serverSent = false;
   };
+  // A held block turns by the mouse's filtered movement, the same that
+  // drags a held item.
+  ItemEditors.mouseDelta = [] { return Mouse.delta; };
 }
 
 void unwireItemEditors() {
   ItemEditors.deselect = nullptr;
   ItemEditors.pitchVolumeChanged = nullptr;
+  ItemEditors.mouseDelta = nullptr;
 }

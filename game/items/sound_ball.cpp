@@ -128,14 +128,6 @@ void soundBall::moveFromNetwork(const Vec& p) {
   dspPos = p;
 }
 
-void soundBall::pitchVolumeFromNetwork(File& msg) {
-  readPitchVolume(msg);
-  pitch = Clamp01(pitch);
-  volume = Clamp01(volume);
-}
-
-void soundBall::routeFromNetwork(File& msg) { routeReceived(netItem::route.read(msg)); }
-
 void soundBall::routeReceived(Int part) {
   switch (part) {
     case soundBallRoute::PartMode: route.path.loopMode = Mid(Int(netItem::route.mode), 0, 2); break;
@@ -149,8 +141,6 @@ void soundBall::routeReceived(Int part) {
     default: break;
   }
 }
-
-void soundBall::automationFromNetwork(File& msg) { readAutomation(msg); }
 
 /******************************************************************************/
 // Frame.

@@ -81,13 +81,10 @@ class soundBall final : public ZR::Game::Item, public netItem, public dspBall {
 
   // What the message handlers call.
   void moveFromNetwork(const ZR::Vec& pos);
-  void pitchVolumeFromNetwork(ZR::File& msg);  // after the netID
-  void routeFromNetwork(ZR::File& msg);        // after the netID
   // A route part already read into the netItem reaches the route player:
   // the mode (kept to 0..2), the speed, the position along the route, or
   // the whole route rebuilt from its positions.
   void routeReceived(ZR::Int part);
-  void automationFromNetwork(ZR::File& msg);   // after the netID
 
   void syncPosition(ZR::Flt real_time);
   void sendRouteChanges();

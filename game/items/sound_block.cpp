@@ -97,11 +97,6 @@ Bool soundBlock::paint(Int item, Bool quiet) {
 
 soundBlock::~soundBlock() { NewItemList.forget(netItem::id); }
 
-void soundBlock::paintFromNetwork(File& msg) {
-  Int item = msg.getT<Int>();
-  if (item) takePaint(item);
-}
-
 void soundBlock::grab(Bool held, Flt real_time) {
   if (held) {
     actor.group(1);

@@ -46,7 +46,6 @@ class soundBlock final : public ZR::Game::Item, public netItem {
   // Paints with a catalogue item; unless quiet, the paint message goes out.
   // False (nothing changed or sent) for an id that is no paint.
   ZR::Bool paint(ZR::Int item, ZR::Bool quiet);
-  void paintFromNetwork(ZR::File& msg);  // after the netID
   void grab(ZR::Bool held, ZR::Flt real_time);
   void moveFromNetwork(const ZR::Vec& pos, const ZR::Vec& angles);
   void syncPosition();

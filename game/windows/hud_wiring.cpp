@@ -5,6 +5,7 @@
 
 #include "game/client/game_hooks.h"
 #include "game/client/player_statistics.h"
+#include "game/items/blueprint_object.h"
 #include "game/windows/chat_window.h"
 #include "game/windows/game_menu.h"
 #include "game/windows/hud.h"
@@ -12,6 +13,7 @@
 #include "game/windows/notifications.h"
 #include "game/windows/quest_editor.h"
 #include "game/windows/story_windows.h"
+#include "game/windows/world_map.h"
 #include "game/windows/world_menu.h"
 #include "game/windows/windows_wiring.h"
 
@@ -100,6 +102,22 @@ void WireHudWindows() {
   if (!s.notify) s.notify = [](const notificationRecord& n) { gui::notifications.add(n.title, n.text, n.icon, n.kind); };
   if (!s.hudInBuildMode) s.hudInBuildMode = [] { return gui::hud.createMode == 1; };
   if (!s.showMinimap) s.showMinimap = [] { gui::minimap.show(); };
+  // Level 2 opens the chat, level 8 its groups in the channel menu.
+  if (!s.showChat) s.showChat = [] { gui::chatWindow.show(); };
+  if (!s.rebuildChatChannels) s.rebuildChatChannels = [] { gui::chatWindow.rebuildChannelMenu(); };
+
+  // The minimap's open button opens the world map to look (travel is a
+  // portal's), and it marks the blueprints the world shows now.
+  gui::MinimapSeam.openWorldMap = [] { gui::worldMap.openMap(false); };
+  gui::MinimapSeam.blueprints = [](Memc<gui::minimapMarker>& out) {
+    for (Int i = 0; i < blueprints.elms(); i++) {
+      object::blueprint& b = blueprints.map[i];
+      if (!b.visible) continue;
+      gui::minimapMarker& m = out.New();
+      m.pos = Vec2(b.pos().x, b.pos().z);
+      m.image = b.minimapIcon();
+    }
+  };
 
   // The windows the display, the notifications and the world menu reach
   // through their seams, now that they are linked in together.
@@ -125,4 +143,6 @@ void UnwireHudWindows() {
   s.notify = nullptr;
   s.hudInBuildMode = nullptr;
   s.showMinimap = nullptr;
+  s.showChat = nullptr;
+  s.rebuildChatChannels = nullptr;
 }

@@ -24,10 +24,18 @@ void noticeClass::create() {
 }
 
 void noticeClass::show(const Str& t) {
-  if (showing) return;
+  if (showing && !announcing) return;
   startTime = Flt(Time.curTimeMs());
+  style.color.a = 0;  // a replaced announcement's fade starts again
   showing = true;
+  announcing = false;
   text = t;
+}
+
+void noticeClass::announce(const Str& t) {
+  if (showing) return;
+  show(t);
+  announcing = true;
 }
 
 // Elapsed time as the difference of the millisecond counts, so that the

@@ -2,8 +2,11 @@
 // The fading notice: one line of text in the middle of the screen for
 // short refusals and announcements ("This dome is not yours"). It fades in
 // over a second, stays a second, fades out over two; while one shows, a
-// new one is dropped. The heads-up display draws it; the game's update
-// fades it. Times are milliseconds of `Time.curTimeMs`.
+// new one is dropped. An announcement (a new zone's name) comes unasked and
+// gives way instead: the answer to what the player just did (a drop the
+// build menu refuses) replaces it, or the player would never see it. The
+// heads-up display draws it; the game's update fades it. Times are
+// milliseconds of `Time.curTimeMs`.
 
 #include "core/str.h"
 #include "renderer/text_style.h"
@@ -19,10 +22,12 @@ class noticeClass {
   ZR::TextStyle style;     // the notice font, white, centred; its alpha fades
   ZR::Flt startTime = 0;   // ms when the current notice started
   ZR::Bool showing = false;
+  ZR::Bool announcing = false;  // what shows is an announcement
   ZR::Bool created = false;
 
-  void create();                  // the font required; once, at the game's start
-  void show(const ZR::Str& text); // ignored while a notice shows
+  void create();                      // the font required; once, at the game's start
+  void show(const ZR::Str& text);     // ignored while a notice other than an announcement shows
+  void announce(const ZR::Str& text); // ignored while any notice shows
   void update();                  // once a frame
   void draw();                    // while showing
 };

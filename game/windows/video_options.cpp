@@ -24,6 +24,14 @@ Str ModeText(CPtr record) {
   return Str() + mode.x + u" x " + mode.y;
 }
 
+CChar* ProfileText(configProfile p) {
+  switch (p) {
+    case configProfile::Saved: return u"Settings: as saved";
+    case configProfile::Software: return u"Settings: light profile for the software renderer";
+    default: return u"Settings: defaults";
+  }
+}
+
 // Both menus' buttons placed for the new screen size.
 void LayOutMenus() {
   if (GameMenuSeam.layout) GameMenuSeam.layout();
@@ -52,6 +60,8 @@ void videoOptionsClass::create() {
   render = &objs.get<CheckBox>(u"render", GO_CHECKBOX);
   headBob = &objs.get<CheckBox>(u"headBob", GO_CHECKBOX);
   demoMode = &objs.get<CheckBox>(u"demoMode", GO_CHECKBOX);
+  profile = objs.find<Text>(u"profile", GO_TEXT);
+  if (profile) profile->set(ProfileText(config.profile));
   window->hide();
   window->flag = 0;  // neither moved nor resized
   window->level = 1;
@@ -132,6 +142,7 @@ void videoOptionsClass::release() {
   fullscreen = shadows = invert = render = headBob = demoMode = nullptr;
   resolution = nullptr;
   brightness = contrast = bloom = detail = nullptr;
+  profile = nullptr;
   modes.clear();
   modeIndex = 0;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The video options: full screen, resolution, brightness, contrast,
 // shadows, bloom, level of detail, mouse inversion, the renderer type, head
-// bob and the demo mode. Every control applies its setting at once (to the
+// bob and the demo mode, and a line naming how this run's settings were
+// chosen (saved, the defaults, or the software renderer's light profile). Every control applies its setting at once (to the
 // display, the renderer or only to the settings); hiding the window writes
 // the settings file.
 //
@@ -13,6 +14,7 @@
 #include "gui/check_box.h"
 #include "gui/combo_box.h"
 #include "gui/slider.h"
+#include "gui/text.h"
 #include "math/vec.h"
 
 namespace gui {
@@ -29,6 +31,7 @@ struct videoOptionsClass : gameWindow {
   ZR::CheckBox* render = nullptr;
   ZR::CheckBox* headBob = nullptr;
   ZR::CheckBox* demoMode = nullptr;
+  ZR::Text* profile = nullptr;  // absent from older window files
   ZR::Memc<ZR::IntVec2> modes;  // the display's modes, as listed in `resolution`
   ZR::Int modeIndex = 0;        // the mode last applied
 

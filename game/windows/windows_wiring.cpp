@@ -6,6 +6,7 @@
 #include "game/windows/group_windows.h"
 #include "game/client/net_client.h"
 #include "game/client/net_messages.h"
+#include "game/client/net_senders.h"
 #include "game/windows/account_windows.h"
 #include "game/windows/audio_options.h"
 #include "game/windows/avatar_creation_window.h"
@@ -41,28 +42,13 @@ Bool CloseTopPopup() {
   return true;
 }
 
-// An account request on the world-server link.
-template <typename Write, typename... Args> void SendAccount(Write write, const Args&... args) {
-  File f;
-  f.writeMem();
-  write(f, args...);
-  f.pos(0);
-  netClient.send(f);
-}
-
 void WireAccountWindows() {
   gui::accountHooks& a = gui::AccountHooks;
   a.login = [](const Str& name, const Str& password) { netClient.login(name, password); };
-  a.registerAccount = [](const Str& login, const Str& email, const Str& password) {
-    SendAccount(netCodec::writeAccountRegister, login, email, password);
-  };
-  a.changePassword = [](const Str& login, const Str& old_password, const Str& new_password) {
-    SendAccount(netCodec::writeAccountChangePassword, login, old_password, new_password);
-  };
-  a.requestCode = [](const Str& email) { SendAccount(netCodec::writeAccountRequestCode, email); };
-  a.resetPassword = [](const Str& login, const Str& code, const Str& new_password) {
-    SendAccount(netCodec::writeAccountResetPassword, login, code, new_password);
-  };
+  a.registerAccount = sendAccountRegister;
+  a.changePassword = sendAccountChangePassword;
+  a.requestCode = sendAccountRequestCode;
+  a.resetPassword = sendAccountResetPassword;
   a.menuSelect = [](Int code) { gui::loginMenu.select(code); };
   netClient.hooks.loginWindow = [] { gui::loginWindow.open(); };
   netClient.hooks.accountWindow = [](netClientHooks::AccountWindow window, Byte result) {
@@ -124,6 +110,8 @@ void WireGameWindows() {
   GameWindows.update = [] { gui::itemInfoWindow.update(); };
   GameWindows.lateUpdate = [] { gui::notice.update(); };
   GameWindows.notice = [](const Str& text) { gui::notice.show(text); };
+  GameWindows.announce = [](const Str& text) { gui::notice.announce(text); };
+  GameWindows.itemInfoShow = [](Int item) { gui::itemInfoWindow.showItem(item); };
   GameWindows.menuShown = [] { return gui::gameMenuVisible(); };
   GameWindows.closeTopPopup = CloseTopPopup;
   GameWindows.closeTopWindow = [] { return gui::windowStack::closeTop(); };

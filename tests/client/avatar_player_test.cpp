@@ -205,6 +205,48 @@ TEST_F(LocalPlayer, TheDemoRouteIsReadAtEachSpawn) {
   demoWalker.route = nullptr;
 }
 
+// Under a frame a second (the software renderer on a slow machine): eight
+// seconds of walking forward, then five of turning, leave the avatar on
+// the floor where the walk took it and the camera behind it, whatever the
+// frame's length.
+TEST_F(LocalPlayer, SlowFramesKeepTheAvatarOnTheFloorAndTheCameraWithIt) {
+  const gameCameraClass camera = gameCamera;
+  WireGame();
+  for (Flt dt : {0.5f, 0.9f, 1.5f}) {
+    SCOPED_TRACE(dt);
+    test::FrameClock settle(1.0f / 60);  // the fixture's clock goes on from here
+    player& p = *avatar::players.map.get(UID(7, 0, 0, 1));
+    Stand(p, 5, 5);
+    const Vec start = p.pos();
+    gameCamera.start();
+    gameCamera.snapFrames = 1;  // then it follows
+    test::FrameClock slow(dt);
+    auto hold = [&](Int& input, Flt seconds) {
+      input = 1;
+      for (Flt t = 0; t < seconds; t += dt) {
+        slow.step();
+        Physics.startSimulation(Time.d());
+        Physics.stopSimulation();
+        ASSERT_TRUE(p.update());
+        gameCamera.update();
+      }
+      input = 0;
+    };
+    hold(p.inputForward, 8);
+    hold(p.inputTurn, 5);
+    const Vec at = p.pos(), view = ActiveCamera.matrix.pos;
+    ASSERT_TRUE(std::isfinite(at.x) && std::isfinite(at.y) && std::isfinite(at.z));
+    EXPECT_NEAR(at.x, start.x, 1);
+    EXPECT_GT(at.z - start.z, 1.5f);  // walked on
+    EXPECT_EQ(p.speed, player::WalkSpeed);  // reached, not swinging round it
+    EXPECT_NEAR(at.y, start.y, 0.3f);
+    EXPECT_LT(Dist(view, at), 2 * gameCameraClass::MaxDistance) << view.x << " " << view.y << " " << view.z;
+    avatar::players.clear();
+  }
+  UnwireGame();
+  gameCamera = camera;
+}
+
 // The game shell reaches the local player through its seams: its place,
 // the listener at its "shootpoint", the state broadcast, the camera.
 TEST_F(LocalPlayer, TheShellsSeamsAnswerForTheLocalPlayer) {

@@ -74,10 +74,13 @@ struct DisplaySettingsKept {
   Vec ambient = Display.ambientColor();
   Flt grass_density = Display.grassDensity(), grass_range = Display.grassRange(), range = Display.viewMain.range;
   Byte lights = Display.maxLights();
-  Int renderer = Renderer.typeRequested;
+  Int renderer = Renderer.typeRequested, shadows = Display.shadowMode();
+  Flt bloom = Display.bloomScale();
+  Bool software = Display.softwareDevice;
   decltype(Display.screenResized) resized = Display.screenResized;
   ~DisplaySettingsKept() {
-    Display.eyeAdaptation(eye).sync(sync).ambientColor(ambient);
+    Display.softwareDevice = software;
+    Display.eyeAdaptation(eye).sync(sync).ambientColor(ambient).shadowMode(shadows).bloomScale(bloom);
     Display.grassDensity(grass_density).grassRange(grass_range).maxLights(lights).viewRange(range);
     Display.screenResized = resized;
     Renderer.setType(renderer);
@@ -131,6 +134,52 @@ TEST(GameStart, InitPreTakesTheDisplayFromTheSettings) {
   }
 }
 
+// The light profile is chosen only for a software display with no settings
+// file; the choice reaches the first file written, and a saved file is
+// neither overridden nor rewritten.
+TEST(GameStart, ASoftwareDisplayWithoutSettingsStartsFromTheLightProfile) {
+  DisplaySettingsKept kept;
+  struct Case {
+    const char* settings;
+    Bool software;
+    configProfile profile;
+    Int renderer;
+    Flt detail;
+  } cases[] = {
+      {"", true, configProfile::Software, RT_SIMPLE, 0},
+      {"Detail=1\r\n", true, configProfile::Saved, RT_DEFERRED, 1},  // saved settings stay the player's
+      {"", false, configProfile::Defaults, RT_DEFERRED, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.settings) + (c.software ? " software" : " hardware"));
+    ProgramFolder folder(c.settings);
+    Display.shadowMode(1).bloomScale(0.6f);
+    Int shadows = Display.shadowMode();  // 0 already when the renderer has no shadow map
+    InitPre();
+    Display.softwareDevice = c.software;
+    ChooseDisplayProfile();
+    EXPECT_EQ(config.profile, c.profile);
+    EXPECT_EQ(Renderer.typeRequested, c.renderer);
+    EXPECT_EQ(config.Detail, c.detail);
+    EXPECT_EQ(Display.grassDensity(), c.detail);
+    Bool light = c.profile == configProfile::Software;
+    EXPECT_EQ(config.DeferredRendering, !light);
+    EXPECT_EQ(config.Shadows, !light);
+    EXPECT_EQ(Display.shadowMode(), light ? 0 : shadows);
+    EXPECT_EQ(Display.bloomScale(), light ? 0 : 0.6f);
+    EXPECT_EQ(Display.maxLights(), light ? 1 : 0);
+    EXPECT_EQ(folder.temp.log().find("Software rasteriser: the light settings chosen") != std::string::npos, light);
+    if (c.settings[0]) {
+      EXPECT_EQ(folder.temp.read("save/configfile"), std::string("\xEF\xBB\xBF") + c.settings);
+    } else {
+      ASSERT_TRUE(config.save());
+      std::string written = folder.temp.read("save/configfile");
+      for (const char* line : {"Shadows=0", "Bloom=0.000", "Detail=0.000", "DeferredRendering=0"})
+        EXPECT_EQ(written.find(line) != std::string::npos, light) << line << "\n" << written;
+    }
+  }
+}
+
 TEST(GameStart, ObjectTypesNumberTheGamesClasses) {
   RegisterObjTypes();
   ASSERT_EQ(ObjType.elms(), 29);
@@ -179,7 +228,7 @@ TEST(GameStart, InitRunsItsStepsInOrder) {
                                               "references after physics"}));
   // The zones, the ambience, the camera and the input took their seams
   // before the ambience was made; a new zone's name goes to the windows'
-  // notice.
+  // notice as an announcement.
   EXPECT_TRUE(GameZones.create && GameZones.update && GameCamera.start && GameCamera.update);
   EXPECT_TRUE(GameAmbience.create && GameAmbience.update);
   EXPECT_TRUE(GameInput.update && GameInput.hideInterface);
@@ -189,7 +238,7 @@ TEST(GameStart, InitRunsItsStepsInOrder) {
   }
   for (auto& s : ambience.sounds) s.release();
   static std::string Shown;
-  GameWindows.notice = [](const Str& text) { Shown = std::string(Str8(text)()); };
+  GameWindows.announce = [](const Str& text) { Shown = std::string(Str8(text)()); };
   ASSERT_TRUE(zoneManager.hooks.notice);
   zoneManager.hooks.notice(u"Entering Somewhere");
   EXPECT_EQ(Shown, "Entering Somewhere");

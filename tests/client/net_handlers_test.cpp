@@ -764,6 +764,14 @@ TEST_F(Handlers, TheGamesWiringInstallsTheHandlersAndCreatesSafely) {
   ASSERT_TRUE(GameAvatars.chatIdentity && GameAvatars.emote && GameAvatars.toggleFlying && GameAvatars.startDancing);
   EXPECT_FALSE(GameAvatars.emote(2));
   EXPECT_FALSE(GameAvatars.startDancing());
+  // The own chat lines still name their sender: the account's avatar.
+  const Str own = netClient.character.name;
+  netClient.character.name = u"Newbie7";
+  Str name;
+  Color colour;
+  EXPECT_FALSE(GameAvatars.chatIdentity(name, colour));
+  EXPECT_EQ(std::string(Str8(name)()), "Newbie7");
+  netClient.character.name = own;
   ASSERT_TRUE(GameItems.createObject);
   Object t;
   Matrix m;

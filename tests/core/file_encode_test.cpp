@@ -276,17 +276,27 @@ TEST(FileEncode, StringCountsBeyondTheDataFail) {
   File ff(cur.data(), Int(cur.size()));
   ff.getStr(fixed, 8);
   EXPECT_EQ(fixed[0], 0);
-  // 32-bit form into a Str: cut to what remains, not a failure.
-  Bytes c32 = {10, 0, 0, 0, 'a', 'b', 'c', 'd'};
-  File g(c32.data(), Int(c32.size()));
-  EXPECT_EQ(Std(g.getStr32()), u"abcd");
-  EXPECT_TRUE(g.ok());
-  // ...but into a fixed buffer it fails.
-  File gf(c32.data(), Int(c32.size()));
-  gf.getStr32(fixed, 8);
-  EXPECT_EQ(fixed[0], 0);
-  EXPECT_FALSE(gf.ok());
-  EXPECT_TRUE(gf.end());
+  // 32-bit form, cut short (8-bit: 10 claimed, 4 there; wide: 2 claimed,
+  // 3 bytes there): every target fails the File and keeps nothing.
+  for (const Bytes& c32 : {Bytes{10, 0, 0, 0, 'a', 'b', 'c', 'd'}, Bytes{2, 0, 0, 0x80, 'a', 0, 'b'}}) {
+    File g(c32.data(), Int(c32.size()));
+    Str gs = u"old";
+    g.getStr32(gs);
+    EXPECT_EQ(gs.length(), 0);
+    EXPECT_FALSE(g.ok());
+    EXPECT_TRUE(g.end());
+    File g8(c32.data(), Int(c32.size()));
+    Str8 g8s = "old";
+    g8.getStr32(g8s);
+    EXPECT_EQ(g8s.length(), 0);
+    EXPECT_FALSE(g8.ok());
+    File gf(c32.data(), Int(c32.size()));
+    Char cut[8] = u"old";
+    gf.getStr32(cut, 8);
+    EXPECT_EQ(cut[0], 0);
+    EXPECT_FALSE(gf.ok());
+    EXPECT_TRUE(gf.end());
+  }
   // Huge counts never reach the allocator.
   Bytes huge = {0x80, 0x80, 0x80, 0x80, 0x08, 'x'};  // -2^31 + ...: 4 GB of UTF-16
   File h(huge.data(), Int(huge.size()));

@@ -35,18 +35,24 @@ ZR_FUZZ_TARGET(data, size) {
   dspWorldObject dsp;
   dsp.effectType = size ? data[0] % 10 : 0;
   ball.route.setData(&static_cast<netItem&>(ball).route);
+  static_cast<netItem&>(ball).kind = netItem::SoundBall;  // what the ball's create sets
   File f(data, Int(size));
   std::vector<Flt> audio(64 * 2, 0.25f);
   itemClock clock;
   clock.realDelta = clock.smoothDelta = clock.scaledDelta = 0.1f;
   for (Int messages = 0; messages < 32 && f.left() > 0 && f.ok(); messages++) {
     switch (f.getByte() % 6) {
-      case 0: ball.pitchVolumeFromNetwork(f); break;
-      case 1: ball.routeFromNetwork(f); break;
-      case 2: ball.automationFromNetwork(f); break;
-      case 3: dsp.paramsFromNetwork(f); break;
-      case 4: dsp.rangeFromNetwork(f); break;
-      case 5: block.paintFromNetwork(f); break;
+      case 0: ball.readPitchVolume(f); break;
+      case 1: ball.routeReceived(static_cast<netItem&>(ball).route.read(f)); break;
+      case 2: ball.readAutomation(f); break;
+      case 3: dsp.readDspParams(f), dsp.paramsReceived(); break;
+      case 4: dsp.readRange(f), dsp.rangeReceived(); break;
+      case 5: {
+        UInt material = 0;
+        f.get(material);
+        block.paint(material <= UInt(INT32_MAX) ? Int(material) : -1, true);
+        break;
+      }
     }
     ball.updateAt(clock);
     updateDspEffects(0.1f);

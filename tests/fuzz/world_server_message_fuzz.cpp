@@ -68,10 +68,12 @@ ZR_FUZZ_TARGET(data, size) {
   WorldServer::Options options;
   options.open_signup = true;
   options.outbox = "/dev/null";  // recovery codes go nowhere while fuzzing
-  // A dome of the other player, 0x2000, whose record can be asked for.
+  // A dome of the other player, 0x2000, whose record can be asked for,
+  // away from the items.
   WorldServer::Dome dome;
   dome.owner = u"Other";
   dome.name = u"Home";
+  dome.pos = Vec(-100, 0, 0);
   options.domes.push_back(dome);
   server.load(options);
   // Items of the world that edits can name: a ball 0x1000, a block
@@ -308,10 +310,15 @@ ZR_FUZZ_SEEDS(seeds) {
       {cat(Bytes{17, 5}, net_id(0x2000)), cat(Bytes{17, 5}, net_id(0x2000)), cat(Bytes{17, 5}, net_id(0x2001)),
        cat(Bytes{17, 5}, net_id(77)), cat(Bytes{17, 7}, net_id(0x2000)), dome_create(u"Harbour", 100, 2),
        cat(Bytes{17, 5}, net_id(0x2001)), cat(Bytes{17, 7}, net_id(0x2001)), cat(Bytes{17, 7}, net_id(77))});
-  const Bytes origin = {0x00, 0x00, 0x80, 0x00, 0x00, 0x80, 0x00, 0x00, 0x80};
+  const Bytes in_dome = {0xF0, 0xD8, 0x7F, 0x00, 0x00, 0x80, 0x00, 0x00, 0x80};  // (-100, 0, 0): in the dome
+  // (The wrong forms close the session: each is last in its seed.)
   add(u"own items refused", 5,
-      {cat(cat(cat(cat(Bytes{18, 12}, net_id(4)), u32(3)), pos), {1, 2, 3}),
-       cat(cat(cat(Bytes{18, 12}, net_id(5)), u32(3)), pos), cat(cat(cat(cat(Bytes{18, 12}, net_id(6)), u32(3)), origin), {1, 2})});
+      {cat(cat(cat(cat(Bytes{18, 12}, net_id(6)), u32(3)), in_dome), {1, 2}),
+       cat(cat(cat(cat(Bytes{18, 12}, net_id(4)), u32(3)), pos), {1, 2, 3})});
+  add(u"an own item of the wrong form", 5, {cat(cat(cat(Bytes{18, 12}, net_id(5)), u32(3)), pos)});
+  add(u"edits refused in the other's dome", 5,
+      {lock(0x1000, 0), cat(cat(Bytes{18, 13, 8}, net_id(0x1000)), in_dome), lock(0x1001, 0),
+       cat(cat(Bytes{18, 13, 9}, net_id(0x1001)), cat(in_dome, {1, 2, 3}))});
   // The item list asked for after a lock is taken, and placements the
   // client reports failed, of an item, a dome and of nothing.
   add(u"item list", 5,

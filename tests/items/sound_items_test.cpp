@@ -182,7 +182,7 @@ TEST_F(SoundItems, ASelectedBallOnItsRouteSendsItsRoutePositionEveryFiveSeconds)
 TEST_F(SoundItems, ReceivedPitchVolumeRouteAndCurvesAreKeptInRange) {
   auto ball = Place<object::soundBall>(ballTemplate);
   Payload pv({255, 0});
-  ball->pitchVolumeFromNetwork(pv.f);
+  ball->readPitchVolume(pv.f);  // as the handler reads it
   EXPECT_EQ(ball->pitch, 1);
   EXPECT_EQ(ball->volume, 0);
 
@@ -196,11 +196,11 @@ TEST_F(SoundItems, ReceivedPitchVolumeRouteAndCurvesAreKeptInRange) {
   ball->netItem::route.positions.clear();
   std::vector<Byte> bytes = WorldTest::Bytes(route);
   Payload part(std::vector<Byte>(bytes.begin() + 10, bytes.end()));
-  ball->routeFromNetwork(part.f);
+  ball->routeReceived(ball->netItem::route.read(part.f));  // the handler, then GameItems.routeChanged
   EXPECT_EQ(ball->route.path.points.elms(), 2);
   EXPECT_EQ(ball->routeMode(), 2);
   Payload value({soundBallRoute::PartValue, 0xFF, 0x7F});
-  ball->routeFromNetwork(value.f);
+  ball->routeReceived(ball->netItem::route.read(value.f));
   EXPECT_NEAR(ball->route.position(), 8, 0.01f) << "half of a back-and-forth length of 16";
 }
 
@@ -331,7 +331,8 @@ TEST_F(SoundItems, ARangeByteOf255ReachesFiveAndAHalf) {
   auto dsp = Place<dspWorldObject>(ballTemplate);
   EXPECT_FLOAT_EQ(dsp->reachRadius(), 0.5f);
   Payload f({255});
-  dsp->rangeFromNetwork(f.f);
+  dsp->readRange(f.f);  // the handler, then GameItems.setEffectRange
+  dsp->rangeReceived();
   EXPECT_FLOAT_EQ(dsp->reachRadius(), 5.5f);
   EXPECT_EQ(dsp->lastRange, dsp->range);
   dsp->commitRange = true;
@@ -373,7 +374,8 @@ TEST_F(SoundItems, ReceivedDspParametersStayWithinWhatTheWindowsSend) {
   m.putByte(200);
   m.put<UShort>(0xFFFF);
   m.pos(0);
-  dsp->paramsFromNetwork(m);
+  dsp->readDspParams(m);  // the handler, then GameItems.effectParamsChanged
+  dsp->paramsReceived();
   Flt expect[7] = {0, 1, 0, 0.25f, 1, 1, 0.5f};
   for (Int i = 0; i < 7; i++) EXPECT_EQ(dsp->parameters[i], expect[i]) << i;
   EXPECT_EQ(dsp->type, 6);
@@ -450,7 +452,9 @@ TEST_F(SoundItems, OnlyPaintItemsPaintAndPaintZeroSendsNothing) {
   EXPECT_TRUE(Outbox().empty());
   for (Int item : {5, 664, 700}) {
     Payload f({Byte(item), Byte(item >> 8), 0, 0});
-    block->paintFromNetwork(f.f);
+    UInt material;
+    f.f.get(material);
+    block->paint(Int(material), true);  // as GameItems.paintSoundBlock paints a received one
   }
   EXPECT_EQ(block->glowMaterial.color, before.color);
   EXPECT_EQ(block->glowMaterial.technique, before.technique);

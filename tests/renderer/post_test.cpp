@@ -98,6 +98,59 @@ TEST_F(Post, EyeAdaptationWalksDownInFours) {
             "HdrDS0W 256x256, HdrDS1 64x64, HdrDS1 16x16, HdrDS1 4x4, HdrDS1 1x1, HdrUpdate 1x1, Hdr 1920x1080");
 }
 
+// The chain draws the same picture whatever came before it: first on a new
+// display, after a 2D image pass into a target of its own, and after a
+// reset to another size and back. A flat colour comes out exposed by the
+// eye's start (adapted to 1), not white, as it did on a new display whose
+// eye started from a luminance of 0 while a reset's started from 1.
+TEST_F(Post, TheChainDrawsAlikeOnANewDisplayAfterA2DPassAndAfterAReset) {
+  constexpr Int S = 64;
+  ASSERT_TRUE(start(S, S));
+  auto chain = [this] {
+    Display.eyeAdaptation(true).bloomScale(0.6f).bloomBlurs(2).bloomHalf(true).dofMode(0);
+    Renderer.rtColor.get(RenderTargetDesc(S, S, RenderTargetKind::RGBA));
+    Renderer.rtColor->clearRT(Vec4(0.7f, 0.55f, 0.4f, 1));
+    Renderer.rtOutput = Renderer.mainColor;
+    Renderer.renderPost();
+    Renderer.rtOutput.clear();
+    return pixel(S / 2, S / 2);
+  };
+  const Color alone = chain();
+  EXPECT_LT(alone.r, 250) << "exposed to white";
+  EXPECT_GT(alone.r, alone.b) << "the colour's hue kept";
+  struct Case {
+    const char* before;
+    void (*run)();
+  } cases[] = {
+      {"a 2D image pass",
+       [] {
+         Image target, image;
+         ASSERT_TRUE(target.createTry(256, 256, 1, ImageType::R8G8B8A8, ImageMode::RenderTarget, 1));
+         ASSERT_TRUE(image.createTry(8, 8, 1, ImageType::R8G8B8A8, ImageMode::Tex2D, 1));
+         Renderer.setTargets(&target, nullptr, nullptr, nullptr, nullptr, false);
+         for (Int i = 0; i < 100; i++) image.draw(Rect(-0.1f * (i % 10), 0, 0.1f, 0.1f));
+         Rect(0, 0, 0.5f, 0.5f).draw(Color(200, 100, 50, 255));
+         Renderer.setTargets(nullptr, nullptr, nullptr, nullptr, nullptr, false);
+         Renderer.setMainTargets();
+       }},
+      {"a reset",
+       [] {
+         ASSERT_EQ(Display.modeTry(S / 2, S / 2, 0), RESET_OK);
+         ASSERT_EQ(Display.modeTry(S, S, 0), RESET_OK);
+         Renderer.setMainTargets();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.before);
+    c.run();
+    ASSERT_FALSE(HasFatalFailure());
+    Color after = chain();
+    EXPECT_NEAR(after.r, alone.r, 1);
+    EXPECT_NEAR(after.g, alone.g, 1);
+    EXPECT_NEAR(after.b, alone.b, 1);
+  }
+}
+
 // A whole frame at 1920 x 1080, black but for one white pixel: bloom spreads
 // the pixel's light around it, less with each step away and alike along
 // both axes, and leaves far pixels black; without bloom the neighbours stay

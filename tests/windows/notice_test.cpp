@@ -63,5 +63,25 @@ TEST_F(Notice, OneAtATime) {
   EXPECT_TRUE(notice.showing);
 }
 
+// An announcement (a new zone) gives way to the next notice, the answer to
+// what the player did; nothing gives way to an announcement.
+TEST_F(Notice, AnAnnouncementGivesWayToTheNextNotice) {
+  struct Case {
+    Bool firstAnnounced, secondAnnounced;
+    CChar8* shown;
+  } cases[] = {{true, false, "Second"}, {true, true, "First"}, {false, true, "First"}, {false, false, "First"}};
+  for (const Case& c : cases) {
+    notice = gui::noticeClass();
+    notice.create();
+    auto put = [](Bool announced, CChar* text) { announced ? notice.announce(text) : notice.show(text); };
+    put(c.firstAnnounced, u"First");
+    for (Long ms : {500, 499, 501}) frame(ms);  // faded in, held
+    put(c.secondAnnounced, u"Second");
+    EXPECT_EQ(std::string(Str8(notice.text)()), c.shown) << c.firstAnnounced << c.secondAnnounced;
+    frame(500);
+    EXPECT_EQ(notice.style.color.a, std::string(c.shown) == "Second" ? 127 : 254) << "a replaced one fades in anew";
+  }
+}
+
 } // namespace
 } // namespace ZR

@@ -257,6 +257,22 @@ TEST_F(VideoOptions, DetailSetsGrassLightsAndViewRange) {
   }
 }
 
+TEST_F(VideoOptions, ALineNamesHowTheSettingsWereChosen) {
+  struct Case {
+    configProfile profile;
+    const char* text;
+  } cases[] = {{configProfile::Defaults, "Settings: defaults"},
+               {configProfile::Saved, "Settings: as saved"},
+               {configProfile::Software, "Settings: light profile for the software renderer"}};
+  for (const Case& c : cases) {
+    config.profile = c.profile;
+    ASSERT_NO_FATAL_FAILURE(create());
+    ASSERT_TRUE(videoOptions.profile);
+    EXPECT_EQ(Text(videoOptions.profile->text), c.text);
+    videoOptions.release();
+  }
+}
+
 TEST_F(VideoOptions, StoredDetailAppliesAfterTheFirstUpdate) {
   config.Detail = 0;
   ASSERT_NO_FATAL_FAILURE(create());

@@ -91,9 +91,7 @@ class InWorld : public Harness {
     LinkLog.clear();
     // The start-up's joins and the first half of its Init; the sound engine
     // and the ambience stay off (no sound is heard in these tests).
-    WireGame();
-    WireGameItems();
-    WireGameWindows();
+    wire();
     netClient.hooks.log = [](const Str& line) { LinkLog.push_back(std::string(Str8(line)())); };
     GameCall(GameItems.buildTables);
     GameCall(GameWindows.createAll);
@@ -102,6 +100,14 @@ class InWorld : public Harness {
     joinSurroundings();
     GameAmbience = GameAmbienceHook();
     joinPlayerInput();
+  }
+
+  // The game's three joins; a fixture that checks the program's own
+  // start-up runs that instead.
+  virtual void wire() {
+    WireGame();
+    WireGameItems();
+    WireGameWindows();
   }
 
   void release() override {

@@ -205,7 +205,7 @@ Bool AddAudioOptions(PakWriter& pak, Str8& error) {
 }
 
 Bool AddVideoOptions(PakWriter& pak, Str8& error) {
-  LoginFile file(At(-0.2f, 0.7f, 1.5f, 1.35f), u"Video options");
+  LoginFile file(At(-0.2f, 0.75f, 1.5f, 1.45f), u"Video options");
   file.wide();
   file.checkBox(u"fullscreen", u"Full screen");
   file.comboBox(u"resolution", u"Resolution");
@@ -218,6 +218,7 @@ Bool AddVideoOptions(PakWriter& pak, Str8& error) {
   file.checkBox(u"render", u"Deferred rendering");
   file.checkBox(u"headBob", u"Head bob");
   file.checkBox(u"demoMode", u"Demo mode");
+  file.text(u"profile", u"");  // how the settings were chosen, filled by the window
   return file.save(pak, assetIds::videoOptions, error);
 }
 

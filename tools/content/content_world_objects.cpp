@@ -59,6 +59,7 @@ const UID SpiralTemplate = Id("world/objects/spiral"), StaticTemplate = Id("worl
 const UID KinematicTemplate = Id("world/objects/kinematic"), WorldSoundTemplate = Id("world/objects/sound");
 const UID ParticleImage = Id("world/objects/particle/image");
 const UID NpcTemplate = Id("world/objects/npc");
+const UID EmitterTemplate = Id("world/objects/emitter"), EmitterImage = Id("world/objects/emitter/image");
 const UID AnimalMesh = Id("world/objects/animal/mesh"), AnimalTemplate = Id("world/objects/animal");
 
 constexpr Int Rate = 22050;
@@ -260,6 +261,26 @@ Bool AddTemplates(PakWriter& pak, StagedAssets& staged, Str8& error) {
   OldTemplate sound = Template(UID(), assetIds::objWorldSoundType, "OBJ_WORLDSOUND");
   sound.params = {IntParam(u"sound", 3)};
   OldTemplate animal = Template(AnimalMesh, assetIds::objAnimalType, "OBJ_ANIMAL");
+  // A fountain of violet sparks the world makes as its particle object,
+  // blended over the world (the palette passes need a palette image).
+  OldTemplate emitter = Template(UID(), assetIds::objParticlesType, "OBJ_PARTICLES");
+  Param spark;
+  spark.type = ParamType::Color;
+  spark.name = "Color";
+  spark.value.c = Color(200, 80, 255, 255);
+  // In the order of their names, as the template's lookup searches them.
+  emitter.params = {spark,
+                    IntParam(u"Elements", 80),
+                    IdParam(u"Image", EmitterImage),
+                    RealParam(u"Initial Velocity Y", 0.6f),
+                    RealParam(u"Life", 2),
+                    RealParam(u"Life Random", 0.5f),
+                    BoolParam(u"Palette Mode", false),  // blended, no palette
+                    RealParam(u"Radius", 0.12f),
+                    RealParam(u"Random Velocity", 0.3f)};
+  if (!AddPicture(pak, EmitterImage, Dot(Color(255, 255, 255, 255)), error) ||
+      !AddStaged(pak, staged, EmitterTemplate, emitter, error))
+    return false;
   if (!AddStaged(pak, staged, LampTemplate, lamp, error) || !AddStaged(pak, staged, BoardTemplate, board, error) ||
       !AddStaged(pak, staged, LightTemplate, light, error) || !AddStaged(pak, staged, ConeTemplate, cone, error) ||
       !AddStaged(pak, staged, PlayerTemplate, player, error) ||
@@ -390,6 +411,7 @@ std::vector<Placed> Placements() {
       {&KinematicTemplate, Vec(11, 1, 10.5f), 1, {TextParam(u"type", u"boulder")}},
       {&WorldSoundTemplate, Vec(1, 0, 1), 1, {}},
       {&NpcTemplate, Vec(9, 0, 1), 1, {IntParam(u"ID", 1)}},  // walks its loop east of the spawn
+      {&EmitterTemplate, Vec(-4, 1, 7), 1, {}},
   };
   for (Int type = 0; type <= 6; type++) list.push_back({&LampTemplate, Vec(0.5f + 1.4f * type, 0, 10.5f), 1, {IntParam(u"type", type)}});
   // Two animals wandering within sight of the spawn (drawn within 7 of the player).

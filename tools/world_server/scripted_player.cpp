@@ -30,6 +30,7 @@ Bool ScriptedPlayer::connect(const SockAddr& server) {
   loopback.setIPv4(0x0100007F, 0);  // 127.0.0.1, a free port
   if (!_udp.bind(loopback)) return false;
   _link.connect(server);
+  if (_link.socket().is()) _link.socket().tcpNoDelay(true);  // its messages are small and each is due at once
   _stage = _link.state() == ConnectionState::None ? Stage::Failed : Stage::Connecting;
   return true;
 }

@@ -44,7 +44,31 @@ enum class Stage : Byte {
   World,    // in the world
   Refused,  // refused or never greeted: waits for the client to go
 };
+
+// Dome rights. A client builds (drops a new item, paints a block) within
+// BuildReach of its own domes and never within it of another player's (the
+// client's own rule for a drop); the edit lock, and with it every edit, the
+// removal and where a move may take the item, is had within LockReach of
+// one's own dome or farther than it from every dome (the client's own rule
+// for a click).
+constexpr Flt BuildReach = 17.8f;
+constexpr Flt LockReach = 13;
 } // namespace
+
+// The largest message a session takes in its stage, checked from the length
+// prefix before any of it is held: before the version no more than a
+// greeting, until entry the texts of a log-in, an account request or an
+// avatar, in the world a quest save, the largest client message.
+static constexpr UInt GreetingBytes = 38;
+static constexpr UInt LoginBytes = 4096;
+
+static UInt FrameLimit(Stage s) {
+  switch (s) {
+    case Stage::Version: return GreetingBytes;
+    case Stage::World: return UInt(QuestBook::MaxSaveBytes) + 2;  // id and sub-id
+    default: return LoginBytes;
+  }
+}
 
 struct WorldServer::Presence : Net::Obj {
   WorldServer& server;
@@ -82,6 +106,9 @@ struct WorldServer::Session {
   Presence presence;
   Memc<PeerLink> links;
   UInt last_ping = 0;
+  UInt opened = 0;      // engine clock, ms: accepted
+  UInt last_heard = 0;  // engine clock, ms: its last whole message (or its acceptance)
+  Bool overflowed = false;  // its queue passed the cap: nothing more is queued, the pass's end closes it
 
   Session(WorldServer& server, UInt number) : number(number), presence(server, *this) {}
 
@@ -145,11 +172,27 @@ Int WorldServer::sendToWorld(File& m) {
   return n;
 }
 
+// Sends leave early only once a write's worth is queued.
+static constexpr Long WriteBatch = 64 * 1024;
+
 void WorldServer::send(Session& s, File& m) {
-  if (s.closed) return;
+  if (s.closed || s.overflowed) return;
   m.pos(0);
   s.link.send(m, -1, false);
-  s.link.flush(0);
+  if (s.link.queued() >= WriteBatch) s.link.flush(0);
+  if (s.link.queued() > _options.queue_cap) s.overflowed = true;
+}
+
+void WorldServer::flushAll() {
+  for (auto& p : _sessions) {
+    Session& s = *p;
+    if (s.closed) continue;
+    if (s.link.queued()) s.link.flush(0);
+    if (s.overflowed) {
+      std::string queued = std::to_string(s.link.queued()), cap = std::to_string(_options.queue_cap);
+      close(s, Str("it does not read: ") + queued.c_str() + " bytes queued, above the cap of " + cap.c_str());
+    }
+  }
 }
 
 void WorldServer::close(Session& s, const Str& why) {
@@ -250,6 +293,14 @@ Bool WorldServer::start(const Options& options, Str& error) {
     return false;
   }
   startBots();
+  // A dome belongs to an account from the start: one seeded for a name
+  // without an account would go to whoever signed up under it first.
+  for (const Dome& d : _domes)
+    if (!_accounts.find(d.owner)) {
+      error = Str("dome ") + Quoted(d.name) + ": its owner " + Quoted(d.owner) + " has no account";
+      stop();
+      return false;
+    }
   return true;
 }
 
@@ -310,6 +361,7 @@ void WorldServer::step(Int wait_ms) {
   UInt now = Time.curTimeMs();
   for (auto& p : _sessions) {
     Session& s = *p;
+    checkTimes(s, now);
     if (s.closed || s.stage < Stage::Session || s.stage == Stage::Refused) continue;
     if (now - s.last_ping >= UInt(_options.ping_ms)) {
       s.last_ping = now;
@@ -317,11 +369,29 @@ void WorldServer::step(Int wait_ms) {
       PutPing(m);
       send(s, m);
     }
-    s.link.flush(0);
   }
+  flushAll();
 
-  for (auto& b : _bots) b->update();
+  // A bot plays for the others: what it saw is nobody's to read, and kept
+  // it would grow with every line and player for as long as the server runs.
+  for (auto& b : _bots) {
+    b->update();
+    b->seen = ScriptedPlayer::Seen();
+  }
   dropClosed();
+}
+
+void WorldServer::checkTimes(Session& s, UInt now) {
+  if (s.closed || !(s.link.socket().is() || s.held.is())) return;  // a test's session has no clock
+  if (!s.greeted) {
+    if (now - s.opened > UInt(_options.greeting_timeout_ms))
+      close(s, Str("no greeting within ") + _options.greeting_timeout_ms + " ms");
+    return;
+  }
+  if (Int age = s.link.frameAge(); age > _options.frame_timeout_ms)
+    close(s, Str("a message unfinished ") + age + " ms after its first byte");
+  else if (now - s.last_heard > UInt(_options.silence_timeout_ms))
+    close(s, Str("silent for ") + Int(now - s.last_heard) + " ms");
 }
 
 void WorldServer::acceptAll(Socket& listener) {
@@ -346,6 +416,10 @@ void WorldServer::acceptAll(Socket& listener) {
         break;
     }
     _next_session++;
+    // A pass's messages to one session leave in one write already: no
+    // waiting for more to fill a segment.
+    s->link.socket().tcpNoDelay(true);
+    s->opened = s->last_heard = Time.curTimeMs();
     log(*s, Str("connected from ") + s->remote.asText() + how);
     _sessions.push_back(std::move(s));
   }
@@ -365,14 +439,21 @@ void WorldServer::serve(Session& s) {
     }
   }
   if (!s.link.socket().is()) return;  // attached for a test: nothing to read
-  while (!s.closed && s.link.receive(0)) {
+  for (;;) {
+    s.link.max_message_size = FrameLimit(s.stage);  // the stage may change with each message
+    if (s.closed || !s.link.receive(0)) break;
     s.greeted = true;
+    s.last_heard = Time.curTimeMs();
     handle(s, s.link.message());
   }
   if (s.closed) return;
   switch (s.link.state()) {
     case ConnectionState::Connected: s.greeted = true; break;
-    case ConnectionState::None: close(s, s.greeted ? "the link ended" : "the greeting failed"); break;
+    case ConnectionState::None:
+      if (UInt n = s.link.refusedLength())
+        close(s, Str("a message of ") + n + " bytes announced, above the " + s.link.max_message_size + " its stage takes");
+      else close(s, s.greeted ? "the link ended" : "the greeting failed");
+      break;
     case ConnectionState::Rejected: close(s, "the client refused the link"); break;
     default: break;
   }
@@ -553,7 +634,8 @@ void WorldServer::onLogin(Session& s, File& m) {
   Byte result;
   Str made;
   if (!a) {
-    a = _options.open_signup ? _accounts.add(name, password) : nullptr;
+    // A dome's owner is an account: its name is not free for the taking.
+    a = _options.open_signup && !ownsADome(name) ? _accounts.add(name, password) : nullptr;
     result = a ? LoginNoAvatar : LoginUnknownName;
     if (a) made = " (a new account)";
   } else if (!SamePassword(a->password, password)) {
@@ -624,7 +706,7 @@ void WorldServer::onAccount(Session& s, File& m) {
   switch (request) {
     case AccountRegister: {
       Str name = m.getStr(), email = m.getStr(), password = m.getStr();
-      if (_accounts.find(name)) result = AccountLoginTaken;
+      if (_accounts.find(name) || ownsADome(name)) result = AccountLoginTaken;
       else if (_accounts.findEmail(email)) result = AccountEmailTaken;
       else if (Account* a = _accounts.add(name, password)) {
         a->email = email;
@@ -653,13 +735,19 @@ void WorldServer::onAccount(Session& s, File& m) {
       RandomBytes(&random, sizeof(random));
       a->recovery_code = Str() + Int(10000 + random % 90000);
       std::string line = std::string(Str8(email)()) + " " + std::string(Str8(a->recovery_code)()) + "\n";
+      // "Sent" only once the line is on the disk: a full or failing disk
+      // refuses it at the write, the flush or the close.
+      Bool written = false;
       if (FILE* out = std::fopen(_options.outbox.c_str(), "ab")) {
-        std::fwrite(line.data(), 1, line.size(), out);
-        std::fclose(out);
+        written = std::fwrite(line.data(), 1, line.size(), out) == line.size() && std::fflush(out) == 0;
+        written &= std::fclose(out) == 0;
+      }
+      if (written) {
         result = AccountCodeSent;
       } else {
         a->recovery_code.del();
         result = AccountRecoverFailed;
+        log(s, "the outbox refused a security code");
       }
     } break;
     case AccountResetPassword: {
@@ -1054,6 +1142,11 @@ void WorldServer::onItemLock(Session& s, File& m) {
       send(s, reply);
       return log(s, Str("edit lock of item ") + game_id + " refused: [" + it->lockedBy + "] holds it");
     }
+    if (const Dome* d = foreignDome(s, it->pos, LockReach)) {
+      PutItemLock(reply, *it, 1, 0);
+      send(s, reply);
+      return log(s, Str("edit lock of item ") + game_id + " refused: it stands in dome " + d->gameID + " of another player");
+    }
     Bool fresh = !it->lockedBy;
     it->lockedBy = it->lastHolder = s.number;
     PutItemLock(reply, *it, 1, 1);
@@ -1079,6 +1172,8 @@ void WorldServer::onItemRemove(Session& s, File& m) {
   Item* it = FindItem(_items, game_id);
   if (!it) return log(s, Str("msgItem/15 dropped: no item ") + game_id);
   if (!MayEdit(*it, s.number)) return close(s, Str("msgItem/15 without the edit lock of item ") + game_id);
+  if (const Dome* d = foreignDome(s, it->pos, LockReach))
+    return log(s, Str("msgItem/15 dropped: item ") + game_id + " stands in dome " + d->gameID + " of another player");
   File gone;
   gone.writeMem();
   gone.putByte(msgItem);
@@ -1120,20 +1215,28 @@ void WorldServer::onItemEdit(Session& s, Byte sub, File& m) {
     if (!mayPaint(s, *it)) return log(s, Str("msgItem/19 dropped: item ") + game_id + " stands in another player's dome");
   } else if (!MayEdit(*it, s.number)) {
     return close(s, Str("msgItem/") + sub + " without the edit lock of item " + game_id);
+  } else if (const Dome* d = foreignDome(s, it->pos, LockReach)) {
+    // A dome made around an item after its lock was taken.
+    return log(s, Str("msgItem/") + sub + " dropped: item " + game_id + " stands in dome " + d->gameID + " of another player");
   }
   switch (sub) {
-    case itemSub::itemMove:
+    case itemSub::itemMove: {
       if (kind != it->kind) return log(s, Str("msgItem/13 dropped: item ") + game_id + " is not of kind " + kind);
-      it->pos.x = m.getFixed24();
-      it->pos.y = m.getFixed24();
-      it->pos.z = m.getFixed24();
+      Vec to;
+      to.x = m.getFixed24();
+      to.y = m.getFixed24();
+      to.z = m.getFixed24();
+      // Where it goes obeys the rule of the lock.
+      if (const Dome* d = foreignDome(s, to, LockReach))
+        return log(s, Str("msgItem/13 dropped: item ") + game_id + " would stand in dome " + d->gameID + " of another player");
+      it->pos = to;
       if (kind == 9) {
         it->angles.x = m.getAngle8();
         it->angles.y = m.getAngle8();
         it->angles.z = m.getAngle8();
       }
       log(s, Str("item ") + game_id + " moved");
-      break;
+    } break;
     case itemSub::soundBallPitchVolume:
       it->pitch = m.getSat8();
       it->volume = m.getSat8();
@@ -1334,9 +1437,6 @@ void PutNetID(File& f, UInt game_id) {
   f.put(Short(0));
 }
 
-// A client builds within this of its own domes and never within it of
-// another player's (the client's own rule for a drop).
-constexpr Flt BuildReach = 17.8f;
 constexpr Flt DomeSpacing = 26;  // between two domes
 constexpr Int DomeNameMin = 5, DomeNameMax = 16;
 
@@ -1399,7 +1499,9 @@ void WorldServer::onDomeRecordRequest(Session& s, File& m) {
 // The layout is checked before: netID (the client's key in its game id),
 // u32 catalogue id, the position, then 2 bytes for a sound ball (pitch,
 // volume), 3 for a sound block (its angles; its paint is the default) and
-// nothing for a DSP object.
+// nothing for a DSP object. An id the catalogue does not hold, or a form
+// that is not its item's kind, is a fault of the client's message: it
+// closes the session as any other layout fault does.
 void WorldServer::onItemCreate(Session& s, File& m) {
   UInt key;
   m.get(key);
@@ -1407,7 +1509,7 @@ void WorldServer::onItemCreate(Session& s, File& m) {
   Item it;
   UInt catalogue;
   m.get(catalogue);
-  if (catalogue >= UInt(catalogue::Items)) return log(s, Str("msgItem/12 dropped: no catalogue item ") + catalogue);
+  if (catalogue >= UInt(catalogue::Items)) return close(s, Str("msgItem/12: no catalogue item ") + catalogue);
   it.catalogue = Int(catalogue);
   it.pos.x = m.getFixed24();
   it.pos.y = m.getFixed24();
@@ -1427,8 +1529,8 @@ void WorldServer::onItemCreate(Session& s, File& m) {
     default: it.kind = 7; break;
   }
   if (catalogueKind(it.catalogue) != it.kind)
-    return log(s, Str("msgItem/12 dropped: catalogue item ") + catalogue + " is not of kind " + it.kind);
-  if (const Dome* d = domeNear(it.pos, BuildReach); d && !ownsDome(s, *d))
+    return close(s, Str("msgItem/12: catalogue item ") + catalogue + " is not of kind " + it.kind);
+  if (const Dome* d = foreignDome(s, it.pos, BuildReach))
     return log(s, Str("msgItem/12 dropped: inside dome ") + d->gameID + " of another player");
   Item& kept = _items.emplace_back(it);
   kept.gameID = _next_item++;
@@ -1482,9 +1584,18 @@ const WorldServer::Dome* WorldServer::domeNear(const Vec& pos, Flt distance) con
 
 // The build menu paints a block without its edit lock: as for a new item,
 // the block's dome decides.
-Bool WorldServer::mayPaint(const Session& s, const Item& block) {
-  const Dome* d = domeNear(block.pos, BuildReach);
-  return !d || ownsDome(s, *d);
+Bool WorldServer::mayPaint(const Session& s, const Item& block) { return !foreignDome(s, block.pos, BuildReach); }
+
+const WorldServer::Dome* WorldServer::foreignDome(const Session& s, const Vec& pos, Flt distance) {
+  for (const Dome& d : _domes)
+    if (Dist(d.pos, pos) < distance && !ownsDome(s, d)) return &d;
+  return nullptr;
+}
+
+Bool WorldServer::ownsADome(const Str& account) const {
+  for (const Dome& d : _domes)
+    if (!Compare(d.owner, account)) return true;
+  return false;
 }
 
 Bool WorldServer::ownsDome(const Session& s, const Dome& d) {

@@ -91,6 +91,17 @@ class WorldServer {
     std::string outbox = "outbox";  // password-reset codes are appended here ("address code" lines), never mailed
     Greeting greeting = Greeting::Send;
     Int ping_ms = 5000;
+    // What one peer may cost the server: a session whose queued outgoing
+    // bytes pass queue_cap (a client that does not read) is closed, and so
+    // is a connection that has not greeted within greeting_timeout_ms, one
+    // whose message stays unfinished frame_timeout_ms after its first byte,
+    // and a session that sends nothing, not even a ping's answer, for
+    // silence_timeout_ms. Incoming messages are bounded by the session's
+    // stage (see `FrameLimit` in world_server.cpp).
+    Long queue_cap = 1 << 20;
+    Int greeting_timeout_ms = 10000;
+    Int frame_timeout_ms = 30000;
+    Int silence_timeout_ms = 300000;  // generous: a client busy drawing on a slow machine answers late
     Flt hour = -1;  // the hour every entering player is given, 0..24; negative: the clock's (UTC)
     std::vector<Notification> notifications;  // sent to every player entering the world, in order
     Byte level_up = 0;  // entry raises a lower progress level to this one (0: never), one notification a level
@@ -268,7 +279,11 @@ class WorldServer {
   void serve(Session& s);
   void handle(Session& s, File& m);
   void close(Session& s, const Str& why);
+  // Queues m for s; what a pass queues for one session leaves in one write
+  // at the pass's end (`flushAll`), in the order it was queued.
   void send(Session& s, File& m);
+  void flushAll();
+  void checkTimes(Session& s, UInt now);  // the time-outs of Options
   Session* find(UInt number) const;
   void dropClosed();
 
@@ -345,6 +360,11 @@ class WorldServer {
   Int catalogueKind(Int item);
   const Dome* domeNear(const Vec& pos, Flt distance) const;  // the first within it; null when none
   Bool ownsDome(const Session& s, const Dome& d);
+  // The first dome within distance of pos that s does not own; null when none.
+  const Dome* foreignDome(const Session& s, const Vec& pos, Flt distance);
+  // Whether a dome belongs to the account of that name: such a name is
+  // never given to a new account.
+  Bool ownsADome(const Str& account) const;
   Int unusedDomes(const Session& s);
   void onDomeCreate(Session& s, File& m);
   void onDomeLike(Session& s, File& m);

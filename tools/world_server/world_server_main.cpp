@@ -32,6 +32,8 @@ static const char Usage[] =
     "                       [--dome owner,x,y,z[,name]]... [--blueprints N]\n"
     "                       [--quest-seed N]\n"
     "                       [--npc-walk npc,point]...\n"
+    "                       [--queue-cap BYTES] [--greeting-timeout MS] [--frame-timeout MS]\n"
+    "                       [--silence-timeout MS]\n"
     "\n"
     "A local stand-in for the world server, for tests and for running the client on\n"
     "this machine. It listens on 127.0.0.1 and ::1 only, keeps accounts in memory\n"
@@ -67,7 +69,17 @@ static const char Usage[] =
     "                  4 material, 8 filter (default: none told, none shown)\n"
     "  --quest-seed N  the seed of the random objects' choices in quests (default 1)\n"
     "  --npc-walk ...  an NPC move every client is sent once its world is loaded (repeatable,\n"
-    "                  in order): the NPC's id and the index of a point of its route, 0 to 255\n";
+    "                  in order): the NPC's id and the index of a point of its route, 0 to 255\n"
+    "  --queue-cap B   a session with more than B bytes waiting to go out (a client that does\n"
+    "                  not read) is closed (default 1048576)\n"
+    "  --greeting-timeout MS  a connection that has not greeted within MS is closed (default 10000)\n"
+    "  --frame-timeout MS     a message still unfinished MS after its first byte closes its\n"
+    "                  session (default 30000)\n"
+    "  --silence-timeout MS   a session that sends nothing for MS, not even the answer to a\n"
+    "                  ping (one every 5 s), is closed (default 300000)\n"
+    "\n"
+    "A dome's owner must be an account (--accounts, or a bot's); no one signs up under the\n"
+    "name of a dome's owner.\n";
 
 static volatile std::sig_atomic_t Stop = 0;
 static void OnSignal(int) { Stop = 1; }
@@ -223,6 +235,14 @@ int main(int argc, char** argv) {
       options.quest_seed = UInt(seed);
     }
     else if (a == "--hour") ok = Hour(value, options.hour);
+    else if (a == "--queue-cap") {
+      Int cap = 0;
+      ok = Number(value, 1024, 0x7FFFFFFF, cap);
+      options.queue_cap = cap;
+    }
+    else if (a == "--greeting-timeout") ok = Number(value, 1, 0x7FFFFFFF, options.greeting_timeout_ms);
+    else if (a == "--frame-timeout") ok = Number(value, 1, 0x7FFFFFFF, options.frame_timeout_ms);
+    else if (a == "--silence-timeout") ok = Number(value, 1, 0x7FFFFFFF, options.silence_timeout_ms);
     else if (a == "--npc-walk") ok = ParseNpcWalk(value, options.npc_walks.emplace_back());
     else if (a == "--notify") ok = WorldServer::ParseNotification(Str8(value), options.notifications.emplace_back());
     else if (a == "--level-up") {

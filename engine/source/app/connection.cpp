@@ -1,6 +1,7 @@
 #include "app/connection.h"
 
 #include <cstring>
+#include <vector>
 
 #include "core/time.h"
 
@@ -62,12 +63,17 @@ Int Connection::connectingTime() const {
   return _state == ConnectionState::None ? 0 : Int(Time.curTimeMs() - _connect_time);
 }
 
+Int Connection::frameAge() const {
+  return _length_bytes && _state != ConnectionState::None ? Int(Time.curTimeMs() - _frame_time) : 0;
+}
+
 /******************************************************************************/
 // Connecting and the greeting.
 
 void Connection::connect(const SockAddr& addr) {
   disconnect();
   _send_pos = _receive_pos = 0;
+  _refused_length = 0;
   if (!_socket.createTcp(addr)) return;
   _socket.block(false);
   _address = addr;
@@ -82,6 +88,7 @@ void Connection::connect(const SockAddr& addr) {
 Bool Connection::accept(Socket& listener, Byte reject) {
   disconnect();
   _send_pos = _receive_pos = 0;
+  _refused_length = 0;
   if (!listener.accept(_socket, _address)) return false;
   _connect_time = Time.curTimeMs();
   if (!greet(reject)) return false;
@@ -172,6 +179,7 @@ Bool Connection::receive(Int timeout_ms) {
       Int got = read(&b, 1);
       if (got == Nothing) return false;
       if (got != 1) return fail();
+      if (!_length_bytes) _frame_time = Time.curTimeMs();
       if (_state == ConnectionState::Connected) _cipher.decrypt(&b, &b, 1, CipherOffset(_receive_pos++));
       // The fifth byte may carry only the top 4 bits of 32, and no sixth may follow.
       if (_length_bytes == 4 && (b & 0xF0)) return fail();
@@ -185,7 +193,10 @@ Bool Connection::receive(Int timeout_ms) {
         _length_bytes = 0;  // an empty message: read the next prefix
         continue;
       }
-      if (_pending > max_message_size) return fail();
+      if (_pending > max_message_size) {
+        _refused_length = _pending;
+        return fail();
+      }
       _length_bytes = LengthComplete;
     }
 
@@ -265,9 +276,24 @@ void Connection::queue(Source& src, Int n, Byte* buffer) {
   }
 }
 
+// A queue that never empties (a peer that reads about as fast as it is
+// written to) would keep every byte it ever sent: once the sent part
+// outgrows what waits, what waits moves to the front.
+void Connection::compact() {
+  Long left = _send.left();
+  if (_send.pos() < FileBlock || _send.pos() < left) return;
+  std::vector<Byte> rest(size_t(left), 0);
+  _send.get(rest.data(), Int(left));
+  _send.reset();
+  _send.put(rest.data(), Int(left));
+  _send.pos(0);
+}
+
 Bool Connection::post(Source src, Int size, Bool flush) {
   Byte buffer[WritePiece];
   if (!flush || _send.pos() < _send.size()) {  // behind what is queued
+    if (_send.pos() >= _send.size()) _send.reset();
+    else compact();
     Long at = _send.pos();
     _send.pos(_send.size());
     _send.putVarUInt(UInt(size));

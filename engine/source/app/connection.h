@@ -26,9 +26,13 @@
 //
 // A peer can not make the client hold more than `max_message_size` bytes: a
 // larger length prefix, one longer than 5 bytes or above 32 bits, or a
-// greeting of another length ends the link. Every failure ends the link
-// silently in state None (Rejected for a refused greeting); the owner reads
-// the state. One thread owns a Connection and makes every call.
+// greeting of another length ends the link, checked from the length prefix
+// before any of the body is read (`refusedLength` keeps what was announced).
+// Every failure ends the link silently in state None (Rejected for a
+// refused greeting); the owner reads the state. An accepting end that
+// serves many peers reads `frameAge` (a peer that stalls mid-frame) and
+// `queued` (a peer that does not read) to bound what each may cost it.
+// One thread owns a Connection and makes every call.
 
 #include "app/socket.h"
 #include "core/cipher.h"
@@ -90,6 +94,13 @@ class Connection {
   File& message() { return _receive; }  // the message received last
   Socket& socket() { return _socket; }  // for socket options (TCP_NODELAY)
   const SockAddr& address() const { return _address; }  // the peer's
+  // Milliseconds since the first byte of a message that is not yet whole
+  // came in; 0 between messages.
+  Int frameAge() const;
+  Long queued() const { return _send.left(); }  // bytes waiting to go out
+  // The length prefix above max_message_size that ended the link; 0 when
+  // none did.
+  UInt refusedLength() const { return _refused_length; }
   UInt receivePosition() const { return _receive_pos; }  // stream position of the next byte in
   UInt sendPosition() const { return _send_pos; }        // stream position of the next byte out
 
@@ -104,6 +115,8 @@ class Connection {
   UInt _send_pos = 0;
   UInt _pending = 0;       // payload bytes still to read (while reading a prefix: its value so far)
   UInt _connect_time = 0;  // engine clock, ms
+  UInt _frame_time = 0;    // engine clock, ms: the first byte of the message under way came in
+  UInt _refused_length = 0;
   File _send;              // queued bytes, plain; enciphered on their way to the socket
   Socket _socket;
   SockAddr _address;
@@ -113,6 +126,7 @@ class Connection {
 
   Bool post(Source src, Int size, Bool flush);  // one message, sent at once when nothing is queued
   void queue(Source& src, Int n, Byte* buffer);
+  void compact();  // drops the bytes sent from the front of the queue
   Bool greet(Byte reject = 0);  // TCP is up: send the greeting
   void close();   // state None, socket closed, Files released; positions kept
   Bool fail();    // a failed link: close, false

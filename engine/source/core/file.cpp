@@ -422,6 +422,14 @@ Bool File::flush() {
   return true;
 }
 
+Bool File::sync() {
+  if (!flush()) return false;
+  if (_kind != FileKind::Std || !_mode) return true;
+  while (fdatasync(_handle) != 0)
+    if (errno != EINTR) return false;
+  return true;
+}
+
 Int File::writeStd(const Byte* data, Int size) {
   Int done = 0;
   if (_cipher || !data) {

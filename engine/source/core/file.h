@@ -169,6 +169,9 @@ public:
 
   Bool flush();        // writes out a disk file's waiting bytes; true for other Files
   Bool flushBuffer();  // the write-out itself
+  // flush, then the disk file's data onto the device (fdatasync): it
+  // survives a power loss once this returns true. True for other Files.
+  Bool sync();
   Bool copy(File& dest, Long size = -1);  // from the current position; negative: to the end
 
   // Windows: make the current position the start of a window of new_size

@@ -216,17 +216,20 @@ File& File::putStr32(const Str& text) {
   return *this;
 }
 
-// The 32-bit count form into a Str or Str8; the count is cut to what the
-// File holds.
+// The 32-bit count form into a Str or Str8. A count the File cannot hold
+// (a damaged or cut-short file) fails the File, as the other forms do: a
+// string read short would pass as whole.
 template <typename S> static void GetStr32(File& f, S& text) {
   UInt count;
   f.get(&count, 4);
   Bool wide = (count & 0x80000000u) != 0;
   Long n = count & 0x7FFFFFFF;
-  Long most = Max<Long>(0, Min(f.left(), MaxStrBytes) / (wide ? 2 : 1));
-  n = Min(n, most);
-  // The characters are read even after an earlier failure, so the position
-  // lands after the string either way.
+  Long bytes = wide ? n * 2 : n;
+  if (bytes > f.left() || bytes > MaxStrBytes) {
+    FailCount(f);
+    text.clear();
+    return;
+  }
   if (n > 0) ReadChars(f, text, n, wide);
   else text.clear();
   if (!f.ok()) text.clear();

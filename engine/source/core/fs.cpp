@@ -254,6 +254,18 @@ Bool SetFileModifyTime(const Str& name, const DateTime& time) {
   return utimensat(AT_FDCWD, path, times, 0) == 0;
 }
 
+// The folder holding name onto the device, so that a rename into it
+// survives a power loss.
+static Bool SyncFolder(const Str& name) {
+  Char8 dir[DiskPathSize];
+  if (!Disk(GetPath(MakeFullPath(name, 0, true)), dir)) return false;
+  Int fd = open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  Bool ok = fsync(fd) == 0;
+  close(fd);
+  return ok;
+}
+
 Bool SafeOverwrite(File& src, const Str& name, const DateTime* time, Cipher* cipher, const Str& temp_suffix,
                    ReadWriteLock* lock) {
   if (!name.is()) return false;
@@ -266,7 +278,9 @@ Bool SafeOverwrite(File& src, const Str& name, const DateTime* time, Cipher* cip
   Bool result = false;
   File f;
   if (f.writeTry(target(), cipher)) {
-    Bool ok = src.copy(f) && f.flush();
+    // The data reaches the device before the rename makes it the file: a
+    // power loss in between keeps the old file, never an empty new one.
+    Bool ok = src.copy(f) && f.sync();
     f.del();
     if (!ok) {
       DelFile(target);
@@ -286,6 +300,9 @@ Bool SafeOverwrite(File& src, const Str& name, const DateTime* time, Cipher* cip
         result = RenameFile(target, name);
         if (!result && (attribs & 1) && SetFileAttribs(name, attribs & ~1u)) result = RenameFile(target, name);
         if (!result) DelFile(target);
+        // The rename itself is an entry of the folder: on the device only
+        // once the folder is. The file is in place either way.
+        if (result) SyncFolder(name);
       }
     }
   }

@@ -233,6 +233,15 @@ struct ShaderBufferBind {
   ConstantBuffer* buffer;
 };
 
+// What the technique quads (`ShaderTech::draw`: the post passes, the
+// lights' and the sky's full-target quads) asked of the rasteriser since
+// the program began: the quads, those that covered their whole target and
+// the target pixels they covered. A frame's benchmark reads the difference.
+struct TechQuadCounters {
+  ULong passes = 0, full = 0, pixels = 0;
+};
+extern TechQuadCounters TechQuads;
+
 // One technique. Its stage programs and pipeline are made when it is first
 // found (`ShaderFile::findTech`); binding goes through the per-stage caches
 // of the shader runtime, so repeated draws with the same technique and

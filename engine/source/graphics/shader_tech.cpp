@@ -407,11 +407,22 @@ static QuadVertex* Quad(ShaderTech& t, const Image* image, const Rect* rect, con
   return q;
 }
 
+TechQuadCounters TechQuads;
+
+// A quad's pixels within the viewport.
+static void CountQuad(const ActiveView& v, const RectI& q) {
+  RectI p(Max(q.min.x, v.rect.min.x), Max(q.min.y, v.rect.min.y), Min(q.max.x, v.rect.max.x), Min(q.max.y, v.rect.max.y));
+  TechQuads.passes++;
+  TechQuads.full += p.min.x <= 0 && p.min.y <= 0 && p.max.x >= v.target.x && p.max.y >= v.target.y;
+  TechQuads.pixels += ULong(Max(p.max.x - p.min.x, 0)) * ULong(Max(p.max.y - p.min.y, 0));
+}
+
 Bool ShaderTech::draw(const Image* image, const Rect* rect) {
   ActiveView v = View();
   RectI p = v.rect;
   QuadVertex* q = Quad(*this, image, rect, v, p);
   if (!q) return false;
+  CountQuad(v, p);
   if (!rect && v.full) {
     Texcoords(q, 0, 0, 1, 1);
   } else {
@@ -423,9 +434,11 @@ Bool ShaderTech::draw(const Image* image, const Rect* rect) {
 }
 
 Bool ShaderTech::draw(const Image* image, const Rect* rect, const Rect& tex) {
-  RectI p;
-  QuadVertex* q = Quad(*this, image, rect, View(), p);
+  ActiveView v = View();
+  RectI p = v.rect;
+  QuadVertex* q = Quad(*this, image, rect, v, p);
   if (!q) return false;
+  CountQuad(v, p);
   Texcoords(q, tex.min.x, tex.min.y, tex.max.x, tex.max.y);
   Batcher.end();
   return true;

@@ -62,6 +62,11 @@ Bool RendererClass::rtCreate() {
       for (RenderTargetImage& l : eyeLum) l.del();  // eye adaptation stays off
       break;
     }
+  // The eye starts adapted to 1 on a new display as after a reset: a new
+  // target holds whatever the driver gives (zero on the software one), and
+  // an eye adapted to 0 exposes the first frames to white.
+  for (RenderTargetImage& lum : eyeLum)
+    if (lum.is()) lum.clearRT(Vec4(1, 1, 1, 1));
   setMainTargets();
   MainShader.setShadowMapImage();
   return true;

@@ -18,11 +18,13 @@ Game::ObjMapOf<npc> npcs ZR_GLOBAL(WorldObjects);
 Game::ObjMapOf<spiralForm> spiralForms ZR_GLOBAL(WorldObjects);
 Game::ObjMapOf<staticObject> staticObjects ZR_GLOBAL(WorldObjects);
 Game::ObjMapOf<worldSound> worldSounds ZR_GLOBAL(WorldObjects);
+Game::ObjMapOf<Game::ObjParticles> particleObjects ZR_GLOBAL(WorldObjects);
 ZR_GLOBAL_MARK(WorldObjects);
 
-const worldClass WorldClasses[12] = {
+const worldClass WorldClasses[WorldClassCount] = {
     {0, &animals},  {3, &boards},  {8, &portals},        {12, &worldKinematics}, {13, &lamps},        {14, &lightCones},
-    {15, &lights},  {17, &musicPlayers}, {18, &npcs},     {25, &spiralForms},     {26, &staticObjects}, {28, &worldSounds},
+    {15, &lights},  {17, &musicPlayers}, {18, &npcs},     {20, &particleObjects},  {25, &spiralForms},
+    {26, &staticObjects}, {28, &worldSounds},
 };
 
 void registerWorldClasses() {

@@ -13,6 +13,7 @@
 //   15    light          lights
 //   17    musicPlayer    musicPlayers
 //   18    npc            npcs
+//   20    ObjParticles   particleObjects  (the engine's particle emitter)
 //   25    spiralForm     spiralForms
 //   26    staticObject   staticObjects
 //   28    worldSound     worldSounds
@@ -23,6 +24,7 @@
 #include "game/items/world/npc.h"
 #include "game/items/world/static_objects.h"
 #include "world/game/obj_map.h"
+#include "world/game/obj_particles.h"
 
 extern ZR::Game::ObjMapOf<object::world::animal> animals;
 extern ZR::Game::ObjMapOf<object::world::board> boards;
@@ -36,12 +38,14 @@ extern ZR::Game::ObjMapOf<object::world::npc> npcs;
 extern ZR::Game::ObjMapOf<object::world::spiralForm> spiralForms;
 extern ZR::Game::ObjMapOf<object::world::staticObject> staticObjects;
 extern ZR::Game::ObjMapOf<object::world::worldSound> worldSounds;
+extern ZR::Game::ObjMapOf<ZR::Game::ObjParticles> particleObjects;
 
 struct worldClass {
   ZR::Int type;
   ZR::Game::ObjMap* container;
 };
-extern const worldClass WorldClasses[12];
+constexpr ZR::Int WorldClassCount = 13;
+extern const worldClass WorldClasses[WorldClassCount];
 
 void registerWorldClasses();  // every row of the table with the world
 void clearWorldClasses();     // every object of the containers deleted

@@ -53,6 +53,8 @@ struct ServerOptions {
   Int level_up_to = 0;                     // entry raises a lower level to it; 0: never
   Int quest_seed = -1;                     // --quest-seed; negative: not given
   std::vector<std::string> npc_walks;      // "npc,point" (zr_world_server --npc-walk), in order
+  std::string outbox_file;                 // --outbox; "" for one in the server's folder
+  std::vector<std::string> limits;         // --queue-cap and the time-outs, as arguments
 
   ServerOptions& bots(Int n) { bot_count = n; return *this; }
   ServerOptions& openSignup() { open_signup = true; return *this; }
@@ -71,6 +73,9 @@ struct ServerOptions {
   ServerOptions& questSeed(Int seed) { quest_seed = seed; return *this; }
   // An NPC move sent to each client once its world is loaded.
   ServerOptions& npcWalk(Int npc, Int point) { npc_walks.push_back(std::to_string(npc) + "," + std::to_string(point)); return *this; }
+  ServerOptions& outbox(const std::string& file) { outbox_file = file; return *this; }
+  // "--queue-cap", "--greeting-timeout", "--frame-timeout" or "--silence-timeout" and its value.
+  ServerOptions& limit(const std::string& option, Long value) { limits.insert(limits.end(), {option, std::to_string(value)}); return *this; }
 };
 
 class WorldServerProcess {
@@ -86,7 +91,9 @@ class WorldServerProcess {
     std::vector<std::string> args = {ZR_WORLD_SERVER_PROGRAM, "--port", "0", "--udp-port", "0",
                                       "--port-file", (_folder / "port").string(),
                                       "--log", (_folder / "server.log").string(),
-                                      "--outbox", (_folder / "outbox").string(), "--with-parent"};
+                                      "--outbox", options.outbox_file.empty() ? (_folder / "outbox").string() : options.outbox_file,
+                                      "--with-parent"};
+    args.insert(args.end(), options.limits.begin(), options.limits.end());
     if (!options.content.empty()) args.insert(args.end(), {"--data", options.content});
     for (const std::string& item : options.items) args.insert(args.end(), {"--item", item});
     for (const std::string& n : options.notifications) args.insert(args.end(), {"--notify", n});
@@ -99,8 +106,16 @@ class WorldServerProcess {
     if (options.open_signup) args.push_back("--open-signup");
     if (options.hour_of_day >= 0) args.insert(args.end(), {"--hour", std::to_string(options.hour_of_day)});
     if (!options.greeting_mode.empty()) args.insert(args.end(), {"--greeting", options.greeting_mode});
-    if (!options.seeds.empty()) {
-      std::ofstream((_folder / "accounts.txt").string()) << options.seeds;
+    // A dome's owner must be an account: one the test does not seed gets
+    // the password every test client logs in with, and no avatar yet.
+    std::string seeds = options.seeds;
+    for (const std::string& dome : options.domes) {
+      std::string owner = dome.substr(0, dome.find(','));
+      if (seeds.find("name=" + owner + " ") == std::string::npos && seeds.find("name=" + owner + "}") == std::string::npos)
+        seeds += "account={name=" + owner + " password=pw}\n";
+    }
+    if (!seeds.empty()) {
+      std::ofstream((_folder / "accounts.txt").string()) << seeds;
       args.insert(args.end(), {"--accounts", (_folder / "accounts.txt").string()});
     }
     std::vector<CChar8*> argv;

@@ -172,24 +172,25 @@ TEST(WorldServerQuests, MalformedSavesCloseWithTheirReason) {
   struct Case {
     const char* name;
     Bytes message;
-    const char* reason;
+    std::string reason;
   } cases[] = {
-      {"cut short", Bytes(story.begin(), story.end() - 1), "the quest stream does not read"},
-      {"a byte after it", Cat({story, {0}}), "1 bytes after the quest"},
-      {"a count past the end", Cat({{16, 2}, U32(0xFFFFFFFF), StrField(u"Big"), U32(900), U32(0)}), "the quest stream does not read"},
+      {"cut short", Bytes(story.begin(), story.end() - 1), "msgQuest/2: the quest stream does not read"},
+      {"a byte after it", Cat({story, {0}}), "msgQuest/2: 1 bytes after the quest"},
+      {"a count past the end", Cat({{16, 2}, U32(0xFFFFFFFF), StrField(u"Big"), U32(900), U32(0)}), "msgQuest/2: the quest stream does not read"},
       {"too many objects", Cat({{16, 2}, U32(0xFFFFFFFF), StrField(u"Big"), U32(1001), Bytes(1001 * 22, 0)}),
-       "the quest has more than 1000 objects"},
-      {"too many bytes", Cat({story, Bytes(1 << 20, 0)}), "the quest is larger than 1048576 bytes"},
-      {"seven inlets", single(questEnd, 7, 0, 0, RecordBytes(questEndRecord())), "the quest stream does not read"},
+       "msgQuest/2: the quest has more than 1000 objects"},
+      {"too many bytes", Cat({story, Bytes(1 << 20, 0)}),  // refused at its length, before it is held
+       "a message of " + std::to_string(story.size() + (1 << 20)) + " bytes announced, above the 1048578 its stage takes"},
+      {"seven inlets", single(questEnd, 7, 0, 0, RecordBytes(questEndRecord())), "msgQuest/2: the quest stream does not read"},
       {"a tag of another record", single(questStart, 0, 1, 0, Cat({{13}, RecordBytes(start)})),
-       "the quest stream is not as the editor writes it"},
-      {"a link to no object", Save(astray), "the quest stream is not as the editor writes it"},
-      {"no name", Save(unnamed), "the quest has no name"},
-      {"an id out of order", single(questStart, 0, 1, 5, RecordBytes(start)), "object 0 has the id 5"},
-      {"a goal", single(questGoal, 0, 0, 0, {}), "object 0 is a goal, which the editor does not place"},
+       "msgQuest/2: the quest stream is not as the editor writes it"},
+      {"a link to no object", Save(astray), "msgQuest/2: the quest stream is not as the editor writes it"},
+      {"no name", Save(unnamed), "msgQuest/2: the quest has no name"},
+      {"an id out of order", single(questStart, 0, 1, 5, RecordBytes(start)), "msgQuest/2: object 0 has the id 5"},
+      {"a goal", single(questGoal, 0, 0, 0, {}), "msgQuest/2: object 0 is a goal, which the editor does not place"},
       {"a talk with two outlets", single(questTalk, 1, 2, 0, RecordBytes(questTalkRecord())),
-       "object 0 of type 2 has 1 inlets and 2 outlets"},
-      {"a type of no object", single(9, 0, 0, 0, {}), "object 0 of type 9 has 0 inlets and 0 outlets"},
+       "msgQuest/2: object 0 of type 2 has 1 inlets and 2 outlets"},
+      {"a type of no object", single(9, 0, 0, 0, {}), "msgQuest/2: object 0 of type 9 has 0 inlets and 0 outlets"},
   };
   Int n = 0;
   for (const Case& k : cases) {
@@ -199,7 +200,7 @@ TEST(WorldServerQuests, MalformedSavesCloseWithTheirReason) {
     ASSERT_TRUE(c.enter(server.port(), name.c_str()));
     c.sendMessage(k.message);
     EXPECT_TRUE(c.closedByClient());
-    EXPECT_TRUE(server.waitLog("[" + std::to_string(n) + "] closed: msgQuest/2: " + k.reason)) << server.log();
+    EXPECT_TRUE(server.waitLog("[" + std::to_string(n) + "] closed: " + k.reason)) << server.log();
   }
 }
 

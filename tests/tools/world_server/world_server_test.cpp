@@ -723,7 +723,7 @@ TEST(WorldServer, DomesBlueprintKindsAndAClientsOwnItems) {
 }
 
 // Dome making, likes and removal, and a client's own items held to the
-// catalogue kind their message names and to the domes' owners.
+// domes' owners.
 TEST(WorldServer, DomesAreMadeLikedAndRemovedByTheirRules) {
   WorldServerProcess server(ServerOptions()
                                 .accounts("account={name=Ann password=pw avatar=Ann}\n"
@@ -783,8 +783,6 @@ TEST(WorldServer, DomesAreMadeLikedAndRemovedByTheirRules) {
   Bytes sound_ball = Cat({Bytes{18, 12}, Bytes{4, 0, 0, 0, 0, 0, 0, 0}, U32(3)});
   bo.sendMessage(Cat({sound_ball, at(10.5f, 3, 12), Bytes{128, 255}}));
   EXPECT_TRUE(server.waitLog("msgItem/12 dropped: inside dome 8192 of another player"));
-  bo.sendMessage(Cat({sound_ball, at(300, 3, 300), Bytes{1, 2, 3}}));  // a sound block's form
-  EXPECT_TRUE(server.waitLog("msgItem/12 dropped: catalogue item 3 is not of kind 9"));
   EXPECT_EQ(Exchange(bo, Cat({sound_ball, at(300, 3, 300), Bytes{128, 255}}), {18, 22}).size(), 2u + 4 + 8);
 
   // Removal by the owner only; everyone is told.
@@ -836,7 +834,7 @@ TEST(WorldServer, PaintNeedsNoLockButTheBlocksDome) {
 // item the client could not place (18/24) is logged, and nothing closes.
 TEST(WorldServer, TheItemListRequestSendsEveryItemLockAndDomeAgain) {
   WorldServerProcess server(
-      ServerOptions().openSignup().item("8,3,1,2,3,0.75,0.25").dome("Ann,10.5,3,12").dome("Bo,-4,3,12"));
+      ServerOptions().openSignup().item("8,3,1,2,3,0.75,0.25").dome("Ann,10.5,3,12").dome("Bo,-30,3,12"));
   RawClient ann, bo;
   ASSERT_TRUE(ann.enter(server.port(), u"Ann"));
   ASSERT_TRUE(bo.enter(server.port(), u"Bo"));

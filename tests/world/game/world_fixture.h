@@ -128,7 +128,7 @@ class StreamedWorld : public GameObjects {
   }
   // An area's state; an area the world never asked for is unloaded.
   static Int StateOf(const IntVec2& key) {
-    MutexLocker locker(World.lock);
+    WorldLock locker(World.lock);
     auto* cell = World.areas.find(key);
     return (cell && cell->value()) ? cell->value()->state : Game::AREA_UNLOADED;
   }

@@ -120,6 +120,7 @@ TEST_F(StreamedWorld, TransitionsCallTheDataInOrderAndListsFollowStates) {
   LoggedData::modify = true;
   ASSERT_TRUE(World.NewTry(u"w"));
   auto listsMatch = [] {
+    WorldLock locker(World.lock);  // the loader moves areas between the lists
     for (Area* a : World.activeAreas) EXPECT_EQ(a->state, Game::AREA_ACTIVE);
     for (Area* a : World.inactiveAreas) EXPECT_EQ(a->state, Game::AREA_INACTIVE);
     for (Area* a : World.loadedAreas) EXPECT_EQ(a->state, Game::AREA_LOADED);

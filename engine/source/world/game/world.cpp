@@ -86,6 +86,12 @@ Bool MiniMap::load(const Str& name) {
 
 Bool MiniMap::load(const UID& id) { return load(id.valid() ? id.asFileName() : Str()); }
 
+WorldLock::WorldLock(Mutex& world_lock) : lock_(world_lock) {
+  Int display = (DisplayLock.owned() && !lock_.owned()) ? DisplayLock.unlockAll() : 0;
+  lock_.lock();
+  DisplayLock.relock(display);
+}
+
 namespace Game {
 
 /******************************************************************************/
@@ -110,7 +116,7 @@ World::World() : areas(&NewArea, &DelArea) { computeRadius(); }
 World::~World() {
   loader.stop();
   {
-    MutexLocker locker(lock);
+    WorldLock locker(lock);
     loadQueue.clear();
   }
   loaderWake.signal();
@@ -130,7 +136,7 @@ World& World::setRange(Flt r) {
 
 World& World::setObjType(ObjMap& container, Int type, const std::type_info& identity) {
   if (type < 0) return *this;
-  MutexLocker locker(lock);
+  WorldLock locker(lock);
   if (type >= objClasses.elms()) objClasses.setNumZero(type + 1);
   objClasses[type].type = &identity;
   objClasses[type].map = &container;
@@ -183,7 +189,7 @@ World& World::New(const UID& world_id) { return New(world_id.valid() ? world_id.
 Bool World::NewTry(const Str& world_name) {
   del(false);
   if (!world_name.is()) return true;
-  MutexLocker locker(lock);
+  WorldLock locker(lock);
   if (!FileExists(world_name)) {
     del(false);
     return false;
@@ -211,7 +217,7 @@ void World::del(Bool release_kept) {
     if (release_kept) releaseKeepLists();
     return;
   }
-  MutexLocker locker(lock);
+  WorldLock locker(lock);
   Bool installed = false;
   if (release_kept) {
     releaseKeepLists();
@@ -311,7 +317,7 @@ void World::areaPass() {
   if (!is()) return;
   RectI r(centreArea.x - radius - 1, centreArea.y - radius - 1, centreArea.x + radius + 1, centreArea.y + radius + 1);
   {
-    MutexLocker locker(lock);
+    WorldLock locker(lock);
     areasToLoad = 0;
     for (Int y = r.min.y; y <= r.max.y; y++)
       for (Int x = r.min.x; x <= r.max.x; x++) {
@@ -359,6 +365,8 @@ void World::areaPass() {
   releaseKeepLists();
 }
 
+// The loader holds no DisplayLock of its own (reading an area takes it only
+// inside the caches), so it takes the world's lock plainly.
 void World::loadQueued() {
   lock.lock();
   while (loadQueue.elms()) {
@@ -386,7 +394,7 @@ void World::setRects(const RectI& active, const RectI& loaded) {
     text += std::to_string(Long(w) * h).c_str();
     Exit(text);
   }
-  MutexLocker locker(lock);
+  WorldLock locker(lock);
   activeRect = active;
   loadedRect = loaded;
   areas.setFastRect(&loadedRect);
@@ -399,7 +407,7 @@ void World::updateRects() {
 }
 
 void World::updatePathGraph() {
-  MutexLocker locker(lock);
+  WorldLock locker(lock);
   Memc<PathGraphArea> list;
   for (Area* a : activeAreas)
     list.New() = PathGraphArea{a->key, a->data ? &a->data->pathNode : nullptr, a->data ? a->data->areaPath : nullptr};
@@ -738,6 +746,9 @@ const WaterMaterial* World::waterUnder(const Vec& pos, Flt* depth) const {
 void InstallWorldSteps() {
   // Resources the world kept for a next world go too: nothing loads after shut.
   AppHook.delWorld = [] { World.del(true); };
+  // A change of the renderer's type re-chooses the techniques of the areas'
+  // baked meshes, which no mesh cache holds.
+  DisplayHook.worldSetShader = [] { World.setShader(); };
 }
 
 } // namespace ZR

@@ -18,7 +18,23 @@
 // Locking: `lock` (recursive) guards the area grid, the area lists, the
 // loader's queue and the object-class table. The loader holds it while it
 // reads one area's data and releases it between two areas, so the main
-// thread waits for at most one area read.
+// thread waits for at most one area read. Readers of those lists outside
+// the world take it as well (`WorldLock`).
+//
+// Lock order, on every thread:
+//
+//   World.lock  ->  a cache's or map's lock  ->  DisplayLock
+//
+// (caches nest among themselves by what they load: an object's mesh, its
+// materials, their images). DisplayLock is always the last one taken: no
+// thread waits for World.lock, a cache or a map while it holds DisplayLock.
+// The caches and maps hand DisplayLock over (release every level, take their
+// own lock, take it back: core/cache.cpp, core/map.h) and `WorldLock` does
+// the same for World.lock, so a main thread drawing under DisplayLock never
+// waits for the loader, which may hold World.lock and a cache while it
+// takes DisplayLock to make an image or a mesh's buffers. A wait that broke
+// the order (DisplayLock held, World.lock wanted while the loader holds it
+// and wants DisplayLock) would deadlock.
 //
 // Sections: world | loading | area pass | transitions | update | lookups
 
@@ -45,6 +61,21 @@ namespace ZR {
 //   Int  areasPerImage
 //   Int  second value (stored, not read)
 //   Flt  areaSize
+// World.lock (any world's `lock`) taken in the order above: a DisplayLock
+// this thread holds is handed over while it waits (released, then taken
+// back once the world's lock is held), so the scope runs with both. Inner
+// levels (the thread holds the world already) wait for nothing.
+class WorldLock {
+ public:
+  explicit WorldLock(Mutex& world_lock);
+  ~WorldLock() { lock_.unlock(); }
+  WorldLock(const WorldLock&) = delete;
+  WorldLock& operator=(const WorldLock&) = delete;
+
+ private:
+  Mutex& lock_;
+};
+
 struct MiniMap {
   Int areasPerImage = 0;
   Int second = 0;
@@ -206,7 +237,9 @@ class World {
 
 extern Game::World World;
 
-// Sets the application's world step (AppHook.delWorld) to unload the world at shut.
+// Sets the application's world step (AppHook.delWorld) to unload the world at
+// shut, and the display's (DisplayHook.worldSetShader) to re-choose the
+// areas' techniques after the renderer changed its type.
 void InstallWorldSteps();
 
 } // namespace ZR

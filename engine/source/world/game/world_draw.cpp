@@ -227,7 +227,7 @@ void World::drawWater() {
 }
 
 void World::setShader() {
-  MutexLocker locker(lock);
+  WorldLock locker(lock);
   for (Memc<Area*>* list : {&activeAreas, &inactiveAreas, &loadedAreas})
     for (Int i = list->elms() - 1; i >= 0; i--)
       if (Area::Data* d = (*list)[i]->data) {

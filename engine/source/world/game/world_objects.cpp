@@ -25,7 +25,7 @@ static void Place(Obj& obj, Area& area, Bool active) {
 }
 
 Obj* World::objCreate(Object& t, const Matrix& matrix, const UID* obj_id) {
-  MutexLocker locker(lock);
+  WorldLock locker(lock);
   Int type;
   ObjMap* map = ClassOf(*this, t, type);
   if (!map || !is()) return nullptr;

@@ -1,0 +1,178 @@
+// The world frame as a player meets it: the plaza of the generated content
+// right after entering, the local avatar, two scripted players' avatars
+// beside it, the HUD with its minimap (opened by a level reached) and the
+// chat window, all drawn as the game's frame draws them (`GameDraw`: the
+// world, then names and windows) into a target of the window's size, ended
+// by glFinish. The whole client runs as the in-world tests run it
+// (tests/windows/world_frame.h): the local world server as a process of its
+// own on the loopback, the window on SDL's offscreen driver, OpenGL on
+// llvmpipe. Each row enters the world at its size once; its frames only draw.
+//
+// Rows: the renderer type (0 deferred, 1 forward, 2 simple) with the default
+// settings, and "light", the profile a first run on a software display
+// chooses (simple, no shadows, detail and bloom 0), at 800 x 600 and
+// 1280 x 720.
+//
+// Counters a frame: "fps"; "draws" (draw calls the GPU layer made);
+// "quads" and "full_quads" (technique quads: post, light and sky passes, and
+// those covering their whole target); "quad_px" (the pixels those quads
+// covered); "shaded_px" (fragment shader invocations, from the pipeline
+// statistics query, 0 where the driver lacks it), and "screens" (shaded_px
+// over the frame's own pixel count: how many times over each pixel of the
+// window was shaded).
+//
+// ZR_PLAZA_TRACE set in the environment lists each row's post passes, with
+// the sizes of their targets, on stderr.
+//
+// Under the sanitizers (the build's smoke run) only the first row runs:
+// entering the world there takes most of a minute.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "bench/pair.h"
+#include "game/client/config.h"
+#include "game/client/game_start.h"
+#include "game/windows/chat_window.h"
+#include "game/windows/hud.h"
+#include "game/windows/minimap.h"
+#include "graphics/shader.h"
+#include "tests/gl_raw.h"
+#include "windows/world_frame.h"
+
+using namespace ZR;
+
+namespace {
+
+#ifndef GL_FRAGMENT_SHADER_INVOCATIONS_ARB
+#define GL_FRAGMENT_SHADER_INVOCATIONS_ARB 0x82F4
+#endif
+
+// The in-world fixture of the tests, driven by the benchmark.
+class Plaza : public GameTest::WorldFrame {
+ public:
+  Plaza(Int w, Int h) { W = w, H = h; }
+  void TestBody() override {}
+
+  // The world entered with the players and windows in view; false (and
+  // why) when a step failed.
+  Bool open(std::string& why) {
+    SetUp();
+    if (HasFatalFailure()) return why = "the client did not start", false;
+    enter(ZR::Test::ServerOptions().openSignup().accounts("account={name=Ann password=pw level=1}\n").levelUp(5),
+          u"Ann");
+    if (HasFatalFailure()) return why = "the client did not enter the world", false;
+    face(Vec2(0, 1));
+    enterScripted(bea_, u"Bea", Vec(-2, 0, 4));
+    if (!HasFatalFailure()) enterScripted(cid_, u"Cid", Vec(2, 0, 5));
+    if (HasFatalFailure()) return why = "a scripted player did not enter", false;
+    if (!until([] { return avatar::avatarPeers.elms() == 2 && playerStatistics.level == 5; }, 400))
+      return why = "the peers or the level did not arrive", false;
+    gui::chatWindow.show();
+    for (Int i = 0; i < 40; i++) until([] { return false; }, 1);  // the windows faded in, the peers walked in
+    return true;
+  }
+  void close() {
+    forget(bea_), forget(cid_);
+    TearDown();
+  }
+  void draw() { drawWorld(true); }
+  Image* picture() { return frame_(); }
+
+ private:
+  ScriptedPlayer bea_, cid_;
+};
+
+// The display settings a row changes, put back after it.
+struct SettingsKept {
+  Int type = Renderer.typeRequested, shadows = Display.shadowMode();
+  Flt bloom = Display.bloomScale(), density = Display.grassDensity(), grass = Display.grassRange(),
+      range = Display.viewMain.range;
+  Byte lights = Display.maxLights();
+  ~SettingsKept() {
+    Renderer.setType(type);
+    Display.shadowMode(shadows).bloomScale(bloom).grassDensity(density).grassRange(grass).maxLights(lights);
+    Display.viewRange(range);
+  }
+};
+
+constexpr Int Light = 3;  // the row of the software profile
+
+void BM_PlazaFrame(benchmark::State& state) {
+  const Int type = Int(state.range(0)), w = Int(state.range(1)), h = Int(state.range(2));
+  Plaza plaza(w, h);
+  std::string why;
+  if (!plaza.open(why)) {
+    plaza.close();
+    return Bench::Fail(state, why.c_str());
+  }
+  {
+    SettingsKept kept;
+    if (type == Light) {
+      config.profile = configProfile::Defaults;
+      Display.softwareDevice = true;
+      ChooseDisplayProfile();
+    } else {
+      Renderer.setType(type);
+    }
+    auto finish = GlPeer::Gl<PFNGLFINISHPROC>("glFinish");
+    auto gen = GlPeer::Gl<PFNGLGENQUERIESPROC>("glGenQueries");
+    auto begin = GlPeer::Gl<PFNGLBEGINQUERYPROC>("glBeginQuery");
+    auto end = GlPeer::Gl<PFNGLENDQUERYPROC>("glEndQuery");
+    auto result = GlPeer::Gl<PFNGLGETQUERYOBJECTUI64VPROC>("glGetQueryObjectui64v");
+    auto del = GlPeer::Gl<PFNGLDELETEQUERIESPROC>("glDeleteQueries");
+    for (Int i = 0; i < 2; i++) plaza.draw(), finish();  // the type's programs compiled, its targets made
+    GLuint query = 0;
+    gen(1, &query);
+    GLuint64 shaded = 0;
+    const Gpu::Counters calls = Gpu::counters();
+    const TechQuadCounters quads = TechQuads;
+    for (auto _ : state) {
+      Bench::Stopwatch watch;
+      begin(GL_FRAGMENT_SHADER_INVOCATIONS_ARB, query);
+      plaza.draw();
+      end(GL_FRAGMENT_SHADER_INVOCATIONS_ARB);
+      finish();
+      state.SetIterationTime(watch.seconds());
+      GLuint64 n = 0;
+      result(query, GL_QUERY_RESULT, &n);
+      shaded += n;
+    }
+    del(1, &query);
+    const Dbl frames = Dbl(Max<Long>(state.iterations(), 1));
+    state.counters["fps"] = benchmark::Counter(Dbl(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["draws"] = Dbl((Gpu::counters() - calls)[Gpu::Call::Draw]) / frames;
+    state.counters["quads"] = Dbl(TechQuads.passes - quads.passes) / frames;
+    state.counters["full_quads"] = Dbl(TechQuads.full - quads.full) / frames;
+    state.counters["quad_px"] = Dbl(TechQuads.pixels - quads.pixels) / frames;
+    state.counters["shaded_px"] = Dbl(shaded) / frames;
+    state.counters["screens"] = Dbl(shaded) / frames / (Dbl(w) * h);
+    if (std::getenv("ZR_PLAZA_TRACE")) {  // the post passes of one frame, with their targets' sizes
+      Memc<Str8> trace;
+      Renderer.postTrace = &trace;
+      plaza.draw();
+      Renderer.postTrace = nullptr;
+      for (const Str8& pass : trace) std::fprintf(stderr, "plaza %d: %s\n", type, pass());
+    }
+    if (Image* f = plaza.picture()) {
+      static const char* Names[] = {"deferred", "forward", "simple", "light"};
+      SaveOpaqueScreenshot(*f, "bench", (std::string("plaza_") + Names[type] + "_" + std::to_string(w)).c_str());
+    }
+  }
+  plaza.close();
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+BENCHMARK(BM_PlazaFrame)->Args({RT_DEFERRED, 800, 600})->UseManualTime()->Unit(benchmark::kMillisecond);
+#else
+void PlazaRows(benchmark::internal::Benchmark* b) {
+  for (Int size : {0, 1})
+    for (Int type : {Int(RT_DEFERRED), Int(RT_FORWARD), Int(RT_SIMPLE), Light})
+      b->Args({type, size ? 1280 : 800, size ? 720 : 600});
+}
+BENCHMARK(BM_PlazaFrame)->Apply(PlazaRows)->UseManualTime()->Unit(benchmark::kMillisecond);
+#endif
+
+} // namespace

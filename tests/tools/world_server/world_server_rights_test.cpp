@@ -1,0 +1,171 @@
+// Who may do what in the local world server's world, and answers that say
+// what really happened: domes belong to accounts and keep their items to
+// their owners, a client's new item must be what the catalogue says, and a
+// security code is "sent" only once the outbox holds it.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "core/file.h"
+#include "raw_client.h"
+#include "tools/world_server/world_server.h"
+#include "world_server_process.h"
+
+using namespace ZR;
+using namespace ZR::Test;
+
+namespace {
+
+Bytes NetId(UInt game_id) { return Cat(U32(game_id), Bytes{0, 0, 0, 0}); }
+
+// Three Fixed24 values, as the messages carry a position.
+Bytes At(Flt x, Flt y, Flt z) {
+  File f;
+  f.writeMem();
+  f.putFixed24(x).putFixed24(y).putFixed24(z);
+  f.pos(0);
+  Bytes b(size_t(f.size()));
+  f.get(b.data(), Int(b.size()));
+  return b;
+}
+
+
+// The next message that starts with head (what else comes passes by);
+// empty when none of the next fifty does.
+Bytes NextStarting(RawClient& c, const Bytes& head) {
+  for (Int i = 0; i < 50; i++) {
+    Bytes m = c.next();
+    if (m.empty()) break;
+    if (m.size() >= head.size() && std::equal(head.begin(), head.end(), m.begin())) return m;
+  }
+  return {};
+}
+
+} // namespace
+
+// An item in another player's dome: its edit lock is refused (as to one
+// who asks while another holds it), and an item from outside every dome
+// can not be moved into it; in her own dome the owner is granted the lock.
+// Nothing closes: a client may ask in good faith.
+TEST(WorldServerRights, AnotherPlayersDomeKeepsItsItems) {
+  WorldServerProcess server(ServerOptions()
+                                .openSignup()
+                                .item("8,3,10.5,3,12,0.5,0.5")  // 4096, in Ann's dome
+                                .item("8,3,300,3,300,0.5,0.5")  // 4097, away from every dome
+                                .dome("Ann,10.5,3,12"));
+  RawClient ann, bo;
+  ASSERT_TRUE(ann.enter(server.port(), u"Ann"));
+  ASSERT_TRUE(bo.enter(server.port(), u"Bo"));
+  auto lock = [](UInt game_id) { return Cat(Cat(Bytes{18, 20}, NetId(game_id)), Bytes{0}); };
+  auto answer = [](UInt game_id, Byte granted) { return Cat(Cat(Bytes{18, 20}, NetId(game_id)), Bytes{8, 1, granted}); };
+
+  bo.sendMessage(lock(0x1000));
+  EXPECT_EQ(NextStarting(bo, {18, 20}), answer(0x1000, 0));
+  EXPECT_TRUE(server.waitLog("[2] edit lock of item 4096 refused: it stands in dome 8192 of another player")) << server.log();
+  bo.sendMessage(lock(0x1001));
+  EXPECT_EQ(NextStarting(bo, {18, 20}), answer(0x1001, 1));
+  bo.sendMessage(Cat(Cat(Bytes{18, 13, 8}, NetId(0x1001)), At(10.5f, 3, 20)));  // 8 from her dome
+  EXPECT_TRUE(server.waitLog("[2] msgItem/13 dropped: item 4097 would stand in dome 8192 of another player"))
+      << server.log();
+  ann.sendMessage(lock(0x1000));
+  EXPECT_EQ(NextStarting(ann, Cat(Bytes{18, 20}, NetId(0x1000))), answer(0x1000, 1)) << "Bo's lock of 4097 passes by";
+  EXPECT_EQ(server.log().find("closed"), std::string::npos) << server.log();
+}
+
+// A dome belongs to an account from the start: the program refuses a dome
+// whose owner has none, and sign-up never takes an owner's name (here
+// through the server's seam, the only way to hold such a dome).
+TEST(WorldServerRights, ADomeOwnersNameIsNotFreeForSignUp) {
+  std::string command = std::string(ZR_WORLD_SERVER_PROGRAM) + " --port 0 --dome 'Nobody,1,2,3' 2>&1";
+  FILE* out = popen(command.c_str(), "r");
+  ASSERT_NE(out, nullptr);
+  std::string text;
+  for (char buffer[256]; std::fgets(buffer, sizeof(buffer), out);) text += buffer;
+  EXPECT_EQ(WEXITSTATUS(pclose(out)), 1);
+  EXPECT_NE(text.find("dome \"Dome\": its owner \"Nobody\" has no account"), std::string::npos) << text;
+
+  WorldServer server;
+  WorldServer::Options options;
+  options.open_signup = true;
+  options.outbox = "/dev/null";
+  WorldServer::Dome dome;
+  dome.owner = u"Nell";
+  options.domes.push_back(dome);
+  server.load(options);
+  SockAddr remote;
+  remote.setIPv4(0x0100007F, 40000);
+  UInt s = server.attach(remote);
+  for (auto put : {+[](File& m) { GameWire::PutVersion(m); }, +[](File& m) {
+                     GameWire::SessionRequest r;
+                     r.udp_port = 5000;
+                     GameWire::PutSessionRequest(m, r);
+                   }}) {
+    File m;
+    put(m);
+    ASSERT_TRUE(server.feed(s, m));
+  }
+  File login;
+  GameWire::PutLogin(login, u"nell", u"pw");
+  ASSERT_TRUE(server.feed(s, login));
+  EXPECT_EQ(server.accounts().find(u"Nell"), nullptr) << "open sign-up";
+  Str email = u"n@x.y", password = u"Secret123";
+  File reg;
+  GameWire::PutAccountRequest(reg, GameWire::AccountRegister, u"NELL", &email, &password);
+  ASSERT_TRUE(server.feed(s, reg));
+  EXPECT_EQ(server.accounts().find(u"Nell"), nullptr) << "registration";
+  EXPECT_EQ(server.accounts().findEmail(email), nullptr);
+}
+
+// A client's new item (18/12) must name a catalogue item and come in the
+// form of that item's kind; otherwise its message is at fault and the
+// session closes, as for any layout fault.
+TEST(WorldServerRights, ANewItemThatIsNotWhatTheCatalogueSaysCloses) {
+  WorldServerProcess server(ServerOptions().openSignup());
+  struct Case {
+    const char* name;
+    UInt catalogue;
+    Bytes form;  // what follows the position
+    const char* reason;
+  } cases[] = {
+      {"no such catalogue item", 665, {128, 128}, "closed: msgItem/12: no catalogue item 665"},
+      {"a sound ball without its pitch and volume", 3, {}, "closed: msgItem/12: catalogue item 3 is not of kind 7"},
+  };
+  Int session = 0;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    RawClient c;
+    std::u16string name = u"Maker" + std::u16string(1, char16_t(u'a' + session));
+    ASSERT_TRUE(c.enter(server.port(), name.c_str()));
+    session++;
+    c.sendMessage(Cat(Cat(Cat(Bytes{18, 12}, NetId(4)), U32(k.catalogue)), Cat(At(300, 3, 300), k.form)));
+    EXPECT_TRUE(c.closedByClient());
+    EXPECT_TRUE(server.waitLog("[" + std::to_string(session) + "] " + k.reason)) << server.log();
+  }
+}
+
+// A security code is told sent (11) only once the outbox holds it: a full
+// disk or a folder that is not there answers 16, and no code is kept to be
+// matched.
+TEST(WorldServerRights, AnOutboxThatRefusesTheCodeAnswersSixteen) {
+  std::string missing = (std::filesystem::temp_directory_path() / "zr_no_such_folder" / "outbox").string();
+  for (const std::string& outbox : {std::string("/dev/full"), missing}) {
+    SCOPED_TRACE(outbox);
+    WorldServerProcess server(ServerOptions().outbox(outbox));
+    RawClient c;
+    ASSERT_EQ(c.open(server.port()).size(), 38u);
+    ASSERT_TRUE(c.version() && c.session());
+    ASSERT_EQ(c.ask(Cat(Cat(Cat(Bytes{45, 0}, StrField(u"Newbie")), StrField(u"new@y.z")), StrField(u"Secret123"))),
+              (Bytes{45, 3}));
+    EXPECT_EQ(c.ask(Cat(Bytes{45, 10}, StrField(u"new@y.z"))), (Bytes{45, 16}));
+    EXPECT_EQ(c.ask(Cat(Cat(Cat(Bytes{45, 13}, StrField(u"Newbie")), StrField(u"10000")), StrField(u"Reset1234"))),
+              (Bytes{45, 14}))
+        << "no code waits";
+    EXPECT_TRUE(server.waitLog("the outbox refused a security code")) << server.log();
+  }
+}

@@ -1,0 +1,311 @@
+// zr_world_load: a crowd on one plaza against the local world server. It
+// starts the server program as a child on a free port, brings N scripted
+// players into its world standing close together (so that each is every
+// other's neighbour), and then, for the measured seconds, has each of them
+// send its state 10 times a second, a local chat line every 2 seconds and
+// a request the server answers (a group name check) every second, all of it
+// through the server (no direct links). It reports
+//
+//   answers p50/p99  ms from a request to its answer
+//   relayed/cpu-s    messages the players received, per second of the
+//                    server's CPU time (user + system, from /proc)
+//   lost lines       chat lines of the measured seconds that some neighbour
+//                    never received, summed over the neighbours
+//
+// one line per crowd size; the exit code is 0 only when every player came
+// in, stayed, was answered and heard every line. The players run on a few
+// threads of their own (each thread owns its players), so that the server
+// is the bottleneck.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/socket.h"
+#include "core/file.h"
+#include "core/log.h"
+#include "core/time.h"
+#include "tools/content/content_world.h"
+#include "tools/world_server/game_wire.h"
+#include "tools/world_server/scripted_player.h"
+
+using namespace ZR;
+using namespace ZR::GameWire;
+
+static const char Usage[] =
+    "usage: zr_world_load --server PROGRAM [--players N[,N...]] [--seconds S] [--threads T]\n"
+    "\n"
+    "Starts the local world server PROGRAM (zr_world_server) for each crowd size N\n"
+    "(default 50,100,200), brings N scripted players onto its plaza and measures S\n"
+    "seconds (default 20) of states 10 times a second, a chat line every 2 s and an\n"
+    "answered request every second per player. T threads (default 4) drive the players.\n";
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+enum Phase : Int { Gathering, Measuring, Draining, Done };
+
+// What one thread saw of its players.
+struct Tally {
+  std::vector<Int> answer_ms;
+  Long unanswered = 0;
+  Long received = 0;      // every message its players received in the measured window and the drain
+  Long lines_sent = 0;    // measured chat lines its players said
+  Long lines_heard = 0;   // measured chat lines its players heard
+  Long in_world = 0;      // players in the world with all their neighbours (while gathering)
+  Long failed = 0;
+};
+
+struct Server {
+  pid_t pid = 0;
+  Int port = 0;
+};
+
+Server StartServer(const std::string& program, const std::filesystem::path& folder) {
+  Server s;
+  std::string port_file = (folder / "port").string();
+  std::filesystem::remove(port_file);
+  s.pid = fork();
+  if (s.pid == 0) {
+    int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    execl(program.c_str(), program.c_str(), "--port", "0", "--port-file", port_file.c_str(), "--open-signup", "--with-parent",
+          "--outbox", "/dev/null", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  for (Int i = 0; i < 200 && !s.port; i++) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::ifstream(port_file) >> s.port;
+  }
+  return s;
+}
+
+// The process's CPU time so far, user and system, in seconds.
+Dbl CpuSeconds(pid_t pid) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(f, line);
+  size_t close = line.rfind(')');
+  if (close == std::string::npos) return 0;
+  std::vector<std::string> fields;
+  for (size_t at = close + 2; at < line.size();) {
+    size_t space = line.find(' ', at);
+    fields.push_back(line.substr(at, space == std::string::npos ? std::string::npos : space - at));
+    if (space == std::string::npos) break;
+    at = space + 1;
+  }
+  if (fields.size() < 13) return 0;  // utime and stime are the 14th and 15th fields, 11th and 12th after the state
+  return Dbl(std::atoll(fields[11].c_str()) + std::atoll(fields[12].c_str())) / Dbl(sysconf(_SC_CLK_TCK));
+}
+
+Long ReceivedBy(const ScriptedPlayer& p) {
+  Long n = 0;
+  for (const ScriptedPlayer::Peer& peer : p.peers()) n += peer.states_relayed;
+  return n;
+}
+
+// One thread's players, driven until the phase is Done.
+void Drive(std::vector<std::unique_ptr<ScriptedPlayer>>& players, Int crowd, const std::atomic<Int>& phase, Tally& out,
+           std::atomic<Int>& gathered) {
+  UInt start = Time.curTimeMs();
+  std::vector<UInt> next_line(players.size()), next_ask(players.size());
+  std::vector<Long> base(players.size(), 0);  // states received before the measured window
+  std::vector<Long> asked(players.size(), 0), answered(players.size(), 0);
+  for (size_t i = 0; i < players.size(); i++) {
+    next_line[i] = start + UInt(i * 37 % 2000);
+    next_ask[i] = start + UInt(i * 53 % 1000);
+  }
+  Int seen_phase = Gathering;
+  Long ready_reported = 0;
+  for (;;) {
+    Int now_phase = phase.load();
+    if (now_phase == Done) break;
+    if (now_phase != seen_phase) {
+      if (now_phase == Measuring)
+        for (size_t i = 0; i < players.size(); i++) base[i] = ReceivedBy(*players[i]);
+      seen_phase = now_phase;
+    }
+    Memc<Socket> watch;
+    for (auto& p : players) p->sockets(watch);
+    WaitAnyRead(watch.data(), watch.elms(), 2);
+    UInt now = Time.curTimeMs();
+    Long ready = 0;
+    for (size_t i = 0; i < players.size(); i++) {
+      ScriptedPlayer& p = *players[i];
+      p.update();
+      if (p.stage() == ScriptedPlayer::Stage::Failed) continue;
+      ready += p.stage() == ScriptedPlayer::Stage::World && Int(p.peers().size()) == crowd - 1;
+      for (auto& [name, free] : p.seen.group_names) {
+        (void)free;
+        if (seen_phase == Gathering) continue;
+        Str8 text(name);
+        out.answer_ms.push_back(Int(now - UInt(std::atoll(text() + 1))));
+        answered[i]++;
+      }
+      p.seen.group_names.clear();
+      for (const ChatLine& l : p.seen.chat)
+        if (seen_phase != Gathering && l.text.length() && l.text[0] == 'M') out.lines_heard++;
+      p.seen.chat.clear();
+      if (seen_phase != Measuring) continue;
+      if (Int(now - next_line[i]) >= 0) {
+        next_line[i] += 2000;
+        p.say(ChatLocal, Str("M") + Int(i));
+        out.lines_sent++;
+      }
+      if (Int(now - next_ask[i]) >= 0) {
+        next_ask[i] += 1000;
+        File m;
+        PutGroupNameCheck(m, Str("q") + now);
+        p.send(m);
+        asked[i]++;
+      }
+    }
+    if (seen_phase == Gathering && ready != ready_reported) {
+      gathered += ready - ready_reported;
+      ready_reported = ready;
+    }
+  }
+  for (size_t i = 0; i < players.size(); i++) {
+    out.received += ReceivedBy(*players[i]) - base[i];
+    out.unanswered += asked[i] - answered[i];
+    out.failed += players[i]->stage() == ScriptedPlayer::Stage::Failed;
+  }
+}
+
+Int Percentile(std::vector<Int>& v, Dbl p) {
+  if (v.empty()) return -1;
+  std::sort(v.begin(), v.end());
+  return v[Min(v.size() - 1, size_t(p * Dbl(v.size())))];
+}
+
+Bool Run(const std::string& program, Int crowd, Int seconds, Int threads) {
+  namespace fs = std::filesystem;
+  fs::path folder = fs::temp_directory_path() / ("zr_world_load_" + std::to_string(getpid()));
+  fs::create_directories(folder);
+  Server server = StartServer(program, folder);
+  if (!server.port) {
+    std::fprintf(stderr, "zr_world_load: the server did not start\n");
+    return false;
+  }
+  SockAddr address;
+  address.setIPv4(0x0100007F, server.port);
+  threads = Max(1, Min(threads, crowd));
+  std::vector<std::vector<std::unique_ptr<ScriptedPlayer>>> groups(static_cast<size_t>(threads));
+  for (Int i = 0; i < crowd; i++) {
+    auto p = std::make_unique<ScriptedPlayer>();
+    Str name = Str("Load") + i;
+    p->links = false;  // everything through the server
+    p->state_ms = 100;
+    p->login(name, u"pw");
+    p->createAvatar(name, 1, Vec(0.5f, 0.5f, 0.5f));
+    Flt angle = Flt(i) * 2.39996f, radius = 1 + 10 * std::sqrt(Flt(i) / Flt(crowd));  // a disc 22 across
+    p->moveTo(ContentTool::WorldSpawn + Vec(radius * std::cos(angle), 0, radius * std::sin(angle)));
+    groups[size_t(i % threads)].push_back(std::move(p));
+  }
+  std::atomic<Int> phase{Gathering}, gathered{0};
+  std::vector<Tally> tallies(static_cast<size_t>(threads));
+  std::vector<std::thread> workers;
+  // Connections in steps, as a crowd arrives, so the listener's queue keeps up.
+  for (auto& g : groups)
+    for (auto& p : g) {
+      if (!p->connect(address)) {
+        std::fprintf(stderr, "zr_world_load: no connection\n");
+        return false;
+      }
+    }
+  for (Int t = 0; t < threads; t++)
+    workers.emplace_back(Drive, std::ref(groups[size_t(t)]), crowd, std::cref(phase), std::ref(tallies[size_t(t)]),
+                         std::ref(gathered));
+  auto until = Clock::now() + std::chrono::seconds(60);
+  while (gathered.load() < crowd && Clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  Bool all_in = gathered.load() >= crowd;
+  Dbl cpu0 = CpuSeconds(server.pid);
+  phase = Measuring;
+  std::this_thread::sleep_for(std::chrono::seconds(seconds));
+  phase = Draining;
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  Dbl cpu = CpuSeconds(server.pid) - cpu0;
+  phase = Done;
+  for (auto& w : workers) w.join();
+  groups.clear();
+  kill(server.pid, SIGTERM);
+  waitpid(server.pid, nullptr, 0);
+  fs::remove_all(folder);
+
+  Tally all;
+  for (Tally& t : tallies) {
+    all.answer_ms.insert(all.answer_ms.end(), t.answer_ms.begin(), t.answer_ms.end());
+    all.unanswered += t.unanswered;
+    all.received += t.received + t.lines_heard + Long(t.answer_ms.size());
+    all.lines_sent += t.lines_sent;
+    all.lines_heard += t.lines_heard;
+    all.failed += t.failed;
+  }
+  Long lost = all.lines_sent * (crowd - 1) - all.lines_heard;
+  Int answers = Int(all.answer_ms.size());
+  Int p50 = Percentile(all.answer_ms, 0.5), p99 = Percentile(all.answer_ms, 0.99);
+  std::printf("players %4d  gathered %s  answers %6d (unanswered %lld)  p50 %5d ms  p99 %5d ms  relayed/cpu-s %9.0f"
+              "  server cpu %5.1f%%  lost lines %lld  failed %lld\n",
+              crowd, all_in ? "yes" : "NO ", answers, static_cast<long long>(all.unanswered), p50, p99,
+              cpu > 0 ? Dbl(all.received) / cpu : 0.0, 100 * cpu / Dbl(seconds + 3), static_cast<long long>(lost),
+              static_cast<long long>(all.failed));
+  std::fflush(stdout);
+  return all_in && !all.failed && !lost && !all.unanswered;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  std::string program;
+  std::vector<Int> crowds = {50, 100, 200};
+  Int seconds = 20, threads = 4;
+  for (int i = 1; i < argc; i++) {
+    std::string a = argv[i];
+    const char* value = i + 1 < argc ? argv[++i] : nullptr;
+    if (!value) a = "--help";
+    if (a == "--server") program = value;
+    else if (a == "--seconds") seconds = Max(1, std::atoi(value));
+    else if (a == "--threads") threads = Max(1, std::atoi(value));
+    else if (a == "--players") {
+      crowds.clear();
+      for (const char* at = value; *at;) {
+        char* end;
+        crowds.push_back(Int(std::strtol(at, &end, 10)));
+        if (crowds.back() < 2 || (*end && *end != ',')) a = "--help";
+        at = *end ? end + 1 : end;
+      }
+    }
+    if (a == "--help" || (a != "--server" && a != "--seconds" && a != "--threads" && a != "--players")) {
+      std::fputs(Usage, a == "--help" ? stdout : stderr);
+      return a == "--help" ? 0 : 2;
+    }
+  }
+  if (program.empty()) {
+    std::fputs(Usage, stderr);
+    return 2;
+  }
+  LogFileName[0] = 0;
+  signal(SIGPIPE, SIG_IGN);
+  InitSocket();
+  Time.create();
+  Bool ok = true;
+  for (Int n : crowds) ok &= Run(program, n, seconds, threads);
+  ShutSocket();
+  return ok ? 0 : 1;
+}
