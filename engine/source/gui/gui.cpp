@@ -103,9 +103,12 @@ void GUIClass::update() {
   // One hit test a frame finds both the widget under the mouse and the wheel's.
   if (Mouse.in_client && Mouse.shown && desktop) msover = desktop->test(Mouse.position, wheel);
 
-  Bool held = false;
-  for (Int b = 0; b < 5; b++) held |= Mouse.on(b);
-  if (!held && !Mouse.released(0)) ms = msover;  // while a button is held the press keeps the mouse
+  // While a button is held the press keeps the mouse. A press of this
+  // frame belongs to what is under the pointer now: the motion that
+  // brought it there may have come in the same frame.
+  Bool held = false, pressedNow = false;
+  for (Int b = 0; b < 5; b++) held |= Mouse.on(b) && !Mouse.pushed(b), pressedNow |= Mouse.pushed(b);
+  if (!held && (pressedNow || !Mouse.released(0))) ms = msover;
 
   if (Application.active) {
     Bool pushed = false;
