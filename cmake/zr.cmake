@@ -16,7 +16,18 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   list(APPEND ZR_COMPILE_OPTIONS -fsized-deallocation)
 endif()
 
-set(ZR_SANITIZE_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+# Which sanitizers ZR_SANITIZE builds with: "address" (AddressSanitizer and
+# UndefinedBehaviorSanitizer, the test build) or "thread" (ThreadSanitizer,
+# which cannot share a process with AddressSanitizer; scripts/tsan).
+set(ZR_SANITIZER address CACHE STRING "Sanitizers of ZR_SANITIZE: address (with undefined) or thread")
+set_property(CACHE ZR_SANITIZER PROPERTY STRINGS address thread)
+if(ZR_SANITIZER STREQUAL "thread")
+  set(ZR_SANITIZE_FLAGS -fsanitize=thread -fno-omit-frame-pointer)
+elseif(ZR_SANITIZER STREQUAL "address")
+  set(ZR_SANITIZE_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+else()
+  message(FATAL_ERROR "ZR_SANITIZER is \"${ZR_SANITIZER}\": address or thread")
+endif()
 
 # The sanitizer build is the one every test run compiles. At -O1 with line
 # tables only (-g1) its test files compile about four times faster than at

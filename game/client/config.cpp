@@ -127,11 +127,13 @@ Bool configRecord::load(CChar* name) {
 }
 
 Bool configRecord::save(CChar* name) {
-  if (AccountName.is()) {
+  if (AccountName.is() && !passwordRefused) {
     // Unticking "remember" forgets what the store kept for the account.
     Str keep = SaveCredentials ? AccountPassword : Str();
-    if (!KeepPassword(AccountName, keep) && keep.is())
+    if (!KeepPassword(AccountName, keep) && keep.is()) {
+      passwordRefused = true;
       LogLine(u"Settings: the password could not be remembered; only the account name is");
+    }
   }
   return writeFile(name);
 }

@@ -63,6 +63,10 @@ struct configRecord {
   ZR::Bool defaultServer = true;
   ZR::Str lastAddress = DefaultServerAddress;  // written by the connection, read by nothing
   configProfile profile = configProfile::Defaults;  // not in the file; Saved once load read it
+  // Not in the file: the secret store refused the password in this run (a
+  // desktop without a keyring). It is not asked again, so its failure is
+  // logged once, and the login window tells the player.
+  ZR::Bool passwordRefused = false;
 
   // Reads the file over the current values. false (every field unchanged)
   // when it does not open.
@@ -71,9 +75,10 @@ struct configRecord {
   // the log lines); true when it held a password, which is then in
   // AccountPassword. load adds the secret store's part.
   ZR::Bool read(ZR::TextFile& f, ZR::CChar* name);
-  // Remembers (or forgets) the password in the secret store, then writes
-  // every field, creating the folder "save" when missing. false when the
-  // file could not be written; nothing else is reported.
+  // Remembers (or forgets) the password in the secret store (unless it
+  // refused one before), then writes every field, creating the folder
+  // "save" when missing. false when the file could not be written; a
+  // refusal sets passwordRefused.
   ZR::Bool save(ZR::CChar* name = u"save/configfile");
 
   // Every field as the file holds it, the password's value left empty.

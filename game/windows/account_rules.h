@@ -12,6 +12,11 @@ namespace gui {
 // space or a full stop; no path separators or characters a file name
 // cannot hold; no "@".
 ZR::Bool isValidName(const ZR::Str& name);
+constexpr ZR::Int NameMaxLength = 32;  // the name fields take no more
+// The rule in words, for the player whose name broke it.
+inline constexpr ZR::CChar NameRule[] =
+    u"A user name is one word of 1 to 32 characters, not starting with a full stop, and without any of "
+    u"these characters: \\ / : * ? \" < > | @";
 // 8 to 16 code units, at least one digit and at least one character that
 // lower-casing changes.
 ZR::Bool isValidPassword(const ZR::Str& password);

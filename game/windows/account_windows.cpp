@@ -186,6 +186,7 @@ void loginWindowClass::create() {
   checkboxRemember->func([](Ptr) { loginWindow.onRemember(); });
   checkboxRemember->set(config.SaveCredentials, true);
   textlineLogin = &objs.get<TextLine>(u"textlineLogin", GO_TEXTLINE);
+  textlineLogin->maxLength = NameMaxLength;
   textlinePassword = &objs.get<TextLine>(u"textlinePassword", GO_TEXTLINE);
   textlinePassword->edit.password = true;
   if (config.SaveCredentials) {
@@ -233,14 +234,20 @@ void loginWindowClass::onLogin() {
   if (!window) return;
   name = textlineLogin->text;
   password = textlinePassword->text;
-  if (!isValidName(name)) return GUI.msgBox(u"Error", u"Invalid User Name.", TextStylePtr());
+  if (!isValidName(name)) return GUI.msgBox(u"Error", Str(u"Invalid User Name. ") + NameRule, TextStylePtr());
   if (!isValidPassword(password)) return GUI.msgBox(u"Error", u"Invalid Password.", TextStylePtr());
   if (AccountHooks.login) AccountHooks.login(name, password);
   // Kept in memory only: saving the settings hands the password to the
-  // desktop's secret store and writes the file without it.
+  // desktop's secret store and writes the file without it. Saved now, so
+  // that a desktop without a keyring is told while the box still shows.
   if (config.SaveCredentials) {
     config.AccountName = textlineLogin->text;
     config.AccountPassword = textlinePassword->text;
+    config.save();
+    if (config.passwordRefused) {
+      GUI.msgBox(u"Remember me", PasswordNotRemembered, TextStylePtr());
+      checkboxRemember->set(false);
+    }
   }
   window->fadeOut();
 }
@@ -251,10 +258,10 @@ void loginWindowClass::onRemember() {
   if (!checkboxRemember) return;
   config.SaveCredentials = checkboxRemember->on;
   if (!config.SaveCredentials) {
-    config.save();  // the store forgets the account's password while its name is still known
+    saveSettings();  // the store forgets the account's password while its name is still known
     config.AccountName.del();
     config.AccountPassword.del();
-    config.save();
+    saveSettings();
   }
 }
 
@@ -264,6 +271,7 @@ void loginWindowClass::onRemember() {
 void registerWindowClass::create() {
   load(assetIds::registerWindow, false);
   createLogin = find<TextLine>(*this, u"createLogin", GO_TEXTLINE);
+  if (createLogin) createLogin->maxLength = NameMaxLength;
   createEmail = find<TextLine>(*this, u"createEmail", GO_TEXTLINE);
   createPassword1 = find<TextLine>(*this, u"createPassword1", GO_TEXTLINE);
   createPassword2 = find<TextLine>(*this, u"createPassword2", GO_TEXTLINE);

@@ -37,6 +37,12 @@ extern accountHooks AccountHooks;
 // The three field skins, by asset id.
 void setFieldSkin(ZR::TextLine& line, const ZR::UID& skin);
 
+// What the login window says when the desktop's secret store refused the
+// password ("Remember me" then unticks itself).
+inline constexpr ZR::CChar PasswordNotRemembered[] =
+    u"Your password can't be remembered on this desktop: it has no keyring to keep it in. "
+    u"\"Remember me\" is now off; you will type your name and password at each start.";
+
 struct loginWindowClass : gameWindow {
   ZR::Button* buttonLogin = nullptr;
   ZR::CheckBox* checkboxRemember = nullptr;

@@ -146,18 +146,18 @@ void audioOptionsClass::open() {
 
 void audioOptionsClass::hide() {
   gameWindow::hide();
-  config.save();
+  saveSettings();
 }
 
 void audioOptionsClass::onOk() {
   gameWindow::hide();
   audioDevices.select(hostIndex(), deviceIndex(), setupIndex());
-  config.save();
+  saveSettings();
 }
 
 void audioOptionsClass::onApply() {
   audioDevices.select(hostIndex(), deviceIndex(), setupIndex());
-  config.save();
+  saveSettings();
 }
 
 void audioOptionsClass::onCancel() {
@@ -165,7 +165,7 @@ void audioOptionsClass::onCancel() {
   Brel::ChannelMaster().setVolume(savedVolume);
   config.Volume = savedVolume;
   config.Audit = savedAudit;
-  config.save();
+  saveSettings();
 }
 
 } // namespace gui

@@ -1,5 +1,7 @@
 #include "game/windows/chat_messages.h"
 
+#include <cmath>
+
 #include "graphics/display.h"
 #include "gui/region.h"
 
@@ -34,6 +36,23 @@ void ColourFrom(Memc<TextCodeSpan>& spans, Int pos, const Color& colour) {
 }
 
 Color Rgb(UInt rgb) { return Color(Byte(rgb >> 16), Byte(rgb >> 8), Byte(rgb), 255); }
+
+// The chat's lines stand on a light panel, and a player picks a colour for
+// the avatar, not for reading: a colour is darkened, its hue kept, until it
+// stands 5.2 : 1 against white (relative luminances plus 0.05), which keeps
+// it above 4.5 : 1 on the panel.
+Flt Linear(Byte c) {
+  Flt v = c / 255.0f;
+  return v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f);
+}
+Color Readable(Color c) {
+  for (Int i = 0; i < 40; i++) {
+    Flt l = 0.2126f * Linear(c.r) + 0.7152f * Linear(c.g) + 0.0722f * Linear(c.b);
+    if (1.05f / (l + 0.05f) >= 5.2f) break;
+    c = Color(Byte(c.r * 0.9f), Byte(c.g * 0.9f), Byte(c.b * 0.9f), c.a);
+  }
+  return c;
+}
 } // namespace
 
 void chatLineText(const chatMessage& m, CodedText& out) {
@@ -50,13 +69,13 @@ void chatLineText(const chatMessage& m, CodedText& out) {
     default: return;
   }
   if (chatMessage::HasSender(m.type)) {
-    ColourFrom(out.codes, 0, m.colour);
+    ColourFrom(out.codes, 0, Readable(m.colour));
     if (m.type == chatMessage::Local) out.text += u"(area) ";
     if (m.type == chatMessage::Global) out.text += u"(world) ";
     AppendField(out.text, m.sender);
     out.text += m.type == chatMessage::Whisper ? u" wispers: " : m.type == chatMessage::Group ? u" " : u": ";
   }
-  ColourFrom(out.codes, out.text.length(), Rgb(text_colour));
+  ColourFrom(out.codes, out.text.length(), Readable(Rgb(text_colour)));
   AppendField(out.text, m.text);
   TextCodeSpan& end = out.codes.New();
   end = out.codes[out.codes.elms() - 2];
@@ -115,7 +134,7 @@ Flt chatMessages::measureNew(Flt w) {
   Flt sum = laidLines ? lines[laidLines - 1].bottom : 0;
   for (Int i = laidLines; i < lines.elms(); i++) {
     chatLine& l = lines[i];
-    Int n = Max(1, lineStyle.textLines(l.text.text(), w, AutoLine::Words));
+    Int n = Max(1, lineStyle.textLines(l.text.text(), w, AutoLine::WordsSplit));
     l.height = n * LineHeight;
     l.top = sum;
     sum += l.height;
@@ -184,7 +203,7 @@ void chatMessages::draw(const GuiParentContext& ctx) {
   for (Int i = first; i < end; i++) {
     const chatLine& l = lines[i];
     Rect rect(ctx.offset.x + margin, ctx.offset.y - l.top - l.height, ctx.offset.x + w, ctx.offset.y - l.top);
-    l.text.draw(lineStyle, rect, AutoLine::Words);
+    l.text.draw(lineStyle, rect, AutoLine::WordsSplit);
     drawnLines++;
   }
 }

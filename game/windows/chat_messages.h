@@ -3,7 +3,8 @@
 // the world server, or the client's own notices) becomes one `chatLine`
 // of `gui::chatMessages`, the custom widget inside the chat window's
 // scrolling region. Lines are only appended, oldest first; each is wrapped
-// to the region's width and stacked top to bottom, and a frame draws only
+// to the region's width (at spaces, and a word wider than the region cut
+// into rows) and stacked top to bottom, and a frame draws only
 // the lines that meet the view, found by two binary searches over the
 // stored edges.
 //

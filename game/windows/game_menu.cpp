@@ -172,16 +172,11 @@ void gameMenuClass::back() {
 // The nearest zone's safe spot within range of the camera; the first zone
 // found wins a tie, and with none in range the player stays.
 void gameMenuClass::goToSafeSpot() {
-  Vec camera = ActiveCamera.matrix.pos, best(0, 0, 0);
-  Flt nearest = SafeSpotRange;
-  for (Int i = 0; i < zoneManager.zones.elms(); i++) {
-    const Vec& spot = zoneManager.zones[i].position;
-    Flt d = Dist(spot, camera);
-    if (d < nearest) nearest = d, best = spot;
-  }
+  Vec spot(0, 0, 0);
+  Bool found = zoneManager.nearestSafeSpot(ActiveCamera.matrix.pos, SafeSpotRange, spot);
   back();
-  if (best == Vec(0, 0, 0)) return;
-  Teleport(best);
+  if (!found) return;
+  Teleport(spot);
   playerStatistics.addSafeSpot();
 }
 

@@ -1,5 +1,6 @@
 #include "game/windows/game_window.h"
 
+#include "game/client/config.h"
 #include "game/windows/stack_window.h"
 #include "gui/gui.h"
 
@@ -42,6 +43,12 @@ Bool gameWindow::load(const UID& file, Bool stack_windows) {
 
 void gameWindow::addToDesktop() {
   if (GUI.desktop) GUI.desktop->addObjs(objs);
+}
+
+ZR::Bool saveSettings() {
+  if (config.save()) return true;
+  GUI.msgBox(u"Settings", SettingsNotSavedText, ZR::TextStylePtr());
+  return false;
 }
 
 } // namespace gui

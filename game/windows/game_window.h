@@ -50,4 +50,13 @@ void useStackWindows(ZR::GuiObjs& set);  // the set's Windows become `gui::parts
 // game runs with: our content tool writes the files without one.
 void layOutWindows(ZR::GuiObjs& set);
 
+// Writes the settings (config.save); when the file could not be written (a
+// full disk, a folder without write rights) the player is told so in a
+// message box, instead of finding the old settings at the next start.
+ZR::Bool saveSettings();
+// The message box's text.
+inline constexpr const char16_t* SettingsNotSavedText =
+    u"Your settings could not be saved. Check that there is free disk space and that the game may write to its "
+    u"\"save\" folder.";
+
 } // namespace gui

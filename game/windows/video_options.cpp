@@ -148,7 +148,7 @@ void videoOptionsClass::release() {
 }
 
 void videoOptionsClass::hide() {
-  config.save();
+  saveSettings();
   gameWindow::hide();
 }
 

@@ -129,6 +129,11 @@ struct OsEvent {
   Str text;              // Text, TextEdit, DropFile, DropText
 };
 
+// Typed characters (Text and TextEdit events) arrive only while text input
+// is on; the start leaves it off, so that keys held for other uses never
+// queue characters behind a text field.
+void OsTextInput(Bool on);
+
 // Takes the next event; false when none is queued.
 Bool OsPollEvent(OsEvent& event);
 // Sleeps until an event is queued (ms < 0: no limit) without taking it;

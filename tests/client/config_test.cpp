@@ -200,5 +200,26 @@ TEST_F(ConfigFile, TheStoreRemembersAndForgetsByTheCheckBox) {
   EXPECT_NE(temp.log().find("the password could not be remembered; only the account name is"), std::string::npos);
 }
 
+// A store that refused the password is not asked again in the run, so its
+// failure is logged once however often the settings are saved.
+TEST_F(ConfigFile, ARefusedPasswordIsNotOfferedAgain) {
+  static Int asked;
+  asked = 0;
+  ConfigPasswordSeam.save = [](const Str&, const Str&) {
+    asked++;
+    return false;
+  };
+  configRecord c;
+  c.AccountName = u"walker";
+  c.AccountPassword = u"hunter2";
+  for (Int i = 0; i < 3; i++) ASSERT_TRUE(c.save(name()));
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(c.passwordRefused);
+  std::string log = temp.log();
+  size_t first = log.find("the password could not be remembered");
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_EQ(log.find("the password could not be remembered", first + 1), std::string::npos) << log;
+}
+
 } // namespace
 } // namespace ZR

@@ -2,12 +2,24 @@
 // Which run-time checkers the test build has, and a heap that refuses large
 // blocks in either build.
 
+// ZR_ADDRESS_CHECKER: a checker that reserves a huge address space and reads
+// its options (ZR_CHECKER_OPTIONS) at start: the address checker, or the
+// thread checker (scripts/tsan).
 #if defined(__SANITIZE_ADDRESS__)  // GCC
 #define ZR_ADDRESS_CHECKER 1
+#elif defined(__SANITIZE_THREAD__)
+#define ZR_ADDRESS_CHECKER 1
+#define ZR_CHECKER_OPTIONS "TSAN_OPTIONS"
 #elif defined(__has_feature)       // clang
 #if __has_feature(address_sanitizer)
 #define ZR_ADDRESS_CHECKER 1
+#elif __has_feature(thread_sanitizer)
+#define ZR_ADDRESS_CHECKER 1
+#define ZR_CHECKER_OPTIONS "TSAN_OPTIONS"
 #endif
+#endif
+#ifndef ZR_CHECKER_OPTIONS
+#define ZR_CHECKER_OPTIONS "ASAN_OPTIONS"
 #endif
 
 #include <gtest/gtest.h>
@@ -29,17 +41,17 @@ class RefusingHeap {
 #ifdef ZR_ADDRESS_CHECKER
     _style = GTEST_FLAG_GET(death_test_style);
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const char* options = std::getenv("ASAN_OPTIONS");
+    const char* options = std::getenv(ZR_CHECKER_OPTIONS);
     _had_options = options != nullptr;
     if (options) _options = options;
-    setenv("ASAN_OPTIONS", (_options + ":allocator_may_return_null=1:max_allocation_size_mb=1023").c_str(), 1);
+    setenv(ZR_CHECKER_OPTIONS, (_options + ":allocator_may_return_null=1:max_allocation_size_mb=1023").c_str(), 1);
 #endif
   }
   ~RefusingHeap() {
 #ifdef ZR_ADDRESS_CHECKER
     GTEST_FLAG_SET(death_test_style, _style);
-    if (_had_options) setenv("ASAN_OPTIONS", _options.c_str(), 1);
-    else unsetenv("ASAN_OPTIONS");
+    if (_had_options) setenv(ZR_CHECKER_OPTIONS, _options.c_str(), 1);
+    else unsetenv(ZR_CHECKER_OPTIONS);
 #endif
   }
   RefusingHeap(const RefusingHeap&) = delete;

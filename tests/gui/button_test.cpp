@@ -162,6 +162,36 @@ TEST_F(Buttons, DraggedOffAndBack) {
   EXPECT_EQ(Actions, 1);
 }
 
+// A press and a release that fall in one frame (a touchpad's tap, or any
+// click while frames are slow) are one click on what lies under the
+// pointer, whether it rested there or arrived in that frame too.
+TEST_F(Buttons, APressAndReleaseInOneFrameAreAClick) {
+  struct Case {
+    CChar8* name;
+    Int fromX, fromY;  // where the pointer rested in the frame before
+    Int x, y;          // where the press and the release come
+    Int acts;
+  } cases[] = {
+      {"resting on it", 40, 40, 40, 40, 1},
+      {"arriving in the frame", 200, 200, 40, 40, 1},
+      {"leaving it in the frame", 40, 40, 200, 200, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Button b;
+    added(b);
+    move(c.fromX, c.fromY), frame();
+    move(c.x, c.y);
+    button(true, c.x, c.y);
+    button(false, c.x, c.y);
+    frame();
+    EXPECT_EQ(Actions, c.acts);
+    EXPECT_FALSE(b.on);
+    frame();
+    EXPECT_EQ(Actions, c.acts);
+  }
+}
+
 // A disabled button neither acts nor fades its highlight, and a push
 // request made meanwhile is dropped; disabling a pressed Default button
 // lets it go, a Toggle button keeps its state.

@@ -115,6 +115,31 @@ TEST_F(TextLineTest, TypingEditsAndMaxLengthCuts) {
   EXPECT_EQ(Changes, 1);  // the routine reported a change
 }
 
+// Text input is on only while a text field has the focus, and characters
+// still queued when a field takes the focus (a key held to walk repeats
+// faster than slow frames take its characters) are not typed into it.
+TEST_F(TextLineTest, TextInputFollowsTheFocusAndEarlierCharactersAreDropped) {
+  EXPECT_NE(GUI.kb, &line);
+  EXPECT_FALSE(SDL_IsTextInputActive());
+  type("ww");
+  frame();
+  for (Int i = 0; i < 20; i++) Keyboard.queueChar(u'w');
+  focus();
+  EXPECT_TRUE(SDL_IsTextInputActive());
+  frame();
+  EXPECT_TRUE(Is(line.text, u""));
+  type("hi");
+  frame();
+  EXPECT_TRUE(Is(line.text, u"hi"));
+  line.deactivate();
+  EXPECT_FALSE(SDL_IsTextInputActive());
+  type("w");
+  frame();
+  focus();
+  frame();
+  EXPECT_TRUE(Is(line.text, u"hi"));
+}
+
 // The view scrolls to keep the cursor in sight, and never before the start.
 TEST_F(TextLineTest, ViewFollowsTheCursor) {
   focus();

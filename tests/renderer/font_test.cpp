@@ -189,6 +189,22 @@ TEST(Font, UnknownCharactersTakeOneFallback) {
   }
 }
 
+// A character beyond 16 bits (a surrogate pair) measures and draws as one
+// fallback glyph, and every character after it keeps its own.
+TEST(Font, ACharacterBeyondSixteenBitsIsOneFallback) {
+  Font f;
+  ASSERT_TRUE(Load(f, Hand({G('A', 5), G('?', 6), G('b', 3)})));
+  struct Case { CChar* text; Int width; };
+  const Case cases[] = {
+      {u"A\U0001F600b", 5 + 6 + 3},
+      {u"A\U0001F600\U0001F600b", 5 + 6 + 6 + 3},
+      {u"\U0001F600", 6},
+      {u"A\xD83D" u"b", 5 + 6 + 3},  // a first unit alone: the fallback
+  };
+  for (const Case& c : cases) EXPECT_EQ(f.textWidth(1, c.text), c.width) << c.width;
+  EXPECT_FALSE(f.glyph(Char(0xDE00)));
+}
+
 /******************************************************************************/
 // Kerning and widths
 
@@ -319,6 +335,30 @@ TEST_F(ToolFonts, EveryVersionLoadsAlike) {
     EXPECT_EQ(f.glyph(Char('W'))->chr, 'W');
     EXPECT_EQ(f.glyph(Char(0x4E00))->chr, '?');
   }
+}
+
+// The default characters hold every character of DejaVu Sans in Latin,
+// Latin-1, Latin Extended-A, Greek and Cyrillic.
+TEST_F(ToolFonts, TheDefaultCharactersHoldLatinGreekAndCyrillic) {
+  ASSERT_TRUE(start());
+  FontTool::RasterOptions o;
+  o.size = 12;
+  FontTool::FontDesc d;
+  Str8 error;
+  ASSERT_TRUE(FontTool::Rasterize(ZR_DEFAULT_TTF, o, d, error)) << error();
+  Font f;
+  ASSERT_TRUE(Load(f, d, 5));
+  auto held = [&](UInt first, UInt last) {
+    Int n = 0;
+    for (UInt c = first; c <= last; c++) n += f.glyph(Char(c))->chr == Char(c);
+    return n;
+  };
+  struct Block { CChar8* name; UInt first, last; Int atLeast; } blocks[] = {
+      {"Latin", 0x20, 0x7E, 95}, {"Latin-1", 0xA0, 0xFF, 96}, {"Latin Extended-A", 0x100, 0x17F, 128},
+      {"Greek", 0x370, 0x3FF, 120}, {"Cyrillic", 0x400, 0x4FF, 250},
+  };
+  for (const Block& b : blocks) EXPECT_GE(held(b.first, b.last), b.atLeast) << b.name;
+  for (UInt c : {0x3A9u, 0x3B1u, 0x3CEu, 0x416u, 0x463u, 0x490u, 0x4D8u, 0x4E9u}) EXPECT_EQ(f.glyph(Char(c))->chr, Char(c)) << c;
 }
 
 TEST_F(ToolFonts, SubPixelFontsHoldCoveragePerChannel) {

@@ -29,6 +29,7 @@ class Lights : public RendererTest::Fixture {
     FrameLights.clear();
     Display.maxLights(0);
     Display.shadowMode(1);
+    Display.volumetricLights = false;
     Renderer.extraLight = false;
     Fixture::TearDown();
   }
@@ -247,19 +248,21 @@ TEST_F(Lights, ShaderBlocks) {
 }
 
 // The volumetric lights' group points into a shader file, which goes with
-// the renderer: a restarted renderer loads it again instead of drawing
-// through the deleted one.
+// the display's shaders: a restarted display (volumetric lights on) loads
+// it again instead of drawing through the deleted one.
 TEST_F(Lights, VolumetricGroupLoadsAgainAfterARestart) {
   ASSERT_TRUE(ready());
+  Display.volumetricLights = true;
   VolumetricLights.load();
   ASSERT_NE(VolumetricLights.shader, nullptr);
   ASSERT_NE(VolumetricLights.Volumetric, nullptr);
-  Renderer.del();
+  Display.del();
   EXPECT_EQ(VolumetricLights.shader, nullptr);
   EXPECT_EQ(VolumetricLights.Volumetric, nullptr);
   EXPECT_EQ(VolumetricLights.VolDir[0][0], nullptr);
-  Renderer.create();
+  ASSERT_TRUE(Display.create());
   Renderer.setMainTargets();
   VolumetricLights.load();
-  EXPECT_NE(VolumetricLights.Volumetric, nullptr);
+  ASSERT_NE(VolumetricLights.Volumetric, nullptr);
+  EXPECT_EQ(VolumetricLights.Volumetric, VolumetricLights.shader->findTech("Volumetric"));
 }

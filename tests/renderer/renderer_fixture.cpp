@@ -14,6 +14,7 @@
 #include "graphics/shader_pass.h"
 #include "mesh/mesh_base.h"
 #include "renderer/camera.h"
+#include "renderer/clouds.h"
 #include "renderer/draw_lists.h"
 #include "renderer/renderer.h"
 #include "screenshot.h"
@@ -40,6 +41,9 @@ void Fixture::SetUp() {
   flags_ = AppCore.flags;
   AppCore.flags |= APPF_SOFTWARE_DEVICE;
   InstallShaderSteps(true);
+  // The sky's cloud layers outlive a display: a count another test (or
+  // another fixture) left would draw layers over every sky of this one.
+  LayeredClouds.set(0, ImagePtr());
 }
 
 Bool Fixture::start(Int w, Int h) {
@@ -76,6 +80,7 @@ void Fixture::TearDown() {
   Renderer.blendShadowSplits = 0;
   Renderer.extraLight = false;
   Renderer.hasGlow = false;  // the water and the suns set it; the post chain reads it
+  LayeredClouds.set(0, ImagePtr());
   SetDrawMask(~0u);
   SetHighlight(Color(0, 0, 0, 0));
   SetStencilFlag(false);

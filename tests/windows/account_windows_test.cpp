@@ -78,6 +78,7 @@ class AccountWindows : public GameTest::Harness {
     config.AccountName = saved_config_name_;
     config.AccountPassword.del();
     config.SaveCredentials = true;
+    config.passwordRefused = false;
   }
 
   // A text set as typing sets it: its check runs from the GUI's deferred
@@ -297,6 +298,31 @@ TEST_F(AccountWindows, LoginRefusesBadInputWithoutSending) {
   EXPECT_EQ(all.find("Secret123"), std::string::npos);
 }
 
+// The name field takes no more than a name may hold, and a name that
+// breaks the rule is refused with the rule in words.
+TEST_F(AccountWindows, TheNameFieldHoldsANameAndARefusalSaysTheRule) {
+  static std::vector<std::string> Boxes;
+  Boxes.clear();
+  auto saved = GUI.msgBoxOpen;
+  GUI.msgBoxOpen = [](const MsgBoxRequest& r) { Boxes.push_back(Utf8(r.title) + ": " + Utf8(r.text)); };
+  loginWindow.open();
+  frame();
+  clickOn(*loginWindow.textlineLogin);
+  for (Int i = 0; i < 50; i++) type("abcdefghij");
+  frame();
+  frame();
+  EXPECT_EQ(Utf8(loginWindow.textlineLogin->text), "abcdefghijabcdefghijabcdefghijab");
+  loginWindow.textlineLogin->set(u"me@home", true);
+  loginWindow.textlinePassword->set(u"Secret123", true);
+  loginWindow.onLogin();
+  frame();
+  EXPECT_TRUE(Sent.empty());
+  EXPECT_EQ(Boxes, std::vector<std::string>{"Error: Invalid User Name. A user name is one word of 1 to 32 characters, "
+                                            "not starting with a full stop, and without any of these characters: "
+                                            "\\ / : * ? \" < > | @"});
+  GUI.msgBoxOpen = saved;
+}
+
 TEST_F(AccountWindows, EnterLogsInOnlyFromThePasswordLine) {
   loginWindow.open();
   frame();
@@ -311,6 +337,43 @@ TEST_F(AccountWindows, EnterLogsInOnlyFromThePasswordLine) {
     frame();
     EXPECT_EQ(Sent.size(), on_password ? 1u : 0u) << on_password;
   }
+}
+
+// A desktop without a keyring: the store refuses the password at the
+// log-in, the window says so once and unticks "Remember me", and the store
+// is not asked again in the run.
+TEST_F(AccountWindows, ARefusedPasswordUnticksRememberOnce) {
+  static Int Asked;
+  static std::vector<std::string> Boxes;
+  Asked = 0;
+  Boxes.clear();
+  ConfigPasswordSeam.save = [](const Str&, const Str& password) {
+    Asked += password.is();
+    return false;
+  };
+  auto saved = GUI.msgBoxOpen;
+  GUI.msgBoxOpen = [](const MsgBoxRequest& r) { Boxes.push_back(Utf8(r.title) + ": " + Utf8(r.text)); };
+  loginWindow.open();
+  frame();
+  EXPECT_TRUE(loginWindow.checkboxRemember->on);
+  loginWindow.textlineLogin->set(u"Player", true);
+  loginWindow.textlinePassword->set(u"Secret123", true);
+  loginWindow.onLogin();
+  frame();
+  frame();
+  EXPECT_EQ(Sent, std::vector<std::string>{"login Player Secret123"});
+  EXPECT_EQ(Boxes, std::vector<std::string>{"Remember me: " + Utf8(gui::PasswordNotRemembered)});
+  EXPECT_FALSE(loginWindow.checkboxRemember->on);
+  EXPECT_FALSE(config.SaveCredentials);
+  for (Int i = 0; i < 3; i++) config.save();
+  loginWindow.open();
+  loginWindow.textlineLogin->set(u"Player", true);
+  loginWindow.textlinePassword->set(u"Secret123", true);
+  loginWindow.onLogin();
+  frame();
+  EXPECT_EQ(Asked, 1);
+  EXPECT_EQ(Boxes.size(), 1u);
+  GUI.msgBoxOpen = saved;
 }
 
 TEST_F(AccountWindows, RememberOffForgetsNameAndStoredPassword) {

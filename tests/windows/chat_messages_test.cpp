@@ -10,6 +10,7 @@
 #include "game/windows/chat_messages.h"
 #include "game_harness.h"
 #include "gui/region.h"
+#include "tools/gui/gui_style.h"
 
 namespace ZR {
 namespace {
@@ -144,6 +145,41 @@ TEST(ChatRecord, ReceivedFieldsShowLiterallyInTheRecordsColours) {
       Color want = i < split ? Sender : area;
       Color got = ColourAt(t, i);
       EXPECT_TRUE(got.r == want.r && got.g == want.g && got.b == want.b && got.a == 255) << c.shown << " at " << i;
+    }
+  }
+}
+
+// A player picks a colour for the avatar, and the type colours are fixed:
+// every colour a line shows reads on the chat's panel (4.5 : 1 or more),
+// a dark one as it was, a pale one darkened with its hue kept.
+TEST(ChatRecord, EveryColourOfALineReadsOnTheChatPanel) {
+  const Color panel = GuiTool::GuiStyle::Region;
+  struct Case {
+    Color sender;
+    Bool darkened;
+  } cases[] = {
+      {Color(77, 230, 153, 255), true},    // a scripted player's pale green
+      {Color(255, 255, 255, 255), true},
+      {Color(240, 220, 40, 255), true},
+      {Sender, false},
+  };
+  for (const Case& c : cases) {
+    for (Int type = 0; type < 4; type++) {
+      chatMessage m;
+      if (type == 0) m.setArea(u"hi", u"Ann", c.sender);
+      if (type == 1) m.setWorld(u"hi", u"Ann", c.sender);
+      if (type == 2) m.setGroup(u"hi", u"Ann", c.sender, 7);
+      if (type == 3) m.setWhisper(u"hi", u"Ann", c.sender, u"Bob");
+      CodedText t;
+      gui::chatLineText(m, t);
+      for (Int i = 0; i < t.text.length(); i++)
+        EXPECT_GE(GuiTool::GuiStyle::ContrastRatio(ColourAt(t, i), panel), GuiTool::GuiStyle::MinContrast)
+            << Utf8(t.text) << " at " << i;
+      Color shown = ColourAt(t, 0);
+      EXPECT_EQ(shown.r == c.sender.r && shown.g == c.sender.g && shown.b == c.sender.b, !c.darkened);
+      // The hue kept: the channels keep their order.
+      EXPECT_EQ(shown.r >= shown.g, c.sender.r >= c.sender.g);
+      EXPECT_EQ(shown.g >= shown.b, c.sender.g >= c.sender.b);
     }
   }
 }
@@ -364,6 +400,24 @@ TEST_F(ChatPixels, RowsOfTextDoNotOverlapAndWrapInsideTheRegion) {
   EXPECT_GE(got.left, margin - 2);
   EXPECT_LE(got.left, margin + 6);
   EXPECT_LT(got.right, x1 - 1);
+}
+
+// A line without a space, wider than the region many times over, is cut
+// into rows that all stay inside it.
+TEST_F(ChatPixels, AWordWiderThanTheRegionIsCutIntoRows) {
+  list.add(chatMessage().setArea(std::u16string(300, u'x').c_str(), u"Ann", Sender));
+  frame(16);
+  frame(16);
+  shot("ChatLongWord");
+  Int rows = Int(list.lines.last().bottom / chatMessages::LineHeight + 0.5f);
+  ASSERT_GE(rows, 4);
+  Int x0, y0, x1, y1;
+  client(x0, y0, x1, y1);
+  Ink got = ink(x0, y0, x1, y1);
+  ASSERT_LT(list.lines.last().bottom, region.clientRect.h());  // every row in view
+  EXPECT_EQ(Int(got.runs.size()), rows);
+  EXPECT_LE(got.right, x1 - 1);  // inside the region (a glyph's shadow may touch its edge)
+  EXPECT_GT(got.right, (x0 + x1) / 2);  // the rows run across the region
 }
 
 TEST_F(ChatPixels, InjectedFieldsDrawOneLineInTheRecordsColours) {

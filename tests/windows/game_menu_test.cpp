@@ -73,6 +73,49 @@ TEST_F(GameMenu, PagesFillTheButtonsAndOpenTheirWindow) {
   EXPECT_EQ(Open(), "");
 }
 
+// A click on the centre of each label, found by its ink on screen (the
+// frame with the label against the frame without it), opens what the
+// label says.
+TEST_F(GameMenu, AClickOnEachLabelsCentreOpensWhatItSays) {
+  struct Case {
+    Int from, button;
+    CChar8* label;
+    Int page;  // the page after the click
+  } cases[] = {
+      {0, 0, "Return to Game", 9}, {0, 1, "Credits", 2},      {0, 2, "Configuration", 1}, {0, 3, "Go to safe spot", 9},
+      {0, 4, "Exit Game", 0},      {0, 5, "Tutorials", 6},    {0, 6, "Achievements", 7},  {0, 7, "Tattoos", 8},
+      {1, 0, "Back", 0},           {1, 1, "Keyboard", 5},     {1, 2, "Audio", 3},         {1, 3, "Video", 4},
+  };
+  exitRequested = false;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    gameMenu.showPage(c.from);
+    move(0, 0);
+    frames();
+    parts::menuButton& b = gameMenu.buttons[c.button];
+    ASSERT_EQ(Utf8(b.text()), c.label);
+    Memc<Color> with = pixels();
+    b.hide();
+    frame();
+    Memc<Color> without = pixels();
+    b.show();
+    frame();
+    Int x0 = W, y0 = H, x1 = -1, y1 = -1;
+    for (Int y = 0; y < H; y++)
+      for (Int x = 0; x < W; x++)
+        if (!GuiTest::Near(with[y * W + x], without[y * W + x], 24))
+          x0 = Min(x0, x), y0 = Min(y0, y), x1 = Max(x1, x), y1 = Max(y1, y);
+    ASSERT_GE(x1, x0) << "no ink";
+    click((x0 + x1) / 2, (y0 + y1) / 2);
+    frames();
+    EXPECT_EQ(gameMenu.page, c.page);
+    EXPECT_EQ(exitRequested, c.button == 4 && c.from == 0);
+    exitRequested = false;
+  }
+  gameMenu.showPage(9);
+  frames();
+}
+
 // Escape's step back from each page, and a second one.
 TEST_F(GameMenu, BackStepsFromEachWindow) {
   struct Case {

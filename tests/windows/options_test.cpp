@@ -18,6 +18,7 @@
 #include "game/windows/video_options.h"
 #include "game_harness.h"
 #include "graphics/display.h"
+#include "gui/dialog.h"
 #include "platform/sound/brel.h"
 #include "renderer/renderer.h"
 
@@ -32,6 +33,21 @@ std::string FileText(const char* name) {
   return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
 }
 std::string Text(const Str& s) { return std::string(Str8(s)()); }
+
+// The settings file cannot be replaced while this lives: its temporary name
+// is taken by a folder (which holds under root too, unlike rights).
+struct UnwritableSettings {
+  UnwritableSettings() { std::filesystem::create_directories("save/configfile@new/inside"); }
+  ~UnwritableSettings() { std::filesystem::remove_all("save/configfile@new"); }
+};
+
+// The message boxes telling the player the settings were not saved; the
+// boxes go with the count's caller.
+Int SettingsNotSavedBoxes() {
+  Int n = 0;
+  for (Int i = 0; i < MsgBoxes.elms(); i++) n += Text(MsgBoxes[i].text.text) == Text(gui::SettingsNotSavedText);
+  return n;
+}
 
 // Two hosts, each with a default device (the second host is the system's
 // default).
@@ -71,6 +87,10 @@ class OptionsTest : public GameTest::Harness {
   }
   void frames(Int n = 20) {
     for (Int i = 0; i < n; i++) frame();
+  }
+  void closeMsgBoxes() {
+    for (Int i = 0; i < MsgBoxes.elms(); i++) MsgBoxes[i].hide();
+    frames();
   }
   GameTest::FreshSettings settings_;
 };
@@ -194,19 +214,24 @@ TEST_F(AudioOptions, OkApplyAndCancelEachLeaveAWholeSettingsFile) {
   }
 }
 
+// The old file stays byte for byte, and the player is told, once.
 TEST_F(AudioOptions, ASaveThatCannotMakeItsTemporaryFileKeepsTheOldFile) {
   ASSERT_TRUE(config.save());
   std::string before = FileText("save/configfile");
   ASSERT_FALSE(before.empty());
-  std::filesystem::create_directories("save/configfile@new/inside");  // holds under root too
-  audioOptions.open();
-  frames();
-  audioOptions.volume->set(0.1f);
-  frames(2);
-  clickOn(*audioOptions.ok);
-  frames();
-  EXPECT_EQ(FileText("save/configfile"), before);
-  std::filesystem::remove_all("save/configfile@new");
+  {
+    UnwritableSettings unwritable;
+    audioOptions.open();
+    frames();
+    EXPECT_EQ(SettingsNotSavedBoxes(), 0);
+    audioOptions.volume->set(0.1f);
+    frames(2);
+    clickOn(*audioOptions.ok);
+    frames();
+    EXPECT_EQ(FileText("save/configfile"), before);
+    EXPECT_EQ(SettingsNotSavedBoxes(), 1);
+  }
+  closeMsgBoxes();
 }
 
 class VideoOptions : public OptionsTest {
@@ -236,6 +261,26 @@ class VideoOptions : public OptionsTest {
   }
   DisplaySettings display_;
 };
+
+// Closing the window saves; a save that fails tells the player.
+TEST_F(VideoOptions, ASaveThatFailsTellsThePlayer) {
+  ASSERT_NO_FATAL_FAILURE(create());
+  {
+    UnwritableSettings unwritable;
+    videoOptions.show();
+    frames();
+    videoOptions.hide();
+    frames();
+    EXPECT_EQ(SettingsNotSavedBoxes(), 1);
+  }
+  closeMsgBoxes();
+  videoOptions.show();
+  frames();
+  videoOptions.hide();
+  frames();
+  EXPECT_EQ(SettingsNotSavedBoxes(), 0);
+  EXPECT_FALSE(FileText("save/configfile").empty());
+}
 
 TEST_F(VideoOptions, DetailSetsGrassLightsAndViewRange) {
   struct Case {

@@ -12,6 +12,7 @@
 #include "tools/file_bytes.h"
 #include "tools/font/font_writer.h"
 #include "tools/gui/gui_data.h"
+#include "tools/gui/gui_style.h"
 #include "tools/pak/pak_writer.h"
 #include "tools/text_style/text_style_writer.h"
 
@@ -69,12 +70,25 @@ Bool AddGuiData(PakWriter& pak, Str8& error) {
   return AddFolder(pak, scratch.path, error);
 }
 
-// The same font and style the build writes beside the program.
+// The skin's one text style: the default ink, flat (no shadow, no
+// shading), so that what a window's text shows is the colour the look
+// chose against its panels.
+TextStyleParams InkStyle() {
+  TextStyleParams s;
+  s.color = GuiTool::GuiStyle::Ink;
+  s.shadow = 0;
+  s.shade = 0;
+  s.size = Vec2(GuiTool::GuiStyle::TextSize, GuiTool::GuiStyle::TextSize);
+  return s;
+}
+
+// The same font as the build writes beside the program, with the look's
+// text style.
 Bool AddFontAndStyle(PakWriter& pak, Str8& error) {
   FontTool::FontDesc font;
   if (!FontTool::Rasterize(DefaultTtf, FontTool::RasterOptions(), font, error)) return false;
   return AddEntry(pak, "Gui/Default.font", FontTool::FontBytes(font, 5), error) &&
-         AddEntry(pak, "Gui/Default.txds", TextStyleBytes(TextStyleParams(), Str(u"Default.font"), 4), error);
+         AddEntry(pak, "Gui/Default.txds", TextStyleBytes(InkStyle(), Str(u"Default.font"), 4), error);
 }
 
 } // namespace

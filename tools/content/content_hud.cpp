@@ -27,14 +27,30 @@ namespace {
 
 using GuiTool::Picture;
 
-// A panel whose alpha falls off toward its edges (by `soft` of the side).
-Picture SoftPanel(Int size, const Color& c, Flt soft = 0.25f) {
-  Picture p(size, size, c);
-  for (Int y = 0; y < size; y++)
-    for (Int x = 0; x < size; x++) {
-      Flt u = (x + 0.5f) / size, v = (y + 0.5f) / size;
-      Flt edge = Min(Min(u, 1 - u), Min(v, 1 - v)) / soft;
-      p.at(x, y).a = Byte(std::lround(c.a * Min(edge, 1.0f)));
+// The screen-framing images: a soft shade that darkens the screen's edge
+// where the element stands (the top edge for the elements along the top,
+// the bottom edge for those along the bottom) and fades out toward the
+// view, so that the view stays clear; the small elements of the bottom row
+// sit behind controls as soft rounded shades. Neutral, never tinted: a
+// colour of their own would read as something floating in the world.
+constexpr Color FramingShade{20, 24, 32, 150};
+
+GuiTool::Picture FramingPicture(Int element) {
+  enum Edge { Top, Bottom, None };
+  Edge edge = element <= 3 || element >= 14 ? Top : element <= 8 ? Bottom : None;
+  constexpr Int Size = 64;
+  Picture p(Size, Size, Color(FramingShade.r, FramingShade.g, FramingShade.b, 0));
+  for (Int y = 0; y < Size; y++)
+    for (Int x = 0; x < Size; x++) {
+      Flt u = (x + 0.5f) / Size, v = (y + 0.5f) / Size, a;
+      if (edge == None) {
+        a = Min(Min(u, 1 - u), Min(v, 1 - v)) / 0.3f;  // soft on every side
+      } else {
+        Flt depth = edge == Top ? v : 1 - v;  // 0 at the screen's edge
+        a = (1 - depth) * Min(Min(u, 1 - u) / 0.2f, 1.0f);
+      }
+      a = Min(Max(a, 0.0f), 1.0f);
+      p.at(x, y).a = Byte(std::lround(FramingShade.a * a * a));
     }
   return p;
 }
@@ -151,12 +167,8 @@ Bool AddNotificationWindow(PakWriter& pak, Str8& error) {
 } // namespace
 
 Bool AddHudContent(PakWriter& pak, Str8& error) {
-  for (Int i = 0; i < 17; i++) {
-    // Tints round the colour wheel, half transparent.
-    Flt a = i * 2.3999632f;
-    Color c(Byte(150 + 100 * std::cos(a)), Byte(150 + 100 * std::cos(a + 2.094f)), Byte(150 + 100 * std::cos(a + 4.189f)), 200);
-    if (!AddPicture(pak, hudAssets::hudImages[i], SoftPanel(64, c), error)) return false;
-  }
+  for (Int i = 0; i < 17; i++)
+    if (!AddPicture(pak, hudAssets::hudImages[i], FramingPicture(i), error)) return false;
   const Color icons[3] = {Color(80, 170, 255, 255), Color(120, 220, 100, 255), Color(255, 200, 40, 255)};
   for (Int i = 0; i < 3; i++)
     if (!AddPicture(pak, hudAssets::notificationIcons[i], Disc(32, icons[i]), error)) return false;

@@ -20,6 +20,7 @@
 #include "tools/content/content_windows.h"
 #include "tools/file_bytes.h"
 #include "tools/gui/gui_objs_writer.h"
+#include "tools/gui/gui_style.h"
 #include "tools/material/material_writer.h"
 
 namespace ZR::ContentTool {
@@ -41,12 +42,25 @@ struct LoginFile : GuiFile {
   // inside the window.
   Flt captionW = 0.45f, controlX = 0.55f, lineW = 0.8f;
 
+  Flt bottom = 0;   // the lowest widget's bottom edge
+
   LoginFile(const Rect& r, CChar* title) {
     window.create(r, title);
-    add(u"window", window, -1);
+    GuiFile::add(u"window", window, -1);
   }
   void wide() { captionW = 0.65f, controlX = 0.75f, lineW = 0.7f; }
-  void add(const Str& name, const GuiObj& obj, Int parent = 0) { GuiFile::add(name, obj, parent); }
+  void add(const Str& name, const GuiObj& obj, Int parent = 0) {
+    GuiFile::add(name, obj, parent);
+    bottom = Min(bottom, obj._rect.min.y);
+  }
+  // The window as tall as its rows and a margin under the last: its top
+  // stays where it was placed.
+  Bool save(PakWriter& pak, const UID& id, Str8& error) {
+    Rect r = window._rect;
+    r.min.y = r.max.y - GuiTool::GuiStyle::WindowHeight(-bottom, window.bar);
+    window.rect(r);
+    return GuiFile::save(pak, id, error);
+  }
   // A caption on the left and a text line on the right, one row.
   void line(CChar* name, CChar* caption, Bool password = false) {
     Text& t = texts.New();
@@ -105,7 +119,7 @@ struct LoginFile : GuiFile {
 };
 
 Bool AddLogin(PakWriter& pak, Str8& error) {
-  LoginFile file(At(0, 0.2f, 1.4f, 0.55f), u"Login");
+  LoginFile file(At(-0.4f, 0.2f, 1.4f, 0.55f), u"Login");
   file.line(u"textlineLogin", u"Name");
   file.line(u"textlinePassword", u"Password", true);
   CheckBox& box = file.boxes.New();
@@ -182,7 +196,7 @@ Bool AddLoading(PakWriter& pak, Str8& error) {
   file.add(u"image", image);
   Text& tip = file.texts.New();
   tip.create(u"");
-  tip.rect(At(0.1f, -1.15f, 1.8f, 0.15f));
+  tip.rect(At(0.1f, -1.15f, 1.8f, 0.22f));
   tip.autoLine = AutoLine::Words;
   file.add(u"tip", tip);
   return file.save(pak, assetIds::loadingWindow, error);

@@ -112,9 +112,9 @@ Bool AddChatFile(PakWriter& pak, Str8& error) {
   region.create();
   region.rect(At(0.02f, -0.02f, 1.26f, 0.42f));
   TextLine message;
-  MakeTextLine(message, At(0.24f, -0.46f, 1.04f, 0.08f));
+  MakeTextLine(message, At(0.3f, -0.46f, 0.98f, 0.08f));
   Button channel;
-  MakeButton(channel, u"Channel", At(0.02f, -0.46f, 0.2f, 0.08f));
+  MakeButton(channel, u"Channel", At(0.02f, -0.46f, 0.26f, 0.08f));
   GuiFile file;
   Int w = file.add(u"window", window);
   file.add(u"chatRegion", region, w);

@@ -24,6 +24,7 @@
 #include "tools/content/content_gui_file.h"
 #include "tools/gui/gui_data.h"
 #include "tools/gui/gui_objs_writer.h"
+#include "tools/gui/gui_style.h"
 #include "tools/gui/gui_writer.h"
 #include "tools/text_style/text_style_writer.h"
 
@@ -80,9 +81,9 @@ Bool AddTattooFile(PakWriter& pak, Str8& error) {
   Int w = file.add(u"window", window);
   for (Int i = 0; i < 12; i++) file.add(Names[i], tattoos[i], w);
   for (Int i = 0; i < 4; i++) {
-    MakeCheck(boxes[i], At(0.05f + 0.34f * i, -0.55f, 0.07f, 0.07f));
+    MakeCheck(boxes[i], At(0.05f + 0.34f * i, -0.55f, 0.06f, 0.06f));
     labels[i].create(BoxLabels[i]);
-    labels[i].rect(At(0.13f + 0.34f * i, -0.55f, 0.22f, 0.07f));
+    labels[i].rect(At(0.12f + 0.34f * i, -0.54f, 0.26f, 0.08f));
     file.add(BoxNames[i], boxes[i], w);
     file.add((Str(BoxNames[i]) + u"Label")(), labels[i], w);
   }
@@ -147,11 +148,11 @@ Bool AddStoryPageFile(PakWriter& pak, Str8& error) {
 // The credits: the names as texts inside a framed panel.
 Bool AddPictureFile(PakWriter& pak, Str8& error) {
   Window window;
-  window.create(At(0, 0, 1.1f, 0.9f), u"Credits");
+  window.create(At(0, 0, 1.3f, 0.9f), u"Credits");
   GuiImage frame;
   frame.create();
   frame.rectColor = Color(90, 60, 40, 255);
-  frame.rect(At(0.05f, -0.05f, 1.0f, 0.7f));
+  frame.rect(At(0.05f, -0.05f, 1.2f, 0.7f));
   static CChar* const Lines[] = {u"A world built around sound", u"Programming, sound and pictures",
                                  u"by the project's contributors", u"Thank you for listening"};
   Text lines[4];
@@ -160,7 +161,7 @@ Bool AddPictureFile(PakWriter& pak, Str8& error) {
   file.add(u"frame", frame, w);
   CChar* names[4] = {u"line1", u"line2", u"line3", u"line4"};
   for (Int i = 0; i < 4; i++) {
-    lines[i].create(Lines[i]).rect(At(0.1f, -0.12f - 0.15f * i, 0.9f, 0.1f));
+    lines[i].create(Lines[i]).rect(At(0.1f, -0.12f - 0.15f * i, 1.1f, 0.1f));
     file.add(names[i], lines[i], w);
   }
   return file.save(pak, assetIds::pictureWindow, error);
@@ -275,31 +276,43 @@ Bool AddWorldMapImages(PakWriter& pak, Str8& error) {
   return true;
 }
 
+constexpr CChar8* MenuBackdrop = "Gui/Skin/menu_backdrop.gstl";
+
 // The entries' title and comment: hanging from the top-left corner of
 // their rows, the title larger and darker.
 Bool AddEntryLooks(PakWriter& pak, Str8& error) {
   TextStyleParams title, comment;
   title.size = Vec2(0.07f, 0.07f);
   title.align = Vec2(1, -1);
-  title.color = Color(60, 35, 30, 255);
+  title.color = GuiTool::GuiStyle::InkTitle;
   comment.size = Vec2(0.045f, 0.045f);
   comment.align = Vec2(1, -1);
-  comment.color = Color(90, 70, 60, 255);
+  comment.color = GuiTool::GuiStyle::InkMuted;
   File skin, menu;
   skin.writeMem();
   GuiTool::WriteGuiSkin(skin, GuiTool::GuiDataSkin(), 0);
-  // The in-game menu's: no window frame at all, so its client area is the
-  // whole screen and the world shows through it.
+  // The in-game menu's: no window frame, so its client area is the whole
+  // screen, and a light backdrop over all of it, so that the menu's
+  // captions read on it whatever the world and the windows behind show.
   GuiSkinSource frameless = GuiTool::GuiDataSkin();
-  frameless.window.normal = frameless.window.active = frameless.window.normalNoBar = frameless.window.activeNoBar = Str();
+  frameless.window.normal = frameless.window.active = frameless.window.normalNoBar = frameless.window.activeNoBar =
+      Str(MenuBackdrop);
   menu.writeMem();
   GuiTool::WriteGuiSkin(menu, frameless, 0);
+  File backdrop;
+  backdrop.writeMem();
+  PanelParams params;
+  params.centerColor = GuiTool::GuiStyle::MenuBackdrop;
+  params.borderColor = params.sideColor = Color(0, 0, 0, 0);
+  params.shadowOpacity = 0;
+  GuiTool::WritePanel(backdrop, params, PanelNames());
   return AddEntry(pak, IdPath(assetIds::achievementTitleStyle), TextStyleBytes(title, Str(u"Gui/Default.font"), 4),
                   error) &&
          AddEntry(pak, IdPath(assetIds::achievementCommentStyle),
                   TextStyleBytes(comment, Str(u"Gui/Default.font"), 4), error) &&
          AddEntry(pak, IdPath(assetIds::achievementSkin), FileBytes(skin), error) &&
          AddEntry(pak, IdPath(assetIds::menuWindowSkin()), FileBytes(menu), error) &&
+         AddEntry(pak, MenuBackdrop, FileBytes(backdrop), error) &&
          AddPicture(pak, assetIds::achievementBackground, EntryBackground(), error);
 }
 

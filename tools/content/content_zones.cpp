@@ -153,17 +153,41 @@ Picture MoonPicture() {
   return p;
 }
 
-// Soft clouds that tile: whole periods of a few waves over the square.
+// Soft clouds that tile: value noise on lattices that wrap round the
+// square, four octaves from 4 to 32 cells across, each half as strong as
+// the one before, so the sky shows irregular clouds of many sizes rather
+// than one repeated wave. The lattice values come from a fixed hash, so
+// every run draws the same picture.
+Flt LatticeValue(Int x, Int y, Int cells, Int octave) {
+  UInt h = UInt((x % cells + cells) % cells) * 73856093u ^ UInt((y % cells + cells) % cells) * 19349663u ^
+           UInt(octave + 1) * 83492791u;
+  h ^= h >> 13, h *= 0x5bd1e995u, h ^= h >> 15;
+  return (h & 0xFFFF) / 65535.0f;
+}
+
+Flt CloudNoise(Flt u, Flt v) {  // u, v in 0..1 across the square
+  Flt sum = 0, weight = 0, amplitude = 1;
+  for (Int octave = 0, cells = 4; octave < 4; octave++, cells *= 2, amplitude *= 0.5f) {
+    Flt x = u * cells, y = v * cells;
+    Int x0 = Int(std::floor(x)), y0 = Int(std::floor(y));
+    Flt fx = x - x0, fy = y - y0;
+    fx = fx * fx * (3 - 2 * fx), fy = fy * fy * (3 - 2 * fy);
+    Flt top = LatticeValue(x0, y0, cells, octave) * (1 - fx) + LatticeValue(x0 + 1, y0, cells, octave) * fx;
+    Flt bottom = LatticeValue(x0, y0 + 1, cells, octave) * (1 - fx) + LatticeValue(x0 + 1, y0 + 1, cells, octave) * fx;
+    sum += amplitude * (top * (1 - fy) + bottom * fy);
+    weight += amplitude;
+  }
+  return sum / weight;
+}
+
 Picture CloudPicture() {
   constexpr Int Size = 256;
-  const Flt k = 6.2831853f / Size;
   Picture p(Size, Size, Color(255, 255, 255, 0));
   for (Int y = 0; y < Size; y++)
     for (Int x = 0; x < Size; x++) {
-      Flt v = std::sin(x * k * 2) * std::cos(y * k * 3) + 0.6f * std::sin((x + 2 * y) * k * 3) +
-              0.3f * std::cos((3 * x - y) * k * 5);
-      Flt a = std::clamp((v - 0.2f) * 0.8f, 0.0f, 1.0f);
-      p.at(x, y) = Color(255, 255, 255, Byte(std::lround(a * 255)));
+      Flt v = CloudNoise((x + 0.5f) / Size, (y + 0.5f) / Size);
+      Flt a = std::clamp((v - 0.45f) * 2.5f, 0.0f, 1.0f);  // clear sky between the clouds
+      p.at(x, y) = Color(255, 255, 255, Byte(std::lround(a * a * (3 - 2 * a) * 255)));
     }
   return p;
 }

@@ -4,7 +4,7 @@
 //   --padding N    pixels around every glyph (default: what the ink and the
 //                  shadow need)
 //   --range A-B    characters A to B (decimal or 0x hex), repeatable
-//                  (default: ASCII, Latin-1, Latin Extended-A, Cyrillic and
+//                  (default: ASCII, Latin-1, Latin Extended-A, Greek, Cyrillic and
 //                  the 8-bit code page's punctuation)
 //   --version V    file version 0..5 (default 5; older ones for fixtures)
 //   --subpixel     per-channel coverage (FreeType's LCD rendering)

@@ -20,12 +20,13 @@ namespace ZR::FontTool {
 namespace {
 
 // Characters made when no ranges are given: ASCII, Latin-1, Latin
-// Extended-A (Polish among others), Cyrillic, and the punctuation and signs
+// Extended-A (Polish among others), Greek, Cyrillic (each block whole: the
+// characters the font lacks are left out), and the punctuation and signs
 // of the 8-bit code page above 0x2000.
 const CharRange DefaultRanges[] = {{0x20, 0x7E},     {0xA0, 0x17F},    {0x192, 0x192},   {0x2C6, 0x2C6},
-                                   {0x2DC, 0x2DC},   {0x400, 0x45F},   {0x2013, 0x2014}, {0x2018, 0x201E},
-                                   {0x2020, 0x2022}, {0x2026, 0x2026}, {0x2030, 0x2030}, {0x2039, 0x203A},
-                                   {0x20AC, 0x20AC}, {0x2122, 0x2122}};
+                                   {0x2DC, 0x2DC},   {0x370, 0x3FF},   {0x400, 0x4FF},   {0x2013, 0x2014},
+                                   {0x2018, 0x201E}, {0x2020, 0x2022}, {0x2026, 0x2026}, {0x2030, 0x2030},
+                                   {0x2039, 0x203A}, {0x20AC, 0x20AC}, {0x2122, 0x2122}};
 
 // A pixel counts as ink for kerning from a quarter coverage on.
 constexpr Byte InkCoverage = 64;

@@ -52,7 +52,7 @@ struct RasterOptions {
   Int padding = -1;      // around every glyph image; < 0: as much as the ink and the shadow need
   Bool subpixel = false; // per-channel coverage through FreeType's LCD rendering
   Int page = 512;        // page width (and the height a page grows to)
-  Memc<CharRange> ranges;  // empty: ASCII, Latin-1, Latin Extended-A, Cyrillic and the code page's punctuation
+  Memc<CharRange> ranges;  // empty: ASCII, Latin-1, Latin Extended-A, Greek, Cyrillic and the code page's punctuation
 };
 
 // The font of a TrueType (or any FreeType-readable) file; false with the

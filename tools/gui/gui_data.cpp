@@ -132,8 +132,8 @@ PanelImageSource StatePanelImage(const Color& fill) {
   return s;
 }
 
-// A window frame: a one-texel border, a title bar of 0.06 screen units (or
-// none) and the body.
+// A window frame: a one-texel border, a title bar (or none) and the body,
+// sized by the look (tools/gui/gui_style.h).
 PanelImageSource WindowPanelImage(const Color* bar) {
   PanelImageSource s;
   s.uniformColumns = true;
@@ -141,9 +141,9 @@ PanelImageSource WindowPanelImage(const Color* bar) {
   s.picture.fill(1, 1, 15, 15, C::WindowBody);
   if (bar) s.picture.fill(1, 1, 15, 6, *bar);
   PanelImageLayout& l = s.layout;
-  l.topLeft = l.topRight = l.middleLeft = l.middleRight = l.bottomLeft = l.bottomRight = 0.006f;
-  l.top = bar ? 0.06f : 0.006f;
-  l.bottom = 0.006f;
+  l.topLeft = l.topRight = l.middleLeft = l.middleRight = l.bottomLeft = l.bottomRight = GuiStyle::FrameEdge;
+  l.top = bar ? GuiStyle::TitleBar : GuiStyle::FrameEdge;
+  l.bottom = GuiStyle::FrameEdge;
   l.texTopLeft = l.texMiddleLeft = l.texBottomLeft = 2 / 16.0f;
   l.texTopRight = l.texMiddleRight = l.texBottomRight = 14 / 16.0f;
   l.texTop = bar ? 6 / 16.0f : 2 / 16.0f, l.texBottom = 14 / 16.0f;

@@ -7,6 +7,7 @@
 
 #include "tools/world_server/scripted_player.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/file.h"
@@ -40,6 +41,7 @@ void ScriptedPlayer::disconnect() {
   _udp.del();
   _peers.clear();
   _probes.clear();
+  _greeted.clear();
   _stage = Stage::Offline;
 }
 
@@ -298,8 +300,10 @@ void ScriptedPlayer::onPeerJoin(File& m) {
     for (const SockAddr& a : _probes)
       if (bySender(a) == &p) setLinked(p);
   }
-  if (greets) {
-    say(ChatLocal, Str("Hello, ") + p.intro.avatar.name + "!");
+  const Str& name = p.intro.avatar.name;
+  if (greets && std::none_of(_greeted.begin(), _greeted.end(), [&](const Str& g) { return !Compare(g, name); })) {
+    _greeted.push_back(name);
+    say(ChatLocal, Str("Hello, ") + name + "!");
     emote(0);
   }
 }

@@ -83,7 +83,7 @@ class ScriptedPlayer {
     std::vector<Invitation> invitations;
   };
 
-  Bool greets = false;  // says hello in local chat and waves to every player it meets
+  Bool greets = false;  // says hello in local chat and waves to every player it meets, once a session
   Bool links = true;    // probes its peers and answers their probes; false leaves all to the server's relay
   Int state_ms = 100;   // in the world, a state this often (0: only sendState)
   Seen seen;
@@ -144,6 +144,7 @@ class ScriptedPlayer {
   GameWire::PeerState _state;
   std::vector<Peer> _peers;
   Memc<SockAddr> _probes;  // senders of probes, met or not
+  std::vector<Str> _greeted;  // the players greeted this session: one coming back in range is not again
   Str _name, _password;
   Bool _login_pending = false;
   Str _avatar;

@@ -118,11 +118,18 @@ void KeyboardClass::acquire() {
     if (s & KS_ON) s = Byte((s & ~KS_ON) | KS_RELEASED);
 }
 
+// Text input follows: characters are typed only while a text field has
+// the focus. Characters queued before the field took it were typed for
+// something else (a key held to walk repeats into the queue at every
+// frame's pace) and are dropped.
 void KeyboardClass::imeEnable(Bool on) {
   if (ime_on == on) return;
   ime_on = on;
-  // A detached input method composes nothing any more.
-  if (!on) {
+  OsTextInput(on);
+  if (on) {
+    character = 0;
+    _char_pos = _char_count = 0;
+  } else {  // a detached input method composes nothing any more
     ime_text.clear();
     ime_cursor = 0;
     ime_clause_start = ime_clause_end = -1;

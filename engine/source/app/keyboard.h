@@ -77,7 +77,7 @@ class KeyboardClass {
   // Modifiers: a key of the pair is on or pushed this frame.
   Bool ctrl = false, shift = false, shift_text = false, alt = false, win = false;
   Bool caret_phase = false;  // blinking caret of text fields
-  Bool ime_on = true;        // the input method's composition reaches the keyboard
+  Bool ime_on = false;       // text input: typed characters and the input method's composition reach the keyboard
 
   Byte states[256] = {};
   Byte key = 0;        // the key taken from the queue for this frame, 0 when none
@@ -111,7 +111,7 @@ class KeyboardClass {
   void composition(const Str& text, Int cursor, Int selected);
 
   void acquire();             // by the application's activity: keys held while inactive are released
-  void imeEnable(Bool on);
+  void imeEnable(Bool on);    // text input on or off; on drops the characters queued before
   Byte nextKey();             // the next queued key becomes this frame's key (0 when none)
   Char nextChar();            // the same for the character queue
   void eat(Int k);            // this frame's key k is used up: the next key and character replace it

@@ -61,7 +61,9 @@ void CheckBox::update(const GuiParentContext& ctx) {
   GUIClass& g = GUI;
   Bool live = !_disabled && ctx.enabled;
   if (live) {
-    if ((g.kb == this && Keyboard.character == u' ') || (g.ms == this && Mouse.pushed(0))) {
+    // Space by its key: no text is typed while a check box has the focus.
+    Bool space = Keyboard.pushed(KB_SPACE) || Keyboard.character == u' ';
+    if ((g.kb == this && space) || (g.ms == this && Mouse.pushed(0))) {
       toggle();
     } else {
       for (Int i = Touches.elms() - 1; i >= 0; i--) {

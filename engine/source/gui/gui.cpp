@@ -103,16 +103,17 @@ void GUIClass::update() {
   // One hit test a frame finds both the widget under the mouse and the wheel's.
   if (Mouse.in_client && Mouse.shown && desktop) msover = desktop->test(Mouse.position, wheel);
 
-  // While a button is held the press keeps the mouse. A press of this
-  // frame belongs to what is under the pointer now: the motion that
-  // brought it there may have come in the same frame.
-  Bool held = false, pressedNow = false;
-  for (Int b = 0; b < 5; b++) held |= Mouse.on(b) && !Mouse.pushed(b), pressedNow |= Mouse.pushed(b);
-  if (!held && (pressedNow || !Mouse.released(0))) ms = msover;
+  Bool held = false, pushed = false;
+  for (Int b = 0; b < 5; b++) {
+    held |= Mouse.on(b);
+    pushed |= Mouse.pushed(b);
+  }
+  // While a button is held the press keeps the mouse. A press is made where
+  // the pointer is now: a click whose press and release both fell in this
+  // frame (a tap, or a slow frame) still reaches what is under it.
+  if (pushed || (!held && !Mouse.released(0))) ms = msover;
 
   if (Application.active) {
-    Bool pushed = false;
-    for (Int b = 0; b < 5; b++) pushed |= Mouse.pushed(b);
     if (pushed && msover) msover->activate();
     for (Int i = Touches.elms() - 1; i >= 0; i--)
       if (Touches[i].pushed() && Touches[i].gui_obj) Touches[i].gui_obj->activate();
@@ -180,6 +181,9 @@ Bool GUIClass::kbTab() {
 }
 
 void GUIClass::updateKbWindows() {
+  // Text input follows the focus at once, not at the next frame's start,
+  // so that what is typed from now on reaches the field.
+  Keyboard.imeEnable(kb && (kb->type == GO_TEXTLINE || kb->type == GO_TEXTBOX));
   window = kb ? static_cast<Window*>(kb->first(GO_WINDOW)) : nullptr;
   menuBarWindow = nullptr;
   for (GuiObj* o = kb; o && !menuBarWindow; o = o->parent)

@@ -207,6 +207,10 @@ void Font::setGlyphTables() {
     if (charToGlyph8[i] == NoGlyph) charToGlyph8[i] = fallback;
   for (Int i = 1; i < 65536; i++)
     if (charToGlyph[i] == NoGlyph) charToGlyph[i] = fallback;
+  // A character beyond 16 bits is a pair of units: its first takes the
+  // fallback, the second nothing, so that it draws as one fallback glyph
+  // and what follows keeps its place.
+  for (Int i = 0xDC00; i <= 0xDFFF; i++) charToGlyph[i] = NoGlyph;
 }
 
 /******************************************************************************/

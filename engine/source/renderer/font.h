@@ -13,6 +13,8 @@
 // Characters map to glyphs through two tables kept in the object (8-bit and
 // UTF-16), so lookups never search; a character the font lacks maps to one
 // fallback glyph ('?', else '*', '#', '.') chosen once at load, or to none.
+// A character beyond 16 bits (a surrogate pair) takes one fallback glyph:
+// the pair's second unit maps to none.
 //
 // Fonts are shared through the "Font" cache (`Fonts`, `FontPtr`).
 

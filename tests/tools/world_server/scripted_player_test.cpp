@@ -127,6 +127,27 @@ TEST(ScriptedPlayers, LeavingTheRangeOrTheServerParts) {
   EXPECT_TRUE(server.waitLog("left the world"));
 }
 
+// A greeting player greets each other player once a session, however often
+// the other comes back in range.
+TEST(ScriptedPlayers, AGreeterGreetsEachPlayerOnce) {
+  WorldServerProcess server(ServerOptions().openSignup());
+  ScriptedPlayer a, b;
+  a.greets = true;
+  Enter(a, server, u"Ada", FromSpawn(0, 0, 0));
+  Enter(b, server, u"Bea", FromSpawn(10, 0, 0));
+  ASSERT_TRUE(Play({&a, &b}, [&] { return Chats(b, ChatLocal, u"Hello, Bea!") == 1; }));
+  for (Int i = 0; i < 2; i++) {
+    b.moveTo(FromSpawn(64.5f, 0, 0));
+    ASSERT_TRUE(Play({&a, &b}, [&] { return !a.peer(u"Bea") && !b.peer(u"Ada"); }));
+    b.moveTo(FromSpawn(10, 0, 0));
+    ASSERT_TRUE(Play({&a, &b}, [&] { return a.peer(u"Bea") && b.peer(u"Ada"); }));
+  }
+  a.say(ChatLocal, u"done");  // lines arrive in order: any second greeting came before
+  ASSERT_TRUE(Play({&a, &b}, [&] { return Chats(b, ChatLocal, u"done") == 1; }));
+  EXPECT_EQ(Chats(b, ChatLocal, u"Hello, Bea!"), 1);
+  EXPECT_EQ(a.seen.joins, 3);
+}
+
 // Local lines reach the neighbours, global ones everybody, whispers one
 // player; no line comes back to its sender, and the server names the
 // sender whatever the line says.
