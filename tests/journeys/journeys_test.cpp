@@ -133,6 +133,8 @@ class Journeys : public Fixture {
     int cx = 0, cy = 0;
     ASSERT_TRUE(waitFor("the avatar creation window at rest", [&] {
       int px, py;
+      // The notice of a desktop without a keyring may stand over it: its Ok.
+      if (Shot s = x->shot(); s.count(380, 358, 424, 372, 202, 223, 245, 12) > 300) x->click(401, 365, 1, 250);
       if (!WideButton(x->shot(), 300, 40, 760, 560, &px, &py)) return false;
       XSession::sleep(1500);
       return WideButton(last = x->shot(), 300, 40, 760, 560, &cx, &cy) && std::abs(cx - px) <= 2 && std::abs(cy - py) <= 2;
