@@ -289,8 +289,7 @@ TEST_F(Journeys, DISABLED_TheServerGoneThenBackThroughRetry) {
 // program and the server, each with exit code 0. They start as a script's
 // background job does, with SIGINT ignored, the way a run command started
 // from another script inherits it.
-// Disabled: not yet seen to pass; the harness's colours and places are not checked against the current look from the Register button on.
-TEST_F(Journeys, DISABLED_CtrlCEndsTheProgramAndTheServer) {
+TEST_F(Journeys, CtrlCEndsTheProgramAndTheServer) {
   interruptIgnored = true;
   enterAsNewUser();
   if (HasFatalFailure()) return;
