@@ -94,6 +94,25 @@ TEST_F(Windows, MovingFarOffKeepsAStripInside) {
   EXPECT_NEAR(w._rect.max.y, GUI.desktop->_rect.min.y + 0.03f, Eps);
 }
 
+// A quick hand on a slow frame: the motion to the window and the press
+// arrive in one frame. The window stays where it was and the press is
+// where it happened; only the motion after it drags.
+TEST_F(Windows, AMoveAndAPressInOneFrameIsNoDrag) {
+  Window w;
+  add(w, 64, 64, 192, 160, WindowFlag::Movable);
+  const Rect r = w._rect;
+  move(10, 10), frame();
+  move(100, 100), button(true, 100, 100), frame();
+  EXPECT_EQ(GUI.ms, &w);
+  EXPECT_FLOAT_EQ(w._rect.min.x, r.min.x);
+  EXPECT_FLOAT_EQ(w._rect.max.y, r.max.y);
+  EXPECT_FALSE(Mouse.dragged);
+  EXPECT_TRUE(Mouse.press_position == Mouse.position);
+  move(110, 100), frame();
+  EXPECT_NEAR(w._rect.min.x - r.min.x, pxRect(100, 0, 110, 1).w(), 0.002f);
+  button(false, 110, 100), frame();
+}
+
 // One Ctrl+wheel notch scales a resizable window by 1.1 about its top-left
 // corner; one notch down by 1 / 1.1. The right button resizes with the
 // cursor frozen.

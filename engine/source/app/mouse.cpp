@@ -143,6 +143,10 @@ Bool MouseClass::update() {
   Vec2 old = position;
   position = WindowPixelToScreen(pixel);
   position_delta = position - old;
+  // A press arrives after the motion that brought the pointer to it: when
+  // both come in one frame (a quick hand, a slow frame) the press happened
+  // here, not where the last frame left the pointer, and is no drag yet.
+  if (InRange(last_button, 8) && (buttons[last_button] & KS_PUSHED)) press_position = position;
 
   Flt dt = Time.frameTime();
   delta.set(_delta_filter[0].update(counts.x), _delta_filter[1].update(counts.y));

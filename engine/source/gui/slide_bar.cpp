@@ -327,7 +327,7 @@ void SlideBar::update(const GuiParentContext& ctx) {
       // buttons moves nothing.
       Flt distance = innerDistance(), sign = vertical ? -1 : 1;
       if (distance > 0) {
-        if (g.ms == &buttons[0] && Mouse.on(0)) d += sign * along(Mouse.position_delta) * totalLength / distance;
+        if (g.ms == &buttons[0] && Mouse.on(0) && !Mouse.pushed(0)) d += sign * along(Mouse.position_delta) * totalLength / distance;
         for (Int i = Touches.elms() - 1; i >= 0; i--) {
           const Touch& t = Touches[i];
           if (t.gui_obj == &buttons[0] && t.on()) d += sign * along(t.delta) * totalLength / distance;

@@ -280,7 +280,8 @@ void Window::movePointers(const Rect* pc) {
   };
   Pointer ptrs[16];
   Int n = 0;
-  if (GUI.ms == this && Mouse.on(0) && !resizeEdges) ptrs[n++] = {Mouse.position_delta, Mouse.position - Mouse.position_delta};
+  // The motion of the press's own frame came before the press: no drag.
+  if (GUI.ms == this && Mouse.on(0) && !Mouse.pushed(0) && !resizeEdges) ptrs[n++] = {Mouse.position_delta, Mouse.position - Mouse.position_delta};
   for (Int i = 0; i < Touches.elms() && n < 16; i++) {
     const Touch& t = Touches[i];
     if (t.gui_obj == this && t.on()) ptrs[n++] = {t.delta, t.pos - t.delta};
