@@ -94,12 +94,6 @@ static void BM_TexQuads10000(benchmark::State& state) {
   constexpr Int quads = 10000;
   MutexLocker lock(DisplayLock);
   GlPeer::VertexArrayCalls gl;
-  auto element_buffer = Gl<PFNGLVERTEXARRAYELEMENTBUFFERPROC>("glVertexArrayElementBuffer");
-  auto bind_array = Gl<PFNGLBINDVERTEXARRAYPROC>("glBindVertexArray");
-  auto bind_pipeline = Gl<PFNGLBINDPROGRAMPIPELINEPROC>("glBindProgramPipeline");
-  auto get = Gl<PFNGLGETINTEGERVPROC>("glGetIntegerv");
-  auto draw = Gl<PFNGLDRAWELEMENTSPROC>("glDrawElements");
-  auto finish = Gl<PFNGLFINISHPROC>("glFinish");
 
   Gpu::TextureDesc td;
   td.width = td.height = 64;
@@ -113,7 +107,7 @@ static void BM_TexQuads10000(benchmark::State& state) {
   ShaderTech* tech = MainShader.techs.Draw2DTexC;
   tech->begin();
   GLint pipeline = 0;
-  get(GL_PROGRAM_PIPELINE_BINDING, &pipeline);
+  gl.getInteger(GL_PROGRAM_PIPELINE_BINDING, &pipeline);
 
   // The peer's vertex array: type 3's two attributes over its own buffers.
   GLuint vbo, ibo, vao;
@@ -134,7 +128,7 @@ static void BM_TexQuads10000(benchmark::State& state) {
     gl.attribBinding(vao, loc, 0);
   }
   gl.vertexBuffer(vao, 0, vbo, 0, sizeof(TexVertex));
-  element_buffer(vao, ibo);
+  gl.elementBuffer(vao, ibo);
 
   const Rect tex(0, 0, 1, 1);
   Paired(
@@ -142,7 +136,7 @@ static void BM_TexQuads10000(benchmark::State& state) {
       [&] {
         for (Int i = 0; i < quads; i++) Batcher.texQuad(QuadRect(i), tex);
         Batcher.end();
-        finish();
+        gl.finish();
       },
       [&] {
         auto* v = static_cast<TexVertex*>(
@@ -158,14 +152,14 @@ static void BM_TexQuads10000(benchmark::State& state) {
         // The GPU layer keeps its own vertex array and pipeline bound: they
         // come back after the peer's draw.
         GLint old_array = 0, old_pipeline = 0;
-        get(GL_VERTEX_ARRAY_BINDING, &old_array);
-        get(GL_PROGRAM_PIPELINE_BINDING, &old_pipeline);
-        bind_pipeline(GLuint(pipeline));
-        bind_array(vao);
-        draw(GL_TRIANGLES, quads * 6, GL_UNSIGNED_SHORT, nullptr);
-        bind_array(GLuint(old_array));
-        bind_pipeline(GLuint(old_pipeline));
-        finish();
+        gl.getInteger(GL_VERTEX_ARRAY_BINDING, &old_array);
+        gl.getInteger(GL_PROGRAM_PIPELINE_BINDING, &old_pipeline);
+        gl.bindPipeline(GLuint(pipeline));
+        gl.bindArray(vao);
+        gl.drawElements(GL_TRIANGLES, quads * 6, GL_UNSIGNED_SHORT, nullptr);
+        gl.bindArray(GLuint(old_array));
+        gl.bindPipeline(GLuint(old_pipeline));
+        gl.finish();
       });
   gl.deleteArrays(1, &vao);
   gl.deleteBuffers(1, &vbo);

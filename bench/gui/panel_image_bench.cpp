@@ -82,16 +82,6 @@ static void BM_PanelImageDraw(benchmark::State& state) {
   // The peer's buffers: room for every panel's vertexes (each written before
   // its draw), and the nine cells' indexes over the 4 x 4 grid.
   GlPeer::VertexArrayCalls gl;
-  auto sub_data = Gl<PFNGLNAMEDBUFFERSUBDATAPROC>("glNamedBufferSubData");
-  auto element_buffer = Gl<PFNGLVERTEXARRAYELEMENTBUFFERPROC>("glVertexArrayElementBuffer");
-  auto bind_array = Gl<PFNGLBINDVERTEXARRAYPROC>("glBindVertexArray");
-  auto bind_pipeline = Gl<PFNGLBINDPROGRAMPIPELINEPROC>("glBindProgramPipeline");
-  auto bind_unit = Gl<PFNGLBINDTEXTUREUNITPROC>("glBindTextureUnit");
-  auto active_texture = Gl<PFNGLACTIVETEXTUREPROC>("glActiveTexture");
-  auto draw_elements = Gl<PFNGLDRAWELEMENTSBASEVERTEXPROC>("glDrawElementsBaseVertex");
-  auto get = Gl<PFNGLGETINTEGERVPROC>("glGetIntegerv");
-  auto get_image = Gl<PFNGLGETTEXTUREIMAGEPROC>("glGetTextureImage");
-  auto finish = Gl<PFNGLFINISHPROC>("glFinish");
   GLuint buffers[2], array;
   gl.createBuffers(2, buffers);
   gl.bufferData(buffers[0], GLsizeiptr(sizeof(grid) * Draws), nullptr, GL_DYNAMIC_DRAW);
@@ -109,48 +99,43 @@ static void BM_PanelImageDraw(benchmark::State& state) {
     gl.attribBinding(array, loc, 0);
   }
   gl.vertexBuffer(array, 0, buffers[0], 0, sizeof(TexVertex));
-  element_buffer(array, buffers[1]);
+  gl.elementBuffer(array, buffers[1]);
 
   // The program of ours' draw, and its texture.
   image.draw(white, none, rect);
   Batcher.clear();
   GLint pipeline = 0;
-  get(GL_PROGRAM_PIPELINE_BINDING, &pipeline);
+  gl.getInteger(GL_PROGRAM_PIPELINE_BINDING, &pipeline);
   const GLuint texture = GlPeer::TextureName(image.srv);
   const GLuint unit = GLuint(Gpu::TextureUnit(Gpu::Stage::Pixel, 0));
 
   auto peer_panels = [&](Int n) {
     // What the GPU layer's state cache believes bound: given back after.
     GLint old_pipeline = 0, old_array = 0, old_active = 0, old_texture = 0;
-    get(GL_PROGRAM_PIPELINE_BINDING, &old_pipeline);
-    get(GL_VERTEX_ARRAY_BINDING, &old_array);
-    get(GL_ACTIVE_TEXTURE, &old_active);
-    active_texture(GL_TEXTURE0 + unit);
-    get(GL_TEXTURE_BINDING_2D, &old_texture);
-    active_texture(GLenum(old_active));
-    bind_pipeline(GLuint(pipeline));
-    bind_array(array);
-    bind_unit(unit, texture);
+    gl.getInteger(GL_PROGRAM_PIPELINE_BINDING, &old_pipeline);
+    gl.getInteger(GL_VERTEX_ARRAY_BINDING, &old_array);
+    gl.getInteger(GL_ACTIVE_TEXTURE, &old_active);
+    gl.activeTexture(GL_TEXTURE0 + unit);
+    gl.getInteger(GL_TEXTURE_BINDING_2D, &old_texture);
+    gl.activeTexture(GLenum(old_active));
+    gl.bindPipeline(GLuint(pipeline));
+    gl.bindArray(array);
+    gl.bindUnit(unit, texture);
     for (Int i = 0; i < n; i++) {
-      sub_data(buffers[0], GLintptr(sizeof(grid) * size_t(i)), sizeof(grid), grid);
-      draw_elements(GL_TRIANGLES, 54, GL_UNSIGNED_SHORT, nullptr, 16 * i);
+      gl.subData(buffers[0], GLintptr(sizeof(grid) * size_t(i)), sizeof(grid), grid);
+      gl.drawElementsBaseVertex(GL_TRIANGLES, 54, GL_UNSIGNED_SHORT, nullptr, 16 * i);
     }
-    finish();
-    bind_pipeline(GLuint(old_pipeline));
-    bind_array(GLuint(old_array));
-    bind_unit(unit, GLuint(old_texture));
+    gl.finish();
+    gl.bindPipeline(GLuint(old_pipeline));
+    gl.bindArray(GLuint(old_array));
+    gl.bindUnit(unit, GLuint(old_texture));
   };
   auto ours = [&] { ours_panels(Draws); };
   auto peer = [&] { peer_panels(Draws); };
 
   // One panel of each side on the cleared target: the same picture.
   const GLuint target_name = GlPeer::TextureName(target.srv);
-  auto picture = [&] {
-    std::vector<Byte> px(size_t(256) * 256 * 4);
-    GlPeer::TightPacking tight;
-    get_image(target_name, 0, GL_RGBA, GL_UNSIGNED_BYTE, GLsizei(px.size()), px.data());
-    return px;
-  };
+  auto picture = [&] { return gl.pixels(target_name, 256, 256); };
   target.clearRT(Vec4(0, 0, 0, 1));
   ours_panels(1);
   std::vector<Byte> ours_picture = picture();

@@ -45,11 +45,6 @@ static void BM_ImageRectDraw(benchmark::State& state) {
   Renderer.setTargets(&target, nullptr, nullptr, nullptr, nullptr, false);
 
   GlPeer::VertexArrayCalls gl;
-  auto bind_array = Gl<PFNGLBINDVERTEXARRAYPROC>("glBindVertexArray");
-  auto bind_pipeline = Gl<PFNGLBINDPROGRAMPIPELINEPROC>("glBindProgramPipeline");
-  auto get = Gl<PFNGLGETINTEGERVPROC>("glGetIntegerv");
-  auto draw = Gl<PFNGLDRAWARRAYSPROC>("glDrawArrays");
-  auto finish = Gl<PFNGLFINISHPROC>("glFinish");
 
   // One of ours first: the technique, image, colour and sampler bound as
   // the peer then draws with them.
@@ -58,7 +53,7 @@ static void BM_ImageRectDraw(benchmark::State& state) {
   else QuadRect(0).draw(color);
   (image ? MainShader.techs.Draw2DTex : MainShader.techs.Draw2DFlat)->begin();
   GLint pipeline = 0;
-  get(GL_PROGRAM_PIPELINE_BINDING, &pipeline);
+  gl.getInteger(GL_PROGRAM_PIPELINE_BINDING, &pipeline);
 
   const Int stride = image ? Int(sizeof(TexVertex)) : Int(sizeof(Vec2));
   GLuint vbo, vao;
@@ -80,14 +75,14 @@ static void BM_ImageRectDraw(benchmark::State& state) {
           for (Int i = 0; i < quads; i++) img.draw(QuadRect(i));
         else
           for (Int i = 0; i < quads; i++) QuadRect(i).draw(color);
-        finish();
+        gl.finish();
       },
       [&] {
         GLint old_array = 0, old_pipeline = 0;
-        get(GL_VERTEX_ARRAY_BINDING, &old_array);
-        get(GL_PROGRAM_PIPELINE_BINDING, &old_pipeline);
-        bind_pipeline(GLuint(pipeline));
-        bind_array(vao);
+        gl.getInteger(GL_VERTEX_ARRAY_BINDING, &old_array);
+        gl.getInteger(GL_PROGRAM_PIPELINE_BINDING, &old_pipeline);
+        gl.bindPipeline(GLuint(pipeline));
+        gl.bindArray(vao);
         for (Int i = 0; i < quads; i++) {
           Rect r = QuadRect(i);
           const Vec2 pos[4] = {{r.min.x, r.max.y}, {r.max.x, r.max.y}, {r.min.x, r.min.y}, {r.max.x, r.min.y}};
@@ -99,11 +94,11 @@ static void BM_ImageRectDraw(benchmark::State& state) {
             else reinterpret_cast<Vec2*>(v)[k] = pos[k];
           }
           gl.unmap(vbo);
-          draw(GL_TRIANGLE_STRIP, i * 4, 4);
+          gl.drawArrays(GL_TRIANGLE_STRIP, i * 4, 4);
         }
-        bind_array(GLuint(old_array));
-        bind_pipeline(GLuint(old_pipeline));
-        finish();
+        gl.bindArray(GLuint(old_array));
+        gl.bindPipeline(GLuint(old_pipeline));
+        gl.finish();
       });
   gl.deleteArrays(1, &vao);
   gl.deleteBuffers(1, &vbo);

@@ -115,7 +115,6 @@ static void BM_TextScreen(benchmark::State& state) {
   MutexLocker lock(DisplayLock);
   target.clearRT(Vec4(0, 0, 0, 1));
   Display.alpha(AlphaMode::Blend);
-  auto finish = Gl<PFNGLFINISHPROC>("glFinish");
   const Str text = Prose(60, 120);
 
   TextStyleParams style;
@@ -152,16 +151,6 @@ static void BM_TextScreen(benchmark::State& state) {
     Flt shade;
   };
   GlPeer::VertexArrayCalls gl;
-  auto sub_data = Gl<PFNGLNAMEDBUFFERSUBDATAPROC>("glNamedBufferSubData");
-  auto element_buffer = Gl<PFNGLVERTEXARRAYELEMENTBUFFERPROC>("glVertexArrayElementBuffer");
-  auto bind_array = Gl<PFNGLBINDVERTEXARRAYPROC>("glBindVertexArray");
-  auto bind_pipeline = Gl<PFNGLBINDPROGRAMPIPELINEPROC>("glBindProgramPipeline");
-  auto bind_unit = Gl<PFNGLBINDTEXTUREUNITPROC>("glBindTextureUnit");
-  auto bind_sampler = Gl<PFNGLBINDSAMPLERPROC>("glBindSampler");
-  auto active_texture = Gl<PFNGLACTIVETEXTUREPROC>("glActiveTexture");
-  auto draw_elements = Gl<PFNGLDRAWELEMENTSBASEVERTEXPROC>("glDrawElementsBaseVertex");
-  auto get = Gl<PFNGLGETINTEGERVPROC>("glGetIntegerv");
-  auto get_image = Gl<PFNGLGETTEXTUREIMAGEPROC>("glGetTextureImage");
   const Int most = text.length();
   GLuint buffers[2], array, sampler;
   gl.createBuffers(2, buffers);
@@ -179,7 +168,7 @@ static void BM_TextScreen(benchmark::State& state) {
     gl.attribBinding(array, locs[i], 0);
   }
   gl.vertexBuffer(array, 0, buffers[0], 0, sizeof(FontVertex));
-  element_buffer(array, buffers[1]);
+  gl.elementBuffer(array, buffers[1]);
   Gl<PFNGLCREATESAMPLERSPROC>("glCreateSamplers")(1, &sampler);
   auto sampler_i = Gl<PFNGLSAMPLERPARAMETERIPROC>("glSamplerParameteri");
   sampler_i(sampler, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
@@ -190,7 +179,7 @@ static void BM_TextScreen(benchmark::State& state) {
   style.drawText(screen, u"x", AutoLine::None);
   Batcher.end();
   GLint pipeline = 0;
-  get(GL_PROGRAM_PIPELINE_BINDING, &pipeline);
+  gl.getInteger(GL_PROGRAM_PIPELINE_BINDING, &pipeline);
   const GLuint unit = GLuint(Gpu::TextureUnit(Gpu::Stage::Pixel, 0));
 
   // Per page, the quads of its glyphs (most text lives on one page).
@@ -200,7 +189,7 @@ static void BM_TextScreen(benchmark::State& state) {
   all.reserve(size_t(most) * 4);
   auto ours = [&] {
     style.drawText(screen, text(), AutoLine::None);
-    finish();
+    gl.finish();
   };
   auto peer = [&] {
     for (auto& p : pages) p.clear();
@@ -230,39 +219,34 @@ static void BM_TextScreen(benchmark::State& state) {
     all.clear();
     for (auto& p : pages) all.insert(all.end(), p.begin(), p.end());
     GLint old_pipeline = 0, old_array = 0, old_active = 0, old_texture = 0, old_sampler = 0;
-    get(GL_PROGRAM_PIPELINE_BINDING, &old_pipeline);
-    get(GL_VERTEX_ARRAY_BINDING, &old_array);
-    get(GL_ACTIVE_TEXTURE, &old_active);
-    active_texture(GL_TEXTURE0 + unit);
-    get(GL_TEXTURE_BINDING_2D, &old_texture);
-    get(GL_SAMPLER_BINDING, &old_sampler);
-    active_texture(GLenum(old_active));
-    sub_data(buffers[0], 0, GLsizeiptr(all.size() * sizeof(FontVertex)), all.data());
-    bind_pipeline(GLuint(pipeline));
-    bind_array(array);
-    bind_sampler(unit, sampler);
+    gl.getInteger(GL_PROGRAM_PIPELINE_BINDING, &old_pipeline);
+    gl.getInteger(GL_VERTEX_ARRAY_BINDING, &old_array);
+    gl.getInteger(GL_ACTIVE_TEXTURE, &old_active);
+    gl.activeTexture(GL_TEXTURE0 + unit);
+    gl.getInteger(GL_TEXTURE_BINDING_2D, &old_texture);
+    gl.getInteger(GL_SAMPLER_BINDING, &old_sampler);
+    gl.activeTexture(GLenum(old_active));
+    gl.subData(buffers[0], 0, GLsizeiptr(all.size() * sizeof(FontVertex)), all.data());
+    gl.bindPipeline(GLuint(pipeline));
+    gl.bindArray(array);
+    gl.bindSampler(unit, sampler);
     GLint first = 0;
     for (size_t p = 0; p < pages.size(); p++) {
       if (pages[p].empty()) continue;
-      bind_unit(unit, page_names[p]);
-      draw_elements(GL_TRIANGLES, GLsizei(pages[p].size() / 4 * 6), GL_UNSIGNED_INT, nullptr, first);
+      gl.bindUnit(unit, page_names[p]);
+      gl.drawElementsBaseVertex(GL_TRIANGLES, GLsizei(pages[p].size() / 4 * 6), GL_UNSIGNED_INT, nullptr, first);
       first += GLint(pages[p].size());
     }
-    finish();
-    bind_pipeline(GLuint(old_pipeline));
-    bind_array(GLuint(old_array));
-    bind_unit(unit, GLuint(old_texture));
-    bind_sampler(unit, GLuint(old_sampler));
+    gl.finish();
+    gl.bindPipeline(GLuint(old_pipeline));
+    gl.bindArray(GLuint(old_array));
+    gl.bindUnit(unit, GLuint(old_texture));
+    gl.bindSampler(unit, GLuint(old_sampler));
   };
 
   // One screen of each on the cleared target: the same picture.
   const GLuint target_name = GlPeer::TextureName(target.srv);
-  auto picture = [&] {
-    std::vector<Byte> px(size_t(1920) * 1080 * 4);
-    GlPeer::TightPacking tight;
-    get_image(target_name, 0, GL_RGBA, GL_UNSIGNED_BYTE, GLsizei(px.size()), px.data());
-    return px;
-  };
+  auto picture = [&] { return gl.pixels(target_name, 1920, 1080); };
   target.clearRT(Vec4(0, 0, 0, 1));
   ours();
   std::vector<Byte> ours_picture = picture();
