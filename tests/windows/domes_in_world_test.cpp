@@ -40,18 +40,11 @@ using ZR::Test::ServerOptions;
 
 constexpr Int LowPassItem = 654;
 constexpr Byte KeyCreateMode = Byte(KB_F1 + 1);  // F2
-// The player's dome lies just ahead of the spawn; what is built stands in it.
-const Vec OwnDome = ContentTool::WorldSpawn + Vec(0.5f, 0, 4);
-const Vec OwnItem = ContentTool::WorldSpawn + Vec(0, 1.5f, 4);
 
 using GameTest::Fields;
-
-// The first catalogue item of a category.
-Int FirstOf(Int category) {
-  for (Int i = 0; i < catalogue::count(); i++)
-    if (catalogue::items[i].category == category) return i;
-  return -1;
-}
+using GameTest::FirstOf;
+using GameTest::OwnDome;
+using GameTest::OwnItem;
 
 // The player's position when the items were cleared; NaN x: not cleared.
 Vec ClearedWhere(NAN, 0, 0);
@@ -110,14 +103,6 @@ class DomesInWorld : public GameTest::InWorld {
     button(true, p.x, p.y), step();
     button(false, p.x, p.y), step();
   }
-  // Pressed at from, moved to to in steps of a frame each, let go there.
-  void dragTo(const IntVec2& from, const IntVec2& to, Int steps = 8) {
-    move(from.x, from.y), step();
-    button(true, from.x, from.y), step();
-    for (Int i = 1; i <= steps; i++)
-      move(from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps), step();
-    button(false, to.x, to.y), step();
-  }
   // The world loaded anew with the local player standing at (x, z).
   static Bool Arrived(const Vec& at) {
     avatar::player* p = avatar::localPlayer();
@@ -127,14 +112,6 @@ class DomesInWorld : public GameTest::InWorld {
   void goTo(const Vec& at) {
     gui::Teleport(at);
     ASSERT_TRUE(until([&] { return Arrived(at); }, 600)) << server().log();
-  }
-  void frames(Int n) {
-    for (Int i = 0; i < n; i++) step();
-  }
-  static Bool OwnDomeKnown() {
-    for (const domeRecord& r : domeRecords)
-      if (r.own) return true;
-    return false;
   }
   // The value the server logged after "what", read as a number; NaN: none.
   Flt loggedAfter(const std::string& what) {
@@ -200,24 +177,13 @@ TEST_F(DomesInWorld, ALowPassObjectsFrequencyTurnedInItsWindowIsSentWhenItIsLetG
 }
 
 TEST_F(DomesInWorld, APaintIconDroppedOnABlockInTheOwnDomePaintsIt) {
-  Int block = FirstOf(8), paint = FirstOf(18);
-  ASSERT_GE(block, 0);
+  Int paint = FirstOf(18);
   ASSERT_GE(paint, 0);
   // From level 10 the build menu has its paint tab; the new account holds
   // every item.
-  enter(ServerOptions()
-            .accounts("account={name=Ann password=pw avatar=Ann level=10}")
-            .item("9," + std::to_string(block) + "," + Fields(OwnItem))
-            .dome("Ann," + Fields(OwnDome) + ",Ann's home"),
-        u"Ann");
-  if (HasFatalFailure()) return;
-  firstPerson();  // clicks on what stands before the avatar
-  ASSERT_TRUE(until([] { return soundBlocks.elms() == 1 && OwnDomeKnown(); })) << server().log();
-  object::soundBlock* target = &static_cast<object::soundBlock&>(soundBlocks[0]);
+  object::soundBlock* target = enterWithABlockInTheOwnDome(10);
+  ASSERT_TRUE(target);
   std::string item = "item " + std::to_string(target->netItem::id.gameID);
-
-  press(KeyCreateMode);
-  frames(10);
   gui::buildMenuClass& menu = gui::buildMenu;
   ASSERT_TRUE(menu.created);
   ASSERT_TRUE(menu.tabButtons[2].visible()) << "the paint tab";

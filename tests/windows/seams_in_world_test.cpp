@@ -37,33 +37,17 @@ namespace ZR {
 namespace {
 
 using GameTest::Fields;
+using GameTest::FirstOf;
+using GameTest::OwnDome;
+using GameTest::OwnItem;
 using ZR::Test::ServerOptions;
 
 constexpr Byte KeyCreateMode = Byte(KB_F1 + 1);  // F2
-const Vec OwnDome = ContentTool::WorldSpawn + Vec(0.5f, 0, 4);
-const Vec OwnItem = ContentTool::WorldSpawn + Vec(0, 1.5f, 4);
-
-Int FirstOf(Int category) {
-  for (Int i = 0; i < catalogue::count(); i++)
-    if (catalogue::items[i].category == category) return i;
-  return -1;
-}
 
 class SeamsInWorld : public GameTest::ProgramWorld {
  protected:
   IntVec2 onScreen(const GuiObj& o) { return pixel(o.screenRect().center()); }
   using ProgramWorld::onScreen;
-  void frames(Int n) {
-    for (Int i = 0; i < n; i++) step();
-  }
-  // Pressed at from, moved to `to` in steps of a frame each, let go there.
-  void dragTo(const IntVec2& from, const IntVec2& to, Int steps = 8) {
-    move(from.x, from.y), step();
-    button(true, from.x, from.y), step();
-    for (Int i = 1; i <= steps; i++)
-      move(from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps), step();
-    button(false, to.x, to.y), step();
-  }
   // A notification the server sends, handed to the client's handler.
   static void Notification(Byte kind) {
     File f;
@@ -153,20 +137,10 @@ TEST_F(SeamsInWorld, LevelTwoShowsTheChatAndLevelEightItsGroups) {
 }
 
 TEST_F(SeamsInWorld, AHeldBlockTurnsWithTheMouse) {
-  Int shape = FirstOf(8);
-  ASSERT_GE(shape, 0);
-  enter(ServerOptions()
-            .accounts("account={name=Ann password=pw avatar=Ann level=12}")
-            .item("9," + std::to_string(shape) + "," + Fields(OwnItem))
-            .dome("Ann," + Fields(OwnDome) + ",Ann's home"),
-        u"Ann");
-  if (HasFatalFailure()) return;
-  firstPerson();  // clicks on what stands before the avatar
-  ASSERT_TRUE(until([] { return soundBlocks.elms() == 1 && OwnDomeKnown(); })) << server().log();
-  object::soundBlock& block = soundBlocks.map[0];
+  object::soundBlock* held = enterWithABlockInTheOwnDome(12);
+  ASSERT_TRUE(held);
+  object::soundBlock& block = *held;
   const std::string item = "item " + std::to_string(block.netItem::id.gameID);
-  press(KeyCreateMode);
-  frames(10);
 
   // Clicked: the server's lock selects it and the building tool opens.
   IntVec2 p = onScreen(block.pos());

@@ -24,11 +24,6 @@
 
 namespace ZR::GameTest {
 
-// A point's fields as the stand-in's options write them ("x,y,z").
-inline std::string Fields(const Vec& v) {
-  return std::to_string(v.x) + "," + std::to_string(v.y) + "," + std::to_string(v.z);
-}
-
 // The mean colour (r, g, b in 0..255) of the 5 x 5 pixels about p of a
 // frame locked for reading.
 inline Vec MeanColour(const Image& f, const IntVec2& p) {
@@ -135,11 +130,6 @@ class WorldFrame : public InWorld {
     move(p.x, p.y), step();
     button(true, p.x, p.y), step();
     button(false, p.x, p.y), step();
-  }
-  static Bool OwnDomeKnown() {
-    for (const domeRecord& r : domeRecords)
-      if (r.own) return true;
-    return false;
   }
 };
 

@@ -33,6 +33,7 @@
 #include "game/client/avatar_player.h"
 #include "game/client/background_loader.h"
 #include "game/client/config.h"
+#include "game/client/dome_records.h"
 #include "game/client/game_camera.h"
 #include "game/client/game_globals.h"
 #include "game/client/game_hooks.h"
@@ -40,6 +41,7 @@
 #include "game/client/game_states.h"
 #include "game/client/game_wiring.h"
 #include "game/items/items_wiring.h"
+#include "game/items/sound_block.h"
 #include "game/client/net_client.h"
 #include "game/client/player_input.h"
 #include "game/client/player_statistics.h"
@@ -62,6 +64,23 @@
 #include "world/physics/physics.h"
 
 namespace ZR::GameTest {
+
+// A point's fields as the stand-in's options write them ("x,y,z").
+inline std::string Fields(const Vec& v) {
+  return std::to_string(v.x) + "," + std::to_string(v.y) + "," + std::to_string(v.z);
+}
+
+// Where a test's own dome stands (just ahead of the spawn) and an item
+// built in it.
+inline const Vec OwnDome = ContentTool::WorldSpawn + Vec(0.5f, 0, 4);
+inline const Vec OwnItem = ContentTool::WorldSpawn + Vec(0, 1.5f, 4);
+
+// The first catalogue item of a category; -1: none.
+inline Int FirstOf(Int category) {
+  for (Int i = 0; i < catalogue::count(); i++)
+    if (catalogue::items[i].category == category) return i;
+  return -1;
+}
 
 // What the link logged during the test.
 inline std::vector<std::string> LinkLog;
@@ -239,6 +258,45 @@ class InWorld : public Harness {
 
   // The local player turned to walk along the ground's direction (x, z).
   static void face(const Vec2& dir) { avatar::localPlayer()->yaw = Angle(dir) - PI_2; }
+
+  void frames(Int n) {
+    for (Int i = 0; i < n; i++) step();
+  }
+  // Pressed at from, moved to `to` in steps of a frame each, let go there.
+  void dragTo(const IntVec2& from, const IntVec2& to, Int steps = 8) {
+    move(from.x, from.y), step();
+    button(true, from.x, from.y), step();
+    for (Int i = 1; i <= steps; i++)
+      move(from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps), step();
+    button(false, to.x, to.y), step();
+  }
+  static Bool OwnDomeKnown() {
+    for (const domeRecord& r : domeRecords)
+      if (r.own) return true;
+    return false;
+  }
+  // Ann, at the given level, enters with the first sound block standing in
+  // her own dome, looks from her eyes (clicks go to what stands before her)
+  // and holds create mode: the block, ready to be clicked.
+  object::soundBlock* enterWithABlockInTheOwnDome(Int level) {
+    const Int shape = FirstOf(8);
+    EXPECT_GE(shape, 0);
+    if (shape < 0) return nullptr;
+    enter(ZR::Test::ServerOptions()
+              .accounts("account={name=Ann password=pw avatar=Ann level=" + std::to_string(level) + "}")
+              .item("9," + std::to_string(shape) + "," + Fields(OwnItem))
+              .dome("Ann," + Fields(OwnDome) + ",Ann's home"),
+          u"Ann");
+    if (::testing::Test::HasFatalFailure()) return nullptr;
+    firstPerson();
+    if (!until([] { return soundBlocks.elms() == 1 && OwnDomeKnown(); })) {
+      ADD_FAILURE() << "the block and the own dome never came: " << server().log();
+      return nullptr;
+    }
+    press(Byte(KB_F1 + 1));  // F2: create mode
+    frames(10);
+    return &static_cast<object::soundBlock&>(soundBlocks[0]);
+  }
 
  private:
   State* current_ = nullptr;
