@@ -96,6 +96,11 @@ void InitPre() {
   Display.full(config.FullScreen, false).sync(true).eyeAdaptation(true);
   Renderer.setType(config.DeferredRendering ? RT_DEFERRED : RT_SIMPLE);
   ApplyDetail(config.Detail);
+  // The video options take these quietly when they are made, so they reach
+  // the display here: a player who turned shadows or bloom off keeps them
+  // off on the next run.
+  Display.shadowMode(config.Shadows ? 1 : 0).bloomScale(config.Bloom);
+  Display.hdrExposure(config.Brightness).hdrContrast(config.Contrast);
   Display.ambientColor(0.4f);
   if (config.ResolutionX && config.ResolutionY) Display.mode(config.ResolutionX, config.ResolutionY, -1);
   GUI.skinId = assetIds::guiSkin;

@@ -75,12 +75,13 @@ struct DisplaySettingsKept {
   Flt grass_density = Display.grassDensity(), grass_range = Display.grassRange(), range = Display.viewMain.range;
   Byte lights = Display.maxLights();
   Int renderer = Renderer.typeRequested, shadows = Display.shadowMode();
-  Flt bloom = Display.bloomScale();
+  Flt bloom = Display.bloomScale(), exposure = Display.hdrExposure(), contrast = Display.hdrContrast();
   Bool software = Display.softwareDevice;
   decltype(Display.screenResized) resized = Display.screenResized;
   ~DisplaySettingsKept() {
     Display.softwareDevice = software;
     Display.eyeAdaptation(eye).sync(sync).ambientColor(ambient).shadowMode(shadows).bloomScale(bloom);
+    Display.hdrExposure(exposure).hdrContrast(contrast);
     Display.grassDensity(grass_density).grassRange(grass_range).maxLights(lights).viewRange(range);
     Display.screenResized = resized;
     Renderer.setType(renderer);
@@ -96,13 +97,21 @@ TEST(GameStart, InitPreTakesTheDisplayFromTheSettings) {
     Flt view_range;
     Int renderer;
     IntVec2 res;
+    Bool shadows = true;
+    Flt bloom = 0.3f, exposure = 0.75f, contrast = 0.2f;
   } cases[] = {
       {"", 1.0f, 100, 0, 100, RT_DEFERRED, {0, 0}},  // no file: the defaults
       {"Detail=0\r\nDeferredRendering=0\r\n", 0, 0, 1, 40, RT_SIMPLE, {0, 0}},
       {"Detail=0.75\r\n", 0.75f, 75, 191, 85, RT_DEFERRED, {0, 0}},
       {"ResolutionX=800\r\nResolutionY=600\r\n", 1.0f, 100, 0, 100, RT_DEFERRED, {800, 600}},
       {"ResolutionX=800\r\nResolutionY=0\r\n", 1.0f, 100, 0, 100, RT_DEFERRED, {0, 0}},  // one 0 keeps the mode
+      // What the video options saved comes back on the next run.
+      {"Shadows=0\r\nBloom=0\r\nBrightness=1.5\r\nContrast=0.5\r\n", 1.0f, 100, 0, 100, RT_DEFERRED, {0, 0}, false, 0, 1.5f,
+       0.5f},
   };
+  // Shadows on means the display's mode 1 where the renderer has a shadow
+  // map to draw them into, 0 where it has none.
+  const Int shadows_on = Display.shadowMode(1).shadowMode();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.settings);
     ProgramFolder folder(c.settings);
@@ -115,6 +124,10 @@ TEST(GameStart, InitPreTakesTheDisplayFromTheSettings) {
     EXPECT_NEAR(Display.viewMain.range, c.view_range, 1e-4f);
     EXPECT_EQ(Renderer.typeRequested, c.renderer);
     EXPECT_EQ(Display.res, c.res);
+    EXPECT_EQ(Display.shadowMode(), c.shadows ? shadows_on : 0);
+    EXPECT_EQ(Display.bloomScale(), c.bloom);
+    EXPECT_EQ(Display.hdrExposure(), c.exposure);
+    EXPECT_NEAR(Display.hdrContrast(), c.contrast, 1e-6f);
     EXPECT_EQ(Display.ambientColor(), Vec(0.4f, 0.4f, 0.4f));
     EXPECT_TRUE(Display.full());
     EXPECT_TRUE(Display.sync());
@@ -166,7 +179,7 @@ TEST(GameStart, ASoftwareDisplayWithoutSettingsStartsFromTheLightProfile) {
     EXPECT_EQ(config.DeferredRendering, !light);
     EXPECT_EQ(config.Shadows, !light);
     EXPECT_EQ(Display.shadowMode(), light ? 0 : shadows);
-    EXPECT_EQ(Display.bloomScale(), light ? 0 : 0.6f);
+    EXPECT_EQ(Display.bloomScale(), light ? 0 : config.Bloom);  // otherwise the setting's (0.3 by default)
     EXPECT_EQ(Display.maxLights(), light ? 1 : 0);
     EXPECT_EQ(folder.temp.log().find("Software rasteriser: the light settings chosen") != std::string::npos, light);
     if (c.settings[0]) {
