@@ -34,6 +34,8 @@
 // `queued` (a peer that does not read) to bound what each may cost it.
 // One thread owns a Connection and makes every call.
 
+#include <memory>
+
 #include "app/socket.h"
 #include "core/cipher.h"
 #include "core/file.h"
@@ -98,6 +100,7 @@ class Connection {
   // came in; 0 between messages.
   Int frameAge() const;
   Long queued() const { return _send.left(); }  // bytes waiting to go out
+  Long writes() const { return _writes; }        // socket writes of messages since the connect or accept (not the greeting)
   // The length prefix above max_message_size that ended the link; 0 when
   // none did.
   UInt refusedLength() const { return _refused_length; }
@@ -117,7 +120,14 @@ class Connection {
   UInt _connect_time = 0;  // engine clock, ms
   UInt _frame_time = 0;    // engine clock, ms: the first byte of the message under way came in
   UInt _refused_length = 0;
+  Long _writes = 0;
   File _send;              // queued bytes, plain; enciphered on their way to the socket
+  // Bytes read from the socket ahead of the framing, as they came (the
+  // cipher is undone as they are taken): one read serves many small
+  // messages. Empty whenever receive returns false on a live link, so that
+  // waiting on the socket stays right.
+  std::unique_ptr<Byte[]> _ahead;
+  Int _ahead_at = 0, _ahead_end = 0;
   Socket _socket;
   SockAddr _address;
   Cipher1 _cipher;         // own half key, then the shared key
