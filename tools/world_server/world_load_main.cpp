@@ -10,6 +10,8 @@
 //   relayed/cpu-s    messages the players received, per second of the
 //                    server's CPU time (user + system, from /proc), and
 //                    the server's CPU time per message received
+//   a write          messages per socket write of the server (its own
+//                    count, logged on SIGUSR1)
 //   lost lines       chat lines of the measured seconds that some neighbour
 //                    never received, summed over the neighbours
 //
@@ -39,6 +41,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "app/socket.h"
@@ -109,7 +112,9 @@ Server StartServer(const std::string& program, const std::filesystem::path& fold
     }
     int null = open("/dev/null", O_WRONLY);
     dup2(null, 1);
-    execl(program.c_str(), program.c_str(), "--port", "0", "--port-file", port_file.c_str(), "--open-signup", "--with-parent",
+    std::string log = (folder / "log").string();
+    execl(program.c_str(), program.c_str(), "--port", "0", "--port-file", port_file.c_str(), "--log", log.c_str(),
+          "--open-signup", "--with-parent",
           "--outbox", "/dev/null", static_cast<char*>(nullptr));
     _exit(127);
   }
@@ -136,6 +141,34 @@ Dbl CpuSeconds(pid_t pid) {
   }
   if (fields.size() < 13) return 0;  // utime and stime are the 14th and 15th fields, 11th and 12th after the state
   return Dbl(std::atoll(fields[11].c_str()) + std::atoll(fields[12].c_str())) / Dbl(sysconf(_SC_CLK_TCK));
+}
+
+// The messages the server has queued for its sessions and the writes that
+// carried them, summed over the statistics lines SIGUSR1 has it log (one per
+// session); {-1, -1} when the lines do not come within 10 s.
+std::pair<Long, Long> SentAndWrites(pid_t server, const std::filesystem::path& log, Int sessions) {
+  auto lines = [&] {
+    std::vector<std::pair<Long, Long>> found;
+    std::ifstream f(log);
+    for (std::string line; std::getline(f, line);) {
+      size_t at = line.find("] sent ");
+      long long messages, writes;
+      if (at != std::string::npos && std::sscanf(line.c_str() + at, "] sent %lld messages in %lld writes", &messages, &writes) == 2)
+        found.emplace_back(messages, writes);
+    }
+    return found;
+  };
+  size_t before = lines().size();
+  kill(server, SIGUSR1);
+  for (auto until = Clock::now() + std::chrono::seconds(10); Clock::now() < until;
+       std::this_thread::sleep_for(std::chrono::milliseconds(20))) {
+    auto found = lines();
+    if (found.size() < before + size_t(sessions)) continue;
+    std::pair<Long, Long> sum{0, 0};
+    for (size_t i = before; i < found.size(); i++) sum.first += found[i].first, sum.second += found[i].second;
+    return sum;
+  }
+  return {-1, -1};
 }
 
 Long ReceivedBy(const ScriptedPlayer& p) {
@@ -273,6 +306,7 @@ Bool Run(const std::string& program, Int crowd, Int seconds, Int threads, Int se
   while (progress.gathered.load() < crowd && Clock::now() < until)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   Bool all_in = progress.gathered.load() >= crowd;
+  std::pair<Long, Long> sent0 = SentAndWrites(server.pid, folder / "log", crowd);
   Dbl cpu0 = CpuSeconds(server.pid);
   auto began = Clock::now();
   phase = Measuring;
@@ -292,6 +326,10 @@ Bool Run(const std::string& program, Int crowd, Int seconds, Int threads, Int se
   }
   Dbl cpu = CpuSeconds(server.pid) - cpu0;
   Dbl elapsed = std::chrono::duration<Dbl>(Clock::now() - began).count();
+  std::pair<Long, Long> sent1 = SentAndWrites(server.pid, folder / "log", crowd);
+  Dbl per_write = sent0.second >= 0 && sent1.second > sent0.second
+                      ? Dbl(sent1.first - sent0.first) / Dbl(sent1.second - sent0.second)
+                      : 0.0;
   phase = Done;
   for (auto& w : workers) w.join();
   groups.clear();
@@ -312,10 +350,10 @@ Bool Run(const std::string& program, Int crowd, Int seconds, Int threads, Int se
   Int answers = Int(all.answer_ms.size());
   Int p50 = Percentile(all.answer_ms, 0.5), p99 = Percentile(all.answer_ms, 0.99);
   std::printf("players %4d  gathered %s  answers %6d (unanswered %lld)  p50 %5d ms  p99 %5d ms  relayed/cpu-s %9.0f"
-              " (%.2f us each)  server cpu %5.1f%%  lost lines %lld  failed %lld\n",
+              " (%.2f us each)  %.1f a write  server cpu %5.1f%%  lost lines %lld  failed %lld\n",
               crowd, all_in ? "yes" : "NO ", answers, static_cast<long long>(all.unanswered), p50, p99,
               cpu > 0 ? Dbl(all.received) / cpu : 0.0, all.received ? 1e6 * cpu / Dbl(all.received) : 0.0,
-              100 * cpu / elapsed, static_cast<long long>(lost),
+              per_write, 100 * cpu / elapsed, static_cast<long long>(lost),
               static_cast<long long>(all.failed));
   std::fflush(stdout);
   return all_in && !all.failed && !lost && !all.unanswered;
