@@ -106,7 +106,7 @@ class WorldServer {
     // the passes carry more messages in fewer writes, for at most pass_ms
     // more on the way. A few sessions are never held back. 0: no wait.
     static constexpr Int PaceWrites = 16;
-    Int pass_ms = 5;
+    Int pass_ms = 10;
     Int greeting_timeout_ms = 10000;
     Int frame_timeout_ms = 30000;
     Int silence_timeout_ms = 300000;  // generous: a client busy drawing on a slow machine answers late

@@ -78,7 +78,7 @@ static const char Usage[] =
     "  --silence-timeout MS   a session that sends nothing for MS, not even the answer to a\n"
     "                  ping (one every 5 s), is closed (default 300000)\n"
     "  --pass-ms MS    after a pass that wrote to more than 16 sessions, the next waits until\n"
-    "                  MS after it, so that a crowd's messages leave in fewer writes (default 5;\n"
+    "                  MS after it, so that a crowd's messages leave in fewer writes (default 10;\n"
     "                  0: never waits)\n"
     "\n"
     "A dome's owner must be an account (--accounts, or a bot's); no one signs up under the\n"
