@@ -78,7 +78,9 @@ class Connection {
   // Drives the link and reads at most one message: true exactly when a
   // whole message now lies in message(). Waits up to timeout_ms in all
   // (0 or less only looks); what was read of an unfinished message stays
-  // for the next call.
+  // for the next call. One read of the socket may bring several messages:
+  // call again until false before waiting on the socket, as the ones after
+  // a true wait in the link, not in the socket.
   Bool receive(Int timeout_ms);
   // Queues one message of size bytes (negative: the rest of f) and, with
   // flush, sends it out waiting as needed. 0 bytes: true, nothing sent.
