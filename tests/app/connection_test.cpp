@@ -153,7 +153,10 @@ TEST_P(ConnectionTest, ZeroLengthPrefixCarriesNoMessage) {
   p.write(p.encipher(Prefix(0)));
   EXPECT_EQ(Drain(c), std::vector<Bool>{true});
   EXPECT_EQ(MessageOf(c), (Bytes{'a', 'b', 'c'}));
-  EXPECT_EQ(Drain(c, 100), std::vector<Bool>{false});  // the trailing empty one
+  // The trailing empty one came in the same read: the next call takes it
+  // from what was read ahead, without the socket, and has no message.
+  EXPECT_FALSE(c.receive(0));
+  EXPECT_EQ(c.receivePosition(), 6u);  // both empty prefixes and the 4 bytes of the message
   EXPECT_EQ(c.state(), ConnectionState::Connected);
 }
 

@@ -252,7 +252,20 @@ void ScriptedPlayer::onLoginResult(File& m) {
 /******************************************************************************/
 // Peers.
 
+// An endpoint with an IPv4 form as one number, its address and port; 0 for
+// a true IPv6 one. Every relayed message names its sender: in a crowd the
+// search for it runs for each, so it compares numbers.
+static ULong EndpointKey(const SockAddr& a) {
+  UInt ip = a.ipv4();
+  return ip ? ULong(ip) << 16 | ULong(UInt(a.port()) & 0xFFFF) : 0;
+}
+
 ScriptedPlayer::Peer* ScriptedPlayer::byAddress(const SockAddr& a) {
+  if (ULong key = EndpointKey(a)) {
+    for (Peer& p : _peers)
+      if (p.key == key) return &p;
+    return nullptr;
+  }
   for (Peer& p : _peers)
     if (SameEndpoint(p.address, a)) return &p;
   return nullptr;
@@ -286,6 +299,7 @@ void ScriptedPlayer::onPeerJoin(File& m) {
   seen.joins++;
   Peer& p = _peers.emplace_back();
   p.address.load(m);
+  p.key = EndpointKey(p.address);
   p.intro.read(m);
   for (Int i = 0; i < KeySize; i++) p.cipher.key()[i] = Byte(p.intro.masked_key[i] ^ _session.key[i]);
   // A peer behind the same public IPv4 address is reached in its LAN.

@@ -41,6 +41,7 @@ class ScriptedPlayer {
   // A player the server introduced.
   struct Peer {
     SockAddr address;  // as the server names it
+    ULong key = 0;     // address as one number (see EndpointKey in scripted_player.cpp)
     GameWire::PeerIntro intro;
     Cipher1 cipher;  // keyed with the unmasked link key
     SockAddr to;     // where datagrams go: its LAN address when it shares our public IPv4, else its public one

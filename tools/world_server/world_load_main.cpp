@@ -8,16 +8,23 @@
 //
 //   answers p50/p99  ms from a request to its answer
 //   relayed/cpu-s    messages the players received, per second of the
-//                    server's CPU time (user + system, from /proc)
+//                    server's CPU time (user + system, from /proc), and
+//                    the server's CPU time per message received
+//   a write          messages per socket write of the server (its own
+//                    count, logged on SIGUSR1)
 //   lost lines       chat lines of the measured seconds that some neighbour
 //                    never received, summed over the neighbours
 //
 // one line per crowd size; the exit code is 0 only when every player came
-// in, stayed, was answered and heard every line. The players run on a few
+// in, stayed, was answered and heard every line. After the measured seconds
+// the players go on (states only) until every line is heard and every
+// request answered, or nothing more arrives for DrainQuietMs: a line that
+// is late is not lost. The players run on a few
 // threads of their own (each thread owns its players), so that the server
 // is the bottleneck.
 
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -34,6 +41,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "app/socket.h"
@@ -49,17 +57,31 @@ using namespace ZR::GameWire;
 
 static const char Usage[] =
     "usage: zr_world_load --server PROGRAM [--players N[,N...]] [--seconds S] [--threads T]\n"
+    "                     [--server-cpu C]\n"
     "\n"
     "Starts the local world server PROGRAM (zr_world_server) for each crowd size N\n"
     "(default 50,100,200), brings N scripted players onto its plaza and measures S\n"
     "seconds (default 20) of states 10 times a second, a chat line every 2 s and an\n"
-    "answered request every second per player. T threads (default 4) drive the players.\n";
+    "answered request every second per player. T threads (default 4) drive the players.\n"
+    "With --server-cpu the server runs on core C alone and the players on the other cores.\n";
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
 enum Phase : Int { Gathering, Measuring, Draining, Done };
+
+constexpr Int DrainQuietMs = 5000;
+
+// What the threads report to the main one while the measured lines and
+// requests are under way.
+struct Progress {
+  std::atomic<Long> gathered{0};    // players in the world with all their neighbours (while gathering)
+  std::atomic<Long> lines_due{0};   // measured lines said, times the neighbours that should hear each
+  std::atomic<Long> lines_heard{0};
+  std::atomic<Long> asks_open{0};   // requests not yet answered
+  std::atomic<Int> stopped{0};      // threads that have seen the window close: they say and ask no more
+};
 
 // What one thread saw of its players.
 struct Tally {
@@ -68,7 +90,6 @@ struct Tally {
   Long received = 0;      // every message its players received in the measured window and the drain
   Long lines_sent = 0;    // measured chat lines its players said
   Long lines_heard = 0;   // measured chat lines its players heard
-  Long in_world = 0;      // players in the world with all their neighbours (while gathering)
   Long failed = 0;
 };
 
@@ -77,15 +98,23 @@ struct Server {
   Int port = 0;
 };
 
-Server StartServer(const std::string& program, const std::filesystem::path& folder) {
+Server StartServer(const std::string& program, const std::filesystem::path& folder, Int cpu) {
   Server s;
   std::string port_file = (folder / "port").string();
   std::filesystem::remove(port_file);
   s.pid = fork();
   if (s.pid == 0) {
+    if (cpu >= 0) {
+      cpu_set_t one;
+      CPU_ZERO(&one);
+      CPU_SET(cpu, &one);
+      if (sched_setaffinity(0, sizeof(one), &one)) _exit(126);
+    }
     int null = open("/dev/null", O_WRONLY);
     dup2(null, 1);
-    execl(program.c_str(), program.c_str(), "--port", "0", "--port-file", port_file.c_str(), "--open-signup", "--with-parent",
+    std::string log = (folder / "log").string();
+    execl(program.c_str(), program.c_str(), "--port", "0", "--port-file", port_file.c_str(), "--log", log.c_str(),
+          "--open-signup", "--with-parent",
           "--outbox", "/dev/null", static_cast<char*>(nullptr));
     _exit(127);
   }
@@ -114,6 +143,34 @@ Dbl CpuSeconds(pid_t pid) {
   return Dbl(std::atoll(fields[11].c_str()) + std::atoll(fields[12].c_str())) / Dbl(sysconf(_SC_CLK_TCK));
 }
 
+// The messages the server has queued for its sessions and the writes that
+// carried them, summed over the statistics lines SIGUSR1 has it log (one per
+// session); {-1, -1} when the lines do not come within 10 s.
+std::pair<Long, Long> SentAndWrites(pid_t server, const std::filesystem::path& log, Int sessions) {
+  auto lines = [&] {
+    std::vector<std::pair<Long, Long>> found;
+    std::ifstream f(log);
+    for (std::string line; std::getline(f, line);) {
+      size_t at = line.find("] sent ");
+      long long messages, writes;
+      if (at != std::string::npos && std::sscanf(line.c_str() + at, "] sent %lld messages in %lld writes", &messages, &writes) == 2)
+        found.emplace_back(messages, writes);
+    }
+    return found;
+  };
+  size_t before = lines().size();
+  kill(server, SIGUSR1);
+  for (auto until = Clock::now() + std::chrono::seconds(10); Clock::now() < until;
+       std::this_thread::sleep_for(std::chrono::milliseconds(20))) {
+    auto found = lines();
+    if (found.size() < before + size_t(sessions)) continue;
+    std::pair<Long, Long> sum{0, 0};
+    for (size_t i = before; i < found.size(); i++) sum.first += found[i].first, sum.second += found[i].second;
+    return sum;
+  }
+  return {-1, -1};
+}
+
 Long ReceivedBy(const ScriptedPlayer& p) {
   Long n = 0;
   for (const ScriptedPlayer::Peer& peer : p.peers()) n += peer.states_relayed;
@@ -122,24 +179,28 @@ Long ReceivedBy(const ScriptedPlayer& p) {
 
 // One thread's players, driven until the phase is Done.
 void Drive(std::vector<std::unique_ptr<ScriptedPlayer>>& players, Int crowd, const std::atomic<Int>& phase, Tally& out,
-           std::atomic<Int>& gathered) {
-  UInt start = Time.curTimeMs();
+           Progress& progress) {
   std::vector<UInt> next_line(players.size()), next_ask(players.size());
   std::vector<Long> base(players.size(), 0);  // states received before the measured window
   std::vector<Long> asked(players.size(), 0), answered(players.size(), 0);
-  for (size_t i = 0; i < players.size(); i++) {
-    next_line[i] = start + UInt(i * 37 % 2000);
-    next_ask[i] = start + UInt(i * 53 % 1000);
-  }
   Int seen_phase = Gathering;
   Long ready_reported = 0;
   for (;;) {
     Int now_phase = phase.load();
     if (now_phase == Done) break;
     if (now_phase != seen_phase) {
-      if (now_phase == Measuring)
-        for (size_t i = 0; i < players.size(); i++) base[i] = ReceivedBy(*players[i]);
+      // Lines and requests spread over their periods from the window's
+      // start: none is owed from the gathering.
+      if (now_phase == Measuring) {
+        UInt start = Time.curTimeMs();
+        for (size_t i = 0; i < players.size(); i++) {
+          base[i] = ReceivedBy(*players[i]);
+          next_line[i] = start + UInt(i * 37 % 2000);
+          next_ask[i] = start + UInt(i * 53 % 1000);
+        }
+      }
       seen_phase = now_phase;
+      if (now_phase == Draining) progress.stopped++;
     }
     Memc<Socket> watch;
     for (auto& p : players) p->sockets(watch);
@@ -151,22 +212,29 @@ void Drive(std::vector<std::unique_ptr<ScriptedPlayer>>& players, Int crowd, con
       p.update();
       if (p.stage() == ScriptedPlayer::Stage::Failed) continue;
       ready += p.stage() == ScriptedPlayer::Stage::World && Int(p.peers().size()) == crowd - 1;
+      // Only the measured seconds ask and speak, so whatever answers and
+      // lines come are theirs, even to a thread that has not yet seen the
+      // window open (counting those by this thread's phase lost a few).
       for (auto& [name, free] : p.seen.group_names) {
         (void)free;
-        if (seen_phase == Gathering) continue;
         Str8 text(name);
         out.answer_ms.push_back(Int(now - UInt(std::atoll(text() + 1))));
         answered[i]++;
+        progress.asks_open--;
       }
       p.seen.group_names.clear();
       for (const ChatLine& l : p.seen.chat)
-        if (seen_phase != Gathering && l.text.length() && l.text[0] == 'M') out.lines_heard++;
+        if (l.text.length() && l.text[0] == 'M') {
+          out.lines_heard++;
+          progress.lines_heard++;
+        }
       p.seen.chat.clear();
       if (seen_phase != Measuring) continue;
       if (Int(now - next_line[i]) >= 0) {
         next_line[i] += 2000;
         p.say(ChatLocal, Str("M") + Int(i));
         out.lines_sent++;
+        progress.lines_due += crowd - 1;
       }
       if (Int(now - next_ask[i]) >= 0) {
         next_ask[i] += 1000;
@@ -174,10 +242,11 @@ void Drive(std::vector<std::unique_ptr<ScriptedPlayer>>& players, Int crowd, con
         PutGroupNameCheck(m, Str("q") + now);
         p.send(m);
         asked[i]++;
+        progress.asks_open++;
       }
     }
     if (seen_phase == Gathering && ready != ready_reported) {
-      gathered += ready - ready_reported;
+      progress.gathered += ready - ready_reported;
       ready_reported = ready;
     }
   }
@@ -194,11 +263,11 @@ Int Percentile(std::vector<Int>& v, Dbl p) {
   return v[Min(v.size() - 1, size_t(p * Dbl(v.size())))];
 }
 
-Bool Run(const std::string& program, Int crowd, Int seconds, Int threads) {
+Bool Run(const std::string& program, Int crowd, Int seconds, Int threads, Int server_cpu) {
   namespace fs = std::filesystem;
   fs::path folder = fs::temp_directory_path() / ("zr_world_load_" + std::to_string(getpid()));
   fs::create_directories(folder);
-  Server server = StartServer(program, folder);
+  Server server = StartServer(program, folder, server_cpu);
   if (!server.port) {
     std::fprintf(stderr, "zr_world_load: the server did not start\n");
     return false;
@@ -218,7 +287,8 @@ Bool Run(const std::string& program, Int crowd, Int seconds, Int threads) {
     p->moveTo(ContentTool::WorldSpawn + Vec(radius * std::cos(angle), 0, radius * std::sin(angle)));
     groups[size_t(i % threads)].push_back(std::move(p));
   }
-  std::atomic<Int> phase{Gathering}, gathered{0};
+  std::atomic<Int> phase{Gathering};
+  Progress progress;
   std::vector<Tally> tallies(static_cast<size_t>(threads));
   std::vector<std::thread> workers;
   // Connections in steps, as a crowd arrives, so the listener's queue keeps up.
@@ -231,16 +301,35 @@ Bool Run(const std::string& program, Int crowd, Int seconds, Int threads) {
     }
   for (Int t = 0; t < threads; t++)
     workers.emplace_back(Drive, std::ref(groups[size_t(t)]), crowd, std::cref(phase), std::ref(tallies[size_t(t)]),
-                         std::ref(gathered));
+                         std::ref(progress));
   auto until = Clock::now() + std::chrono::seconds(60);
-  while (gathered.load() < crowd && Clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  Bool all_in = gathered.load() >= crowd;
+  while (progress.gathered.load() < crowd && Clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  Bool all_in = progress.gathered.load() >= crowd;
+  std::pair<Long, Long> sent0 = SentAndWrites(server.pid, folder / "log", crowd);
   Dbl cpu0 = CpuSeconds(server.pid);
+  auto began = Clock::now();
   phase = Measuring;
   std::this_thread::sleep_for(std::chrono::seconds(seconds));
   phase = Draining;
-  std::this_thread::sleep_for(std::chrono::seconds(3));
+  while (progress.stopped.load() < threads) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  Long last_heard = -1;
+  for (auto quiet_since = Clock::now();
+       progress.lines_heard.load() < progress.lines_due.load() || progress.asks_open.load() > 0;
+       std::this_thread::sleep_for(std::chrono::milliseconds(20))) {
+    if (Long heard = progress.lines_heard.load(); heard != last_heard) {
+      last_heard = heard;
+      quiet_since = Clock::now();
+    } else if (Clock::now() - quiet_since > std::chrono::milliseconds(DrainQuietMs)) {
+      break;
+    }
+  }
   Dbl cpu = CpuSeconds(server.pid) - cpu0;
+  Dbl elapsed = std::chrono::duration<Dbl>(Clock::now() - began).count();
+  std::pair<Long, Long> sent1 = SentAndWrites(server.pid, folder / "log", crowd);
+  Dbl per_write = sent0.second >= 0 && sent1.second > sent0.second
+                      ? Dbl(sent1.first - sent0.first) / Dbl(sent1.second - sent0.second)
+                      : 0.0;
   phase = Done;
   for (auto& w : workers) w.join();
   groups.clear();
@@ -261,9 +350,10 @@ Bool Run(const std::string& program, Int crowd, Int seconds, Int threads) {
   Int answers = Int(all.answer_ms.size());
   Int p50 = Percentile(all.answer_ms, 0.5), p99 = Percentile(all.answer_ms, 0.99);
   std::printf("players %4d  gathered %s  answers %6d (unanswered %lld)  p50 %5d ms  p99 %5d ms  relayed/cpu-s %9.0f"
-              "  server cpu %5.1f%%  lost lines %lld  failed %lld\n",
+              " (%.2f us each)  %.1f a write  server cpu %5.1f%%  lost lines %lld  failed %lld\n",
               crowd, all_in ? "yes" : "NO ", answers, static_cast<long long>(all.unanswered), p50, p99,
-              cpu > 0 ? Dbl(all.received) / cpu : 0.0, 100 * cpu / Dbl(seconds + 3), static_cast<long long>(lost),
+              cpu > 0 ? Dbl(all.received) / cpu : 0.0, all.received ? 1e6 * cpu / Dbl(all.received) : 0.0,
+              per_write, 100 * cpu / elapsed, static_cast<long long>(lost),
               static_cast<long long>(all.failed));
   std::fflush(stdout);
   return all_in && !all.failed && !lost && !all.unanswered;
@@ -274,7 +364,7 @@ Bool Run(const std::string& program, Int crowd, Int seconds, Int threads) {
 int main(int argc, char** argv) {
   std::string program;
   std::vector<Int> crowds = {50, 100, 200};
-  Int seconds = 20, threads = 4;
+  Int seconds = 20, threads = 4, cpu = -1;
   for (int i = 1; i < argc; i++) {
     std::string a = argv[i];
     const char* value = i + 1 < argc ? argv[++i] : nullptr;
@@ -282,6 +372,10 @@ int main(int argc, char** argv) {
     if (a == "--server") program = value;
     else if (a == "--seconds") seconds = Max(1, std::atoi(value));
     else if (a == "--threads") threads = Max(1, std::atoi(value));
+    else if (a == "--server-cpu") {
+      cpu = std::atoi(value);
+      if (cpu < 0 || cpu >= CPU_SETSIZE) a = "--help";
+    }
     else if (a == "--players") {
       crowds.clear();
       for (const char* at = value; *at;) {
@@ -291,7 +385,8 @@ int main(int argc, char** argv) {
         at = *end ? end + 1 : end;
       }
     }
-    if (a == "--help" || (a != "--server" && a != "--seconds" && a != "--threads" && a != "--players")) {
+    if (a == "--help" ||
+        (a != "--server" && a != "--seconds" && a != "--threads" && a != "--players" && a != "--server-cpu")) {
       std::fputs(Usage, a == "--help" ? stdout : stderr);
       return a == "--help" ? 0 : 2;
     }
@@ -304,8 +399,16 @@ int main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);
   InitSocket();
   Time.create();
+  // The players' threads keep off the server's core.
+  if (cpu >= 0) {
+    cpu_set_t others;
+    if (sched_getaffinity(0, sizeof(others), &others) == 0) {
+      CPU_CLR(cpu, &others);
+      if (CPU_COUNT(&others) && sched_setaffinity(0, sizeof(others), &others)) std::perror("zr_world_load: affinity");
+    }
+  }
   Bool ok = true;
-  for (Int n : crowds) ok &= Run(program, n, seconds, threads);
+  for (Int n : crowds) ok &= Run(program, n, seconds, threads, cpu);
   ShutSocket();
   return ok ? 0 : 1;
 }

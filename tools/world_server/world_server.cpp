@@ -11,9 +11,11 @@
 
 #include "tools/world_server/world_server.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "core/cipher.h"
 #include "core/date_time.h"
@@ -86,7 +88,8 @@ struct WorldServer::Session {
   struct PeerLink {
     Session* other;
     Byte key[KeySize];
-    Bool linked;
+    Bool linked;     // this session reported a direct link to the other
+    Bool linked_in;  // the other reported one to this session: what this one says peer to peer, it hears directly
   };
 
   UInt number;
@@ -109,6 +112,7 @@ struct WorldServer::Session {
   UInt opened = 0;      // engine clock, ms: accepted
   UInt last_heard = 0;  // engine clock, ms: its last whole message (or its acceptance)
   Bool overflowed = false;  // its queue passed the cap: nothing more is queued, the pass's end closes it
+  Long messages_sent = 0;   // queued for it, counted for the statistics line
 
   Session(WorldServer& server, UInt number) : number(number), presence(server, *this) {}
 
@@ -176,18 +180,44 @@ Int WorldServer::sendToWorld(File& m) {
 static constexpr Long WriteBatch = 64 * 1024;
 
 void WorldServer::send(Session& s, File& m) {
+  const std::vector<Byte>& bytes = bytesOf(m);
+  send(s, bytes.data(), Int(bytes.size()));
+}
+
+void WorldServer::send(Session& s, const Byte* data, Int size) {
   if (s.closed || s.overflowed) return;
-  m.pos(0);
-  s.link.send(m, -1, false);
+  s.link.send(data, size, false);
+  s.messages_sent++;
   if (s.link.queued() >= WriteBatch) s.link.flush(0);
   if (s.link.queued() > _options.queue_cap) s.overflowed = true;
 }
 
+// One buffer, kept, so that a message relayed to many costs no allocation.
+const std::vector<Byte>& WorldServer::bytesOf(File& m) {
+  _relay.resize(size_t(Max<Long>(m.size(), 0)));
+  m.pos(0);
+  if (!_relay.empty()) m.get(_relay.data(), Int(_relay.size()));
+  return _relay;
+}
+
+void WorldServer::logStatistics() {
+  for (auto& p : _sessions) {
+    const Session& s = *p;
+    if (s.closed) continue;
+    std::string messages = std::to_string(s.messages_sent), writes = std::to_string(s.link.writes());
+    log(s, Str("sent ") + messages.c_str() + " messages in " + writes.c_str() + " writes");
+  }
+}
+
 void WorldServer::flushAll() {
+  _last_pass_writes = 0;
   for (auto& p : _sessions) {
     Session& s = *p;
     if (s.closed) continue;
-    if (s.link.queued()) s.link.flush(0);
+    if (s.link.queued()) {
+      s.link.flush(0);
+      _last_pass_writes++;
+    }
     if (s.overflowed) {
       std::string queued = std::to_string(s.link.queued()), cap = std::to_string(_options.queue_cap);
       close(s, Str("it does not read: ") + queued.c_str() + " bytes queued, above the cap of " + cap.c_str());
@@ -348,7 +378,11 @@ void WorldServer::step(Int wait_ms) {
     for (auto& s : _sessions) watch.New() = s->held.is() ? s->held : s->link.socket();
     for (auto& b : _bots) b->sockets(watch);
     WaitAnyRead(watch.data(), watch.elms(), wait_ms);
+    UInt since = Time.curTimeMs() - _last_pass;
+    if (_last_pass_writes > Options::PaceWrites && since < UInt(_options.pass_ms))
+      std::this_thread::sleep_for(std::chrono::milliseconds(_options.pass_ms - Int(since)));
   }
+  _last_pass = Time.curTimeMs();
 
   for (Socket& l : _listeners) acceptAll(l);
   for (size_t i = 0; i < _sessions.size(); i++) serve(*_sessions[i]);
@@ -872,13 +906,13 @@ void WorldServer::leaveWorld(Session& s) {
 /******************************************************************************/
 // The world.
 
+// The session's links are its neighbours (introduce and part keep them so),
+// each knowing whether the neighbour hears it directly: no search per
+// recipient, and the message's bytes are read once for them all.
 void WorldServer::toNeighbours(Session& s, File& m, Bool unlinked_only) {
-  for (const Net::Neighbour& n : s.presence.neighbours()) {
-    Session& other = static_cast<Presence*>(n.other)->session;
-    Session::PeerLink* link = other.linkTo(s);
-    if (unlinked_only && link && link->linked) continue;
-    send(other, m);
-  }
+  const std::vector<Byte>& bytes = bytesOf(m);
+  for (const Session::PeerLink& l : s.links)
+    if (!(unlinked_only && l.linked_in)) send(*l.other, bytes.data(), Int(bytes.size()));
 }
 
 void WorldServer::onPeerState(Session& s, File& m) {
@@ -897,6 +931,7 @@ void WorldServer::onPeerLinked(Session& s, File& m) {
     if (!SameEndpoint(other.public_address, peer)) continue;
     if (!l.linked) log(s, Str("linked with ") + Quoted(other.account->avatar.name));
     l.linked = true;
+    if (Session::PeerLink* back = other.linkTo(s)) back->linked_in = true;
     return;
   }
 }
@@ -917,10 +952,12 @@ void WorldServer::onChat(Session& s, File& m) {
   PutChat(relay, line);
   switch (line.type) {
     case ChatLocal: return toNeighbours(s, relay, false);
-    case ChatGlobal:
+    case ChatGlobal: {
+      const std::vector<Byte>& bytes = bytesOf(relay);
       for (auto& p : _sessions)
-        if (p.get() != &s && !p->closed && p->stage == Stage::World) send(*p, relay);
+        if (p.get() != &s && !p->closed && p->stage == Stage::World) send(*p, bytes.data(), Int(bytes.size()));
       return;
+    }
     case ChatGroup: return toGroup(s, line);
     case ChatWhisper: {
       Session* to = inWorldByAvatar(line.recipient);
@@ -991,7 +1028,9 @@ void WorldServer::introduce(Session& to, Session& other) {
   Session::PeerLink& l = to.links.New();
   l.other = &other;
   l.linked = false;
-  if (Session::PeerLink* back = other.linkTo(to)) std::memcpy(l.key, back->key, KeySize);
+  Session::PeerLink* back = other.linkTo(to);
+  l.linked_in = back && back->linked;
+  if (back) std::memcpy(l.key, back->key, KeySize);
   else RandomBytes(l.key, KeySize);
 
   PeerIntro intro;

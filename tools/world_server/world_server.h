@@ -99,6 +99,14 @@ class WorldServer {
     // silence_timeout_ms. Incoming messages are bounded by the session's
     // stage (see `FrameLimit` in world_server.cpp).
     Long queue_cap = 1 << 20;
+    // After a pass that wrote to more than PaceWrites sessions, the next
+    // one begins pass_ms after it at the soonest. In a crowd messages arrive
+    // all the time, and every pass costs a write to each session it has
+    // anything for (one state is a write to every neighbour): spaced out,
+    // the passes carry more messages in fewer writes, for at most pass_ms
+    // more on the way. A few sessions are never held back. 0: no wait.
+    static constexpr Int PaceWrites = 16;
+    Int pass_ms = 10;
     Int greeting_timeout_ms = 10000;
     Int frame_timeout_ms = 30000;
     Int silence_timeout_ms = 300000;  // generous: a client busy drawing on a slow machine answers late
@@ -150,6 +158,9 @@ class WorldServer {
   Int udpPort() const { return _udp_port; }
   const Net::World& world() const { return _world; }
   Int sessions() const;  // open ones
+  // One log line per open session: the messages queued for it and the
+  // socket writes that carried them ("[3] sent 40 messages in 12 writes").
+  void logStatistics();
   // A server message to every session in the world (a test's script: an
   // NPC's move, a quest offered); the number of sessions it went to.
   Int sendToWorld(File& message);
@@ -260,6 +271,8 @@ class WorldServer {
   std::unique_ptr<Byte[]> _datagram;
   Int _port = 0, _udp_port = 0;
   UInt _next_session = 1;
+  UInt _last_pass = 0;  // engine clock, ms
+  Int _last_pass_writes = 0;  // sessions the last pass wrote to
   std::vector<std::unique_ptr<Session>> _sessions;
   std::vector<std::unique_ptr<ScriptedPlayer>> _bots;
   std::vector<Item> _items;
@@ -282,6 +295,9 @@ class WorldServer {
   // Queues m for s; what a pass queues for one session leaves in one write
   // at the pass's end (`flushAll`), in the order it was queued.
   void send(Session& s, File& m);
+  void send(Session& s, const Byte* data, Int size);  // one message's bytes
+  const std::vector<Byte>& bytesOf(File& m);  // m's bytes, valid until the next call
+  std::vector<Byte> _relay;
   void flushAll();
   void checkTimes(Session& s, UInt now);  // the time-outs of Options
   Session* find(UInt number) const;

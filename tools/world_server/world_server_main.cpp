@@ -33,7 +33,7 @@ static const char Usage[] =
     "                       [--quest-seed N]\n"
     "                       [--npc-walk npc,point]...\n"
     "                       [--queue-cap BYTES] [--greeting-timeout MS] [--frame-timeout MS]\n"
-    "                       [--silence-timeout MS]\n"
+    "                       [--silence-timeout MS] [--pass-ms MS]\n"
     "\n"
     "A local stand-in for the world server, for tests and for running the client on\n"
     "this machine. It listens on 127.0.0.1 and ::1 only, keeps accounts in memory\n"
@@ -77,12 +77,17 @@ static const char Usage[] =
     "                  session (default 30000)\n"
     "  --silence-timeout MS   a session that sends nothing for MS, not even the answer to a\n"
     "                  ping (one every 5 s), is closed (default 300000)\n"
+    "  --pass-ms MS    after a pass that wrote to more than 16 sessions, the next waits until\n"
+    "                  MS after it, so that a crowd's messages leave in fewer writes (default 10;\n"
+    "                  0: never waits)\n"
     "\n"
     "A dome's owner must be an account (--accounts, or a bot's); no one signs up under the\n"
-    "name of a dome's owner.\n";
+    "name of a dome's owner. SIGUSR1 logs, for each open session, the messages sent to it\n"
+    "and the socket writes that carried them.\n";
 
-static volatile std::sig_atomic_t Stop = 0;
+static volatile std::sig_atomic_t Stop = 0, Statistics = 0;
 static void OnSignal(int) { Stop = 1; }
+static void OnStatistics(int) { Statistics = 1; }
 
 static FILE* LogFile = nullptr;
 
@@ -243,6 +248,7 @@ int main(int argc, char** argv) {
     else if (a == "--greeting-timeout") ok = Number(value, 1, 0x7FFFFFFF, options.greeting_timeout_ms);
     else if (a == "--frame-timeout") ok = Number(value, 1, 0x7FFFFFFF, options.frame_timeout_ms);
     else if (a == "--silence-timeout") ok = Number(value, 1, 0x7FFFFFFF, options.silence_timeout_ms);
+    else if (a == "--pass-ms") ok = Number(value, 0, 1000, options.pass_ms);
     else if (a == "--npc-walk") ok = ParseNpcWalk(value, options.npc_walks.emplace_back());
     else if (a == "--notify") ok = WorldServer::ParseNotification(Str8(value), options.notifications.emplace_back());
     else if (a == "--level-up") {
@@ -281,6 +287,8 @@ int main(int argc, char** argv) {
   sigemptyset(&on.sa_mask);
   sigaction(SIGTERM, &on, nullptr);
   sigaction(SIGINT, &on, nullptr);
+  on.sa_handler = OnStatistics;
+  sigaction(SIGUSR1, &on, nullptr);
 
   WorldServer server;
   server.logTo(PrintLine, nullptr);
@@ -301,7 +309,13 @@ int main(int argc, char** argv) {
 
   // A test that dies while its server runs leaves the server holding the
   // test runner's output: it must not outlive its parent.
-  while (!Stop && !(parent && getppid() != parent)) server.step(50);
+  while (!Stop && !(parent && getppid() != parent)) {
+    server.step(50);
+    if (Statistics) {
+      Statistics = 0;
+      server.logStatistics();
+    }
+  }
   server.stop();
   PrintLine("stopped", nullptr);
   ShutSocket();

@@ -11,6 +11,7 @@ static constexpr Byte Magic[4] = {'Z', 'R', 'N', 'C'};
 static constexpr UInt GreetingLength = 37;  // magic, reject flag, half key
 static constexpr Int KeySize = 32;
 static constexpr Int ReadPiece = 65536;
+static constexpr Int ReadAhead = 16384;  // what one read of the socket takes at most
 static constexpr Int WritePiece = 65 * 1024;
 static constexpr Int FlushWaitMs = 15000;  // a blocking flush waits this long for room, per pass
 // The message Files keep their first block when emptied; one that holds a
@@ -44,6 +45,7 @@ void Connection::close() {
   _length_bytes = 0;
   _connect_time = 0;
   _pending = 0;
+  _ahead_at = _ahead_end = 0;
   _socket.del();
   _receive.del();
   _send.del();
@@ -73,6 +75,7 @@ Int Connection::frameAge() const {
 void Connection::connect(const SockAddr& addr) {
   disconnect();
   _send_pos = _receive_pos = 0;
+  _writes = 0;
   _refused_length = 0;
   if (!_socket.createTcp(addr)) return;
   _socket.block(false);
@@ -88,6 +91,7 @@ void Connection::connect(const SockAddr& addr) {
 Bool Connection::accept(Socket& listener, Byte reject) {
   disconnect();
   _send_pos = _receive_pos = 0;
+  _writes = 0;
   _refused_length = 0;
   if (!listener.accept(_socket, _address)) return false;
   _connect_time = Time.curTimeMs();
@@ -146,16 +150,29 @@ Bool Connection::receive(Int timeout_ms) {
     UInt spent = Time.curTimeMs() - start;
     return spent >= UInt(timeout_ms) ? 0 : Int(UInt(timeout_ms) - spent);
   };
-  // A read of the non-blocking socket, waiting only when nothing is there
-  // yet: the socket's result, or Nothing when nothing came in time (what
-  // was read so far stays for the next call).
+  // Up to n bytes: what was read ahead, else one read of the non-blocking
+  // socket into the read-ahead, waiting only when nothing is there yet. The
+  // count taken, the socket's result when it failed or ended, or Nothing
+  // when nothing came in time (what was read so far stays for the next
+  // call).
   constexpr Int Nothing = -2;
   auto read = [&](Ptr to, Int n) -> Int {
-    Int got = _socket.receive(to, n);
-    if (got >= 0 || SysNet::LastError() != SysNet::Error::WouldBlock) return got;
-    Int ms = wait_ms();
-    if (ms <= 0 || !_socket.waitRead(ms)) return Nothing;
-    return _socket.receive(to, n);
+    if (_ahead_at == _ahead_end) {
+      if (!_ahead) _ahead.reset(new Byte[ReadAhead]);
+      Int got = _socket.receive(_ahead.get(), ReadAhead);
+      if (got < 0 && SysNet::LastError() == SysNet::Error::WouldBlock) {
+        Int ms = wait_ms();
+        if (ms <= 0 || !_socket.waitRead(ms)) return Nothing;
+        got = _socket.receive(_ahead.get(), ReadAhead);
+      }
+      if (got <= 0) return got;
+      _ahead_at = 0;
+      _ahead_end = got;
+    }
+    Int take = Min(n, _ahead_end - _ahead_at);
+    std::memcpy(to, _ahead.get() + _ahead_at, size_t(take));
+    _ahead_at += take;
+    return take;
   };
 
   switch (_state) {
@@ -319,6 +336,7 @@ Bool Connection::post(Source src, Int size, Bool flush) {
     taken += n;
     _cipher.encrypt(buffer, buffer, n, CipherOffset(_send_pos));
     Int sent = _socket.send(buffer, n);
+    _writes++;
     if (sent < 0 || sent > n) sent = 0;
     _send_pos += UInt(sent);
     if (sent == n) continue;
@@ -339,7 +357,9 @@ Bool Connection::flush(Int wait_ms) {
       _send.reset();
       return true;
     }
-    if (!_socket.waitWrite(wait_ms < 0 ? FlushWaitMs : wait_ms)) return false;
+    // A flush that only tries goes straight to the write: a full socket
+    // answers it as a wait would, without a system call more per flush.
+    if (wait_ms && !_socket.waitWrite(wait_ms < 0 ? FlushWaitMs : wait_ms)) return false;
     if (wait_ms > 0) wait_ms = 0;  // only the first pass waits; a blocking flush waits at every pass
 
     Byte buffer[WritePiece];
@@ -348,6 +368,7 @@ Bool Connection::flush(Int wait_ms) {
     Bool enciphered = _state == ConnectionState::Connected;
     if (enciphered) _cipher.encrypt(buffer, buffer, n, CipherOffset(_send_pos));
     Int sent = _socket.send(buffer, n);
+    if (enciphered) _writes++;
     if (sent < 0 || sent > n) sent = 0;
     if (enciphered) _send_pos += UInt(sent);
     if (sent == n) continue;

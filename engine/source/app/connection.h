@@ -34,6 +34,8 @@
 // `queued` (a peer that does not read) to bound what each may cost it.
 // One thread owns a Connection and makes every call.
 
+#include <memory>
+
 #include "app/socket.h"
 #include "core/cipher.h"
 #include "core/file.h"
@@ -76,7 +78,9 @@ class Connection {
   // Drives the link and reads at most one message: true exactly when a
   // whole message now lies in message(). Waits up to timeout_ms in all
   // (0 or less only looks); what was read of an unfinished message stays
-  // for the next call.
+  // for the next call. One read of the socket may bring several messages:
+  // call again until false before waiting on the socket, as the ones after
+  // a true wait in the link, not in the socket.
   Bool receive(Int timeout_ms);
   // Queues one message of size bytes (negative: the rest of f) and, with
   // flush, sends it out waiting as needed. 0 bytes: true, nothing sent.
@@ -98,6 +102,7 @@ class Connection {
   // came in; 0 between messages.
   Int frameAge() const;
   Long queued() const { return _send.left(); }  // bytes waiting to go out
+  Long writes() const { return _writes; }        // socket writes of messages since the connect or accept (not the greeting)
   // The length prefix above max_message_size that ended the link; 0 when
   // none did.
   UInt refusedLength() const { return _refused_length; }
@@ -117,7 +122,14 @@ class Connection {
   UInt _connect_time = 0;  // engine clock, ms
   UInt _frame_time = 0;    // engine clock, ms: the first byte of the message under way came in
   UInt _refused_length = 0;
+  Long _writes = 0;
   File _send;              // queued bytes, plain; enciphered on their way to the socket
+  // Bytes read from the socket ahead of the framing, as they came (the
+  // cipher is undone as they are taken): one read serves many small
+  // messages. Empty whenever receive returns false on a live link, so that
+  // waiting on the socket stays right.
+  std::unique_ptr<Byte[]> _ahead;
+  Int _ahead_at = 0, _ahead_end = 0;
   Socket _socket;
   SockAddr _address;
   Cipher1 _cipher;         // own half key, then the shared key

@@ -6,7 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <thread>
+#include <utility>
+#include <vector>
 
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 
 #include "raw_client.h"
@@ -20,6 +27,24 @@ namespace {
 // A global chat line (14 {u8 type 1, 3 colour bytes, Str sender, Str text}).
 Bytes GlobalLine(const std::u16string& text) {
   return Cat(Cat(Bytes{14, 1, 0, 0, 0}, StrField(u"")), StrField(text.c_str()));
+}
+
+// A local line as a client sends it (type 0, no sender) and as the server
+// relays it (its sender the avatar's name).
+Bytes LocalLine(const char16_t* text) { return Cat(Cat(Bytes{14, 0, 0, 0, 0}, StrField(u"")), StrField(text)); }
+Bytes RelayedLine(const char16_t* sender, const char16_t* text) {
+  return Cat(Cat(Bytes{14, 0, 0, 0, 0}, StrField(sender)), StrField(text));
+}
+
+// The last statistics line of a session: {messages sent, writes}; {-1, -1}
+// when it has none.
+std::pair<Long, Long> SentAndWrites(const std::string& log, Int session) {
+  std::string head = "[" + std::to_string(session) + "] sent ";
+  size_t at = log.rfind(head);
+  if (at == std::string::npos) return {-1, -1};
+  long long messages = -1, writes = -1;
+  std::sscanf(log.c_str() + at + head.size(), "%lld messages in %lld writes", &messages, &writes);
+  return {messages, writes};
 }
 
 
@@ -121,4 +146,70 @@ TEST(WorldServerLimits, IdleAndStalledConnectionsAreTimedOut) {
     ASSERT_TRUE(busy.sendMessage({6}));  // a ping's answer is heard like any other message
   }
   EXPECT_TRUE(busy.session());
+}
+
+// What one pass of the server sends to one session leaves in one write, in
+// the order each sender said it. The server is held (SIGSTOP) while three
+// neighbours each say two lines, so that its next pass reads all six; the
+// listener's statistics (SIGUSR1) then count six messages more in one write
+// more. A ping that falls due in that pass rides in the same write.
+TEST(WorldServerCrowd, WhatOnePassSendsToASessionLeavesInOneWriteInSendersOrder) {
+  WorldServerProcess server(ServerOptions().openSignup());
+  RawClient ear;
+  ASSERT_TRUE(ear.enter(server.port(), u"Ear"));  // session 1
+  const char16_t* names[] = {u"Anna", u"Bert", u"Cleo"};
+  RawClient talkers[3];
+  Int on = 1;  // each line leaves at once, as the client's do: none waits for an acknowledgement
+  for (Int i = 0; i < 3; i++) {
+    ASSERT_TRUE(talkers[i].enter(server.port(), names[i]));
+    ASSERT_EQ(setsockopt(talkers[i].fd(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on)), 0);
+  }
+  while (!ear.readMessage(300).empty()) {}  // the introductions and whatever else the entries brought
+
+  auto statistics = [&] {
+    size_t lines = 0;
+    for (size_t at = 0; (at = server.log().find("[1] sent ", at)) != std::string::npos; at++) lines++;
+    server.signal(SIGUSR1);
+    for (Int waited = 0; waited < 5000; waited += 5) {
+      std::string log = server.log();
+      size_t now = 0;
+      for (size_t at = 0; (at = log.find("[1] sent ", at)) != std::string::npos; at++) now++;
+      if (now > lines) return SentAndWrites(log, 1);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return std::pair<Long, Long>{-1, -1};
+  };
+
+  // A pass the signal happens to stop half-way reads the rest of the lines
+  // in the next: such a round is tried again.
+  Bool one_write = false;
+  for (Int round = 0; round < 3 && !one_write; round++) {
+    SCOPED_TRACE(round);
+    auto [messages0, writes0] = statistics();
+    ASSERT_GE(messages0, 0) << server.log();
+    server.signal(SIGSTOP);
+    for (Int i = 0; i < 3; i++)
+      for (const char16_t* text : {u"first", u"second"}) ASSERT_TRUE(talkers[i].sendMessage(LocalLine(text)));
+    server.signal(SIGCONT);
+
+    std::vector<Bytes> heard;
+    Int pings = 0;
+    while (heard.size() < 6) {
+      Bytes m = ear.readMessage();
+      ASSERT_FALSE(m.empty()) << "heard " << heard.size() << " of the 6 lines";
+      if (m == Bytes{10}) pings++;
+      else heard.push_back(m);
+    }
+    for (Int i = 0; i < 3; i++) {
+      std::vector<Bytes> said;
+      for (const Bytes& m : heard)
+        if (m == RelayedLine(names[i], u"first") || m == RelayedLine(names[i], u"second")) said.push_back(m);
+      EXPECT_EQ(said, (std::vector<Bytes>{RelayedLine(names[i], u"first"), RelayedLine(names[i], u"second")}))
+          << "each sender's lines, in its order";
+    }
+    auto [messages1, writes1] = statistics();
+    EXPECT_EQ(messages1 - messages0, 6 + pings);
+    one_write = writes1 - writes0 == 1;
+  }
+  EXPECT_TRUE(one_write) << server.log();
 }

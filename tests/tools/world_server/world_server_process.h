@@ -179,6 +179,24 @@ class WorldServerProcess {
     }
   }
 
+  // A signal that does not end it: SIGSTOP and SIGCONT hold a pass back,
+  // SIGUSR1 asks for the statistics lines. SIGSTOP returns once the server
+  // has stopped (the signal alone does not wait for it).
+  void signal(int sig) const {
+    if (!_id) return;
+    kill(pid_t(_id), sig);
+    if (sig != SIGSTOP) return;
+    for (auto end = Clock::now() + std::chrono::seconds(5); Clock::now() < end;
+         std::this_thread::sleep_for(std::chrono::milliseconds(1))) {
+      std::ifstream f("/proc/" + std::to_string(_id) + "/stat");
+      std::string line;
+      std::getline(f, line);
+      size_t close = line.rfind(')');
+      if (close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'T') return;
+    }
+    ADD_FAILURE() << "the world server did not stop within 5 s of SIGSTOP";
+  }
+
   // SIGTERM (or another signal), then up to 10 s for the end. The exit
   // code (-1 when it had to be killed); anything but 0 fails the test.
   // Once only.
