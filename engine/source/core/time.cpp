@@ -32,7 +32,7 @@ void TimeClass::create() {
   _real_time = 0;
   _raw_delta = _raw_delta1 = _raw_delta2 = 0;
   _frame_delta = 0;
-  _skip = 0;
+  std::atomic_ref<Byte>(_skip).store(0, std::memory_order_relaxed);
   _filter = SmoothValue{5};
 }
 
@@ -46,18 +46,30 @@ void TimeClass::wait(Int ms) {
   while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {}
 }
 
-void TimeClass::skipUpdate(Byte frames) { _skip = Max(_skip, frames); }
+// A request raises the count and never lowers it.
+void TimeClass::skipUpdate(Byte frames) {
+  std::atomic_ref<Byte> count(_skip);
+  Byte s = count.load(std::memory_order_relaxed);
+  while (s < frames && !count.compare_exchange_weak(s, frames, std::memory_order_relaxed)) {}
+}
 
 void TimeClass::update() {
   Dbl now = curTimeD();
   Flt delta = Flt(now - _real_time);
 
-  if (!_skip && delta > 3 * _raw_delta) {
-    Bool spike = true;
+  // A frame asked for is taken off the count in one step, so that a request
+  // another thread makes meanwhile is neither lost nor spent on this frame
+  // twice; one that comes after the load waits for the next update.
+  std::atomic_ref<Byte> count(_skip);
+  Byte asked = count.load(std::memory_order_relaxed);
+  while (asked && !count.compare_exchange_weak(asked, Byte(asked - 1), std::memory_order_relaxed)) {}
+  Bool skipped = asked != 0;
+
+  if (!skipped && delta > 3 * _raw_delta) {
+    skipped = true;  // a spike
     if (vsyncHook && vsyncHook())
-      spike = delta > 5 * (std::fabs(_raw_delta1 - _raw_delta2) + std::fabs(_raw_delta - _raw_delta1) +
-                           std::fabs(_raw_delta - _raw_delta2));
-    if (spike) _skip = 1;
+      skipped = delta > 5 * (std::fabs(_raw_delta1 - _raw_delta2) + std::fabs(_raw_delta - _raw_delta1) +
+                             std::fabs(_raw_delta - _raw_delta2));
   }
 
   _raw_delta2 = _raw_delta1;
@@ -65,8 +77,7 @@ void TimeClass::update() {
   _real_time = now;
   _raw_delta = delta;
 
-  if (_skip) _skip--;  // a spike repeats the previous frame delta
-  else _frame_delta = _filter.update(delta);
+  if (!skipped) _frame_delta = _filter.update(delta);  // a skipped frame repeats the previous delta
 
   _app_time += _frame_delta;
   _state_time += _frame_delta;

@@ -24,7 +24,10 @@ class TimeClass {
 
   void create();  // start of the clock; before the first update
   void update();  // once per main-loop pass
-  void skipUpdate(Byte frames = 1);  // the next frames updates keep the previous frame delta
+  // The next frames updates keep the previous frame delta. Any thread may ask
+  // (the world's loader, a target made there); the main thread's update takes
+  // the count down.
+  void skipUpdate(Byte frames = 1);
 
   Flt curTime() const { return Flt(curTimeD()); }  // seconds since create, read now
   Dbl curTimeD() const;
@@ -46,7 +49,7 @@ class TimeClass {
   Flt scaledTime() const { return Flt(_game_time); }
   Flt fps() const { return _fps; }
   Int frame() const { return _frame; }
-  Byte skip() const { return _skip; }
+  Byte skip() const { return std::atomic_ref<Byte>(const_cast<Byte&>(_skip)).load(std::memory_order_relaxed); }
   Bool precise() const { return _precise; }
 
   // The speed is read by the sound thread while the main thread may set it.
@@ -67,7 +70,7 @@ class TimeClass {
 
  private:
   Bool _precise = false;
-  Byte _skip = 0;
+  Byte _skip = 0;  // frames left to skip; through atomic_ref (skipUpdate)
   Int _fps_frames = 0;
   UInt _start_ms = 0;
   Int _frame = 0;
