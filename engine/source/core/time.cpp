@@ -29,10 +29,11 @@ void TimeClass::create() {
   // The readings start again from 0: the last one and the deltas taken from
   // the clock before (another clock, or a time long past) would make the
   // next frame's delta negative or huge and feed it to the filter.
-  _real_time = 0;
-  _raw_delta = _raw_delta1 = _raw_delta2 = 0;
-  _frame_delta = 0;
-  std::atomic_ref<Byte>(_skip).store(0, std::memory_order_relaxed);
+  Put(_real_time, 0.0);
+  _raw_delta1 = _raw_delta2 = 0;
+  Put(_raw_delta, 0.0f);
+  Put(_frame_delta, 0.0f);
+  Put(_skip, Byte(0));
   _filter = SmoothValue{5};
 }
 
@@ -72,23 +73,24 @@ void TimeClass::update() {
                              std::fabs(_raw_delta - _raw_delta2));
   }
 
+  // Only this thread writes these, so it reads them plainly.
   _raw_delta2 = _raw_delta1;
   _raw_delta1 = _raw_delta;
-  _real_time = now;
-  _raw_delta = delta;
+  Put(_real_time, now);
+  Put(_raw_delta, delta);
 
-  if (!skipped) _frame_delta = _filter.update(delta);  // a skipped frame repeats the previous delta
+  if (!skipped) Put(_frame_delta, _filter.update(delta));  // a skipped frame repeats the previous delta
 
-  _app_time += _frame_delta;
-  _state_time += _frame_delta;
-  _frame++;
+  Put(_app_time, _app_time + _frame_delta);
+  Put(_state_time, _state_time + _frame_delta);
+  Put(_frame, _frame + 1);
   _fps_frames++;
-  _game_delta = _speed * _frame_delta;
-  _game_time += _game_delta;
+  Put(_game_delta, speed() * _frame_delta);
+  Put(_game_time, _game_time + _game_delta);
 
   _fps_time += _raw_delta;
   if (_fps_time >= 1) {
-    _fps = Flt(_fps_frames / _fps_time);
+    Put(_fps, Flt(_fps_frames / _fps_time));
     _fps_time = 0;
     _fps_frames = 0;
   }
