@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 
 #include "core/log.h"
 #include "core/text.h"
@@ -106,6 +108,32 @@ TEST_F(TimeTest, SkipNeverLowersAndSpeedScalesGameTime) {
   EXPECT_FLOAT_EQ(time.stateTime(), time.smoothD());
   time.stateTimeReset();
   EXPECT_EQ(time.stateTime(), 0);
+}
+
+// The world's loader asks for skips on its own thread while the main loop
+// updates (scripts/tsan runs this against the count both threads touch):
+// the count stays within what was asked, and the last request, made after
+// the loop, is kept whole and spent by the next updates.
+TEST_F(TimeTest, SkipsAskedOnAnotherThreadAreSpentByTheMainLoop) {
+  std::atomic<Bool> stop{false};
+  std::thread loader([&] {
+    while (!stop.load()) time.skipUpdate(1);
+    time.skipUpdate(2);
+  });
+  for (Int i = 0; i < 200; i++) {
+    step(16);
+    EXPECT_LE(time.skip(), 1);
+  }
+  stop = true;
+  loader.join();
+  EXPECT_EQ(time.skip(), 2);
+  Flt before = time.smoothD();
+  step(30);
+  step(30);
+  EXPECT_EQ(time.smoothD(), before);
+  EXPECT_EQ(time.skip(), 0);
+  step(20);
+  EXPECT_NE(time.smoothD(), before);
 }
 
 TEST_F(TimeTest, FramesPerSecondAfterOneSecondOfRawDeltas) {

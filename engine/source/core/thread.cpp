@@ -121,7 +121,14 @@ Bool ThreadEvent::wait(Int ms) {
 /******************************************************************************/
 // Thread
 
+// glibc carves a thread's static TLS out of its stack. The thread checker's
+// runtime keeps about 0.8 MB of state per thread there, which would leave
+// the world's loader too little for a mesh weld's buffers.
+#if defined(__SANITIZE_THREAD__)
+static constexpr size_t ThreadStackSize = 2 * 1048576;
+#else
 static constexpr size_t ThreadStackSize = 1048576;
+#endif
 static_assert(sizeof(pthread_t) == sizeof(unsigned long), "the thread handle is kept as an unsigned long");
 
 static Int NiceOffset(Int priority) { return -5 * priority; }  // -2..2 -> +10..-10

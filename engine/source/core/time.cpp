@@ -29,10 +29,11 @@ void TimeClass::create() {
   // The readings start again from 0: the last one and the deltas taken from
   // the clock before (another clock, or a time long past) would make the
   // next frame's delta negative or huge and feed it to the filter.
-  _real_time = 0;
-  _raw_delta = _raw_delta1 = _raw_delta2 = 0;
-  _frame_delta = 0;
-  _skip = 0;
+  Put(_real_time, 0.0);
+  _raw_delta1 = _raw_delta2 = 0;
+  Put(_raw_delta, 0.0f);
+  Put(_frame_delta, 0.0f);
+  Put(_skip, Byte(0));
   _filter = SmoothValue{5};
 }
 
@@ -46,38 +47,50 @@ void TimeClass::wait(Int ms) {
   while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {}
 }
 
-void TimeClass::skipUpdate(Byte frames) { _skip = Max(_skip, frames); }
+// A request raises the count and never lowers it.
+void TimeClass::skipUpdate(Byte frames) {
+  std::atomic_ref<Byte> count(_skip);
+  Byte s = count.load(std::memory_order_relaxed);
+  while (s < frames && !count.compare_exchange_weak(s, frames, std::memory_order_relaxed)) {}
+}
 
 void TimeClass::update() {
   Dbl now = curTimeD();
   Flt delta = Flt(now - _real_time);
 
-  if (!_skip && delta > 3 * _raw_delta) {
-    Bool spike = true;
+  // A frame asked for is taken off the count in one step, so that a request
+  // another thread makes meanwhile is neither lost nor spent on this frame
+  // twice; one that comes after the load waits for the next update.
+  std::atomic_ref<Byte> count(_skip);
+  Byte asked = count.load(std::memory_order_relaxed);
+  while (asked && !count.compare_exchange_weak(asked, Byte(asked - 1), std::memory_order_relaxed)) {}
+  Bool skipped = asked != 0;
+
+  if (!skipped && delta > 3 * _raw_delta) {
+    skipped = true;  // a spike
     if (vsyncHook && vsyncHook())
-      spike = delta > 5 * (std::fabs(_raw_delta1 - _raw_delta2) + std::fabs(_raw_delta - _raw_delta1) +
-                           std::fabs(_raw_delta - _raw_delta2));
-    if (spike) _skip = 1;
+      skipped = delta > 5 * (std::fabs(_raw_delta1 - _raw_delta2) + std::fabs(_raw_delta - _raw_delta1) +
+                             std::fabs(_raw_delta - _raw_delta2));
   }
 
+  // Only this thread writes these, so it reads them plainly.
   _raw_delta2 = _raw_delta1;
   _raw_delta1 = _raw_delta;
-  _real_time = now;
-  _raw_delta = delta;
+  Put(_real_time, now);
+  Put(_raw_delta, delta);
 
-  if (_skip) _skip--;  // a spike repeats the previous frame delta
-  else _frame_delta = _filter.update(delta);
+  if (!skipped) Put(_frame_delta, _filter.update(delta));  // a skipped frame repeats the previous delta
 
-  _app_time += _frame_delta;
-  _state_time += _frame_delta;
-  _frame++;
+  Put(_app_time, _app_time + _frame_delta);
+  Put(_state_time, _state_time + _frame_delta);
+  Put(_frame, _frame + 1);
   _fps_frames++;
-  _game_delta = _speed * _frame_delta;
-  _game_time += _game_delta;
+  Put(_game_delta, speed() * _frame_delta);
+  Put(_game_time, _game_time + _game_delta);
 
   _fps_time += _raw_delta;
   if (_fps_time >= 1) {
-    _fps = Flt(_fps_frames / _fps_time);
+    Put(_fps, Flt(_fps_frames / _fps_time));
     _fps_time = 0;
     _fps_frames = 0;
   }

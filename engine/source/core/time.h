@@ -24,40 +24,46 @@ class TimeClass {
 
   void create();  // start of the clock; before the first update
   void update();  // once per main-loop pass
-  void skipUpdate(Byte frames = 1);  // the next frames updates keep the previous frame delta
+  // The next frames updates keep the previous frame delta. Any thread may ask
+  // (the world's loader, a target made there); the main thread's update takes
+  // the count down.
+  void skipUpdate(Byte frames = 1);
 
   Flt curTime() const { return Flt(curTimeD()); }  // seconds since create, read now
   Dbl curTimeD() const;
   UInt curTimeMs() const;  // milliseconds since create, wrapping at 2^32
   static void wait(Int ms);  // sleeps when ms > 0
 
-  // Values of the current frame, in seconds.
-  Flt realD() const { return _raw_delta; }           // measured, unfiltered
-  Flt smoothD() const { return _frame_delta; }       // filtered (single spikes ignored)
-  Flt frameTime() const { return _frame_delta; }
-  Flt d() const { return _game_delta; }              // filtered, times speed
-  Flt scaledFrameTime() const { return _game_delta; }
-  Flt realTime() const { return Flt(_real_time); }   // since create, at the latest update
-  Dbl realTimeD() const { return _real_time; }
-  Flt appTime() const { return Flt(_app_time); }     // sum of frame deltas
-  Dbl appTimeD() const { return _app_time; }
-  Flt stateTime() const { return Flt(_state_time); } // since the current application state began
-  Flt gameTime() const { return Flt(_game_time); }   // sum of game deltas
-  Flt scaledTime() const { return Flt(_game_time); }
-  Flt fps() const { return _fps; }
-  Int frame() const { return _frame; }
-  Byte skip() const { return _skip; }
+  // Values of the current frame, in seconds. The main thread's update writes
+  // them; other threads read them as well (the world's loader updates the
+  // objects it streams in, the sound thread reads the speed), so each is
+  // read and written whole, never as a set: a reader on another thread may
+  // see one value of the frame before and another of this one.
+  Flt realD() const { return Get(_raw_delta); }        // measured, unfiltered
+  Flt smoothD() const { return Get(_frame_delta); }    // filtered (single spikes ignored)
+  Flt frameTime() const { return Get(_frame_delta); }
+  Flt d() const { return Get(_game_delta); }           // filtered, times speed
+  Flt scaledFrameTime() const { return Get(_game_delta); }
+  Flt realTime() const { return Flt(Get(_real_time)); }  // since create, at the latest update
+  Dbl realTimeD() const { return Get(_real_time); }
+  Flt appTime() const { return Flt(Get(_app_time)); }    // sum of frame deltas
+  Dbl appTimeD() const { return Get(_app_time); }
+  Flt stateTime() const { return Flt(Get(_state_time)); }  // since the current application state began
+  Flt gameTime() const { return Flt(Get(_game_time)); }    // sum of game deltas
+  Flt scaledTime() const { return Flt(Get(_game_time)); }
+  Flt fps() const { return Get(_fps); }
+  Int frame() const { return Get(_frame); }
+  Byte skip() const { return Get(_skip); }
   Bool precise() const { return _precise; }
 
-  // The speed is read by the sound thread while the main thread may set it.
-  Flt speed() const { return std::atomic_ref<Flt>(const_cast<Flt&>(_speed)).load(std::memory_order_relaxed); }
-  void speed(Flt s) { std::atomic_ref<Flt>(_speed).store(s, std::memory_order_relaxed); }
-  void stateTimeReset() { _state_time = 0; }
+  Flt speed() const { return Get(_speed); }
+  void speed(Flt s) { Put(_speed, s); }
+  void stateTimeReset() { Put(_state_time, 0.0); }
 
-  Flt updateDuration() const { return _update_duration; }
-  Flt drawDuration() const { return _draw_duration; }
-  void updateDuration(Flt s) { _update_duration = s; }
-  void drawDuration(Flt s) { _draw_duration = s; }
+  Flt updateDuration() const { return Get(_update_duration); }
+  Flt drawDuration() const { return Get(_draw_duration); }
+  void updateDuration(Flt s) { Put(_update_duration, s); }
+  void drawDuration(Flt s) { Put(_draw_duration, s); }
 
   // The clock source (before create) and whether the display waits for
   // vertical sync, which the spike test takes into account; the display
@@ -66,8 +72,15 @@ class TimeClass {
   Bool (*vsyncHook)() = nullptr;
 
  private:
+  // Whole reads and writes of a value other threads read (relaxed: no other
+  // data is published through them).
+  template <typename T> static T Get(const T& v) {
+    return std::atomic_ref<T>(const_cast<T&>(v)).load(std::memory_order_relaxed);
+  }
+  template <typename T> static void Put(T& v, T x) { std::atomic_ref<T>(v).store(x, std::memory_order_relaxed); }
+
   Bool _precise = false;
-  Byte _skip = 0;
+  Byte _skip = 0;  // frames left to skip
   Int _fps_frames = 0;
   UInt _start_ms = 0;
   Int _frame = 0;

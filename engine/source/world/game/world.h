@@ -34,7 +34,9 @@
 // waits for the loader, which may hold World.lock and a cache while it
 // takes DisplayLock to make an image or a mesh's buffers. A wait that broke
 // the order (DisplayLock held, World.lock wanted while the loader holds it
-// and wants DisplayLock) would deadlock.
+// and wants DisplayLock) would deadlock. The libraries' own locks (the GL
+// driver's, libgcc's frame registration that its code generator takes inside
+// a draw) come after DisplayLock; none calls back into us while it holds one.
 //
 // Sections: world | loading | area pass | transitions | update | lookups
 
