@@ -32,7 +32,7 @@ struct Child {
   pid_t pid = 0;
   int code = -1;  // the exit code once ended; -1 when killed by a signal
 
-  // posix_spawn into folder; pgid 0 starts a new group. Every signal at
+  // Started (see Launch) in folder; pgid 0 starts a new group. Every signal at
   // its default, or SIGINT ignored, as a job that a script starts in its
   // background inherits it (the shell then ignores it for the job).
   bool start(const std::vector<std::string>& args, const std::vector<std::string>& env,
