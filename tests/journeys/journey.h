@@ -13,7 +13,10 @@
 // Waits are for conditions (pixels, log lines) with generous limits, never
 // fixed sleeps that guess how fast a loaded machine draws. A journey ends
 // with a shot under "screenshots/journeys/"; a failing one keeps its last
-// shot there as "<test>_failed".
+// shot there as "<journey>_failed" (and the test's as "<test>_failed").
+//
+// Every child (the X server, the world server, the program) gets SIGTERM
+// when the test process ends, however it ends: see Launch.
 
 #include <gtest/gtest.h>
 #include <sys/types.h>

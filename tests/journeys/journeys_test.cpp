@@ -361,8 +361,10 @@ TEST_F(Journeys, ANewUsersSession) {
       x->type(text, 30);
       // Enter once the line shows what was typed, as a person checks it.
       ASSERT_TRUE(waitChange(focused, 94, 572, 385, 593, 30, 60)) << "the typed line in the chat line";
+      // The line at rest over three shots (a frame can take seconds here).
       ASSERT_TRUE(waitStill(94, 572, 385, 593, 60, 0));
-      x->press("Return");
+      ASSERT_TRUE(waitStill(94, 572, 385, 593, 60, 0));
+      x->press("Return", 150);
       EXPECT_TRUE(waitServerLog("chat 0 from \"" + name + "\": \"" + text + "\"\n", 180, from)) << text;
       // The line sent, the chat line gives the typing back (its hint again).
       ASSERT_TRUE(waitFor("the chat line given up", [&] { return (last = x->shot()).changed(idle, 94, 572, 385, 593) <= 20; }, 60));
