@@ -106,11 +106,23 @@ Bool configRecord::read(TextFile& f, CChar* name) {
   return file_password.is();
 }
 
+// The settings the light profile chooses. A file that names none of them
+// (as the run script writes one before the first start: only the server)
+// leaves them at their defaults, so that start still picks the profile
+// for its display; a file the program wrote names every one.
+static Bool NamesRenderSettings(Memc<TextTreeNode>& nodes) {
+  static CChar* const Keys[] = {u"DeferredRendering", u"Shadows", u"Detail", u"Bloom"};
+  for (CChar* key : Keys)
+    if (FindNode(nodes, key)) return true;
+  return false;
+}
+
 Bool configRecord::load(CChar* name) {
   TextFile f;
   if (!f.read(name)) return false;
-  profile = configProfile::Saved;
-  if (read(f, name)) {
+  Bool password = read(f, name);
+  profile = NamesRenderSettings(tree.nodes) ? configProfile::Saved : configProfile::Defaults;
+  if (password) {
     // An older file held the password as plain text: it moves to the
     // secret store and leaves the file at once, stored or not (this run
     // still has it in memory).

@@ -34,7 +34,9 @@ inline constexpr ZR::CChar DefaultServerAddress[] = u"127.0.0.1:9872";
 
 // How this run's settings came to be: read from the file, the defaults, or
 // the light profile chosen for a display that rasterises on the CPU when
-// no file existed yet. Kept in memory only; the video options show it.
+// no file existed yet, or the file named none of the rendering settings
+// (only the server, as the run script writes it). Kept in memory only; the
+// video options show it.
 enum class configProfile : ZR::Byte { Defaults, Saved, Software };
 
 struct configRecord {

@@ -71,6 +71,9 @@ struct GameWindowsHook {
   // Login screen.
   void (*loginLayout)() = nullptr;
   void (*loginDraw)() = nullptr;
+  // The login menu's main page, each time the login screen opens (leaving
+  // it hides the menu: a lost connection brings the screen back).
+  void (*loginShow)() = nullptr;
   void (*loginHide)() = nullptr;
   void (*loginEnter)() = nullptr;
   // Avatar creation.

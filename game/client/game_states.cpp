@@ -93,6 +93,7 @@ Bool LoginInit() {
   loginScreen.timeOffset = 0;
   if (!loginScreen.background.create(assetIds::loginVideo, false, false)) Exit(u"Can't create video on login screen");
   Brel::ChannelMaster().setVolume(1.0f);
+  GameCall(GameWindows.loginShow);
   return true;
 }
 

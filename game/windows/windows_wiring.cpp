@@ -126,6 +126,11 @@ void WireGameWindows() {
   GameWindows.groupNameTyping = [] { return gui::groupNameWindow.typing(); };
   GameWindows.loginLayout = [] { gui::loginMenu.layout(); };
   GameWindows.loginDraw = [] { gui::loginMenu.drawLogo(); };
+  GameWindows.loginShow = [] {
+    gui::loginMenu.page = 0;
+    gui::loginMenu.select(0);
+    gui::loginMenu.showPage();
+  };
   GameWindows.loginHide = [] { gui::loginMenu.hideAll(); };
   GameWindows.loginEnter = [] { gui::loginMenu.onEnter(); };
   GameWindows.screenResized = [] { gui::loginMenu.layout(); };

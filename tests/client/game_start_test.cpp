@@ -148,8 +148,9 @@ TEST(GameStart, InitPreTakesTheDisplayFromTheSettings) {
 }
 
 // The light profile is chosen only for a software display with no settings
-// file; the choice reaches the first file written, and a saved file is
-// neither overridden nor rewritten.
+// file, or one that names only the server (as the run script writes it
+// before a first start); the choice reaches the first file written, and a
+// saved file is neither overridden nor rewritten.
 TEST(GameStart, ASoftwareDisplayWithoutSettingsStartsFromTheLightProfile) {
   DisplaySettingsKept kept;
   struct Case {
@@ -161,6 +162,7 @@ TEST(GameStart, ASoftwareDisplayWithoutSettingsStartsFromTheLightProfile) {
   } cases[] = {
       {"", true, configProfile::Software, RT_SIMPLE, 0},
       {"Detail=1\r\n", true, configProfile::Saved, RT_DEFERRED, 1},  // saved settings stay the player's
+      {"customServer=`127.0.0.1:9`\r\ndefaultServer=0\r\n", true, configProfile::Software, RT_SIMPLE, 0},
       {"", false, configProfile::Defaults, RT_DEFERRED, 1},
   };
   for (const Case& c : cases) {

@@ -189,6 +189,26 @@ TEST_F(States, TheLoginVideoLoopsAndF9SavesAScreenshot) {
 
 std::vector<std::string> Shown;
 
+// The login screen's menu shows each time the screen opens, not only at the
+// program's start: leaving the screen hides it, and a lost connection
+// brings the screen back, where nothing else could be chosen.
+TEST_F(States, TheLoginScreenShowsItsMenuEachTimeItOpens) {
+  Shown.clear();
+  GameWindows.loginShow = [] { Shown.push_back("menu shown"); };
+  GameWindows.loginHide = [] { Shown.push_back("menu hidden"); };
+  GameNet.isConnected = [] { return false; };
+  loginState.setNoFade();
+  ASSERT_TRUE(frame());
+  avatarCreationState.setNoFade();
+  ASSERT_TRUE(frame());
+  ASSERT_TRUE(frame());  // the lost connection asks for the login screen
+  EXPECT_EQ(RequestedState, &loginState);
+  loginState.setNoFade();
+  ASSERT_TRUE(frame());
+  EXPECT_EQ(CurrentState, &loginState);
+  EXPECT_EQ(Shown, (std::vector<std::string>{"menu shown", "menu hidden", "menu shown"}));
+}
+
 TEST_F(States, ALostConnectionLeavesAvatarCreationWithAWarning) {
   Shown.clear();
   GameNet.isConnected = [] { return false; };

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,37 +18,14 @@ namespace fs = std::filesystem;
 
 bool Child::start(const std::vector<std::string>& args, const std::vector<std::string>& env, const fs::path& folder,
                   const fs::path& output, pid_t pgid, bool interrupt_ignored) {
-  std::vector<char*> argv, envp;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-  envp.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-  posix_spawnattr_setpgroup(&attr, pgid);
-  sigset_t all, none;
-  sigfillset(&all);
-  sigemptyset(&none);
-  struct sigaction ignore = {}, before = {};
-  ignore.sa_handler = SIG_IGN;
-  if (interrupt_ignored) {
-    sigdelset(&all, SIGINT);
-    sigaction(SIGINT, &ignore, &before);
-  }
-  posix_spawnattr_setsigdefault(&attr, &all);
-  posix_spawnattr_setsigmask(&attr, &none);
-  int failed = posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), envp.data());
-  if (interrupt_ignored) sigaction(SIGINT, &before, nullptr);
-  posix_spawnattr_destroy(&attr);
-  posix_spawn_file_actions_destroy(&actions);
-  if (failed) pid = 0;
+  Launch l;
+  l.args = args;
+  l.env = &env;
+  l.folder = folder.string();
+  l.output = output.string();
+  l.pgid = pgid;
+  l.interruptIgnored = interrupt_ignored;
+  pid = Start(l);
   code = -1;
   return pid != 0;
 }

@@ -13,7 +13,10 @@
 // Waits are for conditions (pixels, log lines) with generous limits, never
 // fixed sleeps that guess how fast a loaded machine draws. A journey ends
 // with a shot under "screenshots/journeys/"; a failing one keeps its last
-// shot there as "<test>_failed".
+// shot there as "<journey>_failed" (and the test's as "<test>_failed").
+//
+// Every child (the X server, the world server, the program) gets SIGTERM
+// when the test process ends, however it ends: see Launch.
 
 #include <gtest/gtest.h>
 #include <sys/types.h>
@@ -32,7 +35,7 @@ struct Child {
   pid_t pid = 0;
   int code = -1;  // the exit code once ended; -1 when killed by a signal
 
-  // posix_spawn into folder; pgid 0 starts a new group. Every signal at
+  // Started (see Launch) in folder; pgid 0 starts a new group. Every signal at
   // its default, or SIGINT ignored, as a job that a script starts in its
   // background inherits it (the shell then ignores it for the job).
   bool start(const std::vector<std::string>& args, const std::vector<std::string>& env,

@@ -8,12 +8,15 @@
 // window at its top-left corner).
 
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "journey.h"
@@ -59,6 +62,48 @@ bool WideButton(const Shot& s, int x0, int y0, int x1, int y1, int* cx, int* cy)
     top = -1;
   }
   return found;
+}
+// The centre of a menu label's ink on its button's row (y its middle): the
+// pixels that stand out from the row's commonest colour.
+bool LabelCentre(const Shot& s, int y, int* cx, int* cy) {
+  std::vector<int> votes(4096);
+  auto key = [&](int x, int yy) {
+    const std::uint8_t* p = s.at(x, yy);
+    return (p[0] >> 4) << 8 | (p[1] >> 4) << 4 | p[2] >> 4;
+  };
+  for (int yy = y - 14; yy <= y + 14; yy++)
+    for (int x = 30; x < 305; x++) votes[size_t(key(x, yy))]++;
+  const int common = int(std::max_element(votes.begin(), votes.end()) - votes.begin());
+  const int r = (common >> 8) * 16 + 8, g = (common >> 4 & 15) * 16 + 8, b = (common & 15) * 16 + 8;
+  int x0 = 800, y0 = 600, x1 = -1, y1 = -1;
+  for (int yy = y - 14; yy <= y + 14; yy++)
+    for (int x = 30; x < 305; x++) {
+      const std::uint8_t* p = s.at(x, yy);
+      if (std::abs(p[0] - r) + std::abs(p[1] - g) + std::abs(p[2] - b) > 120)
+        x0 = std::min(x0, x), y0 = std::min(y0, yy), x1 = std::max(x1, x), y1 = std::max(y1, yy);
+    }
+  if (x1 < x0) return false;
+  *cx = (x0 + x1) / 2, *cy = (y0 + y1) / 2;
+  return true;
+}
+// The in-game menu's page as a person tells it: none (-1) while the HUD's
+// first button shows; the main page (0) with a label in the Tutorials row;
+// Configuration (1) with "Back" at the bottom and nothing in that row.
+int MenuPage(const Shot& s);
+// A menu label lit: the blue of the lit button's text in its row.
+bool Lit(const Shot& s, int y) { return s.count(40, y - 14, 320, y + 14, 0, 113, 188, 70) > 40; }
+// The top of a window's title bar (the light blue band over its top) on the
+// right of the menu; -1 when none shows.
+int TitleTop(const Shot& s) {
+  for (int y = 0; y < s.h; y++)
+    if (s.count(300, y, 800, y + 1, 207, 227, 248, 8) > 300) return y;
+  return -1;
+}
+int MenuPage(const Shot& s) {
+  if (s.count(8, 8, 74, 30, 202, 223, 245, 14) > 300) return -1;  // the HUD's "Explore"
+  int cx, cy;
+  if (!LabelCentre(s, 495, &cx, &cy)) return -1;
+  return LabelCentre(s, 225, &cx, &cy) ? 0 : 1;
 }
 // The player's own marker on the minimap: the red arrow on the map's disc.
 int MinimapMarker(const Shot& s) { return s.count(640, 40, 760, 170, 235, 95, 75, 45); }
@@ -121,8 +166,8 @@ class Journeys : public Fixture {
   }
 
   // The login window the registration left open: its password, "Login".
-  void logIn() {
-    fill(690, 318, password);
+  void logIn(bool typed = true) {
+    if (typed) fill(690, 318, password);
     size_t from = serverLog().size();
     ASSERT_TRUE(clickUntil(612, 389, "the log-in", [&] { return serverLog().find("log-in \"" + name + "\"", from) != std::string::npos; }));
   }
@@ -141,11 +186,14 @@ class Journeys : public Fixture {
     }, 180));
     // The name typed once the field shows it (a press that came before the
     // field took the focus types nowhere): dark letters in the white field.
-    ASSERT_TRUE(waitFor("the avatar's name in its field", [&] {
-      fill(cx - 14, cy - 191, name);
-      last = x->shot();
-      return last.count(cx - 120, cy - 196, cx + 90, cy - 186, 90, 90, 90, 70) > 25;
-    }, 180));
+    // A window opened again keeps the name typed before.
+    auto named = [&] { return (last = x->shot()).count(cx - 120, cy - 196, cx + 90, cy - 186, 90, 90, 90, 70) > 25; };
+    if (!named()) {
+      ASSERT_TRUE(waitFor("the avatar's name in its field", [&] {
+        fill(cx - 14, cy - 191, name);
+        return named();
+      }, 180));
+    }
     keep("avatar_named");
     ASSERT_TRUE(clickUntil(cx, cy, "the avatar made", [&] { return serverLog().find("avatar \"" + name + "\" made") != std::string::npos; }));
     ASSERT_TRUE(waitServerLog("entered the world as \"" + name + "\""));
@@ -173,133 +221,284 @@ class Journeys : public Fixture {
     if (HasFatalFailure()) return;
     awaitWorld();
   }
+
+  // One journey of a session: its own name, checks and shot. A failure in
+  // it names the journey and keeps its last shot as "<name>_failed"; its
+  // time is printed and recorded. False when it ended on a fatal failure:
+  // what follows in the session cannot run.
+  bool journey(const std::string& named, const std::function<void()>& body) {
+    SCOPED_TRACE("journey " + named);
+    auto failures = [] {
+      const testing::TestResult* r = testing::UnitTest::GetInstance()->current_test_info()->result();
+      int n = 0;
+      for (int i = 0; i < r->total_part_count(); i++) n += r->GetTestPartResult(i).failed();
+      return n;
+    };
+    const int before = failures();
+    const auto start = Clock::now();
+    body();
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    RecordProperty(named + "_seconds", int(seconds + 0.5));
+    const bool failed = failures() > before;
+    std::printf("journey %s: %s in %.0f s\n", named.c_str(), failed ? "FAILED" : "passed", seconds);
+    std::fflush(stdout);
+    if (failed) {
+      last = x->shot();
+      keep(named + "_failed");
+    }
+    return !HasFatalFailure();
+  }
 };
 
-// (a) A new user registers, makes an avatar and enters; holds each
-// movement key and each arrow key for 5 s at the software renderer's frame
-// rate, and turns the camera with the mouse. After each the avatar still
-// stands in the middle of the screen in its colour, and the minimap still
-// shows the player's marker.
-// Disabled: not yet seen to pass; the harness's colours and places are not checked against the current look from the Register button on.
-TEST_F(Journeys, DISABLED_ANewUserWalksAndStaysInView) {
-  enterAsNewUser();
-  if (HasFatalFailure()) return;
-  Shot entry = x->shot();
-  double c[3];
-  entry.mean(390, 260, 410, 340, c);
-  auto avatar = [&](const Shot& s) { return s.count(330, 120, 470, 500, std::uint8_t(c[0]), std::uint8_t(c[1]), std::uint8_t(c[2]), 40); };
-  const int seen = avatar(entry);
-  ASSERT_GT(seen, 3000) << "the avatar in the middle of the screen at entry";
-  auto inView = [&] {
-    last = x->shot();
-    return MinimapMarker(last) > 20 && avatar(last) > seen / 3;
-  };
-  for (const char* key : {"w", "a", "s", "d", "Up", "Left", "Down", "Right"}) {
-    x->hold(key, 5000);
-    EXPECT_TRUE(waitFor(std::string("the avatar and its marker after holding ") + key, inView, 120));
+// The player's avatar (its colour, sampled in the middle of the screen at
+// entry) and its marker on the minimap.
+struct InView {
+  std::uint8_t colour[3];
+  int seen;
+  explicit InView(const Shot& entry) {
+    double c[3];
+    entry.mean(388, 380, 412, 440, c);  // the avatar's middle, clear of the chat window
+    for (int i = 0; i < 3; i++) colour[i] = std::uint8_t(c[i]);
+    seen = avatar(entry);
   }
-  x->drag(400, 300, 600, 320, 3000, 60, 3);  // the right button held: the camera turns
-  x->drag(600, 320, 300, 280, 3000, 60, 1);
-  EXPECT_TRUE(waitFor("the avatar and its marker after turning the camera", inView, 120));
-  keep("walking");
-}
+  int avatar(const Shot& s) const { return s.count(330, 120, 470, 500, colour[0], colour[1], colour[2], 40); }
+  bool operator()(const Shot& s) const { return MinimapMarker(s) > 20 && avatar(s) > seen / 3; }
+};
 
-// (b) A chat line sent after walking holds only what was typed, comes from
-// the player's own name, and reaches the players around (the server relays
-// it to them); then a long line and one of several scripts.
-// Disabled: not yet seen to pass; the harness's colours and places are not checked against the current look from the Register button on.
-TEST_F(Journeys, DISABLED_ChatLinesAfterWalking) {
+// A new user's session on one program run: registers, makes an avatar and
+// enters; then, each a journey of its own:
+//  (a) walking: holds each movement key and each arrow key for 5 s at the
+//      software renderer's frame rate and turns the camera with the mouse;
+//      after each the avatar still stands in the middle of the screen in
+//      its colour, and the minimap still shows the player's marker;
+//  (b) chat after walking: each line holds only what was typed (no letter
+//      of the walk), comes from the player's own name and is relayed; a
+//      long line and one of several scripts too;
+//  (c) building: create mode (F2) tells a new user, who has no dome, where
+//      building is allowed; a sound dragged from the build menu onto the
+//      plaza over many frames stands there, and the server logs it;
+//  (e) the menus: a click on the centre of each label of the in-game menu
+//      and of its Configuration page opens what the label says; "Exit
+//      Game" ends the program with exit code 0.
+TEST_F(Journeys, ANewUsersSession) {
   enterAsNewUser();
   if (HasFatalFailure()) return;
-  x->hold("w", 3000);
-  x->hold("s", 2000);
-  std::string lng;
-  while (lng.size() < 300) lng += "a long line of chat ";
-  for (const std::string& text : {std::string("Hello from the plaza"), lng, std::string("Odd: h\u00e9llo \U0001F600 \u05e9\u05dc\u05d5\u05dd \u0645\u0631\u062d\u0628\u0627 \u00a9")}) {
-    size_t from = serverLog().size();
-    x->press("Return");
-    XSession::sleep(1500);
-    x->type(text, 30);
-    XSession::sleep(800);
-    x->press("Return");
-    EXPECT_TRUE(waitServerLog("chat 0 from \"" + name + "\": \"" + text + "\"\n", 180, from)) << text;
-  }
-  XSession::sleep(3000);
-  keep("chat");
+  const InView inView(x->shot());
+  const bool walked = journey("walking", [&] {
+    ASSERT_GT(inView.seen, 1500) << "the avatar in the middle of the screen at entry";
+    auto stays = [&] { return inView(last = x->shot()); };
+    for (const char* key : {"w", "a", "s", "d", "Up", "Left", "Down", "Right"}) {
+      x->hold(key, 5000);
+      EXPECT_TRUE(waitFor(std::string("the avatar and its marker after holding ") + key, stays, 120));
+    }
+    x->drag(400, 300, 600, 320, 3000, 60, 3);  // the right button held: the camera turns
+    x->drag(600, 320, 300, 280, 3000, 60, 1);
+    EXPECT_TRUE(waitFor("the avatar and its marker after turning the camera", stays, 120));
+    keep("walking");
+  });
+  if (!walked) return;
+  const bool menus = journey("menus", [&] {
+    x->press("F1");
+    XSession::sleep(2000);
+    x->press("Escape");
+    ASSERT_TRUE(waitFor("the in-game menu", [&] { return MenuPage(last = x->shot()) == 0; }, 120));
+    keep("menu_main");
+    // Each label clicked at its centre, found on the screen as it is; then
+    // what it opens: a window's title bar at its height on the right, the
+    // label lit; or the page it leads to.
+    struct Entry {
+      const char* label;
+      int y;      // the centre of its button's row
+      int title;  // the top of the title bar of the window it opens (each its own); 0 none, -1 it closes
+      int page;   // the menu's page after it: 0 main, 1 configuration, -1 closed
+    };
+    const Entry entries[] = {
+        {"Credits", 450, 274, 0},     {"Credits", 450, -1, 0},      {"Tutorials", 225, 169, 0}, {"Tutorials", 225, -1, 0},
+        {"Achievements", 195, 49, 0}, {"Achievements", 195, -1, 0}, {"Tattoos", 165, 124, 0},   {"Tattoos", 165, -1, 0},
+        {"Configuration", 420, 0, 1}, {"Audio", 420, 154, 1},      {"Audio", 420, -1, 1},      {"Video", 390, 79, 1},
+        {"Video", 390, -1, 1},        {"Keyboard", 450, 0, 1},      {"Back", 495, 0, 0},       {"Return to Game", 495, 0, -1},
+        {"Escape", 0, 0, 0},          {"Go to safe spot", 390, 0, -1}};
+    int n = 0;
+    for (const Entry& e : entries) {
+      SCOPED_TRACE(e.label);
+      Shot before = x->shot();
+      if (e.y == 0) {
+        x->press("Escape");
+      } else {
+        int cx, cy;
+        ASSERT_TRUE(LabelCentre(before, e.y, &cx, &cy));
+        x->click(cx, cy, 1, 120);
+      }
+      const std::string what = std::string("what \"") + e.label + "\" opens";
+      EXPECT_TRUE(waitFor(what, [&] {
+        last = x->shot();
+        if (MenuPage(last) != e.page) return false;
+        if (e.page < 0) return true;
+        int top = TitleTop(last);
+        if (e.title == 0) return top < 0;
+        if (e.title < 0) return top < 0 && !Lit(last, e.y);
+        return top >= 0 && Lit(last, e.y) && std::abs(top - e.title) <= 12;
+      }, 120));
+      std::printf("after %s: title at %d\n", e.label, TitleTop(last));
+      keep("menu_" + std::to_string(n++) + "_" + e.label);
+    }
+  });
+  if (!menus) return;
+  const bool chatted = journey("chat", [&] {
+    x->hold("w", 3000);
+    x->hold("s", 2000);
+    std::string lng;
+    while (lng.size() < 300) lng += "a long line of chat ";
+    for (const std::string& text : {std::string("Hello from the plaza"), lng,
+                                    std::string("Odd: h\u00e9llo \U0001F600 \u05e9\u05dc\u05d5\u05dd \u0645\u0631\u062d\u0628\u0627 \u00a9")}) {
+      size_t from = serverLog().size();
+      // Enter gives the chat line the typing: typed only once it shows so
+      // (its hint gone), as a person waits for the caret at a frame a second.
+      Shot idle = x->shot();
+      x->press("Return");
+      ASSERT_TRUE(waitChange(idle, 94, 572, 385, 593, 20, 60)) << "the chat line taking the typing";
+      const Shot focused = last;
+      x->type(text, 30);
+      // Enter once the line shows what was typed, as a person checks it.
+      ASSERT_TRUE(waitChange(focused, 94, 572, 385, 593, 30, 60)) << "the typed line in the chat line";
+      // The line at rest over three shots (a frame can take seconds here).
+      ASSERT_TRUE(waitStill(94, 572, 385, 593, 60, 0));
+      ASSERT_TRUE(waitStill(94, 572, 385, 593, 60, 0));
+      x->press("Return", 150);
+      EXPECT_TRUE(waitServerLog("chat 0 from \"" + name + "\": \"" + text + "\"\n", 180, from)) << text;
+      // The line sent, the chat line gives the typing back (its hint again).
+      ASSERT_TRUE(waitFor("the chat line given up", [&] { return (last = x->shot()).changed(idle, 94, 572, 385, 593) <= 20; }, 60));
+    }
+    XSession::sleep(3000);
+    last = x->shot();
+    keep("chat");
+  });
+  if (!chatted) return;
+  const bool built = journey("building", [&] {
+    Shot before = x->shot();
+    keep("building_before");
+    x->press("F2");
+    EXPECT_TRUE(waitFor("the notice of where building is allowed", [&] {
+      last = x->shot();
+      return last.changed(before, 0, 240, 800, 380) > 500;
+    }, 120));
+    keep("building_notice");
+    XSession::sleep(5000);
+    last = x->shot();
+    keep("building_menu");
+    x->drag(45, 545, 560, 400, 3000, 60);  // onto the ground beside the avatar
+    EXPECT_TRUE(waitServerLog("(catalogue item ", 180));
+    XSession::sleep(5000);
+    last = x->shot();
+    keep("building");
+  });
+  if (!built) return;
+  journey("exit_game", [&] {
+    Shot world = x->shot();
+    x->press("Escape");
+    ASSERT_TRUE(waitChange(world, 0, 0, 800, 600, 5000, 60));
+    ASSERT_TRUE(waitStill(0, 0, 800, 600));
+    int cx, cy;
+    ASSERT_TRUE(LabelCentre(last, 345, &cx, &cy)) << "Exit Game";
+    x->click(cx, cy, 1, 120);
+    EXPECT_TRUE(client.wait(60000)) << "the program did not end";
+    EXPECT_EQ(client.code, 0);
+  });
 }
 
-// (c) Building: create mode (F2) tells a new user, who has no dome, where
-// building is allowed; a sound dragged from the build menu onto the plaza
-// over many frames stands there, and the server logs it.
-// Disabled: not yet seen to pass; the harness's colours and places are not checked against the current look from the Register button on.
-TEST_F(Journeys, DISABLED_ANewUserBuildsOnThePlaza) {
-  enterAsNewUser();
-  if (HasFatalFailure()) return;
-  Shot before = x->shot();
-  x->press("F2");
-  // The notice in the middle of the screen: white letters over the world.
-  EXPECT_TRUE(waitFor("the notice of where building is allowed", [&] {
-    last = x->shot();
-    return last.count(0, 240, 800, 380, 255, 255, 255, 8) > 150 + before.count(0, 240, 800, 380, 255, 255, 255, 8);
-  }, 120));
-  keep("building_notice");
-  // The menu's first sound icon into the world ahead.
-  ASSERT_TRUE(waitFor("the build menu's sounds", [&] {
-    last = x->shot();
-    return last.count(15, 515, 75, 575, 215, 150, 150, 40) > 800;
-  }, 120));
-  x->drag(45, 545, 400, 380, 3000, 60);
-  EXPECT_TRUE(waitServerLog("(catalogue item ", 180));
-  XSession::sleep(5000);
-  keep("building");
-}
-
-// (f) The server gone while the player is in the world: the program names
-// the server's address and offers Retry; once the server is back (on the
-// same port), Retry connects, and the player logs in and enters again.
-// Disabled: not yet seen to pass; the harness's colours and places are not checked against the current look from the Register button on.
-TEST_F(Journeys, DISABLED_TheServerGoneThenBackThroughRetry) {
-  enterAsNewUser();
-  if (HasFatalFailure()) return;
-  const int at = port;
-  server.stop();
-  EXPECT_EQ(server.code, 0);
-  ASSERT_TRUE(waitClientLog("Connection lost"));
-  // The error popup: its two buttons in the middle of the screen.
-  ASSERT_TRUE(waitFor("the popup with Retry", [&] {
-    last = x->shot();
-    return PopupButton(last, 310) && PopupButton(last, 490);
-  }, 180));
-  keep("server_gone");
-  fs::remove(serverFolder / "server.log");
-  startServer({"--bots", "2", "--open-signup"}, at);
-  ASSERT_FALSE(HasFatalFailure());
-  ASSERT_TRUE(clickUntil(310, 338, "the retry's connection", [&] { return serverLog().find("[3] version 1 accepted") != std::string::npos; }));
-  // The login window from the menu, the name kept, the password typed.
-  ASSERT_TRUE(clickUntil(180, 345, "the login window", [&] { return TitleBar(last = x->shot(), 560, 242, 790, 256); }));
-  logIn();
-  ASSERT_FALSE(HasFatalFailure());
-  makeAvatar();  // the server keeps accounts in memory only: the new one asks for an avatar again
-  ASSERT_FALSE(HasFatalFailure());
-  awaitWorld();
-  keep("server_back");
-}
-
-// Ctrl+C in the terminal: SIGINT to the job's process group ends the
-// program and the server, each with exit code 0. They start as a script's
-// background job does, with SIGINT ignored, the way a run command started
-// from another script inherits it.
-TEST_F(Journeys, CtrlCEndsTheProgramAndTheServer) {
+// A session that ends as faults end it, on one program run:
+//  (f) the server gone while the player is in the world: the program names
+//      the server's address and offers Retry; once the server is back (on
+//      the same port), Retry connects, and the player logs in and enters
+//      again;
+//  Ctrl+C in the terminal: SIGINT to the job's process group ends the
+//      program and the server, each with exit code 0. They start as a
+//      script's background job does, with SIGINT ignored, the way a run
+//      command started from another script inherits it.
+TEST_F(Journeys, TheServerGoneThenBackThenCtrlC) {
   interruptIgnored = true;
   enterAsNewUser();
   if (HasFatalFailure()) return;
   last = x->shot();
   keep("ctrl_c_in_world");
-  ASSERT_EQ(kill(-getpgid(server.pid), SIGINT), 0);
-  EXPECT_TRUE(client.wait(60000)) << "the program did not end on SIGINT";
-  EXPECT_TRUE(server.wait(60000)) << "the server did not end on SIGINT";
-  EXPECT_EQ(client.code, 0);
-  EXPECT_EQ(server.code, 0);
+  const bool back = journey("server_gone", [&] {
+    const int at = port;
+    server.stop();
+    EXPECT_EQ(server.code, 0);
+    ASSERT_TRUE(waitClientLog("Connection lost"));
+    XSession::sleep(8000);
+    last = x->shot();
+    keep("server_gone");
+    // The error popup: its two buttons in the middle of the screen.
+    ASSERT_TRUE(waitFor("the popup with Retry", [&] {
+      last = x->shot();
+      return PopupButton(last, 310) && PopupButton(last, 490);
+    }, 180));
+    keep("server_gone");
+    fs::remove(serverFolder / "server.log");
+    startServer({"--bots", "2", "--open-signup"}, at);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(clickUntil(310, 338, "the retry's connection", [&] { return serverLog().find("[3] version 1 accepted") != std::string::npos; }));
+    // The login window from the menu, the name and the password kept from
+    // the first log-in (the password's stars in its field): "Login".
+    ASSERT_TRUE(clickUntil(180, 345, "the login window", [&] { return (last = x->shot()).count(400, 242, 800, 256, 207, 227, 248, 8) > 2000; }));
+    keep("login_again");
+    logIn(false);
+    ASSERT_FALSE(HasFatalFailure());
+    makeAvatar();  // the server keeps accounts in memory only: the new one asks for an avatar again
+    ASSERT_FALSE(HasFatalFailure());
+    awaitWorld();
+    keep("server_back");
+  });
+  if (!back) return;
+  journey("ctrl_c", [&] {
+    ASSERT_EQ(kill(-getpgid(server.pid), SIGINT), 0);
+    EXPECT_TRUE(client.wait(60000)) << "the program did not end on SIGINT";
+    EXPECT_TRUE(server.wait(60000)) << "the server did not end on SIGINT";
+    EXPECT_EQ(client.code, 0);
+    EXPECT_EQ(server.code, 0);
+  });
+}
+
+// A journey's process killed from outside (a CTest time-out, a person's
+// kill) takes its X server and the programs it started with it: none of
+// them outlives the process that started it.
+TEST(JourneyChildren, EndWithTheProcessThatStartedThem) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  pid_t journey = fork();
+  ASSERT_GE(journey, 0);
+  if (journey == 0) {
+    // The journey's side: an X server and a program, their ids told, then
+    // waiting to be killed.
+    close(fds[0]);
+    XSession x(64, 64);
+    Launch l;
+    l.args = {"sleep", "600"};
+    pid_t ids[2] = {x.ok() ? x.pid() : 0, Start(l)};
+    if (write(fds[1], ids, sizeof ids) != sizeof ids) _exit(1);
+    for (;;) pause();
+  }
+  close(fds[1]);
+  pid_t ids[2] = {0, 0};
+  ASSERT_EQ(read(fds[0], ids, sizeof ids), ssize_t(sizeof ids));
+  close(fds[0]);
+  ASSERT_GT(ids[0], 0) << "Xvfb did not start";
+  ASSERT_GT(ids[1], 0);
+  kill(journey, SIGKILL);
+  ASSERT_EQ(waitpid(journey, nullptr, 0), journey);
+  // Ended: gone, or a zombie left for whoever reaps orphans here.
+  auto ended = [](pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return true;
+    size_t close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() && (line[close + 2] == 'Z' || line[close + 2] == 'X');
+  };
+  for (auto end = Clock::now() + std::chrono::seconds(30); Clock::now() < end && !(ended(ids[0]) && ended(ids[1]));)
+    XSession::sleep(50);
+  EXPECT_TRUE(ended(ids[0])) << "the X server outlived the journey";
+  EXPECT_TRUE(ended(ids[1])) << "the program outlived the journey";
 }
 
 } // namespace

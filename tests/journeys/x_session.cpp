@@ -8,7 +8,7 @@
 #include <png.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,6 +20,48 @@
 extern char** environ;
 
 namespace Journey {
+
+pid_t Start(const Launch& l) {
+  // Everything the child needs is made before the fork: between fork and
+  // exec only async-signal-safe calls are allowed.
+  std::vector<char*> argv, envp;
+  for (const std::string& a : l.args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  if (l.env) {
+    for (const std::string& e : *l.env) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+  }
+  char* const* env = l.env ? envp.data() : environ;
+  const char* output = l.output.empty() ? "/dev/null" : l.output.c_str();
+  const pid_t parent = getpid();
+  pid_t pid = fork();
+  if (pid < 0) return 0;
+  if (pid > 0) {
+    // Set on both sides, so that a group is whole before fork returns.
+    if (l.pgid >= 0) setpgid(pid, l.pgid ? l.pgid : pid);
+    return pid;
+  }
+  // The child. SIGTERM once the test process is gone (checked again after
+  // the call: the parent may have ended before it).
+  if (prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || getppid() != parent) _exit(127);
+  if (l.pgid >= 0 && setpgid(0, l.pgid) != 0) _exit(127);
+  struct sigaction dfl = {}, ign = {};
+  dfl.sa_handler = SIG_DFL;
+  ign.sa_handler = SIG_IGN;
+  for (int sig = 1; sig < NSIG; sig++)
+    if (sig != SIGKILL && sig != SIGSTOP) sigaction(sig, sig == SIGINT && l.interruptIgnored ? &ign : &dfl, nullptr);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  if (!l.folder.empty() && chdir(l.folder.c_str()) != 0) _exit(127);
+  int in = open("/dev/null", O_RDONLY), out = open(output, O_WRONLY | O_CREAT | O_APPEND, 0644);
+  if (in < 0 || out < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(out, 2) < 0) _exit(127);
+  if (l.keepFd > 3) close_range(3, unsigned(l.keepFd) - 1, 0);
+  close_range(unsigned(std::max(l.keepFd + 1, 3)), ~0u, 0);
+  if (std::strchr(argv[0], '/')) execve(argv[0], argv.data(), env);
+  else execvpe(argv[0], argv.data(), env);
+  _exit(127);
+}
 
 void Shot::mean(int x0, int y0, int x1, int y1, double out[3]) const {
   x0 = std::max(x0, 0), y0 = std::max(y0, 0), x1 = std::min(x1, w), y1 = std::min(y1, h);
@@ -73,17 +115,12 @@ XSession::XSession(int width, int height) : _width(width), _height(height) {
   int fds[2];
   if (pipe(fds) != 0) return;
   std::string fd = std::to_string(fds[1]), screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-  const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp", nullptr};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addclose(&actions, fds[0]);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  int failed = posix_spawnp(&_server, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ);
-  posix_spawn_file_actions_destroy(&actions);
+  Launch l;
+  l.args = {"Xvfb", "-displayfd", fd, "-screen", "0", screen, "-nolisten", "tcp"};
+  l.keepFd = fds[1];
+  _server = Start(l);
   close(fds[1]);
-  if (failed) {
-    _server = 0;
+  if (!_server) {
     close(fds[0]);
     return;
   }
@@ -110,10 +147,10 @@ XSession::XSession(int width, int height) : _width(width), _height(height) {
   int min, max, per;
   XDisplayKeycodes(_display, &min, &max);
   KeySym* map = XGetKeyboardMapping(_display, KeyCode(min), max - min + 1, &per);
-  for (int k = max; k >= min && !_spare; k--) {
+  for (int k = max; k >= min; k--) {
     bool empty = true;
     for (int i = 0; i < per; i++) empty &= map[(k - min) * per + i] == NoSymbol;
-    if (empty) _spare = unsigned(k);
+    if (empty) _spare.push_back(unsigned(k));
   }
   XFree(map);
 }
@@ -185,40 +222,45 @@ void XSession::chord(const std::vector<const char*>& modifiers, const char* key)
   for (const char* m : modifiers) sleep(30), keyUp(m);
 }
 
+// One UTF-8 sequence to its key symbol: Latin-1 symbols are the code
+// points themselves, the rest of Unicode sits above 0x1000000; a line end is
+// the Return key.
+static unsigned long NextSymbol(const std::string& utf8, size_t& i) {
+  unsigned char c = utf8[i];
+  int n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+  unsigned long cp = n == 1 ? c : c & (0x7F >> n);
+  for (int k = 1; k < n && i + k < utf8.size(); k++) cp = cp << 6 | (utf8[i + k] & 0x3F);
+  i += n;
+  return cp == '\n' ? XStringToKeysym("Return") : cp < 0x100 ? cp : 0x1000000 | cp;
+}
+
 void XSession::type(const std::string& utf8, int ms) {
+  // The symbols the map lacks, each on a spare key code of its own.
+  bool mapped = false;
   for (size_t i = 0; i < utf8.size();) {
-    // One UTF-8 sequence to its code point.
-    unsigned char c = utf8[i];
-    int n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-    unsigned long cp = n == 1 ? c : c & (0x7F >> n);
-    for (int k = 1; k < n && i + k < utf8.size(); k++) cp = cp << 6 | (utf8[i + k] & 0x3F);
-    i += n;
-    // Latin-1 symbols are the code points themselves; the rest of Unicode
-    // sits above 0x1000000. A line end is the Return key.
-    unsigned long sym = cp == '\n' ? XStringToKeysym("Return") : cp < 0x100 ? cp : 0x1000000 | cp;
+    unsigned long sym = NextSymbol(utf8, i);
+    bool shifted;
+    if (keycodeOf(sym, &shifted) || _spare.empty()) continue;
+    KeySym syms[2] = {sym, sym};
+    XChangeKeyboardMapping(_display, int(_spare.back()), 2, syms, 1);
+    _spare.pop_back();
+    mapped = true;
+  }
+  if (mapped) {
+    XSync(_display, False);
+    sleep(300);
+  }
+  KeyCode shift = XKeysymToKeycode(_display, XStringToKeysym("Shift_L"));
+  for (size_t i = 0; i < utf8.size();) {
+    unsigned long sym = NextSymbol(utf8, i);
     bool shifted;
     unsigned code = keycodeOf(sym, &shifted);
-    bool spare = !code;
-    if (spare) {
-      if (!_spare) continue;
-      KeySym syms[2] = {sym, sym};
-      XChangeKeyboardMapping(_display, int(_spare), 2, syms, 1);
-      XSync(_display, False);
-      sleep(150);  // the program takes the new map from its mapping notice
-      code = _spare;
-    }
-    KeyCode shift = XKeysymToKeycode(_display, XStringToKeysym("Shift_L"));
+    if (!code) continue;  // no spare key code left
     if (shifted) sendKey(shift, true);
     sendKey(code, true);
     sleep(ms / 2 + 1);
     sendKey(code, false);
     if (shifted) sendKey(shift, false);
-    if (spare) {
-      sleep(100);
-      KeySym none[2] = {NoSymbol, NoSymbol};
-      XChangeKeyboardMapping(_display, int(_spare), 2, none, 1);
-      XSync(_display, False);
-    }
     sleep(ms / 2 + 1);
   }
 }

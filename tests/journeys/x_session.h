@@ -20,6 +20,22 @@ namespace Journey {
 
 using Clock = std::chrono::steady_clock;
 
+// What a child process starts with. Every child of a journey is tied to the
+// test process: it gets SIGTERM when the test process ends, however it ends
+// (killed from outside, a crash), so no X server, world server or program
+// outlives the journey that started it.
+struct Launch {
+  std::vector<std::string> args;  // args[0] the program (looked up on PATH when it has no '/')
+  const std::vector<std::string>* env = nullptr;  // nullptr: the test process's own
+  std::string folder;  // the working folder; empty: the test's own
+  std::string output;  // standard output and error, appended; empty: /dev/null
+  pid_t pgid = -1;  // -1: the test's group; 0: a new group; else that group
+  bool interruptIgnored = false;  // SIGINT ignored, as a script's background job inherits it
+  int keepFd = -1;  // a descriptor the child keeps open (every other one above 2 is closed)
+};
+// The child's id, or 0 when it could not start.
+pid_t Start(const Launch& launch);
+
 // An RGB picture of the screen, rows top down.
 struct Shot {
   int w = 0, h = 0;
@@ -46,6 +62,7 @@ class XSession {
 
   bool ok() const { return _display != nullptr; }
   const std::string& name() const { return _name; }  // ":N", for DISPLAY
+  pid_t pid() const { return _server; }
   int width() const { return _width; }
   int height() const { return _height; }
 
@@ -59,9 +76,11 @@ class XSession {
   void hold(const char* key, int ms) { press(key, ms); }
   // A chord: every modifier down, the key pressed, the modifiers up.
   void chord(const std::vector<const char*>& modifiers, const char* key);
-  // Text as typed, one key a character, ms between keys; characters the
-  // keyboard map lacks (accents, other scripts, emoji) go through a spare
-  // key code mapped to them for the moment of their press.
+  // Text as typed, one key a character, ms between keys. Characters the
+  // keyboard map lacks (accents, other scripts, emoji) get spare key codes
+  // of their own, mapped before the text is typed and left mapped: a
+  // program reads a key's symbol when it handles the press, which at a
+  // frame a second comes long after it, so a key code is never mapped again.
   void type(const std::string& utf8, int ms = 40);
 
   void move(int x, int y);
@@ -82,7 +101,7 @@ class XSession {
   pid_t _server = 0;
   std::string _name;
   int _width, _height;
-  unsigned _spare = 0;  // a key code with no symbol, for characters the map lacks
+  std::vector<unsigned> _spare;  // key codes with no symbol, for characters the map lacks
 };
 
 } // namespace Journey

@@ -12,6 +12,7 @@
 #include "game/client/zone_manager.h"
 #include "game/windows/game_menu.h"
 #include "game/windows/hud.h"
+#include "game/windows/login_menu.h"
 #include "game/windows/minimap.h"
 #include "game/windows/notice.h"
 #include "game/windows/notifications.h"
@@ -77,6 +78,28 @@ TEST_F(WindowsWiring, TheLinksMessagesOpenTheGamesPopups) {
   GameCall(GameWindows.deleteAll);
   for (popup* p : popups::all) EXPECT_FALSE(p->window);
   EXPECT_FALSE(notice.created);
+}
+
+// Back on the login screen (after the world, or a lost connection) the menu
+// shows its main page again, with no button left on.
+TEST_F(WindowsWiring, TheLoginScreenOpensOnTheMenusMainPage) {
+  WireGame();
+  WireGameItems();
+  WireGameWindows();
+  GameCall(GameWindows.createAll);
+  clickOn(loginMenu.buttons[loginMenuClass::AccountOptions]);
+  for (Int i = 0; i < 5; i++) frame();
+  ASSERT_EQ(loginMenu.page, 1);
+  GameCall(GameWindows.loginHide);
+  for (const parts::menuButton& b : loginMenu.buttons) EXPECT_FALSE(b.visible());
+  GameCall(GameWindows.loginShow);
+  for (Int i = 0; i < loginMenuClass::Count; i++) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(loginMenu.buttons[i].visible(), i < loginMenuClass::Register);
+    EXPECT_FALSE(loginMenu.buttons[i].on);
+  }
+  EXPECT_EQ(loginMenu.page, 0);
+  GameCall(GameWindows.deleteAll);
 }
 
 // The player's Escape closes the popup in front, one at a time; a new zone
