@@ -12,6 +12,7 @@
 #include "game/windows/hud_assets.h"
 #include "gui/button.h"
 #include "gui/gui_image.h"
+#include "gui/region.h"
 #include "gui/text.h"
 #include "gui/window.h"
 #include "tools/content/content.h"
@@ -106,10 +107,15 @@ Picture CursorText() {
 
 // Under the map and its frame: the header (time and zone, centred) on a row of
 // its own across the window, so that a long zone name does not run over
-// the buttons; the zoom buttons and "Map" on the row below it.
+// the buttons; the zoom buttons and "Map" on the row below it. The two rows
+// stand on a panel of their own (the window draws none, so that the map
+// shows): over the world's sky or ground the ink would not read.
 Bool AddMinimapWindow(PakWriter& pak, Str8& error) {
   Window window;
   window.create(At(0, 0, 0.66f, 0.9f)).barVisible(false);
+  Region panel;
+  panel.create();
+  panel.rect(At(0, -0.7f, 0.66f, 0.2f));
   Button plus, minus, open;
   plus.create(u"+");
   plus.rect(At(0.02f, -0.79f, 0.1f, 0.09f));
@@ -122,6 +128,7 @@ Bool AddMinimapWindow(PakWriter& pak, Str8& error) {
   header.rect(At(0.01f, -0.71f, 0.64f, 0.07f));
   GuiFile file;
   file.add(u"window", window, -1);
+  file.add(u"panel", panel, 0);
   file.add(u"plus_button", plus, 0);
   file.add(u"minus_button", minus, 0);
   file.add(u"openButton", open, 0);
