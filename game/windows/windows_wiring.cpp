@@ -52,7 +52,7 @@ void KeepPopupsClear(std::vector<Rect>& out) {
   Bool login_screen = false;
   for (gui::parts::menuButton& b : gui::loginMenu.buttons)
     if (b.type && b.visible()) out.push_back(b.screenRect()), login_screen = true;
-  if (login_screen) out.push_back(LogoArea());
+  if (login_screen) out.push_back(LogoArea()), out.push_back(gui::loginMenu.logoRect());
   for (Window* w : {gui::loginWindow.window, gui::registerWindow.window, gui::changePasswordWindow.window,
                     gui::recoverWindow.window, gui::audioOptions.window, gui::videoOptions.window,
                     gui::pictureWindow.window})

@@ -20,6 +20,7 @@
 #include "tools/file_bytes.h"
 #include "tools/gui/gui_data.h"
 #include "tools/gui/gui_objs_writer.h"
+#include "tools/gui/gui_style.h"
 #include "tools/gui/gui_writer.h"
 
 namespace ZR::ContentTool {
@@ -110,22 +111,26 @@ Picture CursorText() {
 // the buttons; the zoom buttons and "Map" on the row below it. The two rows
 // stand on a panel of their own (the window draws none, so that the map
 // shows): over the world's sky or ground the ink would not read.
+// The window reaches left of the map square (0.66) so that the longest
+// zone name with the clock fits its row; the strip beside the map stays
+// clear.
 Bool AddMinimapWindow(PakWriter& pak, Str8& error) {
+  constexpr Flt Width = 0.82f, Client = Width - 2 * GuiTool::GuiStyle::FrameEdge;
   Window window;
-  window.create(At(0, 0, 0.66f, 0.9f)).barVisible(false);
+  window.create(At(0, 0, Width, 0.9f)).barVisible(false);
   Region panel;
   panel.create();
-  panel.rect(At(0, -0.7f, 0.66f, 0.2f));
+  panel.rect(At(0, -0.69f, Client, 0.9f - 2 * GuiTool::GuiStyle::FrameEdge - 0.69f));
   Button plus, minus, open;
   plus.create(u"+");
   plus.rect(At(0.02f, -0.79f, 0.1f, 0.09f));
   minus.create(u"-");
   minus.rect(At(0.14f, -0.79f, 0.1f, 0.09f));
   open.create(u"Map");
-  open.rect(At(0.5f, -0.79f, 0.14f, 0.09f));
+  open.rect(At(Client - 0.22f, -0.79f, 0.2f, 0.09f));
   Text header;
   header.create(u"");
-  header.rect(At(0.01f, -0.71f, 0.64f, 0.07f));
+  header.rect(At(0.01f, -0.71f, Client - 0.02f, GuiTool::GuiStyle::RowHeight));
   GuiFile file;
   file.add(u"window", window, -1);
   file.add(u"panel", panel, 0);
