@@ -17,7 +17,7 @@ class menuButton : public ZR::Button {
   // The login screen's and the in-game menu's columns of these run along
   // the screen's left edge, this far from it, wide enough for the longest
   // caption: the windows the menus open stand right of them.
-  static constexpr ZR::Flt ColumnLeft = 0.1f, ColumnRight = 1.1f;
+  static constexpr ZR::Flt ColumnLeft = 0.05f, ColumnRight = 0.95f;
 
   ZR::TextStyle style;         // the plain default style until drawn, then the menu font's
   ZR::Flt baseSize = 0.1f;     // text size without highlight

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -220,6 +221,11 @@ class ReadableWindows : public GameTest::WorldScreen, public ::testing::WithPara
   }
   void drawUnderGui() override {
     scene_.frameStarts(target);
+    if (logosShown_) {  // as the login and avatar creation states draw them under the GUI
+      if (Image* logo = Images.get(assetIds::logoImage, nullptr, false))
+        logo->drawFit(Color(255, 255, 255, 255), Color(0, 0, 0, 0), LogoArea());
+      if (loginMenu.buttons[0].visible() || loginMenu.buttons[loginMenuClass::Back].visible()) loginMenu.drawLogo();
+    }
     if (minimapShown_) {
       minimap.updateFrames();
       minimap.frameA.draw();
@@ -373,6 +379,7 @@ class ReadableWindows : public GameTest::WorldScreen, public ::testing::WithPara
   GameTest::SceneRenderer scene_;
   Bool minimapShown_ = false;  // its frames drawn under the GUI, as the display draws them
   Bool notificationsRun_ = false;
+  Bool logosShown_ = false;
 
   std::string shotName(CChar8* window) const {
     return std::string(window) + "_" + std::to_string(W) + "x" + std::to_string(H);
@@ -506,7 +513,9 @@ TEST_P(ReadableWindows, WindowsShownTogetherDoNotOverlap) {
   };
   auto check = [&](CChar8* screen, const std::vector<Part>& parts) {
     SCOPED_TRACE(screen);
-    shot((std::string("together_") + screen + "_" + std::to_string(W) + "x" + std::to_string(H)).c_str(), "windows");
+    std::string file = std::string("together_") + screen + "_" + std::to_string(W) + "x" + std::to_string(H);
+    for (char& c : file) c = c == ' ' ? '_' : char(std::tolower(c));
+    shot(file.c_str(), "windows");
     for (size_t i = 0; i < parts.size(); i++)
       for (size_t j = i + 1; j < parts.size(); j++) {
         const Rect &a = parts[i].rect, &b = parts[j].rect;
@@ -518,6 +527,7 @@ TEST_P(ReadableWindows, WindowsShownTogetherDoNotOverlap) {
 
   // The login screen, each window its menu opens.
   background = Color(255, 255, 255, 255);
+  logosShown_ = true;
   loginMenu.showPage();
   for (Int b : {M::Login, M::VideoOptions, M::AudioOptions, M::Credits}) {
     loginMenu.act(b);
@@ -550,6 +560,7 @@ TEST_P(ReadableWindows, WindowsShownTogetherDoNotOverlap) {
   check("avatar_creation", {{"avatar creation", avatarCreationWindow.window->screenRect()}, {"the logo", logo()}});
   avatarCreationWindow.hideNow();
   background = Color(0, 0, 0, 255);
+  logosShown_ = false;
 
   // The world: exploring.
   auto minimapParts = [&](std::vector<Part>& parts) {

@@ -111,11 +111,10 @@ Picture CursorText() {
 // the buttons; the zoom buttons and "Map" on the row below it. The two rows
 // stand on a panel of their own (the window draws none, so that the map
 // shows): over the world's sky or ground the ink would not read.
-// The window reaches left of the map square (0.66) so that the longest
-// zone name with the clock fits its row; the strip beside the map stays
-// clear.
+// The window is as wide as the outer frame (1), which reaches left of the
+// map square (0.66): the longest zone name with the clock fits its row.
 Bool AddMinimapWindow(PakWriter& pak, Str8& error) {
-  constexpr Flt Width = 0.82f, Client = Width - 2 * GuiTool::GuiStyle::FrameEdge;
+  constexpr Flt Width = 1.0f, Client = Width - 2 * GuiTool::GuiStyle::FrameEdge;
   Window window;
   window.create(At(0, 0, Width, 0.9f)).barVisible(false);
   Region panel;
