@@ -124,11 +124,11 @@ Bool LoginUpdate() {
   return true;
 }
 
-// The logo over the upper right of the screen, as the login and avatar
-// creation screens show it.
+Rect LogoArea() { return Rect(0.2f, Display.h() - 0.26f, Display.w() - 0.2f, Display.h() - 0.02f); }
+
 static void DrawLogo() {
   if (Image* logo = Images.get(assetIds::logoImage, nullptr, false))
-    logo->drawFit(Color(255, 255, 255, 255), Color(0, 0, 0, 0), Rect(0, 0.4f, Display.w(), Display.h()));
+    logo->drawFit(Color(255, 255, 255, 255), Color(0, 0, 0, 0), LogoArea());
 }
 
 void LoginDraw() {

@@ -64,5 +64,10 @@ struct GroupPair {
 };
 extern const GroupPair IgnoredGroupPairs[22];
 
+// The band along the top of the screen that the login and avatar creation
+// screens fit the game's logo into, for the current screen size: their
+// windows open below it.
+ZR::Rect LogoArea();
+
 // F9 on the login screen: "Screenshots\<UTC date and time>.bmp".
 ZR::Str ScreenshotName();

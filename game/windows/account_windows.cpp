@@ -9,6 +9,7 @@
 #include "game/client/asset_ids.h"
 #include "game/client/config.h"
 #include "game/windows/account_rules.h"
+#include "graphics/display.h"
 #include "gui/gui.h"
 #include "gui/gui_skin.h"
 
@@ -216,7 +217,9 @@ void loginWindowClass::open() {
   }
   checkboxRemember->set(config.SaveCredentials);
   textlineLogin->activate();
-  window->pos(Vec2(0, 0.2f));
+  // Right of the screen's middle, pulled in from the right edge on a
+  // narrow screen (4:3) so that it stays whole.
+  window->pos(Vec2(Min(0.0f, Display.w() - 0.05f - window->_rect.w()), 0.2f));
   window->fadeIn();
 }
 

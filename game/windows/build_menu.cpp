@@ -306,14 +306,16 @@ void buildMenuClass::refreshItems() {
     ImagePtr image;
     catalogue::icon(image, i);
     icon.image.create(image);
+    // The name a row of text tall along the icon's top, the picture under
+    // it: both inside the icon, which clips what leaves it.
     if (image) {
-      icon.image.rect(Rect(0.025f, -0.25f, 0.225f, -0.05f));
+      icon.image.rect(Rect(0.04f, -0.25f, 0.21f, -0.08f));
       icon.add(icon.image);
     }
     icon.item = i;
     Str name;
     icon.name.create(catalogue::name(name, i));
-    icon.name.rect(Rect(0, -0.01f, 0.25f, 0));
+    icon.name.rect(Rect(0, -0.08f, 0.25f, 0));
     icon.add(icon.name);
     icon.show();
   }

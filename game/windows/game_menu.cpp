@@ -105,20 +105,24 @@ void gameMenuClass::release() {
 }
 
 // Button 0 lowest, 0.3 above the screen's bottom; a gap of 0.05 before
-// buttons 1 and 4, and of 0.2 before button 5.
+// buttons 1 and 4, and of 0.2 before button 5. The column runs along the
+// screen's left edge (the window spans the screen: its client area starts
+// there), as wide as the login screen's, which holds the longest caption;
+// the windows its pages open stand right of it.
 void gameMenuClass::layout() {
   if (!window.type) return;
   Flt w = Display.w(), h = Display.h();
   window.rect(Rect(-w, -h, w, h));
+  constexpr Flt left = parts::menuButton::ColumnLeft, right = parts::menuButton::ColumnRight;
   Flt c = 0.3f - 2 * h;
   for (Int i = 0; i < 5; i++) {
     if (i == 1 || i == 4) c += 0.05f;
-    buttons[i].rect(Rect(0.3f, c, 0.9f, c + 0.1f));
+    buttons[i].rect(Rect(left, c, right, c + 0.1f));
     c += 0.1f;
   }
   for (Int i = 5; i < Buttons; i++) {
     Flt low = c + 0.3f + 0.1f * (i - 5);
-    buttons[i].rect(Rect(0.3f, low, 0.9f, low + 0.1f));
+    buttons[i].rect(Rect(left, low, right, low + 0.1f));
   }
 }
 

@@ -32,6 +32,11 @@ struct Chain {
   void (*hudReset)() = nullptr;
 };
 Chain Before;  // what the hooks held before these parts joined them
+// From the world's entry until it is left. The statistics come from the
+// server at login and may raise the level while the login, avatar
+// creation or loading screen shows: the minimap and the chat wait for the
+// entry, which shows them as the level then allows.
+Bool InWorld = false;
 
 void CreateAll() {
   GameCall(Before.createAll);
@@ -40,6 +45,7 @@ void CreateAll() {
 }
 void DeleteAll() {
   GameCall(Before.deleteAll);
+  InWorld = false;
   gui::gameCursor.release();
   gui::notifications.release();
   gui::minimap.release();
@@ -49,6 +55,7 @@ void DeleteAll() {
 // after that, which shows the minimap and the chat as the level allows.
 void EnterWorld(Bool show_minimap, Bool show_chat) {
   GameCall(Before.enterWorld, show_minimap, show_chat);
+  InWorld = true;
   if (!gui::hud.created) gui::hud.init();
   else gui::hud.setExploreMode();
   if (show_minimap) gui::minimap.show();
@@ -56,6 +63,7 @@ void EnterWorld(Bool show_minimap, Bool show_chat) {
 }
 void LeaveWorld() {
   GameCall(Before.leaveWorld);
+  InWorld = false;
   gui::minimap.hide();
   gui::chatWindow.hide();
 }
@@ -101,9 +109,13 @@ void WireHudWindows() {
   playerStatisticsHooks& s = playerStatistics.hooks;
   if (!s.notify) s.notify = [](const notificationRecord& n) { gui::notifications.add(n.title, n.text, n.icon, n.kind); };
   if (!s.hudInBuildMode) s.hudInBuildMode = [] { return gui::hud.createMode == 1; };
-  if (!s.showMinimap) s.showMinimap = [] { gui::minimap.show(); };
+  if (!s.showMinimap) s.showMinimap = [] {
+    if (InWorld) gui::minimap.show();
+  };
   // Level 2 opens the chat, level 8 its groups in the channel menu.
-  if (!s.showChat) s.showChat = [] { gui::chatWindow.show(); };
+  if (!s.showChat) s.showChat = [] {
+    if (InWorld) gui::chatWindow.show();
+  };
   if (!s.rebuildChatChannels) s.rebuildChatChannels = [] { gui::chatWindow.rebuildChannelMenu(); };
 
   // The minimap's open button opens the world map to look (travel is a
@@ -135,6 +147,7 @@ void WireHudWindows() {
 
 void UnwireHudWindows() {
   Before = Chain();
+  InWorld = false;
   gui::HudSeam = gui::HudHooks();
   gui::MinimapSeam = gui::MinimapHooks();
   gui::NotificationSeam = gui::NotificationHooks();

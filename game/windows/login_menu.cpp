@@ -40,10 +40,6 @@ constexpr ButtonInfo Buttons[M::Count] = {
 constexpr Int CreationOrder[M::Count] = {M::Login,    M::AccountOptions, M::VideoOptions,   M::AudioOptions, M::Credits,
                                          M::Exit,     M::Register,       M::ChangePassword, M::Recover,      M::Back};
 
-Rect ButtonRect(Int index) {
-  Flt w = Display.w(), top = Buttons[index].top;
-  return Rect(0.3f - w, top - 0.1f, 0.9f - w, top);
-}
 
 // Every button of the range off but the one, which is on (none: -1).
 void SetRange(Int first, Int last, Int on) {
@@ -58,6 +54,19 @@ void PictureHide() {
 }
 
 } // namespace
+
+Rect loginMenuClass::ButtonRect(Int index) {
+  Flt w = Display.w(), top = Buttons[index].top;
+  return Rect(ColumnLeft - w, top - 0.1f, ColumnRight - w, top);
+}
+
+Rect loginMenuClass::logoRect() const {
+  Image* logo = Images.get(assetIds::loginMenuLogo, nullptr, false);
+  Rect fitted(0, 0, 0, 0);
+  if (!logo || logo->h() <= 0) return fitted;
+  Flt w = Display.w();
+  return FitAspect(fitted, Flt(logo->w()) / logo->h(), Rect(ColumnLeft - w, 0.05f, ColumnRight - w, 0.6f), 0);
+}
 
 Int loginMenuClass::code(Int index) { return InRange(index, Int(Count)) ? Buttons[index].code : 0; }
 
@@ -104,12 +113,9 @@ void loginMenuClass::onEnter() {
 }
 
 void loginMenuClass::drawLogo() {
-  Image* logo = Images.get(assetIds::loginMenuLogo, nullptr, false);
-  if (!logo || logo->h() <= 0) return;
-  Flt w = Display.w(), h = Display.h();
-  Rect fitted;
-  FitAspect(fitted, Flt(logo->w()) / logo->h(), Rect(0.9f - w, 0.1f - h, 1 - w, 0.5f), 0);
-  logo->draw(fitted);
+  Rect fitted = logoRect();
+  if (fitted.w() <= 0) return;
+  if (Image* logo = Images.get(assetIds::loginMenuLogo, nullptr, false)) logo->draw(fitted);
 }
 
 // The actions, as the table of each button's ranges says: the button on,

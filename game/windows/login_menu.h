@@ -40,6 +40,14 @@ struct loginMenuClass {
   void onEnter();
   void drawLogo();
 
+  // Where the screen's parts go, for the current screen size: the
+  // column of buttons along the left edge (wide enough for the longest
+  // caption), the menu's own upright logo fitted above it (empty without
+  // its image). The login screen's windows open right of the column.
+  static ZR::Rect ButtonRect(ZR::Int index);
+  static constexpr ZR::Flt ColumnLeft = parts::menuButton::ColumnLeft, ColumnRight = parts::menuButton::ColumnRight;
+  ZR::Rect logoRect() const;
+
   static ZR::Int code(ZR::Int index);  // the button's select code
   // The action of a button: its on states, the page and the windows.
   void act(ZR::Int index);

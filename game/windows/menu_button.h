@@ -14,6 +14,10 @@ class menuButton : public ZR::Button {
   static constexpr ZR::Color OnColor{0, 113, 188, 255}, OffColor{82, 39, 36, 255};
   static constexpr ZR::Byte Shadow = 69;
   static constexpr ZR::Flt LitGrowth = 0.02f;  // added to the size at full highlight
+  // The login screen's and the in-game menu's columns of these run along
+  // the screen's left edge, this far from it, wide enough for the longest
+  // caption: the windows the menus open stand right of them.
+  static constexpr ZR::Flt ColumnLeft = 0.05f, ColumnRight = 0.95f;
 
   ZR::TextStyle style;         // the plain default style until drawn, then the menu font's
   ZR::Flt baseSize = 0.1f;     // text size without highlight

@@ -14,6 +14,8 @@ using namespace ZR;
 
 namespace gui {
 
+popupHooks PopupSeam;
+
 namespace popups {
 errorPopup error ZR_GLOBAL(Popups);
 warningPopup warning ZR_GLOBAL(Popups);
@@ -47,10 +49,35 @@ Bool popup::load(const UID& file) {
   return true;
 }
 
+void popup::place() {
+  if (!window) return;
+  constexpr Flt Gap = 0.02f;    // kept between the popup and what it avoids
+  constexpr Flt Step = 0.025f;  // between the places tried
+  Vec2 size = window->_rect.size(), half = size / 2;
+  Flt w = Display.w(), h = Display.h();
+  std::vector<Rect> taken;
+  if (PopupSeam.keepClear) PopupSeam.keepClear(taken);
+  auto free = [&](const Vec2& c) {
+    Rect r(c.x - half.x - Gap, c.y - half.y - Gap, c.x + half.x + Gap, c.y + half.y + Gap);
+    for (const Rect& t : taken)
+      if (Overlaps(r, t)) return false;
+    return true;
+  };
+  Vec2 best(0, 0);
+  if (!free(best)) {
+    Flt best_d = -1;
+    for (Flt y = -h + half.y; y <= h - half.y; y += Step)
+      for (Flt x = -w + half.x; x <= w - half.x; x += Step) {
+        Flt d = x * x + y * y;
+        if ((best_d < 0 || d < best_d) && free(Vec2(x, y))) best = Vec2(x, y), best_d = d;
+      }
+  }
+  window->pos(Vec2(best.x - half.x, best.y + half.y));
+}
+
 void popup::open() {
   if (!window) return;
-  Vec2 size = window->_rect.size();
-  window->pos(Vec2(-size.x / 2, size.y / 2));
+  place();
   window->fadeIn();
   window->toFront();
 }

@@ -4,13 +4,17 @@
 // an Ok button; the ok/cancel question, which runs the callback of the
 // answer; and the yes/no question. All four load the same GUI object file
 // (a Window "window" with the Texts "header" and "message" and the Buttons
-// "left" and "right"), open centred on the screen above the other game
-// windows (drawing level 10), and stay when Escape is pressed: they stand
+// "left" and "right"), open above the other game windows (drawing level
+// 10) at the screen's centre, or at the free place nearest to it when
+// something they keep clear of lies there (`PopupSeam`: the login screen's
+// windows and menu), and stay when Escape is pressed: they stand
 // in the window stack kept on Escape. They do not block the rest of the
 // GUI; code that must not react while one is open asks `anyOpen`.
 //
 // A popup whose file does not load is never set up and never opens.
 // Buttons act from the GUI's deferred calls, after the GUI's update.
+
+#include <vector>
 
 #include "core/str.h"
 #include "core/uid.h"
@@ -18,8 +22,16 @@
 #include "gui/gui_objs.h"
 #include "gui/text.h"
 #include "gui/window.h"
+#include "math/rect.h"
 
 namespace gui {
+
+// The places popups keep clear of, where they show now (screen
+// rectangles); unset, popups open centred.
+struct popupHooks {
+  void (*keepClear)(std::vector<ZR::Rect>& out) = nullptr;
+};
+extern popupHooks PopupSeam;
 
 class popup {
  public:
@@ -37,8 +49,13 @@ class popup {
   // The common set-up of the four: false, nothing set up, when the file
   // does not load; a missing object of the file ends the program.
   ZR::Bool load(const ZR::UID& file);
-  // Centred on the screen, faded in and moved to the front of its level.
+  // Placed (below), faded in and moved to the front of its level.
   void open();
+  // At the screen's centre, or, where something the seam names lies under
+  // it, at the free place nearest to the centre: on the login screen a
+  // popup never covers the window it answers. With no place free, the
+  // centre. Run again when the windows behind change while it shows.
+  void place();
   void show(const ZR::Str& message);
   void show(const ZR::Str& message, const ZR::Str& header);
   void showWarning(const ZR::Str& message);  // under the header "Warning"

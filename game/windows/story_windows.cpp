@@ -73,7 +73,9 @@ void pictureWindowClass::release() {
 
 void pictureWindowClass::show() {
   if (!window) return;
-  window->pos(Vec2(1.4f - Display.w(), 0.1f));
+  // 1.4 from the screen's left edge, right of the login screen's menu,
+  // pulled in from the right edge on a narrow screen.
+  window->pos(Vec2(Min(1.4f - Display.w(), Display.w() - 0.05f - window->_rect.w()), 0.1f));
   window->fadeIn();
 }
 

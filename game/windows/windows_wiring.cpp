@@ -1,6 +1,7 @@
 #include "game/windows/windows_wiring.h"
 
 #include "game/client/game_hooks.h"
+#include "game/client/game_states.h"
 #include "game/client/net_records.h"
 #include "game/windows/chat_window.h"
 #include "game/windows/group_windows.h"
@@ -17,6 +18,7 @@
 #include "game/windows/loading_window.h"
 #include "game/windows/notice.h"
 #include "game/windows/popup.h"
+#include "game/windows/story_windows.h"
 #include "game/windows/window_stack.h"
 #include "game/windows/world_screen_wiring.h"
 
@@ -42,7 +44,31 @@ Bool CloseTopPopup() {
   return true;
 }
 
+// On the login screen a popup keeps clear of its menu, the logo band over
+// it and the window it answers ("Success" over the login window that a
+// registration opens): the windows as they show, the ones fading out left
+// out. Elsewhere none of them shows and the popups stay centred.
+void KeepPopupsClear(std::vector<Rect>& out) {
+  Bool login_screen = false;
+  for (gui::parts::menuButton& b : gui::loginMenu.buttons)
+    if (b.type && b.visible()) out.push_back(b.screenRect()), login_screen = true;
+  if (login_screen) out.push_back(LogoArea()), out.push_back(gui::loginMenu.logoRect());
+  for (Window* w : {gui::loginWindow.window, gui::registerWindow.window, gui::changePasswordWindow.window,
+                    gui::recoverWindow.window, gui::audioOptions.window, gui::videoOptions.window,
+                    gui::pictureWindow.window})
+    if (w && w->visible() && !w->hiding()) out.push_back(w->screenRect());
+}
+
+// An account reply opens its popup before its window changes (a success
+// closes the form and opens the login window): the open popups find their
+// place again.
+void PlaceOpenPopups() {
+  for (gui::popup* p : gui::popups::all)
+    if (p->window && p->window->visible() && !p->window->hiding()) p->place();
+}
+
 void WireAccountWindows() {
+  gui::PopupSeam.keepClear = KeepPopupsClear;
   gui::accountHooks& a = gui::AccountHooks;
   a.login = [](const Str& name, const Str& password) { netClient.login(name, password); };
   a.registerAccount = sendAccountRegister;
@@ -57,6 +83,7 @@ void WireAccountWindows() {
       case netClientHooks::ChangePassword: gui::changePasswordWindow.onResult(result); break;
       case netClientHooks::Recover: gui::recoverWindow.onResult(result); break;
     }
+    PlaceOpenPopups();
   };
 }
 
@@ -164,6 +191,7 @@ void UnwireGameWindows() {
   GameWindows = GameWindowsHook();
   gui::AccountHooks = gui::accountHooks();
   gui::AvatarCreationHooks = gui::avatarCreationHooks();
+  gui::PopupSeam = gui::popupHooks();
   netClient.hooks.loginWindow = nullptr;
   netClient.hooks.accountWindow = nullptr;
   UnwireQuestWindows();

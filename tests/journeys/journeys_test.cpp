@@ -161,8 +161,10 @@ class Journeys : public Fixture {
     // "Register", lit once every field is valid.
     ASSERT_TRUE(waitFor("the Register button lit", [&] { return PopupButton(last = x->shot(), 640, 359); }, 60));
     ASSERT_TRUE(clickUntil(640, 359, "the account made", [&] { return serverLog().find("account request 0 answered 3") != std::string::npos; }));
-    ASSERT_TRUE(waitFor("the success popup", [&] { return PopupButton(last = x->shot(), 490); }, 120));
-    ASSERT_TRUE(clickUntil(490, 338, "the success popup gone", [&] { return !PopupButton(last = x->shot(), 490); }));
+    // The popup stands below the login window the registration opened, its
+    // Ok at (564, 547).
+    ASSERT_TRUE(waitFor("the success popup", [&] { return PopupButton(last = x->shot(), 564, 547); }, 120));
+    ASSERT_TRUE(clickUntil(564, 547, "the success popup gone", [&] { return !PopupButton(last = x->shot(), 564, 547); }));
   }
 
   // The login window the registration left open: its password, "Login".

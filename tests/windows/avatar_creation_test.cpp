@@ -13,6 +13,7 @@
 #include "game/windows/avatar_creation_window.h"
 #include "game/windows/popup.h"
 #include "game_harness.h"
+#include "scene_renderer.h"
 #include "graphics/display.h"
 #include "mesh/material.h"
 #include "mesh/mesh.h"
@@ -179,44 +180,16 @@ TEST_F(AvatarCreation, PreviewCameraFollowsTheSize) {
 namespace ZR {
 namespace {
 
-// The window with the scene drawn: the GUI's harness draws no scene and
-// empties the renderer's seams, so they are put back (a renderer made
-// installs them, all but its own images calling the global one) and the
-// renderer started as the program's display starts it, before the window
-// loads its meshes and materials. The target the GUI draws into is the
-// renderer's main colour, as the back buffer is in the program. Everything
-// goes with the test, and what an earlier test loaded without a renderer
-// is loaded anew.
+// The window with the scene drawn, as the program's display draws it.
 class AvatarPreview : public AvatarCreation {
  protected:
-  void SetUp() override {
-    Meshes.del();
-    Materials.del();
-    AvatarCreation::SetUp();
-  }
-  void beforeMake() override {
-    std::make_unique<RendererClass>();
-    RendererSeam.back_buffer = &Renderer.mainColorImage;
-    RendererSeam.main_depth = &Renderer.mainDepthImage;
-    RendererSeam.eye_lum[0] = &Renderer.eyeLum[0];
-    RendererSeam.eye_lum[1] = &Renderer.eyeLum[1];
-    renderer_ = true;
-    Renderer.create();
-    ASSERT_TRUE(Renderer.rtCreate());
-    Renderer.mainColor = &target;
-  }
-  // A capture or a window's fade may have given the back buffer back.
-  void drawUnderGui() override { Renderer.mainColor = &target; }
+  void beforeMake() override { ASSERT_TRUE(scene_.start(target)); }
+  void drawUnderGui() override { scene_.frameStarts(target); }
   void release() override {
     AvatarCreation::release();
-    Meshes.del();
-    Materials.del();
-    if (!renderer_) return;
-    Renderer.del();
-    Renderer.stages = RendererStages();
-    renderer_ = false;
+    scene_.stop();
   }
-  Bool renderer_ = false;
+  GameTest::SceneRenderer scene_;
 };
 
 // One frame read back with the window open. Inside the preview the room

@@ -64,6 +64,11 @@ class Harness : public GuiTest::Harness {
   void SetUp() override {
     exitRequested = false;
     GuiTest::Harness::SetUp();
+    if (HasFatalFailure()) return;
+    // SDL's offscreen screen is 1024 x 768: a window at least as large takes
+    // the whole screen, keeps the screen's 4:3 and stretches it over the
+    // window. The game is looked at as on a monitor of the window's shape.
+    if (Display.full()) Display.aspectRatio(Flt(W) / H);
   }
 
   void TearDown() override {
@@ -77,6 +82,7 @@ class Harness : public GuiTest::Harness {
     EXPECT_EQ(gui::windowStack::list(gui::windowStack::DialogueList).elms(), 0);
     gui::windowStack::switchList(gui::windowStack::MainList);
     server_.reset();
+    if (Display.aspectRatioWanted() != 0) Display.aspectRatio(0);
     GuiTest::Harness::TearDown();
     Paks.del();
     GUI.skinId = skin_id_;

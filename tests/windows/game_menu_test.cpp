@@ -148,8 +148,8 @@ TEST_F(GameMenu, LayoutForAScreenTwoUnitsHigh) {
     const Rect& r = gameMenu.buttons[i]._rect;
     EXPECT_NEAR(r.min.y, low[i], 1e-5f);
     EXPECT_NEAR(r.max.y, low[i] + 0.1f, 1e-5f);
-    EXPECT_NEAR(r.min.x, 0.3f, 1e-6f);
-    EXPECT_NEAR(r.max.x, 0.9f, 1e-6f);
+    EXPECT_NEAR(r.min.x, parts::menuButton::ColumnLeft, 1e-6f);  // from the screen's left edge
+    EXPECT_NEAR(r.max.x, parts::menuButton::ColumnRight, 1e-6f);
   }
   // Button 0 stands 0.3 above the screen's bottom.
   EXPECT_NEAR(gameMenu.buttons[0].screenRect().min.y, -Display.h() + 0.3f, 1e-4f);

@@ -200,8 +200,8 @@ TEST_F(LoginMenu, ButtonsStayAtTheLeftEdgeWhenTheScreenSizeChanges) {
   auto check = [] {
     for (Int i = 0; i < M::Count; i++) {
       Rect r = loginMenu.buttons[i]._rect;
-      EXPECT_NEAR(r.min.x, 0.3f - Display.w(), 1e-5f) << i;
-      EXPECT_NEAR(r.max.x, 0.9f - Display.w(), 1e-5f) << i;
+      EXPECT_NEAR(r.min.x, M::ColumnLeft - Display.w(), 1e-5f) << i;
+      EXPECT_NEAR(r.max.x, M::ColumnRight - Display.w(), 1e-5f) << i;
     }
   };
   check();
@@ -217,19 +217,27 @@ TEST_F(LoginMenu, ButtonsStayAtTheLeftEdgeWhenTheScreenSizeChanges) {
   frames(2);
 }
 
-TEST_F(LoginMenu, DrawsTheLogoAtTheLowerLeft) {
+// The menu's logo stands above its column of buttons, clear of every
+// caption, and is drawn inside its rectangle only.
+TEST_F(LoginMenu, DrawsTheLogoAboveTheButtons) {
+  Rect logo = loginMenu.logoRect();
+  ASSERT_GT(logo.w(), 0);
+  EXPECT_GT(logo.min.y, loginMenu.buttons[M::Login]._rect.max.y);
+  EXPECT_GE(logo.min.x, M::ColumnLeft - Display.w() - 1e-5f);
+  EXPECT_LE(logo.max.x, M::ColumnRight - Display.w() + 1e-5f);
   frame();
   Memc<Color> without = pixels();
   drawn_ = true;
   frame();
   EXPECT_GT(differing(without, pixels()), 100);
-  // Inside its rectangle only: x from 0.9 - w to 1 - w.
-  IntVec2 left = pixel(Vec2(0.85f - Display.w(), 0)), right = pixel(Vec2(1.05f - Display.w(), 0));
+  IntVec2 min = pixel(Vec2(logo.min.x, logo.max.y)), max = pixel(Vec2(logo.max.x, logo.min.y));
   Memc<Color> with = pixels();
   Int outside = 0;
   for (Int y = 0; y < H; y++)
     for (Int x = 0; x < W; x++)
-      if ((x < left.x || x > right.x) && !GuiTest::Near(with[y * W + x], without[y * W + x], 8)) outside++;
+      if ((x < min.x - 1 || x > max.x + 1 || y < min.y - 1 || y > max.y + 1) &&
+          !GuiTest::Near(with[y * W + x], without[y * W + x], 8))
+        outside++;
   EXPECT_EQ(outside, 0);
   drawn_ = false;
 }

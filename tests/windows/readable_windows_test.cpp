@@ -4,11 +4,14 @@
 // luminances, the colour under the text read back with the text taken
 // away), it fits the rectangle its widget gives it, each widget lies
 // inside its window and each window on the screen. Windows the game shows
-// together do not overlap. A screenshot of every window goes to
-// screenshots/windows/.
+// together do not overlap (the in-game menu stands on its own backdrop).
+// A screenshot of every window goes to screenshots/windows/. The harness
+// draws at the true shape of its window (the game's own harness sees to
+// it), so the game's aspect-relative places are what a player sees.
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -17,8 +20,22 @@
 #include <vector>
 
 #include "game/client/catalogue.h"
+#include "game/client/game_states.h"
+#include "game/client/asset_ids.h"
+#include "game/client/player_statistics.h"
+#include "game/client/zone_manager.h"
 #include "game/windows/account_windows.h"
 #include "game/windows/avatar_creation_window.h"
+#include "game/windows/build_menu.h"
+#include "game/windows/build_tool_window.h"
+#include "game/windows/effect_windows.h"
+#include "game/windows/hud.h"
+#include "game/windows/minimap.h"
+#include "game/windows/notifications.h"
+#include "game/windows/quest_editor.h"
+#include "game/windows/sound_ball_window.h"
+#include "game/windows/windows_wiring.h"
+#include "game/client/net_client.h"
 #include "game/windows/chat_messages.h"
 #include "game/windows/chat_window.h"
 #include "game/windows/group_windows.h"
@@ -29,6 +46,7 @@
 #include "gui/text.h"
 #include "gui/text_line.h"
 #include "tools/gui/gui_style.h"
+#include "scene_renderer.h"
 #include "world_screen_fixture.h"
 
 namespace ZR {
@@ -136,6 +154,10 @@ Bool Inside(const Rect& inner, const Rect& outer, Flt slack = 0.002f) {
          inner.min.y >= outer.min.y - slack && inner.max.y <= outer.max.y + slack;
 }
 
+Rect Union(const Rect& a, const Rect& b) {
+  return Rect(Min(a.min.x, b.min.x), Min(a.min.y, b.min.y), Max(a.max.x, b.max.x), Max(a.max.y, b.max.y));
+}
+
 std::string Describe(const Rect& r) {
   std::ostringstream s;
   s << "(" << r.min.x << ", " << r.min.y << ")-(" << r.max.x << ", " << r.max.y << ")";
@@ -163,6 +185,8 @@ class ReadableWindows : public GameTest::WorldScreen, public ::testing::WithPara
     changePasswordWindow.create();
     recoverWindow.create();
     loadingWindow.create();
+    // The preview renders the avatar, as the program's display does.
+    ASSERT_TRUE(scene_.start(target));
     avatarCreationWindow.make();
     catalogue::build();
     catalogue::buildCategories();
@@ -172,7 +196,41 @@ class ReadableWindows : public GameTest::WorldScreen, public ::testing::WithPara
     invitationWindow.create();
     loginMenu.create();
     loginMenu.hideAll();
+    // The heads-up display's window and the building and story windows.
+    minimap.create();
+    notifications.create();
+    buildMenu.create();
+    buildToolWindow.create();
+    soundBallWindow.create();
+    for (Int t = 0; t < 10; t++) effectWindows[t].create(t);
+    questEditor.create();
+    // Every tab of the build menu, with a few items of each category
+    // collected: the icons show their names.
+    playerStatistics.level = buildMenuClass::DomeManagerLevel;
+    for (Int category = 0; category < catalogueCategories::list.elms(); category++)
+      for (Int i = 0, n = 0; i < catalogue::count() && n < 6; i++)
+        if (catalogue::items[i].category == category) catalogue::setCollected(i, true), n++;
+    buildMenu.refreshItems();
+    // The longest zone name and a clock with two-digit hours.
+    zoneManager.zones.New().name = u"The Hidden Ear";
+    zoneManager.current = 0;
     frames();
+  }
+  void afterGuiUpdate() override {
+    if (notificationsRun_) notifications.update();
+  }
+  void drawUnderGui() override {
+    scene_.frameStarts(target);
+    if (logosShown_) {  // as the login and avatar creation states draw them under the GUI
+      if (Image* logo = Images.get(assetIds::logoImage, nullptr, false))
+        logo->drawFit(Color(255, 255, 255, 255), Color(0, 0, 0, 0), LogoArea());
+      if (loginMenu.buttons[0].visible() || loginMenu.buttons[loginMenuClass::Back].visible()) loginMenu.drawLogo();
+    }
+    if (minimapShown_) {
+      minimap.updateFrames();
+      minimap.frameA.draw();
+      minimap.frameB.draw();
+    }
   }
   // The renderer's pass shaders beside the test's "Main": the avatar
   // preview renders a lit scene.
@@ -184,6 +242,15 @@ class ReadableWindows : public GameTest::WorldScreen, public ::testing::WithPara
       if (e.path().filename() != "Main") fs::create_symlink(e.path(), fs::path("Shader/4") / e.path().filename());
   }
   void release() override {
+    questEditor.release();
+    for (Int t = 0; t < 10; t++) effectWindows[t].release();
+    soundBallWindow.release();
+    buildToolWindow.release();
+    buildMenu.release();
+    notifications.release();
+    minimap.release();
+    zoneManager.current = 0;
+    UnwireGameWindows();
     loginMenu.release();
     invitationWindow.del();
     groupNameWindow.del();
@@ -197,6 +264,7 @@ class ReadableWindows : public GameTest::WorldScreen, public ::testing::WithPara
     changePasswordWindow.release();
     registerWindow.release();
     loginWindow.release();
+    scene_.stop();
     WorldScreen::release();
   }
 
@@ -205,15 +273,13 @@ class ReadableWindows : public GameTest::WorldScreen, public ::testing::WithPara
     CChar8* name;
     std::function<void()> open, close;
     std::vector<GuiObj*> roots;  // what it shows
-    Bool fromFile = true;        // laid out by its GUI object file (the menus are laid out by the game)
-    Bool placedByFile = true;    // false: the game places it (at a fixed corner for a wide screen)
   };
 
   std::vector<Shown> windows() {
     auto hideNow = [](gameWindow& w) { return [&w] { w.hideNow(); }; };
     auto popupOf = [](popup& p) { return [&p] { p.hide(); }; };
     std::vector<Shown> list = {
-        {"login", [] { loginWindow.open(); }, hideNow(loginWindow), {loginWindow.window}, true, false},
+        {"login", [] { loginWindow.open(); }, hideNow(loginWindow), {loginWindow.window}},
         {"register", [] { registerWindow.show(); }, hideNow(registerWindow), {registerWindow.window}},
         {"change_password", [] { changePasswordWindow.show(); }, hideNow(changePasswordWindow),
          {changePasswordWindow.window}},
@@ -245,10 +311,40 @@ class ReadableWindows : public GameTest::WorldScreen, public ::testing::WithPara
         {"tattoos", [] { tattooWindow.show(); }, hideNow(tattooWindow), {tattooWindow.window}},
         {"story", [] { storyWindow.show(); }, hideNow(storyWindow), {storyWindow.window}},
         {"story_page", [] { storyPageWindow.show(2); }, hideNow(storyPageWindow), {storyPageWindow.window}},
-        {"credits", [] { pictureWindow.show(); }, hideNow(pictureWindow), {pictureWindow.window}, true, false},
+        {"credits", [] { pictureWindow.show(); }, hideNow(pictureWindow), {pictureWindow.window}},
         {"world_menu", [] { worldMenu.show(); }, hideNow(worldMenu), {worldMenu.window}},
-        {"game_menu", [] { gameMenu.open(); }, [] { gameMenu.back(); }, {&gameMenu.window}, false},
+        {"game_menu", [] { gameMenu.open(); }, [] { gameMenu.back(); }, {&gameMenu.window}},
+        {"hud",
+         [this] {
+           minimap.setupFrames();
+           minimap.show();
+           minimap.header->set(minimapClass::HeaderText(23, 59, zoneManager.zones[0].name));
+           minimapShown_ = true;
+         },
+         [this] {
+           minimap.hide();
+           minimapShown_ = false;
+         },
+         {minimap.window}},
+        {"building_tool_block", [] { buildToolWindow.open(9); }, [] { buildToolWindow.close(); },
+         {buildToolWindow.window}},
+        {"building_tool_ball", [] { buildToolWindow.open(8); }, [] { buildToolWindow.close(); },
+         {buildToolWindow.window}},
+        {"sound_ball", [] { soundBallWindow.open(); }, [] { soundBallWindow.close(); },
+         {soundBallWindow.window, soundBallWindow.graphWindow}},
+        {"quest_editor", [] { questEditor.show(); }, [] { questEditor.hide(); }, {questEditor.window}},
     };
+    for (Int t = 0; t < 10; t++)
+      list.push_back({EffectNames[t], [t] { effectWindows[t].open(); }, [t] { effectWindows[t].close(); },
+                      {effectWindows[t].window}});
+    // The build menu: its band of the tab's items, the tabs, the category
+    // buttons and the dome manager's, straight on the desktop.
+    Shown build{"build_menu", [] { buildMenu.open(); }, [] { buildMenu.hide(); }, {}};
+    for (Int i = 0; i < buildMenu.regions.elms(); i++) build.roots.push_back(&buildMenu.regions[i]);
+    for (Int i = 0; i < buildMenu.tabButtons.elms(); i++) build.roots.push_back(&buildMenu.tabButtons[i]);
+    for (Int i = 0; i < buildMenu.categoryButtons.elms(); i++) build.roots.push_back(&buildMenu.categoryButtons[i]);
+    build.roots.push_back(buildMenu.domeManagerButton);
+    list.push_back(build);
     // The login screen's buttons stand on the white screen the login state
     // clears to.
     Shown login_menu{"login_menu",
@@ -260,8 +356,7 @@ class ReadableWindows : public GameTest::WorldScreen, public ::testing::WithPara
                        loginMenu.hideAll();
                        background = Color(0, 0, 0, 255);
                      },
-                     {},
-                     false};
+                     {}};
     for (parts::menuButton& b : loginMenu.buttons) login_menu.roots.push_back(&b);
     list.push_back(login_menu);
     return list;
@@ -273,8 +368,18 @@ class ReadableWindows : public GameTest::WorldScreen, public ::testing::WithPara
             &popups::error.objs,       &popups::warning.objs, &popups::okCancel.objs,     &popups::yesNo.objs,
             &itemInfoWindow.objs,      &chatWindow.objs,      &groupNameWindow.objs,      &invitationWindow.objs,
             &achievementsWindow.objs,  &tattooWindow.objs,    &storyWindow.objs,          &storyPageWindow.objs,
-            &pictureWindow.objs,       &worldMenu.objs};
+            &pictureWindow.objs,       &worldMenu.objs,       &minimap.objs,              &buildToolWindow.objs,
+            &soundBallWindow.objs,     &questEditor.objs,     &effectWindows[0].objs,     &effectWindows[1].objs,
+            &effectWindows[2].objs,    &effectWindows[3].objs, &effectWindows[4].objs,    &effectWindows[5].objs,
+            &effectWindows[6].objs,    &effectWindows[7].objs, &effectWindows[8].objs,    &effectWindows[9].objs};
   }
+
+  static constexpr CChar8* EffectNames[10] = {"effect_0", "effect_1", "effect_2", "effect_3", "effect_4",
+                                              "effect_5", "effect_6", "effect_7", "effect_8", "effect_9"};
+  GameTest::SceneRenderer scene_;
+  Bool minimapShown_ = false;  // its frames drawn under the GUI, as the display draws them
+  Bool notificationsRun_ = false;
+  Bool logosShown_ = false;
 
   std::string shotName(CChar8* window) const {
     return std::string(window) + "_" + std::to_string(W) + "x" + std::to_string(H);
@@ -322,10 +427,8 @@ TEST_P(ReadableWindows, EveryTextStandsOutFromWhatLiesUnderIt) {
 }
 
 // Each text fits its widget's room, each widget lies inside the client area
-// of what holds it, and each window our files place on the screen (the
-// game places the login and credits windows itself, for a wide screen). The texts' fit is
-// checked in the windows our GUI object files lay out; the two menus of
-// captions alone are laid out by the game, their captions unclipped.
+// of what holds it, and each window (and the minimap's frames) on the
+// screen, whether its file or the game places it.
 TEST_P(ReadableWindows, EveryTextFitsAndEveryWidgetLiesInsideItsWindow) {
   Reader reader(sets());
   Rect screen(-Display.w(), -Display.h(), Display.w(), Display.h());
@@ -336,7 +439,6 @@ TEST_P(ReadableWindows, EveryTextFitsAndEveryWidgetLiesInsideItsWindow) {
     std::vector<ShownText> texts;
     for (GuiObj* root : w.roots) reader.collect(*root, texts);
     for (const ShownText& t : texts) {
-      if (!w.fromFile) break;
       EXPECT_LE(t.width, t.rect.w() + 0.002f) << w.name << " / " << t.widget << ": text wider than its room";
       EXPECT_LE(t.height, t.rect.h() + 0.002f) << w.name << " / " << t.widget << ": text taller than its room";
     }
@@ -351,15 +453,207 @@ TEST_P(ReadableWindows, EveryTextFitsAndEveryWidgetLiesInsideItsWindow) {
       }
     };
     for (GuiObj* root : w.roots) {
-      if (w.placedByFile) {
-        EXPECT_TRUE(Inside(root->screenRect(), screen))
-            << w.name << " at " << Describe(root->screenRect()) << " leaves the screen " << Describe(screen);
-      }
+      if (!root->visible()) continue;
+      EXPECT_TRUE(Inside(root->screenRect(), screen))
+          << w.name << " / " << reader.name(*root) << " at " << Describe(root->screenRect()) << " leaves the screen "
+          << Describe(screen);
       inside(*root);
+    }
+    if (minimapShown_) {
+      for (const hudElement* e : {&minimap.frameA, &minimap.frameB}) {
+        EXPECT_TRUE(Inside(e->rect, screen)) << "the minimap's frame at " << Describe(e->rect) << " leaves the screen";
+      }
     }
     w.close();
     frames(10);
   }
+}
+
+// A part of what a screen shows at once: a window, a caption of a menu, a
+// logo, the build menu's band.
+struct Part {
+  std::string name;
+  Rect rect;
+};
+
+// The screens of the game as a player meets them, each with what it shows
+// at once: no two parts overlap. The login screen: its menu, the menu's
+// logo, the game's logo and the window a button opened, and the "Success"
+// popup of a registration beside the login window it opens; the avatar
+// creation screen under the logo; in the world, the chat, the minimap with
+// its frames, the world menu and a notification; the building windows over
+// the build menu; the quest editor; the in-game menu's captions beside the
+// window each page opens, on a backdrop over the whole screen drawn in
+// front of the world's windows.
+TEST_P(ReadableWindows, WindowsShownTogetherDoNotOverlap) {
+  WireGameWindows();
+  Reader reader(sets());
+  using M = loginMenuClass;
+  auto shown = [](const GuiObj* o) {
+    if (!o || !o->visible()) return false;
+    return o->type != GO_WINDOW || !static_cast<const Window*>(o)->hiding();
+  };
+  auto add = [&](std::vector<Part>& parts, CChar8* name, const GuiObj* o) {
+    if (shown(o)) parts.push_back({name, o->screenRect()});
+  };
+  auto logo = [] {
+    Rect fitted(0, 0, 0, 0);
+    Image* image = Images.get(assetIds::logoImage, nullptr, false);
+    return image ? FitAspect(fitted, Flt(image->w()) / image->h(), LogoArea(), 0) : fitted;
+  };
+  auto loginScreen = [&] {
+    std::vector<Part> parts;
+    for (Int i = 0; i < M::Count; i++) add(parts, Utf8(loginMenu.buttons[i].text).c_str(), &loginMenu.buttons[i]);
+    parts.push_back({"the menu's logo", loginMenu.logoRect()});
+    parts.push_back({"the logo", logo()});
+    for (const Shown& w : windows())
+      for (GuiObj* root : w.roots)
+        if (root && root->type == GO_WINDOW) add(parts, w.name, root);
+    return parts;
+  };
+  auto check = [&](CChar8* screen, const std::vector<Part>& parts) {
+    SCOPED_TRACE(screen);
+    std::string file = std::string("together_") + screen + "_" + std::to_string(W) + "x" + std::to_string(H);
+    for (char& c : file) c = c == ' ' ? '_' : char(std::tolower(c));
+    shot(file.c_str(), "windows");
+    for (size_t i = 0; i < parts.size(); i++)
+      for (size_t j = i + 1; j < parts.size(); j++) {
+        const Rect &a = parts[i].rect, &b = parts[j].rect;
+        Flt dx = Min(a.max.x, b.max.x) - Max(a.min.x, b.min.x), dy = Min(a.max.y, b.max.y) - Max(a.min.y, b.min.y);
+        EXPECT_FALSE(dx > 0.002f && dy > 0.002f) << screen << ": " << parts[i].name << " " << Describe(a)
+                                                 << " overlaps " << parts[j].name << " " << Describe(b);
+      }
+  };
+
+  // The login screen, each window its menu opens.
+  background = Color(255, 255, 255, 255);
+  logosShown_ = true;
+  loginMenu.showPage();
+  for (Int b : {M::Login, M::VideoOptions, M::AudioOptions, M::Credits}) {
+    loginMenu.act(b);
+    frames(OpenFrames);
+    check((std::string("login_screen_") + Utf8(loginMenu.buttons[b].text)).c_str(), loginScreen());
+  }
+  loginMenu.act(M::AccountOptions);
+  for (Int b : {M::Register, M::ChangePassword, M::Recover}) {
+    loginMenu.act(b);
+    frames(OpenFrames);
+    check((std::string("login_screen_") + Utf8(loginMenu.buttons[b].text)).c_str(), loginScreen());
+  }
+  // A registration's reply: its popup first, then the form closes and the
+  // login window opens, as the link hands them on.
+  loginMenu.act(M::Register);
+  frames(OpenFrames);
+  popups::warning.show(u"Your account is ready.", u"Success");
+  netClient.hooks.accountWindow(netClientHooks::Register, 3);
+  frames(OpenFrames);
+  ASSERT_TRUE(loginWindow.isVisible());
+  check("login_screen_success", loginScreen());
+  popups::warning.hide();
+  loginWindow.hideNow();
+  loginMenu.hideAll();
+  frames(10);
+
+  // The avatar creation screen.
+  avatarCreationWindow.show();
+  frames(OpenFrames);
+  check("avatar_creation", {{"avatar creation", avatarCreationWindow.window->screenRect()}, {"the logo", logo()}});
+  avatarCreationWindow.hideNow();
+  background = Color(0, 0, 0, 255);
+  logosShown_ = false;
+
+  // The world: exploring.
+  auto minimapParts = [&](std::vector<Part>& parts) {
+    if (!minimap.isVisible()) return;
+    Rect r = minimap.window->screenRect();
+    for (const hudElement* e : {&minimap.frameA, &minimap.frameB}) r = Union(r, e->rect);
+    parts.push_back({"minimap", r});
+  };
+  auto worldParts = [&] {
+    std::vector<Part> parts;
+    add(parts, "chat", chatWindow.window);
+    minimapParts(parts);
+    add(parts, "world menu", worldMenu.window);
+    for (notificationWindowClass& n : notificationWindows) add(parts, "notification", n.window);
+    add(parts, "building tool", buildToolWindow.window);
+    add(parts, "sound ball", soundBallWindow.window);
+    add(parts, "sound ball's graph", soundBallWindow.graphWindow);
+    for (Int t = 0; t < 10; t++) add(parts, EffectNames[t], effectWindows[t].window);
+    add(parts, "quest editor", questEditor.window);
+    for (Int i = 0; i < buildMenu.regions.elms(); i++) add(parts, "build menu's items", &buildMenu.regions[i]);
+    for (Int i = 0; i < buildMenu.tabButtons.elms(); i++) add(parts, "build menu's tab", &buildMenu.tabButtons[i]);
+    for (Int i = 0; i < buildMenu.categoryButtons.elms(); i++)
+      add(parts, "build menu's category", &buildMenu.categoryButtons[i]);
+    add(parts, "dome manager's button", buildMenu.domeManagerButton);
+    return parts;
+  };
+  chatWindow.show();
+  minimap.setupFrames();
+  minimap.show();
+  minimapShown_ = true;
+  worldMenu.show();
+  notificationsRun_ = true;
+  notifications.add(u"New Achievement", u"Walked ten kilometres.", 2, 15);
+  frames(90);  // slid to its place
+  check("world_explore", worldParts());
+
+  // The in-game menu over it: a backdrop over the whole screen, drawn in
+  // front of the world's windows, the captions beside each page's window.
+  for (Int page : {0, 1, 2, 3, 4, 6, 7, 8}) {
+    gameMenu.showPage(page);
+    frames(OpenFrames);
+    std::vector<Part> parts;
+    for (Int i = 0; i < gameMenuClass::Buttons; i++) add(parts, Utf8(gameMenu.buttons[i].text).c_str(), &gameMenu.buttons[i]);
+    for (const Shown& w : windows())
+      for (GuiObj* root : w.roots)
+        if (root && root != &gameMenu.window && root->type == GO_WINDOW && shown(root)) {
+          // Behind the backdrop (the world's windows) or in front of it.
+          GuiObjChildren& desktop = GUI.desktop->children;
+          Int at = -1, menu = -1;
+          for (Int i = 0; i < desktop.elms(); i++) {
+            if (desktop[i] == root) at = i;
+            if (desktop[i] == &gameMenu.window) menu = i;
+          }
+          if (at > menu) add(parts, w.name, root);
+        }
+    Rect screen(-Display.w(), -Display.h(), Display.w(), Display.h());
+    EXPECT_TRUE(Inside(screen, gameMenu.window.screenRect())) << "the in-game menu's backdrop leaves a part uncovered";
+    check((std::string("game_menu_page_") + std::to_string(page)).c_str(), parts);
+  }
+  gameMenu.showPage(9);
+  frames(OpenFrames);
+
+  // Building: the build menu with the tool and each item's window.
+  chatWindow.hide();
+  minimap.hide();
+  minimapShown_ = false;
+  buildMenu.open();
+  buildToolWindow.open(8);
+  soundBallWindow.open();
+  frames(OpenFrames);
+  check("world_build_sound_ball", worldParts());
+  soundBallWindow.close();
+  buildToolWindow.open(7);
+  for (Int t = 0; t < 10; t++) {
+    effectWindows[t].open();
+    frames(OpenFrames);
+    check((std::string("world_build_") + EffectNames[t]).c_str(), worldParts());
+    effectWindows[t].close();
+  }
+  buildToolWindow.close();
+  buildMenu.hide();
+  frames(10);
+
+  // Writing a quest.
+  questEditor.placeWindow();
+  questEditor.show();
+  frames(OpenFrames);
+  check("world_story", worldParts());
+  questEditor.hide();
+  worldMenu.hide();
+  notificationsRun_ = false;
+  frames(10);
+  UnwireGameWindows();
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, ReadableWindows, ::testing::Values(ScreenSize{1280, 800}, ScreenSize{1024, 600}),

@@ -8,6 +8,8 @@
 #include "game/client/game_wiring.h"
 #include "game/items/items_wiring.h"
 #include "game/client/net_client.h"
+#include "game/client/player_statistics.h"
+#include "game/windows/chat_window.h"
 #include "game/client/surroundings.h"
 #include "game/client/zone_manager.h"
 #include "game/windows/game_menu.h"
@@ -169,6 +171,42 @@ TEST_F(WindowsWiring, TheHudMinimapAndNotificationsFollowTheWorldsEntryAndFrames
   EXPECT_FALSE(gui::minimap.window);
   EXPECT_FALSE(gui::notificationWindows[0].window);
   EXPECT_FALSE(gui::hud.created);
+}
+
+// The statistics arrive from the server at login and the level may rise
+// before the world shows: while the login, avatar creation and loading
+// screens show, the minimap (with its Map, + and - buttons and the clock)
+// and the chat stay hidden; the entry shows them, and after leaving the
+// world they stay hidden again.
+TEST_F(WindowsWiring, TheMinimapAndChatWaitForTheWorldsEntry) {
+  WireGameWindows();
+  GameCall(GameWindows.createAll);
+  playerStatisticsClass& s = playerStatistics;
+  const Int level = s.level;
+  ASSERT_TRUE(s.hooks.showMinimap && s.hooks.showChat);
+  s.setLevel(2);
+  s.setLevel(5);
+  frame();
+  EXPECT_FALSE(gui::minimap.shown);
+  EXPECT_FALSE(gui::minimap.window->visible());
+  EXPECT_FALSE(gui::chatWindow.isVisible());
+
+  GameCall(GameWindows.enterWorld, false, false);
+  s.setLevel(5);
+  s.setLevel(2);
+  frame();
+  EXPECT_TRUE(gui::minimap.shown);
+  EXPECT_TRUE(gui::chatWindow.isVisible());
+
+  GameCall(GameWindows.leaveWorld);
+  for (Int i = 0; i < 40; i++) frame();
+  s.setLevel(5);
+  s.setLevel(2);
+  frame();
+  EXPECT_FALSE(gui::minimap.shown);
+  EXPECT_FALSE(gui::chatWindow.isVisible());
+  GameCall(GameWindows.deleteAll);
+  s.level = level;
 }
 
 // Linked in together, the world menu's mode reaches the display, and a

@@ -20,6 +20,7 @@
 #include "gui/window.h"
 #include "tools/content/content.h"
 #include "tools/content/content_gui_file.h"
+#include "tools/gui/gui_style.h"
 #include "tools/gui/gui_writer.h"
 
 namespace ZR::ContentTool {
@@ -30,7 +31,9 @@ using GuiTool::Picture;
 
 constexpr Int MaxKnobs = 9, LfoBoxes = 6;
 constexpr Int KnobsPerRow = 3;
-constexpr Flt KnobSize = 0.22f, KnobStep = 0.32f, LabelHeight = 0.06f, SettingsWidth = 1.08f;
+// A label is a row of text tall; it spans the knob's step, centred under it.
+constexpr Flt KnobSize = 0.22f, KnobStep = 0.32f, LabelHeight = GuiTool::GuiStyle::RowHeight, SettingsWidth = 1.08f;
+constexpr Flt KnobRow = KnobSize + LabelHeight + 0.03f;  // a knob row's top to the next's
 
 // A knob made by hand, like the check boxes: its create looks for the
 // skin's images.
@@ -61,9 +64,9 @@ Bool AddEffectWindow(PakWriter& pak, Int type, Str8& error) {
   const char16_t* const* names = nullptr;
   Int count = effectLayouts::Knobs(type, names);
   Int rows = (count + KnobsPerRow - 1) / KnobsPerRow;
-  Flt boxes_y = -0.05f - rows * (KnobSize + LabelHeight + 0.06f);
+  Flt boxes_y = -0.05f - rows * KnobRow;
   Window window;
-  window.create(At(0, 0, SettingsWidth, -boxes_y + 0.22f), Titles[type]);
+  window.create(At(0, 0, SettingsWidth, GuiTool::GuiStyle::WindowHeight(-boxes_y + LabelHeight)), Titles[type]);
   Slider knobs[MaxKnobs];
   Text labels[MaxKnobs];
   CheckBox boxes[LfoBoxes];
@@ -72,9 +75,10 @@ Bool AddEffectWindow(PakWriter& pak, Int type, Str8& error) {
   GuiFile file;
   Int w = file.add(u"window", window);
   for (Int i = 0; i < count; i++) {
-    Flt x = 0.05f + KnobStep * (i % KnobsPerRow), y = -0.05f - (i / KnobsPerRow) * (KnobSize + LabelHeight + 0.06f);
+    Flt x = 0.05f + KnobStep * (i % KnobsPerRow), y = -0.05f - (i / KnobsPerRow) * KnobRow;
     KnobSlider(knobs[i], At(x, y, KnobSize, KnobSize));
-    MakeText(labels[i], KnobCaption(names[i]), At(x - 0.02f, y - KnobSize - 0.01f, KnobSize + 0.04f, LabelHeight));
+    Flt label_w = KnobStep - 0.01f;
+    MakeText(labels[i], KnobCaption(names[i]), At(x + (KnobSize - label_w) / 2, y - KnobSize - 0.01f, label_w, LabelHeight));
     file.add(names[i], knobs[i], w);
     file.add(Str(names[i]) + u"Label", labels[i], w);
   }
@@ -157,15 +161,17 @@ Bool AddSoundBallFile(PakWriter& pak, Str8& error) {
 
 Bool AddBuildToolFile(PakWriter& pak, Str8& error) {
   Window window;
-  window.create(At(0, 0, 0.46f, 0.45f), u"Tool");
+  window.create(At(0, 0, 0.46f, GuiTool::GuiStyle::WindowHeight(0.4f)), u"Tool");
   Button move, vertical, rotate, side, snap, config, del;
   MakeButton(move, u"", At(0.02f, -0.03f, 0.2f, 0.11f)).desc(u"Move (R)");
   MakeButton(vertical, u"", At(0.23f, -0.03f, 0.2f, 0.11f)).desc(u"Up and down (T)");
   MakeButton(rotate, u"", At(0.02f, -0.16f, 0.2f, 0.11f)).desc(u"Rotate (F)");
   MakeButton(side, u"", At(0.23f, -0.16f, 0.2f, 0.11f)).desc(u"Rotate sideways (G)");
+  // The captions drawn smaller, to fit the narrow buttons ("Delete" is the widest).
   MakeButton(snap, u"Snap", At(0.23f, -0.29f, 0.2f, 0.11f)).desc(u"Snap (hold Left Ctrl: off)");
   MakeButton(config, u"Edit", At(0.02f, -0.16f, 0.2f, 0.11f)).desc(u"Settings");
   MakeButton(del, u"Delete", At(0.02f, -0.29f, 0.2f, 0.11f));
+  for (Button* b : {&snap, &config, &del}) b->textScale = 0.65f;
   GuiFile file;
   Int w = file.add(u"window", window);
   file.add(u"move", move, w);

@@ -12,6 +12,7 @@
 #include "game/windows/hud_assets.h"
 #include "gui/button.h"
 #include "gui/gui_image.h"
+#include "gui/region.h"
 #include "gui/text.h"
 #include "gui/window.h"
 #include "tools/content/content.h"
@@ -19,6 +20,7 @@
 #include "tools/file_bytes.h"
 #include "tools/gui/gui_data.h"
 #include "tools/gui/gui_objs_writer.h"
+#include "tools/gui/gui_style.h"
 #include "tools/gui/gui_writer.h"
 
 namespace ZR::ContentTool {
@@ -106,22 +108,31 @@ Picture CursorText() {
 
 // Under the map and its frame: the header (time and zone, centred) on a row of
 // its own across the window, so that a long zone name does not run over
-// the buttons; the zoom buttons and "Map" on the row below it.
+// the buttons; the zoom buttons and "Map" on the row below it. The two rows
+// stand on a panel of their own (the window draws none, so that the map
+// shows): over the world's sky or ground the ink would not read.
+// The window is as wide as the outer frame (1), which reaches left of the
+// map square (0.66): the longest zone name with the clock fits its row.
 Bool AddMinimapWindow(PakWriter& pak, Str8& error) {
+  constexpr Flt Width = 1.0f, Client = Width - 2 * GuiTool::GuiStyle::FrameEdge;
   Window window;
-  window.create(At(0, 0, 0.66f, 0.9f)).barVisible(false);
+  window.create(At(0, 0, Width, 0.9f)).barVisible(false);
+  Region panel;
+  panel.create();
+  panel.rect(At(0, -0.69f, Client, 0.9f - 2 * GuiTool::GuiStyle::FrameEdge - 0.69f));
   Button plus, minus, open;
   plus.create(u"+");
   plus.rect(At(0.02f, -0.79f, 0.1f, 0.09f));
   minus.create(u"-");
   minus.rect(At(0.14f, -0.79f, 0.1f, 0.09f));
   open.create(u"Map");
-  open.rect(At(0.5f, -0.79f, 0.14f, 0.09f));
+  open.rect(At(Client - 0.22f, -0.79f, 0.2f, 0.09f));
   Text header;
   header.create(u"");
-  header.rect(At(0.01f, -0.71f, 0.64f, 0.07f));
+  header.rect(At(0.01f, -0.71f, Client - 0.02f, GuiTool::GuiStyle::RowHeight));
   GuiFile file;
   file.add(u"window", window, -1);
+  file.add(u"panel", panel, 0);
   file.add(u"plus_button", plus, 0);
   file.add(u"minus_button", minus, 0);
   file.add(u"openButton", open, 0);

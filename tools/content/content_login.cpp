@@ -27,6 +27,10 @@ namespace ZR::ContentTool {
 
 namespace {
 
+// The highest top a window of the login and avatar creation screens may
+// have: the band above it holds the game's logo.
+constexpr Flt LoginTop = 0.7f;
+
 // One window's widgets, kept alive until the file is written.
 struct LoginFile : GuiFile {
   Window window;
@@ -219,7 +223,7 @@ Bool AddAudioOptions(PakWriter& pak, Str8& error) {
 }
 
 Bool AddVideoOptions(PakWriter& pak, Str8& error) {
-  LoginFile file(At(-0.2f, 0.75f, 1.5f, 1.45f), u"Video options");
+  LoginFile file(At(-0.2f, LoginTop, 1.5f, 1.45f), u"Video options");
   file.wide();
   file.checkBox(u"fullscreen", u"Full screen");
   file.comboBox(u"resolution", u"Resolution");
@@ -239,7 +243,7 @@ Bool AddVideoOptions(PakWriter& pak, Str8& error) {
 // The avatar creation window: the preview on the left, the name, the two
 // sliders and the create button on the right.
 Bool AddAvatarCreation(PakWriter& pak, Str8& error) {
-  LoginFile file(At(-1.2f, 0.75f, 2.4f, 1.5f), u"Create your avatar");
+  LoginFile file(At(-1.2f, LoginTop, 2.4f, 1.5f), u"Create your avatar");
   Viewport view;
   view.type = GO_VIEWPORT;
   view._visible = true;

@@ -40,11 +40,12 @@ struct QuestFile : GuiFile {
     add(u"window", window, -1);
   }
   Int add(const Str& name, const GuiObj& obj, Int parent = 0) { return GuiFile::add(name, obj, parent); }
-  void button(CChar* name, CChar* caption, const Rect& r) {
+  Button& button(CChar* name, CChar* caption, const Rect& r) {
     Button& b = buttons.New();
     b.create(caption);
     b.rect(r);
     add(name, b);
+    return b;
   }
   void text(const Str& name, CChar* content, const Rect& r, Int parent = 0) {
     Text& t = texts.New();
@@ -95,7 +96,9 @@ Bool AddEditor(PakWriter& pak, Str8& error) {
   f.region(u"editregion", At(0.03f, -0.26f, 1.12f, 0.58f));
   CChar* buttons[6] = {u"load", u"clear", u"test", u"deploy", u"usage", u"delete"};
   CChar* captions[6] = {u"Load", u"Clear", u"Test", u"Deploy", u"Usage", u"Delete"};
-  for (Int i = 0; i < 6; i++) f.button(buttons[i], captions[i], At(0.03f + 0.19f * i, -0.88f, 0.18f, 0.09f));
+  // Six in a row under the canvas: a caption drawn a quarter smaller fits
+  // the narrow buttons ("Usage" is the widest).
+  for (Int i = 0; i < 6; i++) f.button(buttons[i], captions[i], At(0.03f + 0.19f * i, -0.88f, 0.18f, 0.09f)).textScale = 0.75f;
   return f.save(pak, questAssets::editorWindow(), error);
 }
 

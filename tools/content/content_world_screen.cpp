@@ -92,19 +92,21 @@ Bool AddTattooFile(PakWriter& pak, Str8& error) {
 
 // The world menu: a strip without a title bar; explore and create with
 // their key hints, the story button (hidden by the game), configuration
-// and close.
+// and close. Each button holds its caption ("Explore" is the widest), the
+// key hints a row of text tall under them, inside the frame.
 Bool AddWorldMenuFile(PakWriter& pak, Str8& error) {
+  constexpr Flt Width = 0.28f, Step = 0.29f;
   Window window;
-  window.create(At(0, 0, 1.25f, 0.16f)).barVisible(false);
+  window.create(At(0, 0, 0.02f + 4 * Step + Width + 0.03f, 0.2f)).barVisible(false);
   Button explore, create, story, config, close;
-  explore.create(u"Explore").rect(At(0.02f, -0.02f, 0.22f, 0.08f));
-  create.create(u"Create").rect(At(0.26f, -0.02f, 0.22f, 0.08f));
-  story.create(u"Story").rect(At(0.5f, -0.02f, 0.22f, 0.08f));
-  config.create(u"Menu").rect(At(0.74f, -0.02f, 0.22f, 0.08f));
-  close.create(u"Quit").rect(At(0.98f, -0.02f, 0.22f, 0.08f));
+  explore.create(u"Explore").rect(At(0.02f, -0.02f, Width, 0.08f));
+  create.create(u"Create").rect(At(0.02f + Step, -0.02f, Width, 0.08f));
+  story.create(u"Story").rect(At(0.02f + 2 * Step, -0.02f, Width, 0.08f));
+  config.create(u"Menu").rect(At(0.02f + 3 * Step, -0.02f, Width, 0.08f));
+  close.create(u"Quit").rect(At(0.02f + 4 * Step, -0.02f, Width, 0.08f));
   Text f1, f2;
-  f1.create(u"F1").rect(At(0.02f, -0.1f, 0.22f, 0.05f));
-  f2.create(u"F2").rect(At(0.26f, -0.1f, 0.22f, 0.05f));
+  f1.create(u"F1").rect(At(0.02f, -0.1f, Width, GuiTool::GuiStyle::RowHeight));
+  f2.create(u"F2").rect(At(0.02f + Step, -0.1f, Width, GuiTool::GuiStyle::RowHeight));
   GuiFile file;
   Int w = file.add(u"window", window);
   file.add(u"exploreButton", explore, w);
