@@ -52,7 +52,8 @@ class MapInWorld : public GameTest::ProgramWorld {
 
 // The overview as the player opens it: the island between the map's
 // margins spans most of its width, the plaza lies where the map puts the
-// spawn, and the pulsing mark stands where the player does.
+// spawn, and the pulsing mark stands where the player does; likewise in
+// the close-up of a zone whose area holds the spawn.
 TEST_F(MapInWorld, TheWorldMapShowsTheIslandAndMarksThePlayerWhereHeStands) {
   enterAtLevel12();
   if (HasFatalFailure()) return;
@@ -117,6 +118,45 @@ TEST_F(MapInWorld, TheWorldMapShowsTheIslandAndMarksThePlayerWhereHeStands) {
   EXPECT_NEAR(changed.x / c, at.x + 0.5f, 1.5f);
   EXPECT_NEAR(changed.y / c, at.y + 0.5f, 1.5f);
   EXPECT_LT(Dist(Vec2(at.x, at.y), Vec2(spawn.x, spawn.y)), side / 20.0f) << "he stands on the plaza";
+
+  // A close-up whose area holds the spawn (map units over the world's
+  // extent): its picture shows the plaza where the map puts the spawn, and
+  // the mark there too.
+  Vec2 unit = zoneManager.mapSize / gui::worldMapClass::MapUnits;
+  Int zone = 0;
+  for (Int z = 1; z <= gui::worldMapClass::Markers && !zone; z++) {
+    const Rect& a = gui::worldMap.markers[z].area;
+    if (Inside(Vec2(ContentTool::WorldSpawn.x, ContentTool::WorldSpawn.z), Rect(a.min * unit, a.max * unit))) zone = z;
+  }
+  ASSERT_NE(zone, 0);
+  gui::worldMap.overview = false;
+  gui::worldMap.hoveredZone = zone;
+  gui::worldMap.current = &gui::worldMap.markers[zone];
+  for (Flt& r : gui::worldMap.pulse) r = gui::worldMapClass::PulseLimit;
+  drawWorld(true);
+  bare = pixels();
+  for (Flt& r : gui::worldMap.pulse) r = 0.02f;
+  drawWorld(true);
+  marked = pixels();
+  saveFrame("WorldMapCloseUp");
+  spawn = pixel(gui::worldMap.worldToScreen(Vec2(ContentTool::WorldSpawn.x, ContentTool::WorldSpawn.z)));
+  sum = Vec2(0, 0), n = 0;
+  for (Int y = 0; y < H; y++)
+    for (Int x = 0; x < W; x++)
+      if (Near(bare[size_t(y * W + x)], plaza, 6)) sum += Vec2(x + 0.5f, y + 0.5f), n++;
+  ASSERT_GT(n, 100) << "the plaza in zone " << zone << "'s close-up";
+  EXPECT_NEAR(sum.x / n, spawn.x + 0.5f, 3);
+  EXPECT_NEAR(sum.y / n, spawn.y + 0.5f, 3);
+  at = pixel(gui::worldMap.worldToScreen(Vec2(me.x, me.z)));
+  changed = Vec2(0, 0), c = 0;
+  for (Int y = 0; y < H; y++)
+    for (Int x = 0; x < W; x++)
+      if (!Near(bare[size_t(y * W + x)], marked[size_t(y * W + x)], 10)) changed += Vec2(x + 0.5f, y + 0.5f), c++;
+  ASSERT_GT(c, 20) << "the player's mark in the close-up";
+  EXPECT_NEAR(changed.x / c, at.x + 0.5f, 1.5f);
+  EXPECT_NEAR(changed.y / c, at.y + 0.5f, 1.5f);
+  press(KB_ESC);  // back to the overview
+  EXPECT_TRUE(gui::worldMap.overview);
   press('M');
   EXPECT_FALSE(gui::worldMap.isOpen());
 }
