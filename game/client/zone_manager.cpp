@@ -106,7 +106,8 @@ void zoneManagerClass::setZoneMap(const Image& map) {
   map.copy(zoneMap, -1, -1, 1, ImageType::R8G8B8A8, Int(ImageMode::Soft), 1);
   _map_w = Flt(zoneMap.w());
   _map_h = Flt(zoneMap.h());
-  mapSize.set(3840, 3840);
+  // An empty map still covers one pixel: the world map divides by the extent.
+  mapSize.set(Max(zoneMap.w(), 1) * MapUnitsPerPixel, Max(zoneMap.h(), 1) * MapUnitsPerPixel);
   mapScale.set(mapSize.x / Max(zoneMap.w(), 1), mapSize.y / Max(zoneMap.h(), 1));
 }
 

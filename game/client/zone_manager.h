@@ -41,6 +41,10 @@ class zoneManagerClass {
   static constexpr ZR::Flt TransitionSeconds = 3;
   static constexpr ZR::Flt HoursPerSecond = 0.01f;
   static constexpr ZR::UInt RgbMask = 0x00FFFFFF;  // a pixel's red, green and blue, alpha left out
+  // The map's scale is fixed and its size is the content's: the world it
+  // covers is its pixels times this (a map of 960 pixels covers 3840 units;
+  // the generated island's map of 64 covers its 256).
+  static constexpr ZR::Flt MapUnitsPerPixel = 4;
 
   zoneManagerHooks hooks;
 
@@ -50,8 +54,8 @@ class zoneManagerClass {
   ZR::Flt clock = 0;            // hour of day, 0..24
   ZR::Bool hourEventA = false, hourEventB = false;  // signals for the ambient effects, every frame
   ZR::Image zoneMap;            // a soft R8G8B8A8 copy of the map
-  ZR::Vec2 mapSize{3840, 3840}; // world units the map covers
-  ZR::Vec2 mapScale{1, 1};      // world units per map pixel
+  ZR::Vec2 mapSize{3840, 3840}; // world units the map covers (the world map's extent)
+  ZR::Vec2 mapScale{MapUnitsPerPixel, MapUnitsPerPixel};  // world units per map pixel
   ZR::Bool ready = false;
   ZR::Int moon = -1;            // index in Astros
   ZR::Vec oldHorizon{0, 0, 0}, oldSky{0, 0, 0}, oldAmbient{0, 0, 0};  // in force at the last change
@@ -63,7 +67,7 @@ class zoneManagerClass {
   // Once the world exists: the zone files, the map, the sun, the moon, the
   // clouds and each zone's anchor from its path.
   void create();
-  // The map (copied as a soft R8G8B8A8 image; the scale follows its size)
+  // The map (copied as a soft R8G8B8A8 image; the extent follows its size)
   // and the zones' colours as they match map pixels, after the zones change.
   void setZoneMap(const ZR::Image& map);
   void takeColors();

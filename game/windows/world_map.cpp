@@ -26,20 +26,6 @@ namespace {
 
 constexpr Int Left = 0, Right = 1;  // mouse buttons
 
-// The close-up areas in map units (min x, min y, max x, max y) by zone.
-// Zone 18's is kept the right way up: stored with its y edges swapped, its
-// close-up would map upside down.
-constexpr Flt Areas[worldMapClass::Markers][4] = {
-    {379, 2500, 1624, 3201},  {-175, 2186, 1235, 2979}, {751, 2745, 1351, 3082},  {549, 3003, 983, 3247},
-    {0, 3091, 1144, 3735},    {-174, 788, 1233, 1579},  {200, 3050, 1545, 3806},  {1946, 1449, 3179, 2143},
-    {835, 2312, 2755, 3392},  {-247, 1421, 1591, 2454}, {1795, 123, 3377, 1013},  {906, 1415, 3616, 2940},
-    {2112, 2045, 3164, 2637}, {1117, 3210, 2015, 3715}, {1440, 2099, 3873, 3524}, {996, 2907, 1886, 3407},
-    {1346, -88, 3266, 992},   {885, 1292, 2325, 2257},  {465, 1862, 1762, 2591},  {1470, 759, 3390, 1839},
-    {583, 796, 2503, 1876},   {2574, 637, 3800, 1326},  {733, 2646, 1744, 3215},  {525, 2011, 2446, 3092},
-    {2194, 1089, 4114, 2169}, {2235, 991, 3575, 1744},  {885, 2257, 2159, 2973},  {2236, 866, 3270, 1448},
-    {2373, 1664, 4293, 2744}, {430, 1362, 1591, 2015},
-};
-
 Vec2 Extent() { return zoneManager.mapSize; }
 
 } // namespace
@@ -55,7 +41,7 @@ void worldMapClass::create() {
     zoneMarker& m = markers[z];
     m.highlight = HeldAsset<ImagePtr>(Images, assetIds::zoneHighlight(z));
     m.closeUp = HeldAsset<ImagePtr>(Images, assetIds::zoneCloseUp(z));
-    const Flt* a = Areas[z - 1];
+    const Flt* a = CloseUpAreas[z - 1];
     m.area = Rect(a[0], a[1], a[2], a[3]);
   }
   open = false;

@@ -11,8 +11,10 @@
 // chosen.
 //
 // Escape or the right button closes a close-up, else the map; M closes the
-// overview (and is used up). Map units run 0..3849 both ways, y up; each
-// zone's close-up shows its `area` of them.
+// overview (and is used up). The world's extent is the zone manager's
+// (the zone map's pixels at the map's fixed scale): the overview draws it
+// between its margins. Map units run 0..3849 both ways over that extent,
+// y up; each zone's close-up shows its `area` of them.
 
 #include "image/image.h"
 #include "math/rect.h"
@@ -32,6 +34,21 @@ struct worldMapClass {
   static constexpr ZR::Flt MarginFraction = 0.21666667f;  // of the overview's width, each side
   static constexpr ZR::Color Background{20, 20, 20, 255};
   static constexpr ZR::Color OwnDome{100, 255, 153, 255}, OtherDome{100, 153, 255, 255};
+  static constexpr ZR::Flt MapUnits = 3849;  // the close-up areas' units across the world, both ways
+  // The close-up areas in map units (min x, min y, max x, max y) by zone
+  // from 1; the content draws each close-up over its area. Zone 18's is
+  // kept the right way up: stored with its y edges swapped, its close-up
+  // would map upside down.
+  static constexpr ZR::Flt CloseUpAreas[Markers][4] = {
+      {379, 2500, 1624, 3201},  {-175, 2186, 1235, 2979}, {751, 2745, 1351, 3082},  {549, 3003, 983, 3247},
+      {0, 3091, 1144, 3735},    {-174, 788, 1233, 1579},  {200, 3050, 1545, 3806},  {1946, 1449, 3179, 2143},
+      {835, 2312, 2755, 3392},  {-247, 1421, 1591, 2454}, {1795, 123, 3377, 1013},  {906, 1415, 3616, 2940},
+      {2112, 2045, 3164, 2637}, {1117, 3210, 2015, 3715}, {1440, 2099, 3873, 3524}, {996, 2907, 1886, 3407},
+      {1346, -88, 3266, 992},   {885, 1292, 2325, 2257},  {465, 1862, 1762, 2591},  {1470, 759, 3390, 1839},
+      {583, 796, 2503, 1876},   {2574, 637, 3800, 1326},  {733, 2646, 1744, 3215},  {525, 2011, 2446, 3092},
+      {2194, 1089, 4114, 2169}, {2235, 991, 3575, 1744},  {885, 2257, 2159, 2973},  {2236, 866, 3270, 1448},
+      {2373, 1664, 4293, 2744}, {430, 1362, 1591, 2015},
+  };
 
   ZR::Flt pulse[3] = {};
   ZR::Bool open = false;
@@ -46,7 +63,7 @@ struct worldMapClass {
   ZR::Vec2 origin{0, 0};          // pixel of mapRect's top-left corner
   ZR::Int margin = 0;             // pixels left and right of the overview mapping
   zoneMarker markers[Markers + 1];  // by zone; 0 unused
-  ZR::Int mapHeight = 3849;
+  ZR::Int mapHeight = ZR::Int(MapUnits);
 
   void create();
   void release();

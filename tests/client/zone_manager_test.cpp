@@ -1,5 +1,5 @@
 // Zones and the hour of day on a small world of the test's own: a 4 x 4
-// zone map (960 units a pixel), a few zone files, the sky's images and one
+// zone map (4 units a pixel, the map's fixed scale), a few zone files, the sky's images and one
 // path, in a memory pak; the local player through the avatars' seam.
 
 #include <gtest/gtest.h>
@@ -38,7 +38,7 @@ ZoneSource::Key Key(Int hour, Byte grey) {
 const Color Red(255, 0, 0, 255), Blue(0, 0, 255, 255), Grey(90, 90, 90, 255), Stray(1, 2, 3, 255);
 const Color MapPixels[4][4] = {
     {Grey, Red, Blue, Stray}, {Grey, Red, Blue, Stray}, {Grey, Grey, Grey, Grey}, {Grey, Grey, Grey, Grey}};
-constexpr Flt Pixel = 960;  // world units a pixel
+constexpr Flt Pixel = 4;  // world units a pixel
 
 Vec PlayerAt(0, 0, 0);
 Bool HasPlayer = true;
@@ -141,6 +141,7 @@ TEST_F(Zones, CreateReadsTheZonesTheMapTheSkyAndTheAnchors) {
   EXPECT_EQ(zones_.zones[3].keys.elms(), 0);  // no file: no keyframes, the map colour 0
   EXPECT_EQ(zones_.zones[3].mapColor, Color(0, 0, 0, 0));
   EXPECT_EQ(zones_.mapScale, Vec2(Pixel, Pixel));
+  EXPECT_EQ(zones_.mapSize, Vec2(4 * Pixel, 4 * Pixel));  // the extent is the map's pixels at the fixed scale
   EXPECT_TRUE(zones_.zoneMap.soft());
   EXPECT_TRUE(Sun.image);
   EXPECT_TRUE(Sky.on);
@@ -163,13 +164,13 @@ TEST_F(Zones, CreateReadsTheZonesTheMapTheSkyAndTheAnchors) {
 
 TEST_F(Zones, ZoneAtMatchesRedGreenAndBlueInNumberOrder) {
   struct Case { Flt x, z; Int zone; } cases[] = {
-      {Pixel * 1.5f, 10, 2},           // (255, 0, 0, 255) on the map, (255, 0, 0, 0) in the file
+      {Pixel * 1.5f, 1, 2},           // (255, 0, 0, 255) on the map, (255, 0, 0, 0) in the file
       {Pixel * 2.5f, Pixel * 1.9f, 5}, // zones 5 and 6 share blue: the first wins
-      {Pixel * 3.5f, 10, 0},           // a colour of no zone
-      {10, Pixel * 3.5f, 0},           // zone 0's own colour
-      {-0.5f * Pixel, 10, 0},          // truncated to pixel 0
+      {Pixel * 3.5f, 1, 0},           // a colour of no zone
+      {1, Pixel * 3.5f, 0},           // zone 0's own colour
+      {-0.5f * Pixel, 1, 0},          // truncated to pixel 0
       {Pixel * 1.999f, Pixel * 0.999f, 2},
-      {Pixel * 4, 10, 3},              // outside reads black: the first zone without a file (3)
+      {Pixel * 4, 1, 3},              // outside reads black: the first zone without a file (3)
   };
   for (const Case& c : cases) EXPECT_EQ(zones_.zoneAt(c.x, c.z), c.zone) << c.x << ", " << c.z;
 }
@@ -282,7 +283,7 @@ TEST_F(Zones, AChangeOfZoneIsAnnouncedAppliedAndCountedOnce) {
   zones_.update(0, 0);  // zone 0, where it started: no change
   EXPECT_TRUE(Notices.empty());
 
-  PlayerAt = Vec(Pixel * 1.5f, 0, 10);  // zone 2
+  PlayerAt = Vec(Pixel * 1.5f, 0, 1);  // zone 2
   zones_.update(0, 0.5f);
   EXPECT_EQ(zones_.current, 2);
   EXPECT_EQ(Notices, std::vector<std::string>{"Entering Reed Bank"});
@@ -301,7 +302,7 @@ TEST_F(Zones, AChangeOfZoneIsAnnouncedAppliedAndCountedOnce) {
   EXPECT_EQ(Fog.density, 0.05f);
   EXPECT_TRUE(Fog.on);  // the zone has fog
 
-  PlayerAt = Vec(Pixel * 3.5f, 0, 10);  // a colour of no zone: zone 0 again
+  PlayerAt = Vec(Pixel * 3.5f, 0, 1);  // a colour of no zone: zone 0 again
   zones_.update(0, 0.5f);
   EXPECT_EQ(Notices.back(), "Entering Open Water");
   for (Int i = 0; i < 6; i++) zones_.update(0, 0.5f);

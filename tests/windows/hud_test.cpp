@@ -380,8 +380,11 @@ TEST_F(Hud, FrameBIsDrawnWhileTheWindowIsHiddenUntilItFadedOut) {
   minimap.show();
   drawMinimap = true;
   settle(20);
-  // A pixel on frame B's left border, inside frame A's clear middle.
-  IntVec2 p = pixel(Vec2(Display.w() - 0.765f + 0.005f, Display.h() - 0.25f));
+  // A pixel of frame B's glint along the disc's upper-left edge, where
+  // frame A is clear.
+  Vec2 c = minimapClass::MapRect().center();
+  Flt d = (0.33f * 63 / 64 - 0.008f) * 0.70710678f;
+  IntVec2 p = pixel(Vec2(c.x - d, c.y + d));
   EXPECT_FALSE(GuiTest::Near(at(p.x, p.y), background, 8));
   minimap.hide();
   frame();

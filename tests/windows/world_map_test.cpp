@@ -186,8 +186,9 @@ TEST_F(WorldMap, TravelRefusesZonesZeroThreeFourAndEleven) {
 // edge up; a close-up maps its zone's area over the overview's rectangle.
 TEST_F(WorldMap, WorldToScreenOnBothViews) {
   const Color sea(1, 2, 3, 255);
-  ZoneImage(100, 100, &sea, 1);
   worldMap.create();
+  ZoneImage(100, 100, &sea, 1);     // after the content's, which create takes
+  zoneManager.mapSize.set(3840, 3840);  // a zone map of 960 pixels
   worldMap.openMap(false);
   frame();
   const Rect& r = worldMap.mapRect;
@@ -233,17 +234,18 @@ TEST_F(WorldMap, ACloseUpOmitsOtherZonesMarks) {
   worldMap.create();
   const Color zones[3] = {Color(0, 0, 50, 255), Color(200, 0, 0, 255), Color(0, 200, 0, 255)};
   Zones(zones, 3);
-  // The zone manager's map, 4 pixels of 960 units: zone 2 from x 960 to
-  // 1920, zone 1 elsewhere.
+  // The zone manager's map, 4 x 1 pixels of 4 units: zone 2 from x 4 to
+  // 8, zone 1 elsewhere; the world's extent 16 x 4.
   Image map;
   map.create(4, 1, 1, ImageType::R8G8B8A8, ImageMode::Soft, 1);
   for (Int x = 0; x < 4; x++) std::memcpy(map.data + x * 4, &zones[x == 1 ? 2 : 1], 4);
   zoneMap(map);
+  ASSERT_EQ(zoneManager.mapSize, Vec2(16, 4));
   // Zone 1's close-up spans map units 379..1624 across, 2500..3201 up:
   // each pair has one point in either zone, both within the close-up.
-  Flt k = 3840.0f / 3849;
-  const Vec way1(700 * k, 3, 2800 * k), way2(1300 * k, 3, 2800 * k);
-  const Vec dome1(800 * k, 3, 3000 * k), dome2(1400 * k, 3, 3000 * k);
+  Vec2 k = zoneManager.mapSize / gui::worldMapClass::MapUnits;  // world units a map unit
+  const Vec way1(700 * k.x, 3, 2800 * k.y), way2(1300 * k.x, 3, 2800 * k.y);
+  const Vec dome1(800 * k.x, 3, 3000 * k.y), dome2(1400 * k.x, 3, 3000 * k.y);
   ASSERT_EQ(zoneManager.zoneAt(way1.x, way1.z), 1);
   ASSERT_EQ(zoneManager.zoneAt(way2.x, way2.z), 2);
   auto frameWith = [&](Bool marks) {

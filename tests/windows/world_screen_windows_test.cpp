@@ -29,12 +29,17 @@ class WorldScreenWindows : public GameTest::WorldScreen {
     zoneManager.zones.clear();
     for (Int z = 0; z < zoneManagerClass::Zones; z++) zoneManager.zones.New().load(assetIds::zoneEnvironment(z));
     zoneManager.takeColors();
+    // The world's extent as the game takes it from the content's zone map.
+    if (Image* map = Images.get(assetIds::zoneMap, nullptr, false))
+      zoneManager.mapSize.set(map->w() * zoneManagerClass::MapUnitsPerPixel, map->h() * zoneManagerClass::MapUnitsPerPixel);
     notifications.create();
   }
   void release() override {
+    zoneManager.mapSize = mapSize_;
     notifications.release();
     WorldScreen::release();
   }
+  Vec2 mapSize_ = zoneManager.mapSize;  // put back at the end
   void afterGuiUpdate() override {
     if (worldMap.update()) return;
     notifications.update();

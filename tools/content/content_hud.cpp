@@ -57,14 +57,53 @@ GuiTool::Picture FramingPicture(Int element) {
   return p;
 }
 
-// A square frame of width `border` pixels, clear inside.
-Picture Frame(Int size, Int border, const Color& c) {
-  Picture p(size, size, Color(c.r, c.g, c.b, 0));
-  p.fill(0, 0, size, border, c);
-  p.fill(0, size - border, size, size, c);
-  p.fill(0, 0, border, size, c);
-  p.fill(size - border, 0, size, size, c);
+// The minimap's two frames are stretched over rectangles of their own
+// that are not the map's square (frame A 1 x 0.7 screen units from the
+// screen's top-right corner, frame B 0.765 x 0.503), so each picture is
+// drawn in those units about the disc's centre, 0.33 in from the top and
+// right edges: a circle round the disc on the screen, whatever rectangle
+// the frame stretches its picture over. Frame A, under the map: a bronze
+// ring hugging the disc, clear inside (an area without a map image stays
+// empty). Frame B, over the map: a glint along the disc's upper-left edge.
+constexpr Flt MinimapDiscRadius = 0.33f * 63 / 64;  // the mask's disc in the map's square
+constexpr Flt MinimapRingWidth = 0.028f;
+constexpr Color MinimapRing{150, 110, 60, 255};
+
+// A picture of w x h pixels over a rectangle of width x height screen
+// units whose top-right corner is the screen's; shade gives each pixel's
+// colour from its offset (screen units, y up) from the disc's centre.
+template <typename Shade> Picture AboutDisc(Int w, Int h, Flt width, Flt height, Shade shade) {
+  Picture p(w, h, Color(0, 0, 0, 0));
+  for (Int y = 0; y < h; y++)
+    for (Int x = 0; x < w; x++) {
+      Vec2 at((x + 0.5f) / w * width - (width - 0.33f), 0.33f - (y + 0.5f) / h * height);
+      p.at(x, y) = shade(at);
+    }
   return p;
+}
+
+// How much of a pixel of that size lies on the inner side of an edge at
+// `edge` screen units from its middle.
+Flt Cover(Flt edge, Flt pixel) { return Min(Max(edge / pixel + 0.5f, 0.0f), 1.0f); }
+
+Picture MinimapFrameA() {
+  constexpr Flt Pixel = 1.0f / 200;  // screen units a pixel, both ways
+  return AboutDisc(200, 140, 1, 0.7f, [](const Vec2& at) {
+    Flt d = at.length();
+    Flt ring = Cover(MinimapDiscRadius + MinimapRingWidth - d, Pixel) * Cover(d - (MinimapDiscRadius - Pixel), Pixel);
+    return Color(MinimapRing.r, MinimapRing.g, MinimapRing.b, Byte(std::lround(255 * ring)));
+  });
+}
+
+Picture MinimapFrameB() {
+  constexpr Flt Pixel = 0.765f / 153;
+  return AboutDisc(153, 100, 0.765f, 0.503f, [](const Vec2& at) {
+    Flt d = at.length();
+    if (d < 0.0001f) return Color(255, 255, 255, 0);
+    Flt toward = Max((-at.x + at.y) / (d * 1.41421356f), 0.0f);  // 1 towards the upper left
+    Flt band = Cover(MinimapDiscRadius - 0.002f - d, Pixel) * Cover(d - (MinimapDiscRadius - 0.014f), Pixel);
+    return Color(255, 255, 255, Byte(std::lround(170 * band * toward * toward)));
+  });
 }
 
 // A disc over a clear square, its edge smoothed over one pixel.
@@ -183,8 +222,8 @@ Bool AddHudContent(PakWriter& pak, Str8& error) {
   const Color icons[3] = {Color(80, 170, 255, 255), Color(120, 220, 100, 255), Color(255, 200, 40, 255)};
   for (Int i = 0; i < 3; i++)
     if (!AddPicture(pak, hudAssets::notificationIcons[i], Disc(32, icons[i]), error)) return false;
-  return AddPicture(pak, hudAssets::minimapFrameA, Frame(128, 6, Color(200, 170, 110, 255)), error) &&
-         AddPicture(pak, hudAssets::minimapFrameB, Frame(128, 4, Color(90, 60, 40, 255)), error) &&
+  return AddPicture(pak, hudAssets::minimapFrameA, MinimapFrameA(), error) &&
+         AddPicture(pak, hudAssets::minimapFrameB, MinimapFrameB(), error) &&
          AddPicture(pak, hudAssets::minimapArrow, Arrow(32, Color(255, 60, 40, 255)), error) &&
          AddPicture(pak, hudAssets::minimapMask, Disc(128, Color(255, 255, 255, 255)), error) &&
          AddPicture(pak, hudAssets::minimapPeer, Disc(16, Color(255, 255, 255, 255)), error) &&

@@ -185,13 +185,15 @@ Bool FillArea(Int ax, Int az, Area::Data& d, const MaterialPtr (&fast)[4], Str8&
   return true;
 }
 
-// The minimap: one image over all the areas, coloured by the ground.
+// The minimap: one image over all the areas, coloured by the ground. An
+// image is drawn with its first row at the top, and the minimap puts north
+// (the largest z) up: the rows run from north to south.
 Picture MiniMapPicture() {
   constexpr Int Size = 256;
   Picture p(Size, Size, Color(0, 0, 0, 255));
   for (Int y = 0; y < Size; y++)
     for (Int x = 0; x < Size; x++) {
-      Flt wx = (x + 0.5f) * Areas * AreaSize / Size, wz = (y + 0.5f) * Areas * AreaSize / Size;
+      Flt wx = (x + 0.5f) * Areas * AreaSize / Size, wz = (Size - y - 0.5f) * Areas * AreaSize / Size;
       Flt h = Ground(wx, wz);
       Flt r = std::hypot(wx - WorldSpawn.x, wz - WorldSpawn.z);
       p.at(x, y) = r <= PlazaRadius ? Color(200, 200, 190, 255)
@@ -203,6 +205,8 @@ Picture MiniMapPicture() {
 }
 
 } // namespace
+
+Flt IslandGround(Flt x, Flt z) { return Ground(x, z); }
 
 Bool AddWorldContent(PakWriter& pak, Str8& error) {
   ScratchFolder scratch;

@@ -18,4 +18,8 @@ constexpr Vec WorldSpawn{WorldAreas * WorldAreaSize / 2, 3, WorldAreas * WorldAr
 
 inline Str WorldName() { return assetIds::world.asFileName(); }
 
+// The ground's height at world x, z; water stands at 0, so land is where
+// it is above. The maps draw the island's outline from it.
+Flt IslandGround(Flt x, Flt z);
+
 } // namespace ZR::ContentTool

@@ -13,6 +13,7 @@
 #include "core/file.h"
 #include "tools/file_bytes.h"
 #include "tools/pak/pak_writer.h"
+#include "game/windows/world_map.h"
 #include "game/windows/world_screen_assets.h"
 #include "gui/button.h"
 #include "gui/check_box.h"
@@ -203,12 +204,19 @@ Picture EntryBackground() {
 }
 
 // The world map's pictures share one layout, the one the map reads the
-// pointer's zone in: the world between margins of 0.65 / 3 of the width on
-// either side (where the map puts world points), north (the largest z) at
-// the top. The zone picture samples the zone map so; the overview colours
-// its land by zone and shades it, the sea dark; a highlight is one zone's
-// land in white over clear; a close-up is the zone's colour round a mark.
-constexpr Int MapPixels = 480;
+// pointer's zone in: the world (the zone map's extent, the island's areas)
+// between margins of 0.65 / 3 of the width on either side, where the map
+// puts world points, north (the largest z) at the top. The map keeps a
+// picture's aspect, so the pictures are as much wider than high as makes
+// the world between the margins square: the island is drawn round. The
+// zone picture is each land pixel's zone colour (the sea is zone 0's);
+// the overview colours the land by zone (MapShade); a highlight is one
+// zone's land in white over clear; a close-up is the world within the
+// zone's close-up area.
+constexpr Int MapHigh = 480, MapWide = 846;
+constexpr Int MapMargin = Int(MapWide * 0.21666667f);
+static_assert(MapWide - 2 * MapMargin == MapHigh, "the world between the margins is square");
+constexpr Flt MapWorld = WorldAreas * WorldAreaSize;
 
 Int ZoneIndex(const Color& c) {
   for (Int z = 0; z < 31; z++) {
@@ -218,39 +226,79 @@ Int ZoneIndex(const Color& c) {
   return 0;
 }
 
-Picture WorldZones(const Picture& map) {
-  Picture p(MapPixels, MapPixels, IslandZoneColor(0));
-  Flt margin = Flt(Int(MapPixels * 0.21666667f)), inner = MapPixels - 2 * margin;
-  for (Int y = 0; y < MapPixels; y++)
-    for (Int x = 0; x < MapPixels; x++) {
-      Flt u = (x + 0.5f - margin) / inner, v = 1 - (y + 0.5f) / MapPixels;  // fractions of the world, x and z
-      if (u < 0 || u >= 1) continue;
-      p.at(x, y) = map.pixels[size_t(Int(v * map.h) * map.w + Int(u * map.w))];
+// The world point at the middle of a pixel of a w x h picture; false in
+// the margins.
+Bool MapPoint(Int x, Int y, Int w, Int h, Vec2& world) {
+  Flt margin = w * (Flt(MapMargin) / MapWide), inner = w - 2 * margin;
+  Flt u = (x + 0.5f - margin) / inner, v = 1 - (y + 0.5f) / h;  // fractions of the world, x and z
+  world = Vec2(u * MapWorld, v * MapWorld);
+  return u >= 0 && u < 1;
+}
+
+Picture WorldZones() {
+  Picture p(MapWide, MapHigh, IslandZoneColor(0));
+  for (Int y = 0; y < MapHigh; y++)
+    for (Int x = 0; x < MapWide; x++) {
+      Vec2 world;
+      if (MapPoint(x, y, MapWide, MapHigh, world) && IslandGround(world.x, world.y) > 0)
+        p.at(x, y) = IslandZoneColor(IslandZoneAt(world.x, world.y));
     }
   return p;
 }
 
-Picture Overview(const Picture& zones) {
-  Picture p(zones.w, zones.h, Color(25, 45, 80, 255));
-  for (Int i = 0; i < zones.w * zones.h; i++) {
-    const Color& c = zones.pixels[size_t(i)];
-    if (ZoneIndex(c)) p.pixels[size_t(i)] = Color(Byte((c.r + 120) / 2), Byte((c.g + 160) / 2), Byte((c.b + 80) / 2), 255);
-  }
+// A world point's colour on the map: sea below the water line, a sandy
+// shore, else its zone's colour a shade lighter (dimmed when it is not the
+// zone shown), darker on its border with the next zone a pixel (step) east
+// or south, the plaza pale.
+Color MapShade(const Vec2& world, const Vec2& step, Int shown = 0) {
+  Flt ground = IslandGround(world.x, world.y);
+  if (ground <= 0) return Color(25, 45, 80, 255);
+  if (Dist(world, Vec2(WorldSpawn.x, WorldSpawn.z)) < 16) return Color(215, 210, 195, 255);
+  Int z = IslandZoneAt(world.x, world.y);
+  if (!z || ground < 0.4f) return Color(200, 185, 135, 255);  // the shore, and the islets off it
+  Color c = IslandZoneColor(z);
+  Bool border = IslandZoneAt(world.x + step.x, world.y) != z || IslandZoneAt(world.x, world.y - step.y) != z;
+  Flt f = (border ? 0.5f : 1) * (shown && z != shown ? 0.55f : 1);
+  return Color(Byte((c.r + 120) / 2 * f), Byte((c.g + 160) / 2 * f), Byte((c.b + 80) / 2 * f), 255);
+}
+
+Picture Overview() {
+  Picture p(MapWide, MapHigh, Color(25, 45, 80, 255));
+  Vec2 step(MapWorld / (MapWide - 2 * MapMargin), MapWorld / MapHigh);
+  for (Int y = 0; y < MapHigh; y++)
+    for (Int x = 0; x < MapWide; x++) {
+      Vec2 world;
+      if (MapPoint(x, y, MapWide, MapHigh, world)) p.at(x, y) = MapShade(world, step);
+    }
   return p;
 }
 
+// At half the zone picture's size each way: it is drawn over the overview
+// at a low alpha, where its edges blur anyway.
 Picture Highlight(const Picture& zones, Int zone) {
-  Picture p(zones.w, zones.h, Color(255, 255, 255, 0));
-  for (Int i = 0; i < zones.w * zones.h; i++)
-    if (ZoneIndex(zones.pixels[size_t(i)]) == zone) p.pixels[size_t(i)] = Color(255, 255, 255, 255);
+  Picture p(zones.w / 2, zones.h / 2, Color(255, 255, 255, 0));
+  for (Int y = 0; y < p.h; y++)
+    for (Int x = 0; x < p.w; x++)
+      if (ZoneIndex(zones.pixels[size_t((2 * y + 1) * zones.w + 2 * x + 1)]) == zone) p.at(x, y) = Color(255, 255, 255, 255);
   return p;
 }
 
+// A zone's close-up: the world within the zone's close-up area (map units
+// over the world's extent, y up), stretched over the whole picture as the
+// map stretches it over the overview's rectangle, so that the marks the
+// map puts on it stand where they are; the zone shown at full colour.
 Picture CloseUp(Int zone) {
-  Picture p(64, 64, Color(40, 60, 90, 255));
-  Color c = IslandZoneColor(zone);
-  p.fill(8, 8, 56, 56, Color(c.r, c.g, c.b, 255));
-  p.fill(28, 28, 36, 36, Color(250, 250, 250, 255));
+  constexpr Int W = MapWide / 2, H = MapHigh / 2;
+  const Flt* a = gui::worldMapClass::CloseUpAreas[zone - 1];
+  Flt unit = MapWorld / gui::worldMapClass::MapUnits;  // world units a map unit
+  Vec2 step((a[2] - a[0]) * unit / W, (a[3] - a[1]) * unit / H);
+  Picture p(W, H, Color(25, 45, 80, 255));
+  for (Int y = 0; y < H; y++)
+    for (Int x = 0; x < W; x++) {
+      Flt fx = (x + 0.5f) / W, fy = 1 - (y + 0.5f) / H;
+      Vec2 world((a[0] + fx * (a[2] - a[0])) * unit, (a[1] + fy * (a[3] - a[1])) * unit);
+      p.at(x, y) = MapShade(world, step, zone);
+    }
   return p;
 }
 
@@ -265,9 +313,9 @@ Bool AddCompressed(PakWriter& pak, const UID& id, const Picture& picture, Str8& 
 }
 
 Bool AddWorldMapImages(PakWriter& pak, Str8& error) {
-  Picture zones = WorldZones(IslandZoneMap());
+  Picture zones = WorldZones();
   if (!AddCompressed(pak, assetIds::worldZoneImage, zones, error, true) ||  // read on the CPU only
-      !AddCompressed(pak, assetIds::worldImage, Overview(zones), error) ||
+      !AddCompressed(pak, assetIds::worldImage, Overview(), error) ||
       !AddPicture(pak, assetIds::waypointMark, Disc(32, Color(250, 220, 90, 255)), error) ||
       !AddPicture(pak, assetIds::domeMark, Disc(32, Color(255, 255, 255, 255), 9), error))
     return false;

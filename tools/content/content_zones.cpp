@@ -14,6 +14,7 @@
 #include "core/text_number.h"
 #include "core/text_tree.h"
 #include "game/client/asset_ids.h"
+#include "game/client/zone_manager.h"
 #include "tools/content/content.h"
 #include "tools/file_bytes.h"
 #include "tools/gui/gui_writer.h"
@@ -28,8 +29,12 @@ namespace {
 using GuiTool::Picture;
 
 constexpr Int Zones = 31;
-constexpr Flt MapWorld = 3840;  // units the zone map covers each way
-constexpr Int MapSize = 960;    // pixels each way: 4 units a pixel
+// The zone map covers the world's areas, no more: its size gives the game
+// the world's extent (at the map's fixed scale), and the world map draws
+// that extent across its width, so the island fills the map.
+constexpr Flt MapWorld = WorldAreas * WorldAreaSize;  // units the zone map covers each way
+constexpr Int MapSize = Int(MapWorld / zoneManagerClass::MapUnitsPerPixel);  // pixels each way
+static_assert(MapSize * zoneManagerClass::MapUnitsPerPixel == MapWorld, "the map covers whole pixels");
 
 Str ColorText(const Color& c) { return TextDec(c.r) + ',' + TextDec(c.g) + ',' + TextDec(c.b); }
 
@@ -79,11 +84,19 @@ Color Tint(const Color& c, Int zone) {
 /******************************************************************************/
 // Where the zones lie
 
+// A zone's anchor is where travel to the zone lands and a "safe spot": on
+// dry ground. A point of the spiral that falls in one of the shore's
+// inlets moves in along its ray until the ground stands clear of the water.
 Vec2 Anchor(Int zone) {  // zones 1..30
   const Flt golden = 2.3999632f;
   Int i = zone - 1;
   Flt r = 84 * std::sqrt((i + 0.5f) / 30), a = i * golden;
-  return Vec2(WorldSpawn.x + r * std::cos(a), WorldSpawn.z + r * std::sin(a));
+  Vec2 at(WorldSpawn.x, WorldSpawn.z);  // the spawn stands on the plaza
+  for (; r > 0; r -= 1) {
+    at = Vec2(WorldSpawn.x + r * std::cos(a), WorldSpawn.z + r * std::sin(a));
+    if (IslandGround(at.x, at.y) >= 0.6f) break;
+  }
+  return at;
 }
 
 // The land ends where the ground reaches the water, about 96 units from the
@@ -105,9 +118,8 @@ Int ZoneAt(Flt x, Flt z) {
 Picture ZoneMapPicture() {
   Picture p(MapSize, MapSize, MapColor(0));
   Flt unit = MapWorld / MapSize;
-  Int island = Int((WorldSpawn.x + LandRadius) / unit) + 2;
-  for (Int y = 0; y < std::min(island, MapSize); y++)
-    for (Int x = 0; x < std::min(island, MapSize); x++) p.at(x, y) = MapColor(ZoneAt((x + 0.5f) * unit, (y + 0.5f) * unit));
+  for (Int y = 0; y < MapSize; y++)
+    for (Int x = 0; x < MapSize; x++) p.at(x, y) = MapColor(ZoneAt((x + 0.5f) * unit, (y + 0.5f) * unit));
   return p;
 }
 
@@ -263,5 +275,6 @@ Bool AddZoneContent(PakWriter& pak, Str8& error) {
 
 namespace ZR::ContentTool {
 GuiTool::Picture IslandZoneMap() { return ZoneMapPicture(); }
+Int IslandZoneAt(Flt x, Flt z) { return ZoneAt(x, z); }
 Color IslandZoneColor(Int zone) { return MapColor(zone); }
 } // namespace ZR::ContentTool

@@ -48,8 +48,10 @@ Bool AddZoneContent(PakWriter& pak, Str8& error);
 } // namespace ZR::ContentTool
 
 namespace ZR::ContentTool {
-// The zone map as written (960 x 960 pixels over 3840 x 3840 units, row 0
-// at z = 0) and zone z's colour on it: the world map's images follow it.
+// The zone map as written (64 x 64 pixels over the world's 256 x 256 units,
+// row 0 at z = 0), the zone at a world point without the map's pixels (the
+// world map's pictures are drawn finer than the map) and zone z's colour.
 GuiTool::Picture IslandZoneMap();
+Int IslandZoneAt(Flt x, Flt z);
 Color IslandZoneColor(Int zone);
 } // namespace ZR::ContentTool

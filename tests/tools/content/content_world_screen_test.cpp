@@ -48,30 +48,33 @@ TEST_F(WorldScreenContent, FilesAndImagesLoad) {
   EXPECT_TRUE(GuiSkins.get(assetIds::achievementSkin, nullptr, false));
   EXPECT_TRUE(GuiSkins.get(assetIds::menuWindowSkin(), nullptr, false));
 
-  // The island lies in the world map's zone picture where the map puts
-  // world points: between the margins, north up (its mirror image in the
-  // picture is sea).
+  // The world map's zone picture puts each world point's zone where the
+  // map draws that point (sea below the water line): the world's extent
+  // between the margins, as wide as high (the map keeps the picture's
+  // aspect), north up; the island spans most of it and the margins are sea.
   Image* zones = Images.get(assetIds::worldZoneImage, nullptr, false);
   ASSERT_TRUE(zones);
-  Int n = zones->w(), margin = Int(n * 0.21666667f);
-  Color sea = ContentTool::IslandZoneColor(0);
-  auto land = [&](Int x, Int y) {
+  Int w = zones->w(), h = zones->h(), margin = Int(w * 0.21666667f);
+  EXPECT_NEAR(w - 2 * margin, h, 1) << "the world between the margins is square";
+  Flt extent = ContentTool::WorldAreas * ContentTool::WorldAreaSize;
+  auto pixel = [&](Int x, Int y) {
     Color c;
     std::memcpy(&c, zones->data + y * zones->pitch + x * 4, 4);
-    return c.r != sea.r || c.g != sea.g || c.b != sea.b;
+    return c;
   };
-  struct Point {
-    Vec2 world;
-    Bool land;
-  } points[] = {{Vec2(128, 128), true}, {Vec2(110, 140), true}, {Vec2(2000, 2000), false}, {Vec2(128, 3000), false}};
-  for (const Point& c : points) {
-    Int x = margin + Int(c.world.x / 3840 * (n - 2 * margin)), y = zones->h() - 1 - Int(c.world.y / 3840 * zones->h());
-    EXPECT_EQ(land(x, y), c.land) << c.world.x << ", " << c.world.y;
-    if (c.land) {
-      EXPECT_FALSE(land(x, zones->h() - 1 - y));
-    }
-    EXPECT_FALSE(land(margin / 2, y));  // the margins are sea
+  auto same = [](const Color& a, const Color& b) { return a.r == b.r && a.g == b.g && a.b == b.b; };
+  const Vec2 points[] = {{128, 128}, {110, 140}, {150, 200}, {90, 60}, {200, 120}, {5, 5}, {128, 250}};
+  for (const Vec2& p : points) {
+    Int x = margin + Int(p.x / extent * (w - 2 * margin)), y = h - 1 - Int(p.y / extent * h);
+    Flt u = (x + 0.5f - margin) / (w - 2 * margin), v = 1 - (y + 0.5f) / h;  // the pixel's middle
+    Int zone = ContentTool::IslandGround(u * extent, v * extent) > 0 ? ContentTool::IslandZoneAt(u * extent, v * extent) : 0;
+    Color want = ContentTool::IslandZoneColor(zone);
+    EXPECT_TRUE(same(pixel(x, y), want)) << p.x << ", " << p.y;
+    EXPECT_TRUE(same(pixel(margin / 2, y), ContentTool::IslandZoneColor(0))) << "the margins are sea";
   }
+  Int land = 0;
+  for (Int x = margin; x < w - margin; x++) land += !same(pixel(x, h / 2), ContentTool::IslandZoneColor(0));
+  EXPECT_GT(land, (w - 2 * margin) * 6 / 10) << "the island across the middle";
 }
 
 } // namespace

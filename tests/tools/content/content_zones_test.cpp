@@ -1,6 +1,6 @@
 // The zones' content: every zone's text reads with its name and a day of
-// keyframes, the map puts each zone's anchor inside that zone and the
-// spawn in zone 1, the sky's images load, the ambient sounds decode.
+// keyframes, the map puts each zone's anchor inside that zone and on dry
+// ground, the spawn in zone 1, the sky's images load, the ambient sounds decode.
 
 #include <gtest/gtest.h>
 
@@ -38,6 +38,7 @@ TEST_F(ZoneContent, EveryZoneLiesAroundItsAnchorOnTheMap) {
   map.require(assetIds::zoneMap);
   zones.setZoneMap(*map);
   EXPECT_EQ(zones.mapScale, Vec2(4, 4));
+  EXPECT_EQ(zones.mapSize, Vec2(256, 256));  // the extent the world map draws: the island's areas
   EXPECT_TRUE(SaveScreenshot(zones.zoneMap, "content", "zone_map"));
   EXPECT_EQ(zones.zoneAt(ContentTool::WorldSpawn.x, ContentTool::WorldSpawn.z), 1);
   EXPECT_EQ(zones.zoneAt(5, 5), 0);        // the lake
@@ -54,6 +55,7 @@ TEST_F(ZoneContent, EveryZoneLiesAroundItsAnchorOnTheMap) {
     ASSERT_TRUE(w) << "zone " << z;
     const Vec& anchor = w->points[0].pos;
     EXPECT_EQ(zones.zoneAt(anchor.x, anchor.z), z);
+    EXPECT_GT(ContentTool::IslandGround(anchor.x, anchor.z), 0.5f) << "zone " << z << "'s anchor on dry ground";
     paths++;
   }
   EXPECT_EQ(paths, 27);

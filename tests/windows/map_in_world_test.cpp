@@ -1,0 +1,236 @@
+// The maps and the look of the plaza with the client joined by the
+// program's own start-up wiring, in the generated world against the local
+// world server, read back from the frame the game draws:
+// - the world map (M) shows the island filling most of the map, its plaza
+//   where the map puts the spawn, and the player's mark where he stands;
+// - the minimap's disc sits in the middle of its frame's ring and shows
+//   the island north up round the player;
+// - the plaza at noon and at night, kept for the eye.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "game/windows/minimap.h"
+#include "game/windows/world_map.h"
+#include "program_world.h"
+
+namespace ZR {
+namespace {
+
+using ZR::Test::ServerOptions;
+
+Bool Near(const Color& c, const Color& want, Int tolerance) {
+  return std::abs(c.r - want.r) <= tolerance && std::abs(c.g - want.g) <= tolerance &&
+         std::abs(c.b - want.b) <= tolerance;
+}
+
+class MapInWorld : public GameTest::ProgramWorld {
+ protected:
+  MapInWorld() { W = 960, H = 600; }  // the game's own 16:10
+
+  void frames(Int n) {
+    for (Int i = 0; i < n; i++) step();
+  }
+  // The frame's pixels, row by row.
+  std::vector<Color> pixels() {
+    std::vector<Color> out;
+    Image* f = frame();
+    if (!f) return out;
+    out.resize(size_t(W * H));
+    for (Int y = 0; y < H; y++)
+      for (Int x = 0; x < W; x++) out[size_t(y * W + x)] = f->color(x, y);
+    f->unlock();
+    return out;
+  }
+  void enterAtLevel12() {
+    enter(ServerOptions().accounts("account={name=Ann password=pw avatar=Ann level=12}"), u"Ann");
+  }
+};
+
+// The overview as the player opens it: the island between the map's
+// margins spans most of its width, the plaza lies where the map puts the
+// spawn, and the pulsing mark stands where the player does; likewise in
+// the close-up of a zone whose area holds the spawn.
+TEST_F(MapInWorld, TheWorldMapShowsTheIslandAndMarksThePlayerWhereHeStands) {
+  enterAtLevel12();
+  if (HasFatalFailure()) return;
+  press('M');
+  ASSERT_TRUE(gui::worldMap.isOpen());
+  step();
+  EXPECT_EQ(zoneManager.mapSize, Vec2(ContentTool::WorldAreas * ContentTool::WorldAreaSize,
+                                      ContentTool::WorldAreas * ContentTool::WorldAreaSize));
+
+  // The rings at nothing (alpha 0), then at a small radius.
+  for (Flt& r : gui::worldMap.pulse) r = gui::worldMapClass::PulseLimit;
+  drawWorld(true);
+  std::vector<Color> bare = pixels();
+  for (Flt& r : gui::worldMap.pulse) r = 0.02f;
+  drawWorld(true);
+  std::vector<Color> marked = pixels();
+  saveFrame("WorldMapInWorld");
+  ASSERT_EQ(bare.size(), size_t(W * H));
+
+  // The world's square on the screen: between the margins, the map's height.
+  const Rect r = gui::worldMap.mapRect;
+  Flt margin = r.w() * gui::worldMapClass::MarginFraction;
+  IntVec2 lo = pixel(Vec2(r.min.x + margin, r.max.y)), hi = pixel(Vec2(r.max.x - margin, r.min.y));
+  Int side = hi.x - lo.x;
+  ASSERT_GT(side, W / 2) << "the world's square is more than half the frame wide";
+  EXPECT_NEAR(hi.y - lo.y, side, 3) << "and square";
+
+  // Land: neither the map's sea nor the screen's clear colour.
+  const Color sea(25, 45, 80, 255), clear = gui::worldMapClass::Background;
+  auto land = [&](Int x, Int y) {
+    const Color& c = bare[size_t(y * W + x)];
+    return !Near(c, sea, 6) && !Near(c, clear, 6);
+  };
+  IntVec2 spawn = pixel(gui::worldMap.worldToScreen(Vec2(ContentTool::WorldSpawn.x, ContentTool::WorldSpawn.z)));
+  Int across = 0, area = 0;
+  for (Int x = lo.x; x < hi.x; x++) across += land(x, spawn.y);
+  for (Int y = lo.y; y < hi.y; y++)
+    for (Int x = lo.x; x < hi.x; x++) area += land(x, y);
+  EXPECT_GT(across, side * 65 / 100) << "the island across the map, through the spawn";
+  EXPECT_GT(area, side * side * 4 / 10) << "the island's share of the world's square";
+
+  // The plaza (pale) round the spawn's place on the map.
+  const Color plaza(215, 210, 195, 255);
+  Vec2 sum(0, 0);
+  Int n = 0;
+  for (Int y = lo.y; y < hi.y; y++)
+    for (Int x = lo.x; x < hi.x; x++)
+      if (Near(bare[size_t(y * W + x)], plaza, 6)) sum += Vec2(x + 0.5f, y + 0.5f), n++;
+  ASSERT_GT(n, 20) << "the plaza is drawn";
+  EXPECT_NEAR(sum.x / n, spawn.x + 0.5f, 2) << "the plaza's place on the map";
+  EXPECT_NEAR(sum.y / n, spawn.y + 0.5f, 2);
+
+  // The mark: what the rings changed lies round the player's place.
+  Vec me = avatar::localPlayer()->pos();
+  IntVec2 at = pixel(gui::worldMap.worldToScreen(Vec2(me.x, me.z)));
+  Vec2 changed(0, 0);
+  Int c = 0;
+  for (Int y = 0; y < H; y++)
+    for (Int x = 0; x < W; x++)
+      if (!Near(bare[size_t(y * W + x)], marked[size_t(y * W + x)], 10)) changed += Vec2(x + 0.5f, y + 0.5f), c++;
+  ASSERT_GT(c, 20) << "the player's mark is drawn";
+  EXPECT_NEAR(changed.x / c, at.x + 0.5f, 1.5f);
+  EXPECT_NEAR(changed.y / c, at.y + 0.5f, 1.5f);
+  EXPECT_LT(Dist(Vec2(at.x, at.y), Vec2(spawn.x, spawn.y)), side / 20.0f) << "he stands on the plaza";
+
+  // A close-up whose area holds the spawn (map units over the world's
+  // extent): its picture shows the plaza where the map puts the spawn, and
+  // the mark there too.
+  Vec2 unit = zoneManager.mapSize / gui::worldMapClass::MapUnits;
+  Int zone = 0;
+  for (Int z = 1; z <= gui::worldMapClass::Markers && !zone; z++) {
+    const Rect& a = gui::worldMap.markers[z].area;
+    if (Inside(Vec2(ContentTool::WorldSpawn.x, ContentTool::WorldSpawn.z), Rect(a.min * unit, a.max * unit))) zone = z;
+  }
+  ASSERT_NE(zone, 0);
+  gui::worldMap.overview = false;
+  gui::worldMap.hoveredZone = zone;
+  gui::worldMap.current = &gui::worldMap.markers[zone];
+  for (Flt& r : gui::worldMap.pulse) r = gui::worldMapClass::PulseLimit;
+  drawWorld(true);
+  bare = pixels();
+  for (Flt& r : gui::worldMap.pulse) r = 0.02f;
+  drawWorld(true);
+  marked = pixels();
+  saveFrame("WorldMapCloseUp");
+  spawn = pixel(gui::worldMap.worldToScreen(Vec2(ContentTool::WorldSpawn.x, ContentTool::WorldSpawn.z)));
+  sum = Vec2(0, 0), n = 0;
+  for (Int y = 0; y < H; y++)
+    for (Int x = 0; x < W; x++)
+      if (Near(bare[size_t(y * W + x)], plaza, 6)) sum += Vec2(x + 0.5f, y + 0.5f), n++;
+  ASSERT_GT(n, 100) << "the plaza in zone " << zone << "'s close-up";
+  EXPECT_NEAR(sum.x / n, spawn.x + 0.5f, 3);
+  EXPECT_NEAR(sum.y / n, spawn.y + 0.5f, 3);
+  at = pixel(gui::worldMap.worldToScreen(Vec2(me.x, me.z)));
+  changed = Vec2(0, 0), c = 0;
+  for (Int y = 0; y < H; y++)
+    for (Int x = 0; x < W; x++)
+      if (!Near(bare[size_t(y * W + x)], marked[size_t(y * W + x)], 10)) changed += Vec2(x + 0.5f, y + 0.5f), c++;
+  ASSERT_GT(c, 20) << "the player's mark in the close-up";
+  EXPECT_NEAR(changed.x / c, at.x + 0.5f, 1.5f);
+  EXPECT_NEAR(changed.y / c, at.y + 0.5f, 1.5f);
+  press(KB_ESC);  // back to the overview
+  EXPECT_TRUE(gui::worldMap.overview);
+  press('M');
+  EXPECT_FALSE(gui::worldMap.isOpen());
+}
+
+// The minimap's frame ring round its disc: every pixel of the ring lies at
+// the disc's radius (plus the ring's width) from the disc's centre, on
+// every side the screen shows; inside, the island north up round the
+// player (stepped north of the spawn, the plaza shows south of the middle).
+TEST_F(MapInWorld, TheMinimapDiscSitsInTheMiddleOfItsFrameAndShowsTheIslandNorthUp) {
+  enterAtLevel12();
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(until([] { return gui::minimap.shown && gui::minimap.frameA.opacity >= 1 && gui::minimap.frameB.opacity >= 1; }, 100));
+  avatar::localPlayer()->pos(ContentTool::WorldSpawn + Vec(0, 0.5f, 30));
+  frames(10);
+  drawWorld(true);
+  std::vector<Color> shot = pixels();
+  saveFrame("MinimapInWorld");
+  ASSERT_EQ(shot.size(), size_t(W * H));
+
+  const Rect square = gui::minimapClass::MapRect();
+  IntVec2 c = pixel(square.center());
+  Flt half = pixel(Vec2(square.max.x, square.center().y)).x - c.x;  // the square's half side in pixels
+  Flt disc = half * 63 / 64, ring = half * 0.028f / 0.33f;          // the mask's disc; the ring outside it
+  const Color bronze(150, 110, 60, 255);
+  Flt arrow = half * gui::minimapClass::ArrowSize / gui::minimapClass::Side * 1.5f + 2;  // its reach from the middle
+  Flt nearest = 1e9f, farthest = 0;
+  Int n = 0;
+  for (Int y = Max(0, Int(c.y - 2 * half)); y < Min(H, Int(c.y + 2 * half)); y++)
+    for (Int x = Max(0, Int(c.x - 2 * half)); x < W; x++)
+      if (Near(shot[size_t(y * W + x)], bronze, 14)) {
+        Flt d = Dist(Vec2(x + 0.5f, y + 0.5f), Vec2(c.x, c.y));
+        if (d < arrow) continue;  // the arrow's red edge over the green can look bronze
+        nearest = Min(nearest, d), farthest = Max(farthest, d), n++;
+      }
+  ASSERT_GT(n, 50) << "the ring is drawn";
+  EXPECT_GT(nearest, disc - 2.5f) << "no ring inside the disc";
+  EXPECT_LT(farthest, disc + ring + 2.5f) << "nor beyond its width";
+  // On each side the screen shows (the disc touches its top and right edges).
+  for (Int deg : {135, 180, 225, 270, 315}) {
+    Flt a = deg * PI / 180, d = disc + ring / 2;
+    Int x = Int(c.x + std::cos(a) * d), y = Int(c.y - std::sin(a) * d);
+    EXPECT_TRUE(Near(shot[size_t(y * W + x)], bronze, 14)) << "the ring at " << deg << " degrees";
+  }
+
+  // The plaza 30 units south of the player: below the middle, not above.
+  Vec me = avatar::localPlayer()->pos();
+  Flt down = (me.z - ContentTool::WorldSpawn.z) / gui::minimap.range * half;
+  ASSERT_GT(down, 20) << "the player stands north of the plaza";
+  const Color plaza(200, 200, 190, 255);
+  EXPECT_TRUE(Near(shot[size_t((c.y + Int(down)) * W + c.x)], plaza, 20)) << "the plaza south of the player";
+  EXPECT_FALSE(Near(shot[size_t((c.y - Int(down)) * W + c.x)], plaza, 20)) << "and not north";
+}
+
+// The plaza as the player sees it at noon and at night, for the eye: the
+// noon sky the brighter.
+TEST_F(MapInWorld, ThePlazaAtNoonAndAtNight) {
+  enterAtLevel12();
+  if (HasFatalFailure()) return;
+  firstPerson();
+  GameTest::InWorld::face(Vec2(1, 0.4f));  // across the plaza towards its lamps and the shore
+  struct Hour {
+    Flt clock;
+    CChar8* name;
+  } hours[] = {{12, "PlazaNoon"}, {0.5f, "PlazaNight"}};
+  Flt sky[2] = {};
+  for (Int i = 0; i < 2; i++) {
+    zoneManager.clock = hours[i].clock;
+    frames(10);
+    drawWorld(true);
+    saveFrame(hours[i].name);
+    sky[i] = brightness(IntVec2(W / 2, H / 8));
+  }
+  EXPECT_GT(sky[0], sky[1] + 150) << "the noon sky brighter than the night's";
+}
+
+} // namespace
+} // namespace ZR
