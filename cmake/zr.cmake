@@ -85,15 +85,23 @@ function(zr_use_test_pch target)
     <gtest/gtest.h> <algorithm> <atomic> <chrono> <cmath> <cstring> <string> <thread> <vector>)
 endfunction()
 
+# Mesa's shader disk cache, kept in the build tree: the shader tool's build
+# steps and every GL test process of the tree share it, so a shader that one
+# test (or the build) compiled and llvmpipe turned into machine code is read
+# back by every later one instead of being compiled again (the GL tests
+# create and delete the display per test). Measured with
+# `time build/test/graphics_tests --gtest_filter='LightPasses.*'`: 46 CPU-s
+# with the cache off, 5 with it filled. It stays out of the user's own cache.
+set(ZR_MESA_CACHE_ENVIRONMENT "MESA_SHADER_CACHE_DISABLE=false;MESA_SHADER_CACHE_DIR=${CMAKE_BINARY_DIR}/mesa-shader-cache")
+
 # What every test process runs with: headless SDL video and audio, OpenGL
-# on the software rasteriser, no shader disk cache and no rasteriser worker
-# threads. Mesa ends such threads (its cache writer, llvmpipe's workers) at
-# exit while the leak checker walks the threads; on a loaded machine that
-# walk can crash on an ending thread's dynamic TLS ("Tracer caught signal
-# 11", about one run in sixty of gpu_tests at load 15; none in 120 without
-# the workers). The tests' drawings are tiny, so one thread draws them as
-# fast, and their shaders have no business in the user's cache anyway.
-set(ZR_TEST_ENVIRONMENT "SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=offscreen;LIBGL_ALWAYS_SOFTWARE=1;MESA_SHADER_CACHE_DISABLE=true;LP_NUM_THREADS=0")
+# on the software rasteriser, the tree's shader cache and no rasteriser
+# worker threads. llvmpipe ends its workers at exit while the leak checker
+# walks the threads; on a loaded machine that walk could crash on an ending
+# thread's dynamic TLS ("Tracer caught signal 11", about one run in sixty of
+# gpu_tests at load 15; none in 120 without the workers). The tests'
+# drawings are tiny, so one thread draws them as fast.
+set(ZR_TEST_ENVIRONMENT "SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=offscreen;LIBGL_ALWAYS_SOFTWARE=1;${ZR_MESA_CACHE_ENVIRONMENT};LP_NUM_THREADS=0")
 
 # zr_require_libraries(executable libs...): every zr_ library an executable
 # links must be a target by now. A renamed library, or one whose folder has

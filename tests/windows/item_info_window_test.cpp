@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -200,13 +201,17 @@ TEST_F(WindowsDisk, PlayIsHeard) {
   playFirstSound(1.5f);
   ASSERT_TRUE(until([] { return itemInfoWindow.preview->isPlaying(); }));
   ASSERT_TRUE(until([] { return current() == "stop"; }));
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // what was mixed ahead reaches the device
+  // What was mixed ahead reaches the file while the device keeps writing.
+  size_t bytes = 0;
+  auto loud = [&] {
+    std::ifstream in(folder_ + "/out.raw", std::ios::binary);
+    std::vector<char> raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    bytes = raw.size();
+    return std::count_if(raw.begin(), raw.end(), [](char b) { return b != 0; });
+  };
+  for (Int ms = 0; loud() <= 1000 && ms < 5000; ms += 10) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   Brel::System().close();
-  std::ifstream in(folder_ + "/out.raw", std::ios::binary);
-  std::vector<char> raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  Int loud = 0;
-  for (char b : raw) loud += b != 0;
-  EXPECT_GT(loud, 1000) << raw.size() << " bytes";
+  EXPECT_GT(loud(), 1000) << bytes << " bytes";
 }
 
 } // namespace

@@ -38,24 +38,30 @@ TEST(BrelDisk, AnFxSoundReachesTheFrontPairOfTheDevice) {
     s.create("tone.wav", &Brel::ChannelFX(), false, 1, false).set2D(true).play();
     for (Int ms = 0; !s.isStopped() && ms < 5000; ms += 10) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_TRUE(s.isStopped());
-    // What the mix thread mixed ahead still has to reach the device.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
   }
+  std::vector<UInt> front, want;  // one left-right pair a frame
+  for (size_t i = 0; i + 1 < tone.size(); i += 2) want.push_back(UInt(UShort(tone[i])) | UInt(UShort(tone[i + 1])) << 16);
+  Int rear = 0;
+  auto heard = [&] {
+    std::ifstream in(file, std::ios::binary);
+    std::vector<Byte> raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    front.clear();
+    rear = 0;
+    for (size_t at = 0; at + 12 <= raw.size(); at += 12) {
+      const Byte* f = raw.data() + at;
+      front.push_back(UInt(f[0] | f[1] << 8 | f[2] << 16 | f[3] << 24));
+      for (Int b = 4; b < 12; ++b) rear += f[b] != 0;
+    }
+    return std::search(front.begin(), front.end(), want.begin(), want.end()) != front.end();
+  };
+  // What the mix thread mixed ahead reaches the file while the device keeps
+  // writing: wait until the whole tone is there.
+  for (Int ms = 0; !heard() && ms < 5000; ms += 10) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   Brel::System().close();
   ResetIo();
   Files().clear();
 
-  std::ifstream in(file, std::ios::binary);
-  std::vector<Byte> raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::vector<UInt> front, want;  // one left-right pair a frame
-  Int rear = 0;
-  for (size_t at = 0; at + 12 <= raw.size(); at += 12) {
-    const Byte* f = raw.data() + at;
-    front.push_back(UInt(f[0] | f[1] << 8 | f[2] << 16 | f[3] << 24));
-    for (Int b = 4; b < 12; ++b) rear += f[b] != 0;
-  }
-  for (size_t i = 0; i + 1 < tone.size(); i += 2) want.push_back(UInt(UShort(tone[i])) | UInt(UShort(tone[i + 1])) << 16);
-  EXPECT_NE(std::search(front.begin(), front.end(), want.begin(), want.end()), front.end());
+  EXPECT_TRUE(heard());
   EXPECT_EQ(rear, 0);
   std::remove(file.c_str());
   rmdir(dir);
