@@ -76,10 +76,13 @@ struct DisplaySettingsKept {
   Byte lights = Display.maxLights();
   Int renderer = Renderer.typeRequested, shadows = Display.shadowMode();
   Flt bloom = Display.bloomScale();
-  Bool software = Display.softwareDevice;
+  Bool software = Display.softwareDevice, bloom_on = Display.bloom;
+  Byte filter = Display.texFilter();
   decltype(Display.screenResized) resized = Display.screenResized;
   ~DisplaySettingsKept() {
     Display.softwareDevice = software;
+    Display.bloom = bloom_on;
+    Display.texFilter(filter);
     Display.eyeAdaptation(eye).sync(sync).ambientColor(ambient).shadowMode(shadows).bloomScale(bloom);
     Display.grassDensity(grass_density).grassRange(grass_range).maxLights(lights).viewRange(range);
     Display.screenResized = resized;
@@ -153,7 +156,9 @@ TEST(GameStart, ASoftwareDisplayWithoutSettingsStartsFromTheLightProfile) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.settings) + (c.software ? " software" : " hardware"));
     ProgramFolder folder(c.settings);
-    Display.shadowMode(1).bloomScale(0.6f);
+    Display.shadowMode(1).bloomScale(0.6f).texFilter(8);
+    Display.bloom = true;
+    Byte filter = Display.texFilter();  // limited by the device
     Int shadows = Display.shadowMode();  // 0 already when the renderer has no shadow map
     InitPre();
     Display.softwareDevice = c.software;
@@ -167,6 +172,8 @@ TEST(GameStart, ASoftwareDisplayWithoutSettingsStartsFromTheLightProfile) {
     EXPECT_EQ(config.Shadows, !light);
     EXPECT_EQ(Display.shadowMode(), light ? 0 : shadows);
     EXPECT_EQ(Display.bloomScale(), light ? 0 : 0.6f);
+    EXPECT_EQ(Display.bloom, !light);  // the world's environment sets the bloom values again
+    EXPECT_EQ(Display.texFilter(), light ? 1 : filter);
     EXPECT_EQ(Display.maxLights(), light ? 1 : 0);
     EXPECT_EQ(folder.temp.log().find("Software rasteriser: the light settings chosen") != std::string::npos, light);
     if (c.settings[0]) {
