@@ -10,8 +10,13 @@
 //
 // Rows: the renderer type (0 deferred, 1 forward, 2 simple) with the default
 // settings, and "light", the profile a first run on a software display
-// chooses (simple, no shadows, detail and bloom 0), at 800 x 600 and
-// 1280 x 720.
+// chooses (simple, no shadows, detail 0, no bloom, trilinear filtering),
+// at 800 x 600 and 1280 x 720.
+//
+// The peer (frame_replay.h): one frame's GL calls kept and played again as
+// plain GL, in turns with our frames; it must draw the same picture into
+// the same target ("same" 1). "ratio" is our frame over its replay,
+// "peer_fps" the replay's rate, "gl_calls" the calls a frame makes.
 //
 // Counters a frame: "fps"; "cpu_ms" (processor time of the whole process:
 // the rasteriser's threads and ours); "draws" (draw calls the GPU layer made);

@@ -142,9 +142,10 @@ void ChooseDisplayProfile() {
   config.Bloom = 0;
   Renderer.setType(RT_SIMPLE);
   Display.shadowMode(0).bloomScale(0);
-  // The rasteriser's anisotropic filtering takes up to sixteen trilinear
-  // probes a sample where a surface is seen at a grazing angle: the sky's
-  // cloud dome alone then took three quarters of a plaza frame. Bloom goes
+  // The rasteriser's anisotropic filtering takes up to its degree (8 by
+  // default) of trilinear probes a sample where a surface is seen at a
+  // grazing angle: the sky's cloud dome alone then took three quarters of
+  // a plaza frame. Bloom goes
   // by the display's switch, since each zone's environment sets the bloom
   // values again on entering.
   Display.texFilter(1);
