@@ -88,7 +88,13 @@ class Plaza : public GameTest::WorldFrame {
     forget(bea_), forget(cid_);
     TearDown();
   }
-  void draw() { drawWorld(true); }
+  // The last frame's target goes back to the pool first, so that every
+  // frame draws into the same one and ends in the state it began in (the
+  // replay's start).
+  void draw() {
+    frame_.clear();
+    drawWorld(true);
+  }
   Image* picture() { return frame_(); }
 
  private:
@@ -167,14 +173,9 @@ void BM_PlazaFrame(benchmark::State& state) {
 
     // The peer: this frame's GL calls, played again; it must draw the
     // same picture into the same target.
-    // The frame's targets come from the pool in turns: a frame may still
-    // meet a combination of them that it binds for the first time.
     PlazaPeer::FrameReplay replay;
-    for (Int i = 0; i < 4; i++) {
-      replay.record([&] { plaza.draw(); });
-      finish();
-      if (replay.why().empty()) break;
-    }
+    replay.record([&] { plaza.draw(); });
+    finish();
     if (!replay.why().empty()) {
       Bench::Fail(state, replay.why().c_str());
     } else {
