@@ -10,7 +10,8 @@
 //
 // Rows: the renderer type (0 deferred, 1 forward, 2 simple) with the default
 // settings, and "light", the profile a first run on a software display
-// chooses (simple, no shadows, detail 0, no bloom, trilinear filtering),
+// chooses (simple, no shadows, detail 0, no bloom, trilinear filtering, no
+// water reflection),
 // at 800 x 600 and 1280 x 720.
 //
 // The peer (frame_replay.h): one frame's GL calls kept and played again as
@@ -49,6 +50,7 @@
 #include "game/windows/hud.h"
 #include "game/windows/minimap.h"
 #include "graphics/shader.h"
+#include "renderer/water.h"
 #include "tests/gl_raw.h"
 #include "windows/world_frame.h"
 
@@ -107,8 +109,9 @@ struct SettingsKept {
   Flt bloom = Display.bloomScale(), density = Display.grassDensity(), grass = Display.grassRange(),
       range = Display.viewMain.range;
   Byte lights = Display.maxLights(), filter = Display.texFilter();
-  Bool bloom_on = Display.bloom;
+  Bool bloom_on = Display.bloom, reflection = Water.reflection;
   ~SettingsKept() {
+    Water.reflection = reflection;
     Renderer.setType(type);
     Display.bloom = bloom_on;
     Display.texFilter(filter);

@@ -16,6 +16,7 @@
 #include "gui/gui.h"
 #include "mesh/skeleton.h"
 #include "renderer/renderer.h"
+#include "renderer/water.h"
 #include "world/object.h"
 #include "world/physics/physics.h"
 
@@ -150,6 +151,9 @@ void ChooseDisplayProfile() {
   // values again on entering.
   Display.texFilter(1);
   Display.bloom = false;
+  // The water's reflection draws the scene a second time, its vertexes on
+  // the thread that feeds the rasteriser: about an eighth of the frame.
+  Water.reflection = false;
   ApplyDetail(0);
   LogLine(u"Software rasteriser: the light settings chosen");
 }

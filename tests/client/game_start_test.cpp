@@ -15,6 +15,7 @@
 #include "client_fixture.h"
 #include "core/fs.h"
 #include "core/pak.h"
+#include "renderer/water.h"
 #include "game/client/ambience.h"
 #include "game/client/asset_ids.h"
 #include "game/client/game_camera.h"
@@ -78,11 +79,13 @@ struct DisplaySettingsKept {
   Flt bloom = Display.bloomScale();
   Bool software = Display.softwareDevice, bloom_on = Display.bloom;
   Byte filter = Display.texFilter();
+  Bool reflection = Water.reflection;
   decltype(Display.screenResized) resized = Display.screenResized;
   ~DisplaySettingsKept() {
     Display.softwareDevice = software;
     Display.bloom = bloom_on;
     Display.texFilter(filter);
+    Water.reflection = reflection;
     Display.eyeAdaptation(eye).sync(sync).ambientColor(ambient).shadowMode(shadows).bloomScale(bloom);
     Display.grassDensity(grass_density).grassRange(grass_range).maxLights(lights).viewRange(range);
     Display.screenResized = resized;
@@ -158,6 +161,7 @@ TEST(GameStart, ASoftwareDisplayWithoutSettingsStartsFromTheLightProfile) {
     ProgramFolder folder(c.settings);
     Display.shadowMode(1).bloomScale(0.6f).texFilter(8);
     Display.bloom = true;
+    Water.reflection = true;
     Byte filter = Display.texFilter();  // limited by the device
     Int shadows = Display.shadowMode();  // 0 already when the renderer has no shadow map
     InitPre();
@@ -174,6 +178,7 @@ TEST(GameStart, ASoftwareDisplayWithoutSettingsStartsFromTheLightProfile) {
     EXPECT_EQ(Display.bloomScale(), light ? 0 : 0.6f);
     EXPECT_EQ(Display.bloom, !light);  // the world's environment sets the bloom values again
     EXPECT_EQ(Display.texFilter(), light ? 1 : filter);
+    EXPECT_EQ(Water.reflection, !light);
     EXPECT_EQ(Display.maxLights(), light ? 1 : 0);
     EXPECT_EQ(folder.temp.log().find("Software rasteriser: the light settings chosen") != std::string::npos, light);
     if (c.settings[0]) {
