@@ -10,10 +10,17 @@
 //
 // Rows: the renderer type (0 deferred, 1 forward, 2 simple) with the default
 // settings, and "light", the profile a first run on a software display
-// chooses (simple, no shadows, detail and bloom 0), at 800 x 600 and
-// 1280 x 720.
+// chooses (simple, no shadows, detail 0, no bloom, trilinear filtering, no
+// water reflection),
+// at 800 x 600 and 1280 x 720.
 //
-// Counters a frame: "fps"; "draws" (draw calls the GPU layer made);
+// The peer (frame_replay.h): one frame's GL calls kept and played again as
+// plain GL, in turns with our frames; it must draw the same picture into
+// the same target ("same" 1). "ratio" is our frame over its replay,
+// "peer_fps" the replay's rate, "gl_calls" the calls a frame makes.
+//
+// Counters a frame: "fps"; "cpu_ms" (processor time of the whole process:
+// the rasteriser's threads and ours); "draws" (draw calls the GPU layer made);
 // "quads" and "full_quads" (technique quads: post, light and sky passes, and
 // those covering their whole target); "quad_px" (the pixels those quads
 // covered); "shaded_px" (fragment shader invocations, from the pipeline
@@ -29,16 +36,21 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "bench/pair.h"
+#include "bench/plaza/frame_replay.h"
 #include "game/client/config.h"
 #include "game/client/game_start.h"
 #include "game/windows/chat_window.h"
 #include "game/windows/hud.h"
 #include "game/windows/minimap.h"
 #include "graphics/shader.h"
+#include "renderer/water.h"
 #include "tests/gl_raw.h"
 #include "windows/world_frame.h"
 
@@ -78,7 +90,13 @@ class Plaza : public GameTest::WorldFrame {
     forget(bea_), forget(cid_);
     TearDown();
   }
-  void draw() { drawWorld(true); }
+  // The last frame's target goes back to the pool first, so that every
+  // frame draws into the same one and ends in the state it began in (the
+  // replay's start).
+  void draw() {
+    frame_.clear();
+    drawWorld(true);
+  }
   Image* picture() { return frame_(); }
 
  private:
@@ -90,13 +108,44 @@ struct SettingsKept {
   Int type = Renderer.typeRequested, shadows = Display.shadowMode();
   Flt bloom = Display.bloomScale(), density = Display.grassDensity(), grass = Display.grassRange(),
       range = Display.viewMain.range;
-  Byte lights = Display.maxLights();
+  Byte lights = Display.maxLights(), filter = Display.texFilter();
+  Bool bloom_on = Display.bloom, reflection = Water.reflection;
   ~SettingsKept() {
+    Water.reflection = reflection;
     Renderer.setType(type);
+    Display.bloom = bloom_on;
+    Display.texFilter(filter);
     Display.shadowMode(shadows).bloomScale(bloom).grassDensity(density).grassRange(grass).maxLights(lights);
     Display.viewRange(range);
   }
 };
+
+// The processor time of the whole process (the rasteriser's threads with
+// ours): on a busy machine the wall time of a frame also holds the time
+// other programs took from the two cores; this does not.
+Dbl ProcessCpuSeconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return Dbl(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + Dbl(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// The frame's pixels, read back; empty when it can not be read.
+std::vector<Color> Pixels(Image* frame) {
+  std::vector<Color> p;
+  if (!frame || !frame->lockRead()) return p;
+  for (Int y = 0; y < frame->h(); y++)
+    for (Int x = 0; x < frame->w(); x++) p.push_back(frame->color(x, y));
+  frame->unlock();
+  return p;
+}
+
+// The share of pixels two pictures have equal; 0 when either is missing.
+Dbl SameShare(const std::vector<Color>& a, const std::vector<Color>& b) {
+  if (a.empty() || a.size() != b.size()) return 0;
+  size_t same = 0;
+  for (size_t i = 0; i < a.size(); i++) same += a[i] == b[i];
+  return Dbl(same) / Dbl(a.size());
+}
 
 constexpr Int Light = 3;  // the row of the software profile
 
@@ -124,25 +173,66 @@ void BM_PlazaFrame(benchmark::State& state) {
     auto result = GlPeer::Gl<PFNGLGETQUERYOBJECTUI64VPROC>("glGetQueryObjectui64v");
     auto del = GlPeer::Gl<PFNGLDELETEQUERIESPROC>("glDeleteQueries");
     for (Int i = 0; i < 2; i++) plaza.draw(), finish();  // the type's programs compiled, its targets made
+
+    // The peer: this frame's GL calls, played again; it must draw the
+    // same picture into the same target.
+    PlazaPeer::FrameReplay replay;
+    replay.record([&] { plaza.draw(); });
+    finish();
+    if (!replay.why().empty()) {
+      Bench::Fail(state, replay.why().c_str());
+    } else {
+      std::vector<Color> ours = Pixels(plaza.picture());
+      {
+        MutexLocker lock(DisplayLock);
+        replay.play();
+        finish();
+      }
+      Bench::RequireSame(state, SameShare(ours, Pixels(plaza.picture())), 1.0);
+    }
+    state.counters["gl_calls"] = Dbl(replay.calls());
+
     GLuint query = 0;
     gen(1, &query);
     GLuint64 shaded = 0;
+    Long frames_drawn = 0;
+    Dbl cpu_used = 0;
     const Gpu::Counters calls = Gpu::counters();
     const TechQuadCounters quads = TechQuads;
-    for (auto _ : state) {
+    auto ours = [&] {
+      const Dbl cpu = ProcessCpuSeconds();
       Bench::Stopwatch watch;
       begin(GL_FRAGMENT_SHADER_INVOCATIONS_ARB, query);
       plaza.draw();
       end(GL_FRAGMENT_SHADER_INVOCATIONS_ARB);
       finish();
-      state.SetIterationTime(watch.seconds());
+      const Dbl seconds = watch.seconds();
+      cpu_used += ProcessCpuSeconds() - cpu;
       GLuint64 n = 0;
       result(query, GL_QUERY_RESULT, &n);
       shaded += n;
+      frames_drawn++;
+      return seconds;
+    };
+    auto peer = [&] {
+      Bench::Stopwatch watch;
+      MutexLocker lock(DisplayLock);
+      replay.play();
+      finish();
+      return watch.seconds();
+    };
+    std::vector<Dbl> seconds[2];
+    if (replay.why().empty()) {
+      Bench::Alternate(state, Bench::Timer::Wall, seconds, ours, peer);
+      Bench::Report(state, seconds[0], seconds[1], 1);
+      state.counters["peer_fps"] = 1e9 / Max(state.counters["peer_ns"].value, 1.0);
+    } else {
+      for (auto _ : state) state.SetIterationTime(ours());
     }
     del(1, &query);
-    const Dbl frames = Dbl(Max<Long>(state.iterations(), 1));
+    const Dbl frames = Dbl(Max<Long>(frames_drawn, 1));
     state.counters["fps"] = benchmark::Counter(Dbl(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["cpu_ms"] = cpu_used * 1000 / frames;
     state.counters["draws"] = Dbl((Gpu::counters() - calls)[Gpu::Call::Draw]) / frames;
     state.counters["quads"] = Dbl(TechQuads.passes - quads.passes) / frames;
     state.counters["full_quads"] = Dbl(TechQuads.full - quads.full) / frames;

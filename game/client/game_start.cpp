@@ -16,6 +16,7 @@
 #include "gui/gui.h"
 #include "mesh/skeleton.h"
 #include "renderer/renderer.h"
+#include "renderer/water.h"
 #include "world/object.h"
 #include "world/physics/physics.h"
 
@@ -138,17 +139,38 @@ static void StartGameSound() {
 // defaults (deferred, shadows, full detail, bloom) make the world a slide
 // show there. A first run on one starts from the lightest settings instead;
 // a settings file, once written, is the player's and is never overridden.
+// What the light settings cost less by is applied in every run on such a
+// display, chosen now or saved:
+// - filtering stays trilinear: the rasteriser takes up to the anisotropic
+//   degree (8 by default) of trilinear probes a sample where a surface is
+//   seen at a grazing angle, and the sky's cloud dome alone then took three
+//   quarters of a plaza frame;
+// - a bloom of 0 turns the display's bloom pass off, since each zone's
+//   environment sets the bloom values again on entering;
+// - at detail 0 the water has no mirror: it draws the scene a second time,
+//   its vertexes on the thread that feeds the rasteriser (about an eighth
+//   of the frame).
 void ChooseDisplayProfile() {
-  if (config.profile != configProfile::Defaults || !Display.softwareDevice) return;
-  config.profile = configProfile::Software;
-  config.DeferredRendering = false;
-  config.Shadows = false;
-  config.Detail = 0;
-  config.Bloom = 0;
-  Renderer.setType(RT_SIMPLE);
-  Display.shadowMode(0).bloomScale(0);
-  ApplyDetail(0);
-  LogLine(u"Software rasteriser: the light settings chosen");
+  if (!Display.softwareDevice) return;
+  if (config.profile == configProfile::Defaults) {
+    config.profile = configProfile::Software;
+    config.DeferredRendering = false;
+    config.Shadows = false;
+    config.Detail = 0;
+    config.Bloom = 0;
+    Renderer.setType(RT_SIMPLE);
+    Display.shadowMode(0).bloomScale(0);
+    ApplyDetail(0);
+    LogLine(u"Software rasteriser: the light settings chosen");
+  }
+  ApplySoftwareForms();
+}
+
+void ApplySoftwareForms() {
+  if (!Display.softwareDevice) return;
+  Display.texFilter(1);
+  Display.bloom = config.Bloom > 0;
+  Water.reflection = config.Detail > 0;
 }
 
 Bool Init() {

@@ -33,6 +33,11 @@ ZR::UInt GameAppFlags();
 // and bloom 0), applied to the display and renderer and marked as the
 // software profile; they reach the file with the settings' first save.
 void ChooseDisplayProfile();
+// On a software rasteriser, the cheap forms the present settings allow
+// (trilinear filtering, no bloom pass at bloom 0, no water mirror at detail
+// 0); nothing on other displays. Run at start and when the video options
+// change bloom or detail.
+void ApplySoftwareForms();
 
 // Puts the game's three steps into the shell's hooks, the animation shut
 // into the shell's shut, and joins the game's seams to the parts the client

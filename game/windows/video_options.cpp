@@ -3,6 +3,7 @@
 #include "core/global_order.h"
 #include "game/client/asset_ids.h"
 #include "game/client/config.h"
+#include "game/client/game_start.h"
 #include "game/windows/game_menu_seam.h"
 #include "game/windows/login_menu.h"
 #include "graphics/display.h"
@@ -104,6 +105,7 @@ void videoOptionsClass::create() {
   bloom->func([](Ptr) {
     config.Bloom = 2 * videoOptions.bloom->value;
     Display.bloomScale(config.Bloom);
+    ApplySoftwareForms();
   });
   brightness->set(config.Brightness / 2, true);
   contrast->set(config.Contrast / 2, true);
@@ -112,6 +114,7 @@ void videoOptionsClass::create() {
   detail->func([](Ptr) {
     config.Detail = videoOptions.detail->value;
     applyDetail(config.Detail);
+    ApplySoftwareForms();
   });
   // The stored level applies after the first GUI update, changed or not.
   detail->set(config.Detail, true);

@@ -15,6 +15,7 @@
 #include "client_fixture.h"
 #include "core/fs.h"
 #include "core/pak.h"
+#include "renderer/water.h"
 #include "game/client/ambience.h"
 #include "game/client/asset_ids.h"
 #include "game/client/game_camera.h"
@@ -76,10 +77,15 @@ struct DisplaySettingsKept {
   Byte lights = Display.maxLights();
   Int renderer = Renderer.typeRequested, shadows = Display.shadowMode();
   Flt bloom = Display.bloomScale(), exposure = Display.hdrExposure(), contrast = Display.hdrContrast();
-  Bool software = Display.softwareDevice;
+  Bool software = Display.softwareDevice, bloom_on = Display.bloom;
+  Byte filter = Display.texFilter();
+  Bool reflection = Water.reflection;
   decltype(Display.screenResized) resized = Display.screenResized;
   ~DisplaySettingsKept() {
     Display.softwareDevice = software;
+    Display.bloom = bloom_on;
+    Display.texFilter(filter);
+    Water.reflection = reflection;
     Display.eyeAdaptation(eye).sync(sync).ambientColor(ambient).shadowMode(shadows).bloomScale(bloom);
     Display.hdrExposure(exposure).hdrContrast(contrast);
     Display.grassDensity(grass_density).grassRange(grass_range).maxLights(lights).viewRange(range);
@@ -162,13 +168,17 @@ TEST(GameStart, ASoftwareDisplayWithoutSettingsStartsFromTheLightProfile) {
   } cases[] = {
       {"", true, configProfile::Software, RT_SIMPLE, 0},
       {"Detail=1\r\n", true, configProfile::Saved, RT_DEFERRED, 1},  // saved settings stay the player's
+      {"Detail=0\r\nBloom=0\r\nDeferredRendering=1\r\n", true, configProfile::Saved, RT_DEFERRED, 0},  // a light file saved
       {"customServer=`127.0.0.1:9`\r\ndefaultServer=0\r\n", true, configProfile::Software, RT_SIMPLE, 0},
       {"", false, configProfile::Defaults, RT_DEFERRED, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.settings) + (c.software ? " software" : " hardware"));
     ProgramFolder folder(c.settings);
-    Display.shadowMode(1).bloomScale(0.6f);
+    Display.shadowMode(1).bloomScale(0.6f).texFilter(8);
+    Display.bloom = true;
+    Water.reflection = true;
+    Byte filter = Display.texFilter();  // limited by the device
     Int shadows = Display.shadowMode();  // 0 already when the renderer has no shadow map
     InitPre();
     Display.softwareDevice = c.software;
@@ -182,6 +192,13 @@ TEST(GameStart, ASoftwareDisplayWithoutSettingsStartsFromTheLightProfile) {
     EXPECT_EQ(config.Shadows, !light);
     EXPECT_EQ(Display.shadowMode(), light ? 0 : shadows);
     EXPECT_EQ(Display.bloomScale(), light ? 0 : config.Bloom);  // otherwise the setting's (0.3 by default)
+    // On a rasteriser the light settings keep their cheap forms in every
+    // run, chosen now or saved: no bloom pass where bloom is 0 (the world's
+    // environment sets the bloom values again), no mirror at detail 0, and
+    // trilinear filtering whatever the settings.
+    EXPECT_EQ(Display.bloom, !(c.software && config.Bloom == 0));
+    EXPECT_EQ(Water.reflection, !(c.software && config.Detail == 0));
+    EXPECT_EQ(Display.texFilter(), c.software ? 1 : filter);
     EXPECT_EQ(Display.maxLights(), light ? 1 : 0);
     EXPECT_EQ(folder.temp.log().find("Software rasteriser: the light settings chosen") != std::string::npos, light);
     if (c.settings[0]) {

@@ -244,6 +244,34 @@ TEST_F(DemoEffects, DepthOfFieldTwoBlursFarPixelsOnly) {
   EXPECT_GT(far, 20);
 }
 
+// After blending, the sun-ray pre-pass builds the linear depth again only
+// when a later stage reads it (depth of field here; the sun's rays are off,
+// so no mask reads it): without one the frame keeps what the solid stage
+// built, one quad over the whole frame fewer.
+TEST_F(DemoEffects, TheLinearDepthIsBuiltAgainOnlyForALaterReader) {
+  ASSERT_TRUE(ready());
+  struct Kept {
+    Int rays = Sun.raysMode;
+    ~Kept() {
+      Renderer.sunRaysPrepass = true;
+      Sun.raysMode = rays;
+    }
+  } kept;
+  Sun.raysMode = 0;
+  auto quads = [&](Bool prepass) {
+    Renderer.sunRaysPrepass = prepass;
+    frames(1);
+    const ULong before = TechQuads.passes;
+    frames(1);
+    return Long(TechQuads.passes - before);
+  };
+  const Long plain = quads(true) - quads(false);
+  EXPECT_EQ(plain, 0);
+  Display.dofMode(2).dofFocus(2).dofRange(2).dofPower(1);
+  const Long with_dof = quads(true) - quads(false);
+  EXPECT_EQ(with_dof, 1);
+}
+
 // The cloud layer: the same sky without it is plain blue; with it a good
 // part of the sky changes, some of it to white (its red rising towards its
 // blue).

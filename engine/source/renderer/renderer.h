@@ -220,6 +220,10 @@ class RendererClass {
   // (deferred) or its depth.
   void linearDepth(Image& dest, Image& depth, Bool read_only);
   void buildLinearDepth();
+  // Whether a stage after blending reads the linear depth (the sun rays'
+  // mask, depth of field, the underwater pass, the palette draws): the
+  // sun-ray pre-pass rebuilds it only then.
+  Bool linearDepthReadLater() const;
   // The post effects the frame's colour target is kept for.
   Bool bloomWanted() const;
   Bool dofWanted() const;

@@ -322,6 +322,18 @@ void RendererClass::buildLinearDepth() {
   if (rtLinearDepth && depth) linearDepth(*rtLinearDepth, *depth, false);
 }
 
+// A rebuild shades every pixel once more: a frame whose later stages do not
+// read the linear depth keeps the one the solid stage built.
+Bool RendererClass::linearDepthReadLater() const {
+  if (rtSunMask || dofWanted()) return true;
+  const DrawListsClass& l = DrawLists;
+  if (Display.palettes && ((ColorPaletteSource(0) && (l.palette_objects.elms() || l.palette_areas.elms())) ||
+                           (ColorPaletteSource(1) && (l.palette1_objects.elms() || l.palette1_areas.elms()))))
+    return true;
+  UnderwaterView view;
+  return stages.underwaterView && stages.underwaterView(view);
+}
+
 /******************************************************************************/
 // Overlay (mode 5)
 // Decals and overlays over colour (and deferred normals) where the linear

@@ -471,7 +471,7 @@ void InstallSkyStages() {
   // written depth), and the mask cleared where geometry now stands.
   s.sunRaysPre = [] {
     RendererClass& r = Renderer;
-    r.buildLinearDepth();
+    if (r.linearDepthReadLater()) r.buildLinearDepth();
     if (!r.rtSunMask || !MainShader.techs.SunRaysPre) return;
     Display.depthLock(false);
     Display.alpha(AlphaMode::Off);
