@@ -87,7 +87,8 @@ Bool AddEffectWindow(PakWriter& pak, Int type, Str8& error) {
   for (Int i = 0; i < LfoBoxes; i++) {
     Flt x = 0.19f + 0.13f * i;
     MakeCheck(boxes[i], At(x, boxes_y, 0.07f, 0.07f));
-    MakeText(box_labels[i], Str() + (i + 1), At(x + 0.08f, boxes_y, 0.08f, LabelHeight));
+    // The digit between its box and the next (0.13 on).
+    MakeText(box_labels[i], Str() + (i + 1), At(x + 0.075f, boxes_y, 0.05f, LabelHeight));
     file.add(Str(u"lfo") + (i + 1), boxes[i], w);
     file.add(Str(u"lfo") + (i + 1) + u"Label", box_labels[i], w);
   }
