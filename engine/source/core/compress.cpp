@@ -323,11 +323,14 @@ Bool Compress(File& src, File& dest, Byte type, Int level, Bool multithreaded) {
 // raw size is refused before anything is allocated for it. Deflate gives at
 // most 258 bytes per 2 bits; an LZ4 length byte at most 255 bytes; an LZMA
 // rep-match of 273 bytes costs at least 14 range-coder decisions of at least
-// 0.022 bits each (about 7100 bytes per byte). Snappy and run-length data
-// are measured exactly instead.
+// 0.022 bits each (about 7100 bytes per byte). A snappy copy of 64 bytes
+// takes 3 (its block's own length header agrees with the raw size or the
+// block is refused, but that header is as easily damaged). Run-length data
+// is measured exactly instead.
 static Long MaxRaw(Byte type, Long packed) {
   switch (type) {
     case COMPRESS_NONE: return packed;
+    case COMPRESS_SNAPPY: return packed * 22 + 64;
     case COMPRESS_ZLIB: return packed * 1032 + 1032;
     case COMPRESS_LZMA: return packed * 8192 + 65536;
     case COMPRESS_LZ4_HC:
