@@ -199,7 +199,7 @@ TEST(GameStart, ASoftwareDisplayWithoutSettingsStartsFromTheLightProfile) {
     EXPECT_EQ(Display.bloom, !(c.software && config.Bloom == 0));
     EXPECT_EQ(Water.reflection, !(c.software && config.Detail == 0));
     EXPECT_EQ(Display.texFilter(), c.software ? 1 : filter);
-    EXPECT_EQ(Display.maxLights(), light ? 1 : 0);
+    EXPECT_EQ(Display.maxLights(), c.detail == 0 ? 1 : 0);  // detail 0 keeps one light
     EXPECT_EQ(folder.temp.log().find("Software rasteriser: the light settings chosen") != std::string::npos, light);
     if (c.settings[0]) {
       EXPECT_EQ(folder.temp.read("save/configfile"), std::string("\xEF\xBB\xBF") + c.settings);
