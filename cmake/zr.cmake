@@ -116,7 +116,7 @@ function(zr_require_libraries executable)
 endfunction()
 
 # zr_test_files_optimize(target): in the sanitizer build a test
-# executable's own files can compile at ZR_TEST_OPTIMIZE=-O0, the libraries
+# executable's own files compile at ZR_TEST_OPTIMIZE (-O0), the libraries
 # they test staying at -O1. Under both sanitizers a test file's cost is nearly all
 # code generation for its instrumented test bodies (GCC's -ftime-report on
 # tests/windows/hud_test.cpp: 77% "opt and generate"); at -O0 it compiles in
@@ -126,7 +126,7 @@ endfunction()
 # any buffer passed by reference for unset (the sort's key slot in
 # core/sort.h): that one is checked on the libraries here and in the
 # Release build.
-set(ZR_TEST_OPTIMIZE "" CACHE STRING "Optimisation of the test executables' own files in the sanitizer build (-O0; empty: as the libraries)")
+set(ZR_TEST_OPTIMIZE -O0 CACHE STRING "Optimisation of the test executables' own files in the sanitizer build (empty: as the libraries)")
 function(zr_test_files_optimize target)
   if(ZR_SANITIZE AND ZR_TEST_OPTIMIZE)
     target_compile_options(${target} PRIVATE ${ZR_TEST_OPTIMIZE})
