@@ -115,6 +115,27 @@ function(zr_require_libraries executable)
   endforeach()
 endfunction()
 
+# zr_test_files_optimize(target): in the sanitizer build a test
+# executable's own files compile at ZR_TEST_OPTIMIZE (-O0), the libraries
+# they test staying at -O1. Under both sanitizers a test file's cost is nearly all
+# code generation for its instrumented test bodies (GCC's -ftime-report on
+# tests/windows/hud_test.cpp: 77% "opt and generate"); at -O0 it compiles in
+# 10 CPU-seconds instead of 24, while the work the tests run stays in the
+# -O1 libraries. Sanitizers, warnings and -Werror are the same, but for
+# GCC's maybe-uninitialized, which without its flow analysis at -O0 takes
+# any buffer passed by reference for unset (the sort's key slot in
+# core/sort.h): that one is checked on the libraries here and in the
+# Release build.
+set(ZR_TEST_OPTIMIZE -O0 CACHE STRING "Optimisation of the test executables' own files in the sanitizer build (empty: as the libraries)")
+function(zr_test_files_optimize target)
+  if(ZR_SANITIZE AND ZR_TEST_OPTIMIZE)
+    target_compile_options(${target} PRIVATE ${ZR_TEST_OPTIMIZE})
+    if(ZR_TEST_OPTIMIZE STREQUAL "-O0" AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${target} PRIVATE -Wno-maybe-uninitialized)
+    endif()
+  endif()
+endfunction()
+
 # zr_tests(name folder libs...): one GoogleTest executable per source folder.
 function(zr_tests name folder)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.cpp)
@@ -126,6 +147,7 @@ function(zr_tests name folder)
   target_link_libraries(${name}_tests PRIVATE ${ARGN} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${name}_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   zr_apply_options(${name}_tests)
+  zr_test_files_optimize(${name}_tests)
   list(LENGTH sources files)
   if(ZR_PCH AND files GREATER_EQUAL 5)
     zr_use_test_pch(${name}_tests)
