@@ -277,6 +277,7 @@ TEST_F(MeshDraws, MaskOverrideVariationAndShadowGrouping) {
   }
   Renderer.techEarlyShadowSkin = skin;
   EXPECT_EQ(lines(), (Lines{"skel-shadow T10 Default", "skel-shadow T10 Default2"}));
+  DrawListsClear();  // the lists point at this test's pose, which goes with it
 }
 
 // Parts whose "Early Z" is the renderer's early technique, and parts whose
