@@ -315,7 +315,7 @@ TEST_F(Journeys, ANewUsersSession) {
     const Entry entries[] = {
         {"Credits", 450, 274, 0},     {"Credits", 450, -1, 0},      {"Tutorials", 225, 169, 0}, {"Tutorials", 225, -1, 0},
         {"Achievements", 195, 49, 0}, {"Achievements", 195, -1, 0}, {"Tattoos", 165, 124, 0},   {"Tattoos", 165, -1, 0},
-        {"Configuration", 420, 0, 1}, {"Audio", 420, 154, 1},      {"Audio", 420, -1, 1},      {"Video", 390, 79, 1},
+        {"Configuration", 420, 0, 1}, {"Audio", 420, 154, 1},      {"Audio", 420, -1, 1},      {"Video", 390, 94, 1},
         {"Video", 390, -1, 1},        {"Keyboard", 450, 0, 1},      {"Back", 495, 0, 0},       {"Return to Game", 495, 0, -1},
         {"Escape", 0, 0, 0},          {"Go to safe spot", 390, 0, -1}};
     int n = 0;
