@@ -38,6 +38,17 @@ bool LoginScreen(const Shot& s) {
 bool TitleBar(const Shot& s, int x0, int y0, int x1, int y1) { return s.count(x0, y0, x1, y1, 227, 232, 240, 5) > 1500; }
 // A popup's button (the buttons' light blue) centred at x, on their button row.
 bool PopupButton(const Shot& s, int x, int y = 338) { return s.count(x - 55, y - 11, x + 55, y + 12, 202, 223, 245, 12) > 800; }
+// The row of a popup's two buttons (Retry and Exit, at x 310 and 490), or
+// -1: a popup opens at the screen's middle or the free place nearest it.
+int PopupButtonsRow(const Shot& s) {
+  int first = -1, last = -1;
+  for (int y = 200; y <= 420; y += 2)
+    if (PopupButton(s, 310, y) && PopupButton(s, 490, y)) {
+      if (first < 0) first = y;
+      last = y;
+    }
+  return first < 0 ? -1 : (first + last) / 2;
+}
 // The centre of a wide button (the light blue of buttons, rows at least
 // 60 pixels of it, 10 to 60 rows high) in the box; false when none shows.
 // The lowest such band: a title bar's light gradient above is no button.
@@ -440,15 +451,16 @@ TEST_F(Journeys, TheServerGoneThenBackThenCtrlC) {
     last = x->shot();
     keep("server_gone");
     // The error popup: its two buttons in the middle of the screen.
+    int retry_y = -1;
     ASSERT_TRUE(waitFor("the popup with Retry", [&] {
       last = x->shot();
-      return PopupButton(last, 310) && PopupButton(last, 490);
+      return (retry_y = PopupButtonsRow(last)) >= 0;
     }, 180));
     keep("server_gone");
     fs::remove(serverFolder / "server.log");
     startServer({"--bots", "2", "--open-signup"}, at);
     ASSERT_FALSE(HasFatalFailure());
-    ASSERT_TRUE(clickUntil(310, 338, "the retry's connection", [&] { return serverLog().find("[3] version 1 accepted") != std::string::npos; }));
+    ASSERT_TRUE(clickUntil(310, retry_y, "the retry's connection", [&] { return serverLog().find("[3] version 1 accepted") != std::string::npos; }));
     // The login window from the menu, the name and the password kept from
     // the first log-in (the password's stars in its field): "Login".
     ASSERT_TRUE(clickUntil(180, 345, "the login window", [&] { return (last = x->shot()).count(400, 242, 800, 256, 207, 227, 248, 8) > 2000; }));
