@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app/application.h"
+#include "game/windows/popup.h"
 #include "app/gui_seam.h"
 #include "app/mouse.h"
 #include "app/net_world.h"
@@ -145,6 +146,7 @@ inline std::vector<SeamRecord> SeamTable() {
       // The game shell.
       Seam("GameNet", GameNet),
       Seam("GameWindows", GameWindows),
+      Seam("PopupSeam", gui::PopupSeam),
       Seam("GameItems", GameItems),
       Seam("GameAvatars", GameAvatars),
       Seam("GameInput", GameInput),
@@ -184,7 +186,7 @@ inline std::vector<SeamRecord> SeamTable() {
   };
 }
 #undef ZR_SEAM_VALUE
-constexpr Int SeamTableSize = 62;
+constexpr Int SeamTableSize = 63;
 
 // A record that is one hook alone: its only word.
 struct Word {
