@@ -50,6 +50,8 @@
 #include "game/windows/hud.h"
 #include "game/windows/minimap.h"
 #include "graphics/shader.h"
+#include "renderer/clouds.h"
+#include "renderer/sky.h"
 #include "renderer/water.h"
 #include "tests/gl_raw.h"
 #include "windows/world_frame.h"
@@ -245,6 +247,9 @@ void BM_PlazaFrame(benchmark::State& state) {
       plaza.draw();
       Renderer.postTrace = nullptr;
       for (const Str8& pass : trace) std::fprintf(stderr, "plaza %d: %s\n", type, pass());
+      // What the sky stage draws in this world.
+      std::fprintf(stderr, "plaza %d: sky %d (fading from %.4f of the range), %d cloud layers, fog %d\n", type,
+                   Int(Sky.on), Sky.frac, Int(LayeredClouds.layerCount), Int(Fog.on));
     }
     if (Image* f = plaza.picture()) {
       static const char* Names[] = {"deferred", "forward", "simple", "light"};

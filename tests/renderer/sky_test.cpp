@@ -7,11 +7,13 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "graphics/display.h"
 #include "graphics/main_shader.h"
 #include "image/image.h"
 #include "renderer/camera.h"
+#include "mesh/mesh_base.h"
 #include "renderer/clouds.h"
 #include "renderer/renderer.h"
 #include "renderer/sky.h"
@@ -299,4 +301,72 @@ TEST_F(SkyTest, CloudLayers) {
   EXPECT_STREQ(c.layersTech()->name(), "Clouds3");
   c.set(0, ImagePtr());
   EXPECT_EQ(c.layersTech(), nullptr) << "no layers: nothing drawn";
+}
+
+// The cloud layers' dome keeps only the ball's faces that reach above the
+// horizon (about half of them), and draws exactly the ball's picture: below
+// the horizon the layers cover nothing. Looking along the horizon, with and
+// without the soft edge against a scene standing at half the range.
+TEST_F(SkyTest, CloudDomeDrawsTheWholeBallsPicture) {
+  ASSERT_TRUE(ready());
+  const Int w = 64, h = 64;
+  Image clouds;
+  ASSERT_TRUE(clouds.createTry(8, 8, 1, ImageType::R8G8B8A8, ImageMode::Tex2D, 1));
+  ASSERT_TRUE(clouds.lock(LockMode::Write));
+  for (Int y = 0; y < 8; y++)
+    for (Int x = 0; x < 8; x++) clouds.color(x, y, Color(Byte(30 * x), Byte(30 * y), 200, Byte(40 + 25 * ((x + y) % 8))));
+  clouds.unlock();
+  ImagePtr picture;
+  picture = &clouds;
+  LayeredClouds.set(2, picture);
+
+  MeshBase ball, cap;
+  ball.createBall(Ball(1, Vec(0, 0, 0)), COMP_NONE, 7);
+  ball.reverse();
+  CloudDome(cap);
+  const Int faces = ball.tri.elms() + ball.quad.elms(), kept = cap.tri.elms() + cap.quad.elms();
+  EXPECT_GT(kept, faces * 4 / 10);
+  EXPECT_LT(kept, faces * 6 / 10);
+  MeshRender whole;
+  ASSERT_TRUE(whole.create(ball));
+
+  Camera cam;
+  cam.setFromAt(Vec(0, 1, 0), Vec(0, 1.2f, 10)).set();  // the horizon across the middle
+  RenderTargetPtr color, linear;
+  color.get(RenderTargetDesc(w, h, RenderTargetKind::RGBA));
+  linear.get(RenderTargetDesc(w, h, RenderTargetKind::F32));
+  linear->clearRT(Vec4(Display.viewMain.range * 0.5f, 0, 0, 0));
+  auto draw = [&](Bool soft) {
+    Renderer.rtColor = color;
+    Renderer.rtDepth = Renderer.rtMainDepth;
+    Renderer.rtLinearDepth = soft ? linear : RenderTargetPtr();
+    if (MainShader.images.Pos) MainShader.images.Pos->set(Renderer.rtLinearDepth);
+    Renderer.setTargets(color, nullptr, nullptr, nullptr, Renderer.rtDepth, true);
+    color->clearRT(Vec4(0.1f, 0.2f, 0.3f, 1));
+    Display.clearDS(0);
+    LayeredClouds.drawLayers();
+    std::vector<Color> p;
+    if (!color->lockRead()) return p;
+    for (Int y = 0; y < h; y++)
+      for (Int x = 0; x < w; x++) p.push_back(color->color(x, y));
+    color->unlock();
+    return p;
+  };
+  for (Bool soft : {false, true}) {
+    std::vector<Color> from_cap = draw(soft);
+    Swap(LayeredClouds.dome, whole);
+    std::vector<Color> from_ball = draw(soft);
+    Swap(LayeredClouds.dome, whole);
+    ASSERT_EQ(from_cap.size(), size_t(w * h));
+    EXPECT_TRUE(from_cap == from_ball) << "soft " << soft;
+    Int changed = 0;
+    for (const Color& c : from_cap) changed += c != Color(26, 51, 77, 255);
+    EXPECT_GT(changed, w * h / 8) << "the clouds were drawn, soft " << soft;
+  }
+  Renderer.rtColor.clear();
+  Renderer.rtDepth.clear();
+  Renderer.rtLinearDepth.clear();
+  if (MainShader.images.Pos) MainShader.images.Pos->set(nullptr);
+  LayeredClouds.set(0, ImagePtr());
+  LayeredClouds.layers[0].image = LayeredClouds.layers[1].image = nullptr;
 }

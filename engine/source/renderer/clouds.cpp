@@ -42,10 +42,33 @@ void LayeredCloudsClass::create() {
   soft = true;
   setScaleY(1.05f);
   setMaskContrast(4);
+  MeshBase cap;
+  CloudDome(cap);
+  dome.create(cap);
+}
+
+// The layers' cover is 0 below the horizon (their shader thins them out
+// to nothing under a direction's height of 0.05), so a face whose corners
+// all lie at or below it only blends nothing, yet the rasteriser would
+// still shade (or depth-test) every pixel it covers: about half the screen
+// when looking ahead. The dome keeps the ball's faces that reach above the
+// horizon, with the ball's own corners, so the pixels drawn stay the same.
+void CloudDome(MeshBase& dome) {
   MeshBase ball;
   ball.createBall(Ball(1, Vec(0, 0, 0)), COMP_NONE, 7);
   ball.reverse();
-  dome.create(ball);
+  Memc<Bool> tris, quads;
+  for (Int i = 0; i < ball.tri.elms(); i++) {
+    const IntVec& t = ball.tri.ind[i];
+    tris.New() = (ball.vtx.pos[t.x].y > 0 || ball.vtx.pos[t.y].y > 0 || ball.vtx.pos[t.z].y > 0);
+  }
+  for (Int i = 0; i < ball.quad.elms(); i++) {
+    const IntVec4& q = ball.quad.ind[i];
+    quads.New() = (ball.vtx.pos[q.x].y > 0 || ball.vtx.pos[q.y].y > 0 || ball.vtx.pos[q.z].y > 0 ||
+               ball.vtx.pos[q.w].y > 0);
+  }
+  Memc<Bool> edges;
+  ball.copyFaces(dome, edges, tris, quads);
 }
 
 void LayeredCloudsClass::del() {

@@ -69,6 +69,10 @@ class LayeredCloudsClass {
 };
 extern LayeredCloudsClass LayeredClouds;
 
+// The layers' dome: the faces of a ball of radius 1, seen from inside, that
+// reach above the horizon.
+void CloudDome(MeshBase& dome);
+
 // The clouds' shadow for the directional light's shadow maps: how much
 // they cast (0 without a volumetric cloud image), and their shadow drawn
 // into the cloud-shadow map's tile of a cascade.
