@@ -247,6 +247,8 @@ void BM_PlazaFrame(benchmark::State& state) {
       plaza.draw();
       Renderer.postTrace = nullptr;
       for (const Str8& pass : trace) std::fprintf(stderr, "plaza %d: %s\n", type, pass());
+      std::fprintf(stderr, "plaza %d: window %dx%d, display %dx%d, rendering %dx%d\n", type, Gpu::swapChain().size.x,
+                   Gpu::swapChain().size.y, Display.res.x, Display.res.y, Display.renderRes.x, Display.renderRes.y);
       // What the sky stage draws in this world.
       std::fprintf(stderr, "plaza %d: sky %d (fading from %.4f of the range), %d cloud layers, fog %d\n", type,
                    Int(Sky.on), Sky.frac, Int(LayeredClouds.layerCount), Int(Fog.on));
