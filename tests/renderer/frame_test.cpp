@@ -221,6 +221,25 @@ TEST_F(DemoEffects, ExposureSettlesOverFrames) {
   EXPECT_LE(std::abs(late - last), 1) << "and settled";
 }
 
+// A frame drawn again with nothing updated (no application frame between)
+// draws the same picture: the adapted luminance steps once per frame, not
+// once per draw; the next frame steps again.
+TEST_F(DemoEffects, ExposureStepsOncePerFrame) {
+  ASSERT_TRUE(ready());
+  Display.resetEyeAdaptation(0.05f);
+  Display.eyeAdaptation(true);
+  ZR::test::FrameClock clock(1.0f / 30);
+  const IntVec2 ground(SW / 2, SH - 20);
+  clock.step();
+  scene.render();
+  const Color first = pixel(ground.x, ground.y);
+  scene.render();
+  EXPECT_EQ(pixel(ground.x, ground.y), first) << "drawn again in the same frame";
+  clock.step();
+  scene.render();
+  EXPECT_GT(std::abs(Luma(pixel(ground.x, ground.y)) - Luma(first)), 2) << "the next frame steps";
+}
+
 // Depth of field mode 2 blurs what lies beyond the focus only.
 TEST_F(DemoEffects, DepthOfFieldTwoBlursFarPixelsOnly) {
   ASSERT_TRUE(ready());

@@ -248,6 +248,7 @@ class DisplayClass : public DisplayState, public FrameDisplay {
   DisplayClass& hdrMaxBright(Flt bright);        // "HdrMaxBright", >= 0
   DisplayClass& eyeAdaptation(Bool on);
   DisplayClass& resetEyeAdaptation(Flt value = 1);  // the renderer's luminance targets filled with value (>= 0)
+  UInt eyeAdaptationResets = 0;                     // how many times they were filled
   DisplayClass& tesselationDensity(Flt density);    // "TesselationDensity", >= 0.0002
   DisplayClass& tesselation(Bool on);
   DisplayClass& grassRange(Flt range);           // "GrassRangeMulAdd": grass fades out from 80 % of it

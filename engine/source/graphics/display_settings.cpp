@@ -180,6 +180,7 @@ DisplayClass& DisplayClass::eyeAdaptation(Bool on) {
 }
 DisplayClass& DisplayClass::resetEyeAdaptation(Flt value) {
   if (DisplayHook.resetEyeAdaptation) DisplayHook.resetEyeAdaptation(Max(value, 0.0f));
+  eyeAdaptationResets++;
   return *this;
 }
 

@@ -304,7 +304,10 @@ void RendererClass::eyeAdapt(Image* source, Image* dest) {
     previous = t;
   }
   Flt p = Mid(1 / Display.eyeAdaptationSpeed, 0.000035f, 0.999965f);
-  if (ms.params.Step) ms.params.Step->set(std::pow(p, Time.d()));
+  const Bool stepped = Time.frame() == lumFrame && Display.eyeAdaptationResets == lumResets;
+  lumFrame = Time.frame();
+  lumResets = Display.eyeAdaptationResets;
+  if (ms.params.Step) ms.params.Step->set(stepped ? 1.0f : std::pow(p, Time.d()));
   if (ms.images.Lum) ms.images.Lum->set(&eyeLum[lumIndex]);
   lumIndex ^= 1;
   setTargets(&eyeLum[lumIndex], nullptr, nullptr, nullptr, nullptr, false);

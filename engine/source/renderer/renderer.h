@@ -321,6 +321,11 @@ class RendererClass {
   RenderTargetImage shadowMap1;      // R8, 2d x 3d ("ShdMap1")
   RenderTargetImage eyeLum[2];       // 1 x 1 F32 adapted luminance, used in turn
   Int lumIndex = 0;
+  // The application frame and the display's count of resets at the last
+  // adaptation step: a frame drawn again with nothing updated (a second
+  // draw, a screenshot) takes no second step, so it draws the same picture.
+  Int lumFrame = -1;
+  UInt lumResets = 0;
   Int shadowMapSize = 0;  // s of the atlas; 0 without one
 
   Memx<RenderTargetImage>& rts;  // the pool of temporary targets

@@ -57,6 +57,7 @@ Bool RendererClass::rtCreate() {
   }
   createShadowMaps();
   lumIndex = 0;
+  lumFrame = -1;  // new targets: the next frame takes its step
   for (RenderTargetImage& lum : eyeLum)
     if (!lum.createTryEx(1, 1, 1, ImageType::F32, ImageMode::RenderTarget, 1, 1, ImageType::None)) {
       for (RenderTargetImage& l : eyeLum) l.del();  // eye adaptation stays off
