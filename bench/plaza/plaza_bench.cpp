@@ -26,7 +26,8 @@
 // covered); "shaded_px" (fragment shader invocations, from the pipeline
 // statistics query, 0 where the driver lacks it), and "screens" (shaded_px
 // over the frame's own pixel count: how many times over each pixel of the
-// window was shaded).
+// window was shaded); "again" (the share of pixels equal when the frame is
+// drawn once more with nothing updated: 1).
 //
 // ZR_PLAZA_TRACE set in the environment lists each row's post passes, with
 // the sizes of their targets, on stderr.
@@ -191,6 +192,10 @@ void BM_PlazaFrame(benchmark::State& state) {
         finish();
       }
       Bench::RequireSame(state, SameShare(ours, Pixels(plaza.picture())), 1.0);
+      // Drawn again with nothing updated, the frame is the same picture.
+      plaza.draw();
+      finish();
+      state.counters["again"] = SameShare(ours, Pixels(plaza.picture()));
     }
     state.counters["gl_calls"] = Dbl(replay.calls());
 
