@@ -248,6 +248,21 @@ void SortAdversarialInts(benchmark::State& state) {
 }
 ZR_PAIR(SortAdversarialInts)->Arg(100000);
 
+// The float sort's worst order: the adversary against its own small-range
+// threshold (48), which drives it into its depth bound; std::sort gets the
+// same values. The float sort has no comparison to count, so its cost on
+// this order is known only from its time, here beside std's.
+void SortFloatsAgainstTheSort(benchmark::State& state) {
+  const Int n = Int(state.range(0));
+  const std::vector<Int> ranks = AdversarialInts(n, true, [](std::vector<Int>& v, auto compare) {
+    SortAlgorithm::IntroSort(SortAlgorithm::TypedAccessor<Int, decltype(compare)>{v.data(), &compare}, Int(v.size()), 48);
+  });
+  SortPair(state, std::vector<Flt>(ranks.begin(), ranks.end()),
+           [](std::vector<Flt>& v) { Sort(v.data(), Int(v.size())); },
+           [](std::vector<Flt>& v) { std::sort(v.begin(), v.end()); });
+}
+ZR_PAIR(SortFloatsAgainstTheSort)->Arg(100000);
+
 // Map ---------------------------------------------------------------------------------
 
 struct Value {

@@ -234,6 +234,9 @@ TEST(GameStartDeath, AMissingPakEndsTheProgramNamingIt) {
 std::vector<std::string> Steps;
 
 TEST(GameStart, InitRunsItsStepsInOrder) {
+  // Init chooses the display profile: on a software display (once any test
+  // has drawn) the light one, which the tests that draw later must not see.
+  DisplaySettingsKept kept;
   ProgramFolder folder("Driver=default\r\nOutput=default\r\nType=2\r\n");
   config.load();
   Steps.clear();

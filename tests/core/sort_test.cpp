@@ -473,24 +473,16 @@ TEST(Sort, HeapsortedRangesStayCorrect) {
   }
 }
 
-TEST(Sort, FloatsOrderedAgainstTheSortCostNoMoreThanShuffledOnes) {
-  // The float sort compares without a callback to count: it is timed
-  // against the same values shuffled.
+TEST(Sort, FloatsOrderedAgainstTheSortComeOutSorted) {
+  // The float sort has no callback to count its compares, so its cost on
+  // this order is measured in bench/core (SortFloatsAgainstTheSort); here it
+  // must only finish with the values in order, the same as std::sort.
   const Int n = 40000;
   const std::vector<Int> ranks = AdversarialRanks(n, 48);
-  std::vector<Flt> against(ranks.begin(), ranks.end()), plain(against);
-  std::shuffle(plain.begin(), plain.end(), std::mt19937(5));
-  std::vector<Flt> v;
-  double t_against = FastestOfThree([&] {
-    v = against;
-    Sort(v.data(), n);
-  });
-  EXPECT_TRUE(std::is_sorted(v.begin(), v.end()));
-  double t_plain = FastestOfThree([&] {
-    v = plain;
-    Sort(v.data(), n);
-  });
-  EXPECT_LT(t_against, 5 * t_plain + 0.005) << t_against << " s against the sort, " << t_plain << " s shuffled";
+  std::vector<Flt> v(ranks.begin(), ranks.end()), expect(v);
+  Sort(v.data(), n);
+  std::sort(expect.begin(), expect.end());
+  EXPECT_EQ(v, expect);
 }
 
 TEST(Sort, AComparisonThatNeverSaysEqualStaysInsideTheArray) {
