@@ -143,6 +143,10 @@ void playerInputClass::chatKeys() {
     return;
   }
 
+  // Typing follows the line's focus: whatever took the focus from it (a
+  // window opened over it, the menu) ends the typing, or the next Enter
+  // would send what no longer shows instead of opening the line.
+  if (!line->focused()) typing = false;
   if (Ask(GameWindows.groupNameTyping)) typing = true;
   if (Mouse.pushed(Left)) {
     if (GUI.ms == line) {

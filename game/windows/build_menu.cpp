@@ -327,11 +327,14 @@ void buildMenuClass::refreshItems() {
 
 void buildMenuClass::update() {
   if (!created) return;
-  GuiObj* over = GUI.msover;
-  if (Mouse.doubleClicked(0) && playerStatistics.hasLevel(4) && IsIconImage(over))
-    itemInfoWindow.showItem(static_cast<iconRegion*>(over->parent)->item);
-  if (Mouse.pushed(0) && IsIconImage(over)) {
-    iconRegion& icon = *static_cast<iconRegion*>(over->parent);
+  // A press takes the icon it was made on (the GUI's mouse focus): on a slow
+  // frame the drag's first motion may already have carried the pointer off
+  // it, and the press would otherwise turn the camera instead.
+  GuiObj* pressed = GUI.ms;
+  if (Mouse.doubleClicked(0) && playerStatistics.hasLevel(4) && IsIconImage(pressed))
+    itemInfoWindow.showItem(static_cast<iconRegion*>(pressed->parent)->item);
+  if (Mouse.pushed(0) && IsIconImage(pressed)) {
+    iconRegion& icon = *static_cast<iconRegion*>(pressed->parent);
     dragging = true;
     dragImage = icon.image.image;
     dragKind = icon.itemKind;
@@ -339,6 +342,7 @@ void buildMenuClass::update() {
   }
   if (!dragging || !Mouse.released(0)) return;
   dragging = false;
+  GuiObj* over = GUI.msover;
   if (!over || over->type != GO_DESKTOP) return;  // released over a window
   Vec from, dir;
   ScreenToPosDir(Mouse.position, from, dir);

@@ -54,11 +54,21 @@ void noticeClass::update() {
   if (e > Length) showing = false;
 }
 
+Color noticeClass::BackingOf(Byte text_alpha) { return Color(0, 0, 0, Byte(Int(text_alpha) * BackingAlpha / 255)); }
+
 void noticeClass::draw() {
   // Wrapped at the screen's width less a margin: a longer notice (where
-  // building is allowed, and how) would otherwise run off both edges.
+  // building is allowed, and how) would otherwise run off both edges. The
+  // white text stands on a dark backing that fades with it: over a bright
+  // sky it would be unreadable.
   if (!showing) return;
   Flt w = Display.w() * 0.9f;
+  Flt widest = 0;
+  Int lines = style.textLines(text(), 2 * w, AutoLine::WordsSplit, &widest);
+  if (lines > 0) {
+    Vec2 half(widest * 0.5f + BackingMargin, lines * style.size.y * style.lineSpacing * 0.5f + BackingMargin);
+    Rect(Position - half, Position + half).draw(BackingOf(style.color.a), true);
+  }
   style.drawText(Rect(Position.x - w, Position.y - 0.4f, Position.x + w, Position.y + 0.4f), text(), AutoLine::WordsSplit);
 }
 

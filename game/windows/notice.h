@@ -17,6 +17,11 @@ class noticeClass {
  public:
   static constexpr ZR::Flt FadeIn = 1000, HoldUntil = 2000, FadeOut = 2000, Length = 4000;  // ms
   static constexpr ZR::Vec2 Position{0, 0.1f};
+  // The dark backing under the text: white on it over the brightest sky
+  // stands well above 4.5:1 (black at this alpha over white leaves 89).
+  static constexpr ZR::Int BackingAlpha = 166;
+  static constexpr ZR::Flt BackingMargin = 0.02f;  // around the text, screen units
+  static ZR::Color BackingOf(ZR::Byte text_alpha);  // its colour as the text fades
 
   ZR::Str text;
   ZR::TextStyle style;     // the notice font, white, centred; its alpha fades

@@ -129,10 +129,11 @@ struct OsEvent {
   Str text;              // Text, TextEdit, DropFile, DropText
 };
 
-// Typed characters (Text and TextEdit events) arrive only while text input
-// is on; the start leaves it off, so that keys held for other uses never
-// queue characters behind a text field.
-void OsTextInput(Bool on);
+// Typed characters (Text and TextEdit events) arrive all the time, each
+// after the key event that typed it: the window system makes them when it
+// reads the keys, so that text switched on only once a field took the
+// focus would lose what was typed right after the key that gave it. The
+// keyboard keeps what a field takes.
 
 // Takes the next event; false when none is queued.
 Bool OsPollEvent(OsEvent& event);

@@ -74,9 +74,8 @@ Bool OsStart() {
       if (sigaction(signal, nullptr, &now) == 0 && now.sa_handler == SIG_IGN) std::signal(signal, SIG_DFL);
     }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return false;
-    // The video start turns text input on; the keyboard turns it on only
-    // while a text field has the focus.
-    SDL_StopTextInput();
+    // Text input stays on (the video start turns it on): see os.h.
+    SDL_StartTextInput();
   }
   if (OsStarts == 0) OsEventsReset();
   OsStarts++;
@@ -89,12 +88,6 @@ void OsStop() {
 }
 
 Bool OsStarted() { return OsStarts > 0; }
-
-void OsTextInput(Bool on) {
-  if (OsStarts <= 0) return;
-  if (on) SDL_StartTextInput();
-  else SDL_StopTextInput();
-}
 
 Str OsError() { return OsFromUtf8(SDL_GetError()); }
 

@@ -157,8 +157,24 @@ TEST_F(KeyboardTest, CharactersQueueUpTo255AndComeOnePerFrame) {
   end();
 }
 
+Byte FocusType = 0;
+
+// A text field with the focus for the test's length.
+struct FieldFocused {
+  FieldFocused() {
+    GuiHook.focusType = [] { return FocusType; };
+    FocusType = GO_TEXTLINE;
+  }
+  ~FieldFocused() {
+    GuiHook.focusType = nullptr;
+    FocusType = 0;
+  }
+};
+
 TEST_F(KeyboardTest, TextEventsAndControlLetters) {
   activate();
+  FieldFocused field;  // text reaches the keyboard for a field
+  frame();
   PushText("é😀");
   begin();
   EXPECT_EQ(Keyboard.character, u'é');
@@ -214,7 +230,56 @@ TEST_F(KeyboardTest, KeysHeldWhenTheApplicationLosesTheFocusAreReleased) {
   end();
 }
 
-Byte FocusType = 0;
+// Text typed with no field to take it is dropped at the frame's end. A
+// person presses Enter to open a text line and types on at once: on a slow
+// frame the Enter and the letters come together, before the line has the
+// focus. What came after the Enter in the events' order is the line's;
+// what came before it (a key held to walk) is not.
+TEST_F(KeyboardTest, TextTypedAfterTheEnterThatGaveTheFocusReachesTheField) {
+  activate();
+  GuiHook.focusType = [] { return FocusType; };
+  auto key = [](Byte k, CChar8* text) {
+    PushKey(k, true);
+    if (text) PushText(text);
+  };
+  // Walking: the w's wait for a field that never takes the focus.
+  key(Byte('W'), "w");
+  frame();
+  FocusType = GO_TEXTLINE;
+  frame();
+  EXPECT_TRUE(Keyboard.ime_on);
+  EXPECT_EQ(Keyboard.queuedChars(), 0);
+  FocusType = 0;
+  frame();
+
+  // One frame: a w repeat, Enter, then "hi"; the line takes the focus in it.
+  key(Byte('W'), "w");
+  PushKey(Byte('W'), false);
+  key(KB_ENTER, nullptr);
+  key(Byte('H'), "h");
+  key(Byte('I'), "i");
+  begin();
+  EXPECT_TRUE(Keyboard.pushed(KB_ENTER));
+  FocusType = GO_TEXTLINE;
+  Keyboard.imeEnable(true);  // as the focus given in the frame turns it on
+  end();
+  std::u16string got;
+  for (Int f = 0; f < 4; f++) {
+    begin();
+    if (Keyboard.character) got += Keyboard.character;
+    end();
+  }
+  EXPECT_EQ(got, u"hi");
+
+  // With the focus held, text goes straight to the field.
+  key(Byte('J'), "j");
+  begin();
+  EXPECT_EQ(Keyboard.character, u'j');
+  end();
+  FocusType = 0;
+  frame();
+  GuiHook.focusType = nullptr;
+}
 
 TEST_F(KeyboardTest, CompositionReachesTheKeyboardWhileATextFieldHasTheFocus) {
   GuiHook.focusType = [] { return FocusType; };

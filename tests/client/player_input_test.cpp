@@ -245,6 +245,16 @@ TEST_F(PlayerInput, EnterAndSlashOpenTheChatLineAndEscapeLeavesIt) {
   EXPECT_EQ(line.text.length(), 0);
   EXPECT_TRUE(Calls.empty()) << Calls.front();
 
+  // The focus taken from the open line (a window opened over it): the next
+  // Enter opens the line again, it sends nothing.
+  tap(KB_ENTER);
+  line.set(u"not shown");
+  line.deactivate();
+  tap(KB_ENTER);
+  EXPECT_TRUE(line.focused());
+  EXPECT_EQ(Sent, std::vector<std::string>{"hello"});
+  tap(KB_ESC);
+
   // A left push on the world ends typing and empties the line.
   tap(KB_ENTER);
   line.set(u"half a sentence");

@@ -25,6 +25,9 @@ Bool Is(const Str& s, CChar* want) { return !Compare(s, want, true); }
 class TextLineTest : public Harness {
  protected:
   TextLine line;
+  Bool enterAfterGui = false;  // Enter pushed still, after the GUI's update of the last frame
+
+  void afterGuiUpdate() override { enterAfterGui = Keyboard.pushed(KB_ENTER); }
 
   // A line over pixels (20, 100) to (236, 130) on the desktop, holding the focus.
   void SetUp() override {
@@ -120,24 +123,39 @@ TEST_F(TextLineTest, TypingEditsAndMaxLengthCuts) {
 // faster than slow frames take its characters) are not typed into it.
 TEST_F(TextLineTest, TextInputFollowsTheFocusAndEarlierCharactersAreDropped) {
   EXPECT_NE(GUI.kb, &line);
-  EXPECT_FALSE(SDL_IsTextInputActive());
+  EXPECT_FALSE(Keyboard.ime_on);
   type("ww");
   frame();
   for (Int i = 0; i < 20; i++) Keyboard.queueChar(u'w');
   focus();
-  EXPECT_TRUE(SDL_IsTextInputActive());
+  EXPECT_TRUE(Keyboard.ime_on);
   frame();
   EXPECT_TRUE(Is(line.text, u""));
   type("hi");
   frame();
   EXPECT_TRUE(Is(line.text, u"hi"));
   line.deactivate();
-  EXPECT_FALSE(SDL_IsTextInputActive());
+  EXPECT_FALSE(Keyboard.ime_on);
   type("w");
   frame();
   focus();
   frame();
   EXPECT_TRUE(Is(line.text, u"hi"));
+}
+
+// Enter pressed in the frame that types the last letters (a slow frame) is
+// left to the line's owner, who sends on it: typing uses up the letters,
+// not the Enter.
+TEST_F(TextLineTest, EnterInTheFrameOfTheLastLettersIsLeftToTheOwner) {
+  focus();
+  frame();
+  type("hi");
+  key(KB_ENTER, true);
+  frame();
+  EXPECT_TRUE(Is(line.text, u"hi"));
+  EXPECT_TRUE(enterAfterGui);
+  key(KB_ENTER, false);
+  frame();
 }
 
 // The view scrolls to keep the cursor in sight, and never before the start.

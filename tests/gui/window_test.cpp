@@ -113,6 +113,21 @@ TEST_F(Windows, AMoveAndAPressInOneFrameIsNoDrag) {
   button(false, 110, 100), frame();
 }
 
+// A slower frame still: the press and the first motion of a drag arrive
+// together, the pointer already off the window when the frame reads it.
+// The press is where it was made: the window takes it, and it is a drag.
+TEST_F(Windows, APressAndTheMotionAfterItInOneFrameGoToWhatWasPressed) {
+  Window w;
+  add(w, 64, 64, 192, 160, WindowFlag::Movable);
+  move(10, 10), frame();
+  move(100, 100), button(true, 100, 100), move(230, 200), frame();
+  EXPECT_EQ(GUI.ms, &w);
+  EXPECT_EQ(GUI.msover, GUI.desktop);
+  EXPECT_TRUE(Mouse.press_position == WindowPixelToScreen(IntVec2(100, 100)));
+  EXPECT_TRUE(Mouse.dragged);
+  button(false, 230, 200), frame();
+}
+
 // One Ctrl+wheel notch scales a resizable window by 1.1 about its top-left
 // corner; one notch down by 1 / 1.1. The right button resizes with the
 // cursor frozen.

@@ -83,9 +83,16 @@ static std::string ReadFile(const fs::path& path, bool drop_nuls = false) {
   return text;
 }
 
+// ZR_JOURNEY_RUN names a run, so that runs side by side (a flake hunted
+// over many) each keep their own scratch folders and shots.
+static std::string RunSuffix() {
+  const char* run = std::getenv("ZR_JOURNEY_RUN");
+  return run && *run ? std::string("-") + run : std::string();
+}
+
 void Fixture::SetUp() {
   const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
-  folder = fs::path(ZR_BUILD_DIR) / "journeys" / info->name();
+  folder = fs::path(ZR_BUILD_DIR) / "journeys" / (info->name() + RunSuffix());
   fs::remove_all(folder);
   clientFolder = folder / "client";
   serverFolder = folder / "server";
@@ -186,7 +193,7 @@ bool Fixture::waitChange(const Shot& before, int x0, int y0, int x1, int y1, int
 }
 
 void Fixture::keep(const std::string& name) {
-  fs::path dir = fs::path(ZR_BUILD_DIR) / "screenshots" / "journeys";
+  fs::path dir = fs::path(ZR_BUILD_DIR) / "screenshots" / ("journeys" + RunSuffix());
   fs::create_directories(dir);
   if (last.empty() && x) last = x->shot();
   last.savePng((dir / (name + ".png")).string());

@@ -189,10 +189,17 @@ class Journeys : public Fixture {
   void makeAvatar() {
     // The "Create" button where the window settled; the name field above it.
     int cx = 0, cy = 0;
+    // The notice of a desktop without a keyring may stand over it, at any
+    // time of a slow start: its Ok, as a person closes it first; true when
+    // it stood there.
+    auto noKeyringNotice = [&] {
+      if (x->shot().count(380, 358, 424, 372, 202, 223, 245, 12) <= 300) return false;
+      x->click(401, 365, 1, 250);
+      return true;
+    };
     ASSERT_TRUE(waitFor("the avatar creation window at rest", [&] {
       int px, py;
-      // The notice of a desktop without a keyring may stand over it: its Ok.
-      if (Shot s = x->shot(); s.count(380, 358, 424, 372, 202, 223, 245, 12) > 300) x->click(401, 365, 1, 250);
+      if (noKeyringNotice()) return false;
       if (!WideButton(x->shot(), 300, 40, 760, 560, &px, &py)) return false;
       XSession::sleep(1500);
       return WideButton(last = x->shot(), 300, 40, 760, 560, &cx, &cy) && std::abs(cx - px) <= 2 && std::abs(cy - py) <= 2;
@@ -201,14 +208,18 @@ class Journeys : public Fixture {
     // field took the focus types nowhere): dark letters in the white field.
     // A window opened again keeps the name typed before.
     auto named = [&] { return (last = x->shot()).count(cx - 120, cy - 196, cx + 90, cy - 186, 90, 90, 90, 70) > 25; };
-    if (!named()) {
+    if (noKeyringNotice() || !named()) {
       ASSERT_TRUE(waitFor("the avatar's name in its field", [&] {
+        if (noKeyringNotice()) return false;
         fill(cx - 14, cy - 191, name);
         return named();
       }, 180));
     }
     keep("avatar_named");
-    ASSERT_TRUE(clickUntil(cx, cy, "the avatar made", [&] { return serverLog().find("avatar \"" + name + "\" made") != std::string::npos; }));
+    ASSERT_TRUE(clickUntil(cx, cy, "the avatar made", [&] {
+      noKeyringNotice();
+      return serverLog().find("avatar \"" + name + "\" made") != std::string::npos;
+    }));
     ASSERT_TRUE(waitServerLog("entered the world as \"" + name + "\""));
   }
 
@@ -288,6 +299,11 @@ struct InView {
 //      (no letter of the walk), from the player's own name; a long line
 //      and one of several scripts too (the shot shows them in the chat
 //      window under the player's name);
+//  (c) building: create mode (F2) tells the new user, who has no dome of
+//      their own yet, where building is allowed and how a dome is made, on
+//      a dark backing readable over the sky; a sound dragged from the build
+//      menu onto the ground over many frames stands there, and the server
+//      logs it; F1 goes back to exploring;
 //  (e) the menus: a click on the centre of each label of the in-game menu
 //      and of its Configuration page opens what the label says; "Exit
 //      Game" ends the program with exit code 0.
@@ -385,6 +401,31 @@ TEST_F(Journeys, ANewUsersSession) {
     keep("chat");
   });
   if (!chatted) return;
+  const bool built = journey("building", [&] {
+    Shot before = x->shot();
+    x->press("F2");
+    EXPECT_TRUE(waitFor("the notice of where building is allowed", [&] {
+      last = x->shot();
+      return last.changed(before, 0, 240, 800, 380) > 500;
+    }, 120));
+    keep("building_notice");
+    // The build menu's first sound, dragged over three seconds onto the
+    // ground beside the avatar, as a hand does: the press follows the
+    // pointer's arrival on the icon by a moment, and a slow frame takes
+    // both and the drag's first motion together.
+    XSession::sleep(5000);
+    last = x->shot();
+    keep("building_menu");
+    size_t from = serverLog().size();
+    x->drag(45, 545, 560, 400, 3000, 60);
+    EXPECT_TRUE(waitServerLog("(catalogue item ", 180, from));
+    XSession::sleep(5000);
+    last = x->shot();
+    keep("building");
+    x->press("F1");
+    XSession::sleep(3000);
+  });
+  if (!built) return;
   journey("exit_game", [&] {
     Shot world = x->shot();
     x->press("Escape");
@@ -395,35 +436,6 @@ TEST_F(Journeys, ANewUsersSession) {
     x->click(cx, cy, 1, 120);
     EXPECT_TRUE(client.wait(60000)) << "the program did not end";
     EXPECT_EQ(client.code, 0);
-  });
-}
-
-// (c) Building: create mode (F2) tells a new user, who has no dome, where
-// building is allowed; a sound dragged from the build menu onto the ground
-// over many frames stands there, and the server logs it.
-// Disabled: passed in two runs of three under CTest on a loaded machine; in
-// the third the drop built nothing (the camera close behind the avatar,
-// nothing in the server's log), cause not yet found.
-TEST_F(Journeys, DISABLED_ANewUserBuilds) {
-  enterAsNewUser();
-  if (HasFatalFailure()) return;
-  journey("building", [&] {
-    Shot before = x->shot();
-    keep("building_before");
-    x->press("F2");
-    EXPECT_TRUE(waitFor("the notice of where building is allowed", [&] {
-      last = x->shot();
-      return last.changed(before, 0, 240, 800, 380) > 500;
-    }, 120));
-    keep("building_notice");
-    XSession::sleep(5000);
-    last = x->shot();
-    keep("building_menu");
-    x->drag(45, 545, 560, 400, 3000, 60);  // onto the ground beside the avatar
-    EXPECT_TRUE(waitServerLog("(catalogue item ", 180));
-    XSession::sleep(5000);
-    last = x->shot();
-    keep("building");
   });
 }
 

@@ -80,26 +80,31 @@ class BuildingInWorld : public GameTest::WorldFrame {
   }
 
   // The icon pressed, the pointer carried to the world point over a few
-  // frames, and let go there.
-  void dragInto(const gui::iconRegion& icon, const Vec& at) {
+  // frames, and let go there. A quick hand on a slow frame: the motion to
+  // the icon, the press and the drag's first motion in one frame.
+  void dragInto(const gui::iconRegion& icon, const Vec& at, Bool quick = false) {
     IntVec2 from = pixel(icon.image.screenRect().center()), to = onScreen(at);
-    move(from.x, from.y), step();
-    button(true, from.x, from.y), step();
+    auto along = [&](Int i) { move(from.x + (to.x - from.x) * i / 5, from.y + (to.y - from.y) * i / 5); };
+    move(from.x, from.y);
+    if (!quick) step();
+    button(true, from.x, from.y);
+    if (quick) along(1);
+    step();
     ASSERT_TRUE(gui::buildMenu.dragging) << "the press on the icon starts a drag";
-    for (Int i = 1; i <= 5; i++) move(from.x + (to.x - from.x) * i / 5, from.y + (to.y - from.y) * i / 5), step();
+    for (Int i = quick ? 2 : 1; i <= 5; i++) along(i), step();
     button(false, to.x, to.y), step();
   }
 
   // The ball the drop made, its identity from the server: the item the
   // server logged as made under the key the drop took.
-  object::soundBall* dropBall(Int& item) {
+  object::soundBall* dropBall(Int& item, Bool quick = false) {
     gui::iconRegion* icon = openBuildMenu();
     if (!icon) return nullptr;
     item = icon->item;
     EXPECT_EQ(icon->itemKind, 8) << "a sound";
     EXPECT_EQ(soundBalls.elms(), 0);
     UInt key = NewItemList.nextKey;
-    dragInto(*icon, DropAt);
+    dragInto(*icon, DropAt, quick);
     if (HasFatalFailure()) return nullptr;
     EXPECT_FALSE(gui::buildMenu.dragging);
     EXPECT_EQ(soundBalls.elms(), 1) << "made at once, before the server answers";
@@ -166,6 +171,15 @@ TEST_F(BuildingInWorld, ADraggedIconMakesABallWhoseKnobReachesTheServer) {
       << pitch << "\n" << server().log();
   drawWorld(true);
   saveFrame("SoundBallWindowInWorld");
+}
+
+// The drop of a quick hand on a slow frame builds all the same: the press
+// was made on the icon, though the frame finds the pointer already past it.
+TEST_F(BuildingInWorld, AnIconPressedAndDraggedOffInOneFrameStillBuilds) {
+  enterBeside();
+  if (HasFatalFailure()) return;
+  Int item = -1;
+  EXPECT_TRUE(dropBall(item, true));
 }
 
 // Heard: the disk driver's PCM is silent while the player stands in the

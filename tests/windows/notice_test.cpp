@@ -5,6 +5,7 @@
 
 #include "game/windows/notice.h"
 #include "game_harness.h"
+#include "tools/gui/gui_style.h"
 
 namespace ZR {
 namespace {
@@ -47,6 +48,30 @@ TEST_F(Notice, FadesInHoldsAndFadesOut) {
   frame(2);
   EXPECT_FALSE(notice.showing);
   EXPECT_EQ(brightest(), 0);
+}
+
+// Over a bright sky the white notice stands on a dark backing that fades
+// with it: the text's ink against the backing beside it keeps at least
+// 4.5:1, the least contrast of the windows' text.
+TEST_F(Notice, ReadableOverABrightSky) {
+  background = Color(215, 235, 255, 255);  // a clear sky at noon
+  notice.show(u"You may build here, outside other players' domes.");
+  frame(500);
+  frame(499);
+  ASSERT_EQ(notice.style.color.a, 254);  // fully in
+  Flt widest = 0;
+  ASSERT_EQ(notice.style.textLines(notice.text(), Display.w() * 1.8f, AutoLine::WordsSplit, &widest), 1);
+  IntVec2 side = pixel(Vec2(-widest * 0.5f - notice.BackingMargin * 0.5f, notice.Position.y));
+  IntVec2 left = pixel(Vec2(-widest * 0.5f, notice.Position.y)), right = pixel(Vec2(widest * 0.5f, notice.Position.y));
+  Memc<Color> shown = pixels();
+  Color back = shown[side.y * W + side.x], ink = back;
+  for (Int x = left.x; x < right.x; x++)
+    for (Int y = left.y - 6; y <= left.y + 6; y++)
+      if (Color c = shown[y * W + x]; c.r + c.g + c.b > ink.r + ink.g + ink.b) ink = c;
+  EXPECT_GE(GuiTool::GuiStyle::ContrastRatio(ink, back), GuiTool::GuiStyle::MinContrast)
+      << "ink " << Int(ink.r) << " on " << Int(back.r) << "," << Int(back.g) << "," << Int(back.b);
+  EXPECT_LT(GuiTool::GuiStyle::ContrastRatio(ink, background), 1.3f) << "unreadable on the sky alone";
+  shot("NoticeOverTheSky");
 }
 
 TEST_F(Notice, OneAtATime) {

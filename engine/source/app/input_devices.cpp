@@ -233,6 +233,11 @@ Bool TextEditKeys(Str& text, TextEditState& edit) {
   } else if (!ctrl && !kb.on(KB_LALT)) {
     // Every character queued this frame is typed, in queue order; between
     // them only the key states are used up, so that none of them is lost.
+    // Enter and Escape type nothing: pressed in the frame that types the
+    // last letters (a slow frame), they stay for the field's owner, who
+    // sends or closes on them; used up here, the press would be lost.
+    const Byte enter = kb.states[KB_ENTER], escape = kb.states[KB_ESC];
+    const Bool any = kb.character != 0;
     while (Char typed = kb.character) {
       if (edit.sel >= 0) DeleteSelection(text, edit);
       if (edit.overwrite && edit.cursor < text.length()) {
@@ -247,6 +252,7 @@ Bool TextEditKeys(Str& text, TextEditState& edit) {
         kb.eatAll();
       }
     }
+    if (any) kb.states[KB_ENTER] = enter, kb.states[KB_ESC] = escape;
   }
 
   if (edit.sel == edit.cursor) edit.sel = -1;

@@ -66,6 +66,10 @@ void KeyboardClass::del() {}
 void KeyboardClass::clear() {
   character = 0;
   eatStates();
+  // What was typed while no field had the focus, and no field took it in
+  // this frame, was typed for something else (a key held to walk).
+  _waiting_count = 0;
+  _pushes = _enter_push = 0;
 }
 
 /******************************************************************************/
@@ -73,6 +77,8 @@ void KeyboardClass::clear() {
 
 void KeyboardClass::push(Byte k) {
   if (!k) return;
+  _pushes++;
+  if (k == KB_ENTER && !(states[k] & KS_ON)) _enter_push = _pushes;
   if (_key_count < 255) _key_queue[Byte(_key_pos + _key_count++)] = k;
   Byte& s = states[k];
   if (s & KS_ON) {
@@ -100,6 +106,14 @@ void KeyboardClass::queueChar(Char c) {
   _char_queue[Byte(_char_pos + _char_count++)] = c;
 }
 
+void KeyboardClass::typed(Char c) {
+  // A list with the focus searches its rows by what is typed.
+  if (ime_on || (GuiHook.focusType && GuiHook.focusType() == GO_LIST)) return queueChar(c);
+  if (c < 32 || _waiting_count >= Elms(_waiting)) return;
+  _waiting[_waiting_count] = c;
+  _waiting_after[_waiting_count++] = _pushes;
+}
+
 void KeyboardClass::composition(const Str& text, Int cursor, Int selected) {
   if (!ime_on) return;
   ime_text = text;
@@ -121,14 +135,18 @@ void KeyboardClass::acquire() {
 // Text input follows: characters are typed only while a text field has
 // the focus. Characters queued before the field took it were typed for
 // something else (a key held to walk repeats into the queue at every
-// frame's pace) and are dropped.
+// frame's pace) and are dropped. The window system's text comes all the
+// time, in the order of the key events: what came after the Enter that
+// opened the field was typed into it.
 void KeyboardClass::imeEnable(Bool on) {
   if (ime_on == on) return;
   ime_on = on;
-  OsTextInput(on);
   if (on) {
     character = 0;
     _char_pos = _char_count = 0;
+    for (Int i = 0; i < _waiting_count; i++)
+      if (_enter_push && _waiting_after[i] >= _enter_push) queueChar(_waiting[i]);
+    _waiting_count = 0;
   } else {  // a detached input method composes nothing any more
     ime_text.clear();
     ime_cursor = 0;

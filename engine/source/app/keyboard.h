@@ -108,10 +108,19 @@ class KeyboardClass {
   void push(Byte k);
   void release(Byte k);
   void queueChar(Char c);  // below 32 ignored; at most 255 queued
+  // A character of the window system's text input. It is queued while a
+  // text field (or a list, for its search) has the focus; otherwise it
+  // waits until the frame's end for a field to take the focus with the
+  // Enter pressed before it (see imeEnable).
+  void typed(Char c);
   void composition(const Str& text, Int cursor, Int selected);
 
   void acquire();             // by the application's activity: keys held while inactive are released
-  void imeEnable(Bool on);    // text input on or off; on drops the characters queued before
+  // Text input on or off. On drops the characters queued before, and the
+  // ones typed while no field had the focus, except those typed after this
+  // frame's Enter: a person presses Enter to open a text line and types on
+  // at once, and a slow frame takes both together.
+  void imeEnable(Bool on);
   Byte nextKey();             // the next queued key becomes this frame's key (0 when none)
   Char nextChar();            // the same for the character queue
   void eat(Int k);            // this frame's key k is used up: the next key and character replace it
@@ -125,6 +134,13 @@ class KeyboardClass {
   Byte _key_pos = 0, _key_count = 0;
   Byte _key_queue[256] = {};
   Char _char_queue[256] = {};
+  // Typed while no field had the focus, each with the count of key pushes
+  // before it; dropped at the frame's end.
+  Byte _waiting_count = 0;
+  Char _waiting[255] = {};
+  UInt _waiting_after[255] = {};
+  UInt _pushes = 0;             // key pushes since the frame's start
+  UInt _enter_push = 0;         // the count at this frame's Enter push; 0: none
 };
 extern KeyboardClass Keyboard;
 

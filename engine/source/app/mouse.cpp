@@ -49,13 +49,16 @@ void MouseClass::del() {
 /******************************************************************************/
 // Buttons.
 
-void MouseClass::push(Int b, Flt double_click_time) {
+void MouseClass::push(Int b, Flt double_click_time, const IntVec2& at) {
   if (!InRange(b, 8) || (buttons[b] & KS_ON)) return;
   // One frame never carries both a release and a new push of the left button.
   if (b == 0 && (buttons[0] & KS_RELEASED)) {
     _postponed_push = true;
+    _postponed_at = at;
     return;
   }
+  _pushed_at = at;
+  _pushed_at_known = true;
   pushNow(b, double_click_time);
 }
 
@@ -99,7 +102,11 @@ void MouseClass::clear() {
   eatAll();
   if (_postponed_push) {
     _postponed_push = false;
-    if (!(buttons[0] & KS_ON)) pushNow(0, 0.25f);
+    if (!(buttons[0] & KS_ON)) {
+      _pushed_at = _postponed_at;
+      _pushed_at_known = true;
+      pushNow(0, 0.25f);
+    }
   }
 }
 
@@ -143,10 +150,13 @@ Bool MouseClass::update() {
   Vec2 old = position;
   position = WindowPixelToScreen(pixel);
   position_delta = position - old;
-  // A press arrives after the motion that brought the pointer to it: when
-  // both come in one frame (a quick hand, a slow frame) the press happened
-  // here, not where the last frame left the pointer, and is no drag yet.
-  if (InRange(last_button, 8) && (buttons[last_button] & KS_PUSHED)) press_position = position;
+  // A press is where its event put it: when the motion that brought the
+  // pointer there, the press and the first motion of a drag all come in
+  // one frame (a quick hand, a slow frame), the press happened neither where
+  // the last frame left the pointer nor where this frame finds it.
+  if (InRange(last_button, 8) && (buttons[last_button] & KS_PUSHED))
+    press_position = _pushed_at_known ? WindowPixelToScreen(_pushed_at) : position;
+  _pushed_at_known = false;
 
   Flt dt = Time.frameTime();
   delta.set(_delta_filter[0].update(counts.x), _delta_filter[1].update(counts.y));

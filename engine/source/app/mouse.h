@@ -49,7 +49,7 @@ class MouseClass {
   Vec2 position_delta{0, 0};
   Vec2 counts{0, 0};         // relative motion times speed, y up
   Vec2 velocity{0, 0};       // position change per second over the last 1/15 s
-  Vec2 press_position{0, 0};
+  Vec2 press_position{0, 0};  // where the last push happened, screen coordinates
   IntVec2 pixel{0, 0};         // window pixels
   IntVec2 desktop{0, 0}, desktop_delta{0, 0};
   IntVec2 hot_spot{0, 0};
@@ -68,8 +68,10 @@ class MouseClass {
   Bool update();  // per frame (MouseUpdate)
   void clear();   // end of frame
 
-  // From the window's events.
-  void push(Int b, Flt double_click_time);
+  // From the window's events. A push carries the window pixel it happened
+  // at: on a slow frame the pointer may have moved on before the frame
+  // reads it, and the press belongs where it was made.
+  void push(Int b, Flt double_click_time, const IntVec2& at);
   void release(Int b);
   void move(const IntVec2& motion);  // relative motion of the device
 
@@ -92,6 +94,9 @@ class MouseClass {
  private:
   Bool _double_armed = false;
   Bool _postponed_push = false;  // a left push that waits for the frame's end
+  Bool _pushed_at_known = false;  // _pushed_at holds this frame's push
+  IntVec2 _pushed_at{0, 0};       // window pixel of the last push event
+  IntVec2 _postponed_at{0, 0};
   IntVec2 _motion{0, 0};          // relative motion since the last read
   Image* _image = nullptr;
   OsCursor* _system = nullptr;

@@ -282,13 +282,13 @@ void WindowProc(const OsEvent& e) {
     case OsEventType::KeyDown: KeyDown(e); break;
     case OsEventType::KeyUp: Keyboard.release(InputKeyOf(e.scan)); break;
     case OsEventType::Text:
-      for (Int i = 0; i < e.text.length(); i++) Keyboard.queueChar(e.text[i]);
+      for (Int i = 0; i < e.text.length(); i++) Keyboard.typed(e.text[i]);
       break;
     case OsEventType::TextEdit: Keyboard.composition(e.text, e.cursor, e.length); break;
     case OsEventType::MouseMove: Mouse.move(e.motion); break;
     case OsEventType::MouseDown:
       if (e.button == 0) app.setActive(true);
-      Mouse.push(e.button, 0.25f);
+      Mouse.push(e.button, 0.25f, e.pixel);
       break;
     case OsEventType::MouseUp: Mouse.release(e.button); break;
     case OsEventType::Wheel:

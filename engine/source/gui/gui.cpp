@@ -108,13 +108,23 @@ void GUIClass::update() {
     held |= Mouse.on(b);
     pushed |= Mouse.pushed(b);
   }
-  // While a button is held the press keeps the mouse. A press is made where
-  // the pointer is now: a click whose press and release both fell in this
-  // frame (a tap, or a slow frame) still reaches what is under it.
-  if (pushed || (!held && !Mouse.released(0))) ms = msover;
+  // While a button is held the press keeps the mouse. A press goes to what
+  // was under the pointer where it was made: on a slow frame the pointer may
+  // have moved on (a drag's first motion) before the frame reads it, and a
+  // click whose press and release both fell in this frame (a tap) still
+  // reaches what is under it.
+  if (pushed) {
+    ms = msover;
+    if (Mouse.press_position != Mouse.position) {
+      GuiObj* wheel_at_press = nullptr;
+      ms = Mouse.in_client && Mouse.shown && desktop ? desktop->test(Mouse.press_position, wheel_at_press) : nullptr;
+    }
+  } else if (!held && !Mouse.released(0)) {
+    ms = msover;
+  }
 
   if (Application.active) {
-    if (pushed && msover) msover->activate();
+    if (pushed && ms) ms->activate();
     for (Int i = Touches.elms() - 1; i >= 0; i--)
       if (Touches[i].pushed() && Touches[i].gui_obj) Touches[i].gui_obj->activate();
     if (Keyboard.key == KB_TAB && kbTab()) Keyboard.eat(KB_TAB);
