@@ -361,6 +361,38 @@ TEST_F(ToolFonts, TheDefaultCharactersHoldLatinGreekAndCyrillic) {
   for (UInt c : {0x3A9u, 0x3B1u, 0x3CEu, 0x416u, 0x463u, 0x490u, 0x4D8u, 0x4E9u}) EXPECT_EQ(f.glyph(Char(c))->chr, Char(c)) << c;
 }
 
+// A combining mark hangs over the glyph before it; it does not pad every
+// glyph's quad: the default characters take the padding of the same set
+// without Cyrillic's combining signs (which reach a whole cell to the left),
+// the signs are still held, and the printable ASCII shares the first page,
+// so that a line of English text is one draw.
+TEST_F(ToolFonts, CombiningMarksDoNotPadEveryGlyph) {
+  const FontTool::FontDesc& all = DejaVu(32);
+  FontTool::RasterOptions o;
+  o.size = 32;
+  for (FontTool::CharRange r : {FontTool::CharRange{0x20, 0x7E}, {0xA0, 0x17F}, {0x192, 0x192}, {0x2C6, 0x2C6},
+                                {0x2DC, 0x2DC}, {0x370, 0x3FF}, {0x400, 0x482}, {0x48A, 0x4FF}, {0x2013, 0x2014},
+                                {0x2018, 0x201E}, {0x2020, 0x2022}, {0x2026, 0x2026}, {0x2030, 0x2030},
+                                {0x2039, 0x203A}, {0x20AC, 0x20AC}, {0x2122, 0x2122}})
+    o.ranges.New() = r;
+  FontTool::FontDesc without;
+  Str8 error;
+  ASSERT_TRUE(FontTool::Rasterize(ZR_DEFAULT_TTF, o, without, error)) << error();
+  EXPECT_EQ(all.paddingLeft, without.paddingLeft);
+  EXPECT_EQ(all.paddingTop, without.paddingTop);
+  EXPECT_EQ(all.paddingRight, without.paddingRight);
+  EXPECT_EQ(all.paddingBottom, without.paddingBottom);
+  EXPECT_LT(all.paddingLeft, all.height / 4);
+  Int marks = 0;
+  for (const Font::Glyph& g : all.glyphs) {
+    marks += g.chr >= 0x483 && g.chr <= 0x489;
+    if (g.chr >= 0x20 && g.chr <= 0x7E) {
+      EXPECT_EQ(g.image, 0) << Int(g.chr);
+    }
+  }
+  EXPECT_GT(marks, 0);
+}
+
 TEST_F(ToolFonts, SubPixelFontsHoldCoveragePerChannel) {
   ASSERT_TRUE(start());
   const FontTool::FontDesc& d = DejaVu(16, true);

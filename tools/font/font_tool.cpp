@@ -2,7 +2,7 @@
 //   --size N       FreeType pixel size, the em (default 32); the cell is the
 //                  font's ascender to descender at that size
 //   --padding N    pixels around every glyph (default: what the ink and the
-//                  shadow need)
+//                  shadow need, combining marks aside: they are cut to it)
 //   --range A-B    characters A to B (decimal or 0x hex), repeatable
 //                  (default: ASCII, Latin-1, Latin Extended-A, Greek, Cyrillic and
 //                  the 8-bit code page's punctuation)

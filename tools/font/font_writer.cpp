@@ -28,6 +28,13 @@ const CharRange DefaultRanges[] = {{0x20, 0x7E},     {0xA0, 0x17F},    {0x192, 0
                                    {0x2018, 0x201E}, {0x2020, 0x2022}, {0x2026, 0x2026}, {0x2030, 0x2030},
                                    {0x2039, 0x203A}, {0x20AC, 0x20AC}, {0x2122, 0x2122}};
 
+// The combining-mark blocks of the scripts the default ranges cover
+// (generic, Cyrillic, the supplements, and those for symbols and halves).
+Bool CombiningMark(Char c) {
+  return (c >= 0x300 && c <= 0x36F) || (c >= 0x483 && c <= 0x489) || (c >= 0x1AB0 && c <= 0x1AFF) ||
+         (c >= 0x1DC0 && c <= 0x1DFF) || (c >= 0x20D0 && c <= 0x20FF) || (c >= 0xFE20 && c <= 0xFE2F);
+}
+
 // A pixel counts as ink for kerning from a quarter coverage on.
 constexpr Byte InkCoverage = 64;
 
@@ -186,9 +193,18 @@ Bool Rasterize(CChar8* path, const RasterOptions& o, FontDesc& d, Str8& error) {
   if (!ok) return false;
 
   // Padding: what the ink needs beyond the cells, plus the shadow's spread.
+  // Every glyph's quad carries the one padding, so combining marks do not
+  // set it: they hang over the glyph before them (Cyrillic's enclosing
+  // signs reach a whole cell to the left), and padding every glyph for them
+  // made each quad more than twice as wide and spread the letters of one
+  // word over several pages (a draw at each page change). A mark's ink
+  // beyond the padding is cut off.
   Int radius = o.subpixel ? 0 : Max(1, d.height / 16);
   Int pad[4] = {0, 0, 0, 0};  // left, top, right, bottom
+  Bool spacing = false;
+  for (const Raster& r : rasters) spacing |= !CombiningMark(r.chr);
   for (const Raster& r : rasters) {
+    if (spacing && CombiningMark(r.chr)) continue;
     pad[0] = Max(pad[0], -r.left);
     pad[1] = Max(pad[1], -r.top);
     pad[2] = Max(pad[2], r.left + r.w - r.advance);

@@ -50,6 +50,7 @@ struct CharRange {
 struct RasterOptions {
   Int size = 32;         // FreeType's pixel size (the em)
   Int padding = -1;      // around every glyph image; < 0: as much as the ink and the shadow need
+                         // (of the glyphs that are not combining marks: those are cut to it)
   Bool subpixel = false; // per-channel coverage through FreeType's LCD rendering
   Int page = 512;        // page width (and the height a page grows to)
   Memc<CharRange> ranges;  // empty: ASCII, Latin-1, Latin Extended-A, Greek, Cyrillic and the code page's punctuation
