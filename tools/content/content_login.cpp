@@ -261,7 +261,14 @@ Bool AddAvatarCreation(PakWriter& pak, Str8& error) {
     file.y -= 0.1f;
   };
   row(u"Name");
-  file.line(u"name", u"");
+  // The name's line alone: a caption column would put an empty text under
+  // the preview.
+  TextLine& name = file.lines.New();
+  name.type = GO_TEXTLINE;
+  name._visible = true;
+  name.rect(At(file.controlX, file.y, file.lineW, 0.08f));
+  file.add(u"name", name);
+  file.y -= 0.11f;
   row(u"Colour");
   Slider& colour = file.sliders.New();
   colour.type = GO_SLIDER;
