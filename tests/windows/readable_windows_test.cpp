@@ -304,7 +304,7 @@ class ReadableWindows : public GameTest::WorldScreen, public ::testing::WithPara
         {"change_password", [] { changePasswordWindow.show(); }, hideNow(changePasswordWindow),
          {changePasswordWindow.window}},
         {"recover", [] { recoverWindow.show(); }, hideNow(recoverWindow), {recoverWindow.window}},
-        {"audio_options", [] { audioOptions.show(); }, hideNow(audioOptions), {audioOptions.window}},
+        {"audio_options", [] { audioOptions.open(); }, hideNow(audioOptions), {audioOptions.window}},  // its lists filled
         {"video_options", [] { videoOptions.show(); }, hideNow(videoOptions), {videoOptions.window}},
         {"avatar_creation", [] { avatarCreationWindow.show(); }, hideNow(avatarCreationWindow),
          {avatarCreationWindow.window}},
@@ -522,6 +522,7 @@ void ReadableWindows::fitAndInside() {
       GuiSkin* skin = list.skinUsed();
       ASSERT_TRUE(column && skin && skin->list.textStyle) << named;
       EXPECT_TRUE(box->menu.visible()) << named << ": the list did not open";
+      EXPECT_GT(list.visibleElms, 0) << named << ": nothing to choose from";
       EXPECT_TRUE(Inside(box->menu.screenRect(), screen)) << named << ": the list at "
                                                           << Describe(box->menu.screenRect()) << " leaves the screen";
       TextStyleParams p = *skin->list.textStyle;
