@@ -22,7 +22,7 @@ Str LayoutText(CPtr record) { return static_cast<const speakerLayout*>(record)->
 
 // The box shows the records of memb by their names, one column.
 template <typename T> void ShowRecords(ComboBox& box, Str (*text)(CPtr), Memb<T>* memb) {
-  ListColumn column(text, 1.0f, u"Function");
+  ListColumn column(text, ListColumnWidth::Larger, u"Function");  // as wide as the box, or the longest name
   box.menu.setColumns(&column, 1, true);
   _List& list = box.menu.list;
   if (memb)

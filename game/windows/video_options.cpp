@@ -79,7 +79,7 @@ void videoOptionsClass::create() {
   modeIndex = 0;
   for (Int i = 0; i < modes.elms(); i++)
     if (modes[i] == Display.res) modeIndex = i;
-  ListColumn column(ModeText, 0.3f, u"Function");
+  ListColumn column(ModeText, ListColumnWidth::Larger, u"Function");  // as wide as the box, or the longest mode
   resolution->menu.setColumns(&column, 1, true);
   static_cast<_List&>(resolution->menu.list).setData(modes.data(), modes.elms(), Int(sizeof(IntVec2)));
   resolution->func([](Ptr) {

@@ -503,6 +503,40 @@ TEST_F(ComboTest, NameWithASlashIsChosen) {
   EXPECT_EQ(U8(combo.text), "HDMI/DP");
 }
 
+// A caption wider than its room is drawn cut short: the longest start of
+// it that fits with "…" after it, spaces before the mark dropped, while the
+// box keeps the whole name. A short one is drawn as it is.
+TEST_F(ComboTest, LongCaptionIsCutWithAnEllipsis) {
+  const Str whole = u"Built-in Audio Analog Stereo (HDMI 2 output)";
+  Node<MenuElm> outputs;
+  outputs += Elm(u"Low");
+  outputs += Elm(whole);
+  combo.menu.create(outputs);
+  combo.set(0);
+  EXPECT_EQ(U8(combo.shownText()), "Low");
+
+  combo.set(1);
+  Str shown = combo.shownText();
+  EXPECT_EQ(U8(combo.text), U8(whole));
+  ASSERT_GT(shown.length(), 1);
+  ASSERT_LT(shown.length(), whole.length());
+  EXPECT_EQ(shown.last(), u'…');
+  Int kept = shown.length() - 1;
+  for (Int i = 0; i < kept; i++) EXPECT_EQ(shown[i], whole[i]) << i;
+  EXPECT_NE(shown[kept - 1], u' ');
+  Flt size, inset;
+  TextStyleParams p = *combo.textStyle(size, inset);
+  p.size.set(size, size);
+  Flt room = combo.captionRoom();
+  EXPECT_GT(room, 0);
+  EXPECT_LE(p.textWidth(shown), room);
+  Int next = kept + 1;
+  while (whole[next - 1] == u' ') next++;  // the next start that could end before the mark
+  EXPECT_GT(p.textWidth(whole, next) + p.textWidth(u"…"), room);
+  frame();  // drawn cut, the whole kept after the frame
+  EXPECT_EQ(U8(combo.text), U8(whole));
+}
+
 // Records: the current one and the two legacy ones (the oldest with a text
 // line inside) load, the legacy ones keeping menuAlign 1; a damaged record
 // fails its whole set.

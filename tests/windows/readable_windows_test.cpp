@@ -2,9 +2,12 @@
 // the game starts with and on a small screen: each text stands out from
 // what lies under it (a contrast of at least 4.5 between relative
 // luminances, the colour under the text read back with the text taken
-// away), it fits the rectangle its widget gives it, each widget lies
-// inside its window and each window on the screen. Windows the game shows
-// together do not overlap (the in-game menu stands on its own backdrop).
+// away), it fits the rectangle its widget gives it (a drop-down's caption
+// as drawn, clear of its arrow, and each entry of its opened list), each
+// widget lies inside its window, beside its neighbours rather than over
+// them, and each window on the screen. Windows the game shows together do
+// not overlap and stay on the screen (the in-game menu stands on its own
+// backdrop), also at 4:3.
 // A screenshot of every window goes to screenshots/windows/. The harness
 // draws at the true shape of its window (the game's own harness sees to
 // it), so the game's aspect-relative places are what a player sees.
@@ -43,6 +46,8 @@
 #include "game/windows/loading_window.h"
 #include "game/windows/login_menu.h"
 #include "game/windows/menu_button.h"
+#include "gui/combo_box.h"
+#include "gui/list_column.h"
 #include "gui/text.h"
 #include "gui/text_line.h"
 #include "tools/gui/gui_style.h"
@@ -119,6 +124,21 @@ class Reader {
         if (!s) return;
         Rect room(r.min.x + inset, r.min.y, r.max.x - inset, r.max.y);
         out.push_back({name(o), s->color, room, b.textWidth(), size, &b.text});
+        return;
+      }
+      case GO_COMBOBOX: {
+        // The caption as drawn, centred in the room clear of the arrow on
+        // the right (and as much on the left).
+        ComboBox& c = static_cast<ComboBox&>(o);
+        Flt size, inset;
+        TextStyle* s = c.text.is() ? c.textStyle(size, inset) : nullptr;
+        GuiSkin* skin = c.skinUsed();
+        if (!s || !skin) return;
+        Flt arrow = skin->comboBox.image ? r.h() * skin->comboBox.image->w() / Max(skin->comboBox.image->h(), 1) : 0;
+        TextStyleParams p = *s;
+        p.size.set(size, size);
+        Rect room(r.min.x + inset + arrow, r.min.y, r.max.x - inset - arrow, r.max.y);
+        out.push_back({name(o), s->color, room, p.textWidth(c.shownText()), size, &c.text});
         return;
       }
       case GO_TEXTLINE: {
@@ -284,7 +304,7 @@ class ReadableWindows : public GameTest::WorldScreen, public ::testing::WithPara
         {"change_password", [] { changePasswordWindow.show(); }, hideNow(changePasswordWindow),
          {changePasswordWindow.window}},
         {"recover", [] { recoverWindow.show(); }, hideNow(recoverWindow), {recoverWindow.window}},
-        {"audio_options", [] { audioOptions.show(); }, hideNow(audioOptions), {audioOptions.window}},
+        {"audio_options", [] { audioOptions.open(); }, hideNow(audioOptions), {audioOptions.window}},  // its lists filled
         {"video_options", [] { videoOptions.show(); }, hideNow(videoOptions), {videoOptions.window}},
         {"avatar_creation", [] { avatarCreationWindow.show(); }, hideNow(avatarCreationWindow),
          {avatarCreationWindow.window}},
@@ -385,6 +405,9 @@ class ReadableWindows : public GameTest::WorldScreen, public ::testing::WithPara
     return std::string(window) + "_" + std::to_string(W) + "x" + std::to_string(H);
   }
 
+  void fitAndInside();
+  void together();
+
   // The colour under the middle of a rectangle.
   Color under(const Rect& r) {
     IntVec2 p = pixel(r.center());
@@ -429,7 +452,7 @@ TEST_P(ReadableWindows, EveryTextStandsOutFromWhatLiesUnderIt) {
 // Each text fits its widget's room, each widget lies inside the client area
 // of what holds it, and each window (and the minimap's frames) on the
 // screen, whether its file or the game places it.
-TEST_P(ReadableWindows, EveryTextFitsAndEveryWidgetLiesInsideItsWindow) {
+void ReadableWindows::fitAndInside() {
   Reader reader(sets());
   Rect screen(-Display.w(), -Display.h(), Display.w(), Display.h());
   for (Shown& w : windows()) {
@@ -442,15 +465,34 @@ TEST_P(ReadableWindows, EveryTextFitsAndEveryWidgetLiesInsideItsWindow) {
       EXPECT_LE(t.width, t.rect.w() + 0.002f) << w.name << " / " << t.widget << ": text wider than its room";
       EXPECT_LE(t.height, t.rect.h() + 0.002f) << w.name << " / " << t.widget << ": text taller than its room";
     }
+    std::vector<ComboBox*> boxes;
     std::function<void(GuiObj&)> inside = [&](GuiObj& o) {
+      std::vector<GuiObj*> shown;
       for (Int i = 0; i < o.childNum(); i++) {
         GuiObj* c = o.child(i);
         if (!c || !c->visible()) continue;
         EXPECT_TRUE(Inside(c->screenRect(), o.clientScreenRect()))
             << w.name << " / " << reader.name(*c) << " at " << Describe(c->screenRect()) << " outside "
             << reader.name(o) << "'s client area " << Describe(o.clientScreenRect());
+        if (c->type == GO_COMBOBOX) boxes.push_back(static_cast<ComboBox*>(c));
+        shown.push_back(c);
         inside(*c);
       }
+      // Widgets side by side do not overlap, unless one is the other's
+      // backdrop: a picture, a region or a tab page lying whole under it.
+      // A view is none: what it shows is a scene, not a panel to write on.
+      auto backdrop = [](const GuiObj& a, const GuiObj& b) {
+        Bool holder = a.type == GO_IMAGE || a.type == GO_REGION || a.type == GO_TABS || a.type == GO_TAB;
+        return holder && Inside(b.screenRect(), a.screenRect());
+      };
+      for (size_t i = 0; i < shown.size(); i++)
+        for (size_t j = i + 1; j < shown.size(); j++) {
+          Rect a = shown[i]->screenRect(), b = shown[j]->screenRect();
+          Flt dx = Min(a.max.x, b.max.x) - Max(a.min.x, b.min.x), dy = Min(a.max.y, b.max.y) - Max(a.min.y, b.min.y);
+          if (dx > 0.002f && dy > 0.002f && !backdrop(*shown[i], *shown[j]) && !backdrop(*shown[j], *shown[i]))
+            ADD_FAILURE() << w.name << " / " << reader.name(*shown[i]) << " " << Describe(a) << " overlaps "
+                          << reader.name(*shown[j]) << " " << Describe(b);
+        }
     };
     for (GuiObj* root : w.roots) {
       if (!root->visible()) continue;
@@ -463,6 +505,37 @@ TEST_P(ReadableWindows, EveryTextFitsAndEveryWidgetLiesInsideItsWindow) {
       for (const hudElement* e : {&minimap.frameA, &minimap.frameB}) {
         EXPECT_TRUE(Inside(e->rect, screen)) << "the minimap's frame at " << Describe(e->rect) << " leaves the screen";
       }
+    }
+    // Each drop-down opened as its button opens it (a click lands in the
+    // wrong place at sizes other than the harness window's own): every
+    // entry fits its column, between the insets the list draws its cells
+    // with, and the list lies on the screen.
+    for (ComboBox* box : boxes) {
+      box->menu.list.cursor = -1;
+      box->menu.posAround(box->screenRect(), box->menuAlign);
+      box->menu.activate();
+      box->Button::set(true, true);
+      frames(2);
+      std::string named = std::string(w.name) + " / " + reader.name(*box);
+      _List& list = box->menu.list;
+      ListColumn* column = box->menu.firstDataColumn();
+      GuiSkin* skin = list.skinUsed();
+      ASSERT_TRUE(column && skin && skin->list.textStyle) << named;
+      EXPECT_TRUE(box->menu.visible()) << named << ": the list did not open";
+      EXPECT_GT(list.visibleElms, 0) << named << ": nothing to choose from";
+      EXPECT_TRUE(Inside(box->menu.screenRect(), screen)) << named << ": the list at "
+                                                          << Describe(box->menu.screenRect()) << " leaves the screen";
+      TextStyleParams p = *skin->list.textStyle;
+      p.size = Vec2(list.textSize());
+      for (Int row = 0; row < list.visibleElms; row++) {
+        Str entry = column->member.asText(list.visData(row), column->precision);
+        EXPECT_LE(p.textWidth(entry), column->_rect.w() - 0.02f + 0.002f)
+            << named << ": the entry \"" << Utf8(entry) << "\" is wider than its column";
+      }
+      shot((shotName(w.name) + "_" + reader.name(*box)).c_str(), "windows");
+      box->Button::set(false, false);
+      frames(2);
+      EXPECT_FALSE(box->menu.visible()) << named << ": the list did not close";
     }
     w.close();
     frames(10);
@@ -485,7 +558,7 @@ struct Part {
 // the build menu; the quest editor; the in-game menu's captions beside the
 // window each page opens, on a backdrop over the whole screen drawn in
 // front of the world's windows.
-TEST_P(ReadableWindows, WindowsShownTogetherDoNotOverlap) {
+void ReadableWindows::together() {
   WireGameWindows();
   Reader reader(sets());
   using M = loginMenuClass;
@@ -516,6 +589,10 @@ TEST_P(ReadableWindows, WindowsShownTogetherDoNotOverlap) {
     std::string file = std::string("together_") + screen + "_" + std::to_string(W) + "x" + std::to_string(H);
     for (char& c : file) c = c == ' ' ? '_' : char(std::tolower(c));
     shot(file.c_str(), "windows");
+    Rect whole(-Display.w(), -Display.h(), Display.w(), Display.h());
+    for (const Part& part : parts)
+      EXPECT_TRUE(Inside(part.rect, whole)) << screen << ": " << part.name << " " << Describe(part.rect)
+                                            << " leaves the screen " << Describe(whole);
     for (size_t i = 0; i < parts.size(); i++)
       for (size_t j = i + 1; j < parts.size(); j++) {
         const Rect &a = parts[i].rect, &b = parts[j].rect;
@@ -656,10 +733,22 @@ TEST_P(ReadableWindows, WindowsShownTogetherDoNotOverlap) {
   UnwireGameWindows();
 }
 
+TEST_P(ReadableWindows, EveryTextFitsAndEveryWidgetLiesInsideItsWindow) { fitAndInside(); }
+TEST_P(ReadableWindows, WindowsShownTogetherDoNotOverlap) { together(); }
+
+// At 4:3, the shape the journeys run at, the aspect-relative places close
+// in from the sides: the screens shown together are checked there too
+// (and, since each of their parts must lie on the screen, the windows'
+// places), while the per-window checks keep to the two wide sizes.
+class ReadableWindowsAt4by3 : public ReadableWindows {};
+TEST_P(ReadableWindowsAt4by3, WindowsShownTogetherDoNotOverlap) { together(); }
+
+std::string SizeName(const ::testing::TestParamInfo<ScreenSize>& i) {
+  return std::to_string(i.param.w) + "x" + std::to_string(i.param.h);
+}
 INSTANTIATE_TEST_SUITE_P(Sizes, ReadableWindows, ::testing::Values(ScreenSize{1280, 800}, ScreenSize{1024, 600}),
-                         [](const ::testing::TestParamInfo<ScreenSize>& i) {
-                           return std::to_string(i.param.w) + "x" + std::to_string(i.param.h);
-                         });
+                         SizeName);
+INSTANTIATE_TEST_SUITE_P(Sizes, ReadableWindowsAt4by3, ::testing::Values(ScreenSize{800, 600}), SizeName);
 
 } // namespace
 } // namespace ZR

@@ -122,8 +122,12 @@ struct LoginFile : GuiFile {
   }
 };
 
+// The login window: its lines narrower than the other forms', so that on
+// a 4:3 screen it stands right of the screen's middle, clear of the right
+// edge, its frame's shadow included.
 Bool AddLogin(PakWriter& pak, Str8& error) {
-  LoginFile file(At(-0.4f, 0.2f, 1.4f, 0.55f), u"Login");
+  LoginFile file(At(-0.4f, 0.2f, 1.25f, 0.55f), u"Login");
+  file.lineW = 0.65f;
   file.line(u"textlineLogin", u"Name");
   file.line(u"textlinePassword", u"Password", true);
   CheckBox& box = file.boxes.New();
@@ -133,7 +137,7 @@ Bool AddLogin(PakWriter& pak, Str8& error) {
   file.add(u"checkboxRemember", box);
   Text& remember = file.texts.New();
   remember.create(u"Remember me");
-  remember.rect(At(0.65f, file.y, 0.6f, 0.08f));
+  remember.rect(At(0.65f, file.y, 0.5f, 0.08f));
   file.add(u"rememberCaption", remember);
   file.y -= 0.12f;
   file.button(u"buttonLogin", u"Login", 0.5f);
@@ -261,7 +265,14 @@ Bool AddAvatarCreation(PakWriter& pak, Str8& error) {
     file.y -= 0.1f;
   };
   row(u"Name");
-  file.line(u"name", u"");
+  // The name's line alone: a caption column would put an empty text under
+  // the preview.
+  TextLine& name = file.lines.New();
+  name.type = GO_TEXTLINE;
+  name._visible = true;
+  name.rect(At(file.controlX, file.y, file.lineW, 0.08f));
+  file.add(u"name", name);
+  file.y -= 0.11f;
   row(u"Colour");
   Slider& colour = file.sliders.New();
   colour.type = GO_SLIDER;

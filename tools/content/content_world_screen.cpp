@@ -92,19 +92,22 @@ Bool AddTattooFile(PakWriter& pak, Str8& error) {
 }
 
 // The world menu: a strip without a title bar; explore and create with
-// their key hints, the story button (hidden by the game), configuration
-// and close. Each button holds its caption ("Explore" is the widest), the
-// key hints a row of text tall under them, inside the frame.
+// their key hints, configuration and close. Each button holds its caption
+// ("Explore" is the widest), the key hints a row of text tall under them,
+// inside the frame. The story button, which the game keeps hidden, waits
+// in the hints' row under "Menu" rather than taking a slot of its own: the
+// strip stays narrow enough to leave the building windows the top right
+// of a 4:3 screen (they stand 1.55 from its right edge).
 Bool AddWorldMenuFile(PakWriter& pak, Str8& error) {
-  constexpr Flt Width = 0.28f, Step = 0.29f;
+  constexpr Flt Width = 0.26f, Step = 0.27f;
   Window window;
-  window.create(At(0, 0, 0.02f + 4 * Step + Width + 0.03f, 0.2f)).barVisible(false);
+  window.create(At(0, 0, 0.02f + 3 * Step + Width + 0.02f, 0.2f)).barVisible(false);
   Button explore, create, story, config, close;
   explore.create(u"Explore").rect(At(0.02f, -0.02f, Width, 0.08f));
   create.create(u"Create").rect(At(0.02f + Step, -0.02f, Width, 0.08f));
-  story.create(u"Story").rect(At(0.02f + 2 * Step, -0.02f, Width, 0.08f));
-  config.create(u"Menu").rect(At(0.02f + 3 * Step, -0.02f, Width, 0.08f));
-  close.create(u"Quit").rect(At(0.02f + 4 * Step, -0.02f, Width, 0.08f));
+  config.create(u"Menu").rect(At(0.02f + 2 * Step, -0.02f, Width, 0.08f));
+  close.create(u"Quit").rect(At(0.02f + 3 * Step, -0.02f, Width, 0.08f));
+  story.create(u"Story").rect(At(0.02f + 2 * Step, -0.1f, Width, 0.08f));
   Text f1, f2;
   f1.create(u"F1").rect(At(0.02f, -0.1f, Width, GuiTool::GuiStyle::RowHeight));
   f2.create(u"F2").rect(At(0.02f + Step, -0.1f, Width, GuiTool::GuiStyle::RowHeight));

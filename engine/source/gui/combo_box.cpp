@@ -121,6 +121,51 @@ void ComboBox::ChooseByPath(const Str&, Ptr user) {
   c.choose(c.menu.chosen.row, c.menu.chosen.name);
 }
 
+/******************************************************************************/
+// The caption cut to its room: the longest start of the text that fits with
+// "…" after it (spaces before the mark dropped), found by halving.
+
+Flt ComboBox::captionRoom() const {
+  Flt size, inset;
+  GuiSkin* s = skinUsed();
+  if (!s || !textStyle(size, inset)) return 0;
+  Flt arrow = 0;
+  if (s->comboBox.image) arrow = _rect.h() * s->comboBox.image->w() / Max(s->comboBox.image->h(), 1);
+  return Max(0.0f, _rect.w() - 2 * inset - 2 * arrow);
+}
+
+Str ComboBox::shownText() const {
+  Flt size, inset;
+  TextStyle* style = text.is() ? textStyle(size, inset) : nullptr;
+  if (!style) return text;
+  TextStyleParams p = *style;
+  p.size.set(size, size);
+  Flt room = captionRoom();
+  if (p.textWidth(text) <= room) return text;
+  Flt mark = p.textWidth(u"…");
+  Int fits = 0;
+  for (Int lo = 1, hi = text.length() - 1; lo <= hi;) {
+    Int n = (lo + hi) / 2;
+    if (p.textWidth(text, n) + mark <= room) fits = n, lo = n + 1;
+    else hi = n - 1;
+  }
+  while (fits > 0 && text[fits - 1] == u' ') fits--;
+  Str shown;
+  shown.append(text(), fits);
+  shown += u'…';
+  return shown;
+}
+
+void ComboBox::draw(const GuiParentContext& ctx) {
+  if (!_visible || !ctx.visible || !text.is()) return Button::draw(ctx);
+  Str shown = shownText();
+  if (shown.length() == text.length()) return Button::draw(ctx);
+  Str whole(static_cast<Str&&>(text));  // the drawing reads `text`: the cut one stands in for this frame
+  text = shown;
+  Button::draw(ctx);
+  text = whole;
+}
+
 ComboBox& ComboBox::rect(const Rect& r) {
   GuiObj::rect(r);
   if (menu.list.columns.elms() && !menu.elms.elms()) menu.list.layout();

@@ -13,6 +13,11 @@
 // the chosen element's name, taken from the menu's record of the choice and
 // never by splitting the reported path, which may hold "/" or "\" inside a
 // name ("HDMI/DP").
+//
+// A caption wider than its room (a device name may be any length) is drawn
+// cut short with "…" at its end; `text` keeps the whole of it. The room is
+// the button's text room less the arrow's width on both sides, since the
+// caption is centred and must stay clear of the arrow.
 
 #include "gui/button.h"
 #include "gui/menu.h"
@@ -52,11 +57,15 @@ class ComboBox : public Button {
   ComboBox& clearData();
   // The next row in dir that is no disabled element and opens no sub-menu.
   void step(Int dir);
+  // The width the caption may take, and the caption as drawn in it.
+  Flt captionRoom() const;
+  Str shownText() const;
 
   ComboBox& del() override;
   ComboBox& rect(const Rect& r) override;
   GuiObj* test(const GuiParentContext& ctx, const Vec2& pos, GuiObj*& mouse_wheel) override;
   void update(const GuiParentContext& ctx) override;
+  void draw(const GuiParentContext& ctx) override;
   Bool save(File& f, const Str& path) const override;
   Bool load(File& f, const Str& path) override;
 
