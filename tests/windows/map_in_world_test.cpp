@@ -3,6 +3,8 @@
 // world server, read back from the frame the game draws:
 // - the world map (M) shows the island filling most of the map, its plaza
 //   where the map puts the spawn, and the player's mark where he stands;
+// - the world map marks another player and a blueprint where they stand,
+//   with the minimap's markers;
 // - the minimap's disc sits in the middle of its frame's ring and shows
 //   the island north up round the player;
 // - the plaza at noon and at night, kept for the eye.
@@ -15,6 +17,7 @@
 
 #include "game/windows/minimap.h"
 #include "game/windows/world_map.h"
+#include "game/windows/hud_assets.h"
 #include "program_world.h"
 
 namespace ZR {
@@ -161,6 +164,69 @@ TEST_F(MapInWorld, TheWorldMapShowsTheIslandAndMarksThePlayerWhereHeStands) {
   EXPECT_FALSE(gui::worldMap.isOpen());
 }
 
+// The other players and the blueprints on the world map, with the
+// minimap's markers: a player who stands 40 units east and 25 north of the
+// spawn is marked there (her colour on the white marker, plus her colour),
+// and so is a blueprint 30 units west and 30 south; each mark's middle
+// within 2 pixels of where the map puts the point, on the overview and in
+// a close-up that shows it.
+TEST_F(MapInWorld, TheWorldMapMarksOtherPlayersAndBlueprintsWhereTheyStand) {
+  enter(ServerOptions().openSignup().accounts("account={name=Ann password=pw avatar=Ann level=12}"), u"Ann");
+  if (HasFatalFailure()) return;
+  ScriptedPlayer bea;
+  enterScripted(bea, u"Bea", Vec(40, 0, 25));
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(until([] { return avatar::avatarPeers.elms() == 1; }, 400));
+  for (Int i = 0; i < 20; i++) step();
+  static const Vec2 Blueprint(ContentTool::WorldSpawn.x - 30, ContentTool::WorldSpawn.z - 30);
+  gui::MinimapSeam.blueprints = [](Memc<gui::minimapMarker>& out) {  // the harness puts the program's back
+    out.New() = {Blueprint, Images.get(hudAssets::minimapPeer, nullptr, false)};
+  };
+  press('M');
+  ASSERT_TRUE(gui::worldMap.isOpen());
+  for (Flt& r : gui::worldMap.pulse) r = gui::worldMapClass::PulseLimit;  // no rings
+
+  // The middle of the pixels of a colour within 12 pixels of a point.
+  auto middle = [&](const std::vector<Color>& shot, const IntVec2& near, const Color& color, Int& count) {
+    Vec2 sum(0, 0);
+    count = 0;
+    for (Int y = Max(0, near.y - 12); y < Min(H, near.y + 13); y++)
+      for (Int x = Max(0, near.x - 12); x < Min(W, near.x + 13); x++)
+        if (Near(shot[size_t(y * W + x)], color, 24)) sum += Vec2(x + 0.5f, y + 0.5f), count++;
+    return count ? sum / Flt(count) : Vec2(-100, -100);
+  };
+  const Color peer(102, 204, 255, 255), blueprint(255, 255, 255, 255);
+  for (Bool overview : {true, false}) {
+    Vec her = avatar::avatarPeers[0].pos();
+    if (!overview) {  // the close-up of her zone, which the blueprint's may not be
+      Int zone = zoneManager.zoneAt(her.x, her.z);
+      ASSERT_NE(zone, 0);
+      gui::worldMap.overview = false;
+      gui::worldMap.hoveredZone = zone;
+      gui::worldMap.current = &gui::worldMap.markers[zone];
+    }
+    drawWorld(true);
+    std::vector<Color> shot = pixels();
+    saveFrame(overview ? "WorldMapPeers" : "WorldMapPeersCloseUp");
+    ASSERT_EQ(shot.size(), size_t(W * H));
+    IntVec2 want = pixel(gui::worldMap.worldToScreen(Vec2(her.x, her.z)));
+    Int n = 0;
+    Vec2 got = middle(shot, want, peer, n);
+    EXPECT_GT(n, 8) << "her marker is drawn, " << (overview ? "overview" : "close-up");
+    EXPECT_LT(Dist(got, Vec2(want.x + 0.5f, want.y + 0.5f)), 2.0f) << (overview ? "overview" : "close-up");
+    if (overview || zoneManager.zoneAt(Blueprint.x, Blueprint.y) == gui::worldMap.hoveredZone) {
+      want = pixel(gui::worldMap.worldToScreen(Blueprint));
+      got = middle(shot, want, blueprint, n);
+      EXPECT_GT(n, 8) << "the blueprint's marker is drawn";
+      EXPECT_LT(Dist(got, Vec2(want.x + 0.5f, want.y + 0.5f)), 2.0f);
+    }
+  }
+  press(KB_ESC), press(KB_ESC);
+  EXPECT_FALSE(gui::worldMap.isOpen());
+  bea.disconnect();
+  forget(bea);
+}
+
 // The minimap's frame ring round its disc: every pixel of the ring lies at
 // the disc's radius (plus the ring's width) from the disc's centre, on
 // every side the screen shows; inside, the island north up round the
@@ -210,8 +276,13 @@ TEST_F(MapInWorld, TheMinimapDiscSitsInTheMiddleOfItsFrameAndShowsTheIslandNorth
   EXPECT_FALSE(Near(shot[size_t((c.y - Int(down)) * W + c.x)], plaza, 20)) << "and not north";
 }
 
-// The plaza as the player sees it at noon and at night, for the eye: the
-// noon sky the brighter.
+// The plaza as the player sees it at noon and at night, once the entry's
+// blend from the sky's defaults is over: the noon sky the brighter; the
+// plaza's objects lit by day (their walls too, which an overhead sun does
+// not reach: they read light grey, not as silhouettes); the night's clouds
+// darker than the noon's (the clouds drift: the brightest tenth of a patch
+// of sky); and the chat panel in the bottom-left corner evenly shaded, with
+// no band of the framing shade through it.
 TEST_F(MapInWorld, ThePlazaAtNoonAndAtNight) {
   enterAtLevel12();
   if (HasFatalFailure()) return;
@@ -221,15 +292,37 @@ TEST_F(MapInWorld, ThePlazaAtNoonAndAtNight) {
     Flt clock;
     CChar8* name;
   } hours[] = {{12, "PlazaNoon"}, {0.5f, "PlazaNight"}};
-  Flt sky[2] = {};
+  // Boxes of the plaza, from the spawn: the still one among the lamps and
+  // the boulder further out.
+  const Vec objects[] = {Vec(6.5f, 0.5f, 14), Vec(11, 1, 10.5f)};
+  Flt sky[2] = {}, clouds[2] = {}, walls[2] = {};
   for (Int i = 0; i < 2; i++) {
     zoneManager.clock = hours[i].clock;
+    zoneManager.transition = zoneManagerClass::TransitionSeconds - 0.001f;  // the entry's blend over
     frames(10);
     drawWorld(true);
     saveFrame(hours[i].name);
     sky[i] = brightness(IntVec2(W / 2, H / 8));
+    if (i == 0)
+      for (Int k = 0; k < 2; k++) walls[k] = brightness(onScreen(ContentTool::WorldSpawn + objects[k]));
+    std::vector<Color> shot = pixels();
+    ASSERT_EQ(shot.size(), size_t(W * H));
+    std::vector<Int> up;  // the sky between the top bar and the minimap; the clouds its brightest tenth
+    for (Int y = H / 16; y < H / 5; y++)
+      for (Int x = W / 2 - 100; x < W / 2 + 100; x++) {
+        const Color& c = shot[size_t(y * W + x)];
+        up.push_back(c.r + c.g + c.b);
+      }
+    std::nth_element(up.begin(), up.begin() + up.size() * 9 / 10, up.end());
+    clouds[i] = Flt(up[up.size() * 9 / 10]);
+    // The chat panel's white inside: one shade from its left to its middle.
+    const Color left = shot[size_t(H * 5 / 6 * W + W / 32)], middle = shot[size_t(H * 5 / 6 * W + W / 4)];
+    EXPECT_TRUE(Near(left, middle, 6)) << hours[i].name << ": " << Int(left.r) << " against " << Int(middle.r);
   }
   EXPECT_GT(sky[0], sky[1] + 150) << "the noon sky brighter than the night's";
+  for (Int k = 0; k < 2; k++) EXPECT_GT(walls[k], 3 * 150) << "object " << k << " lit at noon";
+  EXPECT_GT(clouds[0], 3 * 200) << "white clouds at noon";
+  EXPECT_LT(clouds[1], clouds[0] / 2) << "grey ones at night";
 }
 
 } // namespace
