@@ -364,6 +364,12 @@ class WorldServer {
   // player; 11, 12, 15, 18 to it). A malformed save closes the session as
   // any protocol fault does; a refused request is logged and dropped.
   const QuestBook& quests() const { return _quests; }
+  // A quest the world offers from its start, at its giver (QuestBook::seed):
+  // from a quest file, which holds a quest as the editor's save sends it
+  // (QuestBook::ReadSave), or given whole. False, with the reason, when it
+  // does not read, can not be walked or takes another quest's name.
+  Bool seedQuest(File& f, Str& error);
+  Bool seedQuest(questData& q, Str& error);
 
  private:
   QuestBook _quests;
