@@ -399,7 +399,8 @@ class WorldServer {
   // The client's item list request (18/23), sent once its world is loaded:
   // every item with its lock and every dome again, since what came at entry
   // may have come before the client could place it (it answers those with
-  // 18/24, logged here, and keeps no second copy of what it has).
+  // 18/24, logged here, and keeps no second copy of what it has); the quest
+  // offers again, for the same reason.
   void onItemListRequest(Session& s);
   void onItemCreateFailed(Session& s, File& m);  // m after the sub-id
   void sendDomes(Session& s);

@@ -369,7 +369,8 @@ TEST(WorldServerQuests, RandomObjectsChooseBySeed) {
 }
 
 // The world's own quests, given at the start (--demo-quest, --quest F):
-// offered at their giver to each entrant, played through to their end as a
+// offered at their giver to each entrant (at entry and with its item list),
+// played through to their end as a
 // player's deployed quest is, and no player's to list, load, rename or
 // delete. A quest file holds a quest as the editor's save sends it.
 TEST(WorldServerQuests, TheWorldsOwnQuestsAreOfferedAndPlayedToTheirEnd) {
@@ -387,6 +388,11 @@ TEST(WorldServerQuests, TheWorldsOwnQuestsAreOfferedAndPlayedToTheirEnd) {
   EXPECT_NE(server.log().find("quest 2 \"Hat\" offered at NPC 3"), std::string::npos) << server.log();
   RawClient ann;
   ASSERT_TRUE(ann.enter(server.port(), u"Ann"));
+  EXPECT_EQ(NextQuest(ann), Offer(1, name, DemoQuestGiver));
+  EXPECT_EQ(NextQuest(ann), Offer(2, u"Hat"));
+  // Again once its world is loaded (its item list asked for): a client
+  // drops an offer that comes before it has placed the giver.
+  ann.sendMessage({18, 23});
   EXPECT_EQ(NextQuest(ann), Offer(1, name, DemoQuestGiver));
   EXPECT_EQ(NextQuest(ann), Offer(2, u"Hat"));
 
