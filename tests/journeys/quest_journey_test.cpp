@@ -44,8 +44,8 @@ class QuestJourney : public NewUser {};
 // the client once its world is loaded, its mark shows over the character,
 // the player turns to it and walks up to it, the character lights up under
 // the pointer within reach), but the double click on it has not yet opened
-// the conversation, even from right beside it (nothing reaches the server);
-// cause not yet found. The turns are coarse: a key held at a few frames a
+// the conversation, even from right beside it and with the second press
+// held past a frame (nothing reaches the server); cause not yet found. The turns are coarse: a key held at a few frames a
 // second turns by whole frames, and a short hold may not be seen at all.
 TEST_F(QuestJourney, DISABLED_ANewUserPlaysTheDemoQuestToItsFeedback) {
   enterAsNewUser({"--open-signup", "--demo-quest"});
