@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "journey.h"
 
@@ -38,16 +39,54 @@ Mark FindMark(const Shot& s) {
   return m;
 }
 
+// The answer window's rows as drawn: bands of the buttons' light blue at
+// least 150 pixels wide and 12 to 40 rows high, top to bottom, each with
+// the centre of its label's ink (the text's dark grey), its width, and how
+// many buttons share the band (runs of at least 40 pixels on its top row,
+// above the labels).
+struct Row {
+  int cx = 0, cy = 0, ink = 0, buttons = 0;
+};
+std::vector<Row> AnswerRows(const Shot& s) {
+  std::vector<Row> rows;
+  int top = -1;
+  for (int y = 100; y <= 500; y++) {
+    const bool band = s.count(150, y, 650, y + 1, 202, 223, 245, 14) >= 150;
+    if (band && top < 0) top = y;
+    if (band || top < 0) continue;
+    if (y - top >= 12 && y - top <= 40) {
+      // The label's ink inside the band, clear of the button's dark edge.
+      int b0 = 800, b1 = -1;
+      for (int yy = top; yy < y; yy++)
+        for (int x = 150; x < 650; x++)
+          if (s.count(x, yy, x + 1, yy + 1, 202, 223, 245, 14)) b0 = std::min(b0, x), b1 = std::max(b1, x);
+      int x0 = 800, x1 = -1;
+      long sy = 0, n = 0;
+      for (int yy = top; yy < y; yy++)
+        for (int x = b0 + 4; x < b1 - 4; x++) {
+          const std::uint8_t* p = s.at(x, yy);
+          if (std::max({p[0], p[1], p[2]}) > 130) continue;
+          x0 = std::min(x0, x), x1 = std::max(x1, x), sy += yy, n++;
+        }
+      int buttons = 0, run = 0;
+      for (int x = 150; x <= 650; x++) {
+        const bool blue = x < 650 && s.count(x, top, x + 1, top + 1, 202, 223, 245, 14);
+        if (!blue && run >= 40) buttons++;
+        run = blue ? run + 1 : 0;
+      }
+      if (n >= 20) rows.push_back({(x0 + x1) / 2, int(sy / n), x1 - x0 + 1, buttons});
+    }
+    top = -1;
+  }
+  return rows;
+}
+
 class QuestJourney : public NewUser {};
 
-// Disabled: everything up to the giver works in every run (the offer reaches
-// the client once its world is loaded, its mark shows over the character,
-// the player turns to it and walks up to it, the character lights up under
-// the pointer within reach), but the double click on it has not yet opened
-// the conversation, even from right beside it and with the second press
-// held past a frame (nothing reaches the server); cause not yet found. The turns are coarse: a key held at a few frames a
-// second turns by whole frames, and a short hold may not be seen at all.
-TEST_F(QuestJourney, DISABLED_ANewUserPlaysTheDemoQuestToItsFeedback) {
+// The turns are coarse: a key held at a few frames a second turns by whole
+// frames, and a short hold may not be seen at all. A double click reaches
+// the program in one or two of its slow frames.
+TEST_F(QuestJourney, ANewUserPlaysTheDemoQuestToItsFeedback) {
   enterAsNewUser({"--open-signup", "--demo-quest"});
   if (HasFatalFailure()) return;
   ASSERT_TRUE(waitServerLog("quest 1 \"Sounds of the plaza\" offered at NPC 1"));
@@ -57,6 +96,7 @@ TEST_F(QuestJourney, DISABLED_ANewUserPlaysTheDemoQuestToItsFeedback) {
     // Through the avatar's own eyes: the way it looks is the way it walks.
     x->press("F5");
     bool talking = false, near = false;  // near: the mark was seen large last time
+    int lost = 0;                         // steps in a row without the mark
     for (int step = 0; step < 60 && !talking; step++) {
       XSession::sleep(1200);
       last = x->shot();
@@ -69,11 +109,13 @@ TEST_F(QuestJourney, DISABLED_ANewUserPlaysTheDemoQuestToItsFeedback) {
       // player enters facing north, the giver east of it.
       if (m.n < 3) {
         // Lost while near: walked past its mark, which is then above the
-        // view; a step back shows it again.
-        x->hold(near ? "s" : "e", near ? 300 : 200);
+        // view; a step back shows it again. Lost for a whole turn: too.
+        const bool back = near || ++lost % 10 == 0;
+        x->hold(back ? "s" : "e", back ? 300 : 200);
         continue;
       }
-      near = m.size >= 10;
+      lost = 0;
+      near = m.size >= 8;
       if (m.size >= 10) {
         // Near enough to tell: a double click on the character's head, below its mark.
         const int cx = m.x, cy = std::min(m.y + 3 * m.size, 540);  // its head
@@ -99,11 +141,21 @@ TEST_F(QuestJourney, DISABLED_ANewUserPlaysTheDemoQuestToItsFeedback) {
     XSession::sleep(6000);
     last = x->shot();
     keep("quest_question");
-    ASSERT_TRUE(clickUntil(406, 297, "an answer", [&] { return serverLog().find("quest 1 at NPC 1: answer") != std::string::npos; }, 120));
+    // "Yes" found as drawn: the first of the two answer rows, its label
+    // the shorter ink ("Yes" against "Not now").
+    std::vector<Row> rows = AnswerRows(last);
+    ASSERT_EQ(rows.size(), 2u) << "the answers \"Yes\" and \"Not now\"";
+    ASSERT_LT(rows[0].ink, rows[1].ink) << "\"Yes\" first";
+    ASSERT_TRUE(clickUntil(rows[0].cx, rows[0].cy, "an answer", [&] { return serverLog().find("quest 1 at NPC 1: answer") != std::string::npos; }, 120));
     EXPECT_NE(serverLog().find("quest 1 at NPC 1: answer 0"), std::string::npos) << "\"Yes\" clicked";
     ASSERT_TRUE(waitServerLog("quest 1 at NPC 1: completed", 120));
-    XSession::sleep(8000);
-    last = x->shot();
+    // The feedback window: a window's title bar (its light blue band) in the
+    // middle over one row of three buttons (Yes, No, Ok), the answers gone.
+    EXPECT_TRUE(waitFor("the feedback window", [&] {
+      last = x->shot();
+      const std::vector<Row> shown = AnswerRows(last);
+      return shown.size() == 1 && shown[0].buttons == 3 && last.count(150, 100, 650, 500, 207, 227, 248, 8) > 2000;
+    }, 60));
     keep("quest_feedback");
   });
 }

@@ -273,13 +273,10 @@ void XSession::move(int x, int y) {
 void XSession::doubleClick(int x, int y, int button) {
   move(x, y);
   sleep(1200);
-  // The second press is held past a frame or two: a program that takes a
-  // press arriving with the release before it in its next frame could
-  // otherwise see its release come first.
   for (int i = 0; i < 2; i++) {
     XTestFakeButtonEvent(_display, unsigned(button), True, CurrentTime);
     XFlush(_display);
-    sleep(i == 0 ? 60 : 800);
+    sleep(60);
     XTestFakeButtonEvent(_display, unsigned(button), False, CurrentTime);
     XFlush(_display);
     if (i == 0) sleep(80);
