@@ -60,6 +60,37 @@ TEST_F(MouseTest, DoubleClickAndTap) {
   end();
 }
 
+// A person's double click as a slow frame loop (0.3 s a frame) receives it:
+// the four events split over one or two frames in every way. The first
+// click is a click, the second a double click, and the button is up after.
+TEST_F(MouseTest, DoubleClickAtAFewFramesASecond) {
+  struct Case {
+    CChar8* frames;  // P press, R release, | a frame's end
+  } cases[] = {{"PRPR"}, {"P|RPR"}, {"PR|PR"}, {"PRP|R"}, {"P|RP|R"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.frames);
+    Int pushes = 0, doubles = 0, releases = 0;
+    auto take = [&] {
+      begin(300);
+      if (Mouse.pushed(0)) pushes++;
+      if (Mouse.doubleClicked(0)) doubles++;
+      if (Mouse.released(0)) releases++;
+      end();
+    };
+    for (CChar8* f = c.frames; *f; f++) {
+      if (*f == '|') take();
+      else PushButton(SDL_BUTTON_LEFT, *f == 'P');
+    }
+    take();
+    take();
+    EXPECT_EQ(pushes, 2);
+    EXPECT_EQ(doubles, 1);
+    EXPECT_EQ(releases, 2);
+    EXPECT_FALSE(Mouse.on(0));
+    for (Int i = 0; i < 5; i++) frame(300);  // the next case's first click stands alone
+  }
+}
+
 TEST_F(MouseTest, DragFromTheDistanceAndHoldFromTheTime) {
   PushMotion(100, 100);
   frame();

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -197,6 +198,175 @@ void Fixture::keep(const std::string& name) {
   fs::create_directories(dir);
   if (last.empty() && x) last = x->shot();
   last.savePng((dir / (name + ".png")).string());
+}
+
+
+/******************************************************************************/
+// What a person recognises, and a new user's way in.
+
+namespace Seen {
+
+bool LoginScreen(const Shot& s) {
+  double m[3];
+  s.mean(0, 545, 800, 600, m);
+  return m[0] > 200 && m[1] > 200 && m[2] > 200;
+}
+bool TitleBar(const Shot& s, int x0, int y0, int x1, int y1) { return s.count(x0, y0, x1, y1, 227, 232, 240, 5) > 1500; }
+bool PopupButton(const Shot& s, int x, int y) { return s.count(x - 55, y - 11, x + 55, y + 12, 202, 223, 245, 12) > 800; }
+// A title bar's light gradient above is no button: the lowest band wins.
+// Windows that open with a slide may stop where the frame rate leaves them.
+bool WideButton(const Shot& s, int x0, int y0, int x1, int y1, int* cx, int* cy) {
+  bool found = false;
+  int top = -1;
+  long sx = 0, n = 0;
+  for (int y = y0; y <= y1; y++) {
+    int row = 0;
+    long rx = 0;
+    for (int x = x0; x < x1 && y < y1; x++) {
+      const std::uint8_t* p = s.at(x, y);
+      if (std::abs(p[0] - 202) <= 12 && std::abs(p[1] - 223) <= 12 && std::abs(p[2] - 245) <= 12) row++, rx += x;
+    }
+    if (row >= 60) {
+      if (top < 0) top = y, sx = n = 0;
+      sx += rx, n += row;
+      continue;
+    }
+    if (top >= 0 && y - top >= 10 && y - top <= 60) *cx = int(sx / n), *cy = (top + y - 1) / 2, found = true;
+    top = -1;
+  }
+  return found;
+}
+int MinimapMarker(const Shot& s) { return s.count(640, 40, 760, 170, 235, 95, 75, 45); }
+
+} // namespace Seen
+
+void NewUser::startBoth(const std::vector<std::string>& server_extra) {
+  startServer(server_extra);
+  if (HasFatalFailure()) return;
+  startClient();
+}
+
+bool NewUser::clickUntil(int cx, int cy, const std::string& what, const std::function<bool()>& done, int seconds) {
+  return waitFor(what, [&] {
+    if (done()) return true;
+    x->click(cx, cy, 1, 250);
+    for (int i = 0; i < 16; i++) {
+      XSession::sleep(500);
+      if (done()) return true;
+    }
+    return false;
+  }, seconds);
+}
+
+void NewUser::fill(int cx, int cy, const std::string& text) {
+  x->click(cx, cy, 1, 250);
+  XSession::sleep(2000);
+  x->type(text, 150);
+  XSession::sleep(1000);
+}
+
+// The intro skipped with Escape, as often as it takes a slow start.
+void NewUser::toLoginScreen() {
+  ASSERT_TRUE(waitFor("the login screen", [&] {
+    last = x->shot();
+    if (Seen::LoginScreen(last)) return true;
+    x->press("Escape");
+    XSession::sleep(1500);
+    return false;
+  }, 300));
+}
+
+// Account Options, Register, the four fields, the Register button; the
+// success popup's Ok.
+void NewUser::registerAccount() {
+  ASSERT_TRUE(clickUntil(180, 375, "the register window", [&] { return Seen::TitleBar(last = x->shot(), 340, 182, 790, 196); }));
+  for (auto [y, text] : {std::pair{225, name}, {258, std::string("newbie7@example.org")}, {291, password}, {324, password}})
+    fill(670, y, text);
+  ASSERT_TRUE(waitFor("the Register button lit", [&] { return Seen::PopupButton(last = x->shot(), 640, 359); }, 60));
+  ASSERT_TRUE(clickUntil(640, 359, "the account made", [&] { return serverLog().find("account request 0 answered 3") != std::string::npos; }));
+  // The popup stands below the login window the registration opened.
+  ASSERT_TRUE(waitFor("the success popup", [&] { return Seen::PopupButton(last = x->shot(), 564, 547); }, 120));
+  ASSERT_TRUE(clickUntil(564, 547, "the success popup gone", [&] { return !Seen::PopupButton(last = x->shot(), 564, 547); }));
+}
+
+void NewUser::logIn(bool typed) {
+  if (typed) fill(690, 318, password);
+  size_t from = serverLog().size();
+  ASSERT_TRUE(clickUntil(612, 389, "the log-in", [&] { return serverLog().find("log-in \"" + name + "\"", from) != std::string::npos; }));
+}
+
+// The avatar's name and "Create" where the window settled; then the world loads.
+void NewUser::makeAvatar() {
+  int cx = 0, cy = 0;
+  ASSERT_TRUE(waitFor("the avatar creation window at rest", [&] {
+    int px, py;
+    // The notice of a desktop without a keyring may stand over it: its Ok.
+    // Clicked once, then given time to fade: a click that lands while it
+    // fades goes to the window beneath.
+    auto notice = [&] { return x->shot().count(380, 358, 424, 372, 202, 223, 245, 12) > 300; };
+    if (notice()) {
+      x->click(401, 365, 1, 250);
+      for (int i = 0; i < 10 && notice(); i++) XSession::sleep(1000);
+    }
+    if (!Seen::WideButton(x->shot(), 300, 40, 760, 560, &px, &py)) return false;
+    XSession::sleep(1500);
+    return Seen::WideButton(last = x->shot(), 300, 40, 760, 560, &cx, &cy) && std::abs(cx - px) <= 2 && std::abs(cy - py) <= 2;
+  }, 180));
+  // Typed once the field shows it: dark letters in the white field.
+  auto named = [&] { return (last = x->shot()).count(cx - 120, cy - 196, cx + 90, cy - 186, 90, 90, 90, 70) > 25; };
+  if (!named()) {
+    ASSERT_TRUE(waitFor("the avatar's name in its field", [&] {
+      fill(cx - 14, cy - 191, name);
+      return named();
+    }, 180));
+  }
+  ASSERT_TRUE(clickUntil(cx, cy, "the avatar made", [&] { return serverLog().find("avatar \"" + name + "\" made") != std::string::npos; }));
+  ASSERT_TRUE(waitServerLog("entered the world as \"" + name + "\""));
+}
+
+void NewUser::awaitWorld() {
+  ASSERT_TRUE(waitServerLog("item list sent", 300));
+  ASSERT_TRUE(waitFor("the minimap with the player's marker", [&] {
+    last = x->shot();
+    return Seen::MinimapMarker(last) > 20;
+  }, 300));
+}
+
+void NewUser::enterAsNewUser(const std::vector<std::string>& server_extra) {
+  startBoth(server_extra);
+  if (HasFatalFailure()) return;
+  toLoginScreen();
+  if (HasFatalFailure()) return;
+  registerAccount();
+  if (HasFatalFailure()) return;
+  logIn();
+  if (HasFatalFailure()) return;
+  makeAvatar();
+  if (HasFatalFailure()) return;
+  awaitWorld();
+}
+
+bool NewUser::journey(const std::string& named, const std::function<void()>& body) {
+  SCOPED_TRACE("journey " + named);
+  auto failures = [] {
+    const testing::TestResult* r = testing::UnitTest::GetInstance()->current_test_info()->result();
+    int n = 0;
+    for (int i = 0; i < r->total_part_count(); i++) n += r->GetTestPartResult(i).failed();
+    return n;
+  };
+  const int before = failures();
+  const auto start = Clock::now();
+  body();
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  RecordProperty(named + "_seconds", int(seconds + 0.5));
+  const bool failed = failures() > before;
+  std::printf("journey %s: %s in %.0f s\n", named.c_str(), failed ? "FAILED" : "passed", seconds);
+  std::fflush(stdout);
+  if (failed) {
+    last = x->shot();
+    keep(named + "_failed");
+  }
+  return !HasFatalFailure();
 }
 
 } // namespace Journey

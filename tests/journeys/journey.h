@@ -84,4 +84,46 @@ class Fixture : public testing::Test {
   Shot last;  // the latest shot taken by a wait
 };
 
+// What a person recognises on the screen, as the program lays out its
+// 800 x 600 window; shared by the journeys in files of their own.
+namespace Seen {
+// The login screen: light to its edges (the intro's picture sits between
+// black bars).
+bool LoginScreen(const Shot& s);
+// A window's title bar (a pale blue-grey, a shade below its panel) in the box.
+bool TitleBar(const Shot& s, int x0, int y0, int x1, int y1);
+// A popup's button (the buttons' light blue) centred at x, on their button row.
+bool PopupButton(const Shot& s, int x, int y = 338);
+// The centre of the lowest wide button (the buttons' light blue, rows of at
+// least 60 pixels of it, 10 to 60 rows high) in the box; false when none.
+bool WideButton(const Shot& s, int x0, int y0, int x1, int y1, int* cx, int* cy);
+// The player's own marker on the minimap: the red arrow on the map's disc.
+int MinimapMarker(const Shot& s);
+} // namespace Seen
+
+// A new user's way into the world on a fresh program run, as a person goes:
+// the intro skipped, an account registered, logged in, an avatar made, the
+// world drawn. Journeys in files of their own start from it.
+class NewUser : public Fixture {
+ protected:
+  const std::string name = "Newbie7", password = "Secret77";
+
+  void startBoth(const std::vector<std::string>& server_extra = {});
+  // A click (a 250 ms press) repeated until it shows its effect: at the
+  // software renderer's frame rate a press may start before the widget is
+  // there to take it.
+  bool clickUntil(int cx, int cy, const std::string& what, const std::function<bool()>& done, int seconds = 180);
+  void fill(int cx, int cy, const std::string& text);  // a field clicked, then typed into at a person's pace
+  void toLoginScreen();
+  void registerAccount();
+  void logIn(bool typed = true);
+  void makeAvatar();
+  void awaitWorld();
+  void enterAsNewUser(const std::vector<std::string>& server_extra);
+  // One journey of a session: its name, checks and time (printed and
+  // recorded); a failure keeps its last shot as "<name>_failed". False when
+  // it ended on a fatal failure.
+  bool journey(const std::string& named, const std::function<void()>& body);
+};
+
 } // namespace Journey

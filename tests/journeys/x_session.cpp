@@ -270,6 +270,19 @@ void XSession::move(int x, int y) {
   XFlush(_display);
 }
 
+void XSession::doubleClick(int x, int y, int button) {
+  move(x, y);
+  sleep(1200);
+  for (int i = 0; i < 2; i++) {
+    XTestFakeButtonEvent(_display, unsigned(button), True, CurrentTime);
+    XFlush(_display);
+    sleep(60);
+    XTestFakeButtonEvent(_display, unsigned(button), False, CurrentTime);
+    XFlush(_display);
+    if (i == 0) sleep(80);
+  }
+}
+
 void XSession::click(int x, int y, int button, int ms) {
   // The pointer comes to rest before the press, as a hand's does: a press
   // that arrives in the frame of a long move is a drag from where the

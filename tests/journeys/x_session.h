@@ -87,6 +87,9 @@ class XSession {
   // A click as a person makes it: the pointer there and at rest, a press
   // held ms.
   void click(int x, int y, int button = 1, int ms = 120);
+  // A double click: the pointer at rest, then two quick presses, the
+  // second soon enough after the first to count as a double.
+  void doubleClick(int x, int y, int button = 1);
   // A drag: press at from, the pointer moved over steps moves spread over
   // ms, released at to.
   void drag(int fx, int fy, int tx, int ty, int ms = 1500, int steps = 30, int button = 1);

@@ -135,6 +135,19 @@ Str QuestBook::deploy(const Account& owner, UInt id) {
   return {};
 }
 
+Str QuestBook::seed(questData& q, UInt& id) {
+  Str why = WalkFault(q);
+  if (why.is()) return why;
+  if (!nameFree(q.name)) return "its name is another quest's";
+  _quests.push_back(std::make_unique<Quest>());
+  Quest& target = *_quests.back();
+  target.id = id = _next_id++;
+  target.data = std::move(q);
+  target.data.id = Int(id);
+  target.data.deployed = true;
+  return {};
+}
+
 std::vector<const QuestBook::Quest*> QuestBook::listOf(const Account& owner) const {
   std::vector<const Quest*> list;
   for (auto& q : _quests)

@@ -43,7 +43,7 @@ class QuestBook {
  public:
   struct Quest {
     UInt id = 0;
-    const Account* owner = nullptr;
+    const Account* owner = nullptr;  // null: the world's own quest (seed)
     questData data;  // data.id and data.deployed kept as the id and state above
   };
 
@@ -76,6 +76,10 @@ class QuestBook {
   Str save(const Account& owner, questData& q, UInt& id);  // q is taken
   Str remove(const Account& owner, UInt id);
   Str deploy(const Account& owner, UInt id);
+  // A quest the world itself offers from its start (zr_world_server
+  // --quest): no player's, stored deployed when it can be walked and its
+  // name is free, so no player saves, loads, renames or deletes it.
+  Str seed(questData& q, UInt& id);  // q is taken
   const Quest* find(UInt id) const;
   std::vector<const Quest*> listOf(const Account& owner) const;
   std::vector<const Quest*> deployed() const;

@@ -1771,6 +1771,9 @@ void WorldServer::onItemListRequest(Session& s) {
   sendDomes(s);
   log(s, Str("item list sent: ") + Int(_items.size()) + " items, " + Int(_domes.size()) + " domes");
   sendNpcWalks(s);
+  // The offers made at entry came before the client placed its NPCs, which
+  // drop them: again now that the givers stand (a client keeps one of each).
+  if (s.account) sendQuestOffers(s, *s.account);
 }
 
 void WorldServer::onItemCreateFailed(Session& s, File& m) {

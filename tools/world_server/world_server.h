@@ -364,6 +364,12 @@ class WorldServer {
   // player; 11, 12, 15, 18 to it). A malformed save closes the session as
   // any protocol fault does; a refused request is logged and dropped.
   const QuestBook& quests() const { return _quests; }
+  // A quest the world offers from its start, at its giver (QuestBook::seed):
+  // from a quest file, which holds a quest as the editor's save sends it
+  // (QuestBook::ReadSave), or given whole. False, with the reason, when it
+  // does not read, can not be walked or takes another quest's name.
+  Bool seedQuest(File& f, Str& error);
+  Bool seedQuest(questData& q, Str& error);
 
  private:
   QuestBook _quests;
@@ -393,7 +399,8 @@ class WorldServer {
   // The client's item list request (18/23), sent once its world is loaded:
   // every item with its lock and every dome again, since what came at entry
   // may have come before the client could place it (it answers those with
-  // 18/24, logged here, and keeps no second copy of what it has).
+  // 18/24, logged here, and keeps no second copy of what it has); the quest
+  // offers again, for the same reason.
   void onItemListRequest(Session& s);
   void onItemCreateFailed(Session& s, File& m);  // m after the sub-id
   void sendDomes(Session& s);

@@ -19,6 +19,8 @@
 #include "core/log.h"
 #include "core/time.h"
 #include "core/util.h"
+#include "core/file.h"
+#include "tools/world_server/demo_quest.h"
 #include "tools/world_server/world_server.h"
 
 using namespace ZR;
@@ -30,7 +32,7 @@ static const char Usage[] =
     "                       [--with-parent]\n"
     "                       [--notify kind|icon|title|text[|value]]... [--level-up N]\n"
     "                       [--dome owner,x,y,z[,name]]... [--blueprints N]\n"
-    "                       [--quest-seed N]\n"
+    "                       [--quest F]... [--demo-quest] [--quest-seed N]\n"
     "                       [--npc-walk npc,point]...\n"
     "                       [--queue-cap BYTES] [--greeting-timeout MS] [--frame-timeout MS]\n"
     "                       [--silence-timeout MS] [--pass-ms MS]\n"
@@ -67,6 +69,9 @@ static const char Usage[] =
     "                  name, the position and, optionally, the dome's name (default \"Dome\")\n"
     "  --blueprints N  the blueprint kinds every entering player is shown, bits 1 sound, 2 shape,\n"
     "                  4 material, 8 filter (default: none told, none shown)\n"
+    "  --quest F       a quest the world offers from the start (repeatable): the file holds it\n"
+    "                  as the quest editor saves it; it must be walkable, its giver an NPC id\n"
+    "  --demo-quest    the world's own small quest at the character east of the spawn\n"
     "  --quest-seed N  the seed of the random objects' choices in quests (default 1)\n"
     "  --npc-walk ...  an NPC move every client is sent once its world is loaded (repeatable,\n"
     "                  in order): the NPC's id and the index of a point of its route, 0 to 255\n"
@@ -205,6 +210,8 @@ int main(int argc, char** argv) {
   WorldServer::Options options;
   std::string port_file, accounts, log_file;
   std::vector<WorldServer::Item> items;
+  std::vector<std::string> quest_files;
+  Bool demo_quest = false;
   pid_t parent = 0;  // with --with-parent, the process whose end ends the server
   for (int i = 1; i < argc; i++) {
     std::string a = argv[i];
@@ -212,6 +219,10 @@ int main(int argc, char** argv) {
     Bool ok = true;
     if (a == "--open-signup") {
       options.open_signup = true;
+      continue;
+    }
+    if (a == "--demo-quest") {
+      demo_quest = true;
       continue;
     }
     if (a == "--with-parent") {
@@ -234,6 +245,7 @@ int main(int argc, char** argv) {
     else if (a == "--dome") ok = ParseDome(value, options.domes.emplace_back());
     else if (a == "--blueprints") ok = Number(value, 0, 15, options.blueprint_kinds);
     else if (a == "--outbox") options.outbox = value;
+    else if (a == "--quest") quest_files.push_back(value);
     else if (a == "--quest-seed") {
       Int seed = 0;
       ok = Number(value, 0, 0x7FFFFFFF, seed);
@@ -302,6 +314,23 @@ int main(int argc, char** argv) {
     return 1;
   }
   for (const WorldServer::Item& item : items) server.addItem(item);
+  // The quests before the port is told: no one enters a world without them.
+  if (demo_quest) {
+    questData q = DemoQuest();
+    if (!server.seedQuest(q, error)) {
+      std::fprintf(stderr, "zr_world_server: the demo quest: %s\n", ToUtf8(error)());
+      return 1;
+    }
+  }
+  for (const std::string& name : quest_files) {
+    File f;
+    if (!f.readStdTry(FromUtf8(name.c_str())())) error = "it can not be read";
+    else server.seedQuest(f, error);
+    if (error.is()) {
+      std::fprintf(stderr, "zr_world_server: the quest file %s: %s\n", name.c_str(), ToUtf8(error)());
+      return 1;
+    }
+  }
   if (!port_file.empty() && !WritePortFile(port_file, server.port())) {
     std::fprintf(stderr, "zr_world_server: can not write the port file %s\n", port_file.c_str());
     return 1;

@@ -116,6 +116,21 @@ void WorldServer::sendQuestStep(Session& s, UInt npc, UInt quest, const QuestBoo
   log(s, Str("quest ") + quest + " at NPC " + npc + ": " + Said[step.kind - QuestBook::Step::Talk]);
 }
 
+Bool WorldServer::seedQuest(File& f, Str& error) {
+  questData q;
+  error = QuestBook::ReadSave(f, q);
+  return !error.is() && seedQuest(q, error);
+}
+
+Bool WorldServer::seedQuest(questData& q, Str& error) {
+  Str name = q.name;
+  UInt id = 0;
+  error = _quests.seed(q, id);
+  if (error.is()) return false;
+  log(Str("quest ") + id + " " + QuestName(name) + " offered at NPC " + QuestBook::Giver(_quests.find(id)->data));
+  return true;
+}
+
 void WorldServer::sendQuestOffers(Session& s, const Account& a) {
   for (const QuestBook::Quest* q : _quests.deployed()) {
     if (_quests.completedBy(a, q->id)) continue;

@@ -51,21 +51,25 @@ void MouseClass::del() {
 
 void MouseClass::push(Int b, Flt double_click_time, const IntVec2& at) {
   if (!InRange(b, 8) || (buttons[b] & KS_ON)) return;
-  // One frame never carries both a release and a new push of the left button.
+  // One frame never carries both a release and a new push of the left button:
+  // the push waits for the frame's end, keeping the time it came at, so that
+  // a double click that a slow frame split still counts from its presses.
   if (b == 0 && (buttons[0] & KS_RELEASED)) {
+    if (_postponed_push) return;
     _postponed_push = true;
     _postponed_at = at;
+    _postponed_time = Time.appTime();
+    _postponed_double_time = double_click_time;
     return;
   }
   _pushed_at = at;
   _pushed_at_known = true;
-  pushNow(b, double_click_time);
+  pushNow(b, double_click_time, Time.appTime());
 }
 
-void MouseClass::pushNow(Int b, Flt double_click_time) {
+void MouseClass::pushNow(Int b, Flt double_click_time, Flt now) {
   buttons[b] |= KS_ON | KS_PUSHED;
   used = true;
-  Flt now = Time.appTime();
   if (b == last_button && _double_armed && now <= press_time + double_click_time + Time.frameTime()) {
     buttons[b] |= KS_DOUBLE;
     _double_armed = false;
@@ -78,6 +82,9 @@ void MouseClass::pushNow(Int b, Flt double_click_time) {
 }
 
 void MouseClass::release(Int b) {
+  // The release of a push still waiting goes with it: a quick click stays a
+  // click, and the button is not left held.
+  if (b == 0 && _postponed_push) _postponed_release = true;
   if (!InRange(b, 8) || !(buttons[b] & KS_ON)) return;
   buttons[b] = Byte((buttons[b] & ~KS_ON) | KS_RELEASED);
   if (!dragged && Time.appTime() - press_time <= Time.frameTime() + 0.25f) buttons[b] |= KS_TAPPED;
@@ -105,8 +112,10 @@ void MouseClass::clear() {
     if (!(buttons[0] & KS_ON)) {
       _pushed_at = _postponed_at;
       _pushed_at_known = true;
-      pushNow(0, 0.25f);
+      pushNow(0, _postponed_double_time, _postponed_time);
     }
+    if (_postponed_release) release(0);
+    _postponed_release = false;
   }
 }
 

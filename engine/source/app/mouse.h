@@ -93,9 +93,11 @@ class MouseClass {
 
  private:
   Bool _double_armed = false;
-  Bool _postponed_push = false;  // a left push that waits for the frame's end
-  Bool _pushed_at_known = false;  // _pushed_at holds this frame's push
-  IntVec2 _pushed_at{0, 0};       // window pixel of the last push event
+  Bool _postponed_push = false;     // a left push that waits for the frame's end
+  Bool _postponed_release = false;  // and its release, come in the same frame
+  Flt _postponed_time = 0, _postponed_double_time = 0;  // when it came, its double-click time
+  Bool _pushed_at_known = false;    // _pushed_at holds this frame's push
+  IntVec2 _pushed_at{0, 0};         // window pixel of the last push event
   IntVec2 _postponed_at{0, 0};
   IntVec2 _motion{0, 0};          // relative motion since the last read
   Image* _image = nullptr;
@@ -103,7 +105,7 @@ class MouseClass {
   SmoothValue _delta_filter[2] = {SmoothValue(5), SmoothValue(5)};
   SmoothValueTime _velocity_filter[2] = {SmoothValueTime(1.0f / 15), SmoothValueTime(1.0f / 15)};
 
-  void pushNow(Int b, Flt double_click_time);
+  void pushNow(Int b, Flt double_click_time, Flt now);
   void rebuildCursor();
 };
 extern MouseClass Mouse;

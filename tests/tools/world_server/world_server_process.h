@@ -53,6 +53,7 @@ struct ServerOptions {
   Int level_up_to = 0;                     // entry raises a lower level to it; 0: never
   Int quest_seed = -1;                     // --quest-seed; negative: not given
   std::vector<std::string> npc_walks;      // "npc,point" (zr_world_server --npc-walk), in order
+  std::vector<std::string> quest_args;     // --quest F and --demo-quest, in order
   std::string outbox_file;                 // --outbox; "" for one in the server's folder
   std::vector<std::string> limits;         // --queue-cap and the time-outs, as arguments
 
@@ -74,6 +75,9 @@ struct ServerOptions {
   // An NPC move sent to each client once its world is loaded.
   ServerOptions& npcWalk(Int npc, Int point) { npc_walks.push_back(std::to_string(npc) + "," + std::to_string(point)); return *this; }
   ServerOptions& outbox(const std::string& file) { outbox_file = file; return *this; }
+  // A quest the world offers from its start: from a quest file, or the demo quest.
+  ServerOptions& quest(const std::string& file) { quest_args.insert(quest_args.end(), {"--quest", file}); return *this; }
+  ServerOptions& demoQuest() { quest_args.push_back("--demo-quest"); return *this; }
   // "--queue-cap", "--greeting-timeout", "--frame-timeout" or "--silence-timeout" and its value.
   ServerOptions& limit(const std::string& option, Long value) { limits.insert(limits.end(), {option, std::to_string(value)}); return *this; }
 };
@@ -102,6 +106,7 @@ class WorldServerProcess {
     if (options.blueprint_kinds >= 0) args.insert(args.end(), {"--blueprints", std::to_string(options.blueprint_kinds)});
     if (options.quest_seed >= 0) args.insert(args.end(), {"--quest-seed", std::to_string(options.quest_seed)});
     for (const std::string& walk : options.npc_walks) args.insert(args.end(), {"--npc-walk", walk});
+    args.insert(args.end(), options.quest_args.begin(), options.quest_args.end());
     if (options.bot_count) args.insert(args.end(), {"--bots", std::to_string(options.bot_count)});
     if (options.open_signup) args.push_back("--open-signup");
     if (options.hour_of_day >= 0) args.insert(args.end(), {"--hour", std::to_string(options.hour_of_day)});

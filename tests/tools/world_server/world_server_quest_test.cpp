@@ -6,12 +6,18 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
 
 #include "client/wire_bytes.h"
 #include "game/quest/quest_stream.h"
 #include "raw_client.h"
+#include "tools/world_server/demo_quest.h"
 #include "world_server_process.h"
 
 using namespace ZR;
@@ -75,8 +81,8 @@ Bytes Request(Byte sub, UInt quest) { return Cat({{16, sub}, U32(quest)}); }
 Bytes Interact(UInt npc, UInt quest, Byte what) { return Cat({{16, 10}, U32(npc), U32(quest), {what}}); }
 Bytes Answer(UInt npc, UInt quest, UInt reply) { return Cat({{16, 16}, U32(npc), U32(quest), U32(reply)}); }
 Bytes ListRow(UInt id, const char16_t* name, Byte deployed) { return Cat({U32(id), StrField(name), {deployed}}); }
-Bytes Offer(UInt quest, const char16_t* name) { return Cat({{16, 8}, U32(quest), U32(Giver), StrField(name)}); }
-Bytes Dialogue(UInt quest, Byte kind, const Bytes& record) { return Cat({{16, 11}, U32(Giver), U32(quest), {kind}, record}); }
+Bytes Offer(UInt quest, const char16_t* name, UInt npc = Giver) { return Cat({{16, 8}, U32(quest), U32(npc), StrField(name)}); }
+Bytes Dialogue(UInt quest, Byte kind, const Bytes& record, UInt npc = Giver) { return Cat({{16, 11}, U32(npc), U32(quest), {kind}, record}); }
 Bytes LogEntry(UInt quest, const char16_t* title, const Str& text, UInt value) {
   File f;
   f.writeMem();
@@ -360,4 +366,106 @@ TEST(WorldServerQuests, RandomObjectsChooseBySeed) {
     ASSERT_GT(b.size(), 11u);
     EXPECT_EQ(Bytes(b.begin(), b.begin() + 11), Cat({{16, 11}, U32(Giver), U32(1), {2}}));
   }
+}
+
+// The world's own quests, given at the start (--demo-quest, --quest F):
+// offered at their giver to each entrant (at entry and with its item list),
+// played through to their end as a
+// player's deployed quest is, and no player's to list, load, rename or
+// delete. A quest file holds a quest as the editor's save sends it.
+TEST(WorldServerQuests, TheWorldsOwnQuestsAreOfferedAndPlayedToTheirEnd) {
+  const std::string file = (std::filesystem::temp_directory_path() / ("zr_quest_" + std::to_string(getpid()))).string();
+  {
+    questData hat = Story(u"Hat");
+    std::ofstream(file, std::ios::binary) << std::string(reinterpret_cast<const char*>(QuestBytes(hat, false).data()),
+                                                           QuestBytes(hat, false).size());
+  }
+  WorldServerProcess server(ServerOptions().openSignup().demoQuest().quest(file));
+  std::filesystem::remove(file);
+  const questData demo = DemoQuest();
+  const char16_t* name = u"Sounds of the plaza";
+  EXPECT_NE(server.log().find("quest 1 \"Sounds of the plaza\" offered at NPC 1"), std::string::npos) << server.log();
+  EXPECT_NE(server.log().find("quest 2 \"Hat\" offered at NPC 3"), std::string::npos) << server.log();
+  RawClient ann;
+  ASSERT_TRUE(ann.enter(server.port(), u"Ann"));
+  EXPECT_EQ(NextQuest(ann), Offer(1, name, DemoQuestGiver));
+  EXPECT_EQ(NextQuest(ann), Offer(2, u"Hat"));
+  // Again once its world is loaded (its item list asked for): a client
+  // drops an offer that comes before it has placed the giver.
+  ann.sendMessage({18, 23});
+  EXPECT_EQ(NextQuest(ann), Offer(1, name, DemoQuestGiver));
+  EXPECT_EQ(NextQuest(ann), Offer(2, u"Hat"));
+
+  ann.sendMessage({16, 0});
+  EXPECT_EQ(NextQuest(ann), Cat({{16, 0}, U32(0)})) << "in no player's list";
+  ann.sendMessage(Request(1, 1));
+  EXPECT_TRUE(server.waitLog("msgQuest/1 dropped: no quest 1 of theirs")) << server.log();
+  ann.sendMessage(Request(4, 1));
+  EXPECT_TRUE(server.waitLog("msgQuest/4 dropped: quest 1 is another player's")) << server.log();
+  questData mine = Story(u"sounds of the PLAZA");
+  ann.sendMessage(Save(mine));
+  EXPECT_TRUE(server.waitLog("\"sounds of the PLAZA\": its name is another quest's")) << server.log();
+
+  // The demo quest as a player plays it: the greeting, the question, "Yes",
+  // the thanks, completed.
+  ann.sendMessage(Interact(DemoQuestGiver, 1, 1));
+  EXPECT_EQ(NextQuest(ann), Dialogue(1, 2, RecordBytes(demo.objects[1].talk), DemoQuestGiver));
+  NextQuest(ann);  // its log entry
+  ann.sendMessage(Interact(DemoQuestGiver, 1, 0));
+  EXPECT_EQ(NextQuest(ann), Dialogue(1, 3, RecordBytes(demo.objects[2].question), DemoQuestGiver));
+  NextQuest(ann);
+  ann.sendMessage(Answer(DemoQuestGiver, 1, 0));
+  questTalkRecord thanks;
+  thanks.text = demo.objects[0].start.completedText;
+  EXPECT_EQ(NextQuest(ann), Dialogue(1, 2, RecordBytes(thanks), DemoQuestGiver));
+  NextQuest(ann);
+  ann.sendMessage(Interact(DemoQuestGiver, 1, 0));
+  EXPECT_EQ(NextQuest(ann), Cat({{16, 18}, U32(DemoQuestGiver), U32(1)}));
+  EXPECT_TRUE(server.waitLog("quest 1 at NPC 1: completed")) << server.log();
+  EXPECT_EQ(server.log().find("closed: msg"), std::string::npos) << server.log();
+}
+
+// A quest file is outside input: one that does not read, can not be walked
+// or takes another quest's name stops the server at its start with exit
+// code 1 and the reason, before it listens.
+TEST(WorldServerQuests, AQuestFileThatDoesNotServeStopsTheStart) {
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::temp_directory_path() / ("zr_quest_files_" + std::to_string(getpid()));
+  fs::create_directories(folder);
+  auto write = [&](const char* name, const Bytes& bytes) {
+    std::ofstream(folder / name, std::ios::binary) << std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    return (folder / name).string();
+  };
+  Bytes demo = QuestBytes(DemoQuest(), false);
+  questData no_giver = DemoQuest();
+  no_giver.objects[0].start.questGiver = -1;
+  questData loop = Story(u"Loop");
+  loop.links[2].to = 1;  // "Yes" back to the talk
+  struct Case {
+    std::vector<std::string> args;
+    const char* reason;
+  } cases[] = {
+      {{"--quest", (folder / "missing").string()}, "can not be read"},
+      {{"--quest", folder.string()}, "can not be read"},
+      {{"--quest", write("empty", {})}, "the quest stream does not read"},
+      {{"--quest", write("cut", Bytes(demo.begin(), demo.end() - 3))}, "the quest stream does not read"},
+      {{"--quest", write("trailing", Cat({demo, {0}}))}, "1 bytes after the quest"},
+      {{"--quest", write("no_giver", QuestBytes(no_giver, false))}, "no quest giver"},
+      {{"--quest", write("loop", QuestBytes(loop, false))}, "a loop through object"},
+      {{"--demo-quest", "--quest", write("demo", demo)}, "its name is another quest's"},
+  };
+  for (const Case& c : cases) {
+    // A server that did start ends by the time-out, with another code.
+    std::string command = "timeout 20 " + std::string(ZR_WORLD_SERVER_PROGRAM) + " --port 0";
+    for (const std::string& a : c.args) command += " '" + a + "'";
+    command += " > /dev/null 2> '" + (folder / "stderr").string() + "'";
+    int status = std::system(command.c_str());
+    std::ifstream err(folder / "stderr");
+    std::stringstream text;
+    text << err.rdbuf();
+    ASSERT_TRUE(WIFEXITED(status)) << command;
+    EXPECT_EQ(WEXITSTATUS(status), 1) << command;
+    EXPECT_NE(text.str().find(c.reason), std::string::npos) << command << "\n" << text.str();
+  }
+  fs::remove_all(folder);
 }
