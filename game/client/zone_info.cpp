@@ -1,5 +1,8 @@
 #include "game/client/zone_info.h"
 
+#include <cmath>
+
+#include "core/calc_value.h"
 #include "core/text_number.h"
 #include "core/text_tree.h"
 
@@ -29,6 +32,7 @@ void zoneInfo::clear() {
   skyFog = false;
   edges = 0;
   snow1 = snow2 = snow3 = false;
+  closeUp = Rect(0, 0, 0, 0);
 }
 
 Bool zoneInfo::load(TextFile& f) {
@@ -59,5 +63,12 @@ Bool zoneInfo::load(TextFile& f) {
   if (TextTreeNode* n = FindNode(nodes, u"snow1")) snow1 = TextBool(n->value());
   if (TextTreeNode* n = FindNode(nodes, u"snow2")) snow2 = TextBool(n->value());
   if (TextTreeNode* n = FindNode(nodes, u"snow3")) snow3 = TextBool(n->value());
+  if (TextTreeNode* n = FindNode(nodes, u"closeup")) {
+    CalcValue v[4];
+    TextValues(n->value(), v, 4);
+    Rect r(v[0].asFlt(), v[1].asFlt(), v[2].asFlt(), v[3].asFlt());
+    Bool finite = std::isfinite(r.min.x) && std::isfinite(r.min.y) && std::isfinite(r.max.x) && std::isfinite(r.max.y);
+    if (finite && r.max.x > r.min.x && r.max.y > r.min.y) closeUp = r;  // a turned or empty one maps nothing
+  }
   return true;
 }

@@ -4,7 +4,10 @@
 // asset id). The file gives the zone's name and map colour, keyframes of
 // the horizon, sky and ambient colours by whole hour, the fog, the edge
 // drawing mode, the number of cloud layers, the water material's name and
-// three snow switches. Colours are written 0..255 and kept 0..1.
+// three snow switches. Colours are written 0..255 and kept 0..1. A zone
+// whose world does not follow the world map's fixed close-up areas names
+// its own ("closeup", map units: min x, min y, max x, max y); without it,
+// or with an empty one, the map's fixed area holds.
 //
 // Keyframes are taken in file order: the i-th "hour" starts keyframe i and
 // the i-th "horizon", "sky" and "ambient" fill it, so a file lists them by
@@ -15,12 +18,14 @@
 //   hour=6
 //   horizon=`255,180,120`
 //   fog=0.01
+//   closeup=`1000,2000,2240,2700`
 
 #include "core/mem_b.h"
 #include "core/str.h"
 #include "core/text_file.h"
 #include "core/uid.h"
 #include "math/color.h"
+#include "math/rect.h"
 #include "math/vec.h"
 
 struct zoneHour {
@@ -39,6 +44,7 @@ struct zoneInfo {
   ZR::Bool snow1 = false, snow2 = false, snow3 = false;
   ZR::Int cloudLayers = 0;
   ZR::Str water;                 // the water material's name
+  ZR::Rect closeUp{0, 0, 0, 0};  // the world map's close-up area in map units; empty: the map's own
 
   // Reads the zone's file by its id. A file that can not be read leaves no
   // name, no keyframes and the map colour 0, 0, 0, 0; false then.

@@ -132,19 +132,14 @@ void minimapClass::drawAreas(const Vec2& player, const Rect& square) {
     }
 }
 
-void minimapClass::drawMarkers(const Vec2& player, const Rect& square) {
-  Vec2 centre = Display.screenToPixel(square.center());
-  Vec2 half = Display.screenToPixelSize(Vec2(square.w() * 0.5f, square.h() * 0.5f));
-  auto at = [&](const Vec2& p) {
-    return Display.pixelToScreen(Vec2(centre.x + (p.x - player.x) / range * half.x,
-                                      centre.y - (p.y - player.y) / range * half.y));
-  };
+void DrawMapMarkers(Bool (*place)(const void* context, const Vec2& xz, Vec2& screen), const void* context) {
   auto box = [](const Vec2& c, Flt r) { return Rect(c.x - r, c.y - r, c.x + r, c.y + r); };
+  Vec2 at(0, 0);
   if (MinimapSeam.blueprints) {
     Memc<minimapMarker> blueprints;
     MinimapSeam.blueprints(blueprints);
     for (const minimapMarker& b : blueprints)
-      if (b.image && marked(b.pos, player)) b.image->draw(box(at(b.pos), BlueprintHalf));
+      if (b.image && place(context, b.pos, at)) b.image->draw(box(at, minimapClass::BlueprintHalf));
   }
   Image* peer_marker = Images.get(hudAssets::minimapPeer, nullptr, false);
   if (!peer_marker) return;
@@ -152,14 +147,23 @@ void minimapClass::drawMarkers(const Vec2& player, const Rect& square) {
   for (Int i = 0; i < avatar::avatarPeers.elms(); i++) {
     avatar::peer& p = avatar::avatarPeers[i];
     Vec pos = p.pos();
-    Vec2 xz(pos.x, pos.z);
-    if (!marked(xz, player)) continue;
+    if (!place(context, Vec2(pos.x, pos.z), at)) continue;
     Color c(p.colour);
     Color add = c;
     add.a = 0;
-    peer_marker->draw(c, add, box(at(xz), PeerHalf));
+    peer_marker->draw(c, add, box(at, minimapClass::PeerHalf));
   }
   avatar::avatarPeers.unlock();
+}
+
+void minimapClass::drawMarkers(const Vec2& player, const Rect& square) {
+  Vec2 centre = Display.screenToPixel(square.center());
+  Vec2 half = Display.screenToPixelSize(Vec2(square.w() * 0.5f, square.h() * 0.5f));
+  DrawMapMarkers([&](const Vec2& p, Vec2& screen) {
+    if (!marked(p, player)) return false;
+    screen = Display.pixelToScreen(Vec2(centre.x + (p.x - player.x) / range * half.x, centre.y - (p.y - player.y) / range * half.y));
+    return true;
+  });
 }
 
 void minimapClass::draw(const Vec2& player) {

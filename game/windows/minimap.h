@@ -33,6 +33,16 @@ struct minimapMarker {
   ZR::Image* image = nullptr;   // the blueprint's own marker
 };
 
+// The visible blueprints' and the other players' markers, as the minimap
+// and the world map both draw them: each at the screen point `place` gives
+// for its world x, z (false: that point is not marked), in the minimap's
+// sizes. The form with a callable is the one callers use.
+void DrawMapMarkers(ZR::Bool (*place)(const void* context, const ZR::Vec2& xz, ZR::Vec2& screen), const void* context);
+template <typename Place> void DrawMapMarkers(const Place& place) {
+  DrawMapMarkers([](const void* c, const ZR::Vec2& xz, ZR::Vec2& screen) { return (*static_cast<const Place*>(c))(xz, screen); },
+                 &place);
+}
+
 struct MinimapHooks {
   void (*blueprints)(ZR::Memc<minimapMarker>& out) = nullptr;  // the visible blueprints
   void (*openWorldMap)() = nullptr;                            // the world map, travel off

@@ -10,6 +10,7 @@
 #include "game/client/game_hooks.h"
 #include "game/client/zone_manager.h"
 #include "game/windows/loading_window.h"
+#include "game/windows/minimap.h"
 #include "game/windows/world_screen_assets.h"
 #include "game/windows/world_screen_seams.h"
 #include "graphics/display.h"
@@ -41,10 +42,17 @@ void worldMapClass::create() {
     zoneMarker& m = markers[z];
     m.highlight = HeldAsset<ImagePtr>(Images, assetIds::zoneHighlight(z));
     m.closeUp = HeldAsset<ImagePtr>(Images, assetIds::zoneCloseUp(z));
-    const Flt* a = CloseUpAreas[z - 1];
-    m.area = Rect(a[0], a[1], a[2], a[3]);
   }
+  takeAreas();
   open = false;
+}
+
+void worldMapClass::takeAreas() {
+  for (Int z = 1; z <= Markers; z++) {
+    const Flt* a = CloseUpAreas[z - 1];
+    Rect own = InRange(z, zoneManager.zones.elms()) ? zoneManager.zones[z].closeUp : Rect(0, 0, 0, 0);
+    markers[z].area = own.w() > 0 ? own : Rect(a[0], a[1], a[2], a[3]);
+  }
 }
 
 void worldMapClass::release() {
@@ -62,6 +70,7 @@ void worldMapClass::setZoneImage(const Image& image) {
 }
 
 void worldMapClass::openMap(Bool travelling) {
+  takeAreas();  // the zones' files may have come since create
   overview = true;
   open = true;
   travel = travelling;
@@ -198,6 +207,11 @@ Bool worldMapClass::draw() {
   if (dome)
     for (const domeRecord& d : domeRecords)
       if (shown(d.position)) drawMark(*dome, Vec2(d.position.x, d.position.z), d.own ? OwnDome : OtherDome);
+  DrawMapMarkers([&](const Vec2& xz, Vec2& screen) {
+    if (!shown(Vec(xz.x, 0, xz.y))) return false;
+    screen = worldToScreen(xz);
+    return true;
+  });
 
   Vec player;
   if (GameAvatars.localPlayer && GameAvatars.localPlayer(player)) {

@@ -3,7 +3,8 @@
 // is open. The overview shows the world image letterboxed to the zone
 // image's aspect; the zone under the pointer is read from the zone-colour
 // image (a soft copy, read pixel by pixel) and highlighted, and a click
-// opens that zone's close-up. Zone waypoints, the known domes and pulsing
+// opens that zone's close-up. Zone waypoints, the known domes, the
+// blueprints' and the other players' markers (the minimap's) and pulsing
 // rings round the local player are drawn on both views (in a close-up,
 // only those in the shown zone). Opened for travel (a portal), a click on a
 // zone instead closes the map and teleports the player to the zone's
@@ -14,7 +15,8 @@
 // overview (and is used up). The world's extent is the zone manager's
 // (the zone map's pixels at the map's fixed scale): the overview draws it
 // between its margins. Map units run 0..3849 both ways over that extent,
-// y up; each zone's close-up shows its `area` of them.
+// y up; each zone's close-up shows its `area` of them: the fixed one, or
+// the one the zone's own file names where the world does not follow it.
 
 #include "image/image.h"
 #include "math/rect.h"
@@ -68,6 +70,7 @@ struct worldMapClass {
   void create();
   void release();
   void setZoneImage(const ZR::Image& image);  // the soft copy the pointer reads
+  void takeAreas();  // each zone's close-up area, from its file where it names one
   void openMap(ZR::Bool travel);
   void close() { open = false; }
   ZR::Bool isOpen() const { return open; }

@@ -61,6 +61,25 @@ TEST(ZoneInfo, SkyFogIsANonZeroNumberOrTheWordTrue) {
   }
 }
 
+// The close-up area a zone names for itself: four numbers in map units,
+// kept only when they make a rectangle the right way round.
+TEST(ZoneInfo, ACloseUpAreaIsKeptOnlyTheRightWayRound) {
+  struct Case { const char* text; Rect area; } cases[] = {
+      {"closeup=`10,20,30.5,40`", Rect(10, 20, 30.5f, 40)},
+      {"closeup=`30,20,10,40`", Rect(0, 0, 0, 0)},   // x turned
+      {"closeup=`10,40,30,40`", Rect(0, 0, 0, 0)},   // no height
+      {"closeup=`1e999,0,5,5`", Rect(0, 0, 0, 0)},   // not a number
+      {"closeup=`10,20`", Rect(0, 0, 0, 0)},         // the missing ones read 0
+      {"name=x", Rect(0, 0, 0, 0)},
+  };
+  for (const Case& c : cases) {
+    zoneInfo z;
+    Read(z, std::string(c.text) + "\n");
+    EXPECT_EQ(z.closeUp.min, c.area.min) << c.text;
+    EXPECT_EQ(z.closeUp.max, c.area.max) << c.text;
+  }
+}
+
 TEST(ZoneInfo, AMissingFileLeavesAZoneOfBlackPixels) {
   zoneInfo z;
   z.name = u"old";

@@ -3,6 +3,8 @@
 // world server, read back from the frame the game draws:
 // - the world map (M) shows the island filling most of the map, its plaza
 //   where the map puts the spawn, and the player's mark where he stands;
+// - the world map marks another player and a blueprint where they stand,
+//   with the minimap's markers;
 // - the minimap's disc sits in the middle of its frame's ring and shows
 //   the island north up round the player;
 // - the plaza at noon and at night, kept for the eye.
@@ -15,6 +17,7 @@
 
 #include "game/windows/minimap.h"
 #include "game/windows/world_map.h"
+#include "game/windows/hud_assets.h"
 #include "program_world.h"
 
 namespace ZR {
@@ -159,6 +162,69 @@ TEST_F(MapInWorld, TheWorldMapShowsTheIslandAndMarksThePlayerWhereHeStands) {
   EXPECT_TRUE(gui::worldMap.overview);
   press('M');
   EXPECT_FALSE(gui::worldMap.isOpen());
+}
+
+// The other players and the blueprints on the world map, with the
+// minimap's markers: a player who stands 40 units east and 25 north of the
+// spawn is marked there (her colour on the white marker, plus her colour),
+// and so is a blueprint 30 units west and 30 south; each mark's middle
+// within 2 pixels of where the map puts the point, on the overview and in
+// a close-up that shows it.
+TEST_F(MapInWorld, TheWorldMapMarksOtherPlayersAndBlueprintsWhereTheyStand) {
+  enter(ServerOptions().openSignup().accounts("account={name=Ann password=pw avatar=Ann level=12}"), u"Ann");
+  if (HasFatalFailure()) return;
+  ScriptedPlayer bea;
+  enterScripted(bea, u"Bea", Vec(40, 0, 25));
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(until([] { return avatar::avatarPeers.elms() == 1; }, 400));
+  for (Int i = 0; i < 20; i++) step();
+  static const Vec2 Blueprint(ContentTool::WorldSpawn.x - 30, ContentTool::WorldSpawn.z - 30);
+  gui::MinimapSeam.blueprints = [](Memc<gui::minimapMarker>& out) {  // the harness puts the program's back
+    out.New() = {Blueprint, Images.get(hudAssets::minimapPeer, nullptr, false)};
+  };
+  press('M');
+  ASSERT_TRUE(gui::worldMap.isOpen());
+  for (Flt& r : gui::worldMap.pulse) r = gui::worldMapClass::PulseLimit;  // no rings
+
+  // The middle of the pixels of a colour within 12 pixels of a point.
+  auto middle = [&](const std::vector<Color>& shot, const IntVec2& near, const Color& color, Int& count) {
+    Vec2 sum(0, 0);
+    count = 0;
+    for (Int y = Max(0, near.y - 12); y < Min(H, near.y + 13); y++)
+      for (Int x = Max(0, near.x - 12); x < Min(W, near.x + 13); x++)
+        if (Near(shot[size_t(y * W + x)], color, 24)) sum += Vec2(x + 0.5f, y + 0.5f), count++;
+    return count ? sum / Flt(count) : Vec2(-100, -100);
+  };
+  const Color peer(102, 204, 255, 255), blueprint(255, 255, 255, 255);
+  for (Bool overview : {true, false}) {
+    Vec her = avatar::avatarPeers[0].pos();
+    if (!overview) {  // the close-up of her zone, which the blueprint's may not be
+      Int zone = zoneManager.zoneAt(her.x, her.z);
+      ASSERT_NE(zone, 0);
+      gui::worldMap.overview = false;
+      gui::worldMap.hoveredZone = zone;
+      gui::worldMap.current = &gui::worldMap.markers[zone];
+    }
+    drawWorld(true);
+    std::vector<Color> shot = pixels();
+    saveFrame(overview ? "WorldMapPeers" : "WorldMapPeersCloseUp");
+    ASSERT_EQ(shot.size(), size_t(W * H));
+    IntVec2 want = pixel(gui::worldMap.worldToScreen(Vec2(her.x, her.z)));
+    Int n = 0;
+    Vec2 got = middle(shot, want, peer, n);
+    EXPECT_GT(n, 8) << "her marker is drawn, " << (overview ? "overview" : "close-up");
+    EXPECT_LT(Dist(got, Vec2(want.x + 0.5f, want.y + 0.5f)), 2.0f) << (overview ? "overview" : "close-up");
+    if (overview || zoneManager.zoneAt(Blueprint.x, Blueprint.y) == gui::worldMap.hoveredZone) {
+      want = pixel(gui::worldMap.worldToScreen(Blueprint));
+      got = middle(shot, want, blueprint, n);
+      EXPECT_GT(n, 8) << "the blueprint's marker is drawn";
+      EXPECT_LT(Dist(got, Vec2(want.x + 0.5f, want.y + 0.5f)), 2.0f);
+    }
+  }
+  press(KB_ESC), press(KB_ESC);
+  EXPECT_FALSE(gui::worldMap.isOpen());
+  bea.disconnect();
+  forget(bea);
 }
 
 // The minimap's frame ring round its disc: every pixel of the ring lies at

@@ -292,7 +292,8 @@ Picture Highlight(const Picture& zones, Int zone) {
 // map puts on it stand where they are; the zone shown at full colour.
 Picture CloseUp(Int zone) {
   constexpr Int W = MapWide / 2, H = MapHigh / 2;
-  const Flt* a = gui::worldMapClass::CloseUpAreas[zone - 1];
+  Rect area = IslandCloseUpArea(zone);
+  const Flt a[4] = {area.min.x, area.min.y, area.max.x, area.max.y};
   Flt unit = MapWorld / gui::worldMapClass::MapUnits;  // world units a map unit
   Vec2 step((a[2] - a[0]) * unit / W, (a[3] - a[1]) * unit / H);
   Picture p(W, H, Color(25, 45, 80, 255));

@@ -1,6 +1,6 @@
 // The zones of our island. The lake round it is zone 0; the land is split
-// among zones 1 to 30, each the land nearest to its anchor, the anchors on a
-// spiral out from the plaza (zone 1 holds the spawn). Every zone shares one
+// among zones 1 to 30 after the world map's close-up areas (zone 1 holds
+// the spawn), each zone's anchor on dry ground in it. Every zone shares one
 // day of colours, tinted and given fog, clouds and snow of its own; its
 // anchor is the first point of its path.
 
@@ -15,6 +15,7 @@
 #include "core/text_tree.h"
 #include "game/client/asset_ids.h"
 #include "game/client/zone_manager.h"
+#include "game/windows/world_map.h"
 #include "tools/content/content.h"
 #include "tools/file_bytes.h"
 #include "tools/gui/gui_writer.h"
@@ -86,36 +87,143 @@ Color Tint(const Color& c, Int zone) {
 
 /******************************************************************************/
 // Where the zones lie
-
-// A zone's anchor is where travel to the zone lands and a "safe spot": on
-// dry ground. A point of the spiral that falls in one of the shore's
-// inlets moves in along its ray until the ground stands clear of the water.
-Vec2 Anchor(Int zone) {  // zones 1..30
-  const Flt golden = 2.3999632f;
-  Int i = zone - 1;
-  Flt r = 84 * std::sqrt((i + 0.5f) / 30), a = i * golden;
-  Vec2 at(WorldSpawn.x, WorldSpawn.z);  // the spawn stands on the plaza
-  for (; r > 0; r -= 1) {
-    at = Vec2(WorldSpawn.x + r * std::cos(a), WorldSpawn.z + r * std::sin(a));
-    if (IslandGround(at.x, at.y) >= 0.6f) break;
-  }
-  return at;
-}
+//
+// The world map's close-up areas are fixed (map units over the world's
+// extent); the zones are laid out to follow them. Each land point belongs
+// to the zone in whose area it lies most centrally, measured from the
+// area's middle in halves of its sides (three times as far outside the
+// area, so that zones keep within theirs), the larger areas' distances
+// weighed up (by the root of their size) so that a small area nested in
+// a large one keeps its own middle. Two kinds of zone can not follow their
+// fixed area, and name their own in their file instead (the same size,
+// moved): zone 1 holds the plaza round the spawn in the island's middle,
+// far from its fixed area; and a zone whose fixed area is nearly all sea
+// (less than a tenth dry ground) moves to the dry ground nearest it.
 
 // The land ends where the ground reaches the water, about 96 units from the
 // spawn (tools/content/content_world.cpp).
 constexpr Flt LandRadius = 96;
+constexpr Flt PlazaZoneRadius = 20;  // the plaza (16) and a rim round it are zone 1's
+constexpr Flt DryGround = 0.6f;      // a safe spot's least height above the water
+constexpr Flt MapUnit = MapWorld / gui::worldMapClass::MapUnits;  // world units a map unit
+
+Bool Dry(Flt x, Flt z) {
+  return IslandGround(x, z) >= DryGround && std::hypot(x - WorldSpawn.x, z - WorldSpawn.z) <= LandRadius - 4;
+}
+
+struct ZonePlace {
+  Vec2 middle{0, 0}, half{0, 0};  // the area the zone follows, world units
+  Flt weight = 1;
+  Bool own = false;  // moved from the fixed area: the zone's file names it
+};
+
+std::vector<ZonePlace> LayOut() {
+  std::vector<ZonePlace> places(Zones);
+  for (Int zone = 1; zone < Zones; zone++) {
+    const Flt* a = gui::worldMapClass::CloseUpAreas[zone - 1];
+    Rect r(a[0] * MapUnit, a[1] * MapUnit, a[2] * MapUnit, a[3] * MapUnit);
+    ZonePlace& p = places[size_t(zone)];
+    p.middle = r.center(), p.half = Vec2(r.w() / 2, r.h() / 2);
+    p.weight = std::sqrt(p.half.x * p.half.y);
+    if (zone == 1) {
+      p.middle = Vec2(WorldSpawn.x, WorldSpawn.z), p.own = true;
+      continue;
+    }
+    Int cells = 0, dry = 0;
+    for (Flt z = std::floor(r.min.y) + 0.5f; z < r.max.y; z++)
+      for (Flt x = std::floor(r.min.x) + 0.5f; x < r.max.x; x++) cells++, dry += Dry(x, z);
+    if (dry * 10 >= cells) continue;
+    // The dry point nearest the area (then nearest its middle), on a grid
+    // of whole units.
+    Flt best = 1e30f;
+    for (Flt z = 0.5f; z < MapWorld; z++)
+      for (Flt x = 0.5f; x < MapWorld; x++) {
+        if (!Dry(x, z)) continue;
+        Flt out = Dist(Vec2(Mid(x, r.min.x, r.max.x), Mid(z, r.min.y, r.max.y)), Vec2(x, z));
+        Flt d = out * 1000 + Dist(Vec2(x, z), r.center());
+        if (d < best) best = d, p.middle = Vec2(x, z);
+      }
+    p.own = true;
+  }
+  return places;
+}
+
+const std::vector<ZonePlace>& Places() {
+  static const std::vector<ZonePlace> places = LayOut();
+  return places;
+}
 
 Int ZoneAt(Flt x, Flt z) {
-  if (std::hypot(x - WorldSpawn.x, z - WorldSpawn.z) > LandRadius) return 0;
+  Flt from_spawn = std::hypot(x - WorldSpawn.x, z - WorldSpawn.z);
+  if (from_spawn > LandRadius) return 0;
+  if (from_spawn <= PlazaZoneRadius) return 1;
+  const std::vector<ZonePlace>& places = Places();
   Int best = 1;
   Flt best_d = 1e30f;
   for (Int zone = 1; zone < Zones; zone++) {
-    Vec2 a = Anchor(zone);
-    Flt d = (a.x - x) * (a.x - x) + (a.y - z) * (a.y - z);
+    const ZonePlace& p = places[size_t(zone)];
+    Flt d = std::max(std::abs(x - p.middle.x) / p.half.x, std::abs(z - p.middle.y) / p.half.y);
+    if (d > 1) d = 1 + (d - 1) * 3;  // beyond its area a zone reaches less far
+    d *= p.weight;
     if (d < best_d) best_d = d, best = zone;
   }
   return best;
+}
+
+// A zone's anchor is where travel to the zone lands and a "safe spot": on
+// dry ground, in the middle of a zone-map pixel of the zone (so the map
+// the game reads puts it in the zone), the one nearest the area's middle.
+// Zone 1's stands on the plaza, a little east of the spawn.
+std::vector<Vec2> Anchors() {
+  std::vector<Vec2> anchors(Zones, Vec2(WorldSpawn.x, WorldSpawn.z));
+  anchors[1] = Vec2(WorldSpawn.x + 11, WorldSpawn.z);
+  for (Int zone = 2; zone < Zones; zone++) {
+    const Vec2& middle = Places()[size_t(zone)].middle;
+    Flt best = 1e30f;
+    for (Int y = 0; y < MapSize; y++)
+      for (Int x = 0; x < MapSize; x++) {
+        Vec2 at((x + 0.5f) * zoneManagerClass::MapUnitsPerPixel, (y + 0.5f) * zoneManagerClass::MapUnitsPerPixel);
+        if (IslandGround(at.x, at.y) < DryGround || ZoneAt(at.x, at.y) != zone) continue;
+        if (Dist(at, middle) < best) best = Dist(at, middle), anchors[size_t(zone)] = at;
+      }
+  }
+  return anchors;
+}
+
+Vec2 Anchor(Int zone) {  // zones 1..30
+  static const std::vector<Vec2> anchors = Anchors();
+  return anchors[size_t(zone)];
+}
+
+// The close-up area in map units: the fixed one, or for a zone that names
+// its own, the box round its land with a quarter more each way, widened
+// to the fixed area's shape, in whole map units (as the file writes it).
+Rect OwnArea(Int zone) {
+  Rect box(1e30f, 1e30f, -1e30f, -1e30f);
+  for (Flt z = 0.5f; z < MapWorld; z++)
+    for (Flt x = 0.5f; x < MapWorld; x++)
+      if (ZoneAt(x, z) == zone) box.min = Vec2(Min(box.min.x, x), Min(box.min.y, z)), box.max = Vec2(Max(box.max.x, x), Max(box.max.y, z));
+  const Flt* a = gui::worldMapClass::CloseUpAreas[zone - 1];
+  Flt shape = (a[2] - a[0]) / (a[3] - a[1]);
+  Vec2 half(box.w() * 0.75f + 1, box.h() * 0.75f + 1);  // a quarter more each way, and the cells' own half
+  if (half.x < half.y * shape)
+    half.x = half.y * shape;
+  else
+    half.y = half.x / shape;
+  Vec2 middle = box.center();
+  return Rect(std::round((middle.x - half.x) / MapUnit), std::round((middle.y - half.y) / MapUnit),
+              std::round((middle.x + half.x) / MapUnit), std::round((middle.y + half.y) / MapUnit));
+}
+
+Rect CloseUpArea(Int zone) {  // zones 1..30
+  static const std::vector<Rect> own = [] {
+    std::vector<Rect> areas(Zones, Rect(0, 0, 0, 0));
+    for (Int z = 1; z < Zones; z++)
+      if (Places()[size_t(z)].own) areas[size_t(z)] = OwnArea(z);
+    return areas;
+  }();
+  const Flt* a = gui::worldMapClass::CloseUpAreas[zone - 1];
+  return own[size_t(zone)].w() > 0 ? own[size_t(zone)] : Rect(a[0], a[1], a[2], a[3]);
 }
 
 Picture ZoneMapPicture() {
@@ -236,6 +344,11 @@ Memc<Byte> ZoneFile(const ZoneSource& zone) {
   if (zone.water.length()) Add(tree, u"water", zone.water);
   CChar* snow[3] = {u"snow1", u"snow2", u"snow3"};
   for (Int i = 0; i < 3; i++) Add(tree, snow[i], TextDec(zone.snow[i]));
+  if (zone.closeUp.w() > 0) {
+    const Rect& r = zone.closeUp;
+    Add(tree, u"closeup", TextReal(r.min.x, -4) + ',' + TextReal(r.min.y, -4) + ',' + TextReal(r.max.x, -4) + ',' +
+                              TextReal(r.max.y, -4));
+  }
   TextFile f;
   f.writeMem(TextEncoding::Utf8);
   tree.save(f);
@@ -255,6 +368,7 @@ std::vector<ZoneSource> IslandZones() {
     s.edges = z == 13 ? 1 : 0;
     s.cloudLayers = z == 0 ? 2 : 1 + z % 4;
     s.water = assetIds::waterMaterial.asFileName();
+    if (z > 0 && Places()[size_t(z)].own) s.closeUp = CloseUpArea(z);
     for (Int i = 0; i < 3; i++) s.snow[i] = cold && (i == 0 || z == 17);
   }
   return zones;
@@ -278,6 +392,7 @@ Bool AddZoneContent(PakWriter& pak, Str8& error) {
 
 namespace ZR::ContentTool {
 GuiTool::Picture IslandZoneMap() { return ZoneMapPicture(); }
+Rect IslandCloseUpArea(Int zone) { return CloseUpArea(zone); }
 Int IslandZoneAt(Flt x, Flt z) { return ZoneAt(x, z); }
 Color IslandZoneColor(Int zone) { return MapColor(zone); }
 } // namespace ZR::ContentTool

@@ -8,6 +8,7 @@
 #include "core/mem_c.h"
 #include "core/str.h"
 #include "math/color.h"
+#include "math/rect.h"
 
 namespace ZR {
 class PakWriter;
@@ -33,6 +34,7 @@ struct ZoneSource {
   Int cloudLayers = 0;
   Str water;  // empty: not written
   Bool snow[3] = {};
+  Rect closeUp{0, 0, 0, 0};  // the world map's close-up area (map units) where the zone names its own; empty: not written
 };
 
 // The file as UTF-8 text: keyframes first, each "hour" followed by its
@@ -50,8 +52,10 @@ Bool AddZoneContent(PakWriter& pak, Str8& error);
 namespace ZR::ContentTool {
 // The zone map as written (64 x 64 pixels over the world's 256 x 256 units,
 // row 0 at z = 0), the zone at a world point without the map's pixels (the
-// world map's pictures are drawn finer than the map) and zone z's colour.
+// world map's pictures are drawn finer than the map), zone z's colour and
+// its close-up area on the world map (map units; 1..30).
 GuiTool::Picture IslandZoneMap();
+Rect IslandCloseUpArea(Int zone);
 Int IslandZoneAt(Flt x, Flt z);
 Color IslandZoneColor(Int zone);
 } // namespace ZR::ContentTool
