@@ -113,7 +113,7 @@ Str BuildingPlaceNotice(const Vec& at, const domeSite* sites, Int count, Bool do
   if (near && near->own) return Str();
   Str text = near ? u"This dome is not yours: build outside other players' domes, or in a dome of your own."
                   : u"You may build here, outside other players' domes.";
-  text += dome_manager ? u" To make a dome of your own, open the Dome Manager and press Create dome where you stand."
+  text += dome_manager ? u" To make a dome of your own, leave the plaza, open the Dome Manager and press Create dome where you stand."
                        : u" From level 12 the Dome Manager in this menu makes you a dome of your own.";
   return text;
 }

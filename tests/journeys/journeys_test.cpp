@@ -314,7 +314,10 @@ TEST_F(Journeys, ANewUsersSession) {
   const bool walked = journey("walking", [&] {
     ASSERT_GT(inView.seen, 1500) << "the avatar in the middle of the screen at entry";
     auto stays = [&] { return inView(last = x->shot()); };
-    for (const char* key : {"w", "a", "s", "d", "Up", "Left", "Down", "Right"}) {
+    // Each key's walk is undone by the next one's, so that the avatar never
+    // strays further than one key's walk from the plaza (two in a row, at a
+    // slow frame's uneven steps, can reach the water).
+    for (const char* key : {"w", "s", "a", "d", "Up", "Down", "Left", "Right"}) {
       x->hold(key, 5000);
       EXPECT_TRUE(waitFor(std::string("the avatar and its marker after holding ") + key, stays, 120));
     }

@@ -188,7 +188,7 @@ TEST(BuildingPlace, OutsideAnOwnDomeTheNoticeSaysWhereToBuildAndHowToMakeADome) 
   };
   const std::string here = "You may build here, outside other players' domes.";
   const std::string foreign = "This dome is not yours: build outside other players' domes, or in a dome of your own.";
-  const std::string manager = " To make a dome of your own, open the Dome Manager and press Create dome where you stand.";
+  const std::string manager = " To make a dome of your own, leave the plaza, open the Dome Manager and press Create dome where you stand.";
   const std::string later = " From level 12 the Dome Manager in this menu makes you a dome of your own.";
   const Case cases[] = {
       {"a new player, no dome", {}, false, here + later},
