@@ -295,32 +295,41 @@ void NewUser::logIn(bool typed) {
   ASSERT_TRUE(clickUntil(612, 389, "the log-in", [&] { return serverLog().find("log-in \"" + name + "\"", from) != std::string::npos; }));
 }
 
-// The avatar's name and "Create" where the window settled; then the world loads.
+// The avatar's name and "Create"; then the world loads.
 void NewUser::makeAvatar() {
+  // The "Create" button where the window settled; the name field above it.
   int cx = 0, cy = 0;
+  // The notice of a desktop without a keyring may stand over it, at any
+  // time of a slow start: its Ok, as a person closes it first; true when
+  // it stood there.
+  auto noKeyringNotice = [&] {
+    if (x->shot().count(380, 358, 424, 372, 202, 223, 245, 12) <= 300) return false;
+    x->click(401, 365, 1, 250);
+    return true;
+  };
   ASSERT_TRUE(waitFor("the avatar creation window at rest", [&] {
     int px, py;
-    // The notice of a desktop without a keyring may stand over it: its Ok.
-    // Clicked once, then given time to fade: a click that lands while it
-    // fades goes to the window beneath.
-    auto notice = [&] { return x->shot().count(380, 358, 424, 372, 202, 223, 245, 12) > 300; };
-    if (notice()) {
-      x->click(401, 365, 1, 250);
-      for (int i = 0; i < 10 && notice(); i++) XSession::sleep(1000);
-    }
+    if (noKeyringNotice()) return false;
     if (!Seen::WideButton(x->shot(), 300, 40, 760, 560, &px, &py)) return false;
     XSession::sleep(1500);
     return Seen::WideButton(last = x->shot(), 300, 40, 760, 560, &cx, &cy) && std::abs(cx - px) <= 2 && std::abs(cy - py) <= 2;
   }, 180));
-  // Typed once the field shows it: dark letters in the white field.
+  // The name typed once the field shows it (a press that came before the
+  // field took the focus types nowhere): dark letters in the white field.
+  // A window opened again keeps the name typed before.
   auto named = [&] { return (last = x->shot()).count(cx - 120, cy - 196, cx + 90, cy - 186, 90, 90, 90, 70) > 25; };
-  if (!named()) {
+  if (noKeyringNotice() || !named()) {
     ASSERT_TRUE(waitFor("the avatar's name in its field", [&] {
+      if (noKeyringNotice()) return false;
       fill(cx - 14, cy - 191, name);
       return named();
     }, 180));
   }
-  ASSERT_TRUE(clickUntil(cx, cy, "the avatar made", [&] { return serverLog().find("avatar \"" + name + "\" made") != std::string::npos; }));
+  keep("avatar_named");
+  ASSERT_TRUE(clickUntil(cx, cy, "the avatar made", [&] {
+    noKeyringNotice();
+    return serverLog().find("avatar \"" + name + "\" made") != std::string::npos;
+  }));
   ASSERT_TRUE(waitServerLog("entered the world as \"" + name + "\""));
 }
 

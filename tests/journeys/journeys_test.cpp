@@ -25,19 +25,8 @@ namespace Journey {
 namespace {
 
 namespace fs = std::filesystem;
+using Seen::LoginScreen, Seen::MinimapMarker, Seen::PopupButton, Seen::TitleBar;
 
-// Colours of the screen a person recognises.
-bool LoginScreen(const Shot& s) {
-  // The intro's picture sits between black bars; the login screen is light
-  // to its edges.
-  double m[3];
-  s.mean(0, 545, 800, 600, m);
-  return m[0] > 200 && m[1] > 200 && m[2] > 200;
-}
-// A window's title bar (a pale blue-grey, a shade below its panel) in the box.
-bool TitleBar(const Shot& s, int x0, int y0, int x1, int y1) { return s.count(x0, y0, x1, y1, 227, 232, 240, 5) > 1500; }
-// A popup's button (the buttons' light blue) centred at x, on their button row.
-bool PopupButton(const Shot& s, int x, int y = 338) { return s.count(x - 55, y - 11, x + 55, y + 12, 202, 223, 245, 12) > 800; }
 // The row of a popup's two buttons (Retry and Exit, at x 310 and 490), or
 // -1: a popup opens at the screen's middle or the free place nearest it.
 int PopupButtonsRow(const Shot& s) {
@@ -48,31 +37,6 @@ int PopupButtonsRow(const Shot& s) {
       last = y;
     }
   return first < 0 ? -1 : (first + last) / 2;
-}
-// The centre of a wide button (the light blue of buttons, rows at least
-// 60 pixels of it, 10 to 60 rows high) in the box; false when none shows.
-// The lowest such band: a title bar's light gradient above is no button.
-// Windows that open with a slide may stop where the frame rate leaves them.
-bool WideButton(const Shot& s, int x0, int y0, int x1, int y1, int* cx, int* cy) {
-  bool found = false;
-  int top = -1;
-  long sx = 0, n = 0;
-  for (int y = y0; y <= y1; y++) {
-    int row = 0;
-    long rx = 0;
-    for (int x = x0; x < x1 && y < y1; x++) {
-      const std::uint8_t* p = s.at(x, y);
-      if (std::abs(p[0] - 202) <= 12 && std::abs(p[1] - 223) <= 12 && std::abs(p[2] - 245) <= 12) row++, rx += x;
-    }
-    if (row >= 60) {
-      if (top < 0) top = y, sx = n = 0;
-      sx += rx, n += row;
-      continue;
-    }
-    if (top >= 0 && y - top >= 10 && y - top <= 60) *cx = int(sx / n), *cy = (top + y - 1) / 2, found = true;
-    top = -1;
-  }
-  return found;
 }
 // The centre of a menu label's ink on its button's row (y its middle): the
 // pixels that stand out from the row's commonest colour.
@@ -116,162 +80,12 @@ int MenuPage(const Shot& s) {
   if (!LabelCentre(s, 495, &cx, &cy)) return -1;
   return LabelCentre(s, 225, &cx, &cy) ? 0 : 1;
 }
-// The player's own marker on the minimap: the red arrow on the map's disc.
-int MinimapMarker(const Shot& s) { return s.count(640, 40, 760, 170, 235, 95, 75, 45); }
 
-class Journeys : public Fixture {
+// The session's fixture: a new user's way in (the shared one), its server
+// with two scripted players and open sign-up.
+class Journeys : public NewUser {
  protected:
-  const std::string name = "Newbie7", password = "Secret77";
-
-  void startBoth(const std::vector<std::string>& server_extra = {}) {
-    startServer(server_extra);
-    if (HasFatalFailure()) return;
-    startClient();
-  }
-
-  // A click (a 250 ms press) repeated until it shows its effect: at the
-  // software renderer's frame rate on a loaded machine a press may start
-  // before the widget is there to take it.
-  bool clickUntil(int cx, int cy, const std::string& what, const std::function<bool()>& done, int seconds = 180) {
-    return waitFor(what, [&] {
-      if (done()) return true;
-      x->click(cx, cy, 1, 250);
-      for (int i = 0; i < 16; i++) {
-        XSession::sleep(500);
-        if (done()) return true;
-      }
-      return false;
-    }, seconds);
-  }
-  // A field clicked, then typed into at a person's pace.
-  void fill(int cx, int cy, const std::string& text) {
-    x->click(cx, cy, 1, 250);
-    XSession::sleep(2000);
-    x->type(text, 150);
-    XSession::sleep(1000);
-  }
-
-  // The intro skipped with Escape, as often as it takes a slow start.
-  void toLoginScreen() {
-    ASSERT_TRUE(waitFor("the login screen", [&] {
-      last = x->shot();
-      if (LoginScreen(last)) return true;
-      x->press("Escape");
-      XSession::sleep(1500);
-      return false;
-    }, 300));
-  }
-
-  // Account Options, Register, the four fields, the Register button; the
-  // success popup's Ok.
-  void registerAccount() {
-    // "Account Options", then "Register" in the place of the page's first label.
-    ASSERT_TRUE(clickUntil(180, 375, "the register window", [&] { return TitleBar(last = x->shot(), 340, 182, 790, 196); }));
-    for (auto [y, text] : {std::pair{225, name}, {258, std::string("newbie7@example.org")}, {291, password}, {324, password}})
-      fill(670, y, text);
-    // "Register", lit once every field is valid.
-    ASSERT_TRUE(waitFor("the Register button lit", [&] { return PopupButton(last = x->shot(), 640, 359); }, 60));
-    ASSERT_TRUE(clickUntil(640, 359, "the account made", [&] { return serverLog().find("account request 0 answered 3") != std::string::npos; }));
-    // The popup stands below the login window the registration opened, its
-    // Ok at (564, 547).
-    ASSERT_TRUE(waitFor("the success popup", [&] { return PopupButton(last = x->shot(), 564, 547); }, 120));
-    ASSERT_TRUE(clickUntil(564, 547, "the success popup gone", [&] { return !PopupButton(last = x->shot(), 564, 547); }));
-  }
-
-  // The login window the registration left open: its password, "Login".
-  void logIn(bool typed = true) {
-    if (typed) fill(690, 318, password);
-    size_t from = serverLog().size();
-    ASSERT_TRUE(clickUntil(612, 389, "the log-in", [&] { return serverLog().find("log-in \"" + name + "\"", from) != std::string::npos; }));
-  }
-
-  // The avatar's name and "Create"; then the world loads.
-  void makeAvatar() {
-    // The "Create" button where the window settled; the name field above it.
-    int cx = 0, cy = 0;
-    // The notice of a desktop without a keyring may stand over it, at any
-    // time of a slow start: its Ok, as a person closes it first; true when
-    // it stood there.
-    auto noKeyringNotice = [&] {
-      if (x->shot().count(380, 358, 424, 372, 202, 223, 245, 12) <= 300) return false;
-      x->click(401, 365, 1, 250);
-      return true;
-    };
-    ASSERT_TRUE(waitFor("the avatar creation window at rest", [&] {
-      int px, py;
-      if (noKeyringNotice()) return false;
-      if (!WideButton(x->shot(), 300, 40, 760, 560, &px, &py)) return false;
-      XSession::sleep(1500);
-      return WideButton(last = x->shot(), 300, 40, 760, 560, &cx, &cy) && std::abs(cx - px) <= 2 && std::abs(cy - py) <= 2;
-    }, 180));
-    // The name typed once the field shows it (a press that came before the
-    // field took the focus types nowhere): dark letters in the white field.
-    // A window opened again keeps the name typed before.
-    auto named = [&] { return (last = x->shot()).count(cx - 120, cy - 196, cx + 90, cy - 186, 90, 90, 90, 70) > 25; };
-    if (noKeyringNotice() || !named()) {
-      ASSERT_TRUE(waitFor("the avatar's name in its field", [&] {
-        if (noKeyringNotice()) return false;
-        fill(cx - 14, cy - 191, name);
-        return named();
-      }, 180));
-    }
-    keep("avatar_named");
-    ASSERT_TRUE(clickUntil(cx, cy, "the avatar made", [&] {
-      noKeyringNotice();
-      return serverLog().find("avatar \"" + name + "\" made") != std::string::npos;
-    }));
-    ASSERT_TRUE(waitServerLog("entered the world as \"" + name + "\""));
-  }
-
-  // The world drawn: the minimap shows the player's marker.
-  void awaitWorld() {
-    ASSERT_TRUE(waitServerLog("item list sent", 300));
-    ASSERT_TRUE(waitFor("the minimap with the player's marker", [&] {
-      last = x->shot();
-      return MinimapMarker(last) > 20;
-    }, 300));
-  }
-
-  void enterAsNewUser(const std::vector<std::string>& server_extra = {"--bots", "2", "--open-signup"}) {
-    startBoth(server_extra);
-    if (HasFatalFailure()) return;
-    toLoginScreen();
-    if (HasFatalFailure()) return;
-    registerAccount();
-    if (HasFatalFailure()) return;
-    logIn();
-    if (HasFatalFailure()) return;
-    makeAvatar();
-    if (HasFatalFailure()) return;
-    awaitWorld();
-  }
-
-  // One journey of a session: its own name, checks and shot. A failure in
-  // it names the journey and keeps its last shot as "<name>_failed"; its
-  // time is printed and recorded. False when it ended on a fatal failure:
-  // what follows in the session cannot run.
-  bool journey(const std::string& named, const std::function<void()>& body) {
-    SCOPED_TRACE("journey " + named);
-    auto failures = [] {
-      const testing::TestResult* r = testing::UnitTest::GetInstance()->current_test_info()->result();
-      int n = 0;
-      for (int i = 0; i < r->total_part_count(); i++) n += r->GetTestPartResult(i).failed();
-      return n;
-    };
-    const int before = failures();
-    const auto start = Clock::now();
-    body();
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    RecordProperty(named + "_seconds", int(seconds + 0.5));
-    const bool failed = failures() > before;
-    std::printf("journey %s: %s in %.0f s\n", named.c_str(), failed ? "FAILED" : "passed", seconds);
-    std::fflush(stdout);
-    if (failed) {
-      last = x->shot();
-      keep(named + "_failed");
-    }
-    return !HasFatalFailure();
-  }
+  void enterAsNewUser() { NewUser::enterAsNewUser({"--bots", "2", "--open-signup"}); }
 };
 
 // The player's avatar (its colour, sampled in the middle of the screen at

@@ -86,7 +86,10 @@ class QuestJourney : public NewUser {};
 // The turns are coarse: a key held at a few frames a second turns by whole
 // frames, and a short hold may not be seen at all. A double click reaches
 // the program in one or two of its slow frames.
-TEST_F(QuestJourney, ANewUserPlaysTheDemoQuestToItsFeedback) {
+// Disabled: the walk up to the giver, steered by its mark alone, loses the
+// mark in some runs (above the view when near, or among the sun's glow) and
+// turns in circles until its time is up.
+TEST_F(QuestJourney, DISABLED_ANewUserPlaysTheDemoQuestToItsFeedback) {
   enterAsNewUser({"--open-signup", "--demo-quest"});
   if (HasFatalFailure()) return;
   ASSERT_TRUE(waitServerLog("quest 1 \"Sounds of the plaza\" offered at NPC 1"));
