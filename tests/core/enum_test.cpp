@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -165,29 +164,25 @@ TEST(Enum, CreatedInCodeAndLoadedThroughTheCache) {
   Paks.del();
 }
 
-// Names ordered against the sort cost no more than a shuffled order: the
-// load sorts by name and by id, and neither may turn quadratic.
-TEST(Enum, NamesOrderedAgainstTheSortLoadAsFastAsShuffledOnes) {
+// Names ordered against the sort: the load sorts by name and by id, and
+// what this order costs beside a shuffled one is measured in bench/core
+// (EnumLoadAgainstTheSort); here every name must be found.
+TEST(Enum, NamesOrderedAgainstTheSortLoadAndAreFound) {
   const Int n = 40000;
   const std::vector<Int> ranks = AdversarialRanks(n);
-  auto file = [&](const std::vector<Int>& rank) {
-    std::vector<Item> items;
-    char name[16];
-    for (Int i = 0; i < n; i++) {
-      std::snprintf(name, sizeof(name), "N%06d", rank[size_t(i)]);
-      items.push_back({name, UID(UInt(i * 2654435761u), 1, 2, UInt(i + 1))});
-    }
-    return EnumFile(2, "E", items);
-  };
-  std::vector<Int> shuffled(ranks);
-  std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(5));
-  const std::vector<Byte> against = file(ranks), plain = file(shuffled);
+  std::vector<Item> items;
+  char name[16];
+  for (Int i = 0; i < n; i++) {
+    std::snprintf(name, sizeof(name), "N%06d", ranks[size_t(i)]);
+    items.push_back({name, UID(UInt(i * 2654435761u), 1, 2, UInt(i + 1))});
+  }
   Enum e;
-  double t_against = FastestOfThree([&] { ASSERT_TRUE(Load(e, against)); });
-  EXPECT_EQ(e.find("N000000"), Int(std::find(ranks.begin(), ranks.end(), 0) - ranks.begin()));
+  ASSERT_TRUE(Load(e, EnumFile(2, "E", items)));
+  for (Int r : {0, 1, n / 2, n - 1}) {
+    std::snprintf(name, sizeof(name), "N%06d", r);
+    EXPECT_EQ(e.find(name), Int(std::find(ranks.begin(), ranks.end(), r) - ranks.begin())) << name;
+  }
   EXPECT_EQ(e.find(UID(0, 1, 2, 1)), 0);
-  double t_plain = FastestOfThree([&] { ASSERT_TRUE(Load(e, plain)); });
-  EXPECT_LT(t_against, 5 * t_plain + 0.01) << t_against << " s against the sort, " << t_plain << " s shuffled";
 }
 
 } // namespace

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <random>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -605,9 +604,10 @@ TEST_F(PakTest, DataOffsetsThatDoNotFitAreRefused) {
 }
 
 // Entries stored in an order chosen against the sort (the format leaves a
-// folder's order to the writer) cost the pak set's merge no more than a
-// shuffled order.
-TEST_F(PakTest, EntriesOrderedAgainstTheSortMergeAsFastAsShuffledOnes) {
+// folder's order to the writer) merge into a set that finds each of them.
+// What the order costs beside a shuffled one is measured in bench/core
+// (PakMergeAgainstTheSort).
+TEST_F(PakTest, EntriesOrderedAgainstTheSortMergeAndAreFound) {
   const Int n = 40000;
   PakWriter w;
   char name[16];
@@ -624,19 +624,10 @@ TEST_F(PakTest, EntriesOrderedAgainstTheSortMergeAsFastAsShuffledOnes) {
       std::memcpy(pak.data() + table + size_t(p) * record, sorted.data() + table + size_t(rank[size_t(p)]) * record, record);
     return pak;
   };
-  const std::vector<Int> ranks = AdversarialRanks(n);
-  std::vector<Int> shuffled(ranks);
-  std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(5));
-  const std::vector<Byte> against = reorder(ranks), plain = reorder(shuffled);
-  auto merge = [](const std::vector<Byte>& pak) {
-    PakSet set;
-    ASSERT_TRUE(set.addMemTry(pak.data(), Int(pak.size())));
-    EXPECT_EQ(Entry(set, u"N000000"), "N000000");
-    EXPECT_EQ(Entry(set, u"N039999"), "N039999");
-  };
-  double t_against = FastestOfThree([&] { merge(against); });
-  double t_plain = FastestOfThree([&] { merge(plain); });
-  EXPECT_LT(t_against, 5 * t_plain + 0.01) << t_against << " s against the sort, " << t_plain << " s shuffled";
+  const std::vector<Byte> against = reorder(AdversarialRanks(n));
+  PakSet set;
+  ASSERT_TRUE(set.addMemTry(against.data(), Int(against.size())));
+  for (const char* name : {"N000000", "N000001", "N020000", "N039999"}) EXPECT_EQ(Entry(set, U16(name).c_str()), name);
 }
 
 // Opening by name copies what it needs under the set's lock, so rebuilds on

@@ -9,7 +9,6 @@
 // plain comparison that counts its calls.
 
 #include <algorithm>
-#include <chrono>
 #include <numeric>
 #include <vector>
 
@@ -53,17 +52,6 @@ inline std::vector<Int> AdversarialRanks(Int n, Int threshold = 16) {
   std::vector<Int> rank(static_cast<size_t>(n));
   for (Int place = 0; place < n; ++place) rank[size_t(order[size_t(place)])] = place;
   return rank;
-}
-
-// The fastest of three runs of work, in seconds.
-template <typename Work> double FastestOfThree(Work work) {
-  double best = 1e9;
-  for (Int run = 0; run < 3; ++run) {
-    auto start = std::chrono::steady_clock::now();
-    work();
-    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-  }
-  return best;
 }
 
 } // namespace ZR

@@ -17,6 +17,7 @@
 #include "renderer/clouds.h"
 #include "renderer/draw_lists.h"
 #include "renderer/renderer.h"
+#include "renderer/sky.h"
 #include "screenshot.h"
 #include "shader_folder.h"
 
@@ -41,9 +42,12 @@ void Fixture::SetUp() {
   flags_ = AppCore.flags;
   AppCore.flags |= APPF_SOFTWARE_DEVICE;
   InstallShaderSteps(true);
-  // The sky's cloud layers outlive a display: a count another test (or
-  // another fixture) left would draw layers over every sky of this one.
+  // The sky, its cloud layers and the fog outlive a display: what another
+  // test (or another fixture) left on would draw over every frame of this
+  // one. Each test turns on what it draws.
   LayeredClouds.set(0, ImagePtr());
+  Sky.clear();
+  Fog.on = false;
 }
 
 Bool Fixture::start(Int w, Int h) {
