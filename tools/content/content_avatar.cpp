@@ -215,13 +215,15 @@ Picture TattooPicture(Int n) {
   return p;
 }
 
-// Particles from a point: count, radius, life and rising speed.
+// Particles from a point: count, radius, life and rising speed, in the
+// order of their names, as the template's lookup searches them.
 Memc<Byte> ParticlesTemplate(Int elements, Flt radius, Flt life, Flt rise, Flt spread) {
   OldTemplate t;
   t.version = 6;
-  t.params = {IntParam(u"Elements", elements),   RealParam(u"Radius", radius), RealParam(u"Life", life),
-              RealParam(u"Life Random", life / 3), RealParam(u"Initial Velocity Y", rise),
-              RealParam(u"Random Velocity", spread), IntParam(u"Source Shape", 1)};
+  t.params = {IntParam(u"Elements", elements),     RealParam(u"Initial Velocity Y", rise),
+              RealParam(u"Life", life),            RealParam(u"Life Random", life / 3),
+              RealParam(u"Radius", radius),        RealParam(u"Random Velocity", spread),
+              IntParam(u"Source Shape", 1)};
   t.param_enums.resize(t.params.size());
   File f;
   f.writeMem();

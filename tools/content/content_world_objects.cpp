@@ -225,18 +225,27 @@ Bool AddStaged(PakWriter& pak, StagedAssets& staged, const UID& id, const OldTem
   return Stage(pak, staged, id, TemplateBytes(t), error);
 }
 
-// A particle template: a dot image of its own colour and the emitter's settings.
+// A particle template: a dot image of its own colour and the emitter's
+// settings, blended over the world (the palette passes need a palette
+// image). The settings go in the order of their names: the template's
+// lookup searches them in that order, and finds nothing out of place (the
+// emitters had no image and drew nothing).
 Bool AddParticles(PakWriter& pak, const UID& id, const UID& image, const Color& c, Flt fall, Str8& error) {
   OldTemplate t;
   t.version = 6;
-  t.params = {IdParam(u"Image", image), IntParam(u"Elements", 60), RealParam(u"Radius", 0.05f),
-              RealParam(u"Life", 4), RealParam(u"Life Random", 1), RealParam(u"Initial Velocity Y", -fall),
-              RealParam(u"Random Velocity", 0.2f)};
   Param colour;
   colour.type = ParamType::Color;
   colour.name = "Color";
   colour.value.c = c;
-  t.params.push_back(colour);
+  t.params = {colour,
+              IntParam(u"Elements", 60),
+              IdParam(u"Image", image),
+              RealParam(u"Initial Velocity Y", -fall),
+              RealParam(u"Life", 4),
+              RealParam(u"Life Random", 1),
+              BoolParam(u"Palette Mode", false),
+              RealParam(u"Radius", 0.05f),
+              RealParam(u"Random Velocity", 0.2f)};
   return AddPicture(pak, image, Dot(c), error) && AddEntry(pak, IdPath(id), TemplateBytes(t), error);
 }
 
