@@ -168,7 +168,9 @@ Bool MeshBytes(std::initializer_list<std::pair<CChar8*, MeshBase*>> parts, Bool 
 }
 
 Bool AddLooks(PakWriter& pak, StagedAssets& staged, Str8& error) {
-  if (!Stage(pak, staged, LookMaterial, Colour(Vec4(0.7f, 0.7f, 0.75f, 1)), error)) return false;
+  // A light grey: under the noon sun, overhead, a wall has the ambient
+  // light alone, and a darker one read as a silhouette against the ground.
+  if (!Stage(pak, staged, LookMaterial, Colour(Vec4(0.85f, 0.85f, 0.88f, 1)), error)) return false;
   Skeleton skeleton;
   ObjectSkeleton(skeleton);
   if (!Stage(pak, staged, SkeletonId, SkelFile(skeleton), error)) return false;
