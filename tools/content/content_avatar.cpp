@@ -81,7 +81,7 @@ void AvatarSkeleton(Skeleton& s) {
   AddPoint(s, "shootpoint", 3, Vec(0, 1.75f, 0.1f), fwd);
 }
 
-// A capsule body standing on its origin, bound to the skeleton.
+// A capsule body standing on its origin, bound to the skeleton's root bone.
 Bool BodyMesh(Skeleton& skel, Memc<Byte>& out) {
   const Flt r = 0.35f, h = 1.8f;
   MeshBase parts[3];
@@ -90,7 +90,15 @@ Bool BodyMesh(Skeleton& skel, Memc<Byte>& out) {
   parts[2].createBall(Ball(r, Vec(0, h - r, 0)), COMP_NORMAL);
   Mesh mesh;
   mesh.create(1);
-  mesh.parts[0].base.create(parts, 3);
+  MeshBase& body = mesh.parts[0].base;
+  body.create(parts, 3);
+  // Every vertex on the root bone (matrix 1, after the body's 0): the body
+  // moves as the animations move the hips.
+  body.include(COMP_BONE_INDICES | COMP_BONE_WEIGHTS);
+  for (Int i = 0; i < body.vtx.elms(); i++) {
+    body.vtx.bone[i] = ByteVec4(1, 0, 0, 0);
+    body.vtx.weight[i] = ByteVec4(255, 0, 0, 0);
+  }
   std::snprintf(mesh.parts[0].name, sizeof(mesh.parts[0].name), "%s", "body");
   mesh.skeleton(&skel);
   mesh.setBox();

@@ -379,15 +379,33 @@ void BodySway(Animation& a) {
   AddEvent(a, "step", 0.3f);
 }
 
+// The characters' walk is the sway; the avatar creation window's preview
+// plays the same animation, with its camera one unit from the point 0.4 x
+// the avatar's size above the feet, too near to hold a body 1.8 tall. A
+// track of the avatar's root bone, which the characters' skeleton lacks,
+// shows the avatar there at 4/9 of its height (0.8, its middle at that
+// point), standing on the floor: the preview shows it whole at every size.
+void PreviewedWalk(Animation& a) {
+  BodySway(a);
+  constexpr Flt Shown = 4.0f / 9;  // the scale key's factor: 1 / (1 - key)
+  constexpr Flt RootHeight = 1;    // the avatar's root bone starts at its hips
+  AnimBone& root = AddAnimBone(a, "Spine");
+  for (Flt t : {0.0f, a.length}) {
+    AddKey(root.keys.scales, t, Vec(1 - 1 / Shown));
+    AddKey(root.keys.poss, t, Vec(0, -RootHeight * (1 - Shown), 0));
+  }
+}
+
 } // namespace
 
 Bool AddWorldObjectAssets(PakWriter& pak, StagedAssets& staged, Str8& error) {
-  Animation sway;
+  Animation sway, walk;
   BodySway(sway);
+  PreviewedWalk(walk);
   return AddLooks(pak, staged, error) && AddTemplates(pak, staged, error) && AddNamedAssets(pak, error) &&
          AddEntry(pak, IdPath(lamp::SwingAnimation), AnimFile(sway), error) &&
          AddEntry(pak, IdPath(npc::StandAnimation), AnimFile(sway), error) &&
-         AddEntry(pak, IdPath(npc::WalkAnimation), AnimFile(sway), error) &&
+         AddEntry(pak, IdPath(npc::WalkAnimation), AnimFile(walk), error) &&
          AddEntry(pak, IdPath(animal::Animation), AnimFile(sway), error) && AddBuildingAssets(pak, staged, error);
 }
 
