@@ -46,7 +46,10 @@ void audioOptionsClass::create() {
   volume = &objs.get<Slider>(u"volume", GO_SLIDER);
   audit = &objs.get<CheckBox>(u"audit", GO_CHECKBOX);
   window->flag = 0;  // neither moved nor resized
-  window->level = 10;
+  // Drawn above the game's windows by its order among them: the sort
+  // level of every widget would lift it over the menus too, and its own
+  // drop-down lists would open under it.
+  window->order(10);
   window->hide();
   ok->func([](Ptr) { audioOptions.onOk(); });
   apply->func([](Ptr) { audioOptions.onApply(); });

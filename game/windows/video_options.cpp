@@ -65,7 +65,7 @@ void videoOptionsClass::create() {
   if (profile) profile->set(ProfileText(config.profile));
   window->hide();
   window->flag = 0;  // neither moved nor resized
-  window->level = 1;
+  window->order(1);  // among the windows; menus stay above it
 
   fullscreen->func([](Ptr) {
     config.FullScreen = videoOptions.fullscreen->on;

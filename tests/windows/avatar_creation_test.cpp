@@ -245,5 +245,33 @@ TEST_F(AvatarPreview, ShowsTheAvatarInTheChosenColour) {
   EXPECT_LT(tinted, red.in.elms() * 3 / 4);
 }
 
+// The whole avatar in the preview, at the smallest and the largest size:
+// its body's colour clear of the preview's top and bottom rows, and taller
+// with the size.
+TEST_F(AvatarPreview, ShowsTheWholeAvatarAtEverySize) {
+  avatarCreationWindow.show();
+  avatarCreationWindow.colour->set(0);  // red
+  const Rect r = avatarCreationWindow.view->screenRect();
+  const IntVec2 lo = pixel(Vec2(r.min.x, r.max.y)), hi = pixel(Vec2(r.max.x, r.min.y));
+  Int tall[2] = {};
+  for (Int i = 0; i < 2; i++) {
+    avatarCreationWindow.size->set(Flt(i));
+    frames(3);
+    Memc<Color> all = pixels();
+    Int top = H, bottom = -1;
+    for (Int y = lo.y + 1; y < hi.y - 1; y++)
+      for (Int x = lo.x + 1; x < hi.x - 1; x++) {
+        const Color& c = all[y * W + x];
+        if (c.r > 120 && c.g + c.b < 80) top = Min(top, y), bottom = Max(bottom, y);
+      }
+    shot(i ? "AvatarCreationLargest" : "AvatarCreationSmallest");
+    ASSERT_GE(bottom, top) << "size " << i << ": the body is drawn";
+    EXPECT_GT(top, lo.y + 3) << "size " << i << ": the head inside the preview";
+    EXPECT_LT(bottom, hi.y - 3) << "size " << i << ": the feet inside the preview";
+    tall[i] = bottom - top;
+  }
+  EXPECT_GT(tall[1], tall[0] * 2) << "three times the size";
+}
+
 } // namespace
 } // namespace ZR

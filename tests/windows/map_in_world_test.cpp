@@ -276,8 +276,13 @@ TEST_F(MapInWorld, TheMinimapDiscSitsInTheMiddleOfItsFrameAndShowsTheIslandNorth
   EXPECT_FALSE(Near(shot[size_t((c.y - Int(down)) * W + c.x)], plaza, 20)) << "and not north";
 }
 
-// The plaza as the player sees it at noon and at night, for the eye: the
-// noon sky the brighter.
+// The plaza as the player sees it at noon and at night, once the entry's
+// blend from the sky's defaults is over: the noon sky the brighter; the
+// plaza's objects lit by day (their walls too, which an overhead sun does
+// not reach: they read light grey, not as silhouettes); the night's clouds
+// darker than the noon's (the clouds drift: the brightest tenth of a patch
+// of sky); and the chat panel in the bottom-left corner evenly shaded, with
+// no band of the framing shade through it.
 TEST_F(MapInWorld, ThePlazaAtNoonAndAtNight) {
   enterAtLevel12();
   if (HasFatalFailure()) return;
@@ -287,15 +292,37 @@ TEST_F(MapInWorld, ThePlazaAtNoonAndAtNight) {
     Flt clock;
     CChar8* name;
   } hours[] = {{12, "PlazaNoon"}, {0.5f, "PlazaNight"}};
-  Flt sky[2] = {};
+  // Boxes of the plaza, from the spawn: the still one among the lamps and
+  // the boulder further out.
+  const Vec objects[] = {Vec(6.5f, 0.5f, 14), Vec(11, 1, 10.5f)};
+  Flt sky[2] = {}, clouds[2] = {}, walls[2] = {};
   for (Int i = 0; i < 2; i++) {
     zoneManager.clock = hours[i].clock;
+    zoneManager.transition = zoneManagerClass::TransitionSeconds - 0.001f;  // the entry's blend over
     frames(10);
     drawWorld(true);
     saveFrame(hours[i].name);
     sky[i] = brightness(IntVec2(W / 2, H / 8));
+    if (i == 0)
+      for (Int k = 0; k < 2; k++) walls[k] = brightness(onScreen(ContentTool::WorldSpawn + objects[k]));
+    std::vector<Color> shot = pixels();
+    ASSERT_EQ(shot.size(), size_t(W * H));
+    std::vector<Int> up;  // the sky between the top bar and the minimap; the clouds its brightest tenth
+    for (Int y = H / 16; y < H / 5; y++)
+      for (Int x = W / 2 - 100; x < W / 2 + 100; x++) {
+        const Color& c = shot[size_t(y * W + x)];
+        up.push_back(c.r + c.g + c.b);
+      }
+    std::nth_element(up.begin(), up.begin() + up.size() * 9 / 10, up.end());
+    clouds[i] = Flt(up[up.size() * 9 / 10]);
+    // The chat panel's white inside: one shade from its left to its middle.
+    const Color left = shot[size_t(H * 5 / 6 * W + W / 32)], middle = shot[size_t(H * 5 / 6 * W + W / 4)];
+    EXPECT_TRUE(Near(left, middle, 6)) << hours[i].name << ": " << Int(left.r) << " against " << Int(middle.r);
   }
   EXPECT_GT(sky[0], sky[1] + 150) << "the noon sky brighter than the night's";
+  for (Int k = 0; k < 2; k++) EXPECT_GT(walls[k], 3 * 150) << "object " << k << " lit at noon";
+  EXPECT_GT(clouds[0], 3 * 200) << "white clouds at noon";
+  EXPECT_LT(clouds[1], clouds[0] / 2) << "grey ones at night";
 }
 
 } // namespace

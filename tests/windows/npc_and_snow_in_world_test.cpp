@@ -82,8 +82,9 @@ class NpcAndSnowInWorld : public GameTest::InWorld {
     f->unlock();
     return c;
   }
-  // Pixels that differ by more than 24 in a channel between frames 0 and 1.
-  Int framesDiffer() {
+  // Pixels that differ by more than 24 in a channel between frames 0 and 1,
+  // and of them those in the frame's upper half (the sky's, here).
+  Int framesDiffer(Int* upper = nullptr) {
     Image *a = frames_[0](), *b = frames_[1]();
     if (!a || !b || !a->lockRead()) {
       ADD_FAILURE() << "no frames";
@@ -94,10 +95,12 @@ class NpcAndSnowInWorld : public GameTest::InWorld {
       ADD_FAILURE() << "no frames";
       return 0;
     }
-    Int n = 0;
+    Int n = 0, high = 0;
     for (Int y = 0; y < Min(a->h(), b->h()); y++)
-      for (Int x = 0; x < Min(a->w(), b->w()); x++) n += !GuiTest::Near(a->color(x, y), b->color(x, y), 24);
+      for (Int x = 0; x < Min(a->w(), b->w()); x++)
+        if (!GuiTest::Near(a->color(x, y), b->color(x, y), 24)) n++, high += y < a->h() / 2;
     a->unlock(), b->unlock();
+    if (upper) *upper = high;
     return n;
   }
   void saveFrame(CChar8* name, Int slot = 0) {
@@ -259,9 +262,14 @@ TEST_F(NpcAndSnowInWorld, SnowFallsRoundThePlayerInTheSnowyZoneAtHalfPastEleven)
     Particles& p = ambientEffects.system(s).particles;
     for (Int i = 0; i < p.particles.elms(); i++) p.particles[i].life_max = lives[s][size_t(i)];
   }
-  const Int flakes = framesDiffer();
+  // Against the sky too: a faint change all over the lit ground (the
+  // bloom's) once passed for the flakes while none was drawn.
+  Int in_sky = 0;
+  const Int flakes = framesDiffer(&in_sky);
   EXPECT_GT(flakes, 20) << "the flakes drawn";
+  EXPECT_GT(in_sky, 10) << "flakes against the sky";
   RecordProperty("flake_pixels", flakes);
+  RecordProperty("flake_pixels_in_sky", in_sky);
 }
 
 } // namespace

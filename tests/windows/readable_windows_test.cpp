@@ -408,6 +408,17 @@ class ReadableWindows : public GameTest::WorldScreen, public ::testing::WithPara
   void fitAndInside();
   void together();
 
+  // The frame's pixels within a rectangle of the screen, row by row.
+  std::vector<Color> pixelsIn(const Rect& r) {
+    std::vector<Color> out;
+    IntVec2 lo = pixel(Vec2(r.min.x, r.max.y)), hi = pixel(Vec2(r.max.x, r.min.y));
+    if (!target.lockRead()) return out;
+    for (Int y = Max(lo.y, 0); y < Min(hi.y, H); y++)
+      for (Int x = Max(lo.x, 0); x < Min(hi.x, W); x++) out.push_back(target.color(x, y));
+    target.unlock();
+    return out;
+  }
+
   // The colour under the middle of a rectangle.
   Color under(const Rect& r) {
     IntVec2 p = pixel(r.center());
@@ -513,10 +524,17 @@ void ReadableWindows::fitAndInside() {
     for (ComboBox* box : boxes) {
       box->menu.list.cursor = -1;
       box->menu.posAround(box->screenRect(), box->menuAlign);
+      const std::vector<Color> closed = pixelsIn(box->menu.screenRect());
       box->menu.activate();
       box->Button::set(true, true);
       frames(2);
       std::string named = std::string(w.name) + " / " + reader.name(*box);
+      // Drawn over its window, not hidden under it: most of the list's
+      // rectangle changed.
+      const std::vector<Color> open = pixelsIn(box->menu.screenRect());
+      Int changed = 0;
+      for (size_t i = 0; i < Min(closed.size(), open.size()); i++) changed += !GuiTest::Near(closed[i], open[i], 8);
+      EXPECT_GT(changed, Int(open.size() / 2)) << named << ": the opened list is not drawn";
       _List& list = box->menu.list;
       ListColumn* column = box->menu.firstDataColumn();
       GuiSkin* skin = list.skinUsed();

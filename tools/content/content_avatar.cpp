@@ -81,7 +81,7 @@ void AvatarSkeleton(Skeleton& s) {
   AddPoint(s, "shootpoint", 3, Vec(0, 1.75f, 0.1f), fwd);
 }
 
-// A capsule body standing on its origin, bound to the skeleton.
+// A capsule body standing on its origin, bound to the skeleton's root bone.
 Bool BodyMesh(Skeleton& skel, Memc<Byte>& out) {
   const Flt r = 0.35f, h = 1.8f;
   MeshBase parts[3];
@@ -90,7 +90,15 @@ Bool BodyMesh(Skeleton& skel, Memc<Byte>& out) {
   parts[2].createBall(Ball(r, Vec(0, h - r, 0)), COMP_NORMAL);
   Mesh mesh;
   mesh.create(1);
-  mesh.parts[0].base.create(parts, 3);
+  MeshBase& body = mesh.parts[0].base;
+  body.create(parts, 3);
+  // Every vertex on the root bone (matrix 1, after the body's 0): the body
+  // moves as the animations move the hips.
+  body.include(COMP_BONE_INDICES | COMP_BONE_WEIGHTS);
+  for (Int i = 0; i < body.vtx.elms(); i++) {
+    body.vtx.bone[i] = ByteVec4(1, 0, 0, 0);
+    body.vtx.weight[i] = ByteVec4(255, 0, 0, 0);
+  }
   std::snprintf(mesh.parts[0].name, sizeof(mesh.parts[0].name), "%s", "body");
   mesh.skeleton(&skel);
   mesh.setBox();
@@ -215,13 +223,15 @@ Picture TattooPicture(Int n) {
   return p;
 }
 
-// Particles from a point: count, radius, life and rising speed.
+// Particles from a point: count, radius, life and rising speed, in the
+// order of their names, as the template's lookup searches them.
 Memc<Byte> ParticlesTemplate(Int elements, Flt radius, Flt life, Flt rise, Flt spread) {
   OldTemplate t;
   t.version = 6;
-  t.params = {IntParam(u"Elements", elements),   RealParam(u"Radius", radius), RealParam(u"Life", life),
-              RealParam(u"Life Random", life / 3), RealParam(u"Initial Velocity Y", rise),
-              RealParam(u"Random Velocity", spread), IntParam(u"Source Shape", 1)};
+  t.params = {IntParam(u"Elements", elements),     RealParam(u"Initial Velocity Y", rise),
+              RealParam(u"Life", life),            RealParam(u"Life Random", life / 3),
+              RealParam(u"Radius", radius),        RealParam(u"Random Velocity", spread),
+              IntParam(u"Source Shape", 1)};
   t.param_enums.resize(t.params.size());
   File f;
   f.writeMem();

@@ -120,11 +120,14 @@ Bool AddSoundBallFile(PakWriter& pak, Str8& error) {
   Text mode_labels[3];
   const char16_t* mode_names[3] = {u"modeforward", u"modefollow", u"modeloop"};
   const char16_t* mode_captions[3] = {u"forward", u"both ways", u"loop"};
+  // A text is centred in its room: each caption's room a little wider than
+  // the caption, so that all three start the same way from their boxes.
+  const Flt caption_widths[3] = {0.25f, 0.33f, 0.15f};
   for (Int i = 0; i < 3; i++) {
     // forward and loop on one line, both ways under forward
     Flt x = i == 2 ? 0.55f : 0.05f, y = i == 1 ? -0.76f : -0.65f;
     MakeCheck(modes[i], At(x, y, 0.07f, 0.07f));
-    MakeText(mode_labels[i], mode_captions[i], At(x + 0.08f, y, 0.4f, LabelHeight));
+    MakeText(mode_labels[i], mode_captions[i], At(x + 0.09f, y, caption_widths[i], LabelHeight));
   }
   GuiCustom graph;
   graph.create();

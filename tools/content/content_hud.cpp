@@ -35,13 +35,27 @@ using GuiTool::Picture;
 // view, so that the view stays clear; the small elements of the bottom row
 // sit behind controls as soft rounded shades. Neutral, never tinted: a
 // colour of their own would read as something floating in the world.
+// An edge element fades only on the sides that face the view: at the
+// screen's side it runs to the edge, since a fade there would draw a
+// lighter strip along the screen's side and a dark band beside it, through
+// the see-through chat panel in the bottom-left corner. Elements 6 and 7
+// lie wholly within that panel's corner, where elements 4 and 5 already
+// shade it: 6 is left clear, and 7, drawn over the windows, only darkens
+// the screen's own left and bottom edges, along the panel's border, never
+// across its inside.
 constexpr Color FramingShade{20, 24, 32, 150};
 
 GuiTool::Picture FramingPicture(Int element) {
   enum Edge { Top, Bottom, None };
   Edge edge = element <= 3 || element >= 14 ? Top : element <= 8 ? Bottom : None;
+  Bool left = (element >= 1 && element <= 7) || element == 8, right = element == 0 || element == 14 || element == 16 || element == 8;
   constexpr Int Size = 64;
   Picture p(Size, Size, Color(FramingShade.r, FramingShade.g, FramingShade.b, 0));
+  if (element == 6) return p;
+  if (element == 7) {
+    for (Int i = 0; i < Size; i++) p.at(0, i).a = p.at(i, Size - 1).a = FramingShade.a;
+    return p;
+  }
   for (Int y = 0; y < Size; y++)
     for (Int x = 0; x < Size; x++) {
       Flt u = (x + 0.5f) / Size, v = (y + 0.5f) / Size, a;
@@ -49,7 +63,8 @@ GuiTool::Picture FramingPicture(Int element) {
         a = Min(Min(u, 1 - u), Min(v, 1 - v)) / 0.3f;  // soft on every side
       } else {
         Flt depth = edge == Top ? v : 1 - v;  // 0 at the screen's edge
-        a = (1 - depth) * Min(Min(u, 1 - u) / 0.2f, 1.0f);
+        Flt from_side = Min(left ? 1.0f : u, right ? 1.0f : 1 - u);
+        a = (1 - depth) * Min(from_side / 0.2f, 1.0f);
       }
       a = Min(Max(a, 0.0f), 1.0f);
       p.at(x, y).a = Byte(std::lround(FramingShade.a * a * a));

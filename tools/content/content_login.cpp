@@ -251,7 +251,7 @@ Bool AddAvatarCreation(PakWriter& pak, Str8& error) {
   Viewport view;
   view.type = GO_VIEWPORT;
   view._visible = true;
-  view.fov = 1.0f;
+  view.fov = 1.4f;  // the avatar whole at its largest, one unit away
   view.from = 0.05f;
   view.range = 50;
   view.rect(At(0.05f, -0.05f, 1.2f, 1.3f));

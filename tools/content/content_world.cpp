@@ -239,7 +239,12 @@ Bool AddWorldContent(PakWriter& pak, Str8& error) {
 
   File env;
   env.writeMem();
-  SaveEnvironment(env, Environment());
+  // Bloom only from what is truly bright: at the defaults' cut a sunlit
+  // plaza blooms all over and its objects show through a haze.
+  Environment look;
+  look.bloom.cut = 0.75f;
+  look.bloom.scale = 0.4f;
+  SaveEnvironment(env, look);
   File minimap_settings;
   minimap_settings.writeMem();
   SaveMiniMapSettings(minimap_settings, Areas, 0, AreaSize);

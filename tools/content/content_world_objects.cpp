@@ -168,7 +168,9 @@ Bool MeshBytes(std::initializer_list<std::pair<CChar8*, MeshBase*>> parts, Bool 
 }
 
 Bool AddLooks(PakWriter& pak, StagedAssets& staged, Str8& error) {
-  if (!Stage(pak, staged, LookMaterial, Colour(Vec4(0.7f, 0.7f, 0.75f, 1)), error)) return false;
+  // A light grey: under the noon sun, overhead, a wall has the ambient
+  // light alone, and a darker one read as a silhouette against the ground.
+  if (!Stage(pak, staged, LookMaterial, Colour(Vec4(0.85f, 0.85f, 0.88f, 1)), error)) return false;
   Skeleton skeleton;
   ObjectSkeleton(skeleton);
   if (!Stage(pak, staged, SkeletonId, SkelFile(skeleton), error)) return false;
@@ -225,18 +227,27 @@ Bool AddStaged(PakWriter& pak, StagedAssets& staged, const UID& id, const OldTem
   return Stage(pak, staged, id, TemplateBytes(t), error);
 }
 
-// A particle template: a dot image of its own colour and the emitter's settings.
+// A particle template: a dot image of its own colour and the emitter's
+// settings, blended over the world (the palette passes need a palette
+// image). The settings go in the order of their names: the template's
+// lookup searches them in that order, and finds nothing out of place (the
+// emitters had no image and drew nothing).
 Bool AddParticles(PakWriter& pak, const UID& id, const UID& image, const Color& c, Flt fall, Str8& error) {
   OldTemplate t;
   t.version = 6;
-  t.params = {IdParam(u"Image", image), IntParam(u"Elements", 60), RealParam(u"Radius", 0.05f),
-              RealParam(u"Life", 4), RealParam(u"Life Random", 1), RealParam(u"Initial Velocity Y", -fall),
-              RealParam(u"Random Velocity", 0.2f)};
   Param colour;
   colour.type = ParamType::Color;
   colour.name = "Color";
   colour.value.c = c;
-  t.params.push_back(colour);
+  t.params = {colour,
+              IntParam(u"Elements", 60),
+              IdParam(u"Image", image),
+              RealParam(u"Initial Velocity Y", -fall),
+              RealParam(u"Life", 4),
+              RealParam(u"Life Random", 1),
+              BoolParam(u"Palette Mode", false),
+              RealParam(u"Radius", 0.05f),
+              RealParam(u"Random Velocity", 0.2f)};
   return AddPicture(pak, image, Dot(c), error) && AddEntry(pak, IdPath(id), TemplateBytes(t), error);
 }
 
@@ -368,15 +379,33 @@ void BodySway(Animation& a) {
   AddEvent(a, "step", 0.3f);
 }
 
+// The characters' walk is the sway; the avatar creation window's preview
+// plays the same animation, with its camera one unit from the point 0.4 x
+// the avatar's size above the feet, too near to hold a body 1.8 tall. A
+// track of the avatar's root bone, which the characters' skeleton lacks,
+// shows the avatar there at 4/9 of its height (0.8, its middle at that
+// point), standing on the floor: the preview shows it whole at every size.
+void PreviewedWalk(Animation& a) {
+  BodySway(a);
+  constexpr Flt Shown = 4.0f / 9;  // the scale key's factor: 1 / (1 - key)
+  constexpr Flt RootHeight = 1;    // the avatar's root bone starts at its hips
+  AnimBone& root = AddAnimBone(a, "Spine");
+  for (Flt t : {0.0f, a.length}) {
+    AddKey(root.keys.scales, t, Vec(1 - 1 / Shown));
+    AddKey(root.keys.poss, t, Vec(0, -RootHeight * (1 - Shown), 0));
+  }
+}
+
 } // namespace
 
 Bool AddWorldObjectAssets(PakWriter& pak, StagedAssets& staged, Str8& error) {
-  Animation sway;
+  Animation sway, walk;
   BodySway(sway);
+  PreviewedWalk(walk);
   return AddLooks(pak, staged, error) && AddTemplates(pak, staged, error) && AddNamedAssets(pak, error) &&
          AddEntry(pak, IdPath(lamp::SwingAnimation), AnimFile(sway), error) &&
          AddEntry(pak, IdPath(npc::StandAnimation), AnimFile(sway), error) &&
-         AddEntry(pak, IdPath(npc::WalkAnimation), AnimFile(sway), error) &&
+         AddEntry(pak, IdPath(npc::WalkAnimation), AnimFile(walk), error) &&
          AddEntry(pak, IdPath(animal::Animation), AnimFile(sway), error) && AddBuildingAssets(pak, staged, error);
 }
 

@@ -51,7 +51,7 @@ Bool AddAchievementsFile(PakWriter& pak, Str8& error) {
   nothing.rectColor = Color(120, 90, 60, 255);
   Text counter;
   counter.create(u"Achievements: 0/36");
-  counter.rect(At(0.05f, -1.45f, 1.0f, 0.08f));
+  counter.rect(At(0.05f, -1.45f, 1.5f, 0.08f));  // centred under the list
   GuiFile file;
   Int w = file.add(u"window", window);
   file.add(u"region", region, w);

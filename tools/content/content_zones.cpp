@@ -63,16 +63,19 @@ Color MapColor(Int zone) {
   return Color(r, g, b, 255);
 }
 
-// One day: night, dawn, noon, dusk, evening.
+// One day: night, dawn, noon, dusk, evening. The game gives the sun what
+// the ambient leaves of full light, and puts it overhead at noon: a wall
+// then has the ambient light alone, so the day's ambient is high enough
+// for walls to read lit (near 0.8 at noon), the tops a little brighter.
 struct DayKey {
   Int hour;
   Color horizon, sky, ambient;
 };
 const DayKey Day[] = {
     {0, Color(20, 25, 45, 255), Color(5, 8, 20, 255), Color(40, 45, 60, 255)},
-    {6, Color(230, 150, 110, 255), Color(90, 110, 160, 255), Color(120, 110, 110, 255)},
-    {12, Color(170, 200, 235, 255), Color(70, 120, 200, 255), Color(150, 150, 150, 255)},
-    {18, Color(240, 140, 90, 255), Color(80, 90, 150, 255), Color(120, 100, 100, 255)},
+    {6, Color(230, 150, 110, 255), Color(90, 110, 160, 255), Color(160, 145, 140, 255)},
+    {12, Color(170, 200, 235, 255), Color(70, 120, 200, 255), Color(200, 200, 195, 255)},
+    {18, Color(240, 140, 90, 255), Color(80, 90, 150, 255), Color(160, 135, 130, 255)},
     {21, Color(40, 40, 70, 255), Color(15, 20, 40, 255), Color(60, 60, 80, 255)},
 };
 

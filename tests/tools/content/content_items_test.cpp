@@ -15,6 +15,8 @@
 #include "game/client/asset_ids.h"
 #include "game/client/catalogue.h"
 #include "game/items/npc_tables.h"
+#include "game/items/world/ambient_effects.h"
+#include "game/items/world/lights.h"
 #include "game/items/world_surface.h"
 #include "mesh/material.h"
 #include "screenshot.h"
@@ -106,6 +108,35 @@ TEST_F(ItemContent, SoundsPlayTheirItemsPitch) {
     Flt pitch = Flt(120 + 6 * item), at = power(pcm, Flt(s.frequency()), pitch);
     for (Flt off : {-24.0f, -12.0f, 12.0f, 24.0f})
       EXPECT_GT(at, 4 * power(pcm, Flt(s.frequency()), pitch + off)) << Named("sound of item", item) << " at " << off;
+  }
+}
+
+// The particle templates: every setting is found by its name (the lookup
+// searches them in the order of their names, so one out of place is lost
+// to the emitter), and the world's own emitters (the lamp's fire, the eight
+// ambient systems) have their dot image and draw blended, not in the
+// palette passes, which have no palette image.
+TEST_F(ItemContent, ParticleTemplatesNameEachSettingWhereTheLookupFindsIt) {
+  std::vector<std::pair<std::string, UID>> emitters = {{"lamp fire", object::world::lamp::FireParticles}};
+  for (Int i = 0; i < ambientEffectsClass::Systems; i++)
+    emitters.push_back({Named("ambient system", i), ambientEffectsClass::Templates[i]});
+  std::vector<std::pair<std::string, UID>> all = emitters;
+  all.push_back({"avatar bubbles", assetIds::avatarBubbles});
+  all.push_back({"arrival", assetIds::arrivalParticles});
+  for (const auto& [name, id] : all) {
+    Object* o = Objects.get(id, nullptr, true);
+    ASSERT_TRUE(o) << name;
+    ASSERT_GE(o->params.elms(), 5) << name;
+    for (Param& p : o->params) EXPECT_EQ(o->findParam(p.name), &p) << name << ": " << Str8(p.name)();
+  }
+  for (const auto& [name, id] : emitters) {
+    Object* o = Objects.get(id, nullptr, true);
+    const Param* image = o->findParam(u"Image");
+    ASSERT_TRUE(image) << name;
+    EXPECT_TRUE(Images.get(image->asID(), nullptr, true)) << name;
+    const Param* palette = o->findParam(u"Palette Mode");
+    ASSERT_TRUE(palette) << name;
+    EXPECT_FALSE(palette->asBool()) << name;
   }
 }
 
