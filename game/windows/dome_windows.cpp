@@ -14,6 +14,7 @@
 #include "game/items/dome_object.h"
 #include "game/windows/build_assets.h"
 #include "game/windows/popup.h"
+#include "game/windows/stack_window.h"
 #include "game/windows/world_menu.h"
 #include "game/windows/world_screen_seams.h"
 #include "graphics/display.h"
@@ -115,6 +116,10 @@ void createDomeWindowClass::onCreate() {
 
 void domeInfoWindowClass::create() {
   if (!load(assetIds::domeInfoWindow)) return;
+  // It follows the player's nearness to a dome by itself, every frame:
+  // closed by Escape it would open again at once, and Escape near a dome
+  // would never reach the in-game menu.
+  static_cast<parts::stackWindow*>(window)->keepOnEscape = true;
   likeButton = &objs.get<Button>(u"likeButton", GO_BUTTON);
   nameText = &objs.get<Text>(u"nameText", GO_TEXT);
   ownerText = &objs.get<Text>(u"ownerText", GO_TEXT);

@@ -81,6 +81,18 @@ int MenuPage(const Shot& s) {
   return LabelCentre(s, 225, &cx, &cy) ? 0 : 1;
 }
 
+// The dome manager as drawn: the centre of its "Create dome" button (shown
+// only while the player has an unused dome), on the left of its bottom row;
+// the manager shown (its "Close" on the right of that row: the pointer
+// over "Create dome" lights that button in another blue).
+bool CreateDomeButton(const Shot& s, int* cx, int* cy) { return Seen::WideButton(s, 190, 380, 400, 520, cx, cy); }
+bool DomeManagerShown(const Shot& s) {
+  int cx, cy;
+  return Seen::WideButton(s, 420, 400, 600, 470, &cx, &cy);
+}
+// A warning popup over the middle of the screen: its "Ok".
+bool WarningOk(const Shot& s, int* cx, int* cy) { return Seen::WideButton(s, 400, 290, 600, 400, cx, cy); }
+
 // The session's fixture: a new user's way in (the shared one), its server
 // with two scripted players and open sign-up.
 class Journeys : public NewUser {
@@ -104,23 +116,33 @@ struct InView {
 };
 
 // A new user's session on one program run: registers, makes an avatar and
-// enters; then, each a journey of its own:
+// enters; then, each a journey of its own, in the order they run:
 //  (a) walking: holds each movement key and each arrow key for 5 s at the
 //      software renderer's frame rate and turns the camera with the mouse;
 //      after each the avatar still stands in the middle of the screen in
 //      its colour, and the minimap still shows the player's marker;
-//  (b) chat after walking: each line reaches the server exactly as typed
-//      (no letter of the walk), from the player's own name; a long line
-//      and one of several scripts too (the shot shows them in the chat
-//      window under the player's name);
+//  (e) the menus: a click on the centre of each label of the in-game menu
+//      and of its Configuration page opens what the label says; the last,
+//      "Go to safe spot", brings the player to the teleportation device
+//      nearest the camera (the plaza's, or a neighbouring zone's, wherever
+//      the walk ended), facing north;
 //  (c) building: create mode (F2) tells the new user, who has no dome of
 //      their own yet, where building is allowed and how a dome is made, on
 //      a dark backing readable over the sky; a sound dragged from the build
 //      menu onto the ground over many frames stands there, and the server
 //      logs it; F1 goes back to exploring;
-//  (e) the menus: a click on the centre of each label of the in-game menu
-//      and of its Configuration page opens what the label says; "Exit
-//      Game" ends the program with exit code 0.
+//  (c) a dome of the user's own: the build menu's Dome Manager tells of
+//      unused domes and offers "Create dome"; at the safe spot a warning
+//      says why no dome may be made there (the plaza's zone, or the device
+//      too near), and the server hears of none; a few steps north at a
+//      time until no warning comes, the dome's name is typed and Enter
+//      makes it, which the server logs; a sound dragged from the build menu
+//      stands in it, and the server logs it in the user's own dome;
+//  (b) chat after walking: each line reaches the server exactly as typed
+//      (no letter of the walk), from the player's own name; a long line
+//      and one of several scripts too (the shot shows them in the chat
+//      window under the player's name);
+//  "Exit Game" ends the program with exit code 0.
 TEST_F(Journeys, ANewUsersSession) {
   enterAsNewUser();
   if (HasFatalFailure()) return;
@@ -188,6 +210,119 @@ TEST_F(Journeys, ANewUsersSession) {
     }
   });
   if (!menus) return;
+  const bool built = journey("building", [&] {
+    Shot before = x->shot();
+    x->press("F2");
+    EXPECT_TRUE(waitFor("the notice of where building is allowed", [&] {
+      last = x->shot();
+      return last.changed(before, 0, 240, 800, 380) > 500;
+    }, 120));
+    keep("building_notice");
+    // The build menu's first sound, dragged over three seconds onto the
+    // ground beside the avatar, as a hand does: the press follows the
+    // pointer's arrival on the icon by a moment, and a slow frame takes
+    // both and the drag's first motion together.
+    XSession::sleep(5000);
+    last = x->shot();
+    keep("building_menu");
+    size_t from = serverLog().size();
+    x->drag(45, 545, 560, 400, 3000, 60);
+    EXPECT_TRUE(waitServerLog("(catalogue item ", 180, from));
+    XSession::sleep(5000);
+    last = x->shot();
+    keep("building");
+    x->press("F1");
+    XSession::sleep(3000);
+  });
+  if (!built) return;
+  const bool domed = journey("dome", [&] {
+    x->press("F2");
+    // The Dome Manager: a click on its amber button at the bottom left;
+    // again only when a slow frame let the first go by (a second click
+    // closes it).
+    int cx = 0, cy = 0;
+    auto openManager = [&] {
+      for (int tries = 0; tries < 4; tries++) {
+        x->click(37, 457, 1, 250);
+        if (waitFor("the dome manager with its Create dome button", [&] {
+              return CreateDomeButton(last = x->shot(), &cx, &cy);
+            }, 30))
+          return true;
+      }
+      return false;
+    };
+    XSession::sleep(3000);
+    // "Create dome" where the player stands, as often as a warning says why
+    // not here (the plaza's zone, or a teleportation device too near), two
+    // seconds' walk further north each time (the way a player faces after
+    // a safe spot). The first try, at the device the safe spot brought the
+    // player to, is refused, and the server hears of no dome.
+    const size_t from = serverLog().size();
+    int refused = 0;
+    bool named = false;
+    for (int tries = 0; tries < 12 && !named; tries++) {
+      if (tries) x->hold("w", 2000);
+      ASSERT_TRUE(openManager());
+      if (!tries) {
+        XSession::sleep(2000);
+        last = x->shot();
+        keep("dome_manager");
+      }
+      x->click(cx, cy, 1, 250);
+      // The manager gives way to the name's window, or a warning stands over it.
+      int ox, oy;
+      bool warned = false;
+      ASSERT_TRUE(waitFor("the dome's name window or a warning", [&] {
+        last = x->shot();
+        warned = WarningOk(last, &ox, &oy);
+        return warned || !DomeManagerShown(last);
+      }, 60));
+      if (!warned) {
+        named = true;
+        break;
+      }
+      XSession::sleep(2000);
+      last = x->shot();
+      keep(refused++ ? "dome_refused_" + std::to_string(tries) : std::string("dome_refused_at_the_safe_spot"));
+      // Escape closes the warning, then the manager.
+      x->press("Escape");
+      ASSERT_TRUE(waitFor("the warning closed", [&] { return !WarningOk(last = x->shot(), &ox, &oy); }, 60));
+      x->press("Escape");
+      ASSERT_TRUE(waitFor("the manager closed", [&] { return !DomeManagerShown(last = x->shot()); }, 60));
+    }
+    EXPECT_GT(refused, 0) << "a dome could be made at the safe spot";
+    EXPECT_EQ(serverLog().find("dome ", from), std::string::npos) << "the server heard of a refused dome";
+    ASSERT_TRUE(named) << "every place walked to was refused";
+    XSession::sleep(3000);  // the field takes the typing once its window shows
+    x->type("BlipHill", 150);
+    XSession::sleep(2000);
+    last = x->shot();
+    keep("dome_named");
+    x->press("Return", 150);
+    ASSERT_TRUE(waitServerLog("(\"BlipHill\" of \"" + name + "\") placed", 120, from));
+    // The manager again, with the new dome on its page.
+    XSession::sleep(5000);
+    last = x->shot();
+    keep("dome_made");
+    x->press("Escape");
+    ASSERT_TRUE(waitFor("the manager closed", [&] { return !DomeManagerShown(last = x->shot()); }, 60));
+    XSession::sleep(3000);
+    // A sound dragged from the build menu into the new dome, as before.
+    const size_t placed = serverLog().size();
+    x->drag(45, 545, 560, 400, 3000, 60);
+    if (waitServerLog(") made under key ", 180, placed)) {
+      const std::string log = serverLog();
+      const size_t made = log.find(") made under key ", placed);
+      EXPECT_NE(log.substr(made, log.find('\n', made) - made).find(" in its own dome "), std::string::npos)
+          << "the sound stands outside the user's dome";
+    }
+    XSession::sleep(5000);
+    last = x->shot();
+    keep("dome_sound");
+    x->press("F1");
+    XSession::sleep(3000);
+  });
+  if (!domed) return;
   const bool chatted = journey("chat", [&] {
     x->hold("w", 3000);
     x->hold("s", 2000);
@@ -218,31 +353,6 @@ TEST_F(Journeys, ANewUsersSession) {
     keep("chat");
   });
   if (!chatted) return;
-  const bool built = journey("building", [&] {
-    Shot before = x->shot();
-    x->press("F2");
-    EXPECT_TRUE(waitFor("the notice of where building is allowed", [&] {
-      last = x->shot();
-      return last.changed(before, 0, 240, 800, 380) > 500;
-    }, 120));
-    keep("building_notice");
-    // The build menu's first sound, dragged over three seconds onto the
-    // ground beside the avatar, as a hand does: the press follows the
-    // pointer's arrival on the icon by a moment, and a slow frame takes
-    // both and the drag's first motion together.
-    XSession::sleep(5000);
-    last = x->shot();
-    keep("building_menu");
-    size_t from = serverLog().size();
-    x->drag(45, 545, 560, 400, 3000, 60);
-    EXPECT_TRUE(waitServerLog("(catalogue item ", 180, from));
-    XSession::sleep(5000);
-    last = x->shot();
-    keep("building");
-    x->press("F1");
-    XSession::sleep(3000);
-  });
-  if (!built) return;
   journey("exit_game", [&] {
     Shot world = x->shot();
     x->press("Escape");

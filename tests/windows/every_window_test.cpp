@@ -86,8 +86,9 @@ TEST_F(EveryWindow, OpensByEventsShowsAndClosesByItsButton) {
     CChar8* name;
     std::function<void()> open;
     Window* window;
-    Button* button;  // null: Escape alone closes it
+    Button* button;  // null: Escape alone closes it, or `away`
     Bool escapeCloses;
+    std::function<void()> away = nullptr;  // what closes a window that closes by itself
   } cases[] = {
       {"error popup", [] { popups::error.show(u"The connection was lost."); }, popups::error.window,
        popups::error.right, false},
@@ -101,7 +102,10 @@ TEST_F(EveryWindow, OpensByEventsShowsAndClosesByItsButton) {
       {"notification", ShowNotification, notificationWindows[0].window, notificationWindows[0].close, true},
       {"dome manager", [] { domeManager.open(); }, domeManager.window, domeManager.closeButton, true},
       {"create-dome window", [] { createDomeWindow.open(); }, createDomeWindow.window, nullptr, true},
-      {"dome info", [] { domeInfoWindow.gameWindow::show(); }, domeInfoWindow.window, nullptr, true},
+      // It follows the player's nearness to a dome: Escape leaves it (and
+      // opens the in-game menu), the player away from every dome closes it.
+      {"dome info", [] { domeInfoWindow.gameWindow::show(); }, domeInfoWindow.window, nullptr, false,
+       [] { domeInfoWindow.update(); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -117,6 +121,10 @@ TEST_F(EveryWindow, OpensByEventsShowsAndClosesByItsButton) {
     if (c.button) {
       if (c.escapeCloses) press(KeyOpen);
       clickOn(*c.button);
+      for (Int i = 0; i < 20; i++) frame();
+    }
+    if (c.away) {
+      c.away();
       for (Int i = 0; i < 20; i++) frame();
     }
     EXPECT_FALSE(c.window->visible());

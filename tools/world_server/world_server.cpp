@@ -1584,7 +1584,12 @@ void WorldServer::onItemCreate(Session& s, File& m) {
   PutItemCreate(created, kept);
   for (auto& p : _sessions)
     if (p.get() != &s && !p->closed && p->stage == Stage::World) send(*p, created);
-  log(s, Str("item ") + kept.gameID + " (catalogue item " + kept.catalogue + ") made under key " + key);
+  // Where it stands, for whoever reads the log: in one of the maker's own
+  // domes, or away from every dome.
+  Str where;
+  for (const Dome& d : _domes)
+    if (Dist(d.pos, kept.pos) < BuildReach && ownsDome(s, d)) where = Str(" in its own dome ") + d.gameID;
+  log(s, Str("item ") + kept.gameID + " (catalogue item " + kept.catalogue + ") made under key " + key + where);
 }
 
 /******************************************************************************/
@@ -1656,10 +1661,11 @@ void WorldServer::sendUnusedDomes(Session& s) {
   send(s, m);
 }
 
-// Told only where domes stand: with none, every account has all of its
-// domes unused, which a client assumes until it is told otherwise.
+// The lists only where domes stand; the count of unused domes always, since
+// a client's Dome Manager shows none until it is told.
 void WorldServer::sendDomeLists(Session& s) {
-  if (!s.account || _domes.empty()) return;
+  if (!s.account) return;
+  if (_domes.empty()) return sendUnusedDomes(s);
   File m;
   m.writeMem();
   m.putByte(msgDome);

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <string>
 
 #include "app/net_peer.h"
@@ -59,18 +60,22 @@ class RawClient : public Caller {
   Bytes key;            // the session key
   Bytes public_address;  // as the server named us: 7 bytes
   Int server_udp_port = 0;
+  Bytes unusedDomes;  // the count enter() read (17/3 {u32})
 
   // Connects and swaps greetings; the server's greeting as it came.
   Bytes open(Int port, Bool v6 = false) {
     if (!connect(v6, port)) return {};
     return greet();
   }
-  // The next message that is not a ping; empty when none came in time.
+  // The next message that is not a ping (first those enter() read past);
+  // empty when none came in time.
   Bytes next(int timeout_ms = TimeoutMs) {
-    for (;;) {
-      Bytes m = readMessage(timeout_ms);
-      if (m != Bytes{10}) return m;
+    if (!_early.empty()) {
+      Bytes m = std::move(_early.front());
+      _early.pop_front();
+      return m;
     }
+    return nextRead(timeout_ms);
   }
   Bytes ask(const Bytes& message) {
     sendMessage(message);
@@ -108,12 +113,35 @@ class RawClient : public Caller {
   // From a fresh connection into the world with a new open-signup account;
   // the collection that follows the entry is taken too.
   Bool enter(Int port, const char16_t* name) {
+    _early.clear();
     if (open(port).size() != 38 || !version() || !session()) return false;
     if (login(name, u"pw") != Bytes{3, 6}) return false;
     next();  // the statistics record
     Bytes world = createCharacter(name);
     Bytes collection = next();
-    return !world.empty() && world[0] == 6 && !collection.empty() && collection[0] == 21;
+    // Every account is told its unused domes at entry, after what the world
+    // holds: read up to it, so that what a test sends next meets nothing
+    // still on the way. What came before it (items, introductions, domes)
+    // is kept for next(), in order.
+    unusedDomes.clear();
+    for (Bytes m = nextRead(TimeoutMs); !m.empty(); m = nextRead(TimeoutMs)) {
+      if (m.size() >= 2 && m[0] == 17 && m[1] == 3) {
+        unusedDomes = m;
+        break;
+      }
+      _early.push_back(std::move(m));
+    }
+    return !world.empty() && world[0] == 6 && !collection.empty() && collection[0] == 21 && unusedDomes.size() == 6;
+  }
+
+ private:
+  std::deque<Bytes> _early;  // read by enter() before the unused-dome count
+
+  Bytes nextRead(int timeout_ms) {
+    for (;;) {
+      Bytes m = readMessage(timeout_ms);
+      if (m != Bytes{10}) return m;
+    }
   }
 };
 

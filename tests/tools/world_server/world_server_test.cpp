@@ -710,6 +710,18 @@ TEST(WorldServer, DomesBlueprintKindsAndAClientsOwnItems) {
   ASSERT_EQ(created.size(), 2u + 4 + 8 + 9 + 2);
   EXPECT_EQ(Bytes(created.begin(), created.begin() + 14), Cat(Cat(Bytes{18, 12}, U32(3)), Bytes{0x00, 0x10, 0, 0, 0, 0, 0, 0}));
   EXPECT_EQ(Bytes(created.end() - 2, created.end()), (Bytes{128, 255}));
+  EXPECT_TRUE(server.waitLog("[1] item 4096 (catalogue item 3) made under key 4 in its own dome 8192\n")) << server.log();
+}
+
+// A new account is told its unused domes at entry in a world where no dome
+// stands (its Dome Manager offers "Create dome" only once told), and is
+// sent no list of domes.
+TEST(WorldServer, ANewAccountIsToldItsUnusedDomesWhereNoDomeStands) {
+  WorldServerProcess server(ServerOptions().openSignup());
+  RawClient c;
+  ASSERT_TRUE(c.enter(server.port(), u"Newbie")) << server.log();
+  EXPECT_EQ(c.unusedDomes, Cat(Bytes{17, 3}, U32(3)));
+  for (Bytes m = c.next(500); !m.empty(); m = c.next(500)) EXPECT_NE(m[0], 17) << "a dome message " << int(m[1]);
 }
 
 // Dome making, likes and removal, and a client's own items held to the
