@@ -307,21 +307,24 @@ TEST_F(MapInWorld, ThePlazaAtNoonAndAtNight) {
       for (Int k = 0; k < 2; k++) walls[k] = brightness(onScreen(ContentTool::WorldSpawn + objects[k]));
     std::vector<Color> shot = pixels();
     ASSERT_EQ(shot.size(), size_t(W * H));
-    std::vector<Int> up;  // the sky between the top bar and the minimap; the clouds its brightest tenth
+    // The sky between the top bar and the minimap; the clouds its brightest
+    // twentieth (they drift: a narrower band or a lower share of it may hold
+    // only a cloud's thin edge).
+    std::vector<Int> up;
     for (Int y = H / 16; y < H / 5; y++)
-      for (Int x = W / 2 - 100; x < W / 2 + 100; x++) {
+      for (Int x = W / 2 - 130; x < W / 2 + 250; x++) {
         const Color& c = shot[size_t(y * W + x)];
         up.push_back(c.r + c.g + c.b);
       }
-    std::nth_element(up.begin(), up.begin() + up.size() * 9 / 10, up.end());
-    clouds[i] = Flt(up[up.size() * 9 / 10]);
+    std::nth_element(up.begin(), up.begin() + up.size() * 19 / 20, up.end());
+    clouds[i] = Flt(up[up.size() * 19 / 20]);
     // The chat panel's white inside: one shade from its left to its middle.
     const Color left = shot[size_t(H * 5 / 6 * W + W / 32)], middle = shot[size_t(H * 5 / 6 * W + W / 4)];
     EXPECT_TRUE(Near(left, middle, 6)) << hours[i].name << ": " << Int(left.r) << " against " << Int(middle.r);
   }
   EXPECT_GT(sky[0], sky[1] + 150) << "the noon sky brighter than the night's";
   for (Int k = 0; k < 2; k++) EXPECT_GT(walls[k], 3 * 150) << "object " << k << " lit at noon";
-  EXPECT_GT(clouds[0], 3 * 200) << "white clouds at noon";
+  EXPECT_GT(clouds[0], 3 * 200) << "white clouds at noon";  // 638-652 in three runs
   EXPECT_LT(clouds[1], clouds[0] / 2) << "grey ones at night";
 }
 
