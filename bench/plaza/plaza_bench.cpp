@@ -30,7 +30,9 @@
 // drawn once more with nothing updated: 1).
 //
 // ZR_PLAZA_TRACE set in the environment lists each row's post passes, with
-// the sizes of their targets, on stderr.
+// the sizes of their targets, on stderr; ZR_PLAZA_PROFILE lists each draw,
+// clear and copy of one frame with its fragments and time (each between two
+// glFinish, so the times add up to more than a frame's).
 //
 // Under the sanitizers (the build's smoke run) only the first row runs:
 // entering the world there takes most of a minute.
@@ -192,6 +194,18 @@ void BM_PlazaFrame(benchmark::State& state) {
         finish();
       }
       Bench::RequireSame(state, SameShare(ours, Pixels(plaza.picture())), 1.0);
+      if (std::getenv("ZR_PLAZA_PROFILE")) {
+        MutexLocker lock(DisplayLock);
+        Dbl total_ms = 0;
+        ULong total_px = 0;
+        replay.profile([&](size_t i, CChar8* name, GLuint pipeline, GLuint64 fragments, Dbl ms) {
+          std::fprintf(stderr, "plaza %d: %5zu %-44s pipeline %4u %8llu fragments %7.2f ms\n", type, i, name,
+                       pipeline, (unsigned long long)fragments, ms);
+          total_ms += ms, total_px += fragments;
+        });
+        std::fprintf(stderr, "plaza %d: in all %llu fragments, %.1f ms\n", type, (unsigned long long)total_px,
+                     total_ms);
+      }
       // Drawn again with nothing updated, the frame is the same picture.
       plaza.draw();
       finish();
