@@ -26,8 +26,12 @@
 #include <type_traits>
 #include <vector>
 
-#include "tests/gl_raw.h"
 #include "platform/gpu/gpu_gl.h"
+#include "tests/gl_raw.h"
+
+#ifndef GL_FRAGMENT_SHADER_INVOCATIONS_ARB
+#define GL_FRAGMENT_SHADER_INVOCATIONS_ARB 0x82F4
+#endif
 
 namespace ZR::PlazaPeer {
 
@@ -221,13 +225,13 @@ template <typename Each> void FrameReplay::profile(Each each) const {
     }
     finish();
     const auto start = std::chrono::steady_clock::now();
-    begin(0x82F4 /* GL_FRAGMENT_SHADER_INVOCATIONS_ARB */, query);
+    begin(GL_FRAGMENT_SHADER_INVOCATIONS_ARB, query);
     calls_[i]();
-    end(0x82F4);
+    end(GL_FRAGMENT_SHADER_INVOCATIONS_ARB);
     finish();
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     GLuint64 n = 0;
-    result(query, 0x8866 /* GL_QUERY_RESULT */, &n);
+    result(query, GL_QUERY_RESULT, &n);
     each(i, k.name, pipeline, n, ms);
   }
   GlPeer::Gl<PFNGLDELETEQUERIESPROC>("glDeleteQueries")(1, &query);
