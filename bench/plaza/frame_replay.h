@@ -17,6 +17,7 @@
 // The replay starts from the GL state the frame ended with; a steady frame
 // begins in the state it ends in, so the replay draws what the frame drew.
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -26,6 +27,11 @@
 #include <vector>
 
 #include "platform/gpu/gpu_gl.h"
+#include "tests/gl_raw.h"
+
+#ifndef GL_FRAGMENT_SHADER_INVOCATIONS_ARB
+#define GL_FRAGMENT_SHADER_INVOCATIONS_ARB 0x82F4
+#endif
 
 namespace ZR::PlazaPeer {
 
@@ -38,6 +44,12 @@ class FrameReplay {
   }
   const std::string& why() const { return why_; }
   size_t calls() const { return calls_.size(); }
+
+  // The kept frame played once more, each draw, clear and copy on its own
+  // between two glFinish, with the fragments it shaded: where a frame's
+  // time goes. `each` gets the call's index, its name, the pipeline bound
+  // for it, its fragments and its milliseconds.
+  template <typename Each> void profile(Each each) const;
 
   // Called by the keepers.
   enum class Id {
@@ -54,7 +66,13 @@ class FrameReplay {
     GLsizeiptr length;
     void* at;
   };
+  struct Kept {
+    CChar8* name;
+    Gpu::Call kind;
+    GLuint first;  // the first argument of a bind (the pipeline's name), else 0
+  };
   std::vector<std::function<void()>> calls_;
+  std::vector<Kept> kept_;  // beside calls_: what each call was
   std::map<GLuint, Mapping> maps_;
   std::string why_;
   PFNGLNAMEDBUFFERSUBDATAPROC sub_data_ = nullptr;
@@ -63,6 +81,7 @@ class FrameReplay {
     if (why_.empty()) why_ = std::string("the frame called gl") + name + ", which a replay can not keep";
   }
   friend struct Keepers;
+  template <Id, Gpu::Call, typename> friend struct Keeper;
 };
 
 inline FrameReplay* Keeping = nullptr;
@@ -141,7 +160,16 @@ template <FrameReplay::Id I, Gpu::Call K, typename R, typename... A> struct Keep
       if (Keeping) Keeping->mapped(std::get<0>(t), std::get<1>(t), std::get<2>(t), at);
       return at;
     } else {
-      if (Keeping) Keeping->template keep<I, K>(name, driver, a...);
+      if (Keeping) {
+        const size_t before = Keeping->calls_.size();
+        Keeping->template keep<I, K>(name, driver, a...);
+        GLuint first = 0;
+        if constexpr (sizeof...(A) > 0 && K == Gpu::Call::Bind) {
+          using First = std::tuple_element_t<0, std::tuple<A...>>;
+          if constexpr (std::is_integral_v<First>) first = GLuint(std::get<0>(std::tuple<A...>(a...)));
+        }
+        for (size_t i = before; i < Keeping->calls_.size(); i++) Keeping->kept_.push_back({name, K, first});
+      }
       return driver(a...);
     }
   }
@@ -168,6 +196,7 @@ struct Keepers {
 
 template <typename Draw> void FrameReplay::record(Draw draw) {
   calls_.clear();
+  kept_.clear();
   maps_.clear();
   why_.clear();
   sub_data_ = Gpu::gl.NamedBufferSubData.fn;
@@ -177,6 +206,35 @@ template <typename Draw> void FrameReplay::record(Draw draw) {
   Keeping = nullptr;
   Keepers::all(false);
   if (!maps_.empty() && why_.empty()) why_ = "the frame left a buffer mapped";
+}
+
+template <typename Each> void FrameReplay::profile(Each each) const {
+  auto finish = GlPeer::Gl<PFNGLFINISHPROC>("glFinish");
+  auto begin = GlPeer::Gl<PFNGLBEGINQUERYPROC>("glBeginQuery");
+  auto end = GlPeer::Gl<PFNGLENDQUERYPROC>("glEndQuery");
+  auto result = GlPeer::Gl<PFNGLGETQUERYOBJECTUI64VPROC>("glGetQueryObjectui64v");
+  GLuint query = 0;
+  GlPeer::Gl<PFNGLGENQUERIESPROC>("glGenQueries")(1, &query);
+  GLuint pipeline = 0;
+  for (size_t i = 0; i < calls_.size(); i++) {
+    const Kept& k = kept_[i];
+    if (k.kind == Gpu::Call::Bind && std::string(k.name) == "BindProgramPipeline") pipeline = k.first;
+    if (k.kind != Gpu::Call::Draw && k.kind != Gpu::Call::Clear && k.kind != Gpu::Call::Copy) {
+      calls_[i]();
+      continue;
+    }
+    finish();
+    const auto start = std::chrono::steady_clock::now();
+    begin(GL_FRAGMENT_SHADER_INVOCATIONS_ARB, query);
+    calls_[i]();
+    end(GL_FRAGMENT_SHADER_INVOCATIONS_ARB);
+    finish();
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    GLuint64 n = 0;
+    result(query, GL_QUERY_RESULT, &n);
+    each(i, k.name, pipeline, n, ms);
+  }
+  GlPeer::Gl<PFNGLDELETEQUERIESPROC>("glDeleteQueries")(1, &query);
 }
 
 } // namespace ZR::PlazaPeer

@@ -11,7 +11,7 @@
 // Rows: the renderer type (0 deferred, 1 forward, 2 simple) with the default
 // settings, and "light", the profile a first run on a software display
 // chooses (simple, no shadows, detail 0, no bloom, trilinear filtering, no
-// water reflection),
+// water reflection, the plain enlargement),
 // at 800 x 600 and 1280 x 720.
 //
 // The peer (frame_replay.h): one frame's GL calls kept and played again as
@@ -30,7 +30,11 @@
 // drawn once more with nothing updated: 1).
 //
 // ZR_PLAZA_TRACE set in the environment lists each row's post passes, with
-// the sizes of their targets, on stderr.
+// the sizes of their targets, on stderr; ZR_PLAZA_PROFILE lists each draw,
+// clear and copy of one frame with its fragments and time (each between two
+// glFinish, so the times add up to more than a frame's), then the sums per
+// pipeline (the GL name bound for the draw; clears and copies under 0 or the
+// pipeline bound before them), the largest first.
 //
 // Under the sanitizers (the build's smoke run) only the first row runs:
 // entering the world there takes most of a minute.
@@ -39,8 +43,10 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <vector>
 
 #include "bench/pair.h"
@@ -112,9 +118,10 @@ struct SettingsKept {
   Flt bloom = Display.bloomScale(), density = Display.grassDensity(), grass = Display.grassRange(),
       range = Display.viewMain.range;
   Byte lights = Display.maxLights(), filter = Display.texFilter();
-  Bool bloom_on = Display.bloom, reflection = Water.reflection;
+  Bool bloom_on = Display.bloom, reflection = Water.reflection, upscale_hq = Display.upscaleHQ;
   ~SettingsKept() {
     Water.reflection = reflection;
+    Display.upscaleHQ = upscale_hq;
     Renderer.setType(type);
     Display.bloom = bloom_on;
     Display.texFilter(filter);
@@ -192,6 +199,28 @@ void BM_PlazaFrame(benchmark::State& state) {
         finish();
       }
       Bench::RequireSame(state, SameShare(ours, Pixels(plaza.picture())), 1.0);
+      if (std::getenv("ZR_PLAZA_PROFILE")) {
+        MutexLocker lock(DisplayLock);
+        struct Sum {
+          Int calls = 0;
+          GLuint64 fragments = 0;
+          Dbl ms = 0;
+        };
+        std::map<GLuint, Sum> by_pipeline;
+        Sum all;
+        replay.profile([&](size_t i, CChar8* name, GLuint pipeline, GLuint64 fragments, Dbl ms) {
+          std::fprintf(stderr, "plaza %d: %5zu %-44s pipeline %4u %8llu fragments %7.2f ms\n", type, i, name,
+                       pipeline, (unsigned long long)fragments, ms);
+          for (Sum* s : {&by_pipeline[pipeline], &all}) s->calls++, s->fragments += fragments, s->ms += ms;
+        });
+        std::vector<std::pair<GLuint, Sum>> sums(by_pipeline.begin(), by_pipeline.end());
+        std::sort(sums.begin(), sums.end(), [](const auto& a, const auto& b) { return a.second.ms > b.second.ms; });
+        for (const auto& [pipeline, s] : sums)
+          std::fprintf(stderr, "plaza %d: pipeline %4u: %3d calls %8llu fragments %7.2f ms\n", type, pipeline,
+                       s.calls, (unsigned long long)s.fragments, s.ms);
+        std::fprintf(stderr, "plaza %d: in all %d calls %llu fragments, %.1f ms\n", type, all.calls,
+                     (unsigned long long)all.fragments, all.ms);
+      }
       // Drawn again with nothing updated, the frame is the same picture.
       plaza.draw();
       finish();

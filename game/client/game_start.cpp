@@ -169,6 +169,10 @@ void ChooseDisplayProfile() {
 void ApplySoftwareForms() {
   if (!Display.softwareDevice) return;
   Display.texFilter(1);
+  // A world drawn narrower than the window is enlarged by one bilinear
+  // read a pixel, not the bicubic filter's nine: enlarging 1024 x 720 to
+  // 1280 x 720, that filter took a fifth of the light frame.
+  Display.upscaleHQ = false;
   Display.bloom = config.Bloom > 0;
   Water.reflection = config.Detail > 0;
 }

@@ -34,9 +34,10 @@ ZR::UInt GameAppFlags();
 // software profile; they reach the file with the settings' first save.
 void ChooseDisplayProfile();
 // On a software rasteriser, the cheap forms the present settings allow
-// (trilinear filtering, no bloom pass at bloom 0, no water mirror at detail
-// 0); nothing on other displays. Run at start and when the video options
-// change bloom or detail.
+// (trilinear filtering, the plain bilinear enlargement of a world drawn
+// narrower than the window, no bloom pass at bloom 0, no water mirror at
+// detail 0); nothing on other displays. Run at start and when the video
+// options change bloom or detail.
 void ApplySoftwareForms();
 
 // Puts the game's three steps into the shell's hooks, the animation shut

@@ -77,13 +77,14 @@ struct DisplaySettingsKept {
   Byte lights = Display.maxLights();
   Int renderer = Renderer.typeRequested, shadows = Display.shadowMode();
   Flt bloom = Display.bloomScale(), exposure = Display.hdrExposure(), contrast = Display.hdrContrast();
-  Bool software = Display.softwareDevice, bloom_on = Display.bloom;
+  Bool software = Display.softwareDevice, bloom_on = Display.bloom, upscale_hq = Display.upscaleHQ;
   Byte filter = Display.texFilter();
   Bool reflection = Water.reflection;
   decltype(Display.screenResized) resized = Display.screenResized;
   ~DisplaySettingsKept() {
     Display.softwareDevice = software;
     Display.bloom = bloom_on;
+    Display.upscaleHQ = upscale_hq;
     Display.texFilter(filter);
     Water.reflection = reflection;
     Display.eyeAdaptation(eye).sync(sync).ambientColor(ambient).shadowMode(shadows).bloomScale(bloom);
@@ -177,6 +178,7 @@ TEST(GameStart, ASoftwareDisplayWithoutSettingsStartsFromTheLightProfile) {
     ProgramFolder folder(c.settings);
     Display.shadowMode(1).bloomScale(0.6f).texFilter(8);
     Display.bloom = true;
+    Display.upscaleHQ = true;
     Water.reflection = true;
     Byte filter = Display.texFilter();  // limited by the device
     Int shadows = Display.shadowMode();  // 0 already when the renderer has no shadow map
@@ -195,10 +197,11 @@ TEST(GameStart, ASoftwareDisplayWithoutSettingsStartsFromTheLightProfile) {
     // On a rasteriser the light settings keep their cheap forms in every
     // run, chosen now or saved: no bloom pass where bloom is 0 (the world's
     // environment sets the bloom values again), no mirror at detail 0, and
-    // trilinear filtering whatever the settings.
+    // trilinear filtering and the plain enlargement whatever the settings.
     EXPECT_EQ(Display.bloom, !(c.software && config.Bloom == 0));
     EXPECT_EQ(Water.reflection, !(c.software && config.Detail == 0));
     EXPECT_EQ(Display.texFilter(), c.software ? 1 : filter);
+    EXPECT_EQ(Display.upscaleHQ, !c.software);
     EXPECT_EQ(Display.maxLights(), c.detail == 0 ? 1 : 0);  // detail 0 keeps one light
     EXPECT_EQ(folder.temp.log().find("Software rasteriser: the light settings chosen") != std::string::npos, light);
     if (c.settings[0]) {

@@ -51,6 +51,10 @@ class PlayerInput : public RendererTest::Fixture {
   void SetUp() override {
     Fixture::SetUp();
     ASSERT_TRUE(start(64, 64));  // the main colour target the screenshot reads
+    // A local player's spawn in another fixture's test leaves the demo
+    // walker its route (and in a shuffled run that test may come first);
+    // these tests begin without one.
+    demoWalker = demoWalkerClass();
     test::StartClock();
     if (HasFatalFailure()) return;
     test::StartWindow();

@@ -84,6 +84,49 @@ TEST_F(Post, BloomOfANarrowColourEndsInTheUpscale) {
   Display.dither = true;
 }
 
+// A colour target half the output's width and no effect: the enlargement
+// is the whole chain. The bicubic filter (the default) sharpens an edge, so
+// beside it the output overshoots the two sides' colours; the plain filter
+// (a software rasteriser's choice) blends them linearly and stays between.
+TEST_F(Post, ANarrowColourIsEnlargedBicubicOrPlain) {
+  ASSERT_TRUE(start(64, 64));
+  NoEffects();
+  Display.dither = false;
+  constexpr Int Dark = 64, Light = 192;  // the left and right halves
+  struct Case {
+    Bool hq;
+    const char* pass;
+    Bool overshoots;
+  } cases[] = {{true, "DrawTexHQRGB 64x64", true}, {false, "DrawA 64x64", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pass);
+    Display.upscaleHQ = c.hq;
+    trace.clear();
+    RendererClass& r = Renderer;
+    r.rtOutput = r.mainColor;
+    r.rtColor.get(RenderTargetDesc(32, 32, RenderTargetKind::RGBA));
+    r.setTargets(r.rtColor, nullptr, nullptr, nullptr, nullptr, true);
+    r.rtColor->clearRT(Vec4(Vec(Dark / 255.0f), 1));
+    Display.alpha(AlphaMode::Off);
+    Rect right(0, -Display.h(), Display.w(), Display.h());
+    DrawSetCol(Vec4(Vec(Light / 255.0f), 1), &right);
+    r.renderPost();
+    EXPECT_EQ(joined(), c.pass);
+    Int lo = 255, hi = 0;
+    std::string row;
+    for (Int x = 0; x < 64; x++) {
+      Int v = pixel(x, 32).r;
+      lo = Min(lo, v), hi = Max(hi, v);
+      row += std::to_string(v) + " ";
+    }
+    EXPECT_EQ(pixel(4, 32).r, Dark) << row;
+    EXPECT_EQ(pixel(59, 32).r, Light) << row;
+    EXPECT_EQ(lo < Dark || hi > Light, c.overshoots) << row;
+  }
+  Display.upscaleHQ = true;
+  Display.dither = true;
+}
+
 // At 1920 x 1080 the view is 270 quarter-pixels on its short side: the
 // luminance is reduced through 256, 64, 16, 4 and 1, then updated, and the
 // exposure is the last pass, straight into the output.

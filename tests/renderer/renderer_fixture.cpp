@@ -84,6 +84,9 @@ void Fixture::TearDown() {
   Renderer.blendShadowSplits = 0;
   Renderer.extraLight = false;
   Renderer.hasGlow = false;  // the water and the suns set it; the post chain reads it
+  // A frame drawn into targets of its own leaves it set; particles drawn
+  // outside a frame would then fade against a linear depth that is gone.
+  Renderer.depthReadable = false;
   LayeredClouds.set(0, ImagePtr());
   SetDrawMask(~0u);
   SetHighlight(Color(0, 0, 0, 0));
