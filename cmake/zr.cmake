@@ -125,7 +125,10 @@ endfunction()
 # GCC's maybe-uninitialized, which without its flow analysis at -O0 takes
 # any buffer passed by reference for unset (the sort's key slot in
 # core/sort.h): that one is checked on the libraries here and in the
-# Release build.
+# Release build. The fuzz targets' files get it too (the test build only
+# replays their seeds; about a third less to compile), the benchmarks'
+# files not: they compile only about 15% faster at -O0 and their smoke runs
+# take longer (image_bench and renderer_bench run hot loops of their own).
 set(ZR_TEST_OPTIMIZE -O0 CACHE STRING "Optimisation of the test executables' own files in the sanitizer build (empty: as the libraries)")
 function(zr_test_files_optimize target)
   if(ZR_SANITIZE AND ZR_TEST_OPTIMIZE)
