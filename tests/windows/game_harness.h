@@ -136,7 +136,7 @@ class Harness : public GuiTest::Harness {
   // tolerance in some channel.
   Int differing(const Memc<Color>& a, const Memc<Color>& b, Int tolerance = 8) const {
     Int n = 0;
-    for (Int i = 0; i < Min(a.elms(), b.elms()); i++) n += !GuiTest::Near(a[i], b[i], tolerance);
+    for (Int i = 0; i < Min(a.elms(), b.elms()); i++) n += !GuiTest::Within(a[i], b[i], tolerance);
     return n;
   }
 

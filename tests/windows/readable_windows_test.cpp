@@ -534,7 +534,7 @@ void ReadableWindows::fitAndInside() {
       // rectangle changed.
       const std::vector<Color> open = pixelsIn(box->menu.screenRect());
       Int changed = 0;
-      for (size_t i = 0; i < Min(closed.size(), open.size()); i++) changed += !GuiTest::Near(closed[i], open[i], 8);
+      for (size_t i = 0; i < Min(closed.size(), open.size()); i++) changed += !GuiTest::Within(closed[i], open[i], 8);
       EXPECT_GT(changed, Int(open.size() / 2)) << named << ": the opened list is not drawn";
       _List& list = box->menu.list;
       ListColumn* column = box->menu.firstDataColumn();
