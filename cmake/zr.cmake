@@ -127,8 +127,8 @@ endfunction()
 # core/sort.h): that one is checked on the libraries here and in the
 # Release build. The fuzz targets' files get it too (the test build only
 # replays their seeds; about a third less to compile), the benchmarks'
-# files not: they compile only about 15% faster at -O0 and their smoke runs
-# take longer (image_bench and renderer_bench run hot loops of their own).
+# files not: at -O0 they compile only about 15% faster, while their smoke
+# runs would time unoptimised loops of their own.
 set(ZR_TEST_OPTIMIZE -O0 CACHE STRING "Optimisation of the test executables' own files in the sanitizer build (empty: as the libraries)")
 function(zr_test_files_optimize target)
   if(ZR_SANITIZE AND ZR_TEST_OPTIMIZE)
