@@ -125,7 +125,10 @@ endfunction()
 # GCC's maybe-uninitialized, which without its flow analysis at -O0 takes
 # any buffer passed by reference for unset (the sort's key slot in
 # core/sort.h): that one is checked on the libraries here and in the
-# Release build.
+# Release build. The fuzz targets' files get it too (the test build only
+# replays their seeds; about a third less to compile), the benchmarks'
+# files not: at -O0 they compile only about 15% faster, while their smoke
+# runs would time unoptimised loops of their own.
 set(ZR_TEST_OPTIMIZE -O0 CACHE STRING "Optimisation of the test executables' own files in the sanitizer build (empty: as the libraries)")
 function(zr_test_files_optimize target)
   if(ZR_SANITIZE AND ZR_TEST_OPTIMIZE)
@@ -144,7 +147,7 @@ function(zr_tests name folder)
   endif()
   zr_require_libraries(${name}_tests ${ARGN})
   add_executable(${name}_tests ${sources})
-  target_link_libraries(${name}_tests PRIVATE ${ARGN} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name}_tests PRIVATE ${ARGN} zr_test_paths GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${name}_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   zr_apply_options(${name}_tests)
   zr_test_files_optimize(${name}_tests)
@@ -198,7 +201,7 @@ function(zr_bench name folder)
   endif()
   zr_require_libraries(${name}_bench ${ARGN})
   add_executable(${name}_bench ${sources} ${CMAKE_SOURCE_DIR}/bench/bench_main.cpp)
-  target_link_libraries(${name}_bench PRIVATE ${ARGN} benchmark::benchmark)
+  target_link_libraries(${name}_bench PRIVATE ${ARGN} zr_test_paths benchmark::benchmark)
   target_include_directories(${name}_bench PRIVATE ${CMAKE_SOURCE_DIR}/bench)  # pair.h
   zr_apply_options(${name}_bench)
   if(ZR_TESTS)

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "build_paths.h"
 #include "core/exit.h"
 #include "core/thread.h"
 #include "graphics/batcher.h"
@@ -44,7 +45,7 @@ Bool Ready() {
     std::filesystem::create_directories(std::string(dir) + "/Shader/4");
     ShaderTool::Build b;
     Str8 error;
-    Bool built = ShaderTool::ReadList(ZR_SHADER_SOURCES "/Main.list", b, error);
+    Bool built = ShaderTool::ReadList(ShaderSourcePath("/Main.list").c_str(), b, error);
     built = built && ShaderTool::Write(b, (Str8(dir) += "/Shader/4/Main")(), error);
     if (built && !chdir(dir)) {
       InstallShaderSteps(true);

@@ -41,6 +41,7 @@
 
 #include "bench/gl_peer.h"
 #include "bench/renderer/renderer_display.h"
+#include "build_paths.h"
 #include "core/uid.h"
 #include "math/random.h"
 #include "graphics/batcher.h"
@@ -77,7 +78,7 @@ Bool Ready(Int w = W, Int h = H) {
     std::error_code ec;
     std::filesystem::create_directories(root + "/Gui", ec);
     for (const char* f : {"Default.font", "Default.txds"})
-      std::filesystem::copy_file(std::string(ZR_BUILD_DIR "/Gui/") + f, root + "/Gui/" + f, ec);
+      std::filesystem::copy_file(BuildPath("/Gui/") + f, root + "/Gui/" + f, ec);
     Str8 error;
     Bool made = GuiTool::WriteGuiData(Str(dir), error);
     if (made && !chdir(dir)) {

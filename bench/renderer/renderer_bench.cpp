@@ -14,6 +14,7 @@
 
 #include <vector>
 
+#include "build_paths.h"
 #include "graphics/shader.h"
 #include "mesh/mesh.h"
 #include "mesh/mesh_base.h"
@@ -270,11 +271,11 @@ static void BM_ParticlesDraw(benchmark::State& state) {
     for (Int y = 0; y < 4; y++)
       for (Int x = 0; x < 4; x++) soft.color(x, y, Color(255, 255, 255, 255));
     soft.copyTry(tex, -1, -1, -1, ImageType::R8G8B8A8, Int(ImageMode::Tex2D), 1);
-    tex.save(u"" ZR_BUILD_DIR "/bench_particle.img");
+    tex.save(Str(BuildPath("/bench_particle.img").c_str()));
   }
   Particles p;
   p.source(Shape(Ball(1, Vec(0, 0, 5))));
-  p.image.require(Str(u"" ZR_BUILD_DIR "/bench_particle.img"));
+  p.image.require(Str(BuildPath("/bench_particle.img").c_str()));
   p.life = 1e9f;  // long lives: every particle draws
   p.particles.setNum(count);
   p.resetAll();

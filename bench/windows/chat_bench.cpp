@@ -21,6 +21,7 @@
 
 #include "bench/gl_peer.h"
 #include "bench/renderer/renderer_display.h"
+#include "build_paths.h"
 #include "game/windows/chat_messages.h"
 #include "graphics/batcher.h"
 #include "gui/gui.h"
@@ -45,7 +46,7 @@ Bool Ready() {
     std::error_code ec;
     std::filesystem::create_directories(root + "/Gui", ec);
     for (const char* f : {"Default.font", "Default.txds"})
-      std::filesystem::copy_file(std::string(ZR_BUILD_DIR "/Gui/") + f, root + "/Gui/" + f, ec);
+      std::filesystem::copy_file(BuildPath("/Gui/") + f, root + "/Gui/" + f, ec);
     Str8 error;
     Bool made = GuiTool::WriteGuiData(Str(dir), error);
     if (made && !chdir(dir)) {

@@ -8,6 +8,7 @@
 
 #include <vector>
 
+#include "build_paths.h"
 #include "core/pak.h"
 #include "core/time.h"
 #include "game/client/avatar_peer.h"
@@ -40,7 +41,7 @@ class AvatarFrame : public RendererTest::Fixture {
     Fixture::SetUp();
     ASSERT_TRUE(start(W, H));
     for (const char* pak : {"/Bin/Engine.pak", "/Bin/Project.pak"})
-      ASSERT_TRUE(Paks.addTry(Str((std::string(ZR_BUILD_DIR) + pak).c_str())()));
+      ASSERT_TRUE(Paks.addTry(Str((BuildPath() + pak).c_str())()));
     ASSERT_TRUE(Physics.createTry());
     startSoundEngine();
     Random = Randomizer(UID(7, 7, 7, 7));

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "build_paths.h"
 #include "core/pak.h"
 #include "game/client/asset_ids.h"
 #include "game/client/avatar_character.h"
@@ -48,7 +49,7 @@ class Avatars : public WorldTest::Files {
     Files::SetUp();
     ASSERT_TRUE(Physics.createTry());
     for (const char* pak : {"/Bin/Engine.pak", "/Bin/Project.pak"})
-      ASSERT_TRUE(Paks.addTry(Str((std::string(ZR_BUILD_DIR) + pak).c_str())()));
+      ASSERT_TRUE(Paks.addTry(Str((BuildPath() + pak).c_str())()));
     startSoundEngine();
     ASSERT_TRUE(Brel::System().isInitialised());
     TestGround() = Ground();

@@ -17,6 +17,7 @@
 #include "app/keyboard.h"
 #include "app/socket.h"
 #include "app/state.h"
+#include "build_paths.h"
 #include "client_fixture.h"
 #include "core/fs.h"
 #include "core/pak.h"
@@ -244,7 +245,7 @@ void Step(const char* s) { Steps.push_back(s); }
 struct InWorld : States {
   void SetUp() override {
     States::SetUp();
-    for (const char* pak : {"/Bin/Engine.pak", "/Bin/Project.pak"}) Paks.add(Str((std::string(ZR_BUILD_DIR) + pak).c_str())());
+    for (const char* pak : {"/Bin/Engine.pak", "/Bin/Project.pak"}) Paks.add(Str((BuildPath() + pak).c_str())());
     RegisterObjTypes();
     Physics.create(u"Bin", 1);
     Steps.clear();
@@ -402,7 +403,7 @@ struct OnTheServer : States {
 
   void SetUp() override {
     States::SetUp();
-    for (const char* pak : {"/Bin/Engine.pak", "/Bin/Project.pak"}) Paks.add(Str((std::string(ZR_BUILD_DIR) + pak).c_str())());
+    for (const char* pak : {"/Bin/Engine.pak", "/Bin/Project.pak"}) Paks.add(Str((BuildPath() + pak).c_str())());
     RegisterObjTypes();
     Physics.create(u"Bin", 1);
     ASSERT_TRUE(InitSocket());

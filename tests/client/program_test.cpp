@@ -18,6 +18,7 @@
 #include "app/application.h"
 #include "app/keyboard.h"
 #include "app/state.h"
+#include "build_paths.h"
 #include "core/file.h"
 #include "core/fs.h"
 #include "game/client/game_globals.h"
@@ -69,7 +70,7 @@ int RunProgram() {
 
 Int Screenshots() {
   Int n = 0;
-  for (FileFind ff(Str(ZR_BUILD_DIR "/Screenshots"), u"bmp"); ff.next();) n++;
+  for (FileFind ff(Str(BuildPath("/Screenshots").c_str()), u"bmp"); ff.next();) n++;
   return n;
 }
 
@@ -98,29 +99,29 @@ TEST(ProgramDeath, IntroEscapeScreenshotAndTermination) {
   // The program's folder is "Screenshots"; the engine's disk matches names
   // without case, so in the build folder it is the one the tests' shots lie
   // in: the program's earlier shots go, and only .bmp files are its own.
-  for (FileFind ff(Str(ZR_BUILD_DIR "/Screenshots"), u"bmp"); ff.next();) DelFile(ff.path + ff.name);
-  CreateDir(Str(ZR_BUILD_DIR "/save"));
+  for (FileFind ff(Str(BuildPath("/Screenshots").c_str()), u"bmp"); ff.next();) DelFile(ff.path + ff.name);
+  CreateDir(Str(BuildPath("/save").c_str()));
   {
     File settings;  // a window, every other setting at its default
-    ASSERT_TRUE(settings.writeTry(Str(ZR_BUILD_DIR "/save/configfile")()));
+    ASSERT_TRUE(settings.writeTry(Str(BuildPath("/save/configfile").c_str())()));
     settings.put("\xEF\xBB\xBF" "Fullscreen=0\r\n", 16);
   }
   EXPECT_EXIT(std::exit(RunProgram()), testing::ExitedWithCode(0), "intro: first logo\nlogin screen\n");
   ASSERT_EQ(Screenshots(), 1);
-  FileFind ff(Str(ZR_BUILD_DIR "/Screenshots"), u"bmp");
+  FileFind ff(Str(BuildPath("/Screenshots").c_str()), u"bmp");
   ASSERT_TRUE(ff.next());
   // The login screen lies under a white veil of alpha 230: a light frame,
   // where one never drawn is black.
   EXPECT_GT(MeanBmpLevel(ff.path + ff.name), 180.0f);
   std::string log;
-  if (FILE* f = std::fopen(ZR_BUILD_DIR "/log.txt", "rb")) {
+  if (FILE* f = std::fopen(BuildPath("/log.txt").c_str(), "rb")) {
     for (int c; (c = std::fgetc(f)) != EOF;)
       if (c) log += char(c);
     std::fclose(f);
   }
   // The start names the settings file it read, and no step of the start-up
   // speaks of itself.
-  EXPECT_NE(log.find("Program start. Config: " ZR_BUILD_DIR "/save/configfile\r\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("Program start. Config: " + BuildPath("/save/configfile\r\n")), std::string::npos) << log;
   EXPECT_EQ(log.find("Quest create"), std::string::npos) << log;
   EXPECT_NE(log.find("Main init completed\r\n"), std::string::npos) << log;
 }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "build_paths.h"
 #include "core/file.h"
 #include "core/pak.h"
 #include "core/time.h"
@@ -56,7 +57,7 @@ struct WorldObjects : RendererTest::Fixture {
   void SetUp() override {
     Fixture::SetUp();
     ASSERT_TRUE(start(320, 240));
-    for (const char* pak : {"/Bin/Engine.pak", "/Bin/Project.pak"}) Paks.add(Str((std::string(ZR_BUILD_DIR) + pak).c_str())());
+    for (const char* pak : {"/Bin/Engine.pak", "/Bin/Project.pak"}) Paks.add(Str((BuildPath() + pak).c_str())());
     RegisterObjTypes();
     Physics.create(u"Bin", 1);
     // As the game's start-up builds them; a lookup by an earlier test may

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "build_paths.h"
 #include "core/global_order.h"
 
 namespace ZR {
@@ -104,7 +105,7 @@ TEST(GlobalPlaces, EveryGlobalOfTheLibrariesHasAPlace) {
   std::set<Int> used;
   std::string unplaced, misplaced;
   for (const char* library : Libraries) {
-    std::string path = std::string(ZR_BUILD_DIR) + "/lib" + library + ".a";
+    std::string path = BuildPath() + "/lib" + library + ".a";
     auto members = ReadArchive(path);
     ASSERT_FALSE(members.empty()) << "no object files read from " << path;
     for (auto& [object, member] : members) {

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "build_paths.h"
 #include "graphics/image_seam.h"
 #include "graphics/renderer_hook.h"
 #include "shader_fixture.h"
@@ -96,12 +97,12 @@ TEST_F(MainShader_, MissingRequiredNamesAreListedTogether) {
 TEST_F(MainShader_, TheBuiltMainHoldsItsTechniques) {
   ASSERT_TRUE(start());
   File f;
-  ASSERT_TRUE(f.readStdTry(Str(ZR_BUILD_DIR "/Shader/4/Main")()));
+  ASSERT_TRUE(f.readStdTry(Str(BuildPath("/Shader/4/Main").c_str())()));
   ShaderFile main;
   ASSERT_TRUE(main.load(f, u"Main"));
   ShaderTool::Build list;
   Str8 error;
-  ASSERT_TRUE(ShaderTool::ReadList(ZR_SHADER_SOURCES "/Main.list", list, error)) << error();
+  ASSERT_TRUE(ShaderTool::ReadList(ShaderSourcePath("/Main.list").c_str(), list, error)) << error();
   EXPECT_EQ(main.techs.elms(), list.techs.elms());
   for (const ShaderTool::Technique& t : list.techs) EXPECT_TRUE(main.findTech(t.name)) << t.name();
   for (Int i = 1; i < main.techs.elms(); i++) EXPECT_LT(Compare(main.techs[i - 1].name(), main.techs[i].name(), true), 0);
@@ -120,7 +121,7 @@ TEST_F(MainShader_, NoPixelStageDeclaresThePerObjectBlocks) {
   auto reads_matrix = [](CChar8* tech) { return !std::strcmp(tech, "DecalN") || !std::strcmp(tech, "DecalFN"); };
   ASSERT_TRUE(start());
   Int files = 0;
-  for (const std::filesystem::directory_entry& e : std::filesystem::directory_iterator(ZR_BUILD_DIR "/Shader/4")) {
+  for (const std::filesystem::directory_entry& e : std::filesystem::directory_iterator(BuildPath("/Shader/4"))) {
     File f;
     ASSERT_TRUE(f.readStdTry(Str(e.path().c_str())()));
     ShaderFile file;

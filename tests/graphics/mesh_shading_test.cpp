@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "build_paths.h"
 #include "gl_checks.h"
 #include "graphics/shader_pass.h"
 #include "graphics/vertex_format.h"
@@ -115,7 +116,7 @@ class Shading : public ShaderTest::Fixture {
     ShaderTest::Fixture::SetUp();
     InstallDisplayImageSteps();
     for (CChar8* file : ShaderPassFiles)
-      std::filesystem::copy_file(std::string(ZR_BUILD_DIR "/Shader/4/") + file, std::string("Shader/4/") + file);
+      std::filesystem::copy_file(BuildPath("/Shader/4/") + file, std::string("Shader/4/") + file);
   }
   void TearDown() override {
     for (Image* i : {&color_, &normal_, &depth_, &probe_}) i->del();
@@ -308,7 +309,7 @@ TEST_F(Shading, EveryBlockReadsWhatItsSettersWrote) {
   // branches), each drawing its values into an 8 x 4 target.
   constexpr Int Batch = 32;
   ShaderTool::Build b;
-  b.folder = ZR_SHADER_SOURCES "/";
+  b.folder = ShaderSourcePath("/").c_str();
   for (size_t first = 0; first < reads.size(); first += Batch) {
     // A pixel stage declares the per-object blocks only when it asks.
     std::string ps = "#define USE_MATRIX_OC\n#define USE_MATRIX_VEL\n#include \"common.glsl\"\n"
@@ -871,7 +872,7 @@ class LightPasses : public Shading {
   // draw: a surface 2 units ahead facing the camera, lights in front of it,
   // an empty shadow atlas.
   void frame() {
-    std::filesystem::copy_file(ZR_BUILD_DIR "/Shader/4/Volumetric Lights", "Shader/4/Volumetric Lights");
+    std::filesystem::copy_file(BuildPath("/Shader/4/Volumetric Lights"), "Shader/4/Volumetric Lights");
     ASSERT_TRUE(Shaders.require(u"Volumetric Lights"));
     view(MatrixIdentity);
     Vec2 vp[12] = {{Near, Far - Near}};
@@ -980,7 +981,7 @@ TEST_F(LightPasses, EveryTechniqueOfTheLightsDrawsWithoutErrorOrNan) {
   for (CChar8* list : {"Main.list", "volumetric.list"}) {
     ShaderTool::Build b;
     Str8 error;
-    ASSERT_TRUE(ShaderTool::ReadList((std::string(ZR_SHADER_SOURCES "/") + list).c_str(), b, error)) << error();
+    ASSERT_TRUE(ShaderTool::ReadList((ShaderSourcePath("/") + list).c_str(), b, error)) << error();
     ShaderFile* file = Shaders.require(std::strcmp(list, "Main.list") ? u"Volumetric Lights" : u"Main");
     ASSERT_TRUE(file);
     for (const ShaderTool::Technique& t : b.techs) {

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "build_paths.h"
 #include "core/file.h"
 #include "display_fixture.h"
 #include "graphics/batcher.h"
@@ -81,7 +82,7 @@ class Fixture : public DisplayTest::Fixture {
   static Bool buildMain(const ShaderTool::Build* extra = nullptr) {
     ShaderTool::Build b;
     Str8 error;
-    if (!ShaderTool::ReadList(ZR_SHADER_SOURCES "/Main.list", b, error)) {
+    if (!ShaderTool::ReadList(ShaderSourcePath("/Main.list").c_str(), b, error)) {
       ADD_FAILURE() << error();
       return false;
     }

@@ -4,6 +4,7 @@
 #include <set>
 #include <string>
 
+#include "build_paths.h"
 #include "core/file.h"
 #include "graphics/shader_pass.h"
 #include "shader_fixture.h"
@@ -78,7 +79,7 @@ TEST_F(ShaderPassFiles_, TheBuiltPassFilesHoldEveryEnumeratedName) {
   for (CChar8* name : ShaderPassFiles) {
     SCOPED_TRACE(name);
     File f;
-    ASSERT_TRUE(f.readStdTry((Str(ZR_BUILD_DIR "/Shader/4/") += name)()));
+    ASSERT_TRUE(f.readStdTry((Str(BuildPath("/Shader/4/").c_str()) += name)()));
     ShaderFile file;
     ASSERT_TRUE(file.load(f, Str(name)));
     EXPECT_EQ(file.techs.elms(), Int(names[name].size()));

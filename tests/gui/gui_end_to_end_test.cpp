@@ -172,7 +172,7 @@ class Editing : public Harness {
     std::vector<Int> ink;
     for (Int y = y0; y < y1; y++) {
       Int n = 0;
-      for (Int x = x0; x < x1; x++) n += !Near(p[y * W + x], c, 40);
+      for (Int x = x0; x < x1; x++) n += !Within(p[y * W + x], c, 40);
       ink.push_back(n);
     }
     return ink;
@@ -221,7 +221,7 @@ TEST_F(Editing, TextLineRegionTabs) {
   Int first = -1, last = -1;
   for (Int x = 11; x < 240; x++) {
     Int n = 0;
-    for (Int y = 44; y < 61; y++) n += !Near(p[y * W + x], panel, 60);
+    for (Int y = 44; y < 61; y++) n += !Within(p[y * W + x], panel, 60);
     if (n >= 6) last = x, first = first < 0 ? x : first;
   }
   TextStyleParams st = *GUI.skin->textLine.textStyle;

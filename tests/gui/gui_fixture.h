@@ -96,10 +96,16 @@ class Fixture : public ShaderTest::Fixture {
   Gpu::Counters before_;
 };
 
-// Colours compared channel by channel within tolerance.
-inline ::testing::AssertionResult Near(const Color& got, const Color& want, Int tolerance = 2) {
+// Colours compared channel by channel within tolerance: Within to count
+// pixels, Near to assert one. A loop over a frame's pixels calls Within: a
+// failed Near formats its message, and counting the pixels a window changed
+// through Near took most of the CPU of the windows' tests.
+inline Bool Within(const Color& got, const Color& want, Int tolerance = 2) {
   Int d = Max(Max(std::abs(got.r - want.r), std::abs(got.g - want.g)), Max(std::abs(got.b - want.b), std::abs(got.a - want.a)));
-  if (d <= tolerance) return ::testing::AssertionSuccess();
+  return d <= tolerance;
+}
+inline ::testing::AssertionResult Near(const Color& got, const Color& want, Int tolerance = 2) {
+  if (Within(got, want, tolerance)) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "got (" << Int(got.r) << ", " << Int(got.g) << ", " << Int(got.b) << ", "
                                        << Int(got.a) << "), want (" << Int(want.r) << ", " << Int(want.g) << ", "
                                        << Int(want.b) << ", " << Int(want.a) << ")";

@@ -24,6 +24,7 @@
 #include <string>
 
 #include "app/shell_fixture.h"
+#include "build_paths.h"
 #include "gui/gui.h"
 #include "gui/gui_skin.h"
 #include "gui_fixture.h"
@@ -78,8 +79,8 @@ class Harness : public DrawTest::Fixture {
   virtual void installData() {
     std::filesystem::create_directories("Gui");
     for (CChar8* f : {"Default.font", "Default.txds"})
-      std::filesystem::copy_file(std::string(ZR_BUILD_DIR "/Gui/") + f, std::string("Gui/") + f);
-    ASSERT_EQ(std::system(ZR_GUIDATA_PROGRAM " . > /dev/null"), 0);
+      std::filesystem::copy_file(BuildPath("/Gui/") + f, std::string("Gui/") + f);
+    ASSERT_EQ(std::system((GuidataProgram() + " . > /dev/null").c_str()), 0);
   }
   // What a program's own update does after the GUI's in a frame, and what
   // it draws under the GUI (nothing here).

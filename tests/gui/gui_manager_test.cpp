@@ -174,7 +174,7 @@ TEST_F(Manager, TooltipsStayOnScreen) {
   ASSERT_TRUE(target.lockRead());
   for (Int y = 0; y < H; y++)
     for (Int x = 0; x < W; x++)
-      if (Near(target.color(x, y), desc, 20)) (y < 240 ? above : below)++, right = Max(right, x);
+      if (Within(target.color(x, y), desc, 20)) (y < 240 ? above : below)++, right = Max(right, x);
   target.unlock();
   EXPECT_GT(above, 50);
   EXPECT_EQ(below, 0);

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "build_paths.h"
 #include "core/uid.h"
 #include "gui/gui_skin.h"
 #include "gui_fixture.h"
@@ -29,8 +30,8 @@ class Skins : public Fixture {
     if (HasFatalFailure()) return;
     std::filesystem::create_directories("Gui");
     for (CChar8* f : {"Default.font", "Default.txds"})
-      std::filesystem::copy_file(std::string(ZR_BUILD_DIR "/Gui/") + f, std::string("Gui/") + f);
-    ASSERT_EQ(std::system(ZR_GUIDATA_PROGRAM " . > /dev/null"), 0);
+      std::filesystem::copy_file(BuildPath("/Gui/") + f, std::string("Gui/") + f);
+    ASSERT_EQ(std::system((GuidataProgram() + " . > /dev/null").c_str()), 0);
     hook_ = GuiSkinHook;
   }
   void TearDown() override {

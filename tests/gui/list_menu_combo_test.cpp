@@ -105,7 +105,7 @@ class ListMenuCombo : public Harness {
   }
   static Int Differing(const std::vector<Color>& a, const std::vector<Color>& b) {
     Int n = 0;
-    for (size_t i = 0; i < a.size() && i < b.size(); i++) n += !Near(a[i], b[i], 0);
+    for (size_t i = 0; i < a.size() && i < b.size(); i++) n += !Within(a[i], b[i], 0);
     return n + Int(a.size() > b.size() ? a.size() - b.size() : b.size() - a.size());
   }
 };

@@ -149,7 +149,7 @@ TEST_F(Panels_, NothingIsDrawnOutsideTheOuterRectangle) {
     for (Int x = 0; x < W; x++)
       if (x < x0 || x > x1 || y < y0 || y > y1) {
         outside++;
-        if (!Near(target_.color(x, y), Grey, 1)) changed++;
+        if (!Within(target_.color(x, y), Grey, 1)) changed++;
       }
   target_.unlock();
   EXPECT_GT(outside, 1000);

@@ -282,8 +282,8 @@ TEST_F(TextLineTest, EmptyLineShowsImageAndHint) {
   // Ink of the image right at the left, and of the dimmed hint after it.
   Int ink_image = 0, ink_hint = 0;
   for (Int y = 104; y < 127; y++) {
-    for (Int x = 22; x < 42; x++) ink_image += !Near(at(x, y), panel, 30);
-    for (Int x = 48; x < 100; x++) ink_hint += !Near(at(x, y), panel, 30);
+    for (Int x = 22; x < 42; x++) ink_image += !Within(at(x, y), panel, 30);
+    for (Int x = 48; x < 100; x++) ink_hint += !Within(at(x, y), panel, 30);
   }
   EXPECT_GT(ink_image, 5);
   EXPECT_GT(ink_hint, 5);

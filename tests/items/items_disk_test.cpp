@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "app/socket.h"
+#include "build_paths.h"
 #include "client/link_pump.h"
 #include "core/pak.h"
 #include "game/client/net_client.h"
@@ -123,7 +124,7 @@ class ItemsDisk : public testing::Test {
     folder_ = dir;
     setenv("SDL_DISKAUDIOFILE", (folder_ + "/out.raw").c_str(), 1);
     for (CChar8* pak : {"Bin/Engine.pak", "Bin/Project.pak"})
-      ASSERT_TRUE(Paks.addTry(Str(Str8((std::string(ZR_BUILD_DIR "/") + pak).c_str()))())) << pak;
+      ASSERT_TRUE(Paks.addTry(Str(Str8((BuildPath("/") + pak).c_str()))())) << pak;
     if (!catalogue::count()) {
       catalogue::build();
       catalogue::buildCategories();

@@ -12,6 +12,8 @@
 #include <sstream>
 #include <thread>
 
+#include "build_paths.h"
+
 extern char** environ;
 
 namespace Journey {
@@ -93,7 +95,7 @@ static std::string RunSuffix() {
 
 void Fixture::SetUp() {
   const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
-  folder = fs::path(ZR_BUILD_DIR) / "journeys" / (info->name() + RunSuffix());
+  folder = fs::path(ZR::BuildPath()) / "journeys" / (info->name() + RunSuffix());
   fs::remove_all(folder);
   clientFolder = folder / "client";
   serverFolder = folder / "server";
@@ -120,7 +122,7 @@ void Fixture::TearDown() {
 
 void Fixture::startServer(const std::vector<std::string>& extra, int at) {
   fs::remove(serverFolder / "port");
-  std::vector<std::string> args = {ZR_WORLD_SERVER_PROGRAM, "--port", std::to_string(at), "--port-file",
+  std::vector<std::string> args = {ZR::WorldServerProgram(), "--port", std::to_string(at), "--port-file",
                                    (serverFolder / "port").string(), "--log", (serverFolder / "server.log").string(),
                                    "--outbox", (serverFolder / "outbox").string()};
   args.insert(args.end(), extra.begin(), extra.end());
@@ -139,10 +141,10 @@ void Fixture::startClient() {
   fs::path program = clientFolder / "sorvk";
   if (!fs::exists(program)) {
     std::error_code ec;
-    fs::create_hard_link(ZR_SORVK_PROGRAM, program, ec);
-    if (ec) fs::copy_file(ZR_SORVK_PROGRAM, program);
+    fs::create_hard_link(ZR::ClientProgram(), program, ec);
+    if (ec) fs::copy_file(ZR::ClientProgram(), program);
     for (const char* d : {"Bin", "Gui", "Shader"})
-      fs::create_directory_symlink(fs::path(ZR_BUILD_DIR) / d, clientFolder / d);
+      fs::create_directory_symlink(fs::path(ZR::BuildPath()) / d, clientFolder / d);
     std::ofstream settings(clientFolder / "save" / "configfile", std::ios::binary);
     settings << "\xEF\xBB\xBF" << "Fullscreen=0\r\nResolutionX=" << W << "\r\nResolutionY=" << H
              << "\r\ncustomServer=`127.0.0.1:" << port << "`\r\ndefaultServer=0\r\n";
@@ -194,7 +196,7 @@ bool Fixture::waitChange(const Shot& before, int x0, int y0, int x1, int y1, int
 }
 
 void Fixture::keep(const std::string& name) {
-  fs::path dir = fs::path(ZR_BUILD_DIR) / "screenshots" / ("journeys" + RunSuffix());
+  fs::path dir = fs::path(ZR::BuildPath()) / "screenshots" / ("journeys" + RunSuffix());
   fs::create_directories(dir);
   if (last.empty() && x) last = x->shot();
   last.savePng((dir / (name + ".png")).string());

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "build_paths.h"
 #include "core/file.h"
 #include "graphics/display.h"
 #include "graphics/display_fixture.h"
@@ -38,7 +39,7 @@ class ClothMeshFiles : public DisplayTest::Fixture {
     DisplayTest::Fixture::SetUp();
     folder.make();
     shader_path = MainShader.path;
-    MainShader.path = ZR_BUILD_DIR "/Shader/4/";
+    MainShader.path = BuildPath("/Shader/4/").c_str();
     MaterialSource m;
     m.col = "c.gfx";
     write("cloth.mtrl", MaterialFile(m));

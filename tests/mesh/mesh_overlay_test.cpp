@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "build_paths.h"
 #include "core/file.h"
 #include "core/memory.h"
 #include "graphics/display_fixture.h"
@@ -103,7 +104,7 @@ TEST_F(MeshOverlays, WithoutLevelsOnlyTheVersionAndCountAreStored) {
 TEST_F(MeshOverlays, TechniqueByTheMaterialsImages) {
   ASSERT_TRUE(start());
   Str shader_path = MainShader.path;
-  MainShader.path = ZR_BUILD_DIR "/Shader/4/";
+  MainShader.path = BuildPath("/Shader/4/").c_str();
   MeshOverlay o;
   build(o);
   struct Case {

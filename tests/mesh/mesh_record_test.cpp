@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "build_paths.h"
 #include "core/enum.h"
 #include "core/file.h"
 #include "core/pak.h"
@@ -116,7 +117,7 @@ class MeshRecords : public DisplayTest::Fixture {
     DisplayTest::Fixture::SetUp();
     folder.make();
     shader_path = MainShader.path;
-    MainShader.path = ZR_BUILD_DIR "/Shader/4/";
+    MainShader.path = BuildPath("/Shader/4/").c_str();
     MaterialSource a, b;
     a.col = "c.gfx";
     b.col = "c.gfx", b.nrm = "n.gfx", b.technique = 1;

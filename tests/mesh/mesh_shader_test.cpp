@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "build_paths.h"
 #include "graphics/display.h"
 #include "graphics/display_fixture.h"
 #include "graphics/main_shader.h"
@@ -155,7 +156,7 @@ class SelectionOnDevice : public DisplayTest::Fixture {
     DisplayTest::Fixture::SetUp();
     images.make();
     path = MainShader.path;
-    MainShader.path = ZR_BUILD_DIR "/Shader/4/";
+    MainShader.path = BuildPath("/Shader/4/").c_str();
   }
   void TearDown() override {
     ShaderSetsDel();

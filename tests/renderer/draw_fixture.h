@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "build_paths.h"
 #include "core/thread.h"
 #include "graphics/batcher.h"
 #include "graphics/display.h"
@@ -106,7 +107,7 @@ class Fixture : public ShaderTest::Fixture {
   static Bool writeMain() {
     namespace fs = std::filesystem;
     std::error_code ec;
-    fs::path cache = fs::path(ZR_BUILD_DIR) / "renderer_tests_Main", built = fs::path(ZR_BUILD_DIR) / "Shader/4/Main";
+    fs::path cache = fs::path(BuildPath()) / "renderer_tests_Main", built = fs::path(BuildPath()) / "Shader/4/Main";
     if (fs::exists(cache, ec) && fs::exists(built, ec) && fs::last_write_time(cache, ec) >= fs::last_write_time(built, ec))
       return fs::copy_file(cache, "Shader/4/Main", fs::copy_options::overwrite_existing, ec);
     if (!buildMain()) return false;

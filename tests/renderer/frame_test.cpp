@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "build_paths.h"
 #include "graphics/display.h"
 #include "image/image.h"
 #include "program/demo/demo_scene.h"
@@ -73,7 +74,7 @@ TEST_F(DemoFrame, SceneAtFullSize) {
     scene.render();
   }
   namespace fs = std::filesystem;
-  fs::path folder = fs::path(ZR_BUILD_DIR) / "screenshots" / "program";
+  fs::path folder = fs::path(BuildPath()) / "screenshots" / "program";
   fs::create_directories(folder);
   fs::path file = folder / "Frame.png";
   {

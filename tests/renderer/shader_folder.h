@@ -2,7 +2,7 @@
 // A shader folder for the renderer's tests and benchmarks: "<root>/Shader/4"
 // with "Main" built from the repository's list plus the techniques below,
 // beside links to the pass files
-// the build wrote (ZR_BUILD_DIR). Made by the constructor (needs no display:
+// the build wrote (BuildPath). Made by the constructor (needs no display:
 // the shader tool makes its own device), removed by the destructor; the
 // test "Main" is made once for the build and kept under its Shader/tests.
 //
@@ -19,6 +19,7 @@
 #include <functional>
 #include <string>
 
+#include "build_paths.h"
 #include "core/exit.h"
 #include "core/str.h"
 #include "tools/shader/shader_writer.h"
@@ -78,12 +79,12 @@ void main() { result = MatrixVel[0]; }
     root = name;
     shaders = root + "/Shader/4";
     fs::create_directories(shaders);
-    for (const fs::directory_entry& e : fs::directory_iterator(ZR_BUILD_DIR "/Shader/4"))
+    for (const fs::directory_entry& e : fs::directory_iterator(BuildPath("/Shader/4")))
       if (e.path().filename() != "Main") fs::create_symlink(e.path(), shaders + "/" + e.path().filename().string());
     // The test "Main" takes a while to compile and every test process needs
     // it: the first one writes it beside the build's files, named after
     // what it is made of, and the others link to that.
-    fs::path made = fs::path(ZR_BUILD_DIR "/Shader/tests") / ("Main-" + MadeOf());
+    fs::path made = fs::path(BuildPath("/Shader/tests")) / ("Main-" + MadeOf());
     if (!fs::exists(made)) {
       fs::create_directories(made.parent_path());
       std::string part = made.string() + "." + std::to_string(getpid());
@@ -102,14 +103,14 @@ void main() { result = MatrixVel[0]; }
   static std::string MadeOf() {
     namespace fs = std::filesystem;
     std::error_code e;
-    auto time = fs::last_write_time(ZR_BUILD_DIR "/Shader/4/Main", e).time_since_epoch().count();
+    auto time = fs::last_write_time(BuildPath("/Shader/4/Main"), e).time_since_epoch().count();
     std::string texts = std::string(MeshVS) + MeshPS + VelPS + StubVS + std::to_string(time);
     return std::to_string(std::hash<std::string>()(texts));
   }
   static void BuildMain(CChar8* path) {
     ShaderTool::Build b;
     Str8 error;
-    if (!ShaderTool::ReadList(ZR_SHADER_SOURCES "/Main.list", b, error)) Exit(Str(error));
+    if (!ShaderTool::ReadList(ShaderSourcePath("/Main.list").c_str(), b, error)) Exit(Str(error));
     AddTech(b, "TestMesh", MeshVS, MeshPS);
     AddTech(b, "TestMeshSkin", MeshVS, MeshPS, "SKIN");
     ShaderTool::FileDesc d;

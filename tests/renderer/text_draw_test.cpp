@@ -9,6 +9,7 @@
 
 #include "app/application.h"
 #include "app/keyboard.h"
+#include "build_paths.h"
 #include "draw_fixture.h"
 #include "font_fixture.h"
 #include "renderer/text_style.h"
@@ -357,7 +358,7 @@ TEST_F(Text, SubPixelFontsBlendPerChannel) {
 TEST_F(Text, CodedParagraph) {
   ASSERT_TRUE(start(1280, 720, Color(0, 0, 0, 255)));
   TextStyle style;
-  ASSERT_TRUE(style.load(Str(ZR_BUILD_DIR "/Gui/Default.txds")));
+  ASSERT_TRUE(style.load(Str(BuildPath("/Gui/Default.txds").c_str())));
   ASSERT_TRUE(style.font);
   style.size.set(0.09f, 0.09f);
   style.align.set(1, -1);

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "build_paths.h"
 #include "core/file.h"
 #include "gl_checks.h"
 #include "graphics/batcher.h"
@@ -454,7 +455,7 @@ template <typename T> void Set(CChar8* name, const T& v) {
 TEST_F(Water_, EveryTechniqueDrawsWithoutErrorOrNan) {
   ShaderTool::Build list;
   Str8 error;
-  ASSERT_TRUE(ShaderTool::ReadList(ZR_SHADER_SOURCES "/Water.list", list, error)) << error();
+  ASSERT_TRUE(ShaderTool::ReadList(ShaderSourcePath("/Water.list").c_str(), list, error)) << error();
   WaterShader.load();
   ASSERT_TRUE(WaterShader.shader);
   RenderTargetPtr targets[3], depth, source;

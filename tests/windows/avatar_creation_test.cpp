@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "build_paths.h"
 #include "game/windows/avatar_creation_window.h"
 #include "game/windows/popup.h"
 #include "game_harness.h"
@@ -55,7 +56,7 @@ class AvatarCreation : public GameTest::Harness {
     GameTest::Harness::installData();
     namespace fs = std::filesystem;
     fs::create_directories("Shader/4");
-    for (const fs::directory_entry& e : fs::directory_iterator(fs::path(ZR_BUILD_DIR) / "Shader/4"))
+    for (const fs::directory_entry& e : fs::directory_iterator(fs::path(BuildPath()) / "Shader/4"))
       if (e.path().filename() != "Main") fs::create_symlink(e.path(), fs::path("Shader/4") / e.path().filename());
   }
   void release() override {

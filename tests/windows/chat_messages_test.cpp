@@ -357,7 +357,7 @@ class ChatPixels : public ChatList {
     for (Int y = y0; y < y1; y++) {
       Bool row = false;
       for (Int x = x0; x < x1; x++)
-        if (!GuiTest::Near(target.color(x, y), panel, 60)) {
+        if (!GuiTest::Within(target.color(x, y), panel, 60)) {
           row = true;
           out.left = Min(out.left, x), out.right = Max(out.right, x);
         }

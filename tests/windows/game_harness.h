@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "build_paths.h"
 #include "core/pak.h"
 #include "game/client/config.h"
 #include "game/client/asset_ids.h"
@@ -93,7 +94,7 @@ class Harness : public GuiTest::Harness {
   void installData() override {
     std::filesystem::create_directories("Bin");
     for (CChar8* pak : {"Bin/Engine.pak", "Bin/Project.pak"}) {
-      std::filesystem::copy_file(std::string(ZR_BUILD_DIR "/") + pak, pak);
+      std::filesystem::copy_file(BuildPath("/") + pak, pak);
       ASSERT_TRUE(Paks.addTry(Str(Str8(pak))())) << pak;
     }
     skin_id_ = GUI.skinId;
@@ -135,7 +136,7 @@ class Harness : public GuiTest::Harness {
   // tolerance in some channel.
   Int differing(const Memc<Color>& a, const Memc<Color>& b, Int tolerance = 8) const {
     Int n = 0;
-    for (Int i = 0; i < Min(a.elms(), b.elms()); i++) n += !GuiTest::Near(a[i], b[i], tolerance);
+    for (Int i = 0; i < Min(a.elms(), b.elms()); i++) n += !GuiTest::Within(a[i], b[i], tolerance);
     return n;
   }
 

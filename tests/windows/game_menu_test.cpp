@@ -103,7 +103,7 @@ TEST_F(GameMenu, AClickOnEachLabelsCentreOpensWhatItSays) {
     Int x0 = W, y0 = H, x1 = -1, y1 = -1;
     for (Int y = 0; y < H; y++)
       for (Int x = 0; x < W; x++)
-        if (!GuiTest::Near(with[y * W + x], without[y * W + x], 24))
+        if (!GuiTest::Within(with[y * W + x], without[y * W + x], 24))
           x0 = Min(x0, x), y0 = Min(y0, y), x1 = Max(x1, x), y1 = Max(y1, y);
     ASSERT_GE(x1, x0) << "no ink";
     click((x0 + x1) / 2, (y0 + y1) / 2);

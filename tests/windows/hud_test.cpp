@@ -294,7 +294,7 @@ TEST_F(Hud, AfterEntryTheExploreImagesFadeInAndShow) {
   Batcher.end();
   Memc<Color> with = pixels();
   Int changed = 0;
-  for (const Color& c : with) changed += !GuiTest::Near(c, background, 8);
+  for (const Color& c : with) changed += !GuiTest::Within(c, background, 8);
   EXPECT_GT(changed, 5000);
   shot("Hud");
 }

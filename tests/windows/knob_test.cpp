@@ -38,8 +38,8 @@ class Knob : public GameTest::Harness {
     Flt h = r.w() / 2, a = knob::Angle(v);
     return pixel(Vec2(r.center().x - radius * h * std::cos(a), r.center().y - radius * h * std::sin(a)));
   }
-  static Bool Lit(const Color& c) { return GuiTest::Near(c, Color(255, 170, 40, 255), 30); }
-  static Bool Unlit(const Color& c) { return GuiTest::Near(c, Color(70, 70, 78, 255), 30); }
+  static Bool Lit(const Color& c) { return GuiTest::Within(c, Color(255, 170, 40, 255), 30); }
+  static Bool Unlit(const Color& c) { return GuiTest::Within(c, Color(70, 70, 78, 255), 30); }
 
   knob k;
 };

@@ -236,7 +236,7 @@ TEST_F(LoginMenu, DrawsTheLogoAboveTheButtons) {
   for (Int y = 0; y < H; y++)
     for (Int x = 0; x < W; x++)
       if ((x < min.x - 1 || x > max.x + 1 || y < min.y - 1 || y > max.y + 1) &&
-          !GuiTest::Near(with[y * W + x], without[y * W + x], 8))
+          !GuiTest::Within(with[y * W + x], without[y * W + x], 8))
         outside++;
   EXPECT_EQ(outside, 0);
   drawn_ = false;

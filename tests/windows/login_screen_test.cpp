@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 
+#include "build_paths.h"
 #include "game/client/config.h"
 #include "game/windows/account_windows.h"
 #include "game/windows/audio_options.h"
@@ -53,7 +54,7 @@ class LoginScreen : public GameTest::Harness {
     GameTest::Harness::installData();
     namespace fs = std::filesystem;
     fs::create_directories("Shader/4");
-    for (const fs::directory_entry& e : fs::directory_iterator(fs::path(ZR_BUILD_DIR) / "Shader/4"))
+    for (const fs::directory_entry& e : fs::directory_iterator(fs::path(BuildPath()) / "Shader/4"))
       if (e.path().filename() != "Main") fs::create_symlink(e.path(), fs::path("Shader/4") / e.path().filename());
   }
   void release() override {

@@ -98,7 +98,7 @@ class NpcAndSnowInWorld : public GameTest::InWorld {
     Int n = 0, high = 0;
     for (Int y = 0; y < Min(a->h(), b->h()); y++)
       for (Int x = 0; x < Min(a->w(), b->w()); x++)
-        if (!GuiTest::Near(a->color(x, y), b->color(x, y), 24)) n++, high += y < a->h() / 2;
+        if (!GuiTest::Within(a->color(x, y), b->color(x, y), 24)) n++, high += y < a->h() / 2;
     a->unlock(), b->unlock();
     if (upper) *upper = high;
     return n;

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "build_paths.h"
 #include "game/client/catalogue.h"
 #include "game/client/game_states.h"
 #include "game/client/asset_ids.h"
@@ -258,7 +259,7 @@ class ReadableWindows : public GameTest::WorldScreen, public ::testing::WithPara
     WorldScreen::installData();
     namespace fs = std::filesystem;
     fs::create_directories("Shader/4");
-    for (const fs::directory_entry& e : fs::directory_iterator(fs::path(ZR_BUILD_DIR) / "Shader/4"))
+    for (const fs::directory_entry& e : fs::directory_iterator(fs::path(BuildPath()) / "Shader/4"))
       if (e.path().filename() != "Main") fs::create_symlink(e.path(), fs::path("Shader/4") / e.path().filename());
   }
   void release() override {
@@ -533,7 +534,7 @@ void ReadableWindows::fitAndInside() {
       // rectangle changed.
       const std::vector<Color> open = pixelsIn(box->menu.screenRect());
       Int changed = 0;
-      for (size_t i = 0; i < Min(closed.size(), open.size()); i++) changed += !GuiTest::Near(closed[i], open[i], 8);
+      for (size_t i = 0; i < Min(closed.size(), open.size()); i++) changed += !GuiTest::Within(closed[i], open[i], 8);
       EXPECT_GT(changed, Int(open.size() / 2)) << named << ": the opened list is not drawn";
       _List& list = box->menu.list;
       ListColumn* column = box->menu.firstDataColumn();

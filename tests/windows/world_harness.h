@@ -29,6 +29,7 @@
 
 #include "app/socket.h"
 #include "app/state.h"
+#include "build_paths.h"
 #include "game/client/avatar_peer.h"
 #include "game/client/avatar_player.h"
 #include "game/client/background_loader.h"
@@ -95,7 +96,7 @@ class InWorld : public Harness {
     Harness::installData();
     namespace fs = std::filesystem;
     fs::create_directories("Shader/4");
-    for (const fs::directory_entry& e : fs::directory_iterator(fs::path(ZR_BUILD_DIR) / "Shader/4"))
+    for (const fs::directory_entry& e : fs::directory_iterator(fs::path(BuildPath()) / "Shader/4"))
       if (e.is_regular_file() && e.path().filename() != "Main" && !fs::exists(fs::path("Shader/4") / e.path().filename()))
         fs::copy_file(e.path(), fs::path("Shader/4") / e.path().filename());
   }

@@ -80,7 +80,7 @@ class WorldMap : public GameTest::Harness {
     IntVec2 c = pixel(worldMap.worldToScreen(Vec2(world.x, world.z)));
     Int n = 0;
     for (Int y = Max(c.y - 4, 0); y <= Min(c.y + 4, H - 1); y++)
-      for (Int x = Max(c.x - 4, 0); x <= Min(c.x + 4, W - 1); x++) n += !GuiTest::Near(a[y * W + x], b[y * W + x], 8);
+      for (Int x = Max(c.x - 4, 0); x <= Min(c.x + 4, W - 1); x++) n += !GuiTest::Within(a[y * W + x], b[y * W + x], 8);
     return n;
   }
 

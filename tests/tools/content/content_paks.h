@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "build_paths.h"
 #include "core/pak.h"
 #include "graphics/main_shader.h"
 #include "graphics/shader.h"
@@ -38,7 +39,7 @@ class ContentPaks : public testing::Test {
   // the build wrote.
   void SetUp() override {
     shaderPath_ = MainShader.path;
-    MainShader.path = ZR_BUILD_DIR "/Shader/4/";
+    MainShader.path = BuildPath("/Shader/4/").c_str();
     for (CChar8* pak : {ContentTool::EnginePakName, ContentTool::ProjectPakName})
       ASSERT_TRUE(Paks.addTry(Str((folder_->path + "/" + pak).c_str())()));
   }

@@ -11,6 +11,7 @@
 #include "app/net_world.h"
 #include "app/sound_stream.h"
 #include "app/video.h"
+#include "build_paths.h"
 #include "core/file.h"
 #include "core/fs.h"
 #include "core/pak.h"
@@ -36,10 +37,6 @@
 #include "content_paks.h"
 #include "tools/content/content.h"
 
-#ifndef ZR_CONTENT_PROGRAM
-#error "the build gives the content program's path"
-#endif
-
 namespace ZR {
 namespace {
 
@@ -52,8 +49,9 @@ std::vector<char> Bytes(const std::string& path) {
 
 // Runs the program into folder; its exit code.
 Int RunContent(const std::string& folder) {
-  CChar8* args[] = {ZR_CONTENT_PROGRAM, folder.c_str(), nullptr};
-  UInt id = ProcessStart(ZR_CONTENT_PROGRAM, args);
+  std::string program = ContentProgram();
+  CChar8* args[] = {program.c_str(), folder.c_str(), nullptr};
+  UInt id = ProcessStart(program.c_str(), args);
   EXPECT_NE(id, 0u);
   Int code = -1;
   EXPECT_TRUE(ProcessWait(id, 120000, &code));
@@ -72,8 +70,9 @@ TEST(Content, TwoRunsWriteTheSameBytes) {
 }
 
 TEST(Content, ProgramWithoutFolderShowsItsUse) {
-  CChar8* args[] = {ZR_CONTENT_PROGRAM, nullptr};
-  UInt id = ProcessStart(ZR_CONTENT_PROGRAM, args);
+  std::string program = ContentProgram();
+  CChar8* args[] = {program.c_str(), nullptr};
+  UInt id = ProcessStart(program.c_str(), args);
   Int code = -1;
   ASSERT_TRUE(ProcessWait(id, 30000, &code));
   EXPECT_EQ(code, 2);

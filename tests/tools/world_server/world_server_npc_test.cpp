@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "build_paths.h"
 #include "raw_client.h"
 #include "world_server_process.h"
 
@@ -50,7 +51,7 @@ TEST(WorldServerNpcs, ChosenMovesGoOutWithTheItemListInOrder) {
 
 TEST(WorldServerNpcs, AMoveThatDoesNotReadIsRefused) {
   for (const char* walk : {"1", "1,", ",4", "256,0", "0,256", "-1,0", "1,2,3", "a,1", "1;2", ""}) {
-    std::string command = std::string(ZR_WORLD_SERVER_PROGRAM) + " --port 0 --npc-walk '" + walk + "' > /dev/null 2>&1";
+    std::string command = WorldServerProgram() + " --port 0 --npc-walk '" + walk + "' > /dev/null 2>&1";
     int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status)) << walk;
     EXPECT_EQ(WEXITSTATUS(status), 2) << walk;

@@ -11,8 +11,7 @@
 // plaza (tools/content/content_world.h).
 //
 // A test executable that uses it calls zr_use_world_server(<target>) in
-// CMake, which builds the program and the content first and tells this
-// header where the program is.
+// CMake, which builds the program and the content first.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -28,11 +27,12 @@
 #include <vector>
 
 #include "app/sock_addr.h"
+#include "build_paths.h"
 #include "core/file.h"
 #include "core/process.h"
 
-#ifndef ZR_WORLD_SERVER_PROGRAM
-#error "zr_use_world_server(<target>) in CMake gives the program's path"
+#ifndef ZR_USES_WORLD_SERVER
+#error "zr_use_world_server(<target>) in CMake has the build make the program first"
 #endif
 
 namespace ZR::Test {
@@ -92,7 +92,7 @@ class WorldServerProcess {
     fs::remove_all(_folder);
     fs::create_directories(_folder);
 
-    std::vector<std::string> args = {ZR_WORLD_SERVER_PROGRAM, "--port", "0", "--udp-port", "0",
+    std::vector<std::string> args = {WorldServerProgram(), "--port", "0", "--udp-port", "0",
                                       "--port-file", (_folder / "port").string(),
                                       "--log", (_folder / "server.log").string(),
                                       "--outbox", options.outbox_file.empty() ? (_folder / "outbox").string() : options.outbox_file,
@@ -128,7 +128,7 @@ class WorldServerProcess {
     argv.push_back(nullptr);
     _id = ProcessStart(argv[0], argv.data());
     if (!_id) {
-      ADD_FAILURE() << "the world server did not start: " << ZR_WORLD_SERVER_PROGRAM;
+      ADD_FAILURE() << "the world server did not start: " << WorldServerProgram();
       return;
     }
     for (auto end = Clock::now() + std::chrono::seconds(10); Clock::now() < end;) {

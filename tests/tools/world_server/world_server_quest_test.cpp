@@ -14,6 +14,7 @@
 #include <sstream>
 #include <string>
 
+#include "build_paths.h"
 #include "client/wire_bytes.h"
 #include "game/quest/quest_stream.h"
 #include "raw_client.h"
@@ -456,7 +457,7 @@ TEST(WorldServerQuests, AQuestFileThatDoesNotServeStopsTheStart) {
   };
   for (const Case& c : cases) {
     // A server that did start ends by the time-out, with another code.
-    std::string command = "timeout 20 " + std::string(ZR_WORLD_SERVER_PROGRAM) + " --port 0";
+    std::string command = "timeout 20 " + WorldServerProgram() + " --port 0";
     for (const std::string& a : c.args) command += " '" + a + "'";
     command += " > /dev/null 2> '" + (folder / "stderr").string() + "'";
     int status = std::system(command.c_str());

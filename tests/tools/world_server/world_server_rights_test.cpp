@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "build_paths.h"
 #include "core/file.h"
 #include "raw_client.h"
 #include "tools/world_server/world_server.h"
@@ -72,7 +73,7 @@ TEST(WorldServerRights, AnotherPlayersDomeKeepsItsItems) {
 // whose owner has none, and sign-up never takes an owner's name (here
 // through the server's seam, the only way to hold such a dome).
 TEST(WorldServerRights, ADomeOwnersNameIsNotFreeForSignUp) {
-  std::string command = std::string(ZR_WORLD_SERVER_PROGRAM) + " --port 0 --dome 'Nobody,1,2,3' 2>&1";
+  std::string command = WorldServerProgram() + " --port 0 --dome 'Nobody,1,2,3' 2>&1";
   FILE* out = popen(command.c_str(), "r");
   ASSERT_NE(out, nullptr);
   std::string text;

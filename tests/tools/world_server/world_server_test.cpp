@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "build_paths.h"
 #include "raw_client.h"
 #include "tools/content/content_world.h"
 #include "tools/file_bytes.h"
@@ -262,7 +263,7 @@ TEST(WorldServer, TheGivenHourAndSeededAchievementDates) {
 // An hour that is not one of the day does not start the server.
 TEST(WorldServer, AnHourOutsideTheDayIsRefused) {
   for (const char* hour : {"25", "-1", "noon", "6h", ""}) {
-    std::string command = std::string(ZR_WORLD_SERVER_PROGRAM) + " --port 0 --hour '" + hour + "' > /dev/null 2>&1";
+    std::string command = WorldServerProgram() + " --port 0 --hour '" + hour + "' > /dev/null 2>&1";
     int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status)) << hour;
     EXPECT_EQ(WEXITSTATUS(status), 2) << hour;
@@ -479,7 +480,7 @@ TEST(WorldServer, ItEndsWithItsParent) {
   fs::path folder = fs::temp_directory_path() / ("zr_with_parent_" + std::to_string(getpid()));
   fs::remove_all(folder);
   fs::create_directories(folder);
-  std::string script = std::string("'") + ZR_WORLD_SERVER_PROGRAM +
+  std::string script = std::string("'") + WorldServerProgram() +
                        "' --with-parent --port 0 --udp-port 0 --port-file port --log server.log "
                        "--outbox outbox & echo $! > pid; "
                        "i=0; while [ ! -s port ] && [ $i -lt 100 ]; do sleep 0.1; i=$((i+1)); done";
@@ -663,7 +664,7 @@ TEST(WorldServer, EntrySendsTheChosenNotificationsAndTheLevelsReached) {
 // A notification that does not read does not start the server.
 TEST(WorldServer, AMalformedNotificationIsRefused) {
   for (const char* n : {"14|0|t|x|77", "13|0|t|x|-1", "16x|0|t|x", "1|0|only three", "0|0|a|b|c|d", "5|256|t|x"}) {
-    std::string command = std::string(ZR_WORLD_SERVER_PROGRAM) + " --port 0 --notify '" + n + "' > /dev/null 2>&1";
+    std::string command = WorldServerProgram() + " --port 0 --notify '" + n + "' > /dev/null 2>&1";
     int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status)) << n;
     EXPECT_EQ(WEXITSTATUS(status), 2) << n;
