@@ -53,6 +53,12 @@ void NextFrame() {
   Time.update();
 }
 
+object::world::npc* NpcOf(Int id) {
+  for (Int i = 0; i < npcs.elms(); i++)
+    if (npcs.map[i].id == id) return &npcs.map[i];
+  return nullptr;
+}
+
 struct WorldObjects : RendererTest::Fixture {
   void SetUp() override {
     Fixture::SetUp();
@@ -186,7 +192,7 @@ TEST_F(WorldObjects, EnteringAtNightBoardsAndLampsAreLit) {
                 {"music players", musicPlayers, 3}, {"portals", portals, 1},
                 {"spiral forms", spiralForms, 2},   {"static objects", staticObjects, 1},
                 {"kinematics", worldKinematics, 2}, {"world sounds", worldSounds, 1},
-                {"non-player characters", npcs, 1}, {"animals", animals, 2}};
+                {"non-player characters", npcs, 2}, {"animals", animals, 2}};
   for (const Count& c : counts) EXPECT_EQ(c.objects.elms(), c.n) << c.what;
 
   // The zone's colours blend in over 3 seconds from the entry.
@@ -224,13 +230,19 @@ namespace ZR {
 namespace {
 
 // The NPC of id 1 stands on its route; a quest offered gives it the offered
-// icon, and the server's move sends it to a point of its route.
+// icon, and the server's move sends it to a point of its route. The greeter
+// walks no route: it stands where the world placed it, ahead of the spawn.
 TEST_F(WorldObjects, AnNpcTakesItsQuestAndItsMove) {
   ASSERT_TRUE(GameInit());
   enter();
-  ASSERT_EQ(npcs.elms(), 1);
-  object::world::npc& n = npcs.map[0];
-  EXPECT_EQ(n.id, 1);
+  ASSERT_EQ(npcs.elms(), 2);
+  object::world::npc* greeter = NpcOf(ContentTool::GreeterNpc);
+  ASSERT_TRUE(greeter);
+  EXPECT_FALSE(greeter->route);
+  const Vec placed = ContentTool::WorldSpawn + ContentTool::GreeterOffset;
+  EXPECT_LT(Dist(Vec2(greeter->pos().x, greeter->pos().z), Vec2(placed.x, placed.z)), 0.1f);
+  ASSERT_TRUE(NpcOf(1));
+  object::world::npc& n = *NpcOf(1);
   ASSERT_TRUE(n.route);
   EXPECT_EQ(n.route->points.elms(), 8);
   EXPECT_FALSE(n.icon);
@@ -425,8 +437,8 @@ TEST_F(WorldDrawn, TheNpcsQuestIconShowsWhileItOffersAQuestOutsideAConversation)
   ASSERT_TRUE(GameInit());
   enter();
   zoneManager.clock = 12;
-  ASSERT_EQ(npcs.elms(), 1);
-  object::world::npc& n = npcs.map[0];
+  ASSERT_TRUE(NpcOf(1));
+  object::world::npc& n = *NpcOf(1);
   npcQuestAdd(1, 77, u"Seventy-seven");
   for (Int i = 0; i < 40; i++) {  // at its route's first point, standing
     NextFrame();

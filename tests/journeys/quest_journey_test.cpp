@@ -1,7 +1,8 @@
 // (d) A quest, as a new user meets it: the world server offers its demo
-// quest at the character east of the spawn; the player turns and walks up
-// to it by held keys, double-clicks it, listens, answers, and sees the
-// feedback window once the quest is completed.
+// quest at the character who stands a few steps ahead of the spawn; the
+// player walks up to it by held keys, steering by its mark, double-clicks
+// it, listens, answers, and sees the feedback window once the quest is
+// completed.
 
 #include <algorithm>
 #include <cstdint>
@@ -16,27 +17,52 @@ namespace Journey {
 namespace {
 
 // The quest giver's mark: the yellow dot over the head of a character that
-// offers a quest (softened by the depth of field: a pale yellow). The
-// windows and the minimap are left out. The player looks through its own
-// eyes (F5), so no avatar (in a colour that may be a yellow) is in the way.
+// offers a quest (softened by the depth of field: a pale yellow), as one
+// compact patch of such pixels: the largest whose pixels fill at least a
+// third of its box, which is about as wide as high (a thin yellow line or
+// a ragged glow is no mark). The buttons at the top left, the minimap's
+// disc, the time under it and the chat are left out. The player looks
+// through its own eyes (F5), so no avatar (in a colour that may be a
+// yellow) is in the way, and the sun stands out of the view (the hour).
 struct Mark {
   int n = 0, x = 0, y = 0, size = 0;  // pixels, centre, height
 };
 Mark FindMark(const Shot& s) {
-  Mark m;
-  long sx = 0, sy = 0;
-  int top = 600, bottom = -1;
-  for (int y = 60; y < 560; y++)
-    for (int x = 0; x < 800; x++) {
-      if (x >= 500 && y < 270) continue;  // the minimap and the time
-      if (x < 392 && y >= 410) continue;  // the chat
-      const std::uint8_t* p = s.at(x, y);
-      if (p[0] < 170 || std::min(p[0], p[1]) - p[2] < 80) continue;
-      m.n++, sx += x, sy += y;
-      top = std::min(top, y), bottom = std::max(bottom, y);
+  constexpr int X0 = 0, Y0 = 0, X1 = 800, Y1 = 560;
+  auto yellow = [&](int x, int y) {
+    if ((x < 335 && y < 62) || (x >= 595 && y < 208) || (x >= 500 && y >= 208 && y < 270) || (x < 392 && y >= 410))
+      return false;
+    const std::uint8_t* p = s.at(x, y);
+    return p[0] >= 170 && std::min(p[0], p[1]) - p[2] >= 80;
+  };
+  std::vector<std::uint8_t> seen(size_t(X1 * Y1));
+  std::vector<std::pair<int, int>> stack;
+  Mark best;
+  for (int y = Y0; y < Y1; y++)
+    for (int x = X0; x < X1; x++) {
+      if (seen[size_t(y * X1 + x)] || !yellow(x, y)) continue;
+      // One patch: its pixels joined side by side.
+      int n = 0, x0 = x, x1 = x, y0 = y, y1 = y;
+      long sx = 0, sy = 0;
+      stack.assign(1, {x, y});
+      seen[size_t(y * X1 + x)] = 1;
+      while (!stack.empty()) {
+        auto [px, py] = stack.back();
+        stack.pop_back();
+        n++, sx += px, sy += py;
+        x0 = std::min(x0, px), x1 = std::max(x1, px), y0 = std::min(y0, py), y1 = std::max(y1, py);
+        for (auto [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+          const int qx = px + dx, qy = py + dy;
+          if (qx < X0 || qx >= X1 || qy < Y0 || qy >= Y1 || seen[size_t(qy * X1 + qx)] || !yellow(qx, qy)) continue;
+          seen[size_t(qy * X1 + qx)] = 1;
+          stack.push_back({qx, qy});
+        }
+      }
+      const int w = x1 - x0 + 1, h = y1 - y0 + 1;
+      const bool compact = 3 * n >= w * h && 2 * w >= h && 2 * h >= w;
+      if (compact && n > best.n) best = {n, int(sx / n), int(sy / n), h};
     }
-  if (m.n) m.x = int(sx / m.n), m.y = int(sy / m.n), m.size = bottom - top + 1;
-  return m;
+  return best;
 }
 
 // The answer window's rows as drawn: bands of the buttons' light blue at
@@ -83,75 +109,110 @@ std::vector<Row> AnswerRows(const Shot& s) {
 
 class QuestJourney : public NewUser {};
 
-// The turns are coarse: a key held at a few frames a second turns by whole
-// frames, and a short hold may not be seen at all. A double click reaches
-// the program in one or two of its slow frames.
-// Disabled: the walk up to the giver, steered by its mark alone, loses the
-// mark in some runs (above the view when near, or among the sun's glow) and
-// turns in circles until its time is up.
-TEST_F(QuestJourney, DISABLED_ANewUserPlaysTheDemoQuestToItsFeedback) {
-  enterAsNewUser({"--open-signup", "--demo-quest"});
+// The mark's height in pixels once the giver is within a talk's reach (3 m):
+// 9 at 5 m, 17 at 2.6 m.
+constexpr int NearMark = 14;
+// The rows the mark is kept between: clear of the top, and above the chat.
+constexpr int TopRow = 150, BottomRow = 400;
+
+// The world's hour is fixed at nine in the morning: the sun stands in the
+// east, out of the view towards the giver (north-north-west) even while the
+// player looks up, and the run does not depend on the clock.
+TEST_F(QuestJourney, ANewUserPlaysTheDemoQuestToItsFeedback) {
+  enterAsNewUser({"--open-signup", "--demo-quest", "--hour", "9"});
   if (HasFatalFailure()) return;
-  ASSERT_TRUE(waitServerLog("quest 1 \"Sounds of the plaza\" offered at NPC 1"));
+  // The giver's number from the offer, for the quest's lines about it.
+  const std::string offered = "quest 1 \"Sounds of the plaza\" offered at NPC ";
+  ASSERT_TRUE(waitServerLog(offered));
+  const std::string log = serverLog();
+  const size_t at = log.find(offered) + offered.size();
+  const std::string quest = "quest 1 at NPC " + log.substr(at, log.find('\n', at) - at) + ": ";
   journey("quest", [&] {
-    // Turned towards the giver's mark, walked up to it, the character
-    // double-clicked below its mark until the giver speaks.
-    // Through the avatar's own eyes: the way it looks is the way it walks.
+    // The giver stands a few steps ahead, a little to the left: in sight at
+    // entry. The player looks through the avatar's own eyes (the way it
+    // looks is the way it walks) and keeps the giver's mark well in view:
+    // turns (Q, E) only while it is far off the middle, and looks up or
+    // down (the right button dragged) while it is near the top or the
+    // bottom, as an avatar's size (half to one and a half of the usual)
+    // puts its eyes below or above the mark. It walks in short stretches
+    // while the mark is small, and double-clicks the character's head,
+    // under its mark, once it is large (within a talk's reach, 3 m). At a
+    // frame a second a key turns or walks by whole frames: the window for
+    // "ahead" is wide (a stretch 20 degrees off still passes within reach)
+    // and the stretches are short. Each step's shot is kept.
     x->press("F5");
-    bool talking = false, near = false;  // near: the mark was seen large last time
-    int lost = 0;                         // steps in a row without the mark
-    for (int step = 0; step < 60 && !talking; step++) {
-      XSession::sleep(1200);
+    auto look = [&](int dy) { x->drag(400, 300, 400, 300 - dy, 1000, 15, 3); };  // dy > 0 up
+    bool talking = false;
+    int missing = 0;       // shots in a row without the mark
+    Mark m, before, seen;  // the mark now, in the shot before (none: n 0), where last seen
+    for (int step = 0; step < 40 && !talking; step++) {
+      XSession::sleep(1000);
       last = x->shot();
-      Mark m = FindMark(last);
+      m = FindMark(last);
       std::printf("step %d: mark %d px at %d,%d size %d\n", step, m.n, m.x, m.y, m.size);
       std::fflush(stdout);
-      if (step < 12) keep("quest_step_" + std::to_string(step));
-      // E turns the view right, Q left, by whole frames at a few frames a
-      // second: short taps, and only to keep the mark well in view. The
-      // player enters facing north, the giver east of it.
+      keep("quest_walk_" + std::to_string(step));
       if (m.n < 3) {
-        // Lost while near: walked past its mark, which is then above the
-        // view; a step back shows it again. Lost for a whole turn: too.
-        const bool back = near || ++lost % 10 == 0;
-        x->hold(back ? "s" : "e", back ? 300 : 200);
+        // Last seen in the upper part of the view: a stretch took it out at
+        // the top; look up. Seen large: walked up to it; a step back. Else
+        // something passed in front of it (an animal) or a slow frame has
+        // not drawn the last move: wait, and now and then step back for a
+        // wider view.
+        if (before.n && before.y < 240) look(40);
+        else if (before.size >= NearMark || ++missing % 5 == 0) x->hold("s", 300);
+        before = {};
         continue;
       }
-      lost = 0;
-      near = m.size >= 8;
-      if (m.size >= 10) {
-        // Near enough to tell: a double click on the character's head, below its mark.
-        const int cx = m.x, cy = std::min(m.y + 3 * m.size, 540);  // its head
-        size_t from = serverLog().size();
+      missing = 0;
+      before = seen = m;
+      // Off the middle: wider than 250..550 while far, 300..500 once near
+      // enough that a stretch off the middle would pass it.
+      const int off = m.size < 10 ? 150 : 100;
+      if (m.x < 400 - off || m.x > 400 + off) {
+        x->hold(m.x < 400 ? "q" : "e", 150);  // Q turns left, E right
+      } else if (m.y < TopRow || m.y > BottomRow) {
+        look(m.y < TopRow ? 25 : -25);
+      } else if (m.size < NearMark) {
+        x->hold("w", 500);
+      } else {
+        const int cx = m.x, cy = std::min(m.y + 7 * m.size / 2, 540);  // the head's middle, under the mark
+        const size_t from = serverLog().size();
         x->doubleClick(cx, cy);
         for (int i = 0; i < 10 && !talking; i++) {
           XSession::sleep(500);
-          talking = serverLog().find("quest 1 at NPC 1: a talk", from) != std::string::npos;
+          talking = serverLog().find(quest + "a talk", from) != std::string::npos;
         }
         std::printf("double-click at %d,%d: %s\n", cx, cy, talking ? "talking" : "nothing");
-        if (talking) break;
+        if (!talking) x->hold("w", 250);  // not yet within reach, or the click met something else
       }
-      if (m.x < 180 || m.x > 620) x->hold(m.x < 180 ? "q" : "e", 150);
-      else x->hold("w", near ? 500 : 800);
     }
-    ASSERT_TRUE(talking) << "the giver never spoke";
+    ASSERT_TRUE(talking) << "the giver never spoke; its mark last seen " << seen.n << " px at " << seen.x << ","
+                         << seen.y << ", " << seen.size << " px high (quest_walk_*.png)";
     XSession::sleep(3000);
     last = x->shot();
     keep("quest_offer");
     // The question, then its answers: "Yes" on the answer window's first
     // row. Either answer completes the quest.
-    ASSERT_TRUE(waitServerLog("quest 1 at NPC 1: a question", 120));
-    XSession::sleep(6000);
-    last = x->shot();
+    ASSERT_TRUE(waitServerLog(quest + "a question", 120));
+    // "Yes" found as drawn, once the answer window is at rest (its rows
+    // where they were a second before): the first of the two answer rows,
+    // its label the shorter ink ("Yes" against "Not now").
+    std::vector<Row> rows;
+    ASSERT_TRUE(waitFor("the answers \"Yes\" and \"Not now\" at rest", [&] {
+      const std::vector<Row> before = AnswerRows(x->shot());
+      XSession::sleep(1000);
+      rows = AnswerRows(last = x->shot());
+      std::printf("rows %zu/%zu:", before.size(), rows.size());
+      for (const Row& r : rows) std::printf(" %d,%d ink %d buttons %d;", r.cx, r.cy, r.ink, r.buttons);
+      std::printf("\n");
+      std::fflush(stdout);
+      return rows.size() == 2 && before.size() == 2 && rows[0].cy == before[0].cy && rows[1].cy == before[1].cy;
+    }, 120));
     keep("quest_question");
-    // "Yes" found as drawn: the first of the two answer rows, its label
-    // the shorter ink ("Yes" against "Not now").
-    std::vector<Row> rows = AnswerRows(last);
-    ASSERT_EQ(rows.size(), 2u) << "the answers \"Yes\" and \"Not now\"";
     ASSERT_LT(rows[0].ink, rows[1].ink) << "\"Yes\" first";
-    ASSERT_TRUE(clickUntil(rows[0].cx, rows[0].cy, "an answer", [&] { return serverLog().find("quest 1 at NPC 1: answer") != std::string::npos; }, 120));
-    EXPECT_NE(serverLog().find("quest 1 at NPC 1: answer 0"), std::string::npos) << "\"Yes\" clicked";
-    ASSERT_TRUE(waitServerLog("quest 1 at NPC 1: completed", 120));
+    ASSERT_TRUE(clickUntil(rows[0].cx, rows[0].cy, "an answer", [&] { return serverLog().find(quest + "answer") != std::string::npos; }, 120));
+    EXPECT_NE(serverLog().find(quest + "answer 0"), std::string::npos) << "\"Yes\" clicked";
+    ASSERT_TRUE(waitServerLog(quest + "completed", 120));
     // The feedback window: a window's title bar (its light blue band) in the
     // middle over one row of three buttons (Yes, No, Ok), the answers gone.
     EXPECT_TRUE(waitFor("the feedback window", [&] {

@@ -440,6 +440,7 @@ std::vector<Placed> Placements() {
       {&KinematicTemplate, Vec(11, 1, 10.5f), 1, {TextParam(u"type", u"boulder")}},
       {&WorldSoundTemplate, Vec(1, 0, 1), 1, {}},
       {&NpcTemplate, Vec(9, 0, 1), 1, {IntParam(u"ID", 1)}},  // walks its loop east of the spawn
+      {&NpcTemplate, GreeterOffset, 1, {IntParam(u"ID", GreeterNpc)}},
       {&EmitterTemplate, Vec(-4, 1, 7), 1, {}},
   };
   for (Int type = 0; type <= 6; type++) list.push_back({&LampTemplate, Vec(0.5f + 1.4f * type, 0, 10.5f), 1, {IntParam(u"type", type)}});

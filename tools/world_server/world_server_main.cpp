@@ -71,7 +71,7 @@ static const char Usage[] =
     "                  4 material, 8 filter (default: none told, none shown)\n"
     "  --quest F       a quest the world offers from the start (repeatable): the file holds it\n"
     "                  as the quest editor saves it; it must be walkable, its giver an NPC id\n"
-    "  --demo-quest    the world's own small quest at the character east of the spawn\n"
+    "  --demo-quest    the world's own small quest, given a few steps ahead of the spawn\n"
     "  --quest-seed N  the seed of the random objects' choices in quests (default 1)\n"
     "  --npc-walk ...  an NPC move every client is sent once its world is loaded (repeatable,\n"
     "                  in order): the NPC's id and the index of a point of its route, 0 to 255\n"

@@ -385,7 +385,9 @@ TEST(WorldServerQuests, TheWorldsOwnQuestsAreOfferedAndPlayedToTheirEnd) {
   std::filesystem::remove(file);
   const questData demo = DemoQuest();
   const char16_t* name = u"Sounds of the plaza";
-  EXPECT_NE(server.log().find("quest 1 \"Sounds of the plaza\" offered at NPC 1"), std::string::npos) << server.log();
+  EXPECT_NE(server.log().find("quest 1 \"Sounds of the plaza\" offered at NPC " + std::to_string(DemoQuestGiver) + "\n"),
+            std::string::npos)
+      << server.log();
   EXPECT_NE(server.log().find("quest 2 \"Hat\" offered at NPC 3"), std::string::npos) << server.log();
   RawClient ann;
   ASSERT_TRUE(ann.enter(server.port(), u"Ann"));
@@ -422,7 +424,7 @@ TEST(WorldServerQuests, TheWorldsOwnQuestsAreOfferedAndPlayedToTheirEnd) {
   NextQuest(ann);
   ann.sendMessage(Interact(DemoQuestGiver, 1, 0));
   EXPECT_EQ(NextQuest(ann), Cat({{16, 18}, U32(DemoQuestGiver), U32(1)}));
-  EXPECT_TRUE(server.waitLog("quest 1 at NPC 1: completed")) << server.log();
+  EXPECT_TRUE(server.waitLog("quest 1 at NPC " + std::to_string(DemoQuestGiver) + ": completed")) << server.log();
   EXPECT_EQ(server.log().find("closed: msg"), std::string::npos) << server.log();
 }
 
