@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -83,14 +82,9 @@ void PakMergeAgainstTheSort(benchmark::State& state) {
   if (!w.save(saved, 3)) std::abort();
   const std::vector<Byte> sorted(saved.data(), saved.data() + saved.elms());
   const size_t table = size_t(w.entryTableOffset()), record = size_t(w.recordSize(3));
-  auto reorder = [&](const std::vector<Int>& rank) {
-    std::vector<Byte> pak = sorted;
-    for (Int p = 0; p < n; p++)
-      std::memcpy(pak.data() + table + size_t(p) * record, sorted.data() + table + size_t(rank[size_t(p)]) * record, record);
-    return pak;
-  };
   const Orders orders(n);
-  const std::vector<Byte> against = reorder(orders.against), shuffled = reorder(orders.shuffled);
+  const std::vector<Byte> against = Reordered(sorted, table, record, orders.against),
+                          shuffled = Reordered(sorted, table, record, orders.shuffled);
   auto merge = [](const std::vector<Byte>& pak) {
     PakSet set;
     if (!set.addMemTry(pak.data(), Int(pak.size()))) std::abort();

@@ -617,14 +617,7 @@ TEST_F(PakTest, EntriesOrderedAgainstTheSortMergeAndAreFound) {
   }
   const std::vector<Byte> sorted = Save(w, 3);
   const size_t table = size_t(w.entryTableOffset()), record = size_t(w.recordSize(3));
-  // Record p of the result is the sorted record rank[p].
-  auto reorder = [&](const std::vector<Int>& rank) {
-    std::vector<Byte> pak = sorted;
-    for (Int p = 0; p < n; p++)
-      std::memcpy(pak.data() + table + size_t(p) * record, sorted.data() + table + size_t(rank[size_t(p)]) * record, record);
-    return pak;
-  };
-  const std::vector<Byte> against = reorder(AdversarialRanks(n));
+  const std::vector<Byte> against = Reordered(sorted, table, record, AdversarialRanks(n));
   PakSet set;
   ASSERT_TRUE(set.addMemTry(against.data(), Int(against.size())));
   for (const char* name : {"N000000", "N000001", "N020000", "N039999"}) EXPECT_EQ(Entry(set, U16(name).c_str()), name);

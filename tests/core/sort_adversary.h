@@ -9,6 +9,7 @@
 // plain comparison that counts its calls.
 
 #include <algorithm>
+#include <cstring>
 #include <numeric>
 #include <vector>
 
@@ -52,6 +53,17 @@ inline std::vector<Int> AdversarialRanks(Int n, Int threshold = 16) {
   std::vector<Int> rank(static_cast<size_t>(n));
   for (Int place = 0; place < n; ++place) rank[size_t(order[size_t(place)])] = place;
   return rank;
+}
+
+// A copy of data whose records (record bytes each, from table on, one per
+// rank) stand in the order rank gives: record p of the copy is record
+// rank[p] of data. Puts a file's sorted table into an order made against
+// the sort.
+inline std::vector<Byte> Reordered(const std::vector<Byte>& data, size_t table, size_t record, const std::vector<Int>& rank) {
+  std::vector<Byte> out = data;
+  for (size_t p = 0; p < rank.size(); p++)
+    std::memcpy(out.data() + table + p * record, data.data() + table + size_t(rank[p]) * record, record);
+  return out;
 }
 
 } // namespace ZR
