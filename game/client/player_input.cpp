@@ -265,8 +265,14 @@ void playerInputClass::displayKeys(Game::Chr* player, Flt dt) {
 void playerInputClass::movement(Game::Chr& c, Flt dt) {
   Bool both_buttons = Mouse.on(Left) && Mouse.on(Right);  // walks forward, even while typing
   if (typing || TextFieldFocused()) {
+    // The keys type: what they held before the line opened stops here, or
+    // a key let go while typing would walk on until the typing ends.
     forward = both_buttons;
-    c.inputForward = forward - back;
+    back = left = right = false;
+    c.inputForward = forward;
+    c.inputTurn = c.inputStrafe = c.inputUp = c.inputDodge = 0;
+    c.inputCrouch = c.inputWalk = false;
+    c.inputJump = 0;
   } else {
     forward = KeyOn('W') | both_buttons;
     back = KeyOn('S');

@@ -357,14 +357,21 @@ TEST_F(PlayerInput, KeysReachTheCharactersInputs) {
     pause();
   }
 
-  // While typing only walking on both mouse buttons is read.
+  // While typing only walking on both mouse buttons is read: keys held
+  // when the line opened (a walk backwards, a strafe, a turn, a climb) stop
+  // acting, however long the typing lasts.
+  for (Byte k : {Byte('S'), Byte('D'), Byte('Q'), Byte(KB_SPACE)}) PushKey(k, true);
+  frame();
+  ASSERT_EQ(player_.inputForward, -1);
+  ASSERT_EQ(player_.inputStrafe, 1);
   playerInput.typing = true;
-  player_.inputStrafe = 0;
   PushKey('W', true);
-  PushKey('D', true);
   frame();
   EXPECT_EQ(player_.inputForward, 0);
   EXPECT_EQ(player_.inputStrafe, 0);
+  EXPECT_EQ(player_.inputTurn, 0);
+  EXPECT_EQ(player_.inputUp, 0);
+  EXPECT_EQ(player_.inputJump, 0);
   PushButton(SDL_BUTTON_LEFT, true);
   PushButton(SDL_BUTTON_RIGHT, true);
   frame();
