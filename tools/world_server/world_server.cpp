@@ -1585,10 +1585,9 @@ void WorldServer::onItemCreate(Session& s, File& m) {
   for (auto& p : _sessions)
     if (p.get() != &s && !p->closed && p->stage == Stage::World) send(*p, created);
   // Where it stands, for whoever reads the log: in one of the maker's own
-  // domes, or away from every dome.
+  // domes (another's within reach refused it above), or away from every dome.
   Str where;
-  for (const Dome& d : _domes)
-    if (Dist(d.pos, kept.pos) < BuildReach && ownsDome(s, d)) where = Str(" in its own dome ") + d.gameID;
+  if (const Dome* d = domeNear(kept.pos, BuildReach)) where = Str(" in its own dome ") + d->gameID;
   log(s, Str("item ") + kept.gameID + " (catalogue item " + kept.catalogue + ") made under key " + key + where);
 }
 
