@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 #include <thread>
 
 #include "build_paths.h"
@@ -93,6 +94,18 @@ static std::string RunSuffix() {
   return run && *run ? std::string("-") + run : std::string();
 }
 
+std::string Unpinged(const std::string& log) {
+  static const std::string ping = " ping answered";
+  std::string out;
+  for (size_t at = 0; at < log.size();) {
+    size_t end = std::min(log.find('\n', at), log.size());
+    std::string_view line(log.data() + at, end - at);
+    if (!line.ends_with(ping)) out.append(line).push_back('\n');
+    at = end + 1;
+  }
+  return out;
+}
+
 void Fixture::SetUp() {
   const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
   folder = fs::path(ZR::BuildPath()) / "journeys" / (info->name() + RunSuffix());
@@ -114,9 +127,10 @@ void Fixture::TearDown() {
   server.stop();
   x.reset();
   if (HasFailure()) {
-    std::printf("program output:\n%s\nprogram log:\n%s\nserver log (end):\n%s\n",
+    const std::string told = Unpinged(serverLog());
+    std::printf("program output:\n%s\nprogram log:\n%s\nserver log (end, without pings):\n%s\n",
                 ReadFile(clientFolder / "output.txt").c_str(), clientLog().c_str(),
-                serverLog().substr(serverLog().size() > 4000 ? serverLog().size() - 4000 : 0).c_str());
+                told.substr(told.size() > 4000 ? told.size() - 4000 : 0).c_str());
   }
 }
 
@@ -157,12 +171,16 @@ void Fixture::startClient() {
 std::string Fixture::serverLog() const { return ReadFile(serverFolder / "server.log"); }
 std::string Fixture::clientLog() const { return ReadFile(clientFolder / "log.txt", true); }
 
-bool Fixture::waitFor(const std::string& what, const std::function<bool()>& condition, int seconds) {
+bool Fixture::within(int seconds, const std::function<bool()>& condition) {
   for (auto end = Clock::now() + std::chrono::seconds(seconds);;) {
     if (condition()) return true;
-    if (Clock::now() >= end) break;
+    if (Clock::now() >= end) return false;
     XSession::sleep(250);
   }
+}
+
+bool Fixture::waitFor(const std::string& what, const std::function<bool()>& condition, int seconds) {
+  if (within(seconds, condition)) return true;
   ADD_FAILURE() << "waited " << seconds << " s for " << what;
   return false;
 }

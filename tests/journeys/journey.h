@@ -65,6 +65,8 @@ class Fixture : public testing::Test {
   // Polls until the condition holds; false (and a test failure naming
   // what was awaited) after seconds.
   bool waitFor(const std::string& what, const std::function<bool()>& condition, int seconds = 120);
+  // The same poll without the failure: for what may fail to come once.
+  static bool within(int seconds, const std::function<bool()>& condition);
   bool waitServerLog(const std::string& text, int seconds = 120, size_t from = 0);
   bool waitClientLog(const std::string& text, int seconds = 120, size_t from = 0);
   // Until two shots a second apart differ by at most pixels in the box:
@@ -83,6 +85,10 @@ class Fixture : public testing::Test {
   bool interruptIgnored = false;  // the programs start as a script's background job
   Shot last;  // the latest shot taken by a wait
 };
+
+// A server log without its pings (the scripted players' and the program's,
+// every few seconds): what it said besides.
+std::string Unpinged(const std::string& log);
 
 // What a person recognises on the screen, as the program lays out its
 // 800 x 600 window; shared by the journeys in files of their own.

@@ -92,6 +92,19 @@ bool DomeManagerShown(const Shot& s) {
 }
 // A warning popup over the middle of the screen: its "Ok".
 bool WarningOk(const Shot& s, int* cx, int* cy) { return Seen::WideButton(s, 400, 290, 600, 400, cx, cy); }
+// The build menu along the bottom: its first sound's pink tile.
+bool BuildMenuShown(const Shot& s) { return s.count(25, 530, 65, 575, 220, 156, 156, 20) > 600; }
+// What the screen shows, in words, for a failure's message: a journey on
+// another machine leaves only its output to read.
+std::string Described(const Shot& s) {
+  int cx, cy;
+  std::string d = "menu page " + std::to_string(MenuPage(s));
+  if (DomeManagerShown(s)) d += ", the dome manager";
+  if (WarningOk(s, &cx, &cy)) d += ", a warning";
+  if (BuildMenuShown(s)) d += ", the build menu";
+  if (TitleTop(s) >= 0) d += ", a window's title at " + std::to_string(TitleTop(s));
+  return d;
+}
 
 // The session's fixture: a new user's way in (the shared one), its server
 // with two scripted players and open sign-up.
@@ -300,17 +313,35 @@ TEST_F(Journeys, ANewUsersSession) {
     keep("dome_named");
     x->press("Return", 150);
     ASSERT_TRUE(waitServerLog("(\"BlipHill\" of \"" + name + "\") placed", 120, from));
-    // The manager again, with the new dome on its page.
+    // The manager again, with the new dome on its page; Escape closes it
+    // once it shows (pressed blind, it would open the in-game menu).
     XSession::sleep(5000);
-    last = x->shot();
+    ASSERT_TRUE(waitFor("the manager shown again", [&] { return DomeManagerShown(last = x->shot()); }, 60))
+        << Described(last);
     keep("dome_made");
     x->press("Escape");
     ASSERT_TRUE(waitFor("the manager closed", [&] { return !DomeManagerShown(last = x->shot()); }, 60));
+    ASSERT_TRUE(waitFor("the build menu", [&] { return BuildMenuShown(last = x->shot()); }, 60)) << Described(last);
     XSession::sleep(3000);
-    // A sound dragged from the build menu into the new dome, as before.
+    // A sound dragged from the build menu into the new dome, as before. A
+    // drag that builds nothing is told, with what the screen showed and
+    // what the server logged, and made once more on the avatar's other
+    // side, as a person would (the ground there may be water, where
+    // nothing is built); a second one lost fails.
     const size_t placed = serverLog().size();
-    x->drag(45, 545, 560, 400, 3000, 60);
-    if (waitServerLog(") made under key ", 180, placed)) {
+    bool made_one = false;
+    for (int drags = 0; drags < 2 && !made_one; drags++) {
+      x->drag(45, 545, drags ? 250 : 560, drags ? 430 : 400, 3000, 60);
+      made_one = within(120, [&] { return serverLog().find(") made under key ", placed) != std::string::npos; });
+      if (!made_one) {
+        last = x->shot();
+        keep("dome_drag_" + std::to_string(drags) + "_lost");
+        std::printf("drag %d built nothing: %s; the server since the dome:\n%s\n", drags, Described(last).c_str(),
+                    Unpinged(serverLog().substr(placed)).c_str());
+        if (drags) ADD_FAILURE() << "two drags into the dome built nothing";
+      }
+    }
+    if (made_one) {
       const std::string log = serverLog();
       const size_t made = log.find(") made under key ", placed);
       EXPECT_NE(log.substr(made, log.find('\n', made) - made).find(" in its own dome "), std::string::npos)
@@ -359,7 +390,7 @@ TEST_F(Journeys, ANewUsersSession) {
     ASSERT_TRUE(waitChange(world, 0, 0, 800, 600, 5000, 60));
     ASSERT_TRUE(waitStill(0, 0, 800, 600));
     int cx, cy;
-    ASSERT_TRUE(LabelCentre(last, 345, &cx, &cy)) << "Exit Game";
+    ASSERT_TRUE(LabelCentre(last, 345, &cx, &cy)) << "Exit Game, not in: " << Described(last);
     x->click(cx, cy, 1, 120);
     EXPECT_TRUE(client.wait(60000)) << "the program did not end";
     EXPECT_EQ(client.code, 0);
