@@ -385,11 +385,18 @@ TEST_F(Journeys, ANewUsersSession) {
   });
   if (!chatted) return;
   journey("exit_game", [&] {
-    Shot world = x->shot();
-    x->press("Escape");
-    ASSERT_TRUE(waitChange(world, 0, 0, 800, 600, 5000, 60));
-    ASSERT_TRUE(waitStill(0, 0, 800, 600));
-    int cx, cy;
+    // Escape closes the window on top first, if one is open, as it should:
+    // pressed again until the menu shows, with what it closed told.
+    int cx = 0, cy = 0;
+    for (int escapes = 0; escapes < 3; escapes++) {
+      Shot world = x->shot();
+      x->press("Escape");
+      ASSERT_TRUE(waitChange(world, 0, 0, 800, 600, 500, 60));
+      ASSERT_TRUE(waitStill(0, 0, 800, 600));
+      if (MenuPage(last) == 0 && LabelCentre(last, 345, &cx, &cy)) break;
+      std::printf("Escape %d showed no in-game menu: %s\n", escapes, Described(last).c_str());
+      keep("exit_escape_" + std::to_string(escapes));
+    }
     ASSERT_TRUE(LabelCentre(last, 345, &cx, &cy)) << "Exit Game, not in: " << Described(last);
     x->click(cx, cy, 1, 120);
     EXPECT_TRUE(client.wait(60000)) << "the program did not end";
