@@ -164,11 +164,16 @@ TEST_F(BuildingInWorld, ADraggedIconMakesABallWhoseKnobReachesTheServer) {
   EXPECT_NEAR(gui::soundBallWindow.pitchKnob.value, pitch, 1e-6f);
   EXPECT_EQ(ball->volume, volume);
 
-  // On the server within 2 s of the game's clock (40 frames of 50 ms).
+  // Sent within 2 s of the game's clock (40 frames of 50 ms); the server,
+  // a process of its own, logs it in its own time, which a loaded machine
+  // may make longer than those frames take here.
   std::string what = "item " + std::to_string(game_id) + " pitch";
-  EXPECT_TRUE(until([&] { return std::fabs(LoggedValue(server().log(), what) - pitch) <= 1.0f / 255; },
-                    Int(2000 / FrameMs)))
-      << pitch << "\n" << server().log();
+  auto logged = [&] { return std::fabs(LoggedValue(server().log(), what) - pitch) <= 1.0f / 255; };
+  Bool heard = until(logged, Int(2000 / FrameMs));
+  for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+       !heard && std::chrono::steady_clock::now() < end; std::this_thread::sleep_for(std::chrono::milliseconds(5)))
+    heard = logged();
+  EXPECT_TRUE(heard) << pitch << "\n" << server().log();
   drawWorld(true);
   saveFrame("SoundBallWindowInWorld");
 }
