@@ -13,8 +13,12 @@
 // target. A frame (`frame`): the window's events pumped, the clock moved,
 // the input devices updated, `GUI.update` and what the program's own update
 // adds after it (`afterGuiUpdate`), the target cleared, what the program
-// draws under the GUI (`drawUnderGui`) and `GUI.draw`, the display
-// presented, the devices cleared. Pixels are read
+// draws under the GUI (`drawUnderGui`) and `GUI.draw`, the devices cleared.
+// The frame is not presented: nothing reads the window's own picture, and
+// on the offscreen driver a present copied the unused back buffer onto the
+// window and then slept out the rest of a 60 Hz period (the display is
+// synced, as in the game), most of a window test's wall time and a third
+// of a large window's frame. Pixels are read
 // back from the target (`at`, y down) and pictures saved under the build
 // folder's screenshots/gui/ (`save`); `pxRect` places widgets in target
 // pixels.
@@ -102,7 +106,6 @@ class Harness : public DrawTest::Fixture {
     GUI.draw();
     Batcher.end();
     Display.clip(nullptr);
-    Display.present();
     InputDevices.clear();
   }
   // Pointer and keys as SDL events, in target pixels; they arrive with the
