@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "graphics/sampler.h"
+#include "image/image.h"
 #include "shader_fixture.h"
 
 using namespace ZR;
@@ -146,4 +147,23 @@ TEST_F(Batcher_, ClearRestoresTheDisplayStatesSampler) {
   Batcher.clear();  // no override: slot 0 stays
   EXPECT_EQ(StageSampler(3, 0), &SamplerPoint);
   Display.samplerClamp();
+}
+
+// An image deleted while it is the batch's, and another made in the same
+// place (as a cache reuses a slot): the new one is bound, not taken for the
+// old one and left out.
+TEST_F(Batcher_, AnImageMadeWhereADeletedOneWasIsBound) {
+  ShaderImage* col = MainShader.images.Col;
+  ASSERT_NE(col, nullptr);
+  Image image;
+  ASSERT_TRUE(image.createTry(4, 4, 1, ImageType::R8G8B8A8, ImageMode::Tex2D, 1));
+  Batcher.image(&image);
+  EXPECT_EQ(col->get(), &image);
+  image.del();
+  EXPECT_EQ(col->get(), nullptr);
+  EXPECT_EQ(Batcher.currentImage(), nullptr);
+  ASSERT_TRUE(image.createTry(8, 8, 1, ImageType::R8G8B8A8, ImageMode::Tex2D, 1));
+  Batcher.image(&image);
+  EXPECT_EQ(col->get(), &image);
+  Batcher.clear();
 }

@@ -85,6 +85,11 @@ class BatcherClass {
   void color(const Color& c);     // "Color[0]"; draws the open batch first when it changes
   void colorAdd(const Color& c);  // "Color[1]", for the open batch too
   void image(const Image* img);   // "Col" and "ColMS"; draws the open batch first when it changes
+  // A deleted image is no longer the batch's: an image made later at its
+  // address (a cache's reused slot) would pass for it and never be bound.
+  void forgetImage(const Image& img) {
+    if (_image == &img) _image = nullptr;
+  }
   void shader(ShaderTech* tech) { _tech = tech; }  // kept until clear
   void cull(Bool on) { _flags = on ? Byte(_flags | BATCH_CULL) : Byte(_flags & ~BATCH_CULL); }
   void samplerLinearWrap();

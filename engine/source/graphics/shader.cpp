@@ -12,6 +12,7 @@
 #include "core/memory.h"
 #include "core/text_number.h"
 #include "core/thread.h"
+#include "graphics/batcher.h"
 #include "graphics/display.h"
 #include "graphics/image_seam.h"
 #include "graphics/main_shader.h"
@@ -311,6 +312,7 @@ ShaderImage* GetShaderImage(CChar8* name) {
 }
 
 void UnbindShaderImages(const Image& image) {
+  Batcher.forgetImage(image);
   ShaderImages.lock();
   for (Int i = 0; i < ShaderImages.elms(); i++)
     if (ShaderImages[i].image == &image) ShaderImages[i].set(nullptr);

@@ -303,7 +303,8 @@ ShaderParam* FindShaderParam(CChar8* name);
 ShaderParam* GetShaderParam(CChar8* name);  // fatal when missing
 ShaderImage* GetShaderImage(CChar8* name);  // fatal when missing (never created here)
 
-// Unbinds image from every shader image (`Image::del`); takes the map's lock.
+// Unbinds image from every shader image and from the batcher (`Image::del`);
+// takes the map's lock.
 void UnbindShaderImages(const Image& image);
 
 // Empties the three maps. Every shader file must be gone (the "Shader" cache
