@@ -20,6 +20,12 @@ knob& knob::assign(const Slider& slider) {
   return *this;
 }
 
+knob& knob::del() {
+  face_.clear(), pointer_.clear(), dotLit_.clear(), dotUnlit_.clear();
+  Slider::del();
+  return *this;
+}
+
 knob& knob::showDots(Bool on) {
   _showDots = on;
   return *this;

@@ -34,6 +34,11 @@ class knob : public ZR::Slider {
   // The angle of the pointer or a dot at value v.
   static ZR::Flt Angle(ZR::Flt v) { return 2.44f + 4.54f * (1 - v); }
 
+  // Lets go of the images the draws hold too: a knob lives as long as its
+  // window's record, past the image cache's contents (the display's end
+  // empties it), and a handle kept would later release whatever image took
+  // its place there.
+  knob& del() override;
   void update(const ZR::GuiParentContext& ctx) override;
   void draw(const ZR::GuiParentContext& ctx) override;
   // Starts a drag when the left button is pressed over the knob, ends it

@@ -1,6 +1,7 @@
 // The knob: its dots and pointer drawn for a value (read back by pixels),
 // and turned by SDL drags sideways only: past the end it stops at 1 and
-// turns back at once; vertical motion and the wheel leave it.
+// turns back at once; vertical motion and the wheel leave it. Let go by its
+// window, it holds none of the images it drew.
 
 #include <gtest/gtest.h>
 
@@ -112,6 +113,20 @@ TEST_F(Knob, OnlyAPressOnTheKnobGrabsIt) {
   move(x + 39, y), frame();
   EXPECT_NEAR(k.value, 0.5f + 19 * 2 * Display.w() / W, 0.002f);
   button(false, x + 39, y), frame();
+}
+
+// A knob lives as long as its window's record, past the image cache's
+// contents: let go, it holds none of the images it drew, so a handle it
+// kept can not later release an image loaded in the same place.
+TEST_F(Knob, LetGoItHoldsNoImageItDrew) {
+  frame();  // drawn: it holds its face, pointer and dots
+  ImagePtr face;
+  face.require(assetIds::knobBackground);
+  const Image* drawn = face();
+  face.clear();
+  ASSERT_TRUE(Images.contains(drawn));  // the knob's own reference keeps it
+  k.del();
+  EXPECT_FALSE(Images.contains(drawn));
 }
 
 } // namespace
