@@ -18,7 +18,8 @@
 // on the offscreen driver a present copied the unused back buffer onto the
 // window and then slept out the rest of a 60 Hz period (the display is
 // synced, as in the game), most of a window test's wall time and a third
-// of a large window's frame. Pixels are read
+// of a large window's frame. A wait whose end alone is looked at
+// (`settleFrames`) draws only its last frame. Pixels are read
 // back from the target (`at`, y down) and pictures saved under the build
 // folder's screenshots/gui/ (`save`); `pxRect` places widgets in target
 // pixels.
@@ -91,14 +92,28 @@ class Harness : public DrawTest::Fixture {
   virtual void afterGuiUpdate() {}
   virtual void drawUnderGui() {}
 
-  // One pass of the main loop with the GUI, ms milliseconds after the last.
-  void frame(Long ms = 16) {
+  // One pass of the main loop with the GUI, ms milliseconds after the last;
+  // drawn false: its update alone.
+  void frame(Long ms = 16, Bool drawn = true) {
     Application.pump();
     test::Now += ms * 1000000;
     Time.update();
     InputDevices.update();
     GUI.update();
     afterGuiUpdate();
+    if (drawn) drawFrame();
+    InputDevices.clear();
+  }
+  // n frames, ms apart, of which only the last is drawn: a wait (a window's
+  // fade, a slide) whose end alone is looked at. Drawing is most of a large
+  // window's frame; what a frame draws leaves nothing that a later update
+  // reads (a fixture's `drawUnderGui` only draws), so the GUI ends as after
+  // n whole frames.
+  void settleFrames(Int n, Long ms = 16) {
+    for (Int i = 0; i < n; i++) frame(ms, i == n - 1);
+  }
+  // The frame's drawing.
+  void drawFrame() {
     bind();
     clear(background);
     Display.alpha(AlphaMode::Blend);  // as the renderer's frame leaves it
@@ -106,7 +121,6 @@ class Harness : public DrawTest::Fixture {
     GUI.draw();
     Batcher.end();
     Display.clip(nullptr);
-    InputDevices.clear();
   }
   // Pointer and keys as SDL events, in target pixels; they arrive with the
   // next frame.

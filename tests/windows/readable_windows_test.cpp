@@ -239,6 +239,7 @@ class ReadableWindows : public GameTest::WorldScreen, public ::testing::WithPara
   }
   void afterGuiUpdate() override {
     if (notificationsRun_) notifications.update();
+    if (minimapShown_) minimap.updateFrames();  // as the heads-up display's update moves them
   }
   void drawUnderGui() override {
     scene_.frameStarts(target);
@@ -248,7 +249,6 @@ class ReadableWindows : public GameTest::WorldScreen, public ::testing::WithPara
       if (loginMenu.buttons[0].visible() || loginMenu.buttons[loginMenuClass::Back].visible()) loginMenu.drawLogo();
     }
     if (minimapShown_) {
-      minimap.updateFrames();
       minimap.frameA.draw();
       minimap.frameB.draw();
     }

@@ -99,9 +99,8 @@ class WorldScreen : public Harness {
     settings_.end();
   }
 
-  void frames(Int n = 20) {
-    for (Int i = 0; i < n; i++) frame();
-  }
+  // A wait of n frames; the last one drawn.
+  void frames(Int n = 20) { settleFrames(n); }
   // Every achievement's counter at its last threshold.
   static void ReachAll() {
     playerStatisticsClass& s = playerStatistics;
