@@ -60,7 +60,7 @@ class BuildMenu : public GameTest::Harness {
   }
   void settle() {
     move(W - 1, 0);
-    for (Int i = 0; i < 20; i++) frame();
+    settleFrames(20);
   }
   // The icon of a catalogue item; null when none.
   static gui::iconRegion* IconOf(Int item) {

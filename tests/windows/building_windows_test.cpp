@@ -100,9 +100,7 @@ class BuildingWindows : public GameTest::Harness {
     else windowStack::closeTop();
   }
 
-  void frames(Int n = 20) {
-    for (Int i = 0; i < n; i++) frame();
-  }
+  void frames(Int n = 20) { settleFrames(n); }
   void press(Byte k) {
     key(k, true), frame();
     key(k, false), frame();

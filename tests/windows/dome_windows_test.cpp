@@ -100,7 +100,7 @@ class DomeWindows : public GameTest::Harness {
   }
   void settle() {
     move(W - 1, 0);
-    for (Int i = 0; i < 30; i++) frame();
+    settleFrames(30);
   }
   // The game id of the last dome message of that sub-id sent; -1: none.
   static Long LastSent(Byte sub) {

@@ -75,12 +75,10 @@ class Hud : public GameTest::Harness {
   }
   void afterGuiUpdate() override {
     if (runNotifications) notifications.update();
+    if (drawMinimap) minimap.updateFrames();  // as the heads-up display's update moves them
   }
   void drawUnderGui() override {
-    if (drawMinimap) {
-      minimap.updateFrames();
-      minimap.draw(player);
-    }
+    if (drawMinimap) minimap.draw(player);
   }
   // The HUD's draw alone into the cleared target, counted.
   ULong hudDraws() {
@@ -99,9 +97,7 @@ class Hud : public GameTest::Harness {
     Batcher.end();
     return draws();
   }
-  void settle(Int frames = 40) {
-    for (Int i = 0; i < frames; i++) frame();
-  }
+  void settle(Int frames = 40) { settleFrames(frames); }
 
   Bool runNotifications = false, drawMinimap = false;
   Vec2 player{0, 0};

@@ -74,9 +74,7 @@ class LoginMenu : public GameTest::Harness {
   void drawUnderGui() override {
     if (drawn_) loginMenu.drawLogo();
   }
-  void frames(Int n = 20) {
-    for (Int i = 0; i < n; i++) frame();
-  }
+  void frames(Int n = 20) { settleFrames(n); }
   void press(Int index) {
     clickOn(loginMenu.buttons[index]);
     frames();

@@ -78,9 +78,7 @@ class LoginScreen : public GameTest::Harness {
 
  public:
   // What the table's steps do.
-  void frames(Int n = 20) {
-    for (Int i = 0; i < n; i++) frame();
-  }
+  void frames(Int n = 20) { settleFrames(n); }
   void press(const GuiObj& obj) {
     clickOn(obj);
     frames();

@@ -85,9 +85,7 @@ class OptionsTest : public GameTest::Harness {
     gui::GameMenuSeam = gui::GameMenuHook();
     settings_.end();
   }
-  void frames(Int n = 20) {
-    for (Int i = 0; i < n; i++) frame();
-  }
+  void frames(Int n = 20) { settleFrames(n); }
   void closeMsgBoxes() {
     for (Int i = 0; i < MsgBoxes.elms(); i++) MsgBoxes[i].hide();
     frames();

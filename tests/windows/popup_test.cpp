@@ -40,9 +40,7 @@ class Popups : public GameTest::Harness {
     popups::okCancel.create();
     popups::yesNo.create();
   }
-  void settle() {
-    for (Int i = 0; i < 20; i++) frame();
-  }
+  void settle() { settleFrames(20); }
 
   parts::stackWindow other_;
 };

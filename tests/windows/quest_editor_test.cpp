@@ -85,12 +85,8 @@ class QuestEditor : public GameTest::Harness {
   }
   // Frames of 16 ms for that long: the clock takes an even pace (a single
   // long frame would count as a spike and be ignored).
-  void wait(Flt seconds) {
-    for (Int i = 0; i < Int(seconds / 0.016f + 0.5f); i++) frame(16);
-  }
-  void settle(Int frames = 20) {
-    for (Int i = 0; i < frames; i++) frame();
-  }
+  void wait(Flt seconds) { settleFrames(Int(seconds / 0.016f + 0.5f), 16); }
+  void settle(Int frames = 20) { settleFrames(frames); }
   quest::questButton& place(Int type, Flt x, Flt y) {
     quest::questButton& o = questEditor.canvas.addObject(type);
     o.pos(Vec2(x, y));

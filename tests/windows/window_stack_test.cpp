@@ -62,9 +62,7 @@ class WindowStack : public GameTest::Harness {
       if (windows_[w] && windows_[w]->visible()) s += Names[w];
     return s;
   }
-  void settle() {
-    for (Int i = 0; i < 20; i++) frame();
-  }
+  void settle() { settleFrames(20); }
 
   std::unique_ptr<stackWindow> windows_[6];
 };
