@@ -1,9 +1,11 @@
 #pragma once
 // The content tests' fixtures: the archives the content tool writes, once
-// per suite into a temporary folder, layered into the pak set as the game
+// per process into a temporary folder, layered into the pak set as the game
 // adds them; and the same with the device, for what loads onto it.
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include "build_paths.h"
 #include "core/pak.h"
@@ -22,17 +24,34 @@
 
 namespace ZR {
 
+// Both archives as WriteContent writes them, into a temporary folder on the
+// first call and removed at the process's exit. Writing them takes seconds
+// (a third of this executable's time when each suite wrote its own), and
+// every suite only reads them.
+struct WrittenContent {
+  ContentTool::ScratchFolder folder;
+  std::string error;  // what the writer said when it failed
+  Bool ok = Write(folder, error);
+
+  static const WrittenContent& Get() {
+    static WrittenContent written;
+    return written;
+  }
+
+ private:
+  static Bool Write(const ContentTool::ScratchFolder& folder, std::string& error) {
+    Str8 e;
+    Bool ok = ContentTool::WriteContent(Str(folder.path.c_str()), e);
+    error = e();
+    return ok;
+  }
+};
+
 class ContentPaks : public testing::Test {
  protected:
-  static inline ContentTool::ScratchFolder* folder_ = nullptr;
   static void SetUpTestSuite() {
-    folder_ = new ContentTool::ScratchFolder;
-    Str8 error;
-    ASSERT_TRUE(ContentTool::WriteContent(Str(folder_->path.c_str()), error)) << error();
-  }
-  static void TearDownTestSuite() {
-    delete folder_;
-    folder_ = nullptr;
+    const WrittenContent& written = WrittenContent::Get();
+    ASSERT_TRUE(written.ok) << written.error;
   }
   // The writers leave the device they packed the meshes on: meshes loaded
   // here get their buffers and choose their techniques from the pass files
@@ -40,8 +59,10 @@ class ContentPaks : public testing::Test {
   void SetUp() override {
     shaderPath_ = MainShader.path;
     MainShader.path = BuildPath("/Shader/4/").c_str();
+    const WrittenContent& written = WrittenContent::Get();
+    ASSERT_TRUE(written.ok) << written.error;
     for (CChar8* pak : {ContentTool::EnginePakName, ContentTool::ProjectPakName})
-      ASSERT_TRUE(Paks.addTry(Str((folder_->path + "/" + pak).c_str())()));
+      ASSERT_TRUE(Paks.addTry(Str((written.folder.path + "/" + pak).c_str())()));
   }
   void TearDown() override {
     Paks.del();

@@ -58,12 +58,15 @@ Int RunContent(const std::string& folder) {
   return code;
 }
 
+// Two runs: the program's, and the writer's in this process that the other
+// suites read, which may come after any of them in the shuffled order.
 TEST(Content, TwoRunsWriteTheSameBytes) {
-  TempFolder a, b;
+  const WrittenContent& written = WrittenContent::Get();
+  ASSERT_TRUE(written.ok) << written.error;
+  TempFolder a;
   ASSERT_EQ(RunContent(a.path), 0);
-  ASSERT_EQ(RunContent(b.path), 0);
   for (CChar8* pak : {ContentTool::EnginePakName, ContentTool::ProjectPakName}) {
-    std::vector<char> first = Bytes(a.path + "/" + pak), second = Bytes(b.path + "/" + pak);
+    std::vector<char> first = Bytes(a.path + "/" + pak), second = Bytes(written.folder.path + "/" + pak);
     EXPECT_GT(first.size(), 1000u) << pak;
     EXPECT_TRUE(first == second) << pak;
   }
