@@ -8,6 +8,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <string>
 
 #include "build_paths.h"
@@ -78,8 +81,18 @@ class Fixture : public DisplayTest::Fixture {
     EXPECT_TRUE(ok) << error();
     return ok;
   }
-  // The repository's "Main" and extra techniques of the test.
+  // The repository's "Main" and extra techniques of the test. Each set of
+  // extras is compiled once a process (about 0.4 s of every test that
+  // draws, under the sanitizers); later tests get the same bytes.
   static Bool buildMain(const ShaderTool::Build* extra = nullptr) {
+    static std::map<std::string, std::string> built;  // by ExtrasKey
+    const std::string key = extra ? ExtrasKey(*extra) : std::string();
+    if (auto made = built.find(key); made != built.end()) {
+      std::ofstream out("Shader/4/Main", std::ios::binary);
+      out.write(made->second.data(), std::streamsize(made->second.size())).flush();
+      EXPECT_TRUE(out.good()) << "Shader/4/Main not written";
+      return out.good();
+    }
     ShaderTool::Build b;
     Str8 error;
     if (!ShaderTool::ReadList(ShaderSourcePath("/Main.list").c_str(), b, error)) {
@@ -98,7 +111,28 @@ class Fixture : public DisplayTest::Fixture {
           for (const Str8& d : t.stages[s].defines) n.stages[s].defines.New() = d;
         }
       }
-    return build("Main", b);
+    if (!build("Main", b)) return false;
+    std::ifstream in("Shader/4/Main", std::ios::binary);
+    built[key].assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return true;
+  }
+  // Everything of the extras that buildMain takes, each text ended by a
+  // byte no source holds.
+  static std::string ExtrasKey(const ShaderTool::Build& extra) {
+    std::string key;
+    auto add = [&](const Str8& text) { (key += text()) += '\x01'; };
+    for (const Str8& p : extra.params) add(p);
+    key += '\x02';
+    for (const ShaderTool::Technique& t : extra.techs) {
+      add(t.name);
+      for (const ShaderTool::StageSource& stage : t.stages) {
+        add(stage.file);
+        add(stage.text);
+        for (const Str8& d : stage.defines) add(d);
+        key += '\x02';
+      }
+    }
+    return key;
   }
   // Binds that reached the GPU layer since before, made or answered by its
   // own cache.
