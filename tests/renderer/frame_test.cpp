@@ -1,12 +1,13 @@
 // The program's demo scene, built by the same function the program's
-// stand-in state calls, rendered offscreen at 1920 x 1080 for 30 frames on
-// llvmpipe, saved as screenshots/program/Frame.png in the build folder and
-// read back from that file with libpng.
+// stand-in state calls, rendered offscreen at 1920 x 1080 on llvmpipe until
+// its picture is steady, saved as screenshots/program/Frame.png in the build
+// folder and read back from that file with libpng.
 
 #include <gtest/gtest.h>
 #include <png.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <vector>
 
@@ -41,6 +42,14 @@ struct Png {
 
 Int Luma(const Color& c) { return (c.r * 299 + c.g * 587 + c.b * 114) / 1000; }
 
+// Whether two soft images of one size and type hold the same pixels.
+Bool SamePixels(const Image& a, const Image& b) {
+  if (a.size != b.size || a.type != b.type) return false;
+  for (Int y = 0; y < a.h(); y++)
+    if (std::memcmp(a.data + y * a.pitch, b.data + y * b.pitch, size_t(a.w()) * a.byte_pp)) return false;
+  return true;
+}
+
 IntVec2 PixelOf(const Vec& p) {
   Vec2 s;
   PosToScreen(p, s);
@@ -69,19 +78,23 @@ TEST_F(DemoFrame, SceneAtFullSize) {
   DemoScene scene;
   ASSERT_TRUE(scene.create());
   DemoScene::SetCamera();
+  // Frames until one draws the picture of the frame before, 30 at most: the
+  // first ones still differ in the last bit of a few hundred pixels, and
+  // from the third on a run of 30 drew one picture.
+  Image frames[2];
+  Int last = 0;
   for (Int i = 0; i < 30; i++) {
     scene.update();
     scene.render();
+    last = i & 1;
+    ASSERT_TRUE(Renderer.mainColorImage.copyTry(frames[last], -1, -1, -1, ImageType::R8G8B8, Int(ImageMode::Soft), 1));
+    if (i && SamePixels(frames[0], frames[1])) break;
   }
   namespace fs = std::filesystem;
   fs::path folder = fs::path(BuildPath()) / "screenshots" / "program";
   fs::create_directories(folder);
   fs::path file = folder / "Frame.png";
-  {
-    Image soft;
-    ASSERT_TRUE(Renderer.mainColorImage.copyTry(soft, -1, -1, -1, ImageType::R8G8B8, Int(ImageMode::Soft), 1));
-    ASSERT_TRUE(soft.exportFile(Str(file.string().c_str())));
-  }
+  ASSERT_TRUE(frames[last].exportFile(Str(file.string().c_str())));
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   ASSERT_TRUE(png_image_begin_read_from_file(&image, file.string().c_str()));
@@ -200,11 +213,13 @@ TEST_F(DemoEffects, SteadyFramesMakeNoGlObjects) {
 }
 
 // Eye adaptation: the exposure moves over the first frames and settles.
+// Frames of a tenth of a second: 6.7 s of adaptation (it settles in about
+// 2 s) in 67 draws, where frames of 1/30 s would take three times as many.
 TEST_F(DemoEffects, ExposureSettlesOverFrames) {
   ASSERT_TRUE(ready());
   Display.resetEyeAdaptation(0.05f);  // adapted to the dark: the bright scene starts over-exposed
   Display.eyeAdaptation(true);
-  ZR::test::FrameClock clock(1.0f / 30);
+  ZR::test::FrameClock clock(1.0f / 10);
   const IntVec2 ground(SW / 2, SH - 20);
   auto frames = [&](Int n) {
     for (Int i = 0; i < n; i++) {
@@ -214,7 +229,7 @@ TEST_F(DemoEffects, ExposureSettlesOverFrames) {
   };
   frames(1);
   Int first = Luma(pixel(ground.x, ground.y));
-  frames(200);
+  frames(66);
   Int late = Luma(pixel(ground.x, ground.y));
   frames(1);
   Int last = Luma(pixel(ground.x, ground.y));
