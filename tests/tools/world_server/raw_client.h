@@ -3,6 +3,8 @@
 // cipher and the message bytes as the protocol lays them out, with nothing
 // of the server's own codec, so that a layout fault in the server shows.
 
+#include <gtest/gtest.h>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -11,6 +13,8 @@
 #include <cstring>
 #include <deque>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/net_peer.h"
 #include "client/wire_bytes.h"  // U32, F32
@@ -89,6 +93,23 @@ class RawClient : public Caller {
       if (m.size() >= head.size() && std::equal(head.begin(), head.end(), m.begin())) return m;
     }
     return {};
+  }
+
+  // Every message up to the server's answer to a question asked now, a
+  // group name's check (which changes nothing). The server takes a
+  // session's messages in order and sends to a session in order, so this
+  // holds all that the client's earlier messages brought, and all that the
+  // server sent it before it took the question, with no silence to wait out.
+  std::vector<Bytes> upToAnAnswer() {
+    const Bytes question = Cat(Bytes{35}, StrField(u"Barrier"));
+    sendMessage(question);
+    std::vector<Bytes> got;
+    for (Bytes m = next(); !m.empty(); m = next()) {
+      if (m.size() == question.size() + 1 && std::equal(question.begin(), question.end(), m.begin())) return got;
+      got.push_back(std::move(m));
+    }
+    ADD_FAILURE() << "no answer to the group name's check";
+    return got;
   }
 
   // The steps of the protocol, each checked by its answer.

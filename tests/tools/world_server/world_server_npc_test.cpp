@@ -20,10 +20,10 @@ using namespace ZR::Test;
 
 namespace {
 
-// The NPC messages among the next ones, until none comes for a while.
-std::vector<Bytes> NpcMessages(RawClient& c, int quiet_ms) {
+// The NPC messages among all that the server sent c so far.
+std::vector<Bytes> NpcMessages(RawClient& c) {
   std::vector<Bytes> got;
-  for (Bytes m = c.next(quiet_ms); !m.empty(); m = c.next(quiet_ms))
+  for (const Bytes& m : c.upToAnAnswer())
     if (m[0] == 15) got.push_back(m);
   return got;
 }
@@ -37,13 +37,13 @@ TEST(WorldServerNpcs, ChosenMovesGoOutWithTheItemListInOrder) {
   WorldServerProcess server(ServerOptions().openSignup().npcWalk(1, 4).npcWalk(200, 255));
   RawClient c;
   ASSERT_TRUE(c.enter(server.port(), u"Ann"));
-  EXPECT_TRUE(NpcMessages(c, 300).empty()) << "not before the world is loaded";
+  EXPECT_TRUE(NpcMessages(c).empty()) << "not before the world is loaded";
 
   const std::vector<Bytes> moves = {{15, 1, 0, 4}, {15, 200, 0, 255}};
   for (Int request = 0; request < 2; request++) {
     c.sendMessage(Bytes{18, 23});
     ASSERT_TRUE(server.waitLog("NPC 200 sent to point 255")) << server.log();
-    EXPECT_EQ(NpcMessages(c, 500), moves) << request;
+    EXPECT_EQ(NpcMessages(c), moves) << request;
   }
   EXPECT_NE(server.log().find("[1] NPC 1 sent to point 4"), std::string::npos) << server.log();
   EXPECT_EQ(server.log().find("closed"), std::string::npos) << server.log();

@@ -525,22 +525,6 @@ Bytes NextItemMessage(RawClient& c) {
   return {};
 }
 Bytes NetIdField(UInt game_id) { return Cat(U32(game_id), Bytes{0, 0, 0, 0}); }
-// Every message the server sends c up to its answer to a question c asks
-// now, a group name's check (which changes nothing). The server takes a
-// session's messages in order and sends to a session in order, so this
-// holds all that c's earlier messages brought, and all that the server sent
-// c before it took the question, without waiting out a silence.
-std::vector<Bytes> UpToAnAnswer(RawClient& c) {
-  const Bytes question = Cat(Bytes{35}, StrField(u"Barrier"));
-  c.sendMessage(question);
-  std::vector<Bytes> got;
-  for (Bytes m = c.next(); !m.empty(); m = c.next()) {
-    if (m.size() == question.size() + 1 && std::equal(question.begin(), question.end(), m.begin())) return got;
-    got.push_back(m);
-  }
-  ADD_FAILURE() << "no answer to the group name's check";
-  return got;
-}
 } // namespace
 
 TEST(WorldServer, ItemsGoToEveryEntrantAndTheirEditsToTheOthers) {
@@ -834,7 +818,7 @@ TEST(WorldServer, PaintNeedsNoLockButTheBlocksDome) {
   ann.sendMessage(paint(0x1000, 603));
   EXPECT_TRUE(server.waitLog("[1] item 4096 painted with catalogue item 603")) << server.log();
   std::vector<Bytes> heard;
-  for (const Bytes& m : UpToAnAnswer(ann))
+  for (const Bytes& m : ann.upToAnAnswer())
     if (m[0] == 18 && m[1] == 19) heard.push_back(m);
   EXPECT_EQ(heard, std::vector<Bytes>{paint(0x1001, 602)}) << "Ann hears Bo's paint, not her own";
   // A third entrant finds both blocks in their paint.
@@ -870,7 +854,7 @@ TEST(WorldServer, TheItemListRequestSendsEveryItemLockAndDomeAgain) {
   // The item and dome messages bo got, the players' comings and goings
   // aside: the last four answer the request.
   std::vector<Bytes> got;
-  for (const Bytes& m : UpToAnAnswer(bo))
+  for (const Bytes& m : bo.upToAnAnswer())
     if (m[0] == 17 || m[0] == 18) got.push_back(m);
   ASSERT_GE(got.size(), 4u);
   std::vector<Bytes> listed(got.end() - 4, got.end());
