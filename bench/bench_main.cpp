@@ -6,6 +6,7 @@
 #include "pair.h"
 
 int main(int argc, char** argv) {
+  ZR::Bench::CommandLineMinTime(argc, argv);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

@@ -32,7 +32,9 @@
 #include <algorithm>
 #include <barrier>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
+#include <string_view>
 #include <thread>
 #include <type_traits>
 #include <vector>
@@ -220,6 +222,34 @@ class Team {
   bool quit_ = false;
   std::vector<std::thread> threads_;
 };
+
+// A benchmark's own minimum time: ->Apply(OwnMinTime<1>) where
+// ->MinTime(1) would stand. Google Benchmark lets a benchmark's own time
+// win over --benchmark_min_time, so the build's smoke run (0.001 s) would
+// still spend the whole time on it, and scripts/bench --min-time would
+// leave it out; main hands the command line's time to these.
+inline std::vector<benchmark::internal::Benchmark*>& OwnMinTimes() {
+  static std::vector<benchmark::internal::Benchmark*> benchmarks;
+  return benchmarks;
+}
+template <int Seconds> void OwnMinTime(benchmark::internal::Benchmark* b) {
+  b->MinTime(Seconds);
+  OwnMinTimes().push_back(b);
+}
+// Before benchmark::Initialize takes the flags out of argv: a minimum time
+// in seconds on the command line becomes those benchmarks' own.
+inline void CommandLineMinTime(int argc, char** argv) {
+  const std::string_view flag = "--benchmark_min_time=";
+  for (int i = 1; i < argc; i++) {
+    std::string_view arg = argv[i];
+    if (arg.substr(0, flag.size()) != flag) continue;
+    const char* value = argv[i] + flag.size();
+    char* end = nullptr;
+    double seconds = std::strtod(value, &end);
+    if (end == value || !(seconds > 0) || (*end && std::string_view(end) != "s")) continue;  // not seconds
+    for (benchmark::internal::Benchmark* b : OwnMinTimes()) b->MinTime(seconds);
+  }
+}
 
 } // namespace ZR::Bench
 

@@ -69,7 +69,7 @@ void BM_SavePNG(benchmark::State& state) {
         benchmark::DoNotOptimize(out.data());
       });
 }
-ZR_PAIR(BM_SavePNG)->Unit(benchmark::kMillisecond)->MinTime(1);
+ZR_PAIR(BM_SavePNG)->Unit(benchmark::kMillisecond)->Apply(ZR::Bench::OwnMinTime<1>);
 
 void BM_SaveJPG(benchmark::State& state) {
   Image img;
@@ -107,7 +107,7 @@ void BM_SaveJPG(benchmark::State& state) {
         free(mem);
       });
 }
-ZR_PAIR(BM_SaveJPG)->Unit(benchmark::kMillisecond)->MinTime(1);
+ZR_PAIR(BM_SaveJPG)->Unit(benchmark::kMillisecond)->Apply(ZR::Bench::OwnMinTime<1>);
 
 void BM_PoolRequest(benchmark::State& state) {
   static Bool ready = [] {

@@ -73,7 +73,7 @@ void BM_LoadFile(benchmark::State& state) {
         remove(1, &name);
       });
 }
-ZR_PAIR(BM_LoadFile)->Unit(benchmark::kMillisecond)->MinTime(1);
+ZR_PAIR(BM_LoadFile)->Unit(benchmark::kMillisecond)->Apply(ZR::Bench::OwnMinTime<1>);
 
 void BM_LockRead(benchmark::State& state) {
   if (!Ready()) return state.SkipWithError("no device");
@@ -101,6 +101,6 @@ void BM_LockRead(benchmark::State& state) {
         benchmark::DoNotOptimize(peer[0]);
       });
 }
-ZR_PAIR(BM_LockRead)->Unit(benchmark::kMillisecond)->MinTime(1);
+ZR_PAIR(BM_LockRead)->Unit(benchmark::kMillisecond)->Apply(ZR::Bench::OwnMinTime<1>);
 
 } // namespace
