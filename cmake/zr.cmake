@@ -103,6 +103,11 @@ set(ZR_MESA_CACHE_ENVIRONMENT "MESA_SHADER_CACHE_DISABLE=false;MESA_SHADER_CACHE
 # drawings are tiny, so one thread draws them as fast.
 set(ZR_TEST_ENVIRONMENT "SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=offscreen;LIBGL_ALWAYS_SOFTWARE=1;${ZR_MESA_CACHE_ENVIRONMENT};LP_NUM_THREADS=0")
 
+# A whole shuffled run goes through this script: it makes the run once more,
+# in the same order and with the leak check, only where LeakSanitizer's
+# tracer crashed at the exit of a process whose tests all passed.
+set(ZR_SHUFFLED_RUN ${CMAKE_SOURCE_DIR}/tests/scheme/shuffled_run.sh)
+
 # zr_require_libraries(executable libs...): every zr_ library an executable
 # links must be a target by now. A renamed library, or one whose folder has
 # no sources yet, stops the configuration with both names, instead of
@@ -179,13 +184,13 @@ function(zr_tests name folder)
   # run neither nears the limit nor holds up the end of a parallel ctest.
   math(EXPR shards "(${files} + 9) / 10")
   if(shards LESS_EQUAL 1)
-    add_test(NAME ${name}_tests_shuffled COMMAND ${name}_tests --gtest_shuffle)
+    add_test(NAME ${name}_tests_shuffled COMMAND ${ZR_SHUFFLED_RUN} $<TARGET_FILE:${name}_tests>)
     set_tests_properties(${name}_tests_shuffled PROPERTIES ENVIRONMENT "${ZR_TEST_ENVIRONMENT}" TIMEOUT 1800)
   else()
     math(EXPR last "${shards} - 1")
     foreach(shard RANGE ${last})
       set(test ${name}_tests_shuffled_${shard})
-      add_test(NAME ${test} COMMAND ${name}_tests --gtest_shuffle)
+      add_test(NAME ${test} COMMAND ${ZR_SHUFFLED_RUN} $<TARGET_FILE:${name}_tests>)
       set_tests_properties(${test} PROPERTIES
         ENVIRONMENT "${ZR_TEST_ENVIRONMENT};GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${shard}" TIMEOUT 1800)
     endforeach()
