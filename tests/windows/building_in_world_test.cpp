@@ -168,11 +168,8 @@ TEST_F(BuildingInWorld, ADraggedIconMakesABallWhoseKnobReachesTheServer) {
   // a process of its own, logs it in its own time, which a loaded machine
   // may make longer than those frames take here.
   std::string what = "item " + std::to_string(game_id) + " pitch";
-  auto logged = [&] { return std::fabs(LoggedValue(server().log(), what) - pitch) <= 1.0f / 255; };
-  Bool heard = until(logged, Int(2000 / FrameMs));
-  for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-       !heard && std::chrono::steady_clock::now() < end; std::this_thread::sleep_for(std::chrono::milliseconds(5)))
-    heard = logged();
+  auto logged = [&](const std::string& log) { return std::fabs(LoggedValue(log, what) - pitch) <= 1.0f / 255; };
+  Bool heard = until([&] { return logged(server().log()); }, Int(2000 / FrameMs)) || server().waitLogWhere(logged, 10000);
   EXPECT_TRUE(heard) << pitch << "\n" << server().log();
   drawWorld(true);
   saveFrame("SoundBallWindowInWorld");

@@ -178,8 +178,12 @@ class WorldServerProcess {
   }
   // Waits until the log holds text; false after ms.
   Bool waitLog(const std::string& text, Int ms = 5000) const {
+    return waitLogWhere([&](const std::string& log) { return log.find(text) != std::string::npos; }, ms);
+  }
+  // Until the log satisfies the predicate; false after ms.
+  template <typename Pred> Bool waitLogWhere(Pred&& holds, Int ms = 5000) const {
     for (auto end = Clock::now() + std::chrono::milliseconds(ms);; std::this_thread::sleep_for(std::chrono::milliseconds(5))) {
-      if (log().find(text) != std::string::npos) return true;
+      if (holds(log())) return true;
       if (Clock::now() >= end) return false;
     }
   }
