@@ -92,6 +92,22 @@ bool DomeManagerShown(const Shot& s) {
 }
 // A warning popup over the middle of the screen: its "Ok".
 bool WarningOk(const Shot& s, int* cx, int* cy) { return Seen::WideButton(s, 400, 290, 600, 400, cx, cy); }
+// What a warning over the dome manager says, told by its title's width:
+// "Incompatible zone" is nearly twice as wide as "Too close" (the device or
+// a dome too near).
+int WarningTitleWidth(const Shot& s) {
+  int x0 = 800, x1 = -1;
+  for (int y = 238; y < 262; y++)
+    for (int x = 225; x < 575; x++) {
+      const std::uint8_t* p = s.at(x, y);
+      if (p[0] + p[1] + p[2] < 450) x0 = std::min(x0, x), x1 = std::max(x1, x);
+    }
+  return x1 - x0;
+}
+const char* Refusal(int title_width) { return title_width > 115 ? "the zone" : "too close"; }
+// A new achievement's notice at the bottom right: its sun, left of the
+// title (its close button at 780, 402).
+bool AchievementNotice(const Shot& s) { return s.count(540, 385, 600, 455, 255, 229, 110, 20) > 800; }
 // The build menu along the bottom: its first sound's pink tile.
 bool BuildMenuShown(const Shot& s) { return s.count(25, 530, 65, 575, 220, 156, 156, 20) > 600; }
 // What the screen shows, in words, for a failure's message: a journey on
@@ -102,6 +118,7 @@ std::string Described(const Shot& s) {
   if (DomeManagerShown(s)) d += ", the dome manager";
   if (WarningOk(s, &cx, &cy)) d += ", a warning";
   if (BuildMenuShown(s)) d += ", the build menu";
+  if (AchievementNotice(s)) d += ", an achievement's notice";
   if (TitleTop(s) >= 0) d += ", a window's title at " + std::to_string(TitleTop(s));
   return d;
 }
@@ -269,11 +286,21 @@ TEST_F(Journeys, ANewUsersSession) {
     // not here (the plaza's zone, or a teleportation device too near), two
     // seconds' walk further north each time (the way a player faces after
     // a safe spot). The first try, at the device the safe spot brought the
-    // player to, is refused, and the server hears of no dome.
+    // player to, is refused, and the server hears of no dome. The way north
+    // passes another zone's device, and the sound just built stands near
+    // the safe spot: a refusal said three times running may be the player
+    // walking against one of them, so they first step aside, as a person
+    // walks round what stops them (to the right, then further to the left).
     const size_t from = serverLog().size();
-    int refused = 0;
+    int refused = 0, running = 0;
+    std::string said;  // the refusal before
     bool named = false;
-    for (int tries = 0; tries < 12 && !named; tries++) {
+    for (int tries = 0; tries < 16 && !named; tries++) {
+      if (running >= 3 && running % 3 == 0) {
+        const bool right = running / 3 % 2 == 1;
+        std::printf("dome: the same refusal %d times running; a step to the %s\n", running, right ? "right" : "left");
+        x->hold(right ? "d" : "a", running == 3 ? 2000 : 4000);
+      }
       if (tries) x->hold("w", 2000);
       ASSERT_TRUE(openManager());
       if (!tries) {
@@ -297,6 +324,10 @@ TEST_F(Journeys, ANewUsersSession) {
       XSession::sleep(2000);
       last = x->shot();
       keep(refused++ ? "dome_refused_" + std::to_string(tries) : std::string("dome_refused_at_the_safe_spot"));
+      const int width = WarningTitleWidth(last);
+      running = said == Refusal(width) ? running + 1 : 1;
+      said = Refusal(width);
+      std::printf("dome refused at try %d: %s (its title %d pixels wide)\n", tries, said.c_str(), width);
       // Escape closes the warning, then the manager.
       x->press("Escape");
       ASSERT_TRUE(waitFor("the warning closed", [&] { return !WarningOk(last = x->shot(), &ox, &oy); }, 60));
@@ -323,16 +354,21 @@ TEST_F(Journeys, ANewUsersSession) {
     ASSERT_TRUE(waitFor("the manager closed", [&] { return !DomeManagerShown(last = x->shot()); }, 60));
     ASSERT_TRUE(waitFor("the build menu", [&] { return BuildMenuShown(last = x->shot()); }, 60)) << Described(last);
     XSession::sleep(3000);
-    // A sound dragged from the build menu into the new dome, as before. A
-    // drag that builds nothing is told, with what the screen showed and
-    // what the server logged, and made once more on the avatar's other
-    // side, as a person would (the ground there may be water, where
-    // nothing is built); a second one lost fails.
+    // A sound dragged from the build menu into the new dome, on the
+    // avatar's left: the new dome's achievement notice stands on its right
+    // until closed, and a drop on a window builds nothing. A drag that
+    // builds nothing is told, with what the screen showed and what the
+    // server logged, and made once more on the avatar's other side, as a
+    // person would, the notice closed first; a second one lost fails.
     const size_t placed = serverLog().size();
     bool made_one = false;
     for (int drags = 0; drags < 2 && !made_one; drags++) {
-      x->drag(45, 545, drags ? 250 : 560, drags ? 430 : 400, 3000, 60);
-      made_one = within(120, [&] { return serverLog().find(") made under key ", placed) != std::string::npos; });
+      if (drags && AchievementNotice(last)) {
+        x->click(780, 402, 1, 250);
+        EXPECT_TRUE(waitFor("the achievement notice closed", [&] { return !AchievementNotice(last = x->shot()); }, 60));
+      }
+      x->drag(45, 545, drags ? 560 : 250, drags ? 400 : 430, 3000, 60);
+      made_one = within(60, [&] { return serverLog().find(") made under key ", placed) != std::string::npos; });
       if (!made_one) {
         last = x->shot();
         keep("dome_drag_" + std::to_string(drags) + "_lost");
