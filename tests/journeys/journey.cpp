@@ -278,9 +278,14 @@ bool NewUser::clickUntil(int cx, int cy, const std::string& what, const std::fun
   }, seconds);
 }
 
+// The typing starts once the field shows it has the focus (the keyboard's
+// cyan ring round it): a key pressed before that types nowhere, and at the
+// software renderer's rate the click can take seconds to land. A field
+// that shows no ring is typed into after the same wait.
 void NewUser::fill(int cx, int cy, const std::string& text) {
   x->click(cx, cy, 1, 250);
-  XSession::sleep(2000);
+  within(10, [&] { return x->shot().count(cx - 100, cy - 14, cx + 100, cy + 14, 0, 206, 243, 30) > 150; });
+  XSession::sleep(250);
   x->type(text, 150);
   XSession::sleep(1000);
 }
@@ -299,7 +304,18 @@ void NewUser::toLoginScreen() {
 // Account Options, Register, the four fields, the Register button; the
 // success popup's Ok.
 void NewUser::registerAccount() {
-  ASSERT_TRUE(clickUntil(180, 375, "the register window", [&] { return Seen::TitleBar(last = x->shot(), 340, 182, 790, 196); }));
+  // Account Options shows its page: "Register" where it was, no "Login"
+  // above it (the labels' brown). Then Register opens its window.
+  auto label = [&](int y) { return last.count(20, y - 12, 300, y + 12, 154, 109, 105, 30); };
+  auto registerWindow = [&] { return Seen::TitleBar(last, 340, 182, 790, 196); };
+  ASSERT_TRUE(clickUntil(180, 375, "the account options", [&] {
+    last = x->shot();
+    return (label(375) > 300 && label(346) < 20) || registerWindow();
+  }));
+  ASSERT_TRUE(clickUntil(180, 375, "the register window", [&] {
+    last = x->shot();
+    return registerWindow();
+  }));
   for (auto [y, text] : {std::pair{225, name}, {258, std::string("newbie7@example.org")}, {291, password}, {324, password}})
     fill(670, y, text);
   ASSERT_TRUE(waitFor("the Register button lit", [&] { return Seen::PopupButton(last = x->shot(), 640, 359); }, 60));
