@@ -176,7 +176,11 @@ struct InView {
 TEST_F(Journeys, ANewUsersSession) {
   enterAsNewUser();
   if (HasFatalFailure()) return;
-  const InView inView(x->shot());
+  // The avatar's colour read once the view has settled: on a loaded
+  // machine the first frames after entry may still show the camera coming
+  // round or the loading screen going.
+  ASSERT_TRUE(waitStill(330, 120, 470, 500, 60, 100));
+  const InView inView(last);
   const bool walked = journey("walking", [&] {
     ASSERT_GT(inView.seen, 1500) << "the avatar in the middle of the screen at entry";
     auto stays = [&] { return inView(last = x->shot()); };
