@@ -85,14 +85,27 @@ function(zr_use_test_pch target)
     <gtest/gtest.h> <algorithm> <atomic> <chrono> <cmath> <cstring> <string> <thread> <vector>)
 endfunction()
 
-# Mesa's shader disk cache, kept in the build tree: the shader tool's build
-# steps and every GL test process of the tree share it, so a shader that one
-# test (or the build) compiled and llvmpipe turned into machine code is read
-# back by every later one instead of being compiled again (the GL tests
-# create and delete the display per test). Measured with
-# `time build/test/graphics_tests --gtest_filter='LightPasses.*'`: 46 CPU-s
-# with the cache off, 5 with it filled. It stays out of the user's own cache.
-set(ZR_MESA_CACHE_ENVIRONMENT "MESA_SHADER_CACHE_DISABLE=false;MESA_SHADER_CACHE_DIR=${CMAKE_BINARY_DIR}/mesa-shader-cache")
+# Mesa's shader disk cache of the build's shader steps, every GL test process
+# and the journeys' program: a shader that one of them compiled and llvmpipe
+# turned into machine code is read back by every later one instead of being
+# compiled again (the GL tests create and delete the display per test).
+# Measured with `time build/test/graphics_tests --gtest_filter='LightPasses.*'`:
+# 46 CPU-s with the cache off, 5 with it filled. It is kept beside the
+# compiler cache, not in the build tree, so that a fresh clone (a CI run that
+# keeps ~/.cache, as it keeps ccache's folder) finds the shaders of the last
+# run compiled; Mesa keys each entry by the shader and the driver's build, so
+# trees and versions share it safely. It stays out of the user's own cache.
+set(ZR_MESA_SHADER_CACHE_DIR "" CACHE PATH "Mesa's shader cache of the tests and the build's shader steps (empty: zr-mesa-shader-cache in $XDG_CACHE_HOME or ~/.cache)")
+if(ZR_MESA_SHADER_CACHE_DIR)
+  set(ZR_MESA_SHADER_CACHE ${ZR_MESA_SHADER_CACHE_DIR})
+elseif(DEFINED ENV{XDG_CACHE_HOME} AND NOT "$ENV{XDG_CACHE_HOME}" STREQUAL "")
+  set(ZR_MESA_SHADER_CACHE $ENV{XDG_CACHE_HOME}/zr-mesa-shader-cache)
+elseif(DEFINED ENV{HOME} AND NOT "$ENV{HOME}" STREQUAL "")
+  set(ZR_MESA_SHADER_CACHE $ENV{HOME}/.cache/zr-mesa-shader-cache)
+else()
+  set(ZR_MESA_SHADER_CACHE ${CMAKE_BINARY_DIR}/mesa-shader-cache)
+endif()
+set(ZR_MESA_CACHE_ENVIRONMENT "MESA_SHADER_CACHE_DISABLE=false;MESA_SHADER_CACHE_DIR=${ZR_MESA_SHADER_CACHE}")
 
 # What every test process runs with: headless SDL video and audio, OpenGL
 # on the software rasteriser, the tree's shader cache and no rasteriser

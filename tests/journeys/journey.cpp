@@ -61,10 +61,13 @@ void Child::stop(int ms) {
 
 // The test environment with the program's own settings over it: SDL's x11
 // driver on the journey's display (never the offscreen one), no sound
-// device, OpenGL on the software rasteriser.
+// device, OpenGL on the software rasteriser with the tests' shader cache,
+// as the GL tests have it (the program's shaders are compiled on llvmpipe
+// once, not in every journey; the user's own cache is left alone).
 static std::vector<std::string> ProgramEnvironment(const std::string& display) {
-  static const char* replaced[] = {"DISPLAY=", "SDL_VIDEODRIVER=", "SDL_AUDIODRIVER=", "LIBGL_ALWAYS_SOFTWARE=",
-                                   "MESA_SHADER_CACHE_DISABLE=", "WAYLAND_DISPLAY="};
+  static const char* replaced[] = {"DISPLAY=",         "SDL_VIDEODRIVER=",           "SDL_AUDIODRIVER=",
+                                   "LIBGL_ALWAYS_SOFTWARE=", "MESA_SHADER_CACHE_DISABLE=", "MESA_SHADER_CACHE_DIR=",
+                                   "WAYLAND_DISPLAY="};
   std::vector<std::string> env;
   for (char** e = environ; *e; e++) {
     bool skip = false;
@@ -72,8 +75,9 @@ static std::vector<std::string> ProgramEnvironment(const std::string& display) {
     if (!skip) env.push_back(*e);
   }
   for (const char* e : {"SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy", "LIBGL_ALWAYS_SOFTWARE=1",
-                        "MESA_SHADER_CACHE_DISABLE=true"})
+                        "MESA_SHADER_CACHE_DISABLE=false"})
     env.push_back(e);
+  env.push_back("MESA_SHADER_CACHE_DIR=" + ZR::MesaShaderCachePath());
   env.push_back("DISPLAY=" + display);
   return env;
 }
@@ -281,7 +285,7 @@ bool NewUser::clickUntil(int cx, int cy, const std::string& what, const std::fun
 // The typing starts once the field shows it has the focus (the keyboard's
 // cyan ring round it): a key pressed before that types nowhere, and at the
 // software renderer's rate the click can take seconds to land. A field
-// that shows no ring is typed into after the same wait.
+// that shows no ring is typed into after ten seconds.
 void NewUser::fill(int cx, int cy, const std::string& text) {
   x->click(cx, cy, 1, 250);
   within(10, [&] { return x->shot().count(cx - 100, cy - 14, cx + 100, cy + 14, 0, 206, 243, 30) > 150; });
