@@ -165,7 +165,8 @@ struct InView {
 //      unused domes and offers "Create dome"; at the safe spot a warning
 //      says why no dome may be made there (the plaza's zone, or the device
 //      too near), and the server hears of none; a few steps north at a
-//      time until no warning comes, the dome's name is typed and Enter
+//      time (and aside, where the same warning comes three times running)
+//      until no warning comes, the dome's name is typed and Enter
 //      makes it, which the server logs; a sound dragged from the build menu
 //      stands in it, and the server logs it in the user's own dome;
 //  (b) chat after walking: each line reaches the server exactly as typed
