@@ -291,11 +291,12 @@ TEST_F(Journeys, ANewUsersSession) {
     // not here (the plaza's zone, or a teleportation device too near), two
     // seconds' walk further north each time (the way a player faces after
     // a safe spot). The first try, at the device the safe spot brought the
-    // player to, is refused, and the server hears of no dome. The way north
-    // passes another zone's device, and the sound just built stands near
-    // the safe spot: a refusal said three times running may be the player
-    // walking against one of them, so they first step aside, as a person
-    // walks round what stops them (to the right, then further to the left).
+    // player to, is refused, and the server hears of no dome. Which device
+    // that is depends on where the walk ended, and the way north from it
+    // may pass another zone's device or the sound just built: a refusal
+    // said three times running may be the player walking against one of
+    // them, so they first step aside, as a person walks round what stops
+    // them (to the right, then further to the left).
     const size_t from = serverLog().size();
     int refused = 0, running = 0;
     std::string said;  // the refusal before
