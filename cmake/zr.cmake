@@ -98,9 +98,9 @@ endfunction()
 set(ZR_MESA_SHADER_CACHE_DIR "" CACHE PATH "Mesa's shader cache of the tests and the build's shader steps (empty: zr-mesa-shader-cache in $XDG_CACHE_HOME or ~/.cache)")
 if(ZR_MESA_SHADER_CACHE_DIR)
   set(ZR_MESA_SHADER_CACHE ${ZR_MESA_SHADER_CACHE_DIR})
-elseif(DEFINED ENV{XDG_CACHE_HOME} AND NOT "$ENV{XDG_CACHE_HOME}" STREQUAL "")
+elseif(NOT "$ENV{XDG_CACHE_HOME}" STREQUAL "")
   set(ZR_MESA_SHADER_CACHE $ENV{XDG_CACHE_HOME}/zr-mesa-shader-cache)
-elseif(DEFINED ENV{HOME} AND NOT "$ENV{HOME}" STREQUAL "")
+elseif(NOT "$ENV{HOME}" STREQUAL "")
   set(ZR_MESA_SHADER_CACHE $ENV{HOME}/.cache/zr-mesa-shader-cache)
 else()
   set(ZR_MESA_SHADER_CACHE ${CMAKE_BINARY_DIR}/mesa-shader-cache)
@@ -108,7 +108,7 @@ endif()
 set(ZR_MESA_CACHE_ENVIRONMENT "MESA_SHADER_CACHE_DISABLE=false;MESA_SHADER_CACHE_DIR=${ZR_MESA_SHADER_CACHE}")
 
 # What every test process runs with: headless SDL video and audio, OpenGL
-# on the software rasteriser, the tree's shader cache and no rasteriser
+# on the software rasteriser, the tests' shader cache and no rasteriser
 # worker threads. llvmpipe ends its workers at exit while the leak checker
 # walks the threads; on a loaded machine that walk could crash on an ending
 # thread's dynamic TLS ("Tracer caught signal 11", about one run in sixty of

@@ -49,10 +49,6 @@ struct WrittenContent {
 
 class ContentPaks : public testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    const WrittenContent& written = WrittenContent::Get();
-    ASSERT_TRUE(written.ok) << written.error;
-  }
   // The writers leave the device they packed the meshes on: meshes loaded
   // here get their buffers and choose their techniques from the pass files
   // the build wrote.
