@@ -233,11 +233,19 @@ TEST_F(ItemsSeam, TheServersItemMessagesReachTheItemsThroughTheHandlersAndTheSea
   EXPECT_EQ(Dsp().parameters[0], 0);
   EXPECT_EQ(Dsp().parameters[1], 1);
 
-  // Paint: only a paint item paints; the last message is a valid one, so
-  // that all three have arrived when it shows.
+  // Paint: only a paint item paints. The server relays no other (it closes
+  // the sender), so a relayed paint of a material this client does not
+  // know comes as a server with another catalogue would send it: ignored,
+  // and said in the log. A valid one, through the server, then paints.
   const Int paint = FirstOfKind(ItemMaterial);
-  for (UInt id : {UInt(BallItem), UInt(0), UInt(9999), UInt(paint)})
-    other.sendMessage(Written([&](File& f) { netCodec::writeSoundBlockPaint(f, block.id, id); }));
+  ZR::Material before = Block().glowMaterial;
+  for (UInt id : {UInt(BallItem), UInt(0), UInt(665), UInt(9999), UInt(2147483647), UInt(4294967295u)}) {
+    SCOPED_TRACE(id);
+    FromServer(Written([&](File& f) { netCodec::writeSoundBlockPaint(f, block.id, id); }));
+    EXPECT_EQ(Block().glowMaterial.color, before.color);
+    EXPECT_EQ(Block().glowMaterial.technique, before.technique);
+  }
+  other.sendMessage(Written([&](File& f) { netCodec::writeSoundBlockPaint(f, block.id, UInt(paint)); }));
   ASSERT_TRUE(ZR::Test::Pump(netClient, [&] { return Block().glowMaterial.color == paintColour; })) << "the paint item paints";
   EXPECT_EQ(server.log().find("closed"), std::string::npos) << server.log();
 

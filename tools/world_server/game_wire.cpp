@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "core/file.h"
+#include "game/client/catalogue.h"
 
 namespace ZR::GameWire {
 
@@ -295,7 +296,14 @@ void PutAccountRequest(File& f, Byte request, const Str& a, const Str* b, const 
 //   S  statistic id           K  item kind, 6..11
 //   c  chat line              m  item move: kind, netID, position, angles for kind 9
 //   r  sound-ball route part  g  automation graph byte and graph
+//   D  u32 catalogue id of a DSP object (kind 7)
+//   B  u32 catalogue id of a sound ball (kind 8)
+//   L  u32 catalogue id of a sound block (kind 9)
+//   M  u32 catalogue id of a paint (kind 10)
 //   *  the rest, any bytes (the quest editor's stream)
+// A catalogue id is judged once the rest of its alternative reads whole: a
+// new item's form says which kind it claims to be, so an item of another
+// kind in that form is told as such, not as a form that does not fit.
 namespace {
 struct Layout {
   Byte id;
@@ -326,13 +334,13 @@ static const Layout Layouts[] = {
     {msgDome, 7, "n"},
     {msgDome, 8, "n"},
     {msgItem, 7, "n444444412"},
-    {msgItem, 12, "n4333|n433311|n4333111"},  // any item; a sound ball; a sound block
+    {msgItem, 12, "nD333|nB33311|nL333111"},  // a DSP object; a sound ball; a sound block
     {msgItem, 13, "m"},
     {msgItem, 14, "n11"},
     {msgItem, 15, "n"},
     {msgItem, 16, "nr"},
     {msgItem, 18, "ng"},
-    {msgItem, 19, "n4"},
+    {msgItem, 19, "nM"},
     {msgItem, 20, "nF"},
     {msgItem, 23, ""},
     {msgItem, 24, "n"},
@@ -359,6 +367,26 @@ static Bool HasSub(Byte id) {
   return id == msgQuest || id == msgDome || id == msgItem || id == msgAccount;
 }
 
+// The kind of each catalogue item, from the client's own catalogue: built
+// here when nothing built it yet, and then left as it was found.
+static Int CatalogueKind(Long item) {
+  static const std::vector<Byte> kinds = [] {
+    std::vector<Byte> k;
+    Bool built = catalogue::count() == catalogue::Items;
+    if (!built) {
+      catalogue::build();
+      catalogue::buildCategories();
+    }
+    for (Int i = 0; i < catalogue::count(); i++) k.push_back(Byte(catalogue::kind(i)));
+    if (!built) {
+      catalogue::items.clear();
+      catalogueCategories::list.clear();
+    }
+    return k;
+  }();
+  return item >= 0 && item < Long(kinds.size()) ? kinds[size_t(item)] : -1;
+}
+
 namespace {
 // Walks fields through a message, stopping at the first fault, whose text it keeps.
 class Check {
@@ -366,6 +394,7 @@ class Check {
   explicit Check(File& f) : _f(f) {}
 
   Bool ok() const { return !_why.is(); }
+  Bool whole() const { return _whole; }  // the layout fitted: what failed was a value it holds
   const Str& why() const { return _why; }
   void fail(const Str& why) {
     if (ok()) _why = why;
@@ -422,8 +451,18 @@ class Check {
     if (n < 0 || Long(n) * size > _f.left()) fail(Str(what) + " count " + n + " does not fit the message");
     else bytes(n * size);
   }
+  // A catalogue id that must name an item of that kind, judged at the end.
+  void catalogueItem(Int kind) {
+    _item = u32();
+    _item_kind = kind;
+  }
   void end() {
     if (ok() && _f.left() > 0) fail(Str() + Int(_f.left()) + " bytes more than its layout");
+    if (!ok() || _item < 0) return;
+    _whole = true;
+    Int kind = CatalogueKind(_item);
+    if (kind < 0) fail(Str("no catalogue item ") + UInt(_item));
+    else if (kind != _item_kind) fail(Str("catalogue item ") + UInt(_item) + " is not of kind " + _item_kind);
   }
   Long read() const { return _f.pos(); }
   File& file() { return _f; }
@@ -431,6 +470,9 @@ class Check {
  private:
   File& _f;
   Str _why;
+  Long _item = -1;  // a catalogue id read, judged at the end
+  Int _item_kind = 0;
+  Bool _whole = false;
 };
 } // namespace
 
@@ -493,6 +535,10 @@ static void Field(Check& c, Char8 letter) {
     case 'm': ItemMoveFields(c); break;
     case 'r': RouteFields(c); break;
     case 'g': AutomationFields(c); break;
+    case 'D': c.catalogueItem(ItemFilter); break;
+    case 'B': c.catalogueItem(ItemSound); break;
+    case 'L': c.catalogueItem(ItemShape); break;
+    case 'M': c.catalogueItem(ItemMaterial); break;
     case '*': c.bytes(Int(Min<Long>(c.file().left(), 0x7FFFFFFF))); break;
   }
 }
@@ -540,6 +586,10 @@ Str ClientMessageFault(File& m) {
       why.clear();
       break;
     }
+    if (c.whole()) {  // alternatives differ in length: no other one fits
+      why = c.why();
+      break;
+    }
     if (c.read() > furthest) {
       furthest = c.read();
       why = c.why();
@@ -567,6 +617,12 @@ const Int ClientSampleCount = [] {
   for (const Layout& l : Layouts) n += AlternativeCount(l);
   return n;
 }();
+
+static Int FirstOfKind(Int kind) {
+  for (Int i = 0; i < catalogue::Items; i++)
+    if (CatalogueKind(i) == kind) return i;
+  return -1;
+}
 
 static void SampleField(File& f, Char8 letter) {
   switch (letter) {
@@ -618,6 +674,10 @@ static void SampleField(File& f, Char8 letter) {
       f.putByte(1);
       f.putSat8(0.5f).putVarInt(2).putSat8(0.8f).putSat8(0.1f).putSat8(0.2f).putSat8(0.9f);
       break;
+    case 'D': f.put(UInt(FirstOfKind(ItemFilter))); break;
+    case 'B': f.put(UInt(FirstOfKind(ItemSound))); break;
+    case 'L': f.put(UInt(FirstOfKind(ItemShape))); break;
+    case 'M': f.put(UInt(FirstOfKind(ItemMaterial))); break;
     case '*': f.put(UInt(0xC0FFEE)); break;
   }
 }

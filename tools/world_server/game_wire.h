@@ -241,8 +241,11 @@ void PutGroupLeave(File& f, UInt group);
 void PutGroupKick(File& f, UInt group, const Str& player);
 
 // Why a client message may not act: an unknown id or sub-id, a field that
-// ends early or runs past the message, bytes left after the last field, or
-// a value out of its range ("msgChat: chat type 4 is out of range 0..3").
+// ends early or runs past the message, bytes left after the last field, a
+// value out of its range ("msgChat: chat type 4 is out of range 0..3"), or a
+// catalogue id that names no item of the kind its message needs: a new
+// item (18/12) in the form of its kind, a paint (18/19) a paint item
+// ("msgItem/12: catalogue item 3 is not of kind 7").
 // Empty when the message is sound. The position of m is left at 0.
 Str ClientMessageFault(File& m);
 

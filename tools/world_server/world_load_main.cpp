@@ -16,7 +16,19 @@
 //                    never received, summed over the neighbours
 //
 // one line per crowd size; the exit code is 0 only when every player came
-// in, stayed, was answered and heard every line. After the measured seconds
+// in, stayed, was answered and heard every line.
+//
+// Two crowds that do not play, as a hostile peer would bring them:
+//
+//   --non-readers M  beside each crowd, M players that enter among the
+//                    others and, from the measured seconds on, send their
+//                    states 10 times a second and never read; the line adds
+//                    how many the server closed and why, its memory at its
+//                    peak and once they are gone (from /proc)
+//   --silent N       N connections that swap greetings and then say
+//                    nothing, then one player: the time it takes to enter
+//                    and the server's share of a core meanwhile; with
+//                    --fd-limit L the server runs with L descriptors After the measured seconds
 // the players go on (states only) until every line is heard and every
 // request answered, or nothing more arrives for DrainQuietMs: a line that
 // is late is not lost. The players run on a few
@@ -26,6 +38,8 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -44,6 +58,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/connection.h"
 #include "app/socket.h"
 #include "core/file.h"
 #include "core/log.h"
@@ -57,13 +72,20 @@ using namespace ZR::GameWire;
 
 static const char Usage[] =
     "usage: zr_world_load --server PROGRAM [--players N[,N...]] [--seconds S] [--threads T]\n"
-    "                     [--server-cpu C]\n"
+    "                     [--server-cpu C] [--non-readers M]\n"
+    "       zr_world_load --server PROGRAM --silent N [--fd-limit L]\n"
     "\n"
     "Starts the local world server PROGRAM (zr_world_server) for each crowd size N\n"
     "(default 50,100,200), brings N scripted players onto its plaza and measures S\n"
     "seconds (default 20) of states 10 times a second, a chat line every 2 s and an\n"
     "answered request every second per player. T threads (default 4) drive the players.\n"
-    "With --server-cpu the server runs on core C alone and the players on the other cores.\n";
+    "With --server-cpu the server runs on core C alone and the players on the other cores.\n"
+    "With --non-readers, M players more stand among them and, while the others are\n"
+    "measured, send their states and never read; the server's memory is reported at its\n"
+    "peak and after they are gone.\n"
+    "With --silent, N connections greet the server and say nothing more, then one player\n"
+    "enters: the time it took and the server's CPU share meanwhile are reported; with\n"
+    "--fd-limit the server runs with at most L descriptors.\n";
 
 namespace {
 
@@ -98,7 +120,7 @@ struct Server {
   Int port = 0;
 };
 
-Server StartServer(const std::string& program, const std::filesystem::path& folder, Int cpu) {
+Server StartServer(const std::string& program, const std::filesystem::path& folder, Int cpu, Int fd_limit = 0) {
   Server s;
   std::string port_file = (folder / "port").string();
   std::filesystem::remove(port_file);
@@ -110,6 +132,8 @@ Server StartServer(const std::string& program, const std::filesystem::path& fold
       CPU_SET(cpu, &one);
       if (sched_setaffinity(0, sizeof(one), &one)) _exit(126);
     }
+    rlimit files{rlim_t(fd_limit), rlim_t(fd_limit)};
+    if (fd_limit > 0 && setrlimit(RLIMIT_NOFILE, &files)) _exit(125);
     int null = open("/dev/null", O_WRONLY);
     dup2(null, 1);
     std::string log = (folder / "log").string();
@@ -171,6 +195,45 @@ std::pair<Long, Long> SentAndWrites(pid_t server, const std::filesystem::path& l
   return {-1, -1};
 }
 
+// A figure of the process's memory from /proc ("VmRSS", "VmHWM"), in MB.
+Dbl MemoryMB(pid_t pid, const char* field) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(f, line);)
+    if (line.rfind(field, 0) == 0) return Dbl(std::atoll(line.c_str() + std::strlen(field) + 1)) / 1024;
+  return -1;
+}
+
+// The server's sessions still open, counted from the statistics lines
+// SIGUSR1 has it log (its own line closes them); -1 when none come in 10 s.
+Int OpenSessions(pid_t server, const std::filesystem::path& log) {
+  auto read = [&] {
+    std::ifstream f(log);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(f, line);) lines.push_back(line);
+    return lines;
+  };
+  size_t before = read().size();
+  kill(server, SIGUSR1);
+  for (auto until = Clock::now() + std::chrono::seconds(10); Clock::now() < until;
+       std::this_thread::sleep_for(std::chrono::milliseconds(20))) {
+    std::vector<std::string> lines = read();
+    Int open = 0;
+    for (size_t i = before; i < lines.size(); i++) {
+      if (lines[i].find("] sent ") != std::string::npos) open++;
+      if (lines[i].find(" passes ") != std::string::npos) return open;
+    }
+  }
+  return -1;
+}
+
+// Lines of the log that hold text.
+Int CountIn(const std::filesystem::path& log, const char* text) {
+  std::ifstream f(log);
+  Int n = 0;
+  for (std::string line; std::getline(f, line);) n += line.find(text) != std::string::npos;
+  return n;
+}
+
 Long ReceivedBy(const ScriptedPlayer& p) {
   Long n = 0;
   for (const ScriptedPlayer::Peer& peer : p.peers()) n += peer.states_relayed;
@@ -178,8 +241,8 @@ Long ReceivedBy(const ScriptedPlayer& p) {
 }
 
 // One thread's players, driven until the phase is Done.
-void Drive(std::vector<std::unique_ptr<ScriptedPlayer>>& players, Int crowd, const std::atomic<Int>& phase, Tally& out,
-           Progress& progress) {
+void Drive(std::vector<std::unique_ptr<ScriptedPlayer>>& players, Int crowd, Int neighbours, const std::atomic<Int>& phase,
+           Tally& out, Progress& progress) {
   std::vector<UInt> next_line(players.size()), next_ask(players.size());
   std::vector<Long> base(players.size(), 0);  // states received before the measured window
   std::vector<Long> asked(players.size(), 0), answered(players.size(), 0);
@@ -211,7 +274,7 @@ void Drive(std::vector<std::unique_ptr<ScriptedPlayer>>& players, Int crowd, con
       ScriptedPlayer& p = *players[i];
       p.update();
       if (p.stage() == ScriptedPlayer::Stage::Failed) continue;
-      ready += p.stage() == ScriptedPlayer::Stage::World && Int(p.peers().size()) == crowd - 1;
+      ready += p.stage() == ScriptedPlayer::Stage::World && Int(p.peers().size()) == neighbours;
       // Only the measured seconds ask and speak, so whatever answers and
       // lines come are theirs, even to a thread that has not yet seen the
       // window open (counting those by this thread's phase lost a few).
@@ -257,13 +320,49 @@ void Drive(std::vector<std::unique_ptr<ScriptedPlayer>>& players, Int crowd, con
   }
 }
 
+// The non-readers: while gathering they play as the others do; from the
+// measured seconds on they never read again (a small receive buffer, so
+// that what they are sent waits in the server, not in the kernel), and
+// send a state every 100 ms until the phase is Done or they are told to go.
+void DriveNonReaders(std::vector<std::unique_ptr<ScriptedPlayer>>& players, const std::atomic<Int>& phase,
+                     const std::atomic<Bool>& leave, std::atomic<Long>& in_world) {
+  Bool reading = true;
+  while (phase.load() != Done && !leave.load()) {
+    if (reading && phase.load() != Gathering) {
+      reading = false;
+      for (auto& p : players) {
+        Memc<Socket> s;
+        p->sockets(s);
+        int small = 4096;
+        setsockopt(s[0].handle, SOL_SOCKET, SO_RCVBUF, &small, sizeof(small));
+      }
+    }
+    if (reading) {
+      Memc<Socket> watch;
+      for (auto& p : players) p->sockets(watch);
+      WaitAnyRead(watch.data(), watch.elms(), 2);
+      Long n = 0;
+      for (auto& p : players) {
+        p->update();
+        n += p->stage() == ScriptedPlayer::Stage::World;
+      }
+      in_world = n;
+      continue;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    for (auto& p : players)
+      if (p->stage() == ScriptedPlayer::Stage::World) p->sendState();
+  }
+  for (auto& p : players) p->disconnect();
+}
+
 Int Percentile(std::vector<Int>& v, Dbl p) {
   if (v.empty()) return -1;
   std::sort(v.begin(), v.end());
   return v[Min(v.size() - 1, size_t(p * Dbl(v.size())))];
 }
 
-Bool Run(const std::string& program, Int crowd, Int seconds, Int threads, Int server_cpu) {
+Bool Run(const std::string& program, Int crowd, Int seconds, Int threads, Int server_cpu, Int non_readers) {
   namespace fs = std::filesystem;
   fs::path folder = fs::temp_directory_path() / ("zr_world_load_" + std::to_string(getpid()));
   fs::create_directories(folder);
@@ -287,6 +386,18 @@ Bool Run(const std::string& program, Int crowd, Int seconds, Int threads, Int se
     p->moveTo(ContentTool::WorldSpawn + Vec(radius * std::cos(angle), 0, radius * std::sin(angle)));
     groups[size_t(i % threads)].push_back(std::move(p));
   }
+  std::vector<std::unique_ptr<ScriptedPlayer>> mutes;
+  for (Int i = 0; i < non_readers; i++) {
+    auto p = std::make_unique<ScriptedPlayer>();
+    Str name = Str("Mute") + i;
+    p->links = false;
+    p->state_ms = 100;
+    p->login(name, u"pw");
+    p->createAvatar(name, 1, Vec(0.5f, 0.5f, 0.5f));
+    Flt angle = Flt(i) * 2.39996f + 1, radius = 1 + 10 * std::sqrt(Flt(i) / Flt(non_readers));
+    p->moveTo(ContentTool::WorldSpawn + Vec(radius * std::cos(angle), 0, radius * std::sin(angle)));
+    mutes.push_back(std::move(p));
+  }
   std::atomic<Int> phase{Gathering};
   Progress progress;
   std::vector<Tally> tallies(static_cast<size_t>(threads));
@@ -299,14 +410,20 @@ Bool Run(const std::string& program, Int crowd, Int seconds, Int threads, Int se
         return false;
       }
     }
+  for (auto& p : mutes) p->connect(address);
   for (Int t = 0; t < threads; t++)
-    workers.emplace_back(Drive, std::ref(groups[size_t(t)]), crowd, std::cref(phase), std::ref(tallies[size_t(t)]),
-                         std::ref(progress));
-  auto until = Clock::now() + std::chrono::seconds(60);
-  while (progress.gathered.load() < crowd && Clock::now() < until)
+    workers.emplace_back(Drive, std::ref(groups[size_t(t)]), crowd, crowd + non_readers - 1, std::cref(phase),
+                         std::ref(tallies[size_t(t)]), std::ref(progress));
+  std::atomic<Bool> mutes_leave{false};
+  std::atomic<Long> mutes_in{0};
+  std::thread mute_thread;
+  if (non_readers) mute_thread = std::thread(DriveNonReaders, std::ref(mutes), std::cref(phase), std::cref(mutes_leave), std::ref(mutes_in));
+  auto until = Clock::now() + std::chrono::seconds(60 + non_readers / 5);
+  while ((progress.gathered.load() < crowd || mutes_in.load() < non_readers) && Clock::now() < until)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  Bool all_in = progress.gathered.load() >= crowd;
-  std::pair<Long, Long> sent0 = SentAndWrites(server.pid, folder / "log", crowd);
+  Bool all_in = progress.gathered.load() >= crowd && mutes_in.load() >= non_readers;
+  Dbl memory_before = MemoryMB(server.pid, "VmRSS");
+  std::pair<Long, Long> sent0 = SentAndWrites(server.pid, folder / "log", crowd + non_readers);
   Dbl cpu0 = CpuSeconds(server.pid);
   auto began = Clock::now();
   phase = Measuring;
@@ -326,8 +443,22 @@ Bool Run(const std::string& program, Int crowd, Int seconds, Int threads, Int se
   }
   Dbl cpu = CpuSeconds(server.pid) - cpu0;
   Dbl elapsed = std::chrono::duration<Dbl>(Clock::now() - began).count();
+  // The non-readers the server has not closed yet go; their memory should
+  // go with them. (The message counts below are then the readers' alone.)
+  Int mutes_closed = CountIn(folder / "log", "closed: it does not read");
+  Int mutes_by_total = CountIn(folder / "log", "while all queues together held");
+  Dbl memory_peak = MemoryMB(server.pid, "VmHWM"), memory_after = 0;
+  if (non_readers) {
+    mutes_leave = true;
+    mute_thread.join();
+    for (auto gone = Clock::now() + std::chrono::seconds(30); Clock::now() < gone;) {
+      Int open = OpenSessions(server.pid, folder / "log");
+      if (open >= 0 && open <= crowd) break;
+    }
+    memory_after = MemoryMB(server.pid, "VmRSS");
+  }
   std::pair<Long, Long> sent1 = SentAndWrites(server.pid, folder / "log", crowd);
-  Dbl per_write = sent0.second >= 0 && sent1.second > sent0.second
+  Dbl per_write = !non_readers && sent0.second >= 0 && sent1.second > sent0.second
                       ? Dbl(sent1.first - sent0.first) / Dbl(sent1.second - sent0.second)
                       : 0.0;
   phase = Done;
@@ -355,8 +486,69 @@ Bool Run(const std::string& program, Int crowd, Int seconds, Int threads, Int se
               cpu > 0 ? Dbl(all.received) / cpu : 0.0, all.received ? 1e6 * cpu / Dbl(all.received) : 0.0,
               per_write, 100 * cpu / elapsed, static_cast<long long>(lost),
               static_cast<long long>(all.failed));
+  if (non_readers)
+    std::printf("  non-readers %d: closed %d while measured (%d as all queues together passed their cap), server"
+                " memory %.0f MB before, %.0f MB at its peak, %.0f MB once they were gone\n",
+                non_readers, mutes_closed, mutes_by_total, memory_before, memory_peak, memory_after);
   std::fflush(stdout);
   return all_in && !all.failed && !lost && !all.unanswered;
+}
+
+// The greeted-then-silent crowd: n connections swap greetings and say
+// nothing more; then one player comes, as a person would, and its time to
+// enter the world is measured, with the server's CPU share meanwhile.
+Bool Silent(const std::string& program, Int n, Int fd_limit) {
+  namespace fs = std::filesystem;
+  fs::path folder = fs::temp_directory_path() / ("zr_world_load_" + std::to_string(getpid()));
+  fs::create_directories(folder);
+  Server server = StartServer(program, folder, -1, fd_limit);
+  if (!server.port) {
+    std::fprintf(stderr, "zr_world_load: the server did not start\n");
+    return false;
+  }
+  SockAddr address;
+  address.setIPv4(0x0100007F, server.port);
+  std::vector<std::unique_ptr<Connection>> silent;
+  for (Int i = 0; i < n; i++) silent.emplace_back(std::make_unique<Connection>())->connect(address);
+  // Their greetings out (those the server has taken are answered).
+  auto pump = [&](Int wait_ms) {
+    Memc<Socket> watch;
+    for (auto& c : silent)
+      if (c->socket().is()) watch.New() = c->socket();
+    if (watch.elms()) WaitAnyRead(watch.data(), watch.elms(), wait_ms);
+    for (auto& c : silent) c->receive(0);
+  };
+  for (auto settle = Clock::now() + std::chrono::milliseconds(500); Clock::now() < settle;) pump(10);
+  Dbl cpu0 = CpuSeconds(server.pid);
+  auto began = Clock::now();
+  ScriptedPlayer player;
+  player.login(u"Late", u"pw");
+  player.createAvatar(u"Late", 1, Vec(0.5f, 0.5f, 0.5f));
+  player.connect(address);
+  while (player.stage() != ScriptedPlayer::Stage::World && player.stage() != ScriptedPlayer::Stage::Failed &&
+         Clock::now() - began < std::chrono::seconds(120)) {
+    Memc<Socket> watch;
+    player.sockets(watch);
+    WaitAnyRead(watch.data(), watch.elms(), 5);
+    player.update();
+    pump(0);
+  }
+  Dbl entered = std::chrono::duration<Dbl>(Clock::now() - began).count();
+  Dbl cpu = CpuSeconds(server.pid) - cpu0;
+  Bool in = player.stage() == ScriptedPlayer::Stage::World;
+  player.disconnect();
+  silent.clear();
+  Int limit_lines = CountIn(folder / "log", "a connection can not be taken");
+  Int timed_out = CountIn(folder / "log", "closed: no version within");
+  kill(server.pid, SIGTERM);
+  waitpid(server.pid, nullptr, 0);
+  fs::remove_all(folder);
+  std::printf("silent %d  descriptors %s  player entered %s after %.1f s  server cpu %.1f%% meanwhile"
+              "  at the limit %s  closed without a version %d\n",
+              n, fd_limit > 0 ? std::to_string(fd_limit).c_str() : "unlimited", in ? "yes" : "NO", entered,
+              100 * cpu / Max(entered, 0.001), limit_lines ? "yes" : "no", timed_out);
+  std::fflush(stdout);
+  return in;
 }
 
 } // namespace
@@ -364,7 +556,7 @@ Bool Run(const std::string& program, Int crowd, Int seconds, Int threads, Int se
 int main(int argc, char** argv) {
   std::string program;
   std::vector<Int> crowds = {50, 100, 200};
-  Int seconds = 20, threads = 4, cpu = -1;
+  Int seconds = 20, threads = 4, cpu = -1, non_readers = 0, silent = 0, fd_limit = 0;
   for (int i = 1; i < argc; i++) {
     std::string a = argv[i];
     const char* value = i + 1 < argc ? argv[++i] : nullptr;
@@ -372,6 +564,9 @@ int main(int argc, char** argv) {
     if (a == "--server") program = value;
     else if (a == "--seconds") seconds = Max(1, std::atoi(value));
     else if (a == "--threads") threads = Max(1, std::atoi(value));
+    else if (a == "--non-readers") non_readers = Max(0, std::atoi(value));
+    else if (a == "--silent") silent = Max(0, std::atoi(value));
+    else if (a == "--fd-limit") fd_limit = Max(0, std::atoi(value));
     else if (a == "--server-cpu") {
       cpu = std::atoi(value);
       if (cpu < 0 || cpu >= CPU_SETSIZE) a = "--help";
@@ -386,7 +581,8 @@ int main(int argc, char** argv) {
       }
     }
     if (a == "--help" ||
-        (a != "--server" && a != "--seconds" && a != "--threads" && a != "--players" && a != "--server-cpu")) {
+        (a != "--server" && a != "--seconds" && a != "--threads" && a != "--players" && a != "--server-cpu" &&
+         a != "--non-readers" && a != "--silent" && a != "--fd-limit")) {
       std::fputs(Usage, a == "--help" ? stdout : stderr);
       return a == "--help" ? 0 : 2;
     }
@@ -408,7 +604,9 @@ int main(int argc, char** argv) {
     }
   }
   Bool ok = true;
-  for (Int n : crowds) ok &= Run(program, n, seconds, threads, cpu);
+  if (silent) ok = Silent(program, silent, fd_limit);
+  else
+    for (Int n : crowds) ok &= Run(program, n, seconds, threads, cpu, non_readers);
   ShutSocket();
   return ok ? 0 : 1;
 }

@@ -25,8 +25,8 @@
 // check) and comes in its order (version, session, log-in, avatar or entry,
 // world); otherwise the server answers as the protocol says where it says
 // something (version 0, log-in results, name taken) and else closes the
-// session and logs why. Every session event is one log line; no password or
-// key is ever logged.
+// session and logs why. Every session event is one log line (ping answers
+// are counted, not logged one by one); no password or key is ever logged.
 //
 // One thread drives the server by calling `step`; it serves its own scripted
 // players (`bots`) in the same passes.
@@ -93,12 +93,20 @@ class WorldServer {
     Int ping_ms = 5000;
     // What one peer may cost the server: a session whose queued outgoing
     // bytes pass queue_cap (a client that does not read) is closed, and so
-    // is a connection that has not greeted within greeting_timeout_ms, one
-    // whose message stays unfinished frame_timeout_ms after its first byte,
-    // and a session that sends nothing, not even a ping's answer, for
-    // silence_timeout_ms. Incoming messages are bounded by the session's
-    // stage (see `FrameLimit` in world_server.cpp).
+    // is a connection that has not sent its version (greeted or not) within
+    // greeting_timeout_ms, one whose message stays unfinished
+    // frame_timeout_ms after its first byte, and a session that sends
+    // nothing, not even a ping's answer, for silence_timeout_ms. Incoming
+    // messages are bounded by the session's stage (see `FrameLimit` in
+    // world_server_sessions.cpp).
+    //
+    // What many peers may cost it together: while all queues hold more than
+    // queue_total, the session with the largest queue among those whose
+    // socket is full is closed; while all unfinished messages hold more
+    // than frames_total, the oldest is.
     Long queue_cap = 1 << 20;
+    Long queue_total = 32 << 20;
+    Long frames_total = 16 << 20;
     // After a pass that wrote to more than PaceWrites sessions, the next
     // one begins pass_ms after it at the soonest. In a crowd messages arrive
     // all the time, and every pass costs a write to each session it has
@@ -143,10 +151,14 @@ class WorldServer {
   }
   Accounts& accounts() { return _accounts; }
 
-  // Loads the net world from the data folder, listens on TCP and UDP on both
-  // loopback addresses and starts the bots. False, with the reason, when a
-  // port can not be had.
-  Bool start(const Options& options, Str& error);
+  // Loads the net world from the data folder and checks the options
+  // (`prepare`: false, with the reason, when a dome's owner has no account),
+  // then listens on TCP and UDP on both loopback addresses and starts the
+  // bots (`open`: false, with the reason, when a port can not be had).
+  // Nothing listens before the options are found sound.
+  Bool start(const Options& options, Str& error) { return prepare(options, error) && open(error); }
+  Bool prepare(const Options& options, Str& error);
+  Bool open(Str& error);
   // One pass: waits up to wait_ms for something to arrive, then takes new
   // connections, every message and datagram, sends what is due and moves
   // the bots.
@@ -158,8 +170,10 @@ class WorldServer {
   Int udpPort() const { return _udp_port; }
   const Net::World& world() const { return _world; }
   Int sessions() const;  // open ones
-  // One log line per open session: the messages queued for it and the
-  // socket writes that carried them ("[3] sent 40 messages in 12 writes").
+  // One log line per open session: the messages queued for it, the socket
+  // writes that carried them and the pings it answered ("[3] sent 40
+  // messages in 12 writes, 2 pings answered"); then one for the server: its
+  // passes and the bytes all queues and all unfinished messages hold.
   void logStatistics();
   // A server message to every session in the world (a test's script: an
   // NPC's move, a quest offered); the number of sessions it went to.
@@ -273,6 +287,18 @@ class WorldServer {
   UInt _next_session = 1;
   UInt _last_pass = 0;  // engine clock, ms
   Int _last_pass_writes = 0;  // sessions the last pass wrote to
+  Long _passes = 0;
+  // At the descriptor limit: the listeners wait until a session closes, or
+  // AcceptRetryMs after the failed accept.
+  static constexpr Int AcceptRetryMs = 250;
+  Bool _accept_paused = false;
+  Bool _at_limit = false;  // said once until a connection is taken again
+  UInt _accept_paused_at = 0;
+  // What closed sessions held since the allocator last gave memory back;
+  // past ReleaseBytes it does.
+  static constexpr Long ReleaseBytes = 4 << 20;
+  Long _freed = 0;
+  Bool _told_unplaced = false;  // why an item is sent again is logged once
   std::vector<std::unique_ptr<Session>> _sessions;
   std::vector<std::unique_ptr<ScriptedPlayer>> _bots;
   std::vector<Item> _items;
@@ -286,8 +312,7 @@ class WorldServer {
 
   void log(const Str& line);
   void log(const Session& s, const Str& line);
-  Bool listen(Str& error);
-  void startBots();
+  void makeBots();  // their accounts and players, connected by open
   void acceptAll(Socket& listener);
   void serve(Session& s);
   void handle(Session& s, File& m);
@@ -299,6 +324,7 @@ class WorldServer {
   const std::vector<Byte>& bytesOf(File& m);  // m's bytes, valid until the next call
   std::vector<Byte> _relay;
   void flushAll();
+  void boundFrames();
   void checkTimes(Session& s, UInt now);  // the time-outs of Options
   Session* find(UInt number) const;
   void dropClosed();
@@ -376,10 +402,8 @@ class WorldServer {
   void onQuest(Session& s, Account& a, Byte sub, File& m);  // m after the sub-id
   void sendQuestOffers(Session& s, const Account& a);       // on entry
   void sendQuestStep(Session& s, UInt npc, UInt quest, const QuestBook::Step& step);
-  // A client's item must be of the catalogue kind its message's form
-  // names, and made in its own dome or away from every dome.
-  std::vector<Byte> _kinds;  // catalogue kind per item, filled at the first creation
-  Int catalogueKind(Int item);
+  // A client's item is made in its own dome or away from every dome (its
+  // catalogue item and form are checked with its layout).
   const Dome* domeNear(const Vec& pos, Flt distance) const;  // the first within it; null when none
   Bool ownsDome(const Session& s, const Dome& d);
   // The first dome within distance of pos that s does not own; null when none.

@@ -34,8 +34,9 @@ static const char Usage[] =
     "                       [--dome owner,x,y,z[,name]]... [--blueprints N]\n"
     "                       [--quest F]... [--demo-quest] [--quest-seed N]\n"
     "                       [--npc-walk npc,point]...\n"
-    "                       [--queue-cap BYTES] [--greeting-timeout MS] [--frame-timeout MS]\n"
-    "                       [--silence-timeout MS] [--pass-ms MS]\n"
+    "                       [--queue-cap BYTES] [--queue-total BYTES] [--frames-total BYTES]\n"
+    "                       [--greeting-timeout MS] [--frame-timeout MS] [--silence-timeout MS]\n"
+    "                       [--pass-ms MS]\n"
     "\n"
     "A local stand-in for the world server, for tests and for running the client on\n"
     "this machine. It listens on 127.0.0.1 and ::1 only, keeps accounts in memory\n"
@@ -77,7 +78,13 @@ static const char Usage[] =
     "                  in order): the NPC's id and the index of a point of its route, 0 to 255\n"
     "  --queue-cap B   a session with more than B bytes waiting to go out (a client that does\n"
     "                  not read) is closed (default 1048576)\n"
-    "  --greeting-timeout MS  a connection that has not greeted within MS is closed (default 10000)\n"
+    "  --queue-total B while all sessions' queues together hold more than B bytes, the\n"
+    "                  session with the largest among those whose socket is full is closed\n"
+    "                  (default 33554432)\n"
+    "  --frames-total B  while all unfinished incoming messages together hold more than B\n"
+    "                  bytes, the session whose message began first is closed (default 16777216)\n"
+    "  --greeting-timeout MS  a connection that has not greeted and sent its version within MS\n"
+    "                  is closed (default 10000)\n"
     "  --frame-timeout MS     a message still unfinished MS after its first byte closes its\n"
     "                  session (default 30000)\n"
     "  --silence-timeout MS   a session that sends nothing for MS, not even the answer to a\n"
@@ -257,6 +264,11 @@ int main(int argc, char** argv) {
       ok = Number(value, 1024, 0x7FFFFFFF, cap);
       options.queue_cap = cap;
     }
+    else if (a == "--queue-total" || a == "--frames-total") {
+      Int cap = 0;
+      ok = Number(value, 1024, 0x7FFFFFFF, cap);
+      (a == "--queue-total" ? options.queue_total : options.frames_total) = cap;
+    }
     else if (a == "--greeting-timeout") ok = Number(value, 1, 0x7FFFFFFF, options.greeting_timeout_ms);
     else if (a == "--frame-timeout") ok = Number(value, 1, 0x7FFFFFFF, options.frame_timeout_ms);
     else if (a == "--silence-timeout") ok = Number(value, 1, 0x7FFFFFFF, options.silence_timeout_ms);
@@ -301,6 +313,10 @@ int main(int argc, char** argv) {
   sigaction(SIGINT, &on, nullptr);
   on.sa_handler = OnStatistics;
   sigaction(SIGUSR1, &on, nullptr);
+  // A file size limit fails the write that passes it (the outbox answers
+  // "could not send") instead of ending the server.
+  on.sa_handler = SIG_IGN;
+  sigaction(SIGXFSZ, &on, nullptr);
 
   WorldServer server;
   server.logTo(PrintLine, nullptr);
@@ -309,12 +325,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "zr_world_server: %s\n", ToUtf8(error)());
     return 1;
   }
-  if (!server.start(options, error)) {
+  if (!server.prepare(options, error)) {
     std::fprintf(stderr, "zr_world_server: %s\n", ToUtf8(error)());
     return 1;
   }
   for (const WorldServer::Item& item : items) server.addItem(item);
-  // The quests before the port is told: no one enters a world without them.
+  // The quests before the port is opened: no one enters a world without
+  // them, and a server that refuses one has listened on nothing.
   if (demo_quest) {
     questData q = DemoQuest();
     if (!server.seedQuest(q, error)) {
@@ -330,6 +347,10 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "zr_world_server: the quest file %s: %s\n", name.c_str(), ToUtf8(error)());
       return 1;
     }
+  }
+  if (!server.open(error)) {
+    std::fprintf(stderr, "zr_world_server: %s\n", ToUtf8(error)());
+    return 1;
   }
   if (!port_file.empty() && !WritePortFile(port_file, server.port())) {
     std::fprintf(stderr, "zr_world_server: can not write the port file %s\n", port_file.c_str());

@@ -6,19 +6,11 @@
 #include "game/client/net_ids.h"
 #include "tools/world_server/quest_wire.h"
 #include "tools/world_server/world_server.h"
+#include "tools/world_server/world_server_session.h"
 
 namespace ZR {
 
 using namespace GameWire;
-
-// Quest names in log lines: quoted, without the control characters that
-// would forge further lines.
-static Str QuestName(const Str& name) {
-  Str q("\"");
-  for (Int i = 0; i < name.length(); i++) q += (name[i] < 32 || name[i] == 127) ? Char('?') : name[i];
-  q += '"';
-  return q;
-}
 
 void WorldServer::onQuest(Session& s, Account& a, Byte sub, File& m) {
   Str head = Str("msgQuest/") + sub;
@@ -47,8 +39,8 @@ void WorldServer::onQuest(Session& s, Account& a, Byte sub, File& m) {
       Str name = q.name;
       UInt id = 0;
       Str why = _quests.save(a, q, id);
-      if (why.is()) return refused(QuestName(name) + ": " + why);
-      return log(s, Str("quest ") + id + " " + QuestName(name) + " saved");
+      if (why.is()) return refused(Quoted(name) + ": " + why);
+      return log(s, Str("quest ") + id + " " + Quoted(name) + " saved");
     }
     case questSub::questNameCheck: {
       Str name;
@@ -127,7 +119,7 @@ Bool WorldServer::seedQuest(questData& q, Str& error) {
   UInt id = 0;
   error = _quests.seed(q, id);
   if (error.is()) return false;
-  log(Str("quest ") + id + " " + QuestName(name) + " offered at NPC " + QuestBook::Giver(_quests.find(id)->data));
+  log(Str("quest ") + id + " " + Quoted(name) + " offered at NPC " + QuestBook::Giver(_quests.find(id)->data));
   return true;
 }
 

@@ -39,7 +39,8 @@ std::string Text(const Str& s) { return Str8(s)(); }
 // writer makes it; a byte less is a fault, and so is a byte more (0xEE:
 // no address kind, no flag, no count), except where the layout ends in the
 // free quest stream, or where the sound-ball and sound-block forms of an
-// item's creation are one byte apart.
+// item's creation are one byte apart: there the catalogue item, of the
+// other form's kind, is at fault.
 TEST(GameWire, EveryClientLayoutIsExactlyAsLongAsItsFields) {
   ASSERT_GT(ClientSampleCount, 40);
   for (Int i = 0; i < ClientSampleCount; i++) {
@@ -50,14 +51,12 @@ TEST(GameWire, EveryClientLayoutIsExactlyAsLongAsItsFields) {
     EXPECT_EQ(Text(FaultOf(b)), "");
     if (Text(name) == "msgQuest/2") continue;
     Bytes shorter(b.begin(), b.end() - 1);
-    if (!shorter.empty() && Text(name) != "msgItem/12 #3") {  // a message of only its id has nothing to cut
+    if (!shorter.empty()) {  // a message of only its id has nothing to cut
       EXPECT_NE(Text(FaultOf(shorter)), "") << "one byte short";
     }
     Bytes longer = b;
     longer.push_back(0xEE);
-    if (Text(name) != "msgItem/12 #2") {
-      EXPECT_NE(Text(FaultOf(longer)), "") << "one byte long";
-    }
+    EXPECT_NE(Text(FaultOf(longer)), "") << "one byte long";
   }
 }
 
@@ -66,6 +65,20 @@ TEST(GameWire, FaultsNameTheMessageAndWhatIsWrong) {
   str.writeMem();
   str.putStr(u"hi");
   Bytes hi = BytesOf(str);
+  // A new item (18/12: netID, catalogue id, position, its kind's form) and
+  // a paint (18/19: netID, catalogue id); catalogue item 3 is a sound.
+  auto item = [](UInt catalogue, Bytes form) {
+    Bytes b = {18, 12, 4, 0, 0, 0, 0, 0, 0, 0};
+    for (Int i = 0; i < 4; i++) b.push_back(Byte(catalogue >> (8 * i)));
+    b.insert(b.end(), 9, 0x80);
+    b.insert(b.end(), form.begin(), form.end());
+    return b;
+  };
+  auto paint = [](UInt catalogue) {
+    Bytes b = {18, 19, 0, 16, 0, 0, 0, 0, 0, 0};
+    for (Int i = 0; i < 4; i++) b.push_back(Byte(catalogue >> (8 * i)));
+    return b;
+  };
   struct Case {
     const char* name;
     Bytes message;
@@ -80,6 +93,13 @@ TEST(GameWire, FaultsNameTheMessageAndWhatIsWrong) {
       {"unknown statistic", {34, 3, 0, 0, 0, 0}, "msgStatistics: statistic 3 is unknown"},
       {"address kind 3", {13, 3}, "msgPeerLinked: address kind 3 is unknown"},
       {"a whisper without its recipient", {14, 3, 1, 2, 3, hi[0], hi[1], hi[2]}, "msgChat: a text runs past the end"},
+      {"a new item the catalogue does not hold", item(665, {128, 128}), "msgItem/12: no catalogue item 665"},
+      {"a sound in a DSP object's form", item(3, {}), "msgItem/12: catalogue item 3 is not of kind 7"},
+      {"a sound in a sound block's form", item(3, {1, 2, 3}), "msgItem/12: catalogue item 3 is not of kind 9"},
+      {"a new item too short for any form", item(3, {1}), "msgItem/12: ends early"},
+      {"paint the catalogue does not hold", paint(665), "msgItem/19: no catalogue item 665"},
+      {"paint of the largest id", paint(0xFFFFFFFF), "msgItem/19: no catalogue item 4294967295"},
+      {"paint with a sound", paint(3), "msgItem/19: catalogue item 3 is not of kind 10"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);

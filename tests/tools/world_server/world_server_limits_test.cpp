@@ -14,7 +14,10 @@
 #include <vector>
 
 #include <netinet/tcp.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+
+#include <filesystem>
 
 #include "raw_client.h"
 #include "world_server_process.h"
@@ -102,8 +105,10 @@ TEST(WorldServerLimits, AMessageLargerThanItsStageTakesIsRefusedAtItsPrefix) {
 }
 
 // Each way of holding a connection without using it ends at its time-out:
-// no greeting, a message begun and not finished, a session that says
-// nothing (not even a ping's answer).
+// no greeting, a greeting and then no version (the greeting's time covers
+// both), a message begun and not finished, a session that says nothing
+// (not even a ping's answer). A session that answers is kept, its pings
+// counted: one line at the first, the count at its close.
 TEST(WorldServerLimits, IdleAndStalledConnectionsAreTimedOut) {
   WorldServerProcess server(ServerOptions()
                                 .limit("--greeting-timeout", 300)
@@ -120,13 +125,21 @@ TEST(WorldServerLimits, IdleAndStalledConnectionsAreTimedOut) {
          ASSERT_EQ(c.read(38).size(), 38u);  // the server's greeting, unanswered
        },
        "closed: no greeting within 300 ms"},
+      {"greeted, then no version", [](RawClient& c, Int port) { ASSERT_EQ(c.open(port).size(), 38u); },
+       "closed: no version within 300 ms"},
       {"half a message",
        [](RawClient& c, Int port) {
          ASSERT_EQ(c.open(port).size(), 38u);
-         ASSERT_TRUE(c.write(c.encipher(Bytes{5, 0, 1})));  // the version's prefix and 2 of its 5 bytes
+         ASSERT_TRUE(c.version());
+         ASSERT_TRUE(c.write(c.encipher(Bytes{17, 1, 0})));  // the session's prefix and 2 of its 17 bytes
        },
        "closed: a message unfinished "},
-      {"silent", [](RawClient& c, Int port) { ASSERT_EQ(c.open(port).size(), 38u); }, "closed: silent for "},
+      {"silent",
+       [](RawClient& c, Int port) {
+         ASSERT_EQ(c.open(port).size(), 38u);
+         ASSERT_TRUE(c.version());
+       },
+       "closed: silent for "},
   };
   Int session = 0;
   for (const Case& k : cases) {
@@ -146,6 +159,139 @@ TEST(WorldServerLimits, IdleAndStalledConnectionsAreTimedOut) {
     ASSERT_TRUE(busy.sendMessage({6}));  // a ping's answer is heard like any other message
   }
   EXPECT_TRUE(busy.session());
+  busy.closeClient();
+  ASSERT_TRUE(server.waitLog("[5] closed: the link ended")) << server.log();
+  std::string log = server.log();
+  size_t first = log.find("[5] ping answered; the next are counted, and told when the session closes");
+  EXPECT_NE(first, std::string::npos) << log;
+  EXPECT_EQ(log.find("[5] ping answered", first + 1), std::string::npos) << "one line, not one a ping";
+  EXPECT_NE(log.find("[5] 4 pings answered"), std::string::npos) << log;
+}
+
+// A crowd of clients that do not read costs what their queues hold, not a
+// core: a session whose socket is full is not written to again until it
+// can take more, and while all queues together hold more than their cap
+// the session with the largest (of those that do not take what they are
+// sent) goes, long before its own cap. The writer is served throughout.
+TEST(WorldServerLimits, ClientsThatDoNotReadAreClosedOnceAllQueuesTogetherPassTheirCap) {
+  WorldServerProcess server(
+      ServerOptions().openSignup().limit("--queue-cap", 8 << 20).limit("--queue-total", 64 * 1024));
+  constexpr Int Idle = 4;
+  RawClient idle[Idle], talker;
+  Int small = 4096;
+  for (Int i = 0; i < Idle; i++) {
+    std::u16string name = u"Idle" + std::u16string(1, char16_t(u'a' + i));
+    ASSERT_TRUE(idle[i].enter(server.port(), name.c_str()));
+    ASSERT_EQ(setsockopt(idle[i].fd(), SOL_SOCKET, SO_RCVBUF, &small, sizeof(small)), 0);
+  }
+  ASSERT_TRUE(talker.enter(server.port(), u"Talker"));  // session 5
+  const Bytes line = GlobalLine(std::u16string(16000, u'x'));  // 32 KB of text
+  auto closed = [&](const std::string& log) { return log.find("while all queues together held") != std::string::npos; };
+  for (Int i = 0; i < 400 && !closed(server.log()); i++) ASSERT_TRUE(talker.sendMessage(line));
+  ASSERT_TRUE(server.waitLogWhere(closed, 10000)) << server.log();
+  std::string log = server.log();
+  EXPECT_NE(log.find(", above their cap of 65536"), std::string::npos) << log;
+  EXPECT_EQ(log.find("above the cap of 8388608"), std::string::npos) << "no session reached its own cap";
+  EXPECT_NE(log.find("xxx\"... (16000 characters)"), std::string::npos) << "a long line logged by its beginning";
+  EXPECT_EQ(log.find("[5] closed"), std::string::npos) << log;
+  talker.sendMessage(Cat(Bytes{35}, StrField(u"Band")));
+  EXPECT_EQ(talker.nextStarting({35}, 2000), Cat(Cat(Bytes{35}, StrField(u"Band")), Bytes{1})) << "the writer is still answered";
+}
+
+// Unfinished messages together are bounded: past their cap the session
+// whose message began first is closed, and the others keep theirs.
+TEST(WorldServerLimits, UnfinishedMessagesTogetherAreBoundedOldestFirst) {
+  WorldServerProcess server(ServerOptions().openSignup().limit("--frames-total", 64 * 1024));
+  RawClient c[3];
+  const char16_t* names[] = {u"Slowa", u"Slowb", u"Slowc"};
+  for (Int i = 0; i < 3; i++) ASSERT_TRUE(c[i].enter(server.port(), names[i]));
+  // The server's own count of what unfinished messages hold (SIGUSR1).
+  auto holding = [&](Long bytes) {
+    std::string text = ", " + std::to_string(bytes) + " bytes of unfinished messages";
+    return server.waitLogWhere([&](const std::string& log) {
+      if (log.find(text) != std::string::npos) return true;
+      server.signal(SIGUSR1);
+      return false;
+    }, 10000);
+  };
+  // Each announces 40,000 bytes and sends 30,000 of them: two hold 60,000,
+  // the third takes all three past 65,536.
+  for (Int i = 0; i < 3; i++) {
+    Bytes part = Cat(Prefix(40000), Bytes(30000, 0x10));
+    ASSERT_TRUE(c[i].write(c[i].encipher(part)));
+    if (i < 2) {
+      ASSERT_TRUE(holding(30000 * (i + 1))) << server.log();  // in before the next one's
+    }
+  }
+  EXPECT_TRUE(server.waitLog("[1] closed: a message unfinished ")) << server.log();
+  EXPECT_TRUE(server.waitLog("bytes of it held while unfinished messages together held ")) << server.log();
+  EXPECT_TRUE(server.waitLog(", above their cap of 65536")) << server.log();
+  EXPECT_TRUE(holding(60000)) << server.log();
+  std::string log = server.log();
+  EXPECT_EQ(log.find("[2] closed"), std::string::npos) << log;
+  EXPECT_EQ(log.find("[3] closed"), std::string::npos) << log;
+}
+
+// At the descriptor limit the server neither spins on its listener (a
+// failed accept leaves the listener readable) nor stops serving: it counts
+// few passes while idle, answers the sessions it has, and takes the
+// waiting connections once a session closes.
+TEST(WorldServerLimits, AtTheDescriptorLimitTheServerWaitsAndStillServes) {
+  WorldServerProcess server(ServerOptions().openSignup());
+  RawClient player;
+  ASSERT_TRUE(player.enter(server.port(), u"Player"));  // session 1
+  // A few descriptors above what the server holds now.
+  Int open = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(server.processId()) + "/fd")) {
+    (void)entry;
+    open++;
+  }
+  rlimit low{rlim_t(open + 4), rlim_t(open + 4)};
+  ASSERT_EQ(prlimit(pid_t(server.processId()), RLIMIT_NOFILE, &low, nullptr), 0);
+  constexpr Int Crowd = 12;
+  RawClient crowd[Crowd];
+  for (RawClient& c : crowd) ASSERT_TRUE(c.connect(false, server.port()));
+  ASSERT_TRUE(server.waitLog("a connection can not be taken")) << server.log();
+
+  auto passes = [&] {
+    size_t before = server.log().size();
+    server.signal(SIGUSR1);
+    long long n = -1;
+    server.waitLogWhere([&](const std::string& log) {
+      size_t at = log.find("passes ", before);
+      return at != std::string::npos && std::sscanf(log.c_str() + at, "passes %lld", &n) == 1;
+    });
+    return Long(n);
+  };
+  Long first = passes();
+  auto began = std::chrono::steady_clock::now();
+  std::this_thread::sleep_for(std::chrono::seconds(1));  // a window to count in, not a wait for the server
+  Long last = passes();
+  Dbl seconds = std::chrono::duration<Dbl>(std::chrono::steady_clock::now() - began).count();
+  ASSERT_GE(first, 0);
+  // Idle, a pass ends at its 50 ms wait or at a retry of the listener (every 250 ms);
+  // a spinning server counts thousands.
+  EXPECT_LT(Dbl(last - first) / seconds, 200.0) << (last - first) << " passes in " << seconds << " s";
+
+  player.sendMessage(Cat(Bytes{35}, StrField(u"Band")));
+  EXPECT_EQ(player.nextStarting({35}), Cat(Cat(Bytes{35}, StrField(u"Band")), Bytes{1})) << "the session is served";
+  // Sessions that end free descriptors: the connections still waiting get their greeting.
+  Int greeted = 0;
+  std::vector<RawClient*> waiting;
+  for (RawClient& c : crowd) {
+    if (c.readSome(38).size() == 38) greeted++;
+    else waiting.push_back(&c);
+  }
+  ASSERT_FALSE(waiting.empty()) << "the limit held some back";
+  for (RawClient& c : crowd) {
+    if (std::find(waiting.begin(), waiting.end(), &c) == waiting.end()) c.closeClient();
+  }
+  // Each one greeted and closed in turn frees the descriptor the next needs.
+  for (RawClient* c : waiting) {
+    EXPECT_EQ(c->read(38, 5000).size(), 38u) << "a waiting connection is greeted\n" << server.log();
+    c->closeClient();
+  }
+  EXPECT_GT(greeted, 0) << server.log();
 }
 
 // What one pass of the server sends to one session leaves in one write, in

@@ -78,7 +78,8 @@ struct ServerOptions {
   // A quest the world offers from its start: from a quest file, or the demo quest.
   ServerOptions& quest(const std::string& file) { quest_args.insert(quest_args.end(), {"--quest", file}); return *this; }
   ServerOptions& demoQuest() { quest_args.push_back("--demo-quest"); return *this; }
-  // "--queue-cap", "--greeting-timeout", "--frame-timeout" or "--silence-timeout" and its value.
+  // "--queue-cap", "--queue-total", "--frames-total", "--greeting-timeout", "--frame-timeout" or
+  // "--silence-timeout" and its value.
   ServerOptions& limit(const std::string& option, Long value) { limits.insert(limits.end(), {option, std::to_string(value)}); return *this; }
 };
 
@@ -155,6 +156,7 @@ class WorldServerProcess {
   WorldServerProcess& operator=(const WorldServerProcess&) = delete;
 
   Int port() const { return _port; }
+  Int processId() const { return Int(_id); }  // for limits a test sets on it (prlimit)
   // 127.0.0.1 (in its mapped form) or ::1, at the server's port.
   SockAddr address(Bool v6 = false) const {
     SockAddr a;

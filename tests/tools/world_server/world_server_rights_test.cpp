@@ -7,10 +7,12 @@
 
 #include <algorithm>
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 
 #include "build_paths.h"
 #include "core/file.h"
@@ -80,6 +82,7 @@ TEST(WorldServerRights, ADomeOwnersNameIsNotFreeForSignUp) {
   for (char buffer[256]; std::fgets(buffer, sizeof(buffer), out);) text += buffer;
   EXPECT_EQ(WEXITSTATUS(pclose(out)), 1);
   EXPECT_NE(text.find("dome \"Dome\": its owner \"Nobody\" has no account"), std::string::npos) << text;
+  EXPECT_EQ(text.find("listening on"), std::string::npos) << "the options are checked before the port opens";
 
   WorldServer server;
   WorldServer::Options options;
@@ -140,14 +143,99 @@ TEST(WorldServerRights, ANewItemThatIsNotWhatTheCatalogueSaysCloses) {
   }
 }
 
-// A security code is told sent (11) only once the outbox holds it: a full
-// disk or a folder that is not there answers 16, and no code is kept to be
-// matched.
+// Paint (18/19) is checked as a new item is: its material must be a paint
+// of the catalogue, and what it paints a sound block; otherwise the
+// message is at fault, the session closes with the reason, and nobody
+// hears of it. A sound paint goes on to the others.
+TEST(WorldServerRights, PaintThatIsNotAPaintOnABlockCloses) {
+  WorldServerProcess server(ServerOptions()
+                                .openSignup()
+                                .item("8,3,300,3,300,0.5,0.5")  // 4096, a sound ball
+                                .item("9,200,310,3,300"));      // 4097, a sound block
+  auto paint = [](UInt game_id, UInt with) { return Cat(Cat(Bytes{18, 19}, NetId(game_id)), U32(with)); };
+  struct Case {
+    const char* name;
+    UInt item, material;
+    const char* reason;
+  } cases[] = {
+      {"a material past the catalogue", 0x1001, 665, "closed: msgItem/19: no catalogue item 665"},
+      {"the largest signed id", 0x1001, 2147483647, "closed: msgItem/19: no catalogue item 2147483647"},
+      {"the largest id", 0x1001, 4294967295u, "closed: msgItem/19: no catalogue item 4294967295"},
+      {"a sound for a paint", 0x1001, 3, "closed: msgItem/19: catalogue item 3 is not of kind 10"},
+      {"a paint on a sound ball", 0x1000, 602, "closed: msgItem/19: item 4096 is of kind 8, not a sound block"},
+  };
+  RawClient watcher;
+  ASSERT_TRUE(watcher.enter(server.port(), u"Watcher"));
+  Int session = 1;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    RawClient c;
+    std::u16string name = u"Painter" + std::u16string(1, char16_t(u'a' + session));
+    ASSERT_TRUE(c.enter(server.port(), name.c_str()));
+    session++;
+    c.sendMessage(paint(k.item, k.material));
+    EXPECT_TRUE(c.closedByClient());
+    EXPECT_TRUE(server.waitLog("[" + std::to_string(session) + "] " + k.reason)) << server.log();
+  }
+  RawClient good;
+  ASSERT_TRUE(good.enter(server.port(), u"Painter"));
+  good.sendMessage(paint(0x1001, 602));
+  ASSERT_TRUE(server.waitLog("item 4097 painted with catalogue item 602")) << server.log();
+  std::vector<Bytes> heard;
+  for (const Bytes& m : watcher.upToAnAnswer())
+    if (m.size() >= 2 && m[0] == 18 && m[1] == 19) heard.push_back(m);
+  EXPECT_EQ(heard, std::vector<Bytes>{paint(0x1001, 602)}) << "only the sound paint reached the others";
+  EXPECT_EQ(server.log().find("painted with catalogue item 665"), std::string::npos) << server.log();
+}
+
+// Account and avatar names follow the log-in window's rule on the server
+// too: "alice " and " alice" are not accounts beside "alice" (by open
+// sign-up or registration), and "Alice " is no avatar's name.
+TEST(WorldServerRights, NamesWithASpaceAtEitherEndAreRefused) {
+  WorldServerProcess server(ServerOptions().openSignup());
+  RawClient alice;
+  ASSERT_TRUE(alice.enter(server.port(), u"alice"));
+  for (const char16_t* name : {u"alice ", u" alice", u"bob "}) {
+    SCOPED_TRACE(Str8(Str(name))());
+    RawClient c;
+    ASSERT_EQ(c.open(server.port()).size(), 38u);
+    ASSERT_TRUE(c.version() && c.session());
+    EXPECT_EQ(c.login(name, u"pw"), (Bytes{3, 0})) << "an unknown name";
+    EXPECT_EQ(c.ask(Cat(Cat(Cat(Bytes{45, 0}, StrField(name)), StrField(u"x@y.z")), StrField(u"Secret123"))), (Bytes{45, 4}));
+  }
+  RawClient bob;
+  ASSERT_EQ(bob.open(server.port()).size(), 38u);
+  ASSERT_TRUE(bob.version() && bob.session());
+  ASSERT_EQ(bob.login(u"bob", u"pw"), (Bytes{3, 6}));
+  bob.next();  // the statistics record
+  for (const char16_t* avatar : {u"Alice ", u" Bob", u"Bob "}) EXPECT_EQ(bob.createCharacter(avatar), (Bytes{9})) << "taken";
+  EXPECT_EQ(bob.createCharacter(u"Bob")[0], 6) << "entered the world";
+  std::string log = server.log();
+  EXPECT_NE(log.find("log-in \"alice \": result 0 (not a name: the log-in window's rule refuses it)"), std::string::npos) << log;
+  EXPECT_NE(log.find("account \" alice\" refused (not a name"), std::string::npos) << log;
+  EXPECT_NE(log.find("avatar name \"Alice \" refused (not a name"), std::string::npos) << log;
+  EXPECT_EQ(log.find("\"alice \" (a new account)"), std::string::npos) << log;
+}
+
+// A security code is told sent (11) only once the outbox holds it, whole:
+// a full disk, a folder that is not there, or a file size limit the line
+// would pass answers 16, no code is kept to be matched, and the outbox
+// holds no part of the line.
 TEST(WorldServerRights, AnOutboxThatRefusesTheCodeAnswersSixteen) {
   std::string missing = (std::filesystem::temp_directory_path() / "zr_no_such_folder" / "outbox").string();
-  for (const std::string& outbox : {std::string("/dev/full"), missing}) {
+  std::string limited = (std::filesystem::temp_directory_path() / ("zr_outbox_" + std::to_string(getpid()))).string();
+  constexpr Long Held = 64 * 1024;  // the outbox's earlier lines; the limit lets 5 bytes more in
+  for (const std::string& outbox : {std::string("/dev/full"), missing, limited}) {
     SCOPED_TRACE(outbox);
+    Bool limit = outbox == limited;
+    if (limit) {
+      std::ofstream(limited, std::ios::binary | std::ios::trunc) << std::string(size_t(Held - 1), 'x') << '\n';
+    }
     WorldServerProcess server(ServerOptions().outbox(outbox));
+    if (limit) {
+      rlimit size{rlim_t(Held + 5), rlim_t(Held + 5)};
+      ASSERT_EQ(prlimit(pid_t(server.processId()), RLIMIT_FSIZE, &size, nullptr), 0);
+    }
     RawClient c;
     ASSERT_EQ(c.open(server.port()).size(), 38u);
     ASSERT_TRUE(c.version() && c.session());
@@ -158,5 +246,9 @@ TEST(WorldServerRights, AnOutboxThatRefusesTheCodeAnswersSixteen) {
               (Bytes{45, 14}))
         << "no code waits";
     EXPECT_TRUE(server.waitLog("the outbox refused a security code")) << server.log();
+    if (limit) {
+      EXPECT_EQ(Long(std::filesystem::file_size(limited)), Held) << "no part of the line";
+      std::filesystem::remove(limited);
+    }
   }
 }

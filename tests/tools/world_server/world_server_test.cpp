@@ -834,8 +834,9 @@ TEST(WorldServer, PaintNeedsNoLockButTheBlocksDome) {
 
 // The item list a client asks for once its world is loaded (18/23): every
 // item again, with the lock another holds, then every dome's spawn, since
-// what came at entry may have come before the client could place it; an
-// item the client could not place (18/24) is logged, and nothing closes.
+// what came at entry may have come before the client could place it; why
+// an item the client could not place (18/24) is sent again is logged once,
+// and the list's line counts them; nothing closes.
 TEST(WorldServer, TheItemListRequestSendsEveryItemLockAndDomeAgain) {
   WorldServerProcess server(
       ServerOptions().openSignup().item("8,3,1,2,3,0.75,0.25").dome("Ann,10.5,3,12").dome("Bo,-30,3,12"));
@@ -848,9 +849,14 @@ TEST(WorldServer, TheItemListRequestSendsEveryItemLockAndDomeAgain) {
   ASSERT_TRUE(server.waitLog("edit lock of item 4096 granted")) << server.log();
 
   bo.sendMessage(Cat(Bytes{18, 24}, NetIdField(0x1000)));
+  bo.sendMessage(Cat(Bytes{18, 24}, NetIdField(0x2000)));
   EXPECT_TRUE(server.waitLog("[2] item 4096 not placed by the client: sent again with its item list")) << server.log();
   bo.sendMessage(Bytes{18, 23});
-  ASSERT_TRUE(server.waitLog("[2] item list sent: 1 items, 2 domes")) << server.log();
+  ASSERT_TRUE(server.waitLog("[2] item list sent: 1 items, 2 domes (2 of them not placed by the client before)"))
+      << server.log();
+  std::string log = server.log();
+  size_t said = log.find("not placed by the client: sent again");
+  EXPECT_EQ(log.find("not placed by the client: sent again", said + 1), std::string::npos) << "said once";
   // The item and dome messages bo got, the players' comings and goings
   // aside: the last four answer the request.
   std::vector<Bytes> got;

@@ -1,0 +1,98 @@
+#pragma once
+// The local world server's own record of a session, shared by the files
+// that serve one concern each (sessions and their limits, accounts, items,
+// domes, groups, quests): the stage a session is in, its link and what the
+// server keeps for it, and its object in the net world.
+
+#include <cstring>
+
+#include "app/connection.h"
+#include "app/net_world.h"
+#include "core/mem_c.h"
+#include "tools/world_server/world_server.h"
+
+namespace ZR {
+
+enum class Stage : Byte {
+  Version,  // greeted; awaits msgVersion
+  Session,  // version taken; awaits msgSession
+  Login,    // keyed; awaits msgLogin (or account requests)
+  Avatar,   // logged in without an avatar; awaits msgCreateCharacter
+  Entry,    // logged in; awaits msgEnterWorld with the LAN address
+  World,    // in the world
+  Refused,  // refused or never greeted: waits for the client to go
+};
+
+// Dome rights. A client builds (drops a new item, paints a block) within
+// BuildReach of its own domes and never within it of another player's (the
+// client's own rule for a drop); the edit lock, and with it every edit, the
+// removal and where a move may take the item, is had within LockReach of
+// one's own dome or farther than it from every dome (the client's own rule
+// for a click).
+inline constexpr Flt BuildReach = 17.8f;
+inline constexpr Flt LockReach = 13;
+
+struct WorldServer::Presence : Net::Obj {
+  WorldServer& server;
+  Session& session;
+
+  Presence(WorldServer& server, Session& session) : server(server), session(session) {}
+  void neighbourAdded(Net::Obj& other) override { server.introduce(session, static_cast<Presence&>(other).session); }
+  void neighbourRemoved(Net::Obj& other) override { server.part(session, static_cast<Presence&>(other).session); }
+};
+
+struct WorldServer::Session {
+  // A neighbour as this session sees it: the pair's link key, and whether
+  // this session has reported a direct UDP link to the other (then nothing
+  // of the other's that travels peer to peer is relayed to it).
+  struct PeerLink {
+    Session* other;
+    Byte key[GameWire::KeySize];
+    Bool linked;     // this session reported a direct link to the other
+    Bool linked_in;  // the other reported one to this session: what this one says peer to peer, it hears directly
+  };
+
+  UInt number;
+  Connection link;
+  Socket held;  // a client that is never greeted
+  SockAddr remote;  // its TCP address
+  Stage stage = Stage::Version;
+  Bool greeted = false;  // the greetings were exchanged
+  Bool closed = false;
+  Bool keyed = false;
+  Byte key[GameWire::KeySize] = {};
+  SockAddr public_address;  // its TCP address with its UDP port: its name towards the others
+  SockAddr lan_address;
+  Bool udp_taken = false;  // its session datagram arrived
+  Account* account = nullptr;
+  GameWire::PeerState state;
+  Presence presence;
+  Memc<PeerLink> links;
+  UInt last_ping = 0;
+  UInt opened = 0;      // engine clock, ms: accepted
+  UInt last_heard = 0;  // engine clock, ms: its last whole message (or its acceptance)
+  Bool overflowed = false;  // its queue passed the cap: nothing more is queued, the pass's end closes it
+  Bool blocked = false;     // its socket took less than was queued: written again once it takes more
+  Long pings = 0;           // ping answers, counted (logged at the first and at the close)
+  Int unplaced = 0;         // items the client could not place since its last item list
+  Long messages_sent = 0;   // queued for it, counted for the statistics line
+
+  Session(WorldServer& server, UInt number) : number(number), presence(server, *this) {}
+
+  PeerLink* linkTo(const Session& other) {
+    for (PeerLink& l : links)
+      if (l.other == &other) return &l;
+    return nullptr;
+  }
+};
+
+// Client texts in log lines: quoted, without line breaks or other control
+
+// Client texts in log lines: quoted, without line breaks or other control
+// characters that would forge further lines.
+Str Quoted(const Str& text);
+
+// netID: the game id, then a grid cell the server leaves at 0.
+void PutNetID(File& f, UInt game_id);
+
+} // namespace ZR

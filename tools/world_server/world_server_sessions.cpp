@@ -1,0 +1,418 @@
+// The local world server's sessions and their limits.
+//
+//   Sessions          log lines, the queues and their caps, closing
+//   The pass          waiting, accepting, serving, pings, time-outs, datagrams
+//   Seams             sessions without a socket, for tests and fuzz targets
+
+#include "tools/world_server/world_server.h"
+
+#include <malloc.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "core/cipher.h"
+#include "core/date_time.h"
+#include "core/file.h"
+#include "core/fs.h"
+#include "core/memory.h"
+#include "core/pak.h"
+#include "core/text_number.h"
+#include "core/time.h"
+#include "tools/world_server/scripted_player.h"
+#include "tools/world_server/world_server_session.h"
+#include "world/world_settings.h"
+
+namespace ZR {
+
+using namespace GameWire;
+
+/******************************************************************************/
+// Sessions.
+
+// The largest message a session takes in its stage, checked from the length
+// prefix before any of it is held: before the version no more than a
+// greeting, until entry the texts of a log-in, an account request or an
+// avatar, in the world a quest save, the largest client message.
+static constexpr UInt GreetingBytes = 38;
+static constexpr UInt LoginBytes = 4096;
+
+static UInt FrameLimit(Stage s) {
+  switch (s) {
+    case Stage::Version: return GreetingBytes;
+    case Stage::World: return UInt(QuestBook::MaxSaveBytes) + 2;  // id and sub-id
+    default: return LoginBytes;
+  }
+}
+
+Str Quoted(const Str& text) {
+  Str q("\"");
+  for (Int i = 0; i < text.length(); i++) q += (text[i] < 32 || text[i] == 127) ? Char('?') : text[i];
+  q += '"';
+  return q;
+}
+
+void WorldServer::log(const Str& line) {
+  if (_log) _log(line, _log_user);
+}
+
+void WorldServer::log(const Session& s, const Str& line) { log(Str("[") + s.number + "] " + line); }
+
+WorldServer::WorldServer() : _datagram(new Byte[UdpSocket::MaxDatagram]) {}
+
+WorldServer::~WorldServer() { stop(); }
+
+WorldServer::Session* WorldServer::find(UInt number) const {
+  for (auto& s : _sessions)
+    if (s->number == number) return s.get();
+  return nullptr;
+}
+
+Int WorldServer::sessions() const {
+  Int n = 0;
+  for (auto& s : _sessions) n += !s->closed;
+  return n;
+}
+
+Int WorldServer::sendToWorld(File& m) {
+  Int n = 0;
+  for (auto& s : _sessions)
+    if (!s->closed && s->stage == Stage::World) {
+      send(*s, m);
+      n++;
+    }
+  return n;
+}
+
+// Sends leave early only once a write's worth is queued.
+static constexpr Long WriteBatch = 64 * 1024;
+
+void WorldServer::send(Session& s, File& m) {
+  const std::vector<Byte>& bytes = bytesOf(m);
+  send(s, bytes.data(), Int(bytes.size()));
+}
+
+// A session whose socket is full (a client that does not read, or not as
+// fast as it is sent to) only has its queue appended to: a write would
+// encipher a piece of the queue for nothing, and it is tried once a pass,
+// when its socket can take more (`flushAll`).
+void WorldServer::send(Session& s, const Byte* data, Int size) {
+  if (s.closed || s.overflowed) return;
+  s.link.send(data, size, false);
+  s.messages_sent++;
+  if (!s.blocked && s.link.queued() >= WriteBatch) s.blocked = !s.link.flush(0) && s.link.queued();
+  if (s.link.queued() > _options.queue_cap) s.overflowed = true;
+}
+
+// One buffer, kept, so that a message relayed to many costs no allocation.
+const std::vector<Byte>& WorldServer::bytesOf(File& m) {
+  _relay.resize(size_t(Max<Long>(m.size(), 0)));
+  m.pos(0);
+  if (!_relay.empty()) m.get(_relay.data(), Int(_relay.size()));
+  return _relay;
+}
+
+void WorldServer::logStatistics() {
+  Long queued = 0, unfinished = 0;
+  for (auto& p : _sessions) {
+    Session& s = *p;
+    if (s.closed) continue;
+    queued += s.link.queued();
+    unfinished += s.link.frameAge() ? s.link.message().size() : 0;
+    std::string messages = std::to_string(s.messages_sent), writes = std::to_string(s.link.writes());
+    Str pings = s.pings ? Str(", ") + std::to_string(s.pings).c_str() + " pings answered" : Str();
+    log(s, Str("sent ") + messages.c_str() + " messages in " + writes.c_str() + " writes" + pings);
+  }
+  std::string passes = std::to_string(_passes), q = std::to_string(queued), u = std::to_string(unfinished);
+  log(Str("passes ") + passes.c_str() + ", " + q.c_str() + " bytes queued, " + u.c_str() + " bytes of unfinished messages");
+}
+
+static Str Number(Long n) { return Str(std::to_string(n).c_str()); }
+
+// Each session's queue goes out as far as its socket takes it; one that
+// passed its own cap is closed, and so are the sessions that read least
+// (the largest queues of the blocked ones) while all queues together hold
+// more than their cap.
+void WorldServer::flushAll() {
+  _last_pass_writes = 0;
+  Long total = 0;
+  for (auto& p : _sessions) {
+    Session& s = *p;
+    if (s.closed) continue;
+    if (s.link.queued() && (!s.blocked || s.link.socket().waitWrite(0))) {
+      s.blocked = !s.link.flush(0) && s.link.queued();
+      _last_pass_writes++;
+    }
+    if (s.overflowed)
+      close(s, Str("it does not read: ") + Number(s.link.queued()) + " bytes queued, above the cap of " +
+                   Number(_options.queue_cap));
+    else total += s.link.queued();
+  }
+  while (total > _options.queue_total) {
+    Session* worst = nullptr;
+    for (auto& p : _sessions)
+      if (!p->closed && p->blocked && (!worst || p->link.queued() > worst->link.queued())) worst = p.get();
+    if (!worst) break;  // only readers hold it: it goes out with their next writes
+    Long queued = worst->link.queued();
+    close(*worst, Str("it does not read: ") + Number(queued) + " bytes queued while all queues together held " +
+                      Number(total) + ", above their cap of " + Number(_options.queue_total));
+    total -= queued;
+  }
+}
+
+// All unfinished messages together are bounded: past their cap the oldest
+// goes first (a message a client is still sending is young; one held back
+// on purpose ages).
+void WorldServer::boundFrames() {
+  Long total = 0;
+  for (auto& p : _sessions)
+    if (!p->closed && p->link.frameAge()) total += p->link.message().size();
+  while (total > _options.frames_total) {
+    Session* oldest = nullptr;
+    for (auto& p : _sessions)
+      if (!p->closed && p->link.frameAge() && p->link.message().size() &&
+          (!oldest || p->link.frameAge() > oldest->link.frameAge()))
+        oldest = p.get();
+    if (!oldest) break;
+    Long held = oldest->link.message().size();
+    close(*oldest, Str("a message unfinished ") + oldest->link.frameAge() + " ms after its first byte, " + Number(held) +
+                       " bytes of it held while unfinished messages together held " + Number(total) +
+                       ", above their cap of " + Number(_options.frames_total));
+    total -= held;
+  }
+}
+
+void WorldServer::close(Session& s, const Str& why) {
+  if (s.closed) return;
+  s.closed = true;  // first: the partings below send nothing more to it
+  releaseLocks(s);
+  leaveWorld(s);
+  if (s.pings) log(s, Number(s.pings) + " pings answered");
+  log(s, Str("closed: ") + why);
+  _freed += s.link.queued() + (s.link.frameAge() ? s.link.message().size() : 0);
+  s.link.disconnect();
+  s.held.del();
+}
+
+// A closed session gives back its descriptor, so the listeners are served
+// again, and what its queue and unfinished message held: the allocator keeps
+// freed memory for later, which after a crowd of non-readers would keep the
+// server at its peak for good, so a large release goes back to the system.
+void WorldServer::dropClosed() {
+  for (size_t i = _sessions.size(); i-- > 0;)
+    if (_sessions[i]->closed) {
+      _sessions.erase(_sessions.begin() + Long(i));
+      _accept_paused = false;
+    }
+  if (_freed >= ReleaseBytes) {
+    malloc_trim(0);
+    _freed = 0;
+  }
+}
+
+/******************************************************************************/
+// The pass.
+
+// At the descriptor limit a listener stays readable while every accept
+// fails: it is left out of the wait, and not accepted from, until a session
+// closes or AcceptRetryMs pass, so the server does not spin on it.
+void WorldServer::step(Int wait_ms) {
+  _passes++;
+  Bool accepting = !_accept_paused || Time.curTimeMs() - _accept_paused_at >= UInt(AcceptRetryMs);
+  if (wait_ms > 0) {
+    Memc<Socket> watch;
+    if (accepting)
+      for (Socket& l : _listeners) watch.New() = l;
+    for (Socket& u : _udp) watch.New() = u;
+    for (auto& s : _sessions) watch.New() = s->held.is() ? s->held : s->link.socket();
+    for (auto& b : _bots) b->sockets(watch);
+    WaitAnyRead(watch.data(), watch.elms(), wait_ms);
+    UInt since = Time.curTimeMs() - _last_pass;
+    if (_last_pass_writes > Options::PaceWrites && since < UInt(_options.pass_ms))
+      std::this_thread::sleep_for(std::chrono::milliseconds(_options.pass_ms - Int(since)));
+  }
+  _last_pass = Time.curTimeMs();
+
+  if (accepting) {
+    _accept_paused = false;
+    for (Socket& l : _listeners) acceptAll(l);
+  }
+  for (size_t i = 0; i < _sessions.size(); i++) serve(*_sessions[i]);
+
+  for (Socket& u : _udp) {
+    SockAddr from;
+    for (Int n; (n = u.receiveFrom(from, _datagram.get(), UdpSocket::MaxDatagram)) >= 0;) datagram(from, _datagram.get(), n);
+  }
+
+  UInt now = Time.curTimeMs();
+  for (auto& p : _sessions) {
+    Session& s = *p;
+    checkTimes(s, now);
+    if (s.closed || s.stage < Stage::Session || s.stage == Stage::Refused) continue;
+    if (now - s.last_ping >= UInt(_options.ping_ms)) {
+      s.last_ping = now;
+      File m;
+      PutPing(m);
+      send(s, m);
+    }
+  }
+  boundFrames();
+  flushAll();
+
+  // A bot plays for the others: what it saw is nobody's to read, and kept
+  // it would grow with every line and player for as long as the server runs.
+  for (auto& b : _bots) {
+    b->update();
+    b->seen = ScriptedPlayer::Seen();
+  }
+  dropClosed();
+}
+
+void WorldServer::checkTimes(Session& s, UInt now) {
+  if (s.closed || !(s.link.socket().is() || s.held.is())) return;  // a test's session has no clock
+  // A connection that greets and then says nothing costs a descriptor
+  // like one that never greets: both have the greeting's time for it.
+  if (!s.greeted || s.stage == Stage::Version) {
+    if (now - s.opened > UInt(_options.greeting_timeout_ms))
+      close(s, Str(s.greeted ? "no version within " : "no greeting within ") + _options.greeting_timeout_ms + " ms");
+    return;
+  }
+  if (Int age = s.link.frameAge(); age > _options.frame_timeout_ms)
+    close(s, Str("a message unfinished ") + age + " ms after its first byte");
+  else if (now - s.last_heard > UInt(_options.silence_timeout_ms))
+    close(s, Str("silent for ") + Int(now - s.last_heard) + " ms");
+}
+
+void WorldServer::acceptAll(Socket& listener) {
+  while (listener.is()) {
+    auto s = std::make_unique<Session>(*this, _next_session);
+    Str how;
+    Bool taken = false;
+    switch (_options.greeting) {
+      case Greeting::Send:
+        taken = s->link.accept(listener);
+        s->remote = s->link.address();
+        break;
+      case Greeting::Reject:
+        taken = s->link.accept(listener, 1);
+        s->remote = s->link.address();
+        s->stage = Stage::Refused;
+        how = " (refused in the greeting)";
+        break;
+      case Greeting::Withhold:
+        taken = listener.accept(s->held, s->remote);
+        s->stage = Stage::Refused;
+        how = " (no greeting)";
+        break;
+    }
+    if (!taken) {
+      // Nothing waits, or no descriptor is left for what does.
+      if (SysNet::LastError() != SysNet::Error::WouldBlock) {
+        _accept_paused = true;
+        _accept_paused_at = Time.curTimeMs();
+        if (!_at_limit)
+          log(Str("a connection can not be taken (") + Int(_sessions.size()) +
+              " sessions open): waiting until one closes");
+        _at_limit = true;
+      }
+      return;
+    }
+    _at_limit = false;
+    _next_session++;
+    // A pass's messages to one session leave in one write already: no
+    // waiting for more to fill a segment.
+    s->link.socket().tcpNoDelay(true);
+    s->opened = s->last_heard = Time.curTimeMs();
+    log(*s, Str("connected from ") + s->remote.asText() + how);
+    _sessions.push_back(std::move(s));
+  }
+}
+
+void WorldServer::serve(Session& s) {
+  if (s.closed) return;
+  if (s.stage == Stage::Refused) {
+    // Reads whatever comes until the client goes.
+    Socket& socket = s.held.is() ? s.held : s.link.socket();
+    for (;;) {
+      Byte scrap[4096];
+      Int n = socket.receive(scrap, sizeof(scrap));
+      if (n > 0) continue;
+      if (n == 0 || SysNet::LastError() != SysNet::Error::WouldBlock) close(s, "the client left");
+      return;
+    }
+  }
+  if (!s.link.socket().is()) return;  // attached for a test: nothing to read
+  for (;;) {
+    s.link.max_message_size = FrameLimit(s.stage);  // the stage may change with each message
+    if (s.closed || !s.link.receive(0)) break;
+    s.greeted = true;
+    s.last_heard = Time.curTimeMs();
+    handle(s, s.link.message());
+  }
+  if (s.closed) return;
+  switch (s.link.state()) {
+    case ConnectionState::Connected: s.greeted = true; break;
+    case ConnectionState::None:
+      if (UInt n = s.link.refusedLength())
+        close(s, Str("a message of ") + n + " bytes announced, above the " + s.link.max_message_size + " its stage takes");
+      else close(s, s.greeted ? "the link ended" : "the greeting failed");
+      break;
+    case ConnectionState::Rejected: close(s, "the client refused the link"); break;
+    default: break;
+  }
+}
+
+void WorldServer::datagram(const SockAddr& from, const Byte* data, Int size) {
+  // The session datagram: u8 1, the public address, the 32 key bytes.
+  File f(data, size);
+  SockAddr named;
+  Bool sound = size >= 1 && f.getByte() == SessionDatagramId && f.left() >= 1 && data[1] <= 2 && named.load(f) &&
+               f.left() == KeySize;
+  if (!sound) {
+    log(Str("a datagram from ") + from.asText() + " ignored: not a session datagram");
+    return;
+  }
+  Byte key[KeySize];
+  f.get(key, KeySize);
+  for (auto& p : _sessions) {
+    Session& s = *p;
+    if (s.closed || !s.keyed || !EqualMem(s.key, key, KeySize)) continue;
+    if (!SameEndpoint(named, s.public_address)) {
+      log(s, Str("session datagram from ") + from.asText() + " ignored: it names another address");
+      return;
+    }
+    s.udp_taken = true;
+    log(s, Str("session datagram from ") + from.asText());
+    return;
+  }
+  log(Str("a datagram from ") + from.asText() + " ignored: no session has its key");
+}
+
+/******************************************************************************/
+// Seams.
+
+UInt WorldServer::attach(const SockAddr& remote) {
+  auto s = std::make_unique<Session>(*this, _next_session++);
+  s->remote = remote;
+  s->greeted = true;
+  UInt number = s->number;
+  _sessions.push_back(std::move(s));
+  return number;
+}
+
+Bool WorldServer::feed(UInt session, File& message) {
+  Session* s = find(session);
+  if (!s || s->closed) return false;
+  handle(*s, message);
+  return !s->closed;
+}
+
+const Byte* WorldServer::sessionKey(UInt session) const {
+  Session* s = find(session);
+  return (s && s->keyed) ? s->key : nullptr;
+}
+
+} // namespace ZR
