@@ -25,7 +25,6 @@
 #include "core/pak.h"
 #include "core/text_number.h"
 #include "core/time.h"
-#include "game/client/catalogue.h"
 #include "tools/world_server/scripted_player.h"
 #include "tools/world_server/world_server_session.h"
 #include "world/world_settings.h"

@@ -3,18 +3,8 @@
 
 #include "tools/world_server/world_server.h"
 
-#include "core/cipher.h"
-#include "core/date_time.h"
 #include "core/file.h"
-#include "core/fs.h"
-#include "core/memory.h"
-#include "core/pak.h"
-#include "core/text_number.h"
-#include "core/time.h"
-#include "game/client/catalogue.h"
-#include "tools/world_server/scripted_player.h"
 #include "tools/world_server/world_server_session.h"
-#include "world/world_settings.h"
 
 namespace ZR {
 

@@ -1,7 +1,8 @@
 // Who may do what in the local world server's world, and answers that say
 // what really happened: domes belong to accounts and keep their items to
-// their owners, a client's new item must be what the catalogue says, and a
-// security code is "sent" only once the outbox holds it.
+// their owners, a client's new item and paint must be what the catalogue
+// says, names follow the log-in window's rule, and a security code is
+// "sent" only once the outbox holds it, whole.
 
 #include <gtest/gtest.h>
 
@@ -117,52 +118,31 @@ TEST(WorldServerRights, ADomeOwnersNameIsNotFreeForSignUp) {
 }
 
 // A client's new item (18/12) must name a catalogue item and come in the
-// form of that item's kind; otherwise its message is at fault and the
-// session closes, as for any layout fault.
-TEST(WorldServerRights, ANewItemThatIsNotWhatTheCatalogueSaysCloses) {
-  WorldServerProcess server(ServerOptions().openSignup());
-  struct Case {
-    const char* name;
-    UInt catalogue;
-    Bytes form;  // what follows the position
-    const char* reason;
-  } cases[] = {
-      {"no such catalogue item", 665, {128, 128}, "closed: msgItem/12: no catalogue item 665"},
-      {"a sound ball without its pitch and volume", 3, {}, "closed: msgItem/12: catalogue item 3 is not of kind 7"},
-  };
-  Int session = 0;
-  for (const Case& k : cases) {
-    SCOPED_TRACE(k.name);
-    RawClient c;
-    std::u16string name = u"Maker" + std::u16string(1, char16_t(u'a' + session));
-    ASSERT_TRUE(c.enter(server.port(), name.c_str()));
-    session++;
-    c.sendMessage(Cat(Cat(Cat(Bytes{18, 12}, NetId(4)), U32(k.catalogue)), Cat(At(300, 3, 300), k.form)));
-    EXPECT_TRUE(c.closedByClient());
-    EXPECT_TRUE(server.waitLog("[" + std::to_string(session) + "] " + k.reason)) << server.log();
-  }
-}
-
-// Paint (18/19) is checked as a new item is: its material must be a paint
-// of the catalogue, and what it paints a sound block; otherwise the
-// message is at fault, the session closes with the reason, and nobody
-// hears of it. A sound paint goes on to the others.
-TEST(WorldServerRights, PaintThatIsNotAPaintOnABlockCloses) {
+// form of that item's kind, and a paint (18/19) must name a paint item and
+// paint a sound block; otherwise the message is at fault, the session
+// closes with the reason, as for any layout fault, and nobody hears of it.
+// A sound paint goes on to the others.
+TEST(WorldServerRights, ItemsAndPaintThatAreNotWhatTheCatalogueSaysClose) {
   WorldServerProcess server(ServerOptions()
                                 .openSignup()
                                 .item("8,3,300,3,300,0.5,0.5")  // 4096, a sound ball
                                 .item("9,200,310,3,300"));      // 4097, a sound block
+  auto made = [](UInt catalogue, const Bytes& form) {
+    return Cat(Cat(Cat(Bytes{18, 12}, NetId(4)), U32(catalogue)), Cat(At(300, 3, 300), form));
+  };
   auto paint = [](UInt game_id, UInt with) { return Cat(Cat(Bytes{18, 19}, NetId(game_id)), U32(with)); };
   struct Case {
     const char* name;
-    UInt item, material;
+    Bytes message;
     const char* reason;
   } cases[] = {
-      {"a material past the catalogue", 0x1001, 665, "closed: msgItem/19: no catalogue item 665"},
-      {"the largest signed id", 0x1001, 2147483647, "closed: msgItem/19: no catalogue item 2147483647"},
-      {"the largest id", 0x1001, 4294967295u, "closed: msgItem/19: no catalogue item 4294967295"},
-      {"a sound for a paint", 0x1001, 3, "closed: msgItem/19: catalogue item 3 is not of kind 10"},
-      {"a paint on a sound ball", 0x1000, 602, "closed: msgItem/19: item 4096 is of kind 8, not a sound block"},
+      {"no such catalogue item", made(665, {128, 128}), "closed: msgItem/12: no catalogue item 665"},
+      {"a sound ball without its pitch and volume", made(3, {}), "closed: msgItem/12: catalogue item 3 is not of kind 7"},
+      {"a material past the catalogue", paint(0x1001, 665), "closed: msgItem/19: no catalogue item 665"},
+      {"the largest signed id", paint(0x1001, 2147483647), "closed: msgItem/19: no catalogue item 2147483647"},
+      {"the largest id", paint(0x1001, 4294967295u), "closed: msgItem/19: no catalogue item 4294967295"},
+      {"a sound for a paint", paint(0x1001, 3), "closed: msgItem/19: catalogue item 3 is not of kind 10"},
+      {"a paint on a sound ball", paint(0x1000, 602), "closed: msgItem/19: item 4096 is of kind 8, not a sound block"},
   };
   RawClient watcher;
   ASSERT_TRUE(watcher.enter(server.port(), u"Watcher"));
@@ -170,10 +150,10 @@ TEST(WorldServerRights, PaintThatIsNotAPaintOnABlockCloses) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     RawClient c;
-    std::u16string name = u"Painter" + std::u16string(1, char16_t(u'a' + session));
+    std::u16string name = u"Maker" + std::u16string(1, char16_t(u'a' + session));
     ASSERT_TRUE(c.enter(server.port(), name.c_str()));
     session++;
-    c.sendMessage(paint(k.item, k.material));
+    c.sendMessage(k.message);
     EXPECT_TRUE(c.closedByClient());
     EXPECT_TRUE(server.waitLog("[" + std::to_string(session) + "] " + k.reason)) << server.log();
   }
