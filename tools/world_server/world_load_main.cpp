@@ -321,22 +321,13 @@ void Drive(std::vector<std::unique_ptr<ScriptedPlayer>>& players, Int crowd, Int
 }
 
 // The non-readers: while gathering they play as the others do; from the
-// measured seconds on they never read again (a small receive buffer, so
-// that what they are sent waits in the server, not in the kernel), and
-// send a state every 100 ms until the phase is Done or they are told to go.
+// measured seconds on they never read again, and send a state every 100 ms
+// until the phase is Done or they are told to go.
 void DriveNonReaders(std::vector<std::unique_ptr<ScriptedPlayer>>& players, const std::atomic<Int>& phase,
                      const std::atomic<Bool>& leave, std::atomic<Long>& in_world) {
   Bool reading = true;
   while (phase.load() != Done && !leave.load()) {
-    if (reading && phase.load() != Gathering) {
-      reading = false;
-      for (auto& p : players) {
-        Memc<Socket> s;
-        p->sockets(s);
-        int small = 4096;
-        setsockopt(s[0].handle, SOL_SOCKET, SO_RCVBUF, &small, sizeof(small));
-      }
-    }
+    if (reading && phase.load() != Gathering) reading = false;
     if (reading) {
       Memc<Socket> watch;
       for (auto& p : players) p->sockets(watch);
@@ -410,7 +401,15 @@ Bool Run(const std::string& program, Int crowd, Int seconds, Int threads, Int se
         return false;
       }
     }
-  for (auto& p : mutes) p->connect(address);
+  // A small receive buffer from the start, before the system grows it: what
+  // a non-reader is sent then waits in the server, not in the kernel.
+  for (auto& p : mutes) {
+    p->connect(address);
+    Memc<Socket> s;
+    p->sockets(s);
+    int small = 4096;
+    setsockopt(s[0].handle, SOL_SOCKET, SO_RCVBUF, &small, sizeof(small));
+  }
   for (Int t = 0; t < threads; t++)
     workers.emplace_back(Drive, std::ref(groups[size_t(t)]), crowd, crowd + non_readers - 1, std::cref(phase),
                          std::ref(tallies[size_t(t)]), std::ref(progress));

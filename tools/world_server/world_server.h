@@ -295,9 +295,11 @@ class WorldServer {
   Bool _at_limit = false;  // said once until a connection is taken again
   UInt _accept_paused_at = 0;
   // What closed sessions held since the allocator last gave memory back;
-  // past ReleaseBytes it does.
+  // past ReleaseBytes it does at once, else ReleaseMs after the last time.
   static constexpr Long ReleaseBytes = 4 << 20;
+  static constexpr Int ReleaseMs = 1000;
   Long _freed = 0;
+  UInt _last_release = 0;
   Bool _told_unplaced = false;  // why an item is sent again is logged once
   std::vector<std::unique_ptr<Session>> _sessions;
   std::vector<std::unique_ptr<ScriptedPlayer>> _bots;

@@ -186,7 +186,7 @@ void WorldServer::close(Session& s, const Str& why) {
   leaveWorld(s);
   if (s.pings) log(s, Number(s.pings) + " pings answered");
   log(s, Str("closed: ") + why);
-  _freed += s.link.queued() + (s.link.frameAge() ? s.link.message().size() : 0);
+  _freed += 1 + s.link.queued() + (s.link.frameAge() ? s.link.message().size() : 0);  // its buffers besides
   s.link.disconnect();
   s.held.del();
 }
@@ -194,16 +194,19 @@ void WorldServer::close(Session& s, const Str& why) {
 // A closed session gives back its descriptor, so the listeners are served
 // again, and what its queue and unfinished message held: the allocator keeps
 // freed memory for later, which after a crowd of non-readers would keep the
-// server at its peak for good, so a large release goes back to the system.
+// server at its peak for good, so what they held goes back to the system:
+// at once when it is much, else within ReleaseMs.
 void WorldServer::dropClosed() {
   for (size_t i = _sessions.size(); i-- > 0;)
     if (_sessions[i]->closed) {
       _sessions.erase(_sessions.begin() + Long(i));
       _accept_paused = false;
     }
-  if (_freed >= ReleaseBytes) {
+  UInt now = Time.curTimeMs();
+  if (_freed >= ReleaseBytes || (_freed && now - _last_release >= UInt(ReleaseMs))) {
     malloc_trim(0);
     _freed = 0;
+    _last_release = now;
   }
 }
 
