@@ -240,6 +240,11 @@ TEST(WorldServerLimits, AtTheDescriptorLimitTheServerWaitsAndStillServes) {
   WorldServerProcess server(ServerOptions().openSignup());
   RawClient player;
   ASSERT_TRUE(player.enter(server.port(), u"Player"));  // session 1
+  // What the player asks at the limit it asks once before: the sanitizers'
+  // type check of a call it has not seen needs a pipe, which the limit
+  // would refuse (a false report), and a seen one is remembered.
+  player.sendMessage(Cat(Bytes{35}, StrField(u"Band")));
+  ASSERT_EQ(player.nextStarting({35}), Cat(Cat(Bytes{35}, StrField(u"Band")), Bytes{1}));
   // A few descriptors above what the server holds now.
   Int open = 0;
   for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(server.processId()) + "/fd")) {
