@@ -41,7 +41,6 @@ const LeftEmpty Unfilled[] = {
     ZR_EMPTY("AppHook", ApplicationHooks, initSRGB, "the engine's sRGB conversions need no tables built at start"),
     ZR_EMPTY("GuiHook", GuiHooks, regionView, "no region keeps its view outside itself: touch scrolling finds none"),
     ZR_EMPTY("CursorImageHook", CursorImageHooks, reference, "the game's cursor images stay in the image cache for the run"),
-    ZR_EMPTY("BatcherHook", BatcherHooks, forgetBoundMaterials, "the material binds keep no image cache the batcher could leave stale"),
     // Filled where the shell runs the application's init, which the test
     // does not: the sound device's questions about the window's focus.
     ZR_EMPTY("SoundDevice.active", GameTest::Word, word, "filled by the engine's sound start (InitSound) in the shell's init"),
