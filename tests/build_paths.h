@@ -16,6 +16,7 @@
 namespace ZR {
 
 std::string BuildPath(std::string_view rest = {});         // the build folder, then rest ("/Shader/4/Main")
+std::string SourcePath(std::string_view rest = {});        // the checkout, then rest ("/engine/source")
 std::string ShaderSourcePath(std::string_view rest = {});  // engine/shaders of the checkout, then rest
 std::string MesaShaderCachePath();  // Mesa's shader cache of the tests (cmake/zr.cmake)
 // The built programs (each test executable that runs one has the build make it first).

@@ -166,7 +166,8 @@ Bool configRecord::writeFile(CChar* name) {
   text.writeMem(TextEncoding::Utf8);
   if (!write(text)) return false;
   text.f.pos(0);
-  if (!SafeOverwrite(text.f, name)) return false;
-  SetFileOwnerOnly(name);
-  return true;
+  // Owner-only from the first byte: the temporary file is made so, and the
+  // rename keeps it (a settings file of an older run made readable by others
+  // is replaced by one that is not).
+  return SafeOverwrite(text.f, name, nullptr, nullptr, Str(u"@new"), nullptr, FileAccess::OwnerOnly);
 }

@@ -4,8 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <string>
@@ -15,6 +20,24 @@
 #include "core/text_file.h"
 #include "core/text_number.h"
 #include "game/client/config.h"
+
+// A saving process killed at the rename that puts the settings in place:
+// the C library's rename is replaced in this executable by one that passes
+// the call on, unless a test asks it to end the process right before or
+// right after the rename of a settings file, as a power cut or a kill
+// would.
+namespace {
+enum class StopAt { Never, BeforeRename, AfterRename };
+StopAt RenameStop = StopAt::Never;
+} // namespace
+
+extern "C" int rename(const char* from, const char* to) {
+  bool stop = RenameStop != StopAt::Never && std::strstr(to, "configfile");
+  if (stop && RenameStop == StopAt::BeforeRename) raise(SIGKILL);
+  int result = renameat(AT_FDCWD, from, AT_FDCWD, to);
+  if (stop && RenameStop == StopAt::AfterRename) raise(SIGKILL);
+  return result;
+}
 
 namespace ZR {
 namespace {
@@ -105,6 +128,56 @@ TEST_F(ConfigFile, WhatIsWrittenReadsBackWhole) {
   ASSERT_EQ(stat(temp.pathText("save/configfile").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   EXPECT_FALSE(std::ifstream(temp.pathText("save/configfile@new")).good());  // no temporary left
+}
+
+// The settings are never readable by others, not even for the moment a
+// save takes: a child that saves under the usual umask is killed right
+// before or right after the rename, and what it leaves is whole and
+// owner-only (the new file once renamed; before, the old file and the
+// finished temporary one). An old file readable by others is replaced by
+// one that is not.
+TEST_F(ConfigFile, ASaveKilledAtTheRenameLeavesTheSettingsWholeAndOwnerOnly) {
+  for (StopAt stop : {StopAt::BeforeRename, StopAt::AfterRename}) {
+    Bool before = stop == StopAt::BeforeRename;
+    SCOPED_TRACE(before ? "killed before the rename" : "killed after the rename");
+    writeFile("Volume=0.5\r\n");
+    ASSERT_EQ(chmod(temp.pathText("save/configfile").c_str(), 0644), 0);
+    configRecord old_settings;
+    ASSERT_TRUE(old_settings.load(name()));
+    configRecord written;
+    written.Volume = 0.25f;
+    written.AccountName = u"walker";
+    written.customServer = u"example.org:9000";
+
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      umask(022);
+      RenameStop = stop;
+      written.save(name());
+      _exit(3);  // never reached: the save stops at its rename
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the child's status: " << status;
+
+    // The file that holds the new settings, whole, and only the owner's.
+    const char* fresh = before ? "save/configfile@new" : "save/configfile";
+    configRecord read;
+    ASSERT_TRUE(read.load(temp.path(fresh)()));
+    ExpectSame(read, written);
+    struct stat st;
+    ASSERT_EQ(stat(temp.pathText(fresh).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << fresh;
+    if (before) {  // the old file stands as it was
+      configRecord kept;
+      ASSERT_TRUE(kept.load(name()));
+      ExpectSame(kept, old_settings);
+      std::remove(temp.pathText("save/configfile@new").c_str());
+    } else {
+      EXPECT_FALSE(std::ifstream(temp.pathText("save/configfile@new")).good());
+    }
+  }
 }
 
 TEST_F(ConfigFile, KeysMatchWithoutCaseAndTheFirstOfANameWins) {

@@ -22,12 +22,7 @@
 #include "core/file.h"
 #include "core/fs.h"
 #include "game/client/game_globals.h"
-#include "game/client/game_start.h"
-#include "game/items/items_wiring.h"
-#include "graphics/display.h"
-#include "graphics/main_shader.h"
-#include "gui/gui.h"
-#include "world/game/world.h"
+#include "game/windows/program_wiring.h"
 
 namespace ZR {
 namespace {
@@ -55,12 +50,7 @@ void Script() {
 
 // What sorvk's main does, with the script in the frame.
 int RunProgram() {
-  AppDisplay = &Display;
-  InstallShaderSteps(true);
-  InstallGuiSteps();
-  InstallWorldSteps();
-  InstallGame();
-  WireGameItems();
+  WireProgram();
   CacheUpdate = StateHook.updateCaches;
   StateHook.updateCaches = Script;
   char name[] = "sorvk";

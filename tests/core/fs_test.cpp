@@ -251,5 +251,58 @@ TEST_F(FsTest, SafeOverwriteReplacesOnlyWhenComplete) {
   EXPECT_EQ(bad, 0);
 }
 
+// An owner-only file is never readable by others: made 0600 whatever the
+// umask allows, an existing one (the file itself, or a temporary file a
+// killed save left) made so when it is opened, before a byte is written,
+// and the replacement of a safe write keeps the mode. A shared file stays
+// as the umask makes it.
+TEST_F(FsTest, OwnerOnlyFilesAreNeverReadableByOthers) {
+  mode_t umask_was = umask(022);
+  auto mode = [&](const std::string& leaf) {
+    struct stat st;
+    return stat(disk(leaf).c_str(), &st) == 0 ? UInt(st.st_mode & 0777) : 0u;
+  };
+  {
+    write("left", "before");
+    ASSERT_EQ(chmod(disk("left").c_str(), 0666), 0);
+    File f;
+    ASSERT_TRUE(f.writeTry(name("left")(), nullptr, FileAccess::OwnerOnly));
+    EXPECT_EQ(mode("left"), 0600u) << "before the first byte";
+    EXPECT_EQ(read("left"), "");
+  }
+  struct Case {
+    const char* what;
+    const char* existing;  // the file there before, null: none
+    mode_t existing_mode, left_temp_mode;
+  } cases[] = {
+      {"a new file", nullptr, 0, 0},
+      {"a file readable by others", "old", 0644, 0},
+      {"a temporary file left by a killed save", "old", 0600, 0666},
+  };
+  File src;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DelFile(name("owner.cfg"));
+    DelFile(name("owner.cfg@new"));
+    if (c.existing) {
+      write("owner.cfg", c.existing);
+      ASSERT_EQ(chmod(disk("owner.cfg").c_str(), c.existing_mode), 0);
+    }
+    if (c.left_temp_mode) {
+      write("owner.cfg@new", "half a save");
+      ASSERT_EQ(chmod(disk("owner.cfg@new").c_str(), c.left_temp_mode), 0);
+    }
+    src.readMem("secret", 6);
+    EXPECT_TRUE(SafeOverwrite(src, name("owner.cfg"), nullptr, nullptr, Str(u"@new"), nullptr, FileAccess::OwnerOnly));
+    EXPECT_EQ(read("owner.cfg"), "secret");
+    EXPECT_EQ(mode("owner.cfg"), 0600u);
+    EXPECT_FALSE(exists("owner.cfg@new"));
+  }
+  src.readMem("public", 6);
+  EXPECT_TRUE(SafeOverwrite(src, name("shared.cfg")));
+  EXPECT_EQ(mode("shared.cfg"), 0644u);
+  umask(umask_was);
+}
+
 } // namespace
 } // namespace ZR

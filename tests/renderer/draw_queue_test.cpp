@@ -8,6 +8,7 @@
 #include "graphics/shader.h"
 #include "mesh/mesh.h"
 #include "mesh/mesh_base.h"
+#include "mesh/mesh_shader.h"
 #include "mesh/skel_pose.h"
 #include "mesh/skeleton.h"
 #include "renderer/camera.h"
@@ -365,6 +366,73 @@ TEST_F(Queues, ObjectsAndTheirLists) {
   Renderer.extraLight = true;  // a further light queues only solid parts
   QueueObject(objects[0], 1u << RM_BLEND);
   EXPECT_EQ(DrawLists.blend.elms(), 0);
+}
+
+namespace {
+
+// A world object that draws an image through the batcher, as an emitter's
+// particles do, over the target's top-left corner.
+struct ImageObject : Game::ObjDraw {
+  Vec at;
+  const Image* image;
+  ImageObject(const Vec& at, const Image* image) : at(at), image(image) {}
+  Vec pos() override { return at; }
+  UInt drawPrepare() override { return 0; }
+  void drawBlend() override { image->draw(Rect(-Display.w(), Display.h() - 0.2f, -Display.w() + 0.2f, Display.h())); }
+};
+
+} // namespace
+
+// The batcher binds its image to the slot a material's colour image took:
+// a blended part, a world object's batcher draw with another image, then a
+// blended part of the same material in one blend stage draw the second
+// part with its own image, not the batcher's.
+TEST_F(Queues, APartAfterABatcherDrawBindsItsMaterialsImageAgain) {
+  auto solid = [](const Color& c, CChar* name, Image& texture) {
+    Image soft;
+    ASSERT_TRUE(soft.createTry(4, 4, 1, ImageType::R8G8B8A8, ImageMode::Soft, 1, false));
+    for (Int y = 0; y < 4; y++)
+      for (Int x = 0; x < 4; x++) soft.color(x, y, c);
+    ASSERT_TRUE(soft.copyTry(texture, -1, -1, -1, ImageType::R8G8B8A8, Int(ImageMode::Tex2D), 1));
+    ASSERT_TRUE(texture.save(name));
+  };
+  Image red_image, green_image;
+  solid(Color(255, 0, 0, 255), u"red.gfx", red_image);
+  solid(Color(0, 255, 0, 255), u"green.gfx", green_image);
+  Material m;
+  m.technique = 5;  // blended, opaque at alpha 1
+  m.color.set(1, 1, 1, 1);
+  m.col_map.require(u"red.gfx", u"");
+  m.validate();
+  ASSERT_TRUE(m.col_map());
+
+  MeshPart part;
+  MeshBase b;
+  b.createBox(Box(Vec(-0.5f), Vec(0.5f)), COMP_NORMAL | COMP_TEXCOORD0);
+  RendererTest::MakePart(part, b);
+  ShaderTech* blend = GetDefaultShader(9, &m, part.render.components, 0, true);
+  ASSERT_TRUE(blend);
+
+  // Farthest first: the left part, the object, the right part.
+  Vec left(-1.2f, 0, 7), right(1.2f, 0, 5);
+  ImageObject object(Vec(0, 0, 6), &green_image);
+  QueueBlend(part, m, blend, At(left));
+  QueueObject(object, 1u << RM_BLEND);
+  QueueBlend(part, m, blend, At(right));
+  SortBlendList();
+  DrawBlendList(true);
+  saveScreenshot("BlendPartAfterBatcherImage");
+
+  Color corner = pixel(3, 3);
+  EXPECT_TRUE(corner.g > 200 && corner.r < 50) << "the object's image, drawn through the batcher";
+  for (const Vec& at : {left, right}) {
+    IntVec2 p = PixelOf(at);
+    Color c = pixel(p.x, p.y);
+    EXPECT_GT(c.r, 200) << "the material's red at " << p.x << ", " << p.y;
+    EXPECT_LT(c.g, 50) << "not the batcher's green at " << p.x << ", " << p.y;
+  }
+  m.col_map.clear();
+  Images.del();
 }
 
 // Parts of the technique a shadow view draws right now draw at once, one

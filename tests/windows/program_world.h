@@ -3,18 +3,25 @@
 // harness with the program's own start-up wiring (`WireProgram`, what
 // `sorvk` runs before the shell starts) in place of the game's three joins.
 //
-// Every hook record of the engine and the game is listed here, by
-// construction: its name, where it lives and its size. The fixture keeps a
-// copy of each before the program's wiring and puts it back at the end, so
-// a test leaves the seams as the harness had them; the seam check walks the
-// same table. A record's plain values (a tool number, a flag, the
-// renderer's state) are listed with it as not being seams.
+// Every hook record of the engine and the game is listed here: its name,
+// its type, where it lives and its size. The seam check reads the engine's
+// and the game's headers for records of function pointers and fails on one
+// this table does not hold (or its own list does not set aside). The
+// fixture keeps a copy of each record before the program's wiring and puts
+// it back at the end, so a test leaves the seams as the harness had them;
+// the seam check walks the same table. A record's plain values (a tool
+// number, a flag, the renderer's state) are listed with it as not being
+// seams.
 
 #include <gtest/gtest.h>
 
+#include <cxxabi.h>
+
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <typeinfo>
 #include <type_traits>
 #include <vector>
 
@@ -42,6 +49,7 @@
 #include "game/client/player_statistics.h"
 #include "game/client/sound_start.h"
 #include "game/client/zone_manager.h"
+#include "game/items/item_editors.h"
 #include "game/items/item_messages.h"
 #include "game/items/world/world_context.h"
 #include "game/windows/account_windows.h"
@@ -59,8 +67,10 @@
 #include "game/windows/world_screen_seams.h"
 #include "graphics/batcher.h"
 #include "graphics/display.h"
+#include "graphics/image_seam.h"
 #include "graphics/renderer_hook.h"
 #include "graphics/scene_hook.h"
+#include "graphics/vr.h"
 #include "image/image.h"
 #include "image/image_codec_hook.h"
 #include "mesh/physics_step.h"
@@ -76,6 +86,10 @@ namespace ZR::GameTest {
 // A hook record: its bytes, and the byte ranges of its plain values.
 struct SeamRecord {
   std::string name;
+  // As the headers name it: the record's class ("BatcherHooks"), the class
+  // and the member for one member of a class ("SoundDeviceClass.active"),
+  // empty for a lone function pointer (found by its name).
+  std::string type;
   void* at = nullptr;
   size_t size = 0;
   std::vector<std::pair<size_t, size_t>> values;  // offset, size
@@ -98,16 +112,36 @@ struct SeamRecord {
   }
 };
 
+// A class's name without its namespaces ("ZR::gui::tattooHooks" is
+// "tattooHooks").
+template <typename T> std::string ClassName() {
+  int status = 0;
+  char* full = abi::__cxa_demangle(typeid(T).name(), nullptr, nullptr, &status);
+  std::string name = status == 0 && full ? full : typeid(T).name();
+  std::free(full);
+  size_t colons = name.rfind("::");
+  return colons == std::string::npos ? name : name.substr(colons + 2);
+}
+
 template <typename T> SeamRecord Seam(const char* name, T& record, std::vector<std::pair<size_t, size_t>> values = {}) {
   static_assert(std::is_trivially_copyable_v<T>, "a hook record is kept and put back as bytes");
   static_assert(sizeof(T) % sizeof(void*) == 0 || std::is_pointer_v<T>, "a hook record is whole words");
-  return SeamRecord{name, &record, sizeof(T), std::move(values), {}};
+  std::string type = std::is_class_v<T> ? ClassName<T>() : std::string();
+  return SeamRecord{name, std::move(type), &record, sizeof(T), std::move(values), {}};
+}
+// One function-pointer member of a class that is no hook record itself.
+template <typename Owner, typename T> SeamRecord SeamIn(const char* name, Owner&, T& member) {
+  static_assert(std::is_pointer_v<T>, "one member: one word");
+  std::string member_name = name;
+  member_name = member_name.substr(member_name.rfind('.') + 1);
+  SeamRecord r = Seam(name, member);
+  r.type = ClassName<Owner>() + "." + member_name;
+  return r;
 }
 #define ZR_SEAM_VALUE(T, member) std::pair<size_t, size_t>(offsetof(T, member), sizeof(T::member))
 
 // Every hook record of the engine and the game. A new record joins this
-// table; `SeamTableSize` counts it, so that a record left out is noticed
-// where records are counted (the seam check states the number).
+// table: the seam check finds it in the headers and fails until it is here.
 inline std::vector<SeamRecord> SeamTable() {
   using RH = RendererHook;
   return {
@@ -124,11 +158,13 @@ inline std::vector<SeamRecord> SeamTable() {
       Seam("WorldSettingsHook", WorldSettingsHook),
       Seam("VideoDrawHook", VideoDrawHook),
       Seam("VideoImageHook", VideoImageHook),
-      Seam("SoundDevice.active", SoundDevice.active),
-      Seam("SoundDevice.globalFocus", SoundDevice.globalFocus),
+      SeamIn("SoundDevice.active", SoundDevice, SoundDevice.active),
+      SeamIn("SoundDevice.globalFocus", SoundDevice, SoundDevice.globalFocus),
       // Engine: graphics, images, meshes, renderer, world.
       Seam("DisplayHook", DisplayHook),
       Seam("BatcherHook", BatcherHook),
+      Seam("ImageSeam", ImageSeam),
+      Seam("VRRuntimeEntries", VRRuntimeEntries),
       Seam("RendererSeam", RendererSeam,
            {ZR_SEAM_VALUE(RH, type), ZR_SEAM_VALUE(RH, water_mode), ZR_SEAM_VALUE(RH, cur), ZR_SEAM_VALUE(RH, cur_ds),
             ZR_SEAM_VALUE(RH, target_size), ZR_SEAM_VALUE(RH, ambient_occlusion), ZR_SEAM_VALUE(RH, mirror),
@@ -156,6 +192,7 @@ inline std::vector<SeamRecord> SeamTable() {
       Seam("GameStats", GameStats),
       // The game's parts.
       Seam("netClient.hooks", netClient.hooks),
+      Seam("netClient.peerLink", netClient.peerLink, {ZR_SEAM_VALUE(netPeerLink, user)}),
       Seam("netSendHook", netSendHook),
       Seam("peerNet.events", peerNet.events),
       Seam("playerStatistics.hooks", playerStatistics.hooks),
@@ -169,6 +206,7 @@ inline std::vector<SeamRecord> SeamTable() {
       Seam("SoundRaySeam", SoundRaySeam),
       Seam("ItemEditors", ItemEditors, {ZR_SEAM_VALUE(ItemEditorHook, tool), ZR_SEAM_VALUE(ItemEditorHook, snap)}),
       Seam("ItemMessageSink", ItemMessageSink),
+      Seam("ItemEditorSeams", ItemEditorSeams),
       Seam("worldContext", worldContext),
       Seam("AccountHooks", gui::AccountHooks),
       Seam("AvatarCreationHooks", gui::AvatarCreationHooks),
@@ -182,11 +220,11 @@ inline std::vector<SeamRecord> SeamTable() {
       Seam("TattooHooks", gui::TattooHooks),
       Seam("WorldMenuHooks", gui::WorldMenuHooks),
       Seam("QuestEditorSeam", gui::QuestEditorSeam),
+      Seam("questEditor.canvas.hook", gui::questEditor.canvas.hook),
       Seam("WorldScreenHooks", gui::WorldScreenHooks),
   };
 }
 #undef ZR_SEAM_VALUE
-constexpr Int SeamTableSize = 63;
 
 // A record that is one hook alone: its only word.
 struct Word {

@@ -49,6 +49,7 @@ const UID SkeletonId = Id("world/objects/skeleton");
 const UID LookMaterial = Id("world/objects/material");
 const UID LampMesh = Id("world/objects/lamp/mesh"), LampTemplate = Id("world/objects/lamp");
 const UID BoardMesh = Id("world/objects/board/mesh"), BoardTemplate = Id("world/objects/board");
+const UID BoardBody = Id("world/objects/board/body");
 const UID BoxBody = Id("world/objects/box/body"), BoxMesh = Id("world/objects/box/mesh");
 const UID PillarMesh = Id("world/objects/pillar/mesh");
 const UID LightTemplate = Id("world/objects/light"), ConeTemplate = Id("world/objects/cone");
@@ -167,6 +168,21 @@ Bool MeshBytes(std::initializer_list<std::pair<CChar8*, MeshBase*>> parts, Bool 
   return true;
 }
 
+// A body of one box.
+Bool BoxBodyBytes(const Box& box, Memc<Byte>& out) {
+  PhysBody phys;
+  phys.parts.setNum(1);
+  phys.parts[0].type = PHYS_SHAPE;
+  phys.parts[0].shape = Shape(box);
+  phys.parts[0].density = 1;
+  phys.setBox();
+  File f;
+  f.writeMem();
+  if (!phys.save(f, nullptr)) return false;
+  out = FileBytes(f);
+  return true;
+}
+
 Bool AddLooks(PakWriter& pak, StagedAssets& staged, Str8& error) {
   // A light grey: under the noon sun, overhead, a wall has the ambient
   // light alone, and a darker one read as a silhouette against the ground.
@@ -177,7 +193,8 @@ Bool AddLooks(PakWriter& pak, StagedAssets& staged, Str8& error) {
   MeshBase pole, head, frame, content, box, pillar, ring, body, sphere, button, stop, info, torso, snout;
   pole.createTube(Tube(0.06f, 2.4f, Vec(0, 1.2f, 0), Vec(0, 1, 0)), COMP_NORMAL);
   head.createBall(Ball(0.2f, Vec(0, 2.5f, 0)), COMP_NORMAL);
-  frame.createBox(Box(Vec(-1.5f, 0, -0.1f), Vec(1.5f, 2.7f, 0.1f)), COMP_NORMAL);
+  const Box board_frame(Vec(-1.5f, 0, -0.1f), Vec(1.5f, 2.7f, 0.1f));
+  frame.createBox(board_frame, COMP_NORMAL);
   content.createBox(Box(Vec(-1.3f, 0.9f, -0.12f), Vec(1.3f, 2.5f, -0.1f)), COMP_NORMAL);
   box.createBox(Box(Vec(-0.5f), Vec(0.5f)), COMP_NORMAL);
   pillar.createTube(Tube(0.3f, 3, Vec(0, 1.5f, 0), Vec(0, 1, 0)), COMP_NORMAL);
@@ -201,23 +218,18 @@ Bool AddLooks(PakWriter& pak, StagedAssets& staged, Str8& error) {
     error = "Can't write a world object's mesh";
     return false;
   }
-  PhysBody phys;
-  phys.parts.setNum(1);
-  phys.parts[0].type = PHYS_SHAPE;
-  phys.parts[0].shape = Shape(Box(Vec(-0.5f), Vec(0.5f)));
-  phys.parts[0].density = 1;
-  phys.setBox();
-  File body_file;
-  body_file.writeMem();
-  if (!phys.save(body_file, nullptr)) {
+  // The box's body, and the board's: its frame stands like a wall, which
+  // stops the walkers and the camera's sweep.
+  Memc<Byte> box_body, board_body;
+  if (!BoxBodyBytes(Box(Vec(-0.5f), Vec(0.5f)), box_body) || !BoxBodyBytes(board_frame, board_body)) {
     error = "Can't write a world object's body";
     return false;
   }
   return Stage(pak, staged, LampMesh, lamp, error) && Stage(pak, staged, BoardMesh, board, error) &&
          Stage(pak, staged, BoxMesh, boxes, error) && Stage(pak, staged, PillarMesh, pillars, error) &&
          Stage(pak, staged, PortalMesh, portal, error) && Stage(pak, staged, PlayerBodyMesh, player, error) &&
-         Stage(pak, staged, ScreenMesh, screen, error) && Stage(pak, staged, BoxBody, FileBytes(body_file), error) &&
-         Stage(pak, staged, AnimalMesh, animal, error);
+         Stage(pak, staged, ScreenMesh, screen, error) && Stage(pak, staged, BoxBody, box_body, error) &&
+         Stage(pak, staged, BoardBody, board_body, error) && Stage(pak, staged, AnimalMesh, animal, error);
 }
 
 /******************************************************************************/
@@ -253,7 +265,7 @@ Bool AddParticles(PakWriter& pak, const UID& id, const UID& image, const Color& 
 
 Bool AddTemplates(PakWriter& pak, StagedAssets& staged, Str8& error) {
   OldTemplate lamp = Template(LampMesh, assetIds::objLampType, "OBJ_LAMP");
-  OldTemplate board = Template(BoardMesh, assetIds::objBoardType, "OBJ_BOARD");
+  OldTemplate board = Template(BoardMesh, assetIds::objBoardType, "OBJ_BOARD", BoardBody);
   OldTemplate light = Template(UID(), assetIds::objLightPointType, "OBJ_LIGHT_POINT");
   OldTemplate cone = Template(UID(), assetIds::objLightConeType, "OBJ_LIGHT_CONE");
   cone.params = {RealParam(u"angle", 0.6f)};

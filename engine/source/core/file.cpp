@@ -134,16 +134,23 @@ Bool File::readStdTry(CChar* name, Cipher* cipher, Int buffer_size) {
   return true;
 }
 
-Bool File::openStd(CChar* name, Bool truncate, Bool append) {
+Bool File::openStd(CChar* name, Bool truncate, Bool append, FileAccess access) {
   close(true);
   if (!name || !name[0]) return false;
   // Truncated only once the lock is held, so a refused open leaves the other writer's file alone.
-  // 0666 under the user's umask, as any program's new file: exports, settings and
+  // Shared: 0666 under the user's umask, as any program's new file: exports and
   // built data must be readable where the user's other files are.
-  Int fd = DiskOpen(name, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  Bool owner_only = access == FileAccess::OwnerOnly;
+  Int fd = DiskOpen(name, O_WRONLY | O_CREAT | O_CLOEXEC, owner_only ? 0600 : 0666);
   if (fd < 0) return false;
   struct stat st;
   if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return false;
+  }
+  // A file that was there (a temporary left by a killed save) is made
+  // owner-only before a byte of it is written.
+  if (owner_only && (st.st_mode & 077) && fchmod(fd, st.st_mode & 0700) != 0) {
     ::close(fd);
     return false;
   }
@@ -160,8 +167,8 @@ Bool File::openStd(CChar* name, Bool truncate, Bool append) {
   return true;
 }
 
-Bool File::writeTry(CChar* name, Cipher* cipher) {
-  if (!openStd(name, true, false)) return false;
+Bool File::writeTry(CChar* name, Cipher* cipher, FileAccess access) {
+  if (!openStd(name, true, false, access)) return false;
   _cipher = cipher;
   return true;
 }

@@ -25,6 +25,12 @@ enum class FileKind : Byte {
   MemBlocks,  // growable memory of equal power-of-two blocks; read and write
 };
 
+// Who may read a disk file the File creates.
+enum class FileAccess : Byte {
+  Shared,     // 0666 under the user's umask, as any program's new file
+  OwnerOnly,  // 0600 from the first byte, an existing file made so before it is written: files about an account
+};
+
 class File {
 public:
   File();  // closed
@@ -45,7 +51,7 @@ public:
   Bool readTry(const PakFile& file, const Pak& pak, Cipher* cipher, Bool& processed);
   Bool readTryRaw(const PakFile& file, const Pak& pak);
   Bool readMem(CPtr data, Int size, Cipher* cipher = nullptr);  // external memory; size < 0 fails
-  Bool writeTry(CChar* name, Cipher* cipher = nullptr);          // create or truncate
+  Bool writeTry(CChar* name, Cipher* cipher = nullptr, FileAccess access = FileAccess::Shared);  // create or truncate
   Bool appendTry(CChar* name, Cipher* cipher = nullptr);         // create or open at its end
   File& writeMem(Int block_size = 65536, Cipher* cipher = nullptr);
   File& writeMemFixed(Int size, Cipher* cipher = nullptr);
@@ -317,7 +323,7 @@ private:
   Bool putSlow(CPtr data, Int size);
   Int fillBuffer();  // a disk file read: refills the empty buffer; the bytes in it
   void close(Bool keep_buffer);
-  Bool openStd(CChar* name, Bool truncate, Bool append);
+  Bool openStd(CChar* name, Bool truncate, Bool append, FileAccess access = FileAccess::Shared);
   Bool growBlocks(Long bytes);
   Byte* blockAt(Long at, Int& room);  // address of byte at and the bytes left in its block
   void decipher(Byte* data, Int size, Long at);

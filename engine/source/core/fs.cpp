@@ -126,11 +126,6 @@ Bool SetFileAttribs(const Str& name, UInt attribs) {
   return chmod(path, mode) == 0;
 }
 
-Bool SetFileOwnerOnly(const Str& name) {
-  Char8 path[DiskPathSize];
-  return Disk(name, path) && chmod(path, S_IRUSR | S_IWUSR) == 0;
-}
-
 Bool CreateDir(const Str& path) {
   Char8 disk[DiskPathSize];
   return Disk(path, disk) && mkdir(disk, 0777) == 0;
@@ -267,7 +262,7 @@ static Bool SyncFolder(const Str& name) {
 }
 
 Bool SafeOverwrite(File& src, const Str& name, const DateTime* time, Cipher* cipher, const Str& temp_suffix,
-                   ReadWriteLock* lock) {
+                   ReadWriteLock* lock, FileAccess access) {
   if (!name.is()) return false;
   Str target = name + temp_suffix;
   Bool locked = false;
@@ -277,7 +272,7 @@ Bool SafeOverwrite(File& src, const Str& name, const DateTime* time, Cipher* cip
   }
   Bool result = false;
   File f;
-  if (f.writeTry(target(), cipher)) {
+  if (f.writeTry(target(), cipher, access)) {
     // The data reaches the device before the rename makes it the file: a
     // power loss in between keeps the old file, never an empty new one.
     Bool ok = src.copy(f) && f.sync();

@@ -6,12 +6,12 @@
 // result or an empty Str.
 
 #include "core/date_time.h"
+#include "core/file.h"
 #include "core/str.h"
 
 namespace ZR {
 
 class Cipher;
-class File;
 class ReadWriteLock;
 
 // The data folder. Empty unless someone sets it; while empty, every rule that
@@ -33,9 +33,6 @@ Bool FileExistsStd(const Str& name);  // a disk file or folder of that name
 // '.', which is part of the name and can not be set as an attribute.
 UInt FileAttribs(const Str& name);
 Bool SetFileAttribs(const Str& name, UInt attribs);
-// Only the owner may read or write it (mode 0600): for files that hold
-// anything about an account.
-Bool SetFileOwnerOnly(const Str& name);
 
 Bool CreateDir(const Str& path);
 Bool CreateDirs(const Str& path);  // every missing folder of the chain; false when the last existed
@@ -50,9 +47,12 @@ Str UniqueFileName(const Str& base, const Str& ext);
 // name + temp_suffix first, and name is replaced only once that is complete
 // and flushed; the temporary file never outlives a failure. lock (when
 // given) is held for writing only around the replacement (or around the
-// whole write without a temporary name).
+// whole write without a temporary name). The file written (the temporary
+// one too) is made with access: an owner-only file is never readable by
+// others, not even between the write and the rename.
 Bool SafeOverwrite(File& src, const Str& name, const DateTime* time = nullptr, Cipher* cipher = nullptr,
-                   const Str& temp_suffix = Str(u"@new"), ReadWriteLock* lock = nullptr);
+                   const Str& temp_suffix = Str(u"@new"), ReadWriteLock* lock = nullptr,
+                   FileAccess access = FileAccess::Shared);
 
 // Entry types of FileFind.
 enum FSTD_TYPE : Int {

@@ -5,6 +5,7 @@
 #include "core/global_order.h"
 
 #include "core/enum.h"
+#include "graphics/batcher.h"
 #include "graphics/display.h"
 #include "graphics/main_shader.h"
 #include "graphics/renderer_hook.h"
@@ -299,10 +300,15 @@ void InitMaterial() {
   Materials.unlock();
   DisplayHook.meshesSetShader = MeshesSetShader;
   DisplayHook.clothMeshesSetShader = ClothMeshesSetShader;
+  // The batcher binds its own image to "Col" (particles, a world object's
+  // immediate draws) between the parts of the blend pass: the material
+  // bound before it must upload its images again.
+  BatcherHook.forgetBoundMaterials = MaterialClear;
 }
 
 void ShutMaterial() {
   DisplayHook.meshesSetShader = DisplayHook.clothMeshesSetShader = nullptr;
+  BatcherHook.forgetBoundMaterials = nullptr;
   Materials.del();
 }
 

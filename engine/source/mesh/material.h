@@ -10,7 +10,8 @@
 // material before drawing with one of the per-pass binders; one record of
 // the last bound material makes binding it again free, so sorted draw lists
 // upload each material once. Every renderer stage calls `MaterialClear`
-// before it draws.
+// before it draws, and so does the batcher when it closes a batch (its image
+// takes the "Col" slot a material bound).
 //
 // Materials are shared through the "Material" cache and loaded from "MTRL"
 // files (versions 0 to 8; the engine writes none):
