@@ -5,8 +5,14 @@
 //
 //   ours  netClient::receive: the connection's framed, deciphered reads, each
 //         message's layout check and its dispatch by id into the handler table
-//   peer  recv of each length prefix and each message on a raw socket pair,
-//         the core cipher over both, and a switch on the first byte
+//   peer  a raw socket pair read as the connection reads its socket: one
+//         recv of up to 16 KB whenever what was read is used up, each
+//         length prefix and message taken from those bytes, the core cipher
+//         over both, and a switch on the first byte
+//
+// Both sides make the same system calls (a read per 16 KB), so the pair
+// weighs the framing, the layout check and the dispatch against a plain
+// loop, not two ways of using the kernel.
 //
 // The message is the smallest of the server's with a fixed layout that the
 // handler table takes: blueprint visibility, 44 and four flag bytes.
@@ -17,8 +23,8 @@
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 
+#include <cstring>
 #include <thread>
-
 #include <vector>
 
 #include "app/net_peer.h"
@@ -97,6 +103,8 @@ void BM_NetClientReceive(benchmark::State& state) {
   Cipher1 raw_key = server.cipher;
   UInt raw_send = 0, raw_receive = 0;
   Long peer_flags = 0;
+  std::vector<Byte> ahead(16384);  // the connection's read-ahead
+  Int ahead_at = 0, ahead_end = 0;
 
   Bench::Pair(
       state, Messages,
@@ -114,12 +122,29 @@ void BM_NetClientReceive(benchmark::State& state) {
         raw_server.write(b);
         AllThere(raw, frame.size());
         Bench::Stopwatch watch;
+        // Up to n bytes into to, from what was read ahead or one more recv.
+        auto take = [&](Byte* to, Int n) {
+          Int got = 0;
+          while (got < n) {
+            if (ahead_at == ahead_end) {
+              ssize_t r = recv(raw, ahead.data(), ahead.size(), 0);
+              if (r <= 0) return got;
+              ahead_at = 0;
+              ahead_end = Int(r);
+            }
+            Int piece = Min(n - got, ahead_end - ahead_at);
+            std::memcpy(to + got, ahead.data() + ahead_at, size_t(piece));
+            ahead_at += piece;
+            got += piece;
+          }
+          return got;
+        };
         Byte message[256];
         for (Int i = 0; i < Messages; i++) {
           Byte n;
-          if (recv(raw, &n, 1, 0) != 1) break;
+          if (take(&n, 1) != 1) break;
           raw_key.decrypt(&n, &n, 1, Int(raw_receive++ & 15));
-          if (recv(raw, message, n, MSG_WAITALL) != n) break;
+          if (take(message, n) != n) break;
           raw_key.decrypt(message, message, n, Int(raw_receive & 15));
           raw_receive += n;
           switch (message[0]) {

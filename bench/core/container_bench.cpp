@@ -131,42 +131,76 @@ ZR_PAIR(MemcRemoveUnordered)->Arg(65536);
 
 // Sort ------------------------------------------------------------------------------
 
-// Copies input into v (not timed) and times sort(v).
-template <typename T, typename SortFn> double SortCopy(std::vector<T>& v, const std::vector<T>& input, SortFn& sort) {
-  v = input;
-  Stopwatch watch(Cpu);
-  sort(v);
-  benchmark::DoNotOptimize(v.data());
-  return watch.seconds();
-}
-
-// Each side sorts its own fresh copy of input.
-template <typename T, typename Ours, typename Peer>
-void SortPair(benchmark::State& state, const std::vector<T>& input, Ours ours, Peer peer) {
+// Each side sorts a fresh copy of its batch's input (the copy not timed):
+// make(v, k) fills v with the values of a side's k-th batch, so both sides
+// sort the same values in the same iteration, and the last batch of each
+// must come out equal (or the pair fails). Inputs that change every batch
+// keep the branch predictor from learning one set of values: with the same
+// 1,000 values again and again both sides ran several times faster per
+// element than on values they had not seen, and their ratio was not the one
+// of new data.
+template <typename T, typename Make, typename Ours, typename Peer>
+void SortPair(benchmark::State& state, Make make, Ours ours, Peer peer) {
   std::vector<T> a, b;
-  Pair(state, double(input.size()), [&] { return SortCopy(a, input, ours); }, [&] { return SortCopy(b, input, peer); }, Cpu);
+  Int made_a = 0, made_b = 0;
+  auto side = [&make](std::vector<T>& v, Int& made, auto& sort) {
+    make(v, made++);
+    Stopwatch watch(Cpu);
+    sort(v);
+    benchmark::DoNotOptimize(v.data());
+    return watch.seconds();
+  };
+  make(a, 0);
+  const double items = double(a.size());
+  Pair(state, items, [&] { return side(a, made_a, ours); }, [&] { return side(b, made_b, peer); }, Cpu);
+  if (a != b) Fail(state, "the two sorts ordered the values differently");
 }
 
-// The input orders: random, already sorted, reversed, and many equal keys.
+// The same values every batch.
+template <typename T> auto Fixed(const std::vector<T>& input) {
+  return [&input](std::vector<T>& v, Int) { v = input; };
+}
+
+// A step of SplitMix64: cheap enough that making a batch's values costs far
+// less than sorting them.
+UInt NextRandom(ULong& state) {
+  ULong z = (state += 0x9E3779B97F4A7C15ull);
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  return UInt((z ^ (z >> 31)) >> 32);
+}
+
+// The input orders: random, already sorted, reversed, and many equal keys;
+// the batch number seeds the values. Sorted and reversed values are random
+// steps up or down (distinct, as sorted random values nearly are), made in
+// one pass rather than by a sort.
 enum Order { Random, Sorted, Reversed, FewKeys };
-std::vector<Int> Ints(Int n, Int order) {
-  std::vector<Int> v = RandomInts(n, 1);
-  if (order == Sorted) std::sort(v.begin(), v.end());
-  if (order == Reversed) std::sort(v.begin(), v.end(), [](Int a, Int b) { return a > b; });
-  if (order == FewKeys)
-    for (Int& x : v) x &= 15;
-  return v;
+auto Ints(Int n, Int order) {
+  return [n, order](std::vector<Int>& v, Int batch) {
+    ULong seed = ULong(batch) * 0x100000001B3ull + ULong(order);
+    v.resize(size_t(n));
+    Int at = -(1 << 30);
+    for (Int& x : v) {
+      UInt r = NextRandom(seed);
+      switch (order) {
+        case Sorted: x = (at += 1 + Int(r & 0x3FFF)); break;
+        case Reversed: x = -(at += 1 + Int(r & 0x3FFF)); break;
+        case FewKeys: x = Int(r & 15); break;
+        default: x = Int(r); break;
+      }
+    }
+  };
 }
 
 // The typed sort with a comparison it inlines, against plain std::sort.
-// At 1,000 random ints (1.2 to 1.3 from run to run) the batch is some tens
-// of microseconds, where ours' three-way comparison (an Int result tested
-// against 0) and its own partition and insertion-sort threshold show
-// beside std's tuned introsort on a single less-than.
+// Ours' three-way comparison (an Int result tested against 0), its own
+// partition and its small-range threshold stand beside std's tuned
+// introsort on a single less-than: 1.06 to 1.2 on random values and on
+// 16 keys, far faster on sorted and reversed ones.
 void SortInts(benchmark::State& state) {
-  SortPair(state, Ints(Int(state.range(0)), Int(state.range(1))),
-           [](std::vector<Int>& v) { Sort(v.data(), Int(v.size()), [](const Int& a, const Int& b) { return CompareInt(a, b); }); },
-           [](std::vector<Int>& v) { std::sort(v.begin(), v.end()); });
+  SortPair<Int>(state, Ints(Int(state.range(0)), Int(state.range(1))),
+                [](std::vector<Int>& v) { Sort(v.data(), Int(v.size()), [](const Int& a, const Int& b) { return CompareInt(a, b); }); },
+                [](std::vector<Int>& v) { std::sort(v.begin(), v.end()); });
 }
 ZR_PAIR(SortInts)
     ->Args({1000, Random})->Args({100000, Random})->Args({100000, Sorted})->Args({100000, Reversed})->Args({100000, FewKeys});
@@ -174,30 +208,35 @@ ZR_PAIR(SortInts)
 // A comparison function the compiler can not see through, on both sides.
 void SortIntsCallback(benchmark::State& state) {
   Int (*volatile compare)(const Int&, const Int&) = CompareInt;
-  SortPair(state, Ints(Int(state.range(0)), Random),
-           [&](std::vector<Int>& v) { Sort(v.data(), Int(v.size()), compare); },
-           [&](std::vector<Int>& v) { std::sort(v.begin(), v.end(), [&](const Int& a, const Int& b) { return compare(a, b) < 0; }); });
+  SortPair<Int>(state, Ints(Int(state.range(0)), Random),
+                [&](std::vector<Int>& v) { Sort(v.data(), Int(v.size()), compare); },
+                [&](std::vector<Int>& v) { std::sort(v.begin(), v.end(), [&](const Int& a, const Int& b) { return compare(a, b) < 0; }); });
 }
 ZR_PAIR(SortIntsCallback)->Arg(1000)->Arg(100000);
 
 // The untyped form (element size and an untyped comparison) against qsort.
 void SortBytes(benchmark::State& state) {
   CompareFunc compare = CompareInt;
-  SortPair(state, Ints(Int(state.range(0)), Random),
-           [&](std::vector<Int>& v) { Sort(v.data(), Int(v.size()), Int(sizeof(Int)), compare); },
-           [](std::vector<Int>& v) {
-             std::qsort(v.data(), v.size(), sizeof(Int), [](const void* a, const void* b) {
-               return CompareInt(*static_cast<const Int*>(a), *static_cast<const Int*>(b));
-             });
-           });
+  SortPair<Int>(state, Ints(Int(state.range(0)), Random),
+                [&](std::vector<Int>& v) { Sort(v.data(), Int(v.size()), Int(sizeof(Int)), compare); },
+                [](std::vector<Int>& v) {
+                  std::qsort(v.data(), v.size(), sizeof(Int), [](const void* a, const void* b) {
+                    return CompareInt(*static_cast<const Int*>(a), *static_cast<const Int*>(b));
+                  });
+                });
 }
 ZR_PAIR(SortBytes)->Arg(100000);
 
 void SortFloats(benchmark::State& state) {
-  const std::vector<Int> ints = RandomInts(Int(state.range(0)), 2);
-  SortPair(state, std::vector<Flt>(ints.begin(), ints.end()),
-           [](std::vector<Flt>& v) { Sort(v.data(), Int(v.size())); },
-           [](std::vector<Flt>& v) { std::sort(v.begin(), v.end()); });
+  auto ints = Ints(Int(state.range(0)), Random);
+  std::vector<Int> batch;
+  SortPair<Flt>(state,
+                [&](std::vector<Flt>& v, Int k) {
+                  ints(batch, k);
+                  v.assign(batch.begin(), batch.end());
+                },
+                [](std::vector<Flt>& v) { Sort(v.data(), Int(v.size())); },
+                [](std::vector<Flt>& v) { std::sort(v.begin(), v.end()); });
 }
 ZR_PAIR(SortFloats)->Arg(100000);
 
@@ -245,6 +284,7 @@ void SortAdversarialInts(benchmark::State& state) {
          benchmark::DoNotOptimize(b.data());
          return watch.seconds();
        }, Cpu);
+  if (a != b) Fail(state, "the two sorts ordered the values differently");  // both sort the ranks 0 to n - 1
 }
 ZR_PAIR(SortAdversarialInts)->Arg(100000);
 
@@ -257,9 +297,10 @@ void SortFloatsAgainstTheSort(benchmark::State& state) {
   const std::vector<Int> ranks = AdversarialInts(n, true, [](std::vector<Int>& v, auto compare) {
     SortAlgorithm::IntroSort(SortAlgorithm::TypedAccessor<Int, decltype(compare)>{v.data(), &compare}, Int(v.size()), 48);
   });
-  SortPair(state, std::vector<Flt>(ranks.begin(), ranks.end()),
-           [](std::vector<Flt>& v) { Sort(v.data(), Int(v.size())); },
-           [](std::vector<Flt>& v) { std::sort(v.begin(), v.end()); });
+  const std::vector<Flt> input(ranks.begin(), ranks.end());
+  SortPair<Flt>(state, Fixed(input),
+                [](std::vector<Flt>& v) { Sort(v.data(), Int(v.size())); },
+                [](std::vector<Flt>& v) { std::sort(v.begin(), v.end()); });
 }
 ZR_PAIR(SortFloatsAgainstTheSort)->Arg(100000);
 
@@ -288,7 +329,7 @@ void MapFind(benchmark::State& state) {
     std_map[i * 3].a = i * 3;
   }
   const std::vector<Int> keys = RandomInts(4096, 3);
-  Int sum = 0;
+  Long sum = 0, std_sum = 0;
   Pair(state, double(keys.size()),
        [&] {
          for (Int k : keys) sum += map.find(Int(UInt(k) % UInt(n) * 3))->a;
@@ -296,23 +337,38 @@ void MapFind(benchmark::State& state) {
        [&] {
          for (Int k : keys) {
            MutexLocker guard(lock);
-           sum += std_map.find(Int(UInt(k) % UInt(n) * 3))->second.a;
+           std_sum += std_map.find(Int(UInt(k) % UInt(n) * 3))->second.a;
          }
        }, Cpu);
   benchmark::DoNotOptimize(sum);
+  if (sum != std_sum) Fail(state, "the two maps found different values");  // both ran as many batches
 }
 ZR_PAIR(MapFind)->Arg(64)->Arg(16384);
 
-// Creating n elements from random keys, then releasing them.
+// Creating n elements from random keys, then releasing them. An insert
+// moves the pointers after its place in the map's order, half of them on
+// average, so the build's cost per key grows with the map where std::map
+// links a node: the three sizes show how far. The last build of each side
+// must hold the same keys in the same order (checked, not timed).
 void MapCreate(benchmark::State& state) {
   const std::vector<Int> keys = RandomInts(Int(state.range(0)), 4);
+  ULong ours_keys = 0, std_keys = 0;  // a digest of the keys in order
+  auto digest = [](ULong d, Int key) { return d * 0x100000001B3ull + UInt(key); };
   Pair(state, double(keys.size()),
        [&] {
+         Stopwatch watch(Cpu);
          Map<Int, Value> map(OrderInts{}, CreateValue);
          for (Int k : keys) map.get(k);
          benchmark::DoNotOptimize(map.elms());
+         double seconds = watch.seconds();
+         ours_keys = 0;
+         for (Int i = 0; i < map.elms(); ++i) ours_keys = digest(ours_keys, map.key(i));
+         watch.restart();
+         map.del();
+         return seconds + watch.seconds();
        },
        [&] {
+         Stopwatch watch(Cpu);
          std::map<Int, Value> map;
          Mutex lock;
          for (Int k : keys) {
@@ -320,8 +376,19 @@ void MapCreate(benchmark::State& state) {
            map.try_emplace(k).first->second.a = k;
          }
          benchmark::DoNotOptimize(map.size());
+         double seconds = watch.seconds();
+         std_keys = 0;
+         for (const auto& [key, value] : map) std_keys = digest(std_keys, key);
+         watch.restart();
+         map.clear();
+         return seconds + watch.seconds();
        }, Cpu);
+  if (ours_keys != std_keys) Fail(state, "the two maps hold different keys");
 }
-ZR_PAIR(MapCreate)->Arg(1024)->Arg(16384);
+#if defined(__SANITIZE_ADDRESS__)
+ZR_PAIR(MapCreate)->Arg(1024)->Arg(16384);  // the largest build's moves take a minute under the sanitizers
+#else
+ZR_PAIR(MapCreate)->Arg(1024)->Arg(16384)->Arg(262144);
+#endif
 
 } // namespace

@@ -4,7 +4,9 @@
 // it reports both times per operation ("ours_ns", "peer_ns") and their
 // quotient ("ratio").
 //
-// Limits: an unchanged setter under 0.1x of one raw glEnable; a changed
+// Limits: an unchanged setter within 1.2x of a hand-written renderer's
+// check of the mode it last set (one raw glEnable costs some ten times
+// either); a changed
 // blend setter within 1.2x of its GL call; a static 64 KB lock and unlock
 // within 1.2x of glNamedBufferSubData; a dynamic Append within 1.2x of
 // glMapNamedBufferRange; the DisplayLock hand-over (context made current and
@@ -45,14 +47,36 @@ Bool Ready() {
 
 }  // namespace
 
-// The unchanged setter against one raw glEnable.
+// The unchanged setter against the check a hand-written renderer keeps in
+// front of its blend calls: the mode it last set, compared with the one
+// asked for, the GL calls made only on a change (never, here). Both return
+// the previous mode, and both caches live in memory that the calls around
+// them may change, so each call loads its cache again.
+struct HandWrittenBlend {
+  Int mode = -1;
+  PFNGLENABLEPROC enable;
+  PFNGLBLENDFUNCSEPARATEPROC func;
+  Int set(Int wanted) {
+    const Int previous = mode;
+    if (wanted == previous) return previous;
+    mode = wanted;
+    enable(GL_BLEND);
+    func(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE_MINUS_DST_ALPHA, GL_ONE);
+    return previous;
+  }
+};
+
 static void BM_UnchangedSetter(benchmark::State& state) {
   if (!Ready()) return state.SkipWithError("no device");
   MutexLocker lock(DisplayLock);
-  auto enable = Gl<PFNGLENABLEPROC>("glEnable");
+  static HandWrittenBlend hand{-1, Gl<PFNGLENABLEPROC>("glEnable"), Gl<PFNGLBLENDFUNCSEPARATEPROC>("glBlendFuncSeparate")};
+  benchmark::DoNotOptimize(&hand);
   Display.alpha(AlphaMode::Blend);
+  hand.set(Int(AlphaMode::Blend));
   Paired(state, 1024, [&] { benchmark::DoNotOptimize(Display.alpha(AlphaMode::Blend)); },
-         [&] { enable(GL_BLEND); });
+         [&] { benchmark::DoNotOptimize(hand.set(Int(AlphaMode::Blend))); });
+  if (Display.alpha(AlphaMode::Blend) != AlphaMode::Blend || hand.mode != Int(AlphaMode::Blend))
+    Bench::Fail(state, "a setter changed its state");
 }
 ZR_PAIR(BM_UnchangedSetter);
 

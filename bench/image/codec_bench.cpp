@@ -4,7 +4,10 @@
 // Encoding (one thread on both sides, 512x512 picture): our BC1 and BC3
 // encoders against squish::CompressImage with range fit and with cluster
 // fit; "psnr" and "psnr_peer" are the quality of each (RGB for BC1, RGBA for
-// BC3).
+// BC3). Our encoder has one quality, which lies between libsquish's two
+// fits, so neither row compares equal quality: each is judged on its time
+// and its quality together (scripts/bench flags a side that is faster but
+// worse, or slower but better, as a trade), never on its time alone.
 //
 // Decoding (1024x1024): our block decoders writing straight into the picture
 // against squish::DecompressImage.

@@ -6,7 +6,8 @@
 // same GL path is also timed with an uncompressed R8G8B8A8 texture of the
 // same size: "ratio" is ours over Mesa's whole path, "ratio_corrected" ours
 // over that path less the uncompressed one (Mesa's decode alone, as near as
-// it can be told apart).
+// it can be told apart). The two decodes must agree on every pixel
+// ("same" 1, or the pair fails).
 
 #include <benchmark/benchmark.h>
 
@@ -60,6 +61,13 @@ void BM_DecodeAgainstMesa(benchmark::State& state) {
       [&] { benchmark::DoNotOptimize(mesa->decode(k.gpu, blocks.data(), w, h).data()); },
       [&] { benchmark::DoNotOptimize(mesa->decode(Gpu::Format::R8G8B8A8_UNORM, plain.data(), w, h).data()); });
   state.SetLabel(k.name);
+  // Both decodes give the same pixels, byte for byte, or the pair times two
+  // different pieces of work.
+  std::vector<Byte> theirs = mesa->decode(k.gpu, blocks.data(), w, h);
+  size_t same = 0;
+  if (theirs.size() == rgba.size())
+    for (size_t i = 0; i < rgba.size(); i += 4) same += std::memcmp(&rgba[i], &theirs[i], 4) == 0;
+  Bench::RequireSame(state, Dbl(same) / Dbl(size_t(w) * h), 1.0);
 }
 ZR_PAIR(BM_DecodeAgainstMesa)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 

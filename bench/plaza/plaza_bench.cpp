@@ -29,6 +29,9 @@
 // window was shaded); "again" (the share of pixels equal when the frame is
 // drawn once more with nothing updated: 1).
 //
+// The world's hour is noon (ZR_PLAZA_HOUR sets another): the sun stands in
+// front of the view and its rays are drawn.
+//
 // ZR_PLAZA_TRACE set in the environment lists each row's post passes, with
 // the sizes of their targets, on stderr; ZR_PLAZA_PROFILE lists each draw,
 // clear and copy of one frame with its fragments and time (each between two
@@ -38,15 +41,25 @@
 //
 // Under the sanitizers (the build's smoke run) only the first row runs:
 // entering the world there takes most of a minute.
+//
+// It runs from a plain shell as the tests run: unless the environment says
+// otherwise, SDL's offscreen video and dummy audio drivers and OpenGL on
+// llvmpipe (LIBGL_ALWAYS_SOFTWARE). The world server's and the client's
+// log lines, which they write to standard output, go to plaza_bench.log
+// in the build folder instead, so that standard output holds the
+// benchmark's report alone (its JSON parses).
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
-
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "bench/pair.h"
@@ -71,6 +84,17 @@ namespace {
 #define GL_FRAGMENT_SHADER_INVOCATIONS_ARB 0x82F4
 #endif
 
+// The plaza's hour of day: noon, or ZR_PLAZA_HOUR. The world server would
+// give the hour of its clock (UTC), and the sun's place decides what the
+// frame draws: with the sun in front of the view (from before noon to late
+// evening) the sun rays take four full-screen passes and a quarter-size one
+// more than with the sun behind it (in the morning), so the figures changed
+// with the time of day the benchmark ran.
+Flt PlazaHour() {
+  const char* hour = std::getenv("ZR_PLAZA_HOUR");
+  return hour ? Flt(std::atof(hour)) : 12;
+}
+
 // The in-world fixture of the tests, driven by the benchmark.
 class Plaza : public GameTest::WorldFrame {
  public:
@@ -82,7 +106,11 @@ class Plaza : public GameTest::WorldFrame {
   Bool open(std::string& why) {
     SetUp();
     if (HasFatalFailure()) return why = "the client did not start", false;
-    enter(ZR::Test::ServerOptions().openSignup().accounts("account={name=Ann password=pw level=1}\n").levelUp(5),
+    enter(ZR::Test::ServerOptions()
+              .openSignup()
+              .accounts("account={name=Ann password=pw level=1}\n")
+              .levelUp(5)
+              .hour(PlazaHour()),
           u"Ann");
     if (HasFatalFailure()) return why = "the client did not enter the world", false;
     face(Vec2(0, 1));
@@ -159,8 +187,47 @@ Dbl SameShare(const std::vector<Color>& a, const std::vector<Color>& b) {
 
 constexpr Int Light = 3;  // the row of the software profile
 
+// The headless drivers, where the environment names none.
+[[maybe_unused]] const Bool Headless = [] {
+  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
+  return true;
+}();
+
+// Standard output sent to the log file while it lives: the world server,
+// started meanwhile, keeps writing there. The file is emptied by the
+// process's first row.
+class OutputToLog {
+ public:
+  OutputToLog() {
+    static Bool first = true;
+    std::fflush(stdout);
+    std::cout.flush();
+    int fd = open(BuildPath("/plaza_bench.log").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (first ? O_TRUNC : O_APPEND), 0644);
+    first = false;
+    if (fd < 0) return;
+    saved_ = fcntl(1, F_DUPFD_CLOEXEC, 3);
+    if (saved_ >= 0) dup2(fd, 1);
+    close(fd);
+  }
+  ~OutputToLog() {
+    if (saved_ < 0) return;
+    std::fflush(stdout);
+    std::cout.flush();
+    dup2(saved_, 1);
+    close(saved_);
+  }
+  OutputToLog(const OutputToLog&) = delete;
+  OutputToLog& operator=(const OutputToLog&) = delete;
+
+ private:
+  int saved_ = -1;
+};
+
 void BM_PlazaFrame(benchmark::State& state) {
   const Int type = Int(state.range(0)), w = Int(state.range(1)), h = Int(state.range(2));
+  OutputToLog log;
   Plaza plaza(w, h);
   std::string why;
   if (!plaza.open(why)) {

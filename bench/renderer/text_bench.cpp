@@ -9,8 +9,10 @@
 // the two pictures the same (or the pair fails); 10,000 `Image::draw` or `Rect::draw` within 1.1x of the same
 // quads written by hand into a mapped buffer, each drawn by its own call
 // (as each of ours is), both finished; the kerned width of 100 KB of text
-// no slower than FreeType's advances and kerning (its fast, unhinted
-// advances, glyph indexes looked up from a table as ours are), the widths
+// no slower than FreeType's advances and kerning (its unhinted advances
+// cached per character as a careful engine keeps them, its kerning asked
+// per pair or cached for ASCII pairs too; glyph indexes looked up from a
+// table as ours are), the widths
 // checked as far as the two measures can agree (see BM_TextWidth).
 
 #include <ft2build.h>
@@ -282,19 +284,56 @@ BENCHMARK(BM_TextScreen)->Unit(benchmark::kMillisecond);
 // FreeType has no such kerning, and a peer computing it would be a copy of
 // our font maker rather than the plain library. The peer is what a plain
 // program measures with: FreeType's unhinted advances and its kerning
-// pairs. What can be checked is checked, or the pair fails: the widths
-// without kerning are equal (ours summed from the font, the peer's from
+// pairs, as a careful engine keeps them: each glyph's advance fetched from
+// FreeType once and cached (here for every character, before the timing,
+// as a cache warmed by earlier text holds them). Arg 0: the kerning of each
+// pair asked of FreeType as it comes; arg 1: the kerning of pairs of ASCII
+// characters cached in a table as well (other pairs still ask FreeType).
+// The cached peer's width is checked against one made through FreeType's
+// calls for every character. What can be checked is checked, or the pair
+// fails: the widths without kerning are equal (ours summed from the font, the peer's from
 // FreeType's hinted advances, rounded as the font maker rounds them), and
 // our kerning only tightens. How far the kerned widths part is shown, not
 // checked ("kerned_vs_peer", ours over the peer's): at this size our
 // kerning takes some 13% off, FreeType's pairs far less.
 static void BM_TextWidth(benchmark::State& state) {
   if (!Ready()) return state.SkipWithError("no device");  // the font's pages are images on it
+  const Bool kerning_cached = state.range(0) != 0;
+  state.SetLabel(kerning_cached ? "advances and ASCII kerning cached" : "advances cached");
   Font& font = BenchFont();
   const Str text = Prose(427, 120);  // 51,240 UTF-16 characters: 100 KB
   FreeType ft;
   static FT_UInt index[65536];
-  for (Int c = 0; c < 65536; c++) index[c] = FT_Get_Char_Index(ft.face, FT_ULong(c));
+  static FT_Fixed advance[65536];  // 16.16, unhinted
+  for (Int c = 0; c < 65536; c++) {
+    index[c] = FT_Get_Char_Index(ft.face, FT_ULong(c));
+    FT_Get_Advance(ft.face, index[c], FT_LOAD_NO_HINTING, &advance[c]);
+  }
+  // The kerning (16.16) of ASCII pairs, previous character first.
+  constexpr Int Ascii = 128;
+  static FT_Fixed kerning[Ascii][Ascii];
+  auto kern = [&](FT_UInt left, FT_UInt right) -> FT_Fixed {
+    if (!left) return 0;  // after a character without a glyph (the line breaks)
+    FT_Vector k;
+    FT_Get_Kerning(ft.face, left, right, FT_KERNING_UNFITTED, &k);
+    return FT_Fixed(k.x) << 10;
+  };
+  for (Int a = 0; a < Ascii; a++)
+    for (Int b = 0; b < Ascii; b++) kerning[a][b] = kern(index[a], index[b]);
+  // Through FreeType's calls for every character: what the cache must give.
+  auto uncached = [&] {
+    FT_Fixed sum = 0;
+    FT_UInt prev = 0;
+    for (CChar* c = text(); *c; c++) {
+      FT_UInt gi = index[*c];
+      FT_Fixed a = 0;
+      FT_Get_Advance(ft.face, gi, FT_LOAD_NO_HINTING, &a);
+      sum += a;
+      sum += kern(prev, gi);
+      prev = gi;
+    }
+    return sum;
+  };
   Int ours_width = 0;
   FT_Fixed peer_width = 0;
   Paired(
@@ -305,22 +344,17 @@ static void BM_TextWidth(benchmark::State& state) {
       },
       [&] {
         FT_Fixed sum = 0;
-        FT_UInt prev = 0;
+        Char prev = 0;
         for (CChar* c = text(); *c; c++) {
-          FT_UInt gi = index[*c];
-          FT_Fixed a = 0;
-          FT_Get_Advance(ft.face, gi, FT_LOAD_NO_HINTING, &a);
-          sum += a;
-          if (prev) {
-            FT_Vector k;
-            FT_Get_Kerning(ft.face, prev, gi, FT_KERNING_UNFITTED, &k);
-            sum += FT_Fixed(k.x) << 10;
-          }
-          prev = gi;
+          sum += advance[*c];
+          if (prev)
+            sum += (kerning_cached && prev < Ascii && *c < Ascii) ? kerning[prev][*c] : kern(index[prev], index[*c]);
+          prev = *c;
         }
         peer_width = sum;
         benchmark::DoNotOptimize(peer_width);
       });
+  if (peer_width != uncached()) return Bench::Fail(state, "the cached advances give another width");
   state.counters["chars"] = Dbl(text.length());
 
   // The plain widths, glyph by glyph, over the text without the characters
@@ -342,4 +376,4 @@ static void BM_TextWidth(benchmark::State& state) {
   if (ours_plain != peer_plain) return Bench::Fail(state, "the widths without kerning differ");
   if (ours_kerned > ours_plain || ours_kerned <= 0) Bench::Fail(state, "the kerning widens the text");
 }
-BENCHMARK(BM_TextWidth)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TextWidth)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);

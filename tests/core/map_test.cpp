@@ -192,6 +192,67 @@ TEST(Map, CreateCallbackMayRemoveItsOwnElement) {
   }
 }
 
+// A create callback that changes other elements of the map (removes one,
+// adds many, or removes its own and adds another, which takes the freed
+// slot) leaves its own element exactly as its result says, at its place in
+// the key order, and every other element as the callback left it.
+TEST(Map, CreateCallbackMayChangeOtherElements) {
+  enum Action { RemoveOther, AddMany, RemoveOwnAddOther };
+  struct Case {
+    Action action;
+    Bool result;
+    std::vector<Int> keys;  // in order afterwards: 10 to 12 were there before, 50 is the one created
+    Bool made;              // get(50) returned the element
+  };
+  std::vector<Int> many = {10, 11, 12};
+  for (Int k = 100; k < 300; ++k) many.push_back(k);  // four blocks of the pool, and the order regrown
+  std::vector<Int> many_and_own = many;
+  many_and_own.insert(many_and_own.begin() + 3, 50);
+  const Case cases[] = {
+      {RemoveOther, true, {10, 12, 50}, true},      {RemoveOther, false, {10, 12}, false},
+      {AddMany, true, many_and_own, true},          {AddMany, false, many, false},
+      {RemoveOwnAddOther, true, {10, 11, 12, 60}, false},
+      {RemoveOwnAddOther, false, {10, 11, 12, 60}, false},
+  };
+  struct Ctx {
+    IntMap* map;
+    const Case* c;
+  };
+  for (const Case& c : cases) {
+    Ctx ctx{nullptr, &c};
+    IntMap map(CompareInt, [](Obj& obj, const Int& key, Ptr user) {
+      Ctx& ctx = *static_cast<Ctx*>(user);
+      obj.value = key * 10;
+      if (key != 50) return true;
+      switch (ctx.c->action) {
+        case RemoveOther: ctx.map->removeKey(11); break;
+        case AddMany:
+          for (Int k = 299; k >= 100; --k) ctx.map->get(k);  // each before the ones already there
+          break;
+        case RemoveOwnAddOther:
+          ctx.map->removeKey(key);
+          ctx.map->get(60);
+          break;
+      }
+      return ctx.c->result;
+    }, &ctx);
+    ctx.map = &map;
+    for (Int k : {12, 10, 11}) ASSERT_NE(map.get(k), nullptr);
+    Int live = Obj::live;
+    Obj* own = map.get(50);
+    const std::string name = std::to_string(Int(c.action)) + (c.result ? " made" : " failed");
+    EXPECT_EQ(own != nullptr, c.made) << name;
+    EXPECT_EQ(Keys(map), c.keys) << name;
+    EXPECT_EQ(Obj::live, live + Int(c.keys.size()) - 3) << name;  // nothing half-built left alive
+    if (c.made) {
+      EXPECT_EQ(map.find(50), own) << name;
+      EXPECT_TRUE(map.containsData(own)) << name;
+    } else {
+      EXPECT_EQ(map.find(50), nullptr) << name;
+    }
+  }
+}
+
 TEST(Map, RemoveByIndexDataAndKey) {
   IntMap map(CompareInt, CreateObj);
   for (Int k : {5, 1, 4, 2, 3}) map.get(k);

@@ -40,6 +40,7 @@ Int _Map::orderIndex(CPtr elm) const {
 }
 
 void _Map::removeAt(Int i) {
+  ++_removals;
   Ptr elm = _order[i];
   std::memmove(_order + i, _order + i + 1, size_t(_elms - i - 1) * sizeof(Ptr));
   --_elms;
@@ -67,8 +68,13 @@ Ptr _Map::get(CPtr key) {
     ++_elms;
 
     // Runs under the lock: a nested request for this key finds it loading.
+    const UInt removals = _removals;
     Bool made = !_create || _create(elm, keyOf(elm), _user);
-    if (_elements.validIndex(elm) < 0 || !(flags(elm) & Loading)) {
+    // Only a removal can take the element away, so a callback that removed
+    // nothing needs no look through the pool: that look walks its blocks,
+    // a cost that grows with the map and would add to every insert.
+    Bool gone = _removals != removals && (_elements.validIndex(elm) < 0 || !(flags(elm) & Loading));
+    if (gone) {
       // The callback removed its own element (or cleared the map): nothing is
       // left to finish or undo, and the key stays absent.
     } else if (made) {
@@ -146,6 +152,7 @@ Bool _Map::replaceKey(CPtr src_key, CPtr dest_key) {
 
 void _Map::clear() {
   lock();
+  ++_removals;
   _elements.clear();
   _elms = 0;
   unlock();
@@ -153,6 +160,7 @@ void _Map::clear() {
 
 void _Map::del() {
   lock();
+  ++_removals;
   _elements.del();
   _elms = 0;
   Free(_order);

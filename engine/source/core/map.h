@@ -6,6 +6,12 @@
 // requests for the same key, and every access is serialised by the map's own
 // recursive lock.
 //
+// A new key's pointer is moved into its place in the order (one memmove of
+// the pointers after it, half the map on average), and nothing else in an
+// insert grows with the map: look-ups stay a bisection over one array,
+// and a map of many thousands of keys built in random order pays for that
+// move (a binary tree would link a node instead).
+//
 // Create callbacks may load resources that need the graphics device, so a
 // thread that holds `DisplayLock` gives up all of its levels before it waits
 // for a map and takes them back afterwards: no thread ever waits for a map
@@ -89,6 +95,7 @@ struct _Map {
   void removeAt(Int i);                     // under the lock
 
   Int _display_dropped = 0;  // display-lock levels given up by `lock`, taken back by `unlock`
+  UInt _removals = 0;        // counts every removal (clear and del too): get's sign that its element may be gone
   Int _elms = 0;
   Int _key_offset = 0;
   Int _flags_offset = 0;
