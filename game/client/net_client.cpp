@@ -261,8 +261,9 @@ void netClientClass::onLoginReply(File& m) {
   switch (reply.result) {
     case netCodec::loginReply::UnknownName:
     case netCodec::loginReply::WrongPassword:
+      // What was refused and what to do about it, not the bare verdict.
       if (hooks.warning)
-        hooks.warning(reply.result == netCodec::loginReply::UnknownName ? u"Invalid User Name" : u"Invalid Password", u"Error");
+        hooks.warning(reply.result == netCodec::loginReply::UnknownName ? UnknownNameText : WrongPasswordText, u"Error");
       if (hooks.loginWindow) hooks.loginWindow();
       _state = AwaitLogin;
       break;

@@ -35,6 +35,12 @@
 #include "core/cipher.h"
 #include "game/client/net_char.h"
 
+// What the player is told when the server refuses a log-in.
+inline constexpr ZR::CChar UnknownNameText[] =
+    u"Invalid User Name: no account has this name. \"Account Options\", then \"Register\", makes one.";
+inline constexpr ZR::CChar WrongPasswordText[] =
+    u"Invalid Password: it is not this account's password (capitals count).";
+
 // The calls out of the link. Each may be null: nothing is done.
 struct netClientHooks {
   // The two popups: a warning with its header, an error under "Error".

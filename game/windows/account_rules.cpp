@@ -58,10 +58,22 @@ Bool isValidName(const Str& name) {
   return true;
 }
 
+namespace {
+Bool HasDigit(const Str& password) { return ContainsAny(password(), u"0 1 2 3 4 5 6 7 8 9"); }
+Bool HasCapital(const Str& password) { return Compare(password(), ToLower(password)(), true) != 0; }
+} // namespace
+
 Bool isValidPassword(const Str& password) {
-  if (!ContainsAny(password(), u"0 1 2 3 4 5 6 7 8 9")) return false;
-  if (Compare(password(), ToLower(password)(), true) == 0) return false;
-  return password.length() >= 8 && password.length() <= 16;
+  return HasDigit(password) && HasCapital(password) && password.length() >= 8 && password.length() <= 16;
+}
+
+Str PasswordFault(const Str& password) {
+  Int n = password.length();
+  if (n < 8 || n > 16)
+    return Str(u"The password has ") + n + (n == 1 ? u" character" : u" characters") + u": " + PasswordRule;
+  if (!HasDigit(password)) return Str(u"The password has no digit: ") + PasswordRule;
+  if (!HasCapital(password)) return Str(u"The password has no capital letter: ") + PasswordRule;
+  return Str();
 }
 
 } // namespace gui

@@ -20,5 +20,10 @@ inline constexpr ZR::CChar NameRule[] =
 // 8 to 16 code units, at least one digit and at least one character that
 // lower-casing changes.
 ZR::Bool isValidPassword(const ZR::Str& password);
+// The rule in words, and the first part of it a password breaks (its
+// length, then the digit, then the capital); empty for a valid password.
+inline constexpr ZR::CChar PasswordRule[] =
+    u"A password has 8 to 16 characters, with at least one digit and one capital letter.";
+ZR::Str PasswordFault(const ZR::Str& password);
 
 } // namespace gui

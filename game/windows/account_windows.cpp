@@ -68,24 +68,33 @@ void onChange(TextLine* line, void (*f)(Ptr)) {
 // The field checks and buttons, attached once each window is loaded. A
 // match flag is computed only when its confirmation field changes.
 
+// The repetition is checked again when the first password changes after
+// it: the button must not stay enabled for two passwords that differ.
+void CheckRegisterMatch() {
+  check(registerWindow.createPassword2, registerWindow.passwordsMatch,
+        Compare(textOf(registerWindow.createPassword2)(), textOf(registerWindow.createPassword1)(), true) == 0);
+}
+
 void RegisterChecks() {
   registerWindowClass& w = registerWindow;
   onChange(w.createLogin, [](Ptr) {
+    registerWindow.loginRejected = false;
     check(registerWindow.createLogin, registerWindow.loginValid, isValidName(registerWindow.createLogin->text));
     registerWindow.updateButton();
   });
   onChange(w.createEmail, [](Ptr) {
+    registerWindow.emailRejected = false;
     check(registerWindow.createEmail, registerWindow.emailValid, IsEmail(registerWindow.createEmail->text));
     registerWindow.updateButton();
   });
   onChange(w.createPassword1, [](Ptr) {
     check(registerWindow.createPassword1, registerWindow.passwordValid,
           isValidPassword(registerWindow.createPassword1->text));
+    if (textOf(registerWindow.createPassword2).is()) CheckRegisterMatch();
     registerWindow.updateButton();
   });
   onChange(w.createPassword2, [](Ptr) {
-    check(registerWindow.createPassword2, registerWindow.passwordsMatch,
-          Compare(registerWindow.createPassword2->text(), textOf(registerWindow.createPassword1)(), true) == 0);
+    CheckRegisterMatch();
     registerWindow.updateButton();
   });
   if (w.buttonRegister)
@@ -95,6 +104,7 @@ void RegisterChecks() {
         AccountHooks.registerAccount(textOf(r.createLogin), textOf(r.createEmail), textOf(r.createPassword1));
       r.pending = true;
       enable(r.buttonRegister, false);
+      r.updateNote();
     });
   if (w.buttonClear) w.buttonClear->func([](Ptr) { registerWindow.clear(); });
 }
@@ -205,6 +215,7 @@ void loginWindowClass::release() {
   textlineLogin = textlinePassword = nullptr;
   name.del();
   password.del();
+  refusalShown = false;
 }
 
 // A remembered name (and password) fills the lines; with none remembered
@@ -229,6 +240,14 @@ void loginWindowClass::setLogin(const Str& text) {
 
 Bool loginWindowClass::passwordFocused() const { return textlinePassword && GUI.kb == textlinePassword; }
 
+// The keyboard anywhere in the window (a click on "Remember me" leaves it
+// with the window itself) but in the name line: Enter there would send a
+// password not yet typed.
+Bool loginWindowClass::submitsOnEnter() const {
+  if (!window || window->hiding() || !GUI.kb || !window->contains(GUI.kb)) return false;
+  return GUI.kb != textlineLogin && GUI.kb->parent != textlineLogin;
+}
+
 void loginWindowClass::pressLogin() {
   if (buttonLogin) buttonLogin->push();
 }
@@ -238,18 +257,22 @@ void loginWindowClass::onLogin() {
   name = textlineLogin->text;
   password = textlinePassword->text;
   if (!isValidName(name)) return GUI.msgBox(u"Error", Str(u"Invalid User Name. ") + NameRule, TextStylePtr());
-  if (!isValidPassword(password)) return GUI.msgBox(u"Error", u"Invalid Password.", TextStylePtr());
+  if (!isValidPassword(password))
+    return GUI.msgBox(u"Error", Str(u"Invalid Password. ") + PasswordFault(password), TextStylePtr());
   if (AccountHooks.login) AccountHooks.login(name, password);
   // Kept in memory only: saving the settings hands the password to the
   // desktop's secret store and writes the file without it. Saved now, so
-  // that a desktop without a keyring is told while the box still shows.
+  // that a desktop without a keyring is told while the window still shows.
+  // "Remember me" stays on: the name is still remembered. A name that an
+  // earlier start remembered without its password was told about then.
   if (config.SaveCredentials) {
+    Bool told = !Compare(config.AccountName(), name(), true) && !config.AccountPassword.is();
     config.AccountName = textlineLogin->text;
     config.AccountPassword = textlinePassword->text;
     config.save();
-    if (config.passwordRefused) {
+    if (config.passwordRefused && !told && !refusalShown) {
       GUI.msgBox(u"Remember me", PasswordNotRemembered, TextStylePtr());
-      checkboxRemember->set(false);
+      refusalShown = true;
     }
   }
   window->fadeOut();
@@ -281,20 +304,72 @@ void registerWindowClass::create() {
   buttonClear = find<Button>(*this, u"buttonClear", GO_BUTTON);
   buttonRegister = find<Button>(*this, u"buttonRegister", GO_BUTTON);
   if (window) window->hide();
+  addNote(*this, note, 4);
   addToDesktop();
   RegisterChecks();
+  updateNote();
 }
 
 void registerWindowClass::release() {
+  note.del();
   objs.del();
   window = nullptr;
   createLogin = createEmail = createPassword1 = createPassword2 = nullptr;
   buttonClear = buttonRegister = nullptr;
   loginValid = emailValid = passwordValid = passwordsMatch = pending = false;
+  loginRejected = emailRejected = false;
 }
 
 void registerWindowClass::updateButton() {
   enable(buttonRegister, !pending && loginValid && emailValid && passwordValid && passwordsMatch);
+  updateNote();
+}
+
+// The fields' colours said in words: the first field that does not hold
+// yet and why, in the order they stand.
+Str registerWindowClass::noteText() const {
+  if (pending) return u"Asking the server for the account...";
+  const Str &login = textOf(createLogin), &email = textOf(createEmail), &password = textOf(createPassword1);
+  if (!loginValid) {
+    if (loginRejected) return u"This login is in use: choose another.";
+    if (!login.is()) return u"Login: the name you go by in the world, one word of 1 to 32 characters.";
+    return Str(u"The login is not valid. ") + NameRule;
+  }
+  if (!emailValid) {
+    if (emailRejected) return u"This e-mail address belongs to another account.";
+    if (!email.is()) return u"E-mail: where a code is sent when you forget your password.";
+    return u"The e-mail address is not valid: it reads like name@example.com.";
+  }
+  if (!passwordValid) return password.is() ? PasswordFault(password) : Str(PasswordRule);
+  if (!passwordsMatch) return textOf(createPassword2).is() ? u"The two passwords differ." : u"Repeat the password.";
+  return u"Every field is valid: Register (or Enter) creates the account.";
+}
+
+void registerWindowClass::updateNote() {
+  if (note.type) note.set(noteText());
+}
+
+Bool registerWindowClass::holdsFocus() const {
+  return window && !window->hiding() && GUI.kb && window->contains(GUI.kb);
+}
+
+// Enter: the account is asked for when every field holds; otherwise the
+// first field that does not takes the keyboard, and the note says why.
+void registerWindowClass::submit() {
+  if (!window) return;
+  if (buttonRegister && !buttonRegister->_disabled) {
+    buttonRegister->push();
+    return;
+  }
+  if (pending) return;
+  const Bool valid[4] = {loginValid, emailValid, passwordValid, passwordsMatch};
+  TextLine* lines[4] = {createLogin, createEmail, createPassword1, createPassword2};
+  for (Int i = 0; i < 4; i++)
+    if (!valid[i]) {
+      if (lines[i]) lines[i]->activate();
+      break;
+    }
+  updateNote();
 }
 
 void registerWindowClass::clear() {
@@ -306,8 +381,14 @@ void registerWindowClass::clear() {
 void registerWindowClass::onResult(Int result) {
   pending = false;
   switch (result) {
-    case 1: reject(createLogin, loginValid); break;
-    case 2: reject(createEmail, emailValid); break;
+    case 1:
+      reject(createLogin, loginValid);
+      loginRejected = true;
+      break;
+    case 2:
+      reject(createEmail, emailValid);
+      emailRejected = true;
+      break;
     case 3:
       loginWindow.setLogin(textOf(createLogin));
       clear();

@@ -38,10 +38,11 @@ extern accountHooks AccountHooks;
 void setFieldSkin(ZR::TextLine& line, const ZR::UID& skin);
 
 // What the login window says when the desktop's secret store refused the
-// password ("Remember me" then unticks itself).
+// password: the name is remembered (the settings file keeps it), the
+// password is not, as the log says too.
 inline constexpr ZR::CChar PasswordNotRemembered[] =
     u"Your password can't be remembered on this desktop: it has no keyring to keep it in. "
-    u"\"Remember me\" is now off; you will type your name and password at each start.";
+    u"Your name is remembered; you will type your password at each start.";
 
 struct loginWindowClass : gameWindow {
   ZR::Button* buttonLogin = nullptr;
@@ -50,12 +51,16 @@ struct loginWindowClass : gameWindow {
   ZR::TextLine* textlinePassword = nullptr;
   ZR::Str name;      // as last submitted
   ZR::Str password;  // as last submitted
+  ZR::Bool refusalShown = false;  // the secret store's refusal was told in this run
 
   void create();
   void release();
   void open();  // filled from the remembered credentials, focus on the name, faded in
   void setLogin(const ZR::Str& text);
   ZR::Bool passwordFocused() const;
+  // Enter logs in: the keyboard is in the window but not in the name
+  // line, and the window is not closing.
+  ZR::Bool submitsOnEnter() const;
   void pressLogin();  // the next GUI update acts as if the button were clicked
   void onLogin();
   void onRemember();
@@ -65,12 +70,18 @@ struct registerWindowClass : gameWindow {
   ZR::TextLine *createLogin = nullptr, *createEmail = nullptr, *createPassword1 = nullptr, *createPassword2 = nullptr;
   ZR::Button *buttonClear = nullptr, *buttonRegister = nullptr;
   ZR::Bool loginValid = false, emailValid = false, passwordValid = false, passwordsMatch = false, pending = false;
+  ZR::Bool loginRejected = false, emailRejected = false;  // the server refused them (in use)
+  ZR::Text note;  // under the buttons: what the fields still need, in words
 
   void create();
   void release();
   void clear();
   void onResult(ZR::Int code);
-  void updateButton();
+  void updateButton();  // the button, then the note
+  void updateNote();
+  ZR::Str noteText() const;
+  ZR::Bool holdsFocus() const;  // the keyboard is in the window, which is not closing
+  void submit();
 };
 
 struct changePasswordWindowClass : gameWindow {

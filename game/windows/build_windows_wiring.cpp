@@ -19,6 +19,7 @@ struct Chain {
   void (*createAll)() = nullptr;
   void (*deleteAll)() = nullptr;
   void (*update)() = nullptr;
+  void (*leaveWorld)() = nullptr;
 };
 Chain Before;
 
@@ -37,6 +38,13 @@ void DeleteAll() {
 void Update() {
   GameCall(Before.update);
   gui::domeInfoWindow.update();
+}
+// The build menu's band lies on the desktop, not in a window: left in
+// create mode it would stay over the login screen.
+void LeaveWorld() {
+  GameCall(Before.leaveWorld);
+  gui::buildMenu.hide();
+  gui::domeInfoWindow.forget();
 }
 
 template <typename F> void Link(F& hook, F& before, F ours) {
@@ -69,6 +77,7 @@ void WireBuildWindows() {
   Link(g.createAll, Before.createAll, CreateAll);
   Link(g.deleteAll, Before.deleteAll, DeleteAll);
   Link(g.update, Before.update, Update);
+  Link(g.leaveWorld, Before.leaveWorld, LeaveWorld);
   g.domeManagerUnused = [](const Str& text) { gui::domeManager.setUnusedCount(UnusedCount(text)); };
   g.domeManagerShows = [](const domeRecord& r) { return gui::domeManager.isShown(r); };
   g.domeManagerRefresh = [] { gui::domeManager.refresh(); };

@@ -46,9 +46,11 @@ Str Number(Int n) { return Str() + n; }
 /******************************************************************************/
 // Site rules
 
+Bool DomeZoneRefused(Int zone) { return zone == 1 || zone == 3 || zone == 4 || zone == 6; }
+
 DomeRefusal CheckDomeSite(Int zone, const Vec& player, const Vec* domes_at, Int dome_count, const Vec* teleporters,
                           Int teleporter_count) {
-  if (zone == 1 || zone == 3 || zone == 4 || zone == 6) return DomeBadZone;
+  if (DomeZoneRefused(zone)) return DomeBadZone;
   for (Int i = 0; i < dome_count; i++)
     if (Dist(player, domes_at[i]) < DomeSpacing) return DomeTooClose;
   for (Int i = 0; i < teleporter_count; i++)
@@ -63,6 +65,74 @@ Str ZoneName(Int z) {
   return zoneManager.zones[z].name;
 }
 
+namespace {
+
+// "a", "a and b", "a, b and c".
+Str Listed(const Memc<Str>& names, CChar* last_joint) {
+  Str out;
+  for (Int i = 0; i < names.elms(); i++) {
+    if (i) out += i == names.elms() - 1 ? last_joint : u", ";
+    out += names[i];
+  }
+  return out;
+}
+
+Str Units(Flt d) { return Str() + Int(d) + (Int(d) == 1 ? u" unit" : u" units"); }
+
+} // namespace
+
+// The zones are the loaded zone files (their names), their devices the
+// anchors the zone manager found: whatever the world's content holds, the
+// rule names it.
+Str DomeSiteRule(const Vec& player) {
+  Memc<Str> refused;
+  struct Near {
+    Int zone;
+    Flt dist;
+  };
+  Memc<Near> allowed;
+  for (Int z = 1; z < zoneManager.zones.elms() && z < zoneManagerClass::Zones; z++) {
+    const zoneInfo& info = zoneManager.zones[z];
+    if (!info.name.is()) continue;
+    if (DomeZoneRefused(z)) refused.New() = info.name;
+    else if (info.position != Vec(0, 0, 0)) allowed.New() = {z, Dist(info.position, player)};
+  }
+  allowed.sort([](const Near& a, const Near& b) { return a.dist < b.dist ? -1 : a.dist > b.dist ? 1 : a.zone - b.zone; });
+  Memc<Str> nearest;
+  for (Int i = 0; i < allowed.elms() && i < 3; i++) nearest.New() = zoneManager.zones[allowed[i].zone].name;
+  Str rule = u"Domes stand in any zone";
+  if (refused.elms()) rule += Str(u" but ") + Listed(refused, u" and ");
+  if (nearest.elms()) rule += Str(u" (the nearest: ") + Listed(nearest, u", ") + u")";
+  rule += Str(u", ") + Int(TeleporterSpacing) + u" units or more from a zone's teleportation device and " +
+          Int(DomeSpacing) + u" from another dome.";
+  return rule;
+}
+
+void DomeRefusalText(DomeRefusal refusal, const Vec& player, Flt distance, Str& message, Str& header) {
+  switch (refusal) {
+    case DomeBadZone: {
+      Str zone = ZoneName(zoneManager.current);
+      message = Str(u"You cannot create a dome in ") + (zone.is() ? zone : Str(u"this zone")) + u". " +
+                DomeSiteRule(player);
+      header = u"Incompatible zone";
+      return;
+    }
+    case DomeTooClose:
+      message = Str(u"You are too close to an existing dome: it stands ") + Units(distance) + u" away, and domes stand " +
+                Int(DomeSpacing) + u" units or more apart.";
+      header = u"Too close";
+      return;
+    case DomeNearTeleporter:
+      message = Str(u"You are too close to a teleportation device: it stands ") + Units(distance) +
+                u" away, and a dome stands " + Int(TeleporterSpacing) + u" units or more from one.";
+      header = u"Too close";
+      return;
+    case DomeAllowed: break;
+  }
+  message.clear();
+  header.clear();
+}
+
 /******************************************************************************/
 // Create-dome window
 
@@ -72,10 +142,13 @@ void createDomeWindowClass::create() {
   button = &objs.get<Button>(u"button", GO_BUTTON);
   input->func([](Ptr) { createDomeWindow.onInput(); });
   button->func([](Ptr) { createDomeWindow.onCreate(); });
+  addNote(*this, rule, 1);
+  rule.set(RuleText(0));
   addToDesktop();
 }
 
 void createDomeWindowClass::release() {
+  rule.del();
   objs.del();
   window = nullptr;
   input = nullptr;
@@ -90,11 +163,18 @@ void createDomeWindowClass::open() {
   input->activate();
 }
 
+Str createDomeWindowClass::RuleText(Int typed) {
+  Str rule = Str(u"A name of ") + MinName + u" to " + MaxName + u" characters";
+  if (typed >= MinName && typed <= MaxName) return rule + u": Enter creates the dome.";
+  return rule + u" (" + typed + (typed == 1 ? u" typed)." : u" typed).");
+}
+
 void createDomeWindowClass::onInput() {
   if (!input) return;
   Int n = input->text.length();
   if (n >= MinName && n <= MaxName) button->show();
   else button->hide();
+  if (rule.type) rule.set(RuleText(n));
 }
 
 void createDomeWindowClass::submit() {
@@ -141,9 +221,13 @@ void domeInfoWindowClass::release() {
   shown = -1;
 }
 
+// At the screen's left edge, under the world menu's bar, which holds the
+// top-left corner.
 void domeInfoWindowClass::placeTopLeft() {
   if (!window) return;
-  window->pos(Vec2(-Display.w(), Display.h()));  // its top-left corner at the screen's
+  Flt top = Display.h();
+  if (worldMenu.window && worldMenu.window->visible()) top = worldMenu.window->screenRect().min.y - 0.01f;
+  window->pos(Vec2(-Display.w(), top));
 }
 
 void domeInfoWindowClass::update() {
@@ -169,6 +253,12 @@ void domeInfoWindowClass::update() {
   } else if (!near && isVisible()) {
     hide();
   }
+}
+
+void domeInfoWindowClass::forget() {
+  hide();
+  near = false;
+  shown = -1;
 }
 
 void domeInfoWindowClass::show(const netID& id) {
@@ -404,11 +494,17 @@ void domeManagerClass::onCreate() {
   for (Int i = 0; i < domes.elms(); i++) at.New() = domes[i].pos();
   for (Int z = 0; z < zoneManager.zones.elms(); z++)  // the origin: a zone without a device
     if (zoneManager.zones[z].position != Vec(0, 0, 0)) teleporters.New() = zoneManager.zones[z].position;
-  switch (CheckDomeSite(zoneManager.current, player, at.data(), at.elms(), teleporters.data(), teleporters.elms())) {
-    case DomeBadZone: return popups::warning.show(u"You cannot create a dome in this zone.", u"Incompatible zone");
-    case DomeTooClose: return popups::warning.show(u"You are too close to an existing dome.", u"Too close");
-    case DomeNearTeleporter: return popups::warning.show(u"You are too close to teleportation device.", u"Too close");
-    case DomeAllowed: break;
+  DomeRefusal refusal =
+      CheckDomeSite(zoneManager.current, player, at.data(), at.elms(), teleporters.data(), teleporters.elms());
+  if (refusal != DomeAllowed) {
+    // The nearest of what refused, to say how far it stands.
+    const Memc<Vec>& near = refusal == DomeTooClose ? at : teleporters;
+    Flt distance = 0;
+    for (Int i = 0; i < near.elms(); i++)
+      if (!i || Dist(player, near[i]) < distance) distance = Dist(player, near[i]);
+    Str message, header;
+    DomeRefusalText(refusal, player, distance, message, header);
+    return popups::warning.show(message, header);
   }
   hideNow();
   createDomeWindow.open();

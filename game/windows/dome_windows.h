@@ -8,8 +8,9 @@
 //                     region, owner, likes and health; go to one, remove an
 //                     own one, start the creation of a new one
 //   createDomeWindow  the new dome's name (5 to 16 characters)
-//   domeInfoWindow    at the top-left corner while the player, exploring,
-//                     stands within 17.8 units of a dome; likes it
+//   domeInfoWindow    at the left edge under the world menu while the
+//                     player, exploring, stands within 17.8 units of a
+//                     dome; likes it
 //
 // The manager keeps the game ids of the domes it lists, never pointers
 // into `domeRecords`: that array grows (and a removal moves its last record)
@@ -40,6 +41,14 @@ constexpr ZR::Flt DomeInfoReach = 17.8f;   // the info window shows within it
 constexpr ZR::Int DomeFullHealth = 672;
 DomeRefusal CheckDomeSite(ZR::Int zone, const ZR::Vec& player, const ZR::Vec* domes, ZR::Int dome_count,
                           const ZR::Vec* teleporters, ZR::Int teleporter_count);
+ZR::Bool DomeZoneRefused(ZR::Int zone);  // the plaza's zone and three others hold no dome
+// Where a dome may stand, in words, from the zones the client has loaded:
+// every zone but the refused ones (named), the nearest of them to the
+// player by their teleportation devices, and the two distances.
+ZR::Str DomeSiteRule(const ZR::Vec& player);
+// The refusal's popup: its message (the rule with it) and header.
+void DomeRefusalText(DomeRefusal refusal, const ZR::Vec& player, ZR::Flt distance, ZR::Str& message,
+                     ZR::Str& header);
 // The name of zone z; empty for a zone the table does not hold.
 ZR::Str ZoneName(ZR::Int z);
 
@@ -48,10 +57,12 @@ class createDomeWindowClass : public gameWindow {
   static constexpr ZR::Int MinName = 5, MaxName = 16;
   ZR::TextLine* input = nullptr;
   ZR::Button* button = nullptr;
+  ZR::Text rule;  // under the button: the name's rule and how far the typing is
 
   void create();    // nothing when the file does not load
   void open();      // emptied, "button" hidden, the input focused
-  void onInput();   // "button" shows for 5 to 16 characters
+  void onInput();   // "button" shows for 5 to 16 characters; the rule counts them
+  static ZR::Str RuleText(ZR::Int typed);
   void submit();    // Enter: "button" pushed while it shows
   void onCreate();  // the creation asked for; the manager opened
   void release();
@@ -72,6 +83,7 @@ class domeInfoWindowClass : public gameWindow {
   void create();
   void update();  // once a frame
   void show(const netID& id);
+  void forget();  // the world left: hidden, no dome near, none shown
   void onLike();
   void release();
   void placeTopLeft();

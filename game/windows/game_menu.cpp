@@ -6,6 +6,7 @@
 #include "game/client/zone_manager.h"
 #include "game/windows/achievements_window.h"
 #include "game/windows/audio_options.h"
+#include "game/windows/controls_window.h"
 #include "game/windows/game_menu_seam.h"
 #include "game/windows/popup.h"
 #include "game/windows/story_windows.h"
@@ -48,7 +49,7 @@ const ButtonInfo Main[gameMenuClass::Buttons] = {
 };
 const ButtonInfo Configuration[4] = {
     {u"Back", [](Ptr) { gameMenu.showPage(0); }},
-    {u"Keyboard", [](Ptr) { gameMenu.showPage(5); }},
+    {u"Keyboard", [](Ptr) { gameMenu.showPage(controlsWindow.isVisible() ? 1 : 5); }},
     {u"Audio", [](Ptr) { gameMenu.showPage(audioOptions.isVisible() ? 1 : 3); }},
     {u"Video", [](Ptr) { gameMenu.showPage(videoOptions.isVisible() ? 1 : 4); }},
 };
@@ -65,6 +66,16 @@ Bool Lit(Int button, Int page) {
     case 7: return page == 8;
     default: return false;
   }
+}
+
+// A page's window pulled in from the screen's right edge (its frame's
+// shadow included) on a narrow screen; where its file or its own show puts
+// it further in, it stays.
+void PullIn(Window* w) {
+  constexpr Flt Margin = 0.05f;
+  if (!w) return;
+  Flt over = w->_rect.max.x - (Display.w() - Margin);
+  if (over > 0) w->move(Vec2(-over, 0));
 }
 
 void Fill(parts::menuButton& b, const ButtonInfo& info, Bool on) {
@@ -130,6 +141,7 @@ void gameMenuClass::closeSubWindows() {
   pictureWindow.hide();
   audioOptions.hide();
   videoOptions.hide();
+  controlsWindow.hide();
   storyWindow.hide();
   achievementsWindow.hide();
   tattooWindow.sendAndClose();
@@ -154,18 +166,22 @@ void gameMenuClass::showPage(Int p) {
     case 2: pictureWindow.show(); break;
     case 3: audioOptions.open(); break;
     case 4: videoOptions.show(); break;
+    case 5: controlsWindow.show(); break;
     case 6: storyWindow.show(); break;
     case 7: achievementsWindow.open(); break;
     case 8: tattooWindow.show(); break;
-    default: break;  // the keyboard page shows nothing of its own
+    default: break;
   }
+  for (Window* w : {audioOptions.window, videoOptions.window, storyWindow.window, achievementsWindow.window,
+                    tattooWindow.window})
+    if (w && w->visible() && !w->hiding()) PullIn(w);
   window.fadeIn();
 }
 
 void gameMenuClass::back() {
   if (pictureWindow.isVisible())
     showPage(0);
-  else if (audioOptions.isVisible() || videoOptions.isVisible())
+  else if (audioOptions.isVisible() || videoOptions.isVisible() || controlsWindow.isVisible())
     showPage(1);
   else if (storyWindow.isVisible() || achievementsWindow.isVisible())
     showPage(0);

@@ -12,7 +12,7 @@
 //   2     main                 Credits        the credits picture
 //   3     configuration        Audio          the audio options
 //   4     configuration        Video          the video options
-//   5     configuration        Keyboard       - (shows nothing)
+//   5     configuration        Keyboard       the controls
 //   6     main                 Tutorials      the story index
 //   7     main                 Achievements   the achievements window
 //   8     main                 Tattoos        the tattoo window

@@ -17,6 +17,7 @@
 
 #include "core/uid.h"
 #include "gui/gui_objs.h"
+#include "gui/text.h"
 #include "gui/window.h"
 
 namespace gui {
@@ -49,6 +50,12 @@ void useStackWindows(ZR::GuiObjs& set);  // the set's Windows become `gui::parts
 // The client areas of a loaded set's Windows laid out for the skin the
 // game runs with: our content tool writes the files without one.
 void layOutWindows(ZR::GuiObjs& set);
+
+// A note of `lines` lines of words, as wide as the window's client area
+// (less its margins), added under the lowest widget of a loaded window:
+// the window grows down by what it needs, its top stays. The note owns no
+// text until the caller sets one. Nothing without a window.
+void addNote(gameWindow& w, ZR::Text& note, ZR::Int lines);
 
 // Writes the settings (config.save); when the file could not be written (a
 // full disk, a folder without write rights) the player is told so in a

@@ -30,6 +30,22 @@ inline constexpr UID minimapFrameA{0xC51A3E96, 0x4C040D35, 0xADE23DBA, 0x90C88E8
 inline constexpr UID minimapFrameB{0x2B2B37E2, 0x4523CCC5, 0x55F15B9B, 0x5A90332E};
 inline constexpr UID minimapMask{0xD34AB52D, 0x464D0328, 0x70E27786, 0x22ADF9BA};
 inline constexpr UID minimapPeer{0x5B41038D, 0x4B0CD437, 0x55863AB9, 0xD9302A86};
+// Where the minimap's parts stand, in screen units, for the game that
+// draws them and the content that paints the frames' pictures alike: the
+// map square's side (the mask's disc fills it to 63/64 of its half side),
+// the width of frame A's ring round the disc, and how far the disc's
+// centre stands in from the screen's top-right corner, which is also the
+// top-right corner of both frames' rectangles (frame A's 1 x 0.76, B's
+// 0.765 x 0.503): far enough that the whole ring shows, in the pictures
+// and on the screen.
+inline constexpr float MinimapSide = 0.66f;
+inline constexpr float MinimapDiscRadius = MinimapSide / 2 * 63 / 64;
+inline constexpr float MinimapRingWidth = 0.028f;
+inline constexpr float MinimapDiscInset = 0.38f;
+inline constexpr float MinimapFrameAW = 1, MinimapFrameAH = 0.76f, MinimapFrameBW = 0.765f, MinimapFrameBH = 0.503f;
+static_assert(MinimapDiscInset >= MinimapDiscRadius + MinimapRingWidth + 0.015f, "the ring clear of the top and right");
+static_assert(MinimapFrameAH >= MinimapDiscInset + MinimapDiscRadius + MinimapRingWidth, "the ring whole in frame A");
+
 // Our own: the skin of the minimap's window, which draws no frame panel so
 // that the map under it shows.
 inline constexpr UID minimapSkin{0x7D3E51A2, 0x4B96C0E4, 0x9A1F27D8, 0x3C65E0B1};

@@ -108,8 +108,12 @@ void loginMenuClass::select(Int c) {
   for (Int i = 0; i < Count; i++) buttons[i].set(Buttons[i].code == c, true);
 }
 
+// Enter answers the window that holds the keyboard: the login window logs
+// in, the Create account window asks for the account (or points at the
+// field that still needs something).
 void loginMenuClass::onEnter() {
-  if (loginWindow.isVisible() && loginWindow.passwordFocused()) loginWindow.pressLogin();
+  if (loginWindow.submitsOnEnter()) loginWindow.pressLogin();
+  else if (registerWindow.holdsFocus()) registerWindow.submit();
 }
 
 void loginMenuClass::drawLogo() {

@@ -8,8 +8,9 @@
 // popup is open, every button but "Exit" does nothing.
 //
 // Besides the buttons it owns the login screen's Enter key (the login
-// window's button, pushed while its password line has the focus) and the
-// logo the login state draws each frame.
+// window's button, pushed while its password line, "Remember me" or the
+// button has the focus; the Create account window's, while one of its
+// fields has) and the logo the login state draws each frame.
 
 #include "game/windows/menu_button.h"
 

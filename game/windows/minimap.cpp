@@ -34,13 +34,13 @@ void minimapClass::create() {
   if (objs.load(hudAssets::minimapWindow)) {
     layOutWindows(objs);
     window = &objs.get<Window>(u"window", GO_WINDOW);
-    window->pos(Vec2(Display.w() - window->_rect.w(), Display.h()));
     static_cast<parts::stackWindow*>(window)->keepOnEscape = true;
     window->skin = GuiSkins.get(hudAssets::minimapSkin, nullptr, false);  // no frame over the map
     plus = &objs.get<Button>(u"plus_button", GO_BUTTON);
     minus = &objs.get<Button>(u"minus_button", GO_BUTTON);
     open = &objs.get<Button>(u"openButton", GO_BUTTON);
     header = objs.find<Text>(u"header", GO_TEXT);
+    window->pos(WindowPlace());
     open->func([](Ptr) { minimap.openWorldMap(); });
     created = true;
   }
@@ -60,10 +60,25 @@ void minimapClass::release() {
   readClock = nullptr;
 }
 
+// The frames' rectangles from the screen's top-right corner; their
+// pictures draw the ring about the disc's centre, as far in from that
+// corner as the square's.
 void minimapClass::setupFrames() {
   Flt w = Display.w(), h = Display.h();
-  frameA.setup(hudAssets::minimapFrameA, Rect(w - 1, h - 0.7f, w, h));
-  frameB.setup(hudAssets::minimapFrameB, Rect(w - 0.765f, h - 0.503f, w, h));
+  using namespace hudAssets;
+  frameA.setup(minimapFrameA, Rect(w - MinimapFrameAW, h - MinimapFrameAH, w, h));
+  frameB.setup(minimapFrameB, Rect(w - MinimapFrameBW, h - MinimapFrameBH, w, h));
+  if (window) window->pos(WindowPlace());
+}
+
+// At the right edge, the top of its header's panel (or of the header)
+// PanelGap under the ring; the map shows through the window above it.
+Vec2 minimapClass::WindowPlace() const {
+  Flt ring_bottom = Display.h() - hudAssets::MinimapDiscInset - RingReach;
+  const GuiObj* row = objs.find<GuiObj>(u"panel", GO_REGION);
+  if (!row) row = header;
+  Flt below_top = window->_rect.max.y - window->clientScreenRect().max.y - (row ? row->_rect.max.y : 0);
+  return Vec2(Display.w() - window->_rect.w(), Min(Display.h(), ring_bottom - PanelGap + below_top));
 }
 
 void minimapClass::show() {
@@ -102,7 +117,10 @@ Str minimapClass::HeaderText(Int hour, Int minute, const Str& zone) {
   return s;
 }
 
-Rect minimapClass::MapRect() { return Rect(Display.w() - Side, Display.h() - Side, Display.w(), Display.h()); }
+Rect minimapClass::MapRect() {
+  Flt w = Display.w() - Inset, h = Display.h() - Inset;
+  return Rect(w - Side, h - Side, w, h);
+}
 
 Bool minimapClass::marked(const Vec2& point, const Vec2& player) const {
   return Dist(point, player) < MarkedWithin * range;

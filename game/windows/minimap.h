@@ -1,6 +1,6 @@
 #pragma once
-// The minimap: a square view of the world around the local player in the
-// screen's top-right corner, built from the world's minimap images, with
+// The minimap: a square view of the world around the local player near the
+// screen's top-right corner (its disc and ring whole on the screen), built from the world's minimap images, with
 // the local clock and the current zone's name above it, markers for the
 // visible blueprints and the other players near the player, and an arrow
 // for the player. Plus and minus zoom while held (the shown half side stays
@@ -22,6 +22,7 @@
 #include "core/str.h"
 #include "game/windows/game_window.h"
 #include "game/windows/hud.h"
+#include "game/windows/hud_assets.h"
 #include "gui/button.h"
 #include "gui/text.h"
 #include "image/image.h"
@@ -52,7 +53,13 @@ extern MinimapHooks MinimapSeam;
 class minimapClass : public gameWindow {
  public:
   static constexpr ZR::Flt StartRange = 64, MinRange = 10, MaxRange = 150;
-  static constexpr ZR::Flt Side = 0.66f;            // the map square's side, screen units
+  static constexpr ZR::Flt Side = hudAssets::MinimapSide;  // the map square's side, screen units
+  // The square stands Inset in from the screen's top-right corner, its disc
+  // and frame A's ring round it whole on the screen (hud_assets.h); the
+  // window's header panel stands PanelGap under the ring.
+  static constexpr ZR::Flt Inset = hudAssets::MinimapDiscInset - Side / 2;
+  static constexpr ZR::Flt RingReach = hudAssets::MinimapDiscRadius + hudAssets::MinimapRingWidth;
+  static constexpr ZR::Flt PanelGap = 0.015f;
   static constexpr ZR::Flt MarkedWithin = 0.8f;     // of the range: nearer points get a marker
   static constexpr ZR::Flt BlueprintHalf = 0.02f, PeerHalf = 0.015f, ArrowSize = 0.05f;
 
@@ -71,7 +78,7 @@ class minimapClass : public gameWindow {
   void (*readClock)(ZR::DateTime& now) = nullptr;
 
   void create();       // once, at the game's start; hidden
-  void setupFrames();  // the frames for the current screen size
+  void setupFrames();  // the frames and the window's place for the current screen size
   void show();
   void hide();
   void updateFrames();
@@ -83,6 +90,7 @@ class minimapClass : public gameWindow {
   static ZR::Str HeaderText(ZR::Int hour, ZR::Int minute, const ZR::Str& zone);
   // The map square for the current screen size.
   static ZR::Rect MapRect();
+  ZR::Vec2 WindowPlace() const;  // the window's top-left corner for the current screen size
   // Whether a point gets a marker: nearer the player than 0.8 x range.
   ZR::Bool marked(const ZR::Vec2& point, const ZR::Vec2& player) const;
 

@@ -45,6 +45,7 @@ Bool popup::load(const UID& file) {
   w.order(Level);
   w.keepOnEscape = true;
   w.flag = 0;  // neither moved nor resized
+  fileWindow = w._rect, fileMessage = message->_rect, fileLeft = left->_rect, fileRight = right->_rect;
   if (GUI.desktop) GUI.desktop->addObjs(objs);
   return true;
 }
@@ -82,9 +83,30 @@ void popup::open() {
   window->toFront();
 }
 
+void popup::fit() {
+  if (!window) return;
+  Flt extra = 0;
+  if (const TextStyle* style = message->textStyle()) {
+    Int lines = style->textLines(message->text(), fileMessage.w(), message->autoLine);
+    extra = Max(0.0f, lines * style->size.y * style->lineSpacing - fileMessage.h());
+  }
+  auto lower = [extra](Rect r, Bool whole) {
+    r.min.y -= extra;
+    if (whole) r.max.y -= extra;
+    return r;
+  };
+  Vec2 top_left(window->_rect.min.x, window->_rect.max.y);
+  window->rect(lower(fileWindow, false));
+  window->pos(top_left);
+  message->rect(lower(fileMessage, false));
+  left->rect(lower(fileLeft, true));
+  right->rect(lower(fileRight, true));
+}
+
 void popup::show(const Str& text) {
   if (!window) return;
   message->set(text);
+  fit();
   open();
 }
 

@@ -43,6 +43,8 @@ class popup {
   ZR::Button* left = nullptr;
   ZR::Text* message = nullptr;
   ZR::Text* header = nullptr;
+  // The file's places, which a long message's growth starts from.
+  ZR::Rect fileWindow{0, 0, 0, 0}, fileMessage{0, 0, 0, 0}, fileLeft{0, 0, 0, 0}, fileRight{0, 0, 0, 0};
 
   virtual void hide();  // fades out, leaving the window stack
 
@@ -56,6 +58,10 @@ class popup {
   // popup never covers the window it answers. With no place free, the
   // centre. Run again when the windows behind change while it shows.
   void place();
+  // A message longer than the file's room (two lines) grows the popup
+  // down by the lines it needs, the buttons below them; a shorter one
+  // gives the file's size back.
+  void fit();
   void show(const ZR::Str& message);
   void show(const ZR::Str& message, const ZR::Str& header);
   void showWarning(const ZR::Str& message);  // under the header "Warning"

@@ -6,7 +6,8 @@
 // (`gui::gameWindow::load`), so every Window of the file is one of these.
 //
 // Hiding at once (`hide`) does not tell the stack: such a window stays in
-// it until its next fade-out, which the next Escape brings.
+// it until its next fade-out, or until Escape, looking for a window to
+// close, finds it hidden and takes it off.
 
 #include "gui/window.h"
 

@@ -51,12 +51,22 @@ void windowStack::remove(GuiObj* window) {
   if (MemlNode* n = Find(current, window)) current.removeNode(n);
 }
 
+// A window hidden at once (the Dome Manager's "Close") still stands in the
+// list, and one fading out is closing already: neither is open, so neither
+// takes the press (the hidden one leaves the list), or Escape would seem to
+// do nothing until it has gone through them.
 Bool windowStack::closeTop() {
-  for (MemlNode* n = S().current->last(); n; n = n->prev()) {
+  List& current = *S().current;
+  for (MemlNode* n = current.last(); n;) {
+    MemlNode* before = n->prev();
     Entry& e = List::Data(n);
-    if (e.keepOnEscape) continue;
-    static_cast<Window*>(e.window)->fadeOut();
-    return true;
+    Window& w = *static_cast<Window*>(e.window);
+    if (!w.visible()) current.removeNode(n);
+    else if (!e.keepOnEscape && !w.hiding()) {
+      w.fadeOut();
+      return true;
+    }
+    n = before;
   }
   return false;
 }
@@ -67,6 +77,21 @@ void windowStack::switchList(Int list) {
   s.current = &s.list[list];
   EachWindow(s.list[1 - list], [](Window& w) { w.fadeOut(); });
   EachWindow(s.list[list], [](Window& w) { w.fadeIn(); });
+}
+
+void windowStack::closeAll(Bool (*keep)(const GuiObj* window)) {
+  Lists& s = S();
+  s.current = &s.list[MainList];
+  for (List& l : s.list)
+    for (Int i = 0; i < l.elms();) {
+      GuiObj* window = l[i]->window;
+      if (keep && keep(window)) {
+        i++;
+        continue;
+      }
+      l.remove(i);
+      static_cast<Window*>(window)->fadeOut();  // its own leave finds it gone
+    }
 }
 
 const List& windowStack::list(Int list) { return S().list[list == DialogueList]; }

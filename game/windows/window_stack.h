@@ -34,12 +34,18 @@ class windowStack {
   // Takes the window off the current list; in the other list it stays.
   static void remove(ZR::GuiObj* window);
   // Fades out the last window of the current list that Escape may close
-  // (its fade-out takes it off); false when there is none.
+  // and that shows (its fade-out takes it off); false when there is none.
+  // Windows of the list hidden at once leave it on the way.
   static ZR::Bool closeTop();
   // 1: the dialogue list becomes current, the main list's windows fade out
   // and the dialogue list's fade in; 0 the other way round. Other values do
   // nothing.
   static void switchList(ZR::Int list);
+  // Leaving the world: every window of both lists fades out and leaves
+  // them, kept ones (keep answers true: the popups) aside, and the main
+  // list is current again. A window hidden at once still stands in a list
+  // and is faded out again, harmlessly.
+  static void closeAll(ZR::Bool (*keep)(const ZR::GuiObj* window));
 
   // What the lists hold, for the windows' own checks and for tests.
   static const ZR::Meml<Entry>& list(ZR::Int list);

@@ -3,8 +3,10 @@
 #include "game/client/game_hooks.h"
 #include "game/client/player_statistics.h"
 #include "game/windows/achievements_window.h"
+#include "game/windows/controls_window.h"
 #include "game/windows/game_menu.h"
 #include "game/windows/login_menu.h"
+#include "game/windows/popup.h"
 #include "game/windows/story_windows.h"
 #include "game/windows/tattoo_window.h"
 #include "game/windows/window_stack.h"
@@ -32,6 +34,13 @@ Bool CloseStoryPage() {
   return true;
 }
 
+// The popups outlive the world: one says why it was left.
+Bool IsPopup(const GuiObj* window) {
+  for (const gui::popup* p : gui::popups::all)
+    if (p->window == window) return true;
+  return false;
+}
+
 void CreateAll() {
   GameCall(earlier.createAll);
   gui::achievementsWindow.create();
@@ -39,6 +48,7 @@ void CreateAll() {
   gui::storyWindow.create();
   gui::storyPageWindow.create();
   gui::pictureWindow.create();
+  gui::controlsWindow.create();
   gui::worldMenu.create();
   gui::gameMenu.create();
   gui::worldMap.create();
@@ -48,6 +58,7 @@ void DeleteAll() {
   gui::worldMap.release();
   gui::gameMenu.release();
   gui::worldMenu.release();
+  gui::controlsWindow.release();
   gui::pictureWindow.release();
   gui::storyPageWindow.release();
   gui::storyWindow.release();
@@ -88,6 +99,10 @@ void WireWorldScreen() {
     gui::worldMenu.hide();
     if (gui::gameMenu.isVisible()) gui::gameMenu.showPage(9);
     gui::worldMap.close();
+    // Every window of the world goes with it (the dome's info, an item's,
+    // the building windows, the achievements), or it would stay over the
+    // login screen that follows.
+    gui::windowStack::closeAll(IsPopup);
   };
   GameWindows.buildInterface = [](Bool shown) {
     GameCall(earlier.buildInterface, shown);

@@ -456,7 +456,9 @@ Bool setFullScreen(Bool full, IntVec2 size) {
     if (display >= 0 && SDL_GetClosestDisplayMode(display, &want, &got)) SDL_SetWindowDisplayMode(Dev.window, &got);
   }
   Count(Call::Window);
-  return SDL_SetWindowFullscreen(Dev.window, full ? SDL_WINDOW_FULLSCREEN : 0) == 0;
+  Bool ok = SDL_SetWindowFullscreen(Dev.window, full ? SDL_WINDOW_FULLSCREEN : 0) == 0;
+  if (ok && full) OsSdlFillMonitor(Dev.window);
+  return ok;
 }
 
 IntVec2 fullScreenSize() {

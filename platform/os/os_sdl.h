@@ -17,6 +17,13 @@ SDL_Window* OsSdlWindow(OsWindow* window);  // null for null
 // as long as the video part does.
 void OsKeepVideo();
 
+// A window just put in full screen covers its monitor: the window manager
+// sees to that. An X server without one (a bare Xvfb, a kiosk display) has
+// nobody to do it: the library then marks the window full screen while it
+// keeps its windowed size, so here it is moved and sized over its monitor.
+// Nothing where a window manager runs, or off X11.
+void OsSdlFillMonitor(SDL_Window* window);
+
 // Forgets the keys and buttons held and the cursor's place (at start).
 void OsEventsReset();
 

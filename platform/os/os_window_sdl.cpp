@@ -126,8 +126,11 @@ void OsWindowSetRect(OsWindow* window, const RectI& rect) {
 }
 
 void OsWindowSetFullScreen(OsWindow* window, Bool on) {
-  if (window) SDL_SetWindowFullscreen(window->sdl, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  if (!window) return;
+  SDL_SetWindowFullscreen(window->sdl, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  if (on) OsSdlFillMonitor(window->sdl);
 }
+
 
 void OsWindowSetTitle(OsWindow* window, const Str& title) {
   if (window) SDL_SetWindowTitle(window->sdl, ToUtf8(title)());

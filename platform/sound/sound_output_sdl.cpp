@@ -3,6 +3,7 @@
 
 #include "platform/sound/sound.h"
 #include "core/global_order.h"
+#include "platform/sound/sound_alsa.h"
 
 #include <SDL.h>
 
@@ -58,11 +59,13 @@ struct SoundOutputThread {
 
 namespace {
 
-// SDL's audio started for the length of a question about its devices.
+// SDL's audio started (ALSA's messages held) for the length of a question
+// about its devices.
 struct AudioQuestion {
-  Bool started = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+  Bool started = (AlsaMessagesHeld(), SDL_InitSubSystem(SDL_INIT_AUDIO) == 0);
   ~AudioQuestion() {
     if (started) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    AlsaMessagesToLog();
   }
 };
 
@@ -109,15 +112,19 @@ void SoundOutputClass::closeLocked() {
 Bool SoundOutputClass::open() {
   MutexLocker guard(_open_lock);
   if (_users++) return opened();
+  AlsaMessagesHeld();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    AlsaMessagesToLog();
     _users = 0;
     return false;
   }
   if (!openLocked(nullptr, Channels)) {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    AlsaMessagesToLog();
     _users = 0;
     return false;
   }
+  AlsaMessagesToLog();
   return true;
 }
 
@@ -135,9 +142,10 @@ Bool SoundOutputClass::openDevice(Int index, Int channels) {
   Bool named = index >= 0;
   const char* n = named ? SDL_GetAudioDeviceName(index, 0) : nullptr;
   Str8 name(n ? n : "");  // SDL's text lives only until its next call
-  if ((!named || n) && openLocked(named ? name() : nullptr, channels)) return true;
-  if (named) openLocked(nullptr, channels);
-  return false;
+  Bool ok = (!named || n) && openLocked(named ? name() : nullptr, channels);
+  if (!ok && named) openLocked(nullptr, channels);
+  AlsaMessagesToLog();
+  return ok;
 }
 
 void SoundOutputClass::closeDevice() {

@@ -149,8 +149,8 @@ TEST_F(NetClientLink, LogInResults) {
     std::vector<std::string> calls;
     netClientClass::State state;
   } cases[] = {
-      {{3, 0}, {"warning Invalid User Name | Error", "login window"}, netClientClass::AwaitLogin},
-      {{3, 1}, {"warning Invalid Password | Error", "login window"}, netClientClass::AwaitLogin},
+      {{3, 0}, {"warning " + Text(UnknownNameText) + " | Error", "login window"}, netClientClass::AwaitLogin},
+      {{3, 1}, {"warning " + Text(WrongPasswordText) + " | Error", "login window"}, netClientClass::AwaitLogin},
       {{3, 2}, {}, netClientClass::Online},
       {{3, 3}, {}, netClientClass::Online},
       {Cat({{3, 4}, U32(3)}), {"error You have been kicked from the server. We welcome you back in 3hour(s)"}, netClientClass::Idle},

@@ -11,7 +11,9 @@
 
 #include "game/client/asset_ids.h"
 #include "game/client/config.h"
+#include "game/windows/account_rules.h"
 #include "game/windows/account_windows.h"
+#include "game/windows/login_menu.h"
 #include "game_harness.h"
 #include "gui/gui_skin.h"
 
@@ -29,8 +31,18 @@ std::string Utf8(const Str& s) { return std::string(Str8(s)()); }
 
 Str StoredFor, StoredPassword;  // the secret store double
 
+Bool Inside(const Rect& inner, const Rect& outer) {
+  return inner.min.x >= outer.min.x - 0.002f && inner.max.x <= outer.max.x + 0.002f &&
+         inner.min.y >= outer.min.y - 0.002f && inner.max.y <= outer.max.y + 0.002f;
+}
+
 class AccountWindows : public GameTest::Harness {
  protected:
+  // Enter goes to the login screen's menu, as the login state hands it on.
+  void afterGuiUpdate() override {
+    if (Keyboard.pushed(KB_ENTER)) gui::loginMenu.onEnter();
+  }
+  void frames(Int n) { settleFrames(n); }
   void SetUp() override {
     GameTest::Harness::SetUp();
     if (HasFatalFailure()) return;
@@ -125,17 +137,20 @@ TEST_F(AccountWindows, FieldSkinShowsTheCheck) {
   EXPECT_TRUE(hasSkin(registerWindow.createLogin, assetIds::validSkin));
 }
 
-TEST_F(AccountWindows, MatchFlagIsStaleUntilTheConfirmationChanges) {
+// The repetition is checked again when the password changes after it: two
+// passwords that differ never leave the button enabled.
+TEST_F(AccountWindows, TheRepetitionIsCheckedAgainWhenThePasswordChanges) {
   enter(registerWindow.createLogin, u"Player");
   enter(registerWindow.createEmail, u"a@b.c");
   enter(registerWindow.createPassword1, u"Secret123");
   enter(registerWindow.createPassword2, u"Secret123");
-  enter(registerWindow.createPassword1, u"Secret456");
-  EXPECT_TRUE(registerWindow.passwordsMatch);
   EXPECT_TRUE(enabled(registerWindow.buttonRegister));
-  enter(registerWindow.createPassword2, u"Secret12");
+  enter(registerWindow.createPassword1, u"Secret456");
   EXPECT_FALSE(registerWindow.passwordsMatch);
   EXPECT_FALSE(enabled(registerWindow.buttonRegister));
+  enter(registerWindow.createPassword2, u"Secret456");
+  EXPECT_TRUE(registerWindow.passwordsMatch);
+  EXPECT_TRUE(enabled(registerWindow.buttonRegister));
 }
 
 TEST_F(AccountWindows, RegisterSendsOnceAndTakesTheResult) {
@@ -323,26 +338,131 @@ TEST_F(AccountWindows, TheNameFieldHoldsANameAndARefusalSaysTheRule) {
   GUI.msgBoxOpen = saved;
 }
 
-TEST_F(AccountWindows, EnterLogsInOnlyFromThePasswordLine) {
-  loginWindow.open();
-  frame();
-  loginWindow.textlineLogin->set(u"Player", true);
-  loginWindow.textlinePassword->set(u"Secret123", true);
-  for (Bool on_password : {false, true}) {
+// Enter, pressed as a key: from the name line nothing goes out (the
+// password may not be typed yet); from the password line and from
+// "Remember me" (clicked off and on again, as a player checks it), the
+// log-in goes out once.
+TEST_F(AccountWindows, EnterLogsInFromThePasswordLineAndFromRememberMe) {
+  struct Case {
+    CChar8* focus;
+    size_t sent;
+  } cases[] = {{"name", 0}, {"password", 1}, {"remember", 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.focus);
+    loginWindow.open();
+    frames(20);
+    loginWindow.textlineLogin->set(u"Player", true);
+    loginWindow.textlinePassword->set(u"Secret123", true);
     Sent.clear();
-    (on_password ? loginWindow.textlinePassword : loginWindow.textlineLogin)->activate();
+    (std::string(c.focus) == "name" ? loginWindow.textlineLogin : loginWindow.textlinePassword)->activate();
     frame();
-    if (loginWindow.passwordFocused()) loginWindow.pressLogin();
+    if (std::string(c.focus) == "remember") {
+      clickOn(*loginWindow.checkboxRemember);
+      clickOn(*loginWindow.checkboxRemember);
+      frame();
+      ASSERT_TRUE(loginWindow.checkboxRemember->on);
+    }
+    key(KB_ENTER, true), frame(), key(KB_ENTER, false), frame();
     frame();
-    frame();
-    EXPECT_EQ(Sent.size(), on_password ? 1u : 0u) << on_password;
+    EXPECT_EQ(Sent.size(), c.sent);
+    EXPECT_TRUE(loginWindow.checkboxRemember->on) << "Enter does not tick or untick it";
+    loginWindow.hideNow();
   }
 }
 
+// A refused log-in says the rule it broke, not only that it broke one.
+TEST_F(AccountWindows, ARefusedPasswordSaysTheRuleItBroke) {
+  static std::vector<std::string> Boxes;
+  Boxes.clear();
+  auto saved = GUI.msgBoxOpen;
+  GUI.msgBoxOpen = [](const MsgBoxRequest& r) { Boxes.push_back(Utf8(r.title) + ": " + Utf8(r.text)); };
+  struct Case {
+    CChar* password;
+    CChar8* said;
+  } cases[] = {
+      {u"Ab1", "The password has 3 characters: "},
+      {u"Abcdefgh12345678X", "The password has 17 characters: "},
+      {u"Abcdefghij", "The password has no digit: "},
+      {u"abcdefgh12", "The password has no capital letter: "},
+  };
+  loginWindow.open();
+  frame();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Utf8(c.password));
+    Boxes.clear();
+    loginWindow.textlineLogin->set(u"Player", true);
+    loginWindow.textlinePassword->set(c.password, true);
+    loginWindow.onLogin();
+    frame();
+    EXPECT_EQ(Boxes, std::vector<std::string>{std::string("Error: Invalid Password. ") + c.said +
+                                              Utf8(gui::PasswordRule)});
+    EXPECT_TRUE(Sent.empty());
+  }
+  // The rule and the check agree on every case of the check's table.
+  for (CChar* p : {u"Secret123", u"SECRET123", u"secret123", u"Secret", u"Abcdefgh12345678", u"1234567A"})
+    EXPECT_EQ(gui::isValidPassword(p), !gui::PasswordFault(p).is()) << Utf8(p);
+  GUI.msgBoxOpen = saved;
+}
+
+// The Create account window says in words what its colours say: the first
+// field that does not hold yet and why, then that all is ready. Enter in
+// "Repeat password" asks for the account once every field holds; before,
+// it sends nothing and gives the keyboard to the field that needs it.
+TEST_F(AccountWindows, CreateAccountSaysWhatItNeedsAndEnterRegisters) {
+  registerWindow.show();
+  frames(20);
+  auto note = [] { return Utf8(registerWindow.note.text); };
+  ASSERT_TRUE(registerWindow.note.visible());
+  EXPECT_TRUE(Inside(registerWindow.note.screenRect(), registerWindow.window->clientScreenRect()));
+  EXPECT_EQ(note(), "Login: the name you go by in the world, one word of 1 to 32 characters.");
+  struct Step {
+    TextLine* line;
+    CChar* text;
+    std::string said;
+  } steps[] = {
+      {registerWindow.createLogin, u"two words", "The login is not valid. " + Utf8(gui::NameRule)},
+      {registerWindow.createLogin, u"Player", "E-mail: where a code is sent when you forget your password."},
+      {registerWindow.createEmail, u"a@b", "The e-mail address is not valid: it reads like name@example.com."},
+      {registerWindow.createEmail, u"a@b.c", Utf8(gui::PasswordRule)},
+      {registerWindow.createPassword1, u"secret123", "The password has no capital letter: " + Utf8(gui::PasswordRule)},
+      {registerWindow.createPassword1, u"Secret123", "Repeat the password."},
+      {registerWindow.createPassword2, u"Secret12", "The two passwords differ."},
+  };
+  const Text& shown = registerWindow.note;
+  const TextStyle* style = shown.textStyle();
+  ASSERT_TRUE(style);
+  for (const Step& step : steps) {
+    SCOPED_TRACE(Utf8(step.text));
+    enter(step.line, step.text);
+    EXPECT_EQ(note(), step.said);
+    // Every note fits the room the window gives it.
+    Int lines = style->textLines(shown.text(), shown._rect.w(), shown.autoLine);
+    EXPECT_LE(lines * style->size.y * style->lineSpacing, shown._rect.h() + 0.002f) << lines << " lines";
+  }
+  shot("create_account_note", "windows");
+  // Enter while the passwords differ: nothing goes out.
+  registerWindow.createPassword2->activate();
+  frame();
+  key(KB_ENTER, true), frame(), key(KB_ENTER, false), frame();
+  EXPECT_TRUE(Sent.empty());
+  EXPECT_EQ(GUI.kb, registerWindow.createPassword2);
+  enter(registerWindow.createPassword2, u"Secret123");
+  EXPECT_EQ(note(), "Every field is valid: Register (or Enter) creates the account.");
+  registerWindow.createPassword2->activate();
+  frame();
+  key(KB_ENTER, true), frame(), key(KB_ENTER, false), frame();
+  frame();
+  EXPECT_EQ(Sent, std::vector<std::string>{"register Player a@b.c Secret123"});
+  EXPECT_EQ(note(), "Asking the server for the account...");
+  registerWindow.onResult(1);  // the login is in use
+  EXPECT_EQ(note(), "This login is in use: choose another.");
+}
+
 // A desktop without a keyring: the store refuses the password at the
-// log-in, the window says so once and unticks "Remember me", and the store
-// is not asked again in the run.
-TEST_F(AccountWindows, ARefusedPasswordUnticksRememberOnce) {
+// log-in, the window says so once, "Remember me" stays ticked and the name
+// stays remembered (as the message says), and the store is not asked
+// again in the run.
+TEST_F(AccountWindows, ARefusedPasswordKeepsTheNameAndIsToldOnce) {
   static Int Asked;
   static std::vector<std::string> Boxes;
   Asked = 0;
@@ -363,8 +483,16 @@ TEST_F(AccountWindows, ARefusedPasswordUnticksRememberOnce) {
   frame();
   EXPECT_EQ(Sent, std::vector<std::string>{"login Player Secret123"});
   EXPECT_EQ(Boxes, std::vector<std::string>{"Remember me: " + Utf8(gui::PasswordNotRemembered)});
-  EXPECT_FALSE(loginWindow.checkboxRemember->on);
-  EXPECT_FALSE(config.SaveCredentials);
+  EXPECT_TRUE(loginWindow.checkboxRemember->on);
+  EXPECT_TRUE(config.SaveCredentials);
+  EXPECT_EQ(Utf8(config.AccountName), "Player");
+  // The next start finds the name, and no password to fill in.
+  ConfigPasswordSeam.load = [](const Str&) { return Str(); };
+  configRecord next;
+  ASSERT_TRUE(next.load());
+  EXPECT_EQ(Utf8(next.AccountName), "Player");
+  EXPECT_TRUE(next.SaveCredentials);
+  EXPECT_FALSE(next.AccountPassword.is());
   for (Int i = 0; i < 3; i++) config.save();
   loginWindow.open();
   loginWindow.textlineLogin->set(u"Player", true);

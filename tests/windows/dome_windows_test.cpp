@@ -260,19 +260,50 @@ TEST_F(DomeWindows, ANewDomeSiteIsCheckedZoneFirstThenDomesThenTeleporters) {
   zoneManager.current = 3;
   domeManager.open();
   domeManager.onCreate();
-  EXPECT_EQ(Text8(*gui::popups::warning.message), "You cannot create a dome in this zone.");
+  EXPECT_EQ(Text8(*gui::popups::warning.message),
+            "You cannot create a dome in this zone. Domes stand in any zone but Lake, 17 units or more from a "
+            "zone's teleportation device and 26 from another dome.");
   EXPECT_EQ(Text8(*gui::popups::warning.header), "Incompatible zone");
   EXPECT_FALSE(gui::createDomeWindow.isVisible());
   zoneManager.current = 2;
   zoneManager.zones[2].position = Vec(1000, 0, 1000);  // its teleportation device
   PlayerAt = Vec(1010, 0, 1000);
   domeManager.onCreate();
-  EXPECT_EQ(Text8(*gui::popups::warning.message), "You are too close to teleportation device.");
+  EXPECT_EQ(Text8(*gui::popups::warning.message),
+            "You are too close to a teleportation device: it stands 10 units away, and a dome stands 17 units or "
+            "more from one.");
   EXPECT_FALSE(gui::createDomeWindow.isVisible());
   PlayerAt = Vec(5, 0, 5);  // zones without a device (at the origin) stop nothing
   domeManager.onCreate();
   EXPECT_TRUE(gui::createDomeWindow.isVisible());
   EXPECT_FALSE(domeManager.isVisible());
+}
+
+// Where a dome may stand, from the zones loaded: the refused ones by name,
+// then the three nearest that take a dome by their devices (a zone
+// without a device, or without a name, is not named).
+TEST_F(DomeWindows, TheRuleNamesTheZonesThatTakeADomeNearestFirst) {
+  struct Zone {
+    CChar* name;
+    Vec device;
+  } zones[] = {{u"Open Water", Vec(0, 0, 0)}, {u"The Plaza", Vec(1, 0, 0)}, {u"Birch Walk", Vec(10, 0, 0)},
+               {u"Reed Bank", Vec(2, 0, 0)},  {u"Stone Steps", Vec(3, 0, 0)}, {u"Bell Field", Vec(5, 0, 0)},
+               {u"Echo Hollow", Vec(4, 0, 0)}, {u"Fern Dell", Vec(50, 0, 0)}, {u"Sand Spit", Vec(30, 0, 0)},
+               {u"Mist Fen", Vec(0, 0, 0)},   {u"", Vec(1, 0, 1)}};
+  zoneManager.zones.clear();
+  for (const Zone& z : zones) {
+    zoneInfo& info = zoneManager.zones.New();
+    info.name = z.name;
+    info.position = z.device;
+  }
+  EXPECT_EQ(Utf8(gui::DomeSiteRule(Vec(0, 0, 0))),
+            "Domes stand in any zone but The Plaza, Reed Bank, Stone Steps and Echo Hollow (the nearest: Bell Field, "
+            "Birch Walk, Sand Spit), 17 units or more from a zone's teleportation device and 26 from another dome.");
+  Str message, header;
+  gui::DomeRefusalText(gui::DomeTooClose, Vec(0, 0, 0), 25.9f, message, header);
+  EXPECT_EQ(Utf8(header + u": " + message),
+            "Too close: You are too close to an existing dome: it stands 25 units away, and domes stand 26 units or "
+            "more apart.");
 }
 
 TEST_F(DomeWindows, TheNameTakesFiveToSixteenCharacters) {
@@ -282,11 +313,17 @@ TEST_F(DomeWindows, TheNameTakesFiveToSixteenCharacters) {
     Bool button;
   };
   const Case cases[] = {{u"Abcd", false}, {u"Abcde", true}, {u"Abcdefghijklmnop", true}, {u"Abcdefghijklmnopq", false}};
+  // The rule under the field, before anything is typed.
+  EXPECT_EQ(Text8(gui::createDomeWindow.rule), "A name of 5 to 16 characters (0 typed).");
   for (const Case& c : cases) {
     SCOPED_TRACE(Utf8(c.name));
     gui::createDomeWindow.input->set(c.name);
     frame();
     EXPECT_EQ(gui::createDomeWindow.button->visible(), c.button);
+    Int n = Int(Utf8(c.name).size());
+    EXPECT_EQ(Text8(gui::createDomeWindow.rule),
+              c.button ? std::string("A name of 5 to 16 characters: Enter creates the dome.")
+                       : "A name of 5 to 16 characters (" + std::to_string(n) + " typed).");
   }
   // Enter on a sound name: the creation goes out once, the manager opens.
   PlayerAt = Vec(8, 2, 4);

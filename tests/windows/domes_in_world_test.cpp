@@ -3,7 +3,9 @@
 // object's window turns its frequency, which the server hears only once the
 // object is let go; a paint icon of the build menu dropped on a block paints
 // it; a dome made by its typed name and Enter, and the dome manager's
-// "goButton" takes the player back to it from afar.
+// "goButton" takes the player back to it from afar; a dome refused on the
+// plaza and beside a teleportation device says where one may stand; and
+// the dome's info window goes with the world when the server is lost.
 
 #include <gtest/gtest.h>
 
@@ -24,6 +26,9 @@
 #include "game/windows/build_tool_window.h"
 #include "game/windows/dome_windows.h"
 #include "game/windows/effect_windows.h"
+#include "game/windows/item_info_window.h"
+#include "game/windows/popup.h"
+#include "game/windows/window_stack.h"
 #include "game/windows/world_menu.h"
 #include "game/windows/world_screen_seams.h"
 #include "mesh/material.h"
@@ -45,6 +50,12 @@ using GameTest::Fields;
 using GameTest::FirstOf;
 using GameTest::OwnDome;
 using GameTest::OwnItem;
+
+// inner lies in outer (a rounding's slack).
+Bool Within(const Rect& inner, const Rect& outer) {
+  return inner.min.x >= outer.min.x - 0.002f && inner.max.x <= outer.max.x + 0.002f &&
+         inner.min.y >= outer.min.y - 0.002f && inner.max.y <= outer.max.y + 0.002f;
+}
 
 // The player's position when the items were cleared; NaN x: not cleared.
 Vec ClearedWhere(NAN, 0, 0);
@@ -244,8 +255,21 @@ TEST_F(DomesInWorld, ADomeMadeByItsTypedNameIsWhereGoTakesThePlayer) {
   ASSERT_TRUE(until([] { return gui::createDomeWindow.isVisible(); }, 20));
   EXPECT_FALSE(manager.isVisible());
 
+  // The window says the rule and counts what is typed: four characters
+  // are too few (no button), seven make a name.
+  gui::createDomeWindowClass& naming = gui::createDomeWindow;
+  ASSERT_TRUE(naming.rule.visible());
+  EXPECT_EQ(std::string(Str8(naming.rule.text)()), "A name of 5 to 16 characters (0 typed).");
+  EXPECT_TRUE(Within(naming.rule.screenRect(), naming.window->clientScreenRect()));
+  typeLine("Harb");
+  EXPECT_EQ(std::string(Str8(naming.rule.text)()), "A name of 5 to 16 characters (4 typed).");
+  EXPECT_FALSE(naming.button->visible());
+  shotInWorld("DomeNameWindowInWorld");
+  for (Int i = 0; i < 4; i++) press(KB_BACK);
+
   // The name typed; Enter creates it, and the manager shows it.
   typeLine("Harbour");
+  EXPECT_EQ(std::string(Str8(naming.rule.text)()), "A name of 5 to 16 characters: Enter creates the dome.");
   EXPECT_TRUE(gui::createDomeWindow.button->visible());
   press(KB_ENTER);
   ASSERT_TRUE(server().waitLog("(\"Harbour\" of \"Ann\") placed")) << server().log();
@@ -275,6 +299,107 @@ TEST_F(DomesInWorld, ADomeMadeByItsTypedNameIsWhereGoTakesThePlayer) {
   EXPECT_FALSE(std::isnan(ClearedWhere.x)) << "the items were cleared";
   EXPECT_LT(Dist(Vec(ClearedWhere.x, 0, ClearedWhere.z), Vec(ContentTool::WorldSpawn.x, 0, ContentTool::WorldSpawn.z)), 2)
       << "before the player went";
+}
+
+// The refusals say where a dome may stand, from the zones the world holds.
+// On the plaza: every zone but the four that refuse a dome (named as the
+// zone files name them), the nearest that take one by their devices, and
+// both distances; the popup grows to hold it all, its button under the
+// text. Beside a device: how far it stands and how far it must.
+TEST_F(DomesInWorld, ARefusedDomeSaysWhereADomeMayStand) {
+  enter(ServerOptions().accounts("account={name=Ann password=pw avatar=Ann level=12}"), u"Ann");
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(until([] { return zoneManager.current == 1; }, 100)) << "on the plaza";
+  press(KeyCreateMode);
+  frames(10);
+  gui::domeManagerClass& manager = gui::domeManager;
+  clickAt(onScreen(*gui::buildMenu.domeManagerButton));
+  ASSERT_TRUE(until([&] { return manager.isVisible() && manager.createButton->visible(); }, 40));
+  gui::popup& warning = gui::popups::warning;
+  auto refusal = [&] {
+    clickAt(onScreen(*manager.createButton));
+    EXPECT_TRUE(until([&] { return warning.window->visible(); }, 40));
+    return std::string(Str8(warning.header->text)()) + ": " + std::string(Str8(warning.message->text)());
+  };
+  auto name = [](Int z) { return std::string(Str8(zoneManager.zones[z].name)()); };
+  std::string said = refusal();
+  EXPECT_EQ(said.find("Incompatible zone: You cannot create a dome in " + name(1) + ". Domes stand in any zone but " +
+                      name(1) + ", " + name(3) + ", " + name(4) + " and " + name(6) + " (the nearest: "),
+            0u)
+      << said;
+  EXPECT_NE(said.find("17 units or more from a zone's teleportation device and 26 from another dome."),
+            std::string::npos)
+      << said;
+  // The nearest zone that takes a dome, by its device, is named first.
+  Vec me = avatar::localPlayer()->pos();
+  Int nearest = 0;
+  for (Int z = 2; z < zoneManager.zones.elms(); z++)
+    if (!gui::DomeZoneRefused(z) && zoneManager.zones[z].position != Vec(0, 0, 0) &&
+        (!nearest || Dist(zoneManager.zones[z].position, me) < Dist(zoneManager.zones[nearest].position, me)))
+      nearest = z;
+  ASSERT_NE(nearest, 0);
+  EXPECT_NE(said.find("(the nearest: " + name(nearest)), std::string::npos) << said;
+  // All of it shows: the text fits its room, the button stands under it
+  // inside the popup.
+  frames(20);
+  const TextStyle* style = warning.message->textStyle();
+  ASSERT_TRUE(style);
+  Rect text = warning.message->screenRect(), ok = warning.right->screenRect();
+  Int lines = style->textLines(warning.message->text(), text.w(), warning.message->autoLine);
+  EXPECT_GT(lines, 2) << "longer than the popup's file holds";
+  EXPECT_LE(lines * style->size.y * style->lineSpacing, text.h() + 0.002f);
+  EXPECT_LE(ok.max.y, text.min.y + 0.002f);
+  EXPECT_TRUE(Within(ok, warning.window->clientScreenRect()));
+  shotInWorld("DomeRefusedOnThePlaza");
+  clickAt(onScreen(*warning.right));
+  ASSERT_TRUE(until([&] { return !warning.window->visible(); }, 40));
+
+  // Five units from the nearest allowed zone's device.
+  goTo(zoneManager.zones[nearest].position + Vec(5, 0, 0));
+  if (HasFatalFailure()) return;
+  frames(10);
+  if (!manager.isVisible()) clickAt(onScreen(*gui::buildMenu.domeManagerButton));
+  ASSERT_TRUE(until([&] { return manager.isVisible() && manager.createButton->visible(); }, 40));
+  said = refusal();
+  EXPECT_EQ(said, "Too close: You are too close to a teleportation device: it stands 5 units away, and a dome "
+                  "stands 17 units or more from one.")
+      << "in zone " << zoneManager.current;
+  shotInWorld("DomeRefusedBesideADevice");
+}
+
+// The server lost while the dome's info window (and an item's) shows: the
+// game goes back to the login screen, and no window of the world stays on
+// it; the popup that says why does.
+TEST_F(DomesInWorld, TheWorldsWindowsCloseWhenTheServerIsLost) {
+  enter(ServerOptions()
+            .accounts("account={name=Ann password=pw avatar=Ann level=12}")
+            .dome("Ann," + Fields(OwnDome) + ",Ann's home"),
+        u"Ann");
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(until([] { return gui::domeInfoWindow.isVisible() && OwnDomeKnown(); }, 200)) << server().log();
+  gui::itemInfoWindow.showItem(300);
+  frames(20);
+  ASSERT_TRUE(gui::itemInfoWindow.isVisible());
+  shotInWorld("WorldWindowsBeforeTheServerIsLost");
+
+  server().stop();
+  ASSERT_TRUE(until([] { return CurrentState == &loginState; }, 400));
+  frames(40);
+  EXPECT_FALSE(gui::domeInfoWindow.isVisible());
+  EXPECT_FALSE(gui::itemInfoWindow.isVisible());
+  for (Int list : {gui::windowStack::MainList, gui::windowStack::DialogueList})
+    for (Int i = 0; i < gui::windowStack::list(list).elms(); i++) {
+      const Window* w = static_cast<const Window*>(gui::windowStack::list(list)[i]->window);
+      Bool popup = false;
+      for (const gui::popup* p : gui::popups::all) popup |= p->window == w;
+      EXPECT_TRUE(popup && w->visible()) << "a window of the world stays in list " << list;
+    }
+  EXPECT_TRUE(gui::popup::anyOpen()) << "the popup says why";
+  // What the login screen shows: the popup and the login screen's own.
+  background = Color(255, 255, 255, 255);
+  frame();
+  shot("LoginScreenAfterTheServerWasLost");
+  EXPECT_FALSE(gui::domeInfoWindow.window->visible());
 }
 
 } // namespace

@@ -3,7 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "build_paths.h"
 #include "game/client/exit_request.h"
+#include "game/windows/controls_window.h"
 #include "renderer/camera.h"
 #include "world_screen_fixture.h"
 
@@ -28,6 +35,7 @@ class GameMenu : public GameTest::WorldScreen {
     if (pictureWindow.isVisible()) out += "credits ";
     if (audioOptions.isVisible()) out += "audio ";
     if (videoOptions.isVisible()) out += "video ";
+    if (controlsWindow.isVisible()) out += "keyboard ";
     if (storyWindow.isVisible()) out += "story ";
     if (achievementsWindow.isVisible()) out += "achievements ";
     if (tattooWindow.isVisible()) out += "tattoos ";
@@ -54,7 +62,7 @@ TEST_F(GameMenu, PagesFillTheButtonsAndOpenTheirWindow) {
       {2, lit(main, 1), "credits "},
       {3, lit(configuration, 2), "audio "},
       {4, lit(configuration, 3), "video "},
-      {5, lit(configuration, 1), ""},  // the keyboard page shows nothing
+      {5, lit(configuration, 1), "keyboard "},
       {6, lit(main, 5), "story "},
       {7, lit(main, 6), "achievements "},
       {8, lit(main, 7), "tattoos "},
@@ -121,7 +129,7 @@ TEST_F(GameMenu, BackStepsFromEachWindow) {
   struct Case {
     Int page;
     Int first, second;  // the page after one step back, after two
-  } cases[] = {{0, 9, 9}, {1, 9, 9}, {2, 0, 9}, {3, 1, 9}, {4, 1, 9}, {5, 9, 9}, {6, 0, 9}, {7, 0, 9}, {8, 9, 9}};
+  } cases[] = {{0, 9, 9}, {1, 9, 9}, {2, 0, 9}, {3, 1, 9}, {4, 1, 9}, {5, 1, 9}, {6, 0, 9}, {7, 0, 9}, {8, 9, 9}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.page);
     gameMenu.showPage(c.page);
@@ -136,6 +144,73 @@ TEST_F(GameMenu, BackStepsFromEachWindow) {
     }
     EXPECT_FALSE(gameMenu.isVisible());
   }
+}
+
+// The rows of the README's "How to play" table, its code marks dropped.
+std::vector<std::pair<std::string, std::string>> ReadmeControls() {
+  std::ifstream f(ShaderSourcePath("/../../README.md"));  // the checkout's root, above engine/shaders
+  std::vector<std::pair<std::string, std::string>> rows;
+  std::string line;
+  Bool in_table = false;
+  while (std::getline(f, line)) {
+    if (line == "| to | press |") {
+      in_table = true;
+      continue;
+    }
+    if (!in_table || line.rfind("|---", 0) == 0) continue;
+    if (line.rfind("| ", 0) != 0) break;
+    std::string cells;
+    for (char c : line)
+      if (c != '`') cells += c;
+    size_t middle = cells.find(" | ");
+    if (middle == std::string::npos || cells.size() < 4) break;
+    rows.emplace_back(cells.substr(2, middle - 2), cells.substr(middle + 3, cells.size() - middle - 5));
+  }
+  return rows;
+}
+
+// The keyboard page shows the README's controls, row for row: what to do
+// on the left, what to press on its right, every text inside the window,
+// the window right of the menu's column and on the screen.
+TEST_F(GameMenu, TheKeyboardPageShowsTheReadmesControls) {
+  std::vector<std::pair<std::string, std::string>> readme = ReadmeControls(), shown;
+  ASSERT_GT(readme.size(), 15u) << "the README's table was not found";
+  for (Int i = 0; i < ControlCount; i++) shown.emplace_back(Utf8(Controls[i].to), Utf8(Controls[i].press));
+  EXPECT_EQ(shown, readme);
+
+  gameMenu.showPage(1);
+  frames();
+  clickOn(gameMenu.buttons[1]);  // "Keyboard"
+  frames();
+  ASSERT_EQ(gameMenu.page, 5);
+  ASSERT_TRUE(controlsWindow.isVisible());
+  shot("keyboard_page", "windows");
+  Rect client = controlsWindow.window->clientScreenRect(), whole = controlsWindow.window->screenRect();
+  EXPECT_GT(whole.min.x, gameMenu.buttons[1].screenRect().max.x);
+  EXPECT_TRUE(whole.min.x >= -Display.w() && whole.max.x <= Display.w() && whole.min.y >= -Display.h() &&
+              whole.max.y <= Display.h());
+  ASSERT_EQ(controlsWindow.texts.elms(), 2 * ControlCount);
+  for (Int i = 0; i < controlsWindow.texts.elms(); i++) {
+    const Text& t = controlsWindow.texts[i];
+    Rect r = t.screenRect();
+    EXPECT_TRUE(t.visible() && r.min.x >= client.min.x && r.max.x <= client.max.x + 1e-4f &&
+                r.min.y >= client.min.y - 1e-4f && r.max.y <= client.max.y)
+        << Utf8(t.text);
+    if (i % 2) {
+      EXPECT_GT(r.min.x, controlsWindow.texts[i - 1].screenRect().max.x) << Utf8(t.text);
+    }
+  }
+  // "Keyboard" again, and Escape's step back, go back to the configuration page.
+  clickOn(gameMenu.buttons[1]);
+  frames();
+  EXPECT_EQ(gameMenu.page, 1);
+  EXPECT_FALSE(controlsWindow.isVisible());
+  gameMenu.showPage(5);
+  gameMenu.back();
+  frames();
+  EXPECT_EQ(gameMenu.page, 1);
+  gameMenu.showPage(9);
+  frames();
 }
 
 TEST_F(GameMenu, LayoutForAScreenTwoUnitsHigh) {

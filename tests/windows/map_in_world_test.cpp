@@ -18,6 +18,7 @@
 #include "game/windows/minimap.h"
 #include "game/windows/world_map.h"
 #include "game/windows/hud_assets.h"
+#include "gui/region.h"
 #include "program_world.h"
 
 namespace ZR {
@@ -260,8 +261,8 @@ TEST_F(MapInWorld, TheMinimapDiscSitsInTheMiddleOfItsFrameAndShowsTheIslandNorth
   ASSERT_GT(n, 50) << "the ring is drawn";
   EXPECT_GT(nearest, disc - 2.5f) << "no ring inside the disc";
   EXPECT_LT(farthest, disc + ring + 2.5f) << "nor beyond its width";
-  // On each side the screen shows (the disc touches its top and right edges).
-  for (Int deg : {135, 180, 225, 270, 315}) {
+  // On every side: the whole ring shows.
+  for (Int deg : {0, 45, 90, 135, 180, 225, 270, 315}) {
     Flt a = deg * PI / 180, d = disc + ring / 2;
     Int x = Int(c.x + std::cos(a) * d), y = Int(c.y - std::sin(a) * d);
     EXPECT_TRUE(Near(shot[size_t(y * W + x)], bronze, 14)) << "the ring at " << deg << " degrees";
@@ -275,6 +276,45 @@ TEST_F(MapInWorld, TheMinimapDiscSitsInTheMiddleOfItsFrameAndShowsTheIslandNorth
   EXPECT_TRUE(Near(shot[size_t((c.y + Int(down)) * W + c.x)], plaza, 20)) << "the plaza south of the player";
   EXPECT_FALSE(Near(shot[size_t((c.y - Int(down)) * W + c.x)], plaza, 20)) << "and not north";
 }
+
+// The heads-up display on the screen sizes players run (4:3 and 16:10): as
+// the game draws the whole frame, the minimap's ring shows whole, clear of
+// the screen's top and right edges, and ends above the panel with the
+// clock and zone under it. Each frame is kept for the eye.
+class HudAtSize : public MapInWorld, public ::testing::WithParamInterface<IntVec2> {
+ protected:
+  HudAtSize() { W = GetParam().x, H = GetParam().y; }
+};
+
+TEST_P(HudAtSize, TheMinimapsRingIsWholeAndAboveItsPanel) {
+  enterAtLevel12();
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(until([] { return gui::minimap.shown && gui::minimap.frameA.opacity >= 1; }, 100));
+  frames(10);
+  drawWorld(true);
+  std::vector<Color> shot = pixels();
+  saveFrame(("HudInWorld_" + std::to_string(W) + "x" + std::to_string(H)).c_str());
+  ASSERT_EQ(shot.size(), size_t(W * H));
+  const Color bronze(150, 110, 60, 255);
+  const Rect square = gui::minimapClass::MapRect();
+  IntVec2 c = pixel(square.center());
+  Int half = pixel(Vec2(square.max.x, square.center().y)).x - c.x;
+  // The ring's pixels round the disc (the arrow in its middle left out).
+  Int top = H, bottom = -1, right = -1, n = 0;
+  for (Int y = 0; y < H; y++)
+    for (Int x = W / 2; x < W; x++)
+      if (Near(shot[size_t(y * W + x)], bronze, 14) && Dist(Vec2(x, y), Vec2(c.x, c.y)) > half / 2)
+        top = Min(top, y), bottom = Max(bottom, y), right = Max(right, x), n++;
+  ASSERT_GT(n, 50) << "the ring is drawn";
+  EXPECT_GT(top, 1) << "cut at the top";
+  EXPECT_LT(right, W - 2) << "cut at the right";
+  Int panel = pixel(Vec2(0, gui::minimap.objs.find<Region>(u"panel", GO_REGION)->screenRect().max.y)).y;
+  EXPECT_LT(bottom, panel) << "over the panel with the clock and zone";
+}
+INSTANTIATE_TEST_SUITE_P(Sizes, HudAtSize, ::testing::Values(IntVec2(800, 600), IntVec2(1280, 800)),
+                         [](const ::testing::TestParamInfo<IntVec2>& i) {
+                           return std::to_string(i.param.x) + "x" + std::to_string(i.param.y);
+                         });
 
 // The plaza as the player sees it at noon and at night, once the entry's
 // blend from the sky's defaults is over: the noon sky the brighter; the

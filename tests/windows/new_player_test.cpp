@@ -115,7 +115,7 @@ TEST_F(NewPlayer, RegistersRecoversLogsInMakesItsAvatarAndEntersTheWorld) {
   // A wrong password: the warning, and the login window again.
   fill(loginWindow.textlinePassword, "Wrong1234");
   press(KB_ENTER);  // the password line has the focus: logs in
-  EXPECT_EQ(warning(), "Error: Invalid Password");
+  EXPECT_EQ(warning(), "Error: " + Utf8(WrongPasswordText));
   ASSERT_TRUE(until([] { return loginWindow.isVisible(); }, 100));
 
   // Recovered: the code to the address, then the code with a new password.

@@ -32,8 +32,11 @@
 #include "game/windows/avatar_creation_window.h"
 #include "game/windows/build_menu.h"
 #include "game/windows/build_tool_window.h"
+#include "game/windows/controls_window.h"
+#include "game/windows/dome_windows.h"
 #include "game/windows/effect_windows.h"
 #include "game/windows/hud.h"
+#include "game/windows/hud_assets.h"
 #include "game/windows/minimap.h"
 #include "game/windows/notifications.h"
 #include "game/windows/quest_editor.h"
@@ -48,6 +51,7 @@
 #include "game/windows/login_menu.h"
 #include "game/windows/menu_button.h"
 #include "gui/combo_box.h"
+#include "gui/region.h"
 #include "gui/list_column.h"
 #include "gui/text.h"
 #include "gui/text_line.h"
@@ -221,6 +225,7 @@ class ReadableWindows : public GameTest::WorldScreen, public ::testing::WithPara
     minimap.create();
     notifications.create();
     buildMenu.create();
+    domeInfoWindow.create();
     buildToolWindow.create();
     soundBallWindow.create();
     for (Int t = 0; t < 10; t++) effectWindows[t].create(t);
@@ -268,6 +273,7 @@ class ReadableWindows : public GameTest::WorldScreen, public ::testing::WithPara
     soundBallWindow.release();
     buildToolWindow.release();
     buildMenu.release();
+    domeInfoWindow.release();
     notifications.release();
     minimap.release();
     zoneManager.current = 0;
@@ -307,6 +313,7 @@ class ReadableWindows : public GameTest::WorldScreen, public ::testing::WithPara
         {"recover", [] { recoverWindow.show(); }, hideNow(recoverWindow), {recoverWindow.window}},
         {"audio_options", [] { audioOptions.open(); }, hideNow(audioOptions), {audioOptions.window}},  // its lists filled
         {"video_options", [] { videoOptions.show(); }, hideNow(videoOptions), {videoOptions.window}},
+        {"keyboard", [] { controlsWindow.show(); }, hideNow(controlsWindow), {controlsWindow.window}},
         {"avatar_creation", [] { avatarCreationWindow.show(); }, hideNow(avatarCreationWindow),
          {avatarCreationWindow.window}},
         {"loading",
@@ -408,6 +415,37 @@ class ReadableWindows : public GameTest::WorldScreen, public ::testing::WithPara
 
   void fitAndInside();
   void together();
+
+  // The minimap's ring, as frame A's picture draws it (its pixels that show,
+  // stretched over the frame's rectangle), is whole in its picture, lies on
+  // the screen clear of its top and right edges, and above the header's
+  // panel under it.
+  void minimapRing() {
+    Image* ring = Images.get(hudAssets::minimapFrameA, nullptr, false);
+    ASSERT_TRUE(ring && ring->lockRead());
+    Int x0 = ring->w(), y0 = ring->h(), x1 = -1, y1 = -1;
+    for (Int y = 0; y < ring->h(); y++)
+      for (Int x = 0; x < ring->w(); x++)
+        if (ring->color(x, y).a > 8) x0 = Min(x0, x), y0 = Min(y0, y), x1 = Max(x1, x), y1 = Max(y1, y);
+    ring->unlock();
+    ASSERT_GE(x1, x0) << "the ring's picture shows nothing";
+    // Whole in its picture: no edge of the picture cuts it.
+    EXPECT_TRUE(x0 > 0 && y0 > 0 && x1 < ring->w() - 1 && y1 < ring->h() - 1)
+        << "the ring's picture is cut: it shows pixels " << x0 << "," << y0 << " to " << x1 << "," << y1 << " of "
+        << ring->w() << " x " << ring->h();
+    const Rect& f = minimap.frameA.rect;
+    Rect drawn(f.min.x + f.w() * x0 / ring->w(), f.max.y - f.h() * (y1 + 1) / ring->h(),
+               f.min.x + f.w() * (x1 + 1) / ring->w(), f.max.y - f.h() * y0 / ring->h());
+    constexpr Flt Clear = 0.01f;
+    EXPECT_LE(drawn.max.x, Display.w() - Clear) << "the ring " << Describe(drawn) << " is cut at the right";
+    EXPECT_LE(drawn.max.y, Display.h() - Clear) << "the ring " << Describe(drawn) << " is cut at the top";
+    EXPECT_GE(drawn.min.x, -Display.w());
+    GuiObj* panel = minimap.objs.find<Region>(u"panel", GO_REGION);
+    ASSERT_TRUE(panel && minimap.header);
+    for (GuiObj* o : {panel, static_cast<GuiObj*>(minimap.header)})
+      EXPECT_LE(o->screenRect().max.y, drawn.min.y) << "the ring " << Describe(drawn) << " over the header's panel "
+                                                    << Describe(o->screenRect());
+  }
 
   // The frame's pixels within a rectangle of the screen, row by row.
   std::vector<Color> pixelsIn(const Rect& r) {
@@ -670,6 +708,7 @@ void ReadableWindows::together() {
     add(parts, "chat", chatWindow.window);
     minimapParts(parts);
     add(parts, "world menu", worldMenu.window);
+    add(parts, "dome info", domeInfoWindow.window);
     for (notificationWindowClass& n : notificationWindows) add(parts, "notification", n.window);
     add(parts, "building tool", buildToolWindow.window);
     add(parts, "sound ball", soundBallWindow.window);
@@ -692,10 +731,17 @@ void ReadableWindows::together() {
   notifications.add(u"New Achievement", u"Walked ten kilometres.", 2, 15);
   frames(90);  // slid to its place
   check("world_explore", worldParts());
+  minimapRing();
+  // Near a dome, its info window joins them.
+  domeInfoWindow.gameWindow::show();
+  domeInfoWindow.placeTopLeft();
+  frames(OpenFrames);
+  check("world_explore_near_a_dome", worldParts());
+  domeInfoWindow.hideNow();
 
   // The in-game menu over it: a backdrop over the whole screen, drawn in
   // front of the world's windows, the captions beside each page's window.
-  for (Int page : {0, 1, 2, 3, 4, 6, 7, 8}) {
+  for (Int page : {0, 1, 2, 3, 4, 5, 6, 7, 8}) {
     gameMenu.showPage(page);
     frames(OpenFrames);
     std::vector<Part> parts;
@@ -714,6 +760,12 @@ void ReadableWindows::together() {
         }
     Rect screen(-Display.w(), -Display.h(), Display.w(), Display.h());
     EXPECT_TRUE(Inside(screen, gameMenu.window.screenRect())) << "the in-game menu's backdrop leaves a part uncovered";
+    // Its captions and a page's window stand clear of the screen's edges
+    // (a window's frame casts its shadow beyond its rectangle).
+    Rect inner(screen.min.x + 0.02f, screen.min.y + 0.02f, screen.max.x - 0.02f, screen.max.y - 0.02f);
+    for (const Part& part : parts)
+      EXPECT_TRUE(Inside(part.rect, inner, 0)) << "page " << page << ": " << part.name << " " << Describe(part.rect)
+                                               << " touches the screen's edge";
     check((std::string("game_menu_page_") + std::to_string(page)).c_str(), parts);
   }
   gameMenu.showPage(9);

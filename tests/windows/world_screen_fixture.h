@@ -1,7 +1,8 @@
 #pragma once
 // The in-world screen's windows as the game creates them, over the game
 // harness: the achievements, tattoo, story, story page, credits and world
-// menu windows, the in-game menu with its option windows, and the popups.
+// menu windows, the in-game menu with its option and controls windows, and
+// the popups.
 // The fixture counts the item editors' deselections and records the
 // appearance messages and teleports; its end gives every window back and
 // puts the statistics, the achievement table, the zones, the domes, the
@@ -18,6 +19,7 @@
 #include "game/items/achievements.h"
 #include "game/windows/achievements_window.h"
 #include "game/windows/audio_options.h"
+#include "game/windows/controls_window.h"
 #include "game/windows/game_menu.h"
 #include "game/windows/game_menu_seam.h"
 #include "game/windows/story_windows.h"
@@ -64,6 +66,7 @@ class WorldScreen : public Harness {
     gui::pictureWindow.create();
     gui::audioOptions.create();
     gui::videoOptions.create();
+    gui::controlsWindow.create();
     gui::worldMenu.create();
     gui::gameMenu.create();
     Deselections = 0;  // the world menu's creation deselects once
@@ -76,6 +79,7 @@ class WorldScreen : public Harness {
     gui::worldMenu.release();
     gui::audioOptions.release();
     gui::videoOptions.release();
+    gui::controlsWindow.release();
     gui::pictureWindow.release();
     gui::storyPageWindow.release();
     gui::storyWindow.release();

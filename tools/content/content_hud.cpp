@@ -73,15 +73,17 @@ GuiTool::Picture FramingPicture(Int element) {
 }
 
 // The minimap's two frames are stretched over rectangles of their own
-// that are not the map's square (frame A 1 x 0.7 screen units from the
-// screen's top-right corner, frame B 0.765 x 0.503), so each picture is
-// drawn in those units about the disc's centre, 0.33 in from the top and
-// right edges: a circle round the disc on the screen, whatever rectangle
-// the frame stretches its picture over. Frame A, under the map: a bronze
-// ring hugging the disc, clear inside (an area without a map image stays
-// empty). Frame B, over the map: a glint along the disc's upper-left edge.
-constexpr Flt MinimapDiscRadius = 0.33f * 63 / 64;  // the mask's disc in the map's square
-constexpr Flt MinimapRingWidth = 0.028f;
+// that are not the map's square (from the screen's top-right corner, the
+// sizes of game/windows/hud_assets.h), so each picture is drawn in those
+// units about the disc's centre, as far in from the top and right edges as
+// the game puts it: a circle round the disc on the screen, whatever
+// rectangle the frame stretches its picture over. Frame A, under the map:
+// a bronze ring hugging the disc, clear inside (an area without a map
+// image stays empty). Frame B, over the map: a glint along the disc's
+// upper-left edge.
+using hudAssets::MinimapDiscInset;
+using hudAssets::MinimapDiscRadius;
+using hudAssets::MinimapRingWidth;
 constexpr Color MinimapRing{150, 110, 60, 255};
 
 // A picture of w x h pixels over a rectangle of width x height screen
@@ -91,7 +93,7 @@ template <typename Shade> Picture AboutDisc(Int w, Int h, Flt width, Flt height,
   Picture p(w, h, Color(0, 0, 0, 0));
   for (Int y = 0; y < h; y++)
     for (Int x = 0; x < w; x++) {
-      Vec2 at((x + 0.5f) / w * width - (width - 0.33f), 0.33f - (y + 0.5f) / h * height);
+      Vec2 at((x + 0.5f) / w * width - (width - MinimapDiscInset), MinimapDiscInset - (y + 0.5f) / h * height);
       p.at(x, y) = shade(at);
     }
   return p;
@@ -103,7 +105,7 @@ Flt Cover(Flt edge, Flt pixel) { return Min(Max(edge / pixel + 0.5f, 0.0f), 1.0f
 
 Picture MinimapFrameA() {
   constexpr Flt Pixel = 1.0f / 200;  // screen units a pixel, both ways
-  return AboutDisc(200, 140, 1, 0.7f, [](const Vec2& at) {
+  return AboutDisc(200, 152, hudAssets::MinimapFrameAW, hudAssets::MinimapFrameAH, [](const Vec2& at) {
     Flt d = at.length();
     Flt ring = Cover(MinimapDiscRadius + MinimapRingWidth - d, Pixel) * Cover(d - (MinimapDiscRadius - Pixel), Pixel);
     return Color(MinimapRing.r, MinimapRing.g, MinimapRing.b, Byte(std::lround(255 * ring)));
@@ -112,7 +114,7 @@ Picture MinimapFrameA() {
 
 Picture MinimapFrameB() {
   constexpr Flt Pixel = 0.765f / 153;
-  return AboutDisc(153, 100, 0.765f, 0.503f, [](const Vec2& at) {
+  return AboutDisc(153, 100, hudAssets::MinimapFrameBW, hudAssets::MinimapFrameBH, [](const Vec2& at) {
     Flt d = at.length();
     if (d < 0.0001f) return Color(255, 255, 255, 0);
     Flt toward = Max((-at.x + at.y) / (d * 1.41421356f), 0.0f);  // 1 towards the upper left

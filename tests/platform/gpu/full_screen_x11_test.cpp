@@ -1,0 +1,114 @@
+// Full screen on an X server without a window manager (a bare Xvfb, as the
+// tests' and a kiosk's displays are): a window that was shown as a window
+// and is put back in full screen covers its monitor. The library alone
+// only marks it full screen there (nobody answers its request), which left
+// the game in a 768 x 560 window after F11.
+//
+// Each case runs in a child process on a private Xvfb: the library's video
+// part is started once per process, and this one runs the offscreen driver.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "platform/os/os_sdl.h"
+
+#include <SDL2/SDL_syswm.h>
+#include <X11/Xlib.h>
+
+namespace ZR {
+namespace {
+
+// A private Xvfb of 1280 x 800, its display named by the server itself
+// (-displayfd); ended by its process id.
+struct PrivateX {
+  pid_t pid = 0;
+  std::string name;
+
+  PrivateX() {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    pid = fork();
+    if (pid == 0) {
+      close(fds[0]);
+      int null = open("/dev/null", O_WRONLY);
+      dup2(null, 1), dup2(null, 2);
+      std::string fd = std::to_string(fds[1]);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24", "-nolisten", "tcp", nullptr);
+      _exit(127);
+    }
+    close(fds[1]);
+    char number[32] = {};
+    ssize_t n = read(fds[0], number, sizeof(number) - 1);  // written once the server listens
+    close(fds[0]);
+    if (n > 0) name = ":" + std::string(number, size_t(n - (number[n - 1] == '\n')));
+  }
+  ~PrivateX() {
+    if (pid <= 0) return;
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+  }
+};
+
+// The window's size as the X server has it.
+bool XSize(SDL_Window* w, int& width, int& height) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(w, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+  XWindowAttributes a;
+  if (!XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &a)) return false;
+  width = a.width, height = a.height;
+  return true;
+}
+
+void Pump(int ms) {
+  for (Uint32 end = SDL_GetTicks() + Uint32(ms); SDL_GetTicks() < end; SDL_Delay(10))
+    for (SDL_Event e; SDL_PollEvent(&e);) {}
+}
+
+// In a child on the display: full screen at start, then a 768 x 560
+// window, then full screen again (with the window layer's help or not).
+// The exit status: 0 covered the monitor, 1 it did not, 2 no window.
+int Toggle(const std::string& display, bool helped) {
+  pid_t child = fork();
+  if (child == 0) {
+    setenv("DISPLAY", display.c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) _exit(2);
+    SDL_Window* w = SDL_CreateWindow("full screen", 0, 0, 1280, 800, SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_RESIZABLE);
+    if (!w) _exit(2);
+    Pump(200);
+    SDL_SetWindowFullscreen(w, 0);
+    SDL_SetWindowPosition(w, 0, 0);
+    SDL_SetWindowSize(w, 768, 560);
+    Pump(200);
+    int width = 0, height = 0;
+    if (!XSize(w, width, height) || width != 768) _exit(2);
+    SDL_SetWindowFullscreen(w, SDL_WINDOW_FULLSCREEN);
+    if (helped) OsSdlFillMonitor(w);
+    // The server answers at once; the wait is for a busy machine.
+    for (int i = 0; i < 100 && !(XSize(w, width, height) && width == 1280 && height == 800); i++) Pump(20);
+    _exit(width == 1280 && height == 800 ? 0 : 1);
+  }
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+TEST(FullScreenWithoutAWindowManager, AWindowPutBackInFullScreenCoversItsMonitor) {
+  if (std::system("command -v Xvfb > /dev/null 2>&1") != 0) GTEST_SKIP() << "no Xvfb";
+  PrivateX x;
+  ASSERT_FALSE(x.name.empty()) << "Xvfb did not start";
+  EXPECT_EQ(Toggle(x.name, false), 1) << "the library alone leaves the window's size (the fault shows)";
+  EXPECT_EQ(Toggle(x.name, true), 0) << "the window layer covers the monitor";
+}
+
+} // namespace
+} // namespace ZR
