@@ -12,6 +12,7 @@
 #include "core/pak.h"
 #include "tools/pak/pak_writer.h"
 #include "tools/sound/sound_writer.h"
+#include "sign_wait.h"
 #include "world_fixture.h"
 
 using namespace ZR;
@@ -203,7 +204,9 @@ TEST_F(MusicPlayer, ATrackStopsBeyondElevenUnits) {
     m.id = 1;
     Place(m);
     m.toggle();
-    for (Int i = 0; i < 5000 && !m.sound.isPlaying(); i++) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    for (auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(ZR::Test::SignWaitMs);
+         !m.sound.isPlaying() && std::chrono::steady_clock::now() < give_up;)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_TRUE(m.sound.isPlaying());
     struct Row {
       Flt distance;
