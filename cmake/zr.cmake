@@ -157,6 +157,10 @@ function(zr_test_files_optimize target)
   endif()
 endfunction()
 
+# How long an executable may take to list its GoogleTest cases (seconds):
+# minutes of margin over a listing on a machine at load 40.
+set(ZR_DISCOVERY_TIMEOUT 300)
+
 # zr_tests(name folder libs...): one GoogleTest executable per source folder.
 function(zr_tests name folder)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.cpp)
@@ -176,7 +180,13 @@ function(zr_tests name folder)
   # Each case is also a CTest test of its own, labelled "case", for picking
   # one out locally (scripts/test -R Name). The default run leaves them out:
   # every case already runs in its executable's whole run below.
-  gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST PROPERTIES LABELS case)
+  # The cases are listed when ctest starts, by running each executable new
+  # since the last listing (every one, after a fresh build). A listing that
+  # passes its limit stops the whole ctest run before any test: at load 37
+  # windows_tests took 19.5 s to list its cases (1.7 s of CPU), against
+  # CMake's default limit of 5 s.
+  gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT ${ZR_DISCOVERY_TIMEOUT}
+    PROPERTIES LABELS case)
   # Window, GPU and sound tests run headless: SDL's offscreen video and dummy
   # audio drivers, OpenGL on the software rasteriser. Set after discovery:
   # a list value does not pass through gtest_discover_tests's PROPERTIES.

@@ -18,6 +18,7 @@
 #include "core/process.h"
 #include "core/util.h"
 #include "shell_fixture.h"
+#include "sign_wait.h"
 
 namespace ZR::test {
 namespace {
@@ -268,7 +269,8 @@ TEST(ActivityTest, KeepAwakeFollowsTheActivity) {
 // Waits until the process runs the program at path.
 void AwaitProgram(UInt id, const std::string& path) {
   Str want = FromUtf8(path.c_str());
-  for (Int i = 0; i < 5000 && ComparePath(ProcessName(id)(), want(), true) != 0; i++) usleep(1000);
+  auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(ZR::Test::SignWaitMs);
+  while (ComparePath(ProcessName(id)(), want(), true) != 0 && std::chrono::steady_clock::now() < give_up) usleep(1000);
 }
 
 std::string TempDir() {

@@ -29,7 +29,8 @@ Bytes MessageOf(Connection& c) {
 void StartGreeting(Connection& c, Peer& p) {
   c.connect(p.address());
   ASSERT_TRUE(p.accept());
-  for (Int i = 0; i < 100 && c.state() == ConnectionState::Connecting; i++) c.receive(50);
+  auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(ZR::Test::SignWaitMs);
+  while (c.state() == ConnectionState::Connecting && std::chrono::steady_clock::now() < give_up) c.receive(50);
   ASSERT_EQ(c.state(), ConnectionState::Greeting);
 }
 
@@ -325,7 +326,8 @@ TEST_P(ConnectionTest, RefusedConnectEndsInNone) {
   ASSERT_TRUE(a.fromText(((v6() ? "[::1]:" : "127.0.0.1:") + std::to_string(closed.port)).c_str()));
   Connection c;
   c.connect(a);
-  for (Int i = 0; i < 100 && c.state() == ConnectionState::Connecting; i++) c.receive(50);
+  auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(ZR::Test::SignWaitMs);
+  while (c.state() == ConnectionState::Connecting && std::chrono::steady_clock::now() < give_up) c.receive(50);
   EXPECT_EQ(c.state(), ConnectionState::None);
   EXPECT_FALSE(c.socket().is());
 }

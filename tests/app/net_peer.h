@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/sock_addr.h"
+#include "sign_wait.h"
 #include "core/cipher.h"
 
 namespace ZR::Test {
@@ -80,7 +81,7 @@ struct ClosedPort {
 // reads with a time limit, the greeting and the shared key.
 class Wire {
  public:
-  static constexpr int TimeoutMs = 5000;
+  static constexpr int TimeoutMs = SignWaitMs;
 
   Cipher1 cipher;     // own half key, then the shared key
   UInt send_pos = 0;  // stream positions after the greeting

@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -18,6 +19,7 @@
 #include "core/time.h"
 #include "tests/app/sound_fixtures.h"
 #include "tools/sound/sound_plain.h"
+#include "sign_wait.h"
 
 namespace ZR {
 namespace {
@@ -42,7 +44,8 @@ std::vector<Short> AsShorts(const std::vector<Byte>& bytes) {
 
 void PlayToTheEnd(const char16_t* name) {
   SoundPlay(name, nullptr);
-  for (Int ms = 0; SoundVoiceCount() && ms < 5000; ms += 10) {
+  for (auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(ZR::Test::SignWaitMs);
+       SoundVoiceCount() && std::chrono::steady_clock::now() < give_up;) {
     SoundWake();
     usleep(10000);
   }

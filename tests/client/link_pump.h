@@ -6,11 +6,12 @@
 #include <thread>
 
 #include "game/client/net_client.h"
+#include "sign_wait.h"
 
 namespace ZR::Test {
 
 // Updates the link until done holds; false after ms.
-inline Bool Pump(netClientClass& link, const std::function<Bool()>& done, Int ms = 5000) {
+inline Bool Pump(netClientClass& link, const std::function<Bool()>& done, Int ms = SignWaitMs) {
   for (auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);;) {
     link.update();
     if (done()) return true;

@@ -103,7 +103,7 @@ class NetClientLink : public ::testing::Test {
   }
 
   // The next message the link sends, updating it meanwhile.
-  Bytes answer(Int ms = 2000) {
+  Bytes answer(Int ms = ZR::Test::SignWaitMs) {
     for (auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
          std::chrono::steady_clock::now() < end;) {
       link.update();
@@ -169,7 +169,7 @@ TEST_F(NetClientLink, LogInResults) {
     EXPECT_EQ(Calls, c.calls);
     EXPECT_EQ(link.state(), c.state);
     if (c.reply[1] == 2) {
-      EXPECT_EQ(server.readMessage(500), (Bytes{6, 1, 127, 0, 0, 1, 0xD7, 0x11}));  // the LAN address
+      EXPECT_EQ(server.readMessage(), (Bytes{6, 1, 127, 0, 0, 1, 0xD7, 0x11}));  // the LAN address
     }
     EXPECT_TRUE(link.isConnected());  // kicked and banned leave the link open
   }

@@ -55,7 +55,7 @@ void RecordEvents(peerNetwork& net) {
 SockAddr Loopback(Int port) { return SockAddr().setIPv4(0x0100007F, port); }
 
 // The next datagram a plain socket gets within ms; none: nullopt.
-std::optional<Bytes> NextDatagram(ZR::Test::RawUdp& u, Int ms = 1000) {
+std::optional<Bytes> NextDatagram(ZR::Test::RawUdp& u, Int ms = ZR::Test::SignWaitMs) {
   pollfd p{u.fd, POLLIN, 0};
   if (poll(&p, 1, ms) != 1) return std::nullopt;
   Byte got[65536];
@@ -87,7 +87,7 @@ struct PeerLinkTest : ::testing::Test {
 
   // Every datagram that reaches the link, as its frame would read them,
   // until done holds; false after ms.
-  Bool receive(const std::function<Bool()>& done, Int ms = 2000) {
+  Bool receive(const std::function<Bool()>& done, Int ms = ZR::Test::SignWaitMs) {
     static Byte buffer[UdpSocket::MaxDatagram];
     for (auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);;) {
       SockAddr from;

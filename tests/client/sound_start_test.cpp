@@ -14,6 +14,7 @@
 #include "world/physics/physics.h"
 #include "tools/pak/pak_writer.h"
 #include "tools/sound/sound_writer.h"
+#include "sign_wait.h"
 
 namespace ZR {
 namespace {
@@ -103,7 +104,8 @@ TEST(SoundStart, SoundsOfThePakSetLoadByTheirNames) {
   Brel::SOUND::interfaceObject found, missing;
   found.create(soundName(Asset)(), &Brel::ChannelFX(), true, 1, false);
   missing.create(soundName(UID(5, 6, 7, 8))(), &Brel::ChannelFX(), true, 1, true);
-  for (Int i = 0; i < 5000 && !(found.isReady() && !missing.isValid()); ++i)
+  for (auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(ZR::Test::SignWaitMs);
+       !(found.isReady() && !missing.isValid()) && std::chrono::steady_clock::now() < give_up;)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   EXPECT_TRUE(found.isReady());
   EXPECT_EQ(found.getLength(), 22050u);

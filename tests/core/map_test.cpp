@@ -52,13 +52,14 @@ std::vector<Int> Keys(IntMap& map) {
   return keys;
 }
 
-// Waits up to two seconds for cond.
+// Waits for cond, a sign of another thread; 30 s at most, for a busy
+// machine that holds that thread back.
 template <typename F> Bool WaitFor(F cond) {
-  for (Int i = 0; i < 2000; ++i) {
+  for (auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);;) {
     if (cond()) return true;
+    if (std::chrono::steady_clock::now() > give_up) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  return false;
 }
 
 } // namespace

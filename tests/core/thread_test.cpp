@@ -158,6 +158,16 @@ TEST(MutexLockerOpt, OnAndOffFollowTheFlag) {
   EXPECT_FALSE(m.owned());
 }
 
+// Waits for cond, a sign of another thread; 30 s at most, for a busy
+// machine that holds that thread back.
+template <typename F> static Bool Until(F cond) {
+  for (auto give_up = std::chrono::steady_clock::now() + 30s;;) {
+    if (cond()) return true;
+    if (std::chrono::steady_clock::now() > give_up) return false;
+    std::this_thread::sleep_for(1ms);
+  }
+}
+
 TEST(ThreadEvent, AutoResetsAndTimesOut) {
   ThreadEvent e;
   EXPECT_FALSE(e.wait(0));
@@ -182,7 +192,7 @@ TEST(ThreadEvent, EachSignalReleasesOneWaiter) {
   for (Int i = 0; i < 4; i++) waiters.emplace_back([&] { e.wait(-1); released++; });
   for (Int i = 1; i <= 4; i++) {
     e.signal();
-    for (Int spin = 0; spin < 2000 && released < i; spin++) std::this_thread::sleep_for(1ms);
+    Until([&] { return released >= i; });
     EXPECT_EQ(released.load(), i);
   }
   for (auto& t : waiters) t.join();
@@ -272,7 +282,7 @@ static Bool Tick(Thread& t) {
 }
 
 static void WaitFor(const std::atomic<Int>& value, Int at_least) {
-  for (Int i = 0; i < 5000 && value.load() < at_least; i++) std::this_thread::sleep_for(1ms);
+  Until([&] { return value.load() >= at_least; });
 }
 
 TEST(Thread, CreatedPausedWaitsForResumeAndPausesOnRequest) {
@@ -287,8 +297,7 @@ TEST(Thread, CreatedPausedWaitsForResumeAndPausesOnRequest) {
   EXPECT_GE(ticks.load(), 3);
 
   t.pause();
-  for (Int i = 0; i < 2000 && !t.suspended(); i++) std::this_thread::sleep_for(1ms);
-  ASSERT_TRUE(t.suspended());
+  ASSERT_TRUE(Until([&] { return t.suspended(); }));
   Int frozen = ticks.load();
   std::this_thread::sleep_for(30ms);
   EXPECT_EQ(ticks.load(), frozen);

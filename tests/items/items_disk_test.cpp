@@ -15,7 +15,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -147,32 +149,54 @@ class ItemsDisk : public testing::Test {
     std::filesystem::remove_all(folder_);
   }
 
-  // Frames of the game for ms: the link, the items, the DSP pass, physics.
-  void run(netClientClass& link, Int ms) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    itemClock clock;
-    clock.realDelta = clock.smoothDelta = clock.scaledDelta = 0.01f;
-    while (std::chrono::steady_clock::now() < end) {
-      link.update();
-      clock.realTime += 0.01f;
-      clock.appTime += 0.01f;
-      for (auto& b : items_.balls) b->updateAt(clock);
-      for (auto& d : items_.dsps) d->updateAt(clock);
-      for (auto& b : items_.blocks) b->updateAt(clock);
-      updateDspEffects(0.01f);
-      for (auto& b : items_.balls) b->updateDsp();
-      Brel::System().update();
-      Physics.startSimulation(0.01f);
-      while (Physics.steps_pending) Physics.subStep();
-      Physics.stopSimulation();
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+  // One frame of the game: the link, the items, the DSP pass, physics.
+  void step(netClientClass& link, itemClock& clock) {
+    link.update();
+    clock.realTime += 0.01f;
+    clock.appTime += 0.01f;
+    for (auto& b : items_.balls) b->updateAt(clock);
+    for (auto& d : items_.dsps) d->updateAt(clock);
+    for (auto& b : items_.blocks) b->updateAt(clock);
+    updateDspEffects(0.01f);
+    for (auto& b : items_.balls) b->updateDsp();
+    Brel::System().update();
+    Physics.startSimulation(0.01f);
+    while (Physics.steps_pending) Physics.subStep();
+    Physics.stopSimulation();
   }
   // Frames written so far by the disk driver (16-bit stereo).
   size_t written() const {
     std::error_code e;
     auto size = std::filesystem::file_size(folder_ + "/out.raw", e);
     return e ? 0 : size_t(size) / 4;
+  }
+  // Every stretch of these tests is counted in frames the driver wrote, never
+  // in time on the clock: the driver paces itself by sleeping a buffer's
+  // length between writes, so on a busy machine it writes fewer frames a
+  // second than the clock says, and the sound engine (its fades, the occlusion
+  // questions, a track's length) keeps the driver's time, not the clock's.
+  // Runs frames of the game (each followed by 10 ms) until `done` holds. A
+  // minute at most: a second of sound takes about one at idle and a few at
+  // load 30.
+  Bool playUntil(const std::function<Bool()>& done, const std::function<void()>& frame) {
+    auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    do {
+      frame();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    } while (!done() && std::chrono::steady_clock::now() < give_up);
+    return done();
+  }
+  // ... until the driver has written up to frame `to`.
+  Bool playTo(size_t to, const std::function<void()>& frame) {
+    return playUntil([&] { return written() >= to; }, frame);
+  }
+  // The PCM the driver wrote, once the output is closed.
+  std::vector<Short> pcm() const {
+    std::ifstream in(folder_ + "/out.raw", std::ios::binary);
+    std::vector<char> raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<Short> out(raw.size() / 2);
+    std::memcpy(out.data(), raw.data(), out.size() * 2);
+    return out;
   }
 
   std::string folder_;
@@ -195,7 +219,7 @@ TEST_F(ItemsDisk, ABallTheServerPlacedIsHeardFilteredInReachOfALowPassAndMuffled
   link.login(u"Listener", u"pw");
   ASSERT_TRUE(ZR::Test::Pump(link, [&] { return link.character.playerID != 0 || server.log().find("log-in \"Listener\"") != std::string::npos; }));
   link.createCharacter(u"Listener", 1, Vec(1, 1, 1));
-  ASSERT_TRUE(ZR::Test::Pump(link, [&] { return items_.balls.size() == 1 && items_.dsps.size() == 1 && items_.blocks.size() == 1; }, 10000))
+  ASSERT_TRUE(ZR::Test::Pump(link, [&] { return items_.balls.size() == 1 && items_.dsps.size() == 1 && items_.blocks.size() == 1; }))
       << server.log();
   ASSERT_EQ(SoundOutput.deviceChannels(), 2);
   Int rate = SoundOutput.rate();
@@ -205,30 +229,32 @@ TEST_F(ItemsDisk, ABallTheServerPlacedIsHeardFilteredInReachOfALowPassAndMuffled
   EXPECT_EQ(ball.volume, 1);
   EXPECT_EQ(dsp.effectType, 1);
 
-  // Each phase: a settling time, then a measured stretch.
+  itemClock clock;
+  clock.realDelta = clock.smoothDelta = clock.scaledDelta = 0.01f;
+  auto frame = [&] { step(link, clock); };
+  ASSERT_TRUE(playUntil([&] { return ball.sound.isReady(); }, frame)) << "the ball's sound loaded";
+  // Each phase: 0.4 s of sound for the change to settle (the mixer's queue,
+  // the next occlusion question), then a measured second.
   struct Span {
     size_t from, to;
   };
-  auto phase = [&](Int ms) {
-    run(link, 400);
-    size_t from = written();
-    run(link, ms);
-    return Span{from, written()};
+  auto phase = [&] {
+    Span s{written() + size_t(rate) * 2 / 5, 0};
+    s.to = s.from + size_t(rate);
+    EXPECT_TRUE(playTo(s.to, frame)) << "the driver wrote " << written() << " of " << s.to << " frames";
+    return s;
   };
-  Span plain = phase(1000);
+  Span plain = phase();
   dsp.moveFromNetwork(Vec(0, 0, 3.5f));
-  Span filtered = phase(1000);
+  Span filtered = phase();
   dsp.moveFromNetwork(Vec(100, 0, 0));
-  Span again = phase(1000);
+  Span again = phase();
   block.moveFromNetwork(Vec(0, 0.5f, 1.5f), Vec(0, 0, 0));
-  Span blocked = phase(1000);
+  Span blocked = phase();
   link.character.setWorld(nullptr, Vec(0, 0, 0));
   Brel::System().close();
 
-  std::ifstream in(folder_ + "/out.raw", std::ios::binary);
-  std::vector<char> raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::vector<Short> pcm(raw.size() / 2);
-  std::memcpy(pcm.data(), raw.data(), pcm.size() * 2);
+  std::vector<Short> pcm = this->pcm();
   auto level = [&](const Span& s) {
     size_t to = Min(s.to, pcm.size() / 2);
     size_t frames = to > s.from + size_t(rate) / 4 ? to - s.from : 0;
@@ -345,45 +371,44 @@ TEST_F(ItemsDisk, AMusicPlayersTrackIsHeardUntilPausedOrLeft) {
   const Vec near(0, 0, -5), far(0, 0, -30);
   const Edge atButton(Vec(0, 0.5f, -3), Vec(0, 0.5f, 2)), away(Vec(0, 100, 0), Vec(0, 101, 0));
   Vec player = far;
-  auto frames = [&](Int ms) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end) {
-      m.step(player, away, false);
-      Brel::System().update();
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+  auto frame = [&] {
+    m.step(player, away, false);
+    Brel::System().update();
   };
   struct Span {
     size_t from, to;
   };
-  auto phase = [&] {
-    frames(200);  // the mixer's queue and the fades settle
-    size_t from = written();
-    frames(450);
-    return Span{from, written()};
+  // Each phase: once `ready` holds, 0.2 s of sound for the mixer's queue and
+  // the fades to settle, then 0.4 s measured: whole periods of both tones and
+  // of their difference, so that neither leaks into the other's measure.
+  auto phase = [&](const std::function<Bool()>& ready) {
+    EXPECT_TRUE(playUntil(ready, frame));
+    Span s{written() + size_t(rate) / 5, 0};
+    s.to = s.from + size_t(rate) * 2 / 5;
+    EXPECT_TRUE(playTo(s.to, frame)) << "the driver wrote " << written() << " of " << s.to << " frames";
+    return s;
   };
   auto click = [&] { m.step(player, atButton, true); };
+  auto track_on = [&] { return m.sound.isReady() && m.sound.isPlaying(); };
+  auto track_off = [&] { return !m.sound.isPlaying(); };
 
-  Span before = phase();
+  Span before = phase([&] { return effect.isReady(); });
   player = near;
   click();
-  Span playing = phase();
+  Span playing = phase(track_on);
   click();
-  Span paused = phase();
+  Span paused = phase(track_off);
   click();
-  Span resumed = phase();
+  Span resumed = phase(track_on);
   player = far;
-  Span left = phase();
+  Span left = phase(track_off);
   EXPECT_FALSE(m.sound.isPlaying());
   EXPECT_EQ(Brel::ChannelFX().getVolume(), 1);
   effect.stop();
   m.sound.stop();
   Brel::System().close();
 
-  std::ifstream in(folder_ + "/out.raw", std::ios::binary);
-  std::vector<char> raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::vector<Short> pcm(raw.size() / 2);
-  std::memcpy(pcm.data(), raw.data(), pcm.size() * 2);
+  std::vector<Short> pcm = this->pcm();
   auto level = [&](const Span& s, Dbl hz) {
     size_t to = Min(s.to, pcm.size() / 2);
     return to > s.from + size_t(rate) / 8 ? ToneIn(pcm, s.from, to - s.from, hz, rate) : -1.0;
@@ -425,42 +450,32 @@ TEST_F(ItemsDisk, TheAmbientSoundFadesInAndOut) {
   Int rate = SoundOutput.rate();
   const Ball area(8, now->player);
 
+  auto frame = [&](Bool active) {
+    return [&, active] {
+      fx.update(area, active);
+      Brel::System().update();
+    };
+  };
+  // The stretches measured, in sound from the first frame with the event
+  // on, then from the first with it off: the first half second of the fade
+  // in, half a second once it is full, 0.5 to 1 s into the fade out, and
+  // after its end.
   struct Span {
     size_t from, to;
   };
-  // Frames with the effect on or off for ms; the PCM written from `from_ms`
-  // on is the measured stretch.
-  auto frames = [&](Bool active, Int ms, Int from_ms) {
-    auto start = std::chrono::steady_clock::now();
-    auto end = start + std::chrono::milliseconds(ms), at = start + std::chrono::milliseconds(from_ms);
-    Span s{0, 0};
-    Bool marked = false;
-    for (auto t = start; t < end; t = std::chrono::steady_clock::now()) {
-      if (!marked && t >= at) s.from = written(), marked = true;
-      fx.update(area, active);
-      Brel::System().update();
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    s.to = written();
-    return s;
-  };
-  // Wait for the loop to load; its first frame on starts the fade.
-  for (Int i = 0; i < 500 && !fx.sound.isReady(); i++) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  ASSERT_TRUE(fx.sound.isReady());
-  Span rising = frames(true, 500, 0);
-  frames(true, 1500, 1500);
-  Span full = frames(true, 1000, 500);
-  Span falling = frames(false, 1000, 500);
-  frames(false, 3000, 3000);
-  Span after = frames(false, 800, 300);
+  auto seconds = [&](Dbl s) { return size_t(s * rate); };
+  ASSERT_TRUE(playUntil([&] { return fx.sound.isReady(); }, [] {})) << "the loop loaded";
+  size_t on = written();
+  Span rising{on, on + seconds(0.5)}, full{on + seconds(2.5), on + seconds(3)};
+  EXPECT_TRUE(playTo(full.to, frame(true)));
+  size_t off = written();
+  Span falling{off + seconds(0.5), off + seconds(1)}, after{off + seconds(4.3), off + seconds(4.8)};
+  EXPECT_TRUE(playTo(after.to, frame(false)));
   EXPECT_FALSE(fx.sound.isPlaying()) << "stopped at the end of its fade";
   fx.sound.release();
   Brel::System().close();
 
-  std::ifstream in(folder_ + "/out.raw", std::ios::binary);
-  std::vector<char> raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::vector<Short> pcm(raw.size() / 2);
-  std::memcpy(pcm.data(), raw.data(), pcm.size() * 2);
+  std::vector<Short> pcm = this->pcm();
   auto level = [&](const Span& s) {
     size_t to = Min(s.to, pcm.size() / 2);
     return to > s.from + size_t(rate) / 8 ? ToneIn(pcm, s.from, to - s.from, 330, rate) : -1.0;

@@ -168,7 +168,7 @@ TEST_F(ItemsSeam, TheServersItemMessagesReachTheItemsThroughTheHandlersAndTheSea
   netClient.createCharacter(u"Builder", 1, Vec(1, 1, 1));
 
   // Created: one of each class, named as the server placed them.
-  ASSERT_TRUE(ZR::Test::Pump(netClient, [] { return soundBalls.elms() + dspWorldObjects.elms() + soundBlocks.elms() == 3; }, 10000))
+  ASSERT_TRUE(ZR::Test::Pump(netClient, [] { return soundBalls.elms() + dspWorldObjects.elms() + soundBlocks.elms() == 3; }))
       << server.log();
   ASSERT_EQ(soundBalls.elms(), 1);
   ASSERT_EQ(dspWorldObjects.elms(), 1);

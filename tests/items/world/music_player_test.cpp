@@ -12,6 +12,7 @@
 #include "core/pak.h"
 #include "tools/pak/pak_writer.h"
 #include "tools/sound/sound_writer.h"
+#include "sign_wait.h"
 #include "world_fixture.h"
 
 using namespace ZR;
@@ -152,9 +153,14 @@ void AddTrackOne() {
 // from it; stop rewinds, and the next click plays from the start.
 TEST_F(MusicPlayer, PauseKeepsThePlaceStopRewinds) {
   ASSERT_NO_FATAL_FAILURE(AddTrackOne());
+  // Until done holds: signs of the mix thread, which a busy machine may hold
+  // back for seconds; 30 s at most.
   auto until = [](auto done) {
-    for (Int i = 0; i < 5000 && !done(); i++) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return done();
+    for (auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);;) {
+      if (done()) return true;
+      if (std::chrono::steady_clock::now() > give_up) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
   };
   {
     musicPlayer m;
@@ -163,10 +169,15 @@ TEST_F(MusicPlayer, PauseKeepsThePlaceStopRewinds) {
     ASSERT_TRUE(until([&] { return m.sound.isPlaying() && m.sound.getTime() > 4410; }));
     m.toggle();  // paused
     EXPECT_FALSE(m.sound.isPlaying());
-    // A block the mix thread had already begun still counts; from then on
-    // the place holds.
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    Flt paused = m.sound.getTime();
+    // A block the mix thread had already begun still counts (on a busy
+    // machine it may end long after the pause): the place must come to rest,
+    // and then hold.
+    Flt paused = -1;
+    ASSERT_TRUE(until([&] {
+      Flt at = m.sound.getTime();
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      return (paused = m.sound.getTime()) == at;
+    })) << "the place still moves";
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(m.sound.getTime(), paused);
     m.toggle();  // on from there
@@ -193,7 +204,9 @@ TEST_F(MusicPlayer, ATrackStopsBeyondElevenUnits) {
     m.id = 1;
     Place(m);
     m.toggle();
-    for (Int i = 0; i < 5000 && !m.sound.isPlaying(); i++) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    for (auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(ZR::Test::SignWaitMs);
+         !m.sound.isPlaying() && std::chrono::steady_clock::now() < give_up;)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_TRUE(m.sound.isPlaying());
     struct Row {
       Flt distance;

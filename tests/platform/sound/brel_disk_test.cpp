@@ -36,7 +36,9 @@ TEST(BrelDisk, AnFxSoundReachesTheFrontPairOfTheDevice) {
   {
     Brel::SOUND::interfaceObject s;
     s.create("tone.wav", &Brel::ChannelFX(), false, 1, false).set2D(true).play();
-    for (Int ms = 0; !s.isStopped() && ms < 5000; ms += 10) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(ZR::Test::SignWaitMs);
+         !s.isStopped() && std::chrono::steady_clock::now() < give_up;)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_TRUE(s.isStopped());
   }
   std::vector<UInt> front, want;  // one left-right pair a frame
@@ -56,7 +58,9 @@ TEST(BrelDisk, AnFxSoundReachesTheFrontPairOfTheDevice) {
   };
   // What the mix thread mixed ahead reaches the file while the device keeps
   // writing: wait until the whole tone is there.
-  for (Int ms = 0; !heard() && ms < 5000; ms += 10) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  for (auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(ZR::Test::SignWaitMs);
+       !heard() && std::chrono::steady_clock::now() < give_up;)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   Brel::System().close();
   ResetIo();
   Files().clear();

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/sound/brel.h"
+#include "sign_wait.h"
 #include "tests/platform/sound/brel_mem_files.h"
 #include "tools/sound/sound_writer.h"
 
@@ -54,7 +55,9 @@ inline Dbl Rms(const std::vector<Flt>& x, Int channel, Int from, Int count) {
 
 // Until the loader is done with the sound: ready, or failed.
 inline void WaitLoaded(const Brel::SOUND::interfaceObject& s) {
-  for (Int i = 0; i < 5000 && s.isValid() && !s.isReady(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(ZR::Test::SignWaitMs);
+  while (s.isValid() && !s.isReady() && std::chrono::steady_clock::now() < give_up)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 /******************************************************************************/

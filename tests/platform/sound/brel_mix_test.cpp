@@ -330,11 +330,15 @@ TEST_F(BrelMix, DopplerRaisesAnApproachingSoundUnlessOff) {
   for (Bool doppler : {true, false}) {
     SCOPED_TRACE(doppler);
     Sound s;
-    s.create("sine.wav", nullptr, true, 1, false).setDoppler(doppler).setPosition(Vec{0, 0, 30}).play();
+    s.create("sine.wav", nullptr, true, 1, false).setDoppler(doppler).setPosition(Vec{0, 0, 1750}).play();
     WaitLoaded(s);
     Brel::System().update();
+    // The two updates measure the speed over the time between them (at
+    // least a millisecond): 1,730 units in up to 10 s is over half the speed
+    // of sound, where the shift is at its limit, twice the pitch, however
+    // long a busy machine keeps this thread from the second update.
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    s.setPosition(Vec{0, 0, 20});  // hundreds of units a second: the shift is at its limit, twice the pitch
+    s.setPosition(Vec{0, 0, 20});
     Brel::System().update();
     std::vector<Flt> out = Render(8800);
     Dbl up = Tone(out.data(), 2, 0, 4400, 4400, 882, 44100), same = Tone(out.data(), 2, 0, 4400, 4400, 441, 44100);

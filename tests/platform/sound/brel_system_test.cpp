@@ -98,7 +98,11 @@ TEST_F(BrelSystem, NoProcessRunsOnceADspObjectIsTakenAway) {
   for (Int round = 0; round < 40; ++round) {
     auto* p = new Probe;
     s.setDSP(p);
-    for (Int i = 0; i < 2000 && p->calls < 2; ++i) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    // Until the mix thread has run it twice (a block about every 12 ms; 10 s
+    // at most, for a busy machine that holds the thread back).
+    for (auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+         p->calls < 2 && std::chrono::steady_clock::now() < give_up;)
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
     Probe* next = (round & 1) ? new Probe : nullptr;  // replaced by another object, or by none
     s.setDSP(next);
     p->detached = true;

@@ -23,7 +23,7 @@ namespace {
 using Players = std::initializer_list<ScriptedPlayer*>;
 
 // Updates the players until done holds; false after ms.
-Bool Play(Players players, const std::function<Bool()>& done, Int ms = 5000) {
+Bool Play(Players players, const std::function<Bool()>& done, Int ms = SignWaitMs) {
   auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   for (;;) {
     for (ScriptedPlayer* p : players) p->update();

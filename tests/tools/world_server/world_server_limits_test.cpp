@@ -108,12 +108,14 @@ TEST(WorldServerLimits, AMessageLargerThanItsStageTakesIsRefusedAtItsPrefix) {
 // no greeting, a greeting and then no version (the greeting's time covers
 // both), a message begun and not finished, a session that says nothing
 // (not even a ping's answer). A session that answers is kept, its pings
-// counted: one line at the first, the count at its close.
+// counted: one line at the first, the count at its close. The time-outs
+// leave the test's client most of a second for each step it must take in
+// time, which a busy machine may hold it back for.
 TEST(WorldServerLimits, IdleAndStalledConnectionsAreTimedOut) {
   WorldServerProcess server(ServerOptions()
-                                .limit("--greeting-timeout", 300)
-                                .limit("--frame-timeout", 300)
-                                .limit("--silence-timeout", 600));
+                                .limit("--greeting-timeout", 1000)
+                                .limit("--frame-timeout", 1000)
+                                .limit("--silence-timeout", 2000));
   struct Case {
     const char* name;
     void (*act)(RawClient&, Int port);
@@ -124,9 +126,9 @@ TEST(WorldServerLimits, IdleAndStalledConnectionsAreTimedOut) {
          ASSERT_TRUE(c.connect(false, port));
          ASSERT_EQ(c.read(38).size(), 38u);  // the server's greeting, unanswered
        },
-       "closed: no greeting within 300 ms"},
+       "closed: no greeting within 1000 ms"},
       {"greeted, then no version", [](RawClient& c, Int port) { ASSERT_EQ(c.open(port).size(), 38u); },
-       "closed: no version within 300 ms"},
+       "closed: no version within 1000 ms"},
       {"half a message",
        [](RawClient& c, Int port) {
          ASSERT_EQ(c.open(port).size(), 38u);
@@ -154,8 +156,8 @@ TEST(WorldServerLimits, IdleAndStalledConnectionsAreTimedOut) {
   RawClient busy;
   ASSERT_EQ(busy.open(server.port()).size(), 38u);
   ASSERT_TRUE(busy.version());
-  for (Int i = 0; i < 4; i++) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  for (Int i = 0; i < 5; i++) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
     ASSERT_TRUE(busy.sendMessage({6}));  // a ping's answer is heard like any other message
   }
   EXPECT_TRUE(busy.session());
@@ -165,7 +167,7 @@ TEST(WorldServerLimits, IdleAndStalledConnectionsAreTimedOut) {
   size_t first = log.find("[5] ping answered; the next are counted, and told when the session closes");
   EXPECT_NE(first, std::string::npos) << log;
   EXPECT_EQ(log.find("[5] ping answered", first + 1), std::string::npos) << "one line, not one a ping";
-  EXPECT_NE(log.find("[5] 4 pings answered"), std::string::npos) << log;
+  EXPECT_NE(log.find("[5] 5 pings answered"), std::string::npos) << log;
 }
 
 // A crowd of clients that do not read costs what their queues hold, not a
@@ -188,7 +190,7 @@ TEST(WorldServerLimits, ClientsThatDoNotReadAreClosedOnceAllQueuesTogetherPassTh
   const Bytes line = GlobalLine(std::u16string(16000, u'x'));  // 32 KB of text
   auto closed = [&](const std::string& log) { return log.find("while all queues together held") != std::string::npos; };
   for (Int i = 0; i < 400 && !closed(server.log()); i++) ASSERT_TRUE(talker.sendMessage(line));
-  ASSERT_TRUE(server.waitLogWhere(closed, 10000)) << server.log();
+  ASSERT_TRUE(server.waitLogWhere(closed)) << server.log();
   std::string log = server.log();
   EXPECT_NE(log.find(", above their cap of 65536"), std::string::npos) << log;
   EXPECT_EQ(log.find("above the cap of 8388608"), std::string::npos) << "no session reached its own cap";
@@ -293,7 +295,7 @@ TEST(WorldServerLimits, AtTheDescriptorLimitTheServerWaitsAndStillServes) {
   }
   // Each one greeted and closed in turn frees the descriptor the next needs.
   for (RawClient* c : waiting) {
-    EXPECT_EQ(c->read(38, 5000).size(), 38u) << "a waiting connection is greeted\n" << server.log();
+    EXPECT_EQ(c->read(38).size(), 38u) << "a waiting connection is greeted\n" << server.log();
     c->closeClient();
   }
   EXPECT_GT(greeted, 0) << server.log();

@@ -2,8 +2,10 @@
 // The local world server as a child process, for every test that needs a
 // server to talk to. It starts the built program (core's ProcessStart) on
 // free ports with a data folder of its own, waits for the port file, and at
-// the end stops it with SIGTERM and ProcessWait (10 s at most), failing the
-// test unless it ended with exit code 0. The server's log lines go to a file
+// the end stops it with SIGTERM and ProcessWait, failing the test unless it
+// ended with exit code 0. Both waits allow a minute: under the sanitizers
+// the program takes 2 to 6 s to write its port file at load 28, and about a
+// second to end (its leak check). The server's log lines go to a file
 // the test can read and wait on.
 //
 // Unless the test gives a content folder of its own, the server serves what
@@ -30,6 +32,7 @@
 #include "build_paths.h"
 #include "core/file.h"
 #include "core/process.h"
+#include "sign_wait.h"
 
 #ifndef ZR_USES_WORLD_SERVER
 #error "zr_use_world_server(<target>) in CMake has the build make the program first"
@@ -132,7 +135,7 @@ class WorldServerProcess {
       ADD_FAILURE() << "the world server did not start: " << WorldServerProgram();
       return;
     }
-    for (auto end = Clock::now() + std::chrono::seconds(10); Clock::now() < end;) {
+    for (auto end = Clock::now() + std::chrono::seconds(60); Clock::now() < end;) {
       std::ifstream f((_folder / "port").string());
       if (f >> _port) return;
       Int code = 0;
@@ -143,7 +146,7 @@ class WorldServerProcess {
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    ADD_FAILURE() << "the world server wrote no port file in 10 s";
+    ADD_FAILURE() << "the world server wrote no port file in 60 s";
   }
 
   ~WorldServerProcess() {
@@ -179,11 +182,11 @@ class WorldServerProcess {
     return s.str();
   }
   // Waits until the log holds text; false after ms.
-  Bool waitLog(const std::string& text, Int ms = 5000) const {
+  Bool waitLog(const std::string& text, Int ms = SignWaitMs) const {
     return waitLogWhere([&](const std::string& log) { return log.find(text) != std::string::npos; }, ms);
   }
   // Until the log satisfies the predicate; false after ms.
-  template <typename Pred> Bool waitLogWhere(Pred&& holds, Int ms = 5000) const {
+  template <typename Pred> Bool waitLogWhere(Pred&& holds, Int ms = SignWaitMs) const {
     for (auto end = Clock::now() + std::chrono::milliseconds(ms);; std::this_thread::sleep_for(std::chrono::milliseconds(5))) {
       if (holds(log())) return true;
       if (Clock::now() >= end) return false;
@@ -197,7 +200,7 @@ class WorldServerProcess {
     if (!_id) return;
     kill(pid_t(_id), sig);
     if (sig != SIGSTOP) return;
-    for (auto end = Clock::now() + std::chrono::seconds(5); Clock::now() < end;
+    for (auto end = Clock::now() + std::chrono::milliseconds(SignWaitMs); Clock::now() < end;
          std::this_thread::sleep_for(std::chrono::milliseconds(1))) {
       std::ifstream f("/proc/" + std::to_string(_id) + "/stat");
       std::string line;
@@ -205,19 +208,19 @@ class WorldServerProcess {
       size_t close = line.rfind(')');
       if (close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'T') return;
     }
-    ADD_FAILURE() << "the world server did not stop within 5 s of SIGSTOP";
+    ADD_FAILURE() << "the world server did not stop within " << SignWaitMs / 1000 << " s of SIGSTOP";
   }
 
-  // SIGTERM (or another signal), then up to 10 s for the end. The exit
+  // SIGTERM (or another signal), then up to a minute for the end. The exit
   // code (-1 when it had to be killed); anything but 0 fails the test.
   // Once only.
   Int stop(int signal = SIGTERM) {
     if (!_id) return _code;
     kill(pid_t(_id), signal);
-    if (!ProcessWait(_id, 10000, &_code)) {
+    if (!ProcessWait(_id, 60000, &_code)) {
       kill(pid_t(_id), SIGKILL);
       ProcessWait(_id, -1);
-      ADD_FAILURE() << "the world server did not end within 10 s of SIGTERM";
+      ADD_FAILURE() << "the world server did not end within 60 s of SIGTERM";
       _code = -1;
     }
     EXPECT_EQ(_code, 0) << "the world server's exit code";

@@ -337,7 +337,7 @@ TEST(WorldServer, PingsComeEveryFiveSecondsAndTakeTheOneByteAnswer) {
   ASSERT_EQ(c.open(server.port()).size(), 38u);
   ASSERT_TRUE(c.version());
   auto t0 = std::chrono::steady_clock::now();
-  EXPECT_EQ(c.readMessage(7000), Bytes{10});
+  EXPECT_EQ(c.readMessage(SignWaitMs), Bytes{10});  // due 5 s on
   auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
   EXPECT_GE(waited, 4500);
   c.sendMessage({6});  // the answer
@@ -475,7 +475,8 @@ TEST(WorldServer, TermAndInterruptEndItWithCodeZero) {
 
 // Started with --with-parent (as every test's server is), it stops cleanly
 // once the process that started it is gone: here a shell that starts it in
-// the background and leaves once it listens.
+// the background and leaves once it listens. Each wait allows a minute: the
+// program takes seconds to start under the sanitizers on a busy machine.
 TEST(WorldServer, ItEndsWithItsParent) {
   namespace fs = std::filesystem;
   fs::path folder = fs::temp_directory_path() / ("zr_with_parent_" + std::to_string(getpid()));
@@ -484,13 +485,13 @@ TEST(WorldServer, ItEndsWithItsParent) {
   std::string script = std::string("'") + WorldServerProgram() +
                        "' --with-parent --port 0 --udp-port 0 --port-file port --log server.log "
                        "--outbox outbox & echo $! > pid; "
-                       "i=0; while [ ! -s port ] && [ $i -lt 100 ]; do sleep 0.1; i=$((i+1)); done";
+                       "i=0; while [ ! -s port ] && [ $i -lt 600 ]; do sleep 0.1; i=$((i+1)); done";
   std::string cd_and_run = "cd '" + folder.string() + "' || exit 1; " + script;
   CChar8* argv[] = {"/bin/sh", "-c", cd_and_run.c_str(), nullptr};
   UInt shell = ProcessStart(argv[0], argv);
   ASSERT_NE(shell, 0u);
   Int code = -1;
-  ASSERT_TRUE(ProcessWait(shell, 15000, &code));
+  ASSERT_TRUE(ProcessWait(shell, 90000, &code));
   ASSERT_EQ(code, 0);
   Int pid = 0;
   ASSERT_TRUE(std::ifstream((folder / "pid").string()) >> pid);
@@ -505,7 +506,9 @@ TEST(WorldServer, ItEndsWithItsParent) {
     return close != std::string::npos && close + 2 < line.size() &&
            (line[close + 2] == 'Z' || line[close + 2] == 'X');
   };
-  for (Int i = 0; i < 100 && !ended(); i++) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  for (auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+       !ended() && std::chrono::steady_clock::now() < give_up;)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_TRUE(ended());
   std::ifstream log((folder / "server.log").string());
   std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());

@@ -34,9 +34,12 @@ class GameObjects : public Files {
   }
 
   // The area loader runs apart: the world is updated round the player at
-  // `player` until the area is active, for 5 s at the most.
+  // `player` until the area is active, for a minute at the most (loading an
+  // area takes a fraction of a second of work, which a busy machine spreads
+  // over many seconds).
   static Bool WaitForArea(const IntVec2& area, const Vec2& player) {
-    for (Int i = 0; i < 500 && !World.areaActive(area); i++) {
+    auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!World.areaActive(area) && std::chrono::steady_clock::now() < give_up) {
       World.update(player);
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }

@@ -132,13 +132,14 @@ class StreamedWorld : public GameObjects {
     auto* cell = World.areas.find(key);
     return (cell && cell->value()) ? cell->value()->state : Game::AREA_UNLOADED;
   }
-  // Polls until the area reaches the state (the loader runs apart).
+  // Polls until the area reaches the state (the loader runs apart); a
+  // minute at most, for a busy machine.
   static Bool WaitState(const IntVec2& key, Int state) {
-    for (Int i = 0; i < 500; i++) {
+    for (auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);;) {
       if (StateOf(key) == state) return true;
+      if (std::chrono::steady_clock::now() > give_up) return false;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    return false;
   }
   // A template of the probe's type, placed as a world object.
   Object ProbeTemplate() const {
