@@ -244,6 +244,35 @@ TEST_F(WorldLookInWorld, TheBlueprintsBehindTheSpawnShowTheirItemsIcons) {
       }
 }
 
+// The paint's blueprint collected by a double-click from a step short of
+// it, looking at it through the avatar's own eyes as the journey does: the
+// server logs the collection.
+TEST_F(WorldLookInWorld, ABlueprintBehindTheSpawnIsCollectedByADoubleClick) {
+  enter(ServerOptions().openSignup().blueprints(15).hour(9), u"Ann");
+  if (HasFatalFailure()) return;
+  object::blueprint* paint = nullptr;
+  ASSERT_TRUE(until([&] {
+    for (Int i = 0; i < blueprints.elms(); i++)
+      if (blueprints.map[i].id == 500 && blueprints.map[i].visible) paint = &blueprints.map[i];
+    return paint != nullptr;
+  }));
+  firstPerson();
+  const Vec at = paint->actorMatrix.pos;
+  standAt(at - Spawn + Vec(-0.3f, 0, 1.4f));
+  face(Vec2(0.2f, -1));
+  frames(20);
+  const IntVec2 p = onScreen(paint->actorMatrix.pos);
+  move(p.x, p.y), step();
+  for (Int i = 0; i < 2; i++) button(true, p.x, p.y), step(), button(false, p.x, p.y), step();
+  ASSERT_TRUE(server().waitLog("collected item 500")) << "player at " << avatar::localPlayer()->pos().x << ", "
+                                                     << avatar::localPlayer()->pos().y << ", "
+                                                     << avatar::localPlayer()->pos().z << "; cube at " << at.x << ", "
+                                                     << at.y << ", " << at.z;
+  frames(5);
+  drawWorld();
+  saveShown("BlueprintCollected");
+}
+
 // The world's quest waits with the character a few steps ahead of the
 // spawn: a figure in clothes (a shirt over trousers), not a lamp, and the
 // quest's mark (the one patch of its yellow in the view) above its head.
