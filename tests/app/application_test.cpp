@@ -201,6 +201,32 @@ TEST_F(PhasesTest, ACloseRequestEndsTheLoopUnlessCloseIsIgnored) {
   EXPECT_EQ(std::count(Calls.begin(), Calls.end(), "close callback"), 1);
 }
 
+// A person who quits sees the window go at once: it is hidden before the
+// state's shut and the game's, and before the world and the display let go
+// of what they hold (seconds on a loaded machine), though it still exists
+// for them until the end.
+CChar8* WindowSeen() {
+  if (!Application.window) return "no window";
+  return (OsWindowState(Application.window) & OS_STATE_SHOWN) ? "shown" : "hidden";
+}
+State Watched([] { Record(std::string("update, ") + WindowSeen()); return false; }, [] {}, nullptr,
+              [] { Record(std::string("state.shut, ") + WindowSeen()); });
+
+TEST_F(PhasesTest, TheWindowIsHiddenFirstWhenTheProgramEnds) {
+  GameHook.Init = [] {
+    Watched.setNoFade();
+    return true;
+  };
+  GameHook.Shut = [] { Record(std::string("Shut, ") + WindowSeen()); };
+  AppHook.delWorld = [] { Record(std::string("world, ") + WindowSeen()); };
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(Calls, Join({CreateSteps,
+                         {"sound", "display.create", "update, shown", "state.shut, hidden", "Shut, hidden",
+                          "world, hidden"},
+                         {ShutSteps.begin() + 1, ShutSteps.end()}}));
+  EXPECT_EQ(Application.window, nullptr);
+}
+
 // A program that a script starts in its background inherits SIGINT ignored;
 // Ctrl+C to its job (SIGINT to the group) still ends it, through the shut,
 // with exit code 0.

@@ -98,13 +98,18 @@ static std::string RunSuffix() {
   return run && *run ? std::string("-") + run : std::string();
 }
 
+// A ping's line, one by one ("[2] ping answered") or counted ("[2] 12
+// pings answered"): the words, not the line's form.
+static bool PingLine(std::string_view line) {
+  return line.find(" ping") != std::string_view::npos && line.find(" answered") != std::string_view::npos;
+}
+
 std::string Unpinged(const std::string& log) {
-  static const std::string ping = " ping answered";
   std::string out;
   for (size_t at = 0; at < log.size();) {
     size_t end = std::min(log.find('\n', at), log.size());
     std::string_view line(log.data() + at, end - at);
-    if (!line.ends_with(ping)) out.append(line).push_back('\n');
+    if (!PingLine(line)) out.append(line).push_back('\n');
     at = end + 1;
   }
   return out;
@@ -199,10 +204,18 @@ bool Fixture::waitClientLog(const std::string& text, int seconds, size_t from) {
                  seconds);
 }
 
+bool Fixture::waitFrames(int n, int seconds) {
+  const long target = x->frames() + n;
+  return waitFor("the program to draw " + std::to_string(n) + " frames", [&] { return x->frames() >= target; },
+                 seconds);
+}
+
 bool Fixture::waitStill(int x0, int y0, int x1, int y1, int seconds, int pixels) {
   Shot before = x->shot();
   return waitFor("the screen to settle", [&] {
-    XSession::sleep(1000);
+    const auto apart = Clock::now() + std::chrono::milliseconds(500);
+    x->waitFrames(2);
+    std::this_thread::sleep_until(apart);
     last = x->shot();
     bool still = last.changed(before, x0, y0, x1, y1) <= pixels;
     before = last;
@@ -215,6 +228,96 @@ bool Fixture::waitChange(const Shot& before, int x0, int y0, int x1, int y1, int
     last = x->shot();
     return last.changed(before, x0, y0, x1, y1) > pixels;
   }, seconds);
+}
+
+bool Fixture::holdUntil(const char* key, const std::function<bool(const Shot&)>& shown, int frames, int seconds,
+                        const char* with) {
+  if (with) x->keyDown(with);
+  x->keyDown(key);
+  const long start = x->frames();
+  long seen = start + 1;  // the frame under way at the press may not have taken it
+  bool held = false;
+  for (auto end = Clock::now() + std::chrono::seconds(seconds); Clock::now() < end;) {
+    const long now = x->frames();
+    if (now <= seen) {
+      XSession::sleep(10);
+      continue;
+    }
+    seen = now;
+    last = x->shot();
+    if ((held = shown(last)) || now - start > frames) break;
+  }
+  x->keyUp(key);
+  if (with) x->keyUp(with);
+  x->waitFrames(2);
+  return held;
+}
+
+Sighting Fixture::steerTo(const Steering& s) {
+  const int mid = W / 2, aside = W / 8, edge = W / 8;
+  const char* slowly = "Control_L";
+  Sighting seen;  // where it was last seen
+  int lost = 0;
+  const auto start = Clock::now();
+  const long first = x->frames();
+  auto print = [&](int step, const Sighting& t, const char* doing) {
+    std::printf("%s %d (%.0f s, %ld frames): %d px at %d,%d, %d high; %s\n", s.target.c_str(), step,
+                std::chrono::duration<double>(Clock::now() - start).count(), x->frames() - first, t.n, t.x, t.y,
+                t.size, doing);
+    std::fflush(stdout);
+  };
+  auto found = [&](const Shot& shot) { return s.find(shot).n > 0; };
+  const auto end = Clock::now() + std::chrono::seconds(s.seconds);
+  for (int step = 0; Clock::now() < end; step++) {
+    x->waitFrames(2);
+    last = x->shot();
+    keep(s.target + "_" + std::to_string(step));
+    const Sighting t = s.find(last);
+    if (!t.n) {
+      // Lost: out at the edge it was last seen at, or behind a window on
+      // the side it went, or walked past when it was near; or something
+      // passes in front of it (an animal), or a slow frame has not drawn the
+      // last step yet: now and then a step back for a wider view.
+      lost++;
+      if (seen.n && (seen.x < edge || seen.x > W - edge)) {
+        print(step, t, seen.x < edge ? "lost at the left edge: turning left" : "lost at the right edge: turning right");
+        holdUntil(seen.x < edge ? "q" : "e", found, 8);
+      } else if ((seen.n && s.reached(seen)) || lost % 4 == 0) {
+        print(step, t, "lost: a step back");
+        holdUntil("s", found, 10, 120, slowly);
+      } else if (seen.n && std::abs(seen.x - mid) > aside / 2) {
+        print(step, t, seen.x < mid ? "lost on the left: a step left" : "lost on the right: a step right");
+        holdUntil(seen.x < mid ? "a" : "d", found, 10, 120, slowly);
+      } else {
+        print(step, t, "lost: waiting for a frame");
+        x->waitFrames(2);
+      }
+      continue;
+    }
+    lost = 0;
+    seen = t;
+    if (s.reached(t)) {
+      print(step, t, "reached");
+      return t;
+    }
+    const int off = t.x - mid;
+    if (std::abs(off) > aside) {
+      print(step, t, off < 0 ? "a step left" : "a step right");
+      holdUntil(off < 0 ? "a" : "d", [&](const Shot& shot) {
+        const Sighting now = s.find(shot);
+        return !now.n || std::abs(now.x - mid) <= std::abs(off) / 2;
+      }, 10, 120, slowly);
+    } else {
+      print(step, t, "a step forward");
+      holdUntil("w", [&](const Shot& shot) {
+        const Sighting now = s.find(shot);
+        return !now.n || s.reached(now) || now.size * 10 >= t.size * 12 || std::abs(now.x - mid) > aside;
+      }, 20, 120, slowly);
+    }
+  }
+  ADD_FAILURE() << "never reached " << s.target << " within " << s.seconds << " s; last seen " << seen.n << " px at "
+                << seen.x << "," << seen.y << ", " << seen.size << " high (" << s.target << "_*.png)";
+  return {};
 }
 
 void Fixture::keep(const std::string& name) {
@@ -274,34 +377,46 @@ bool NewUser::clickUntil(int cx, int cy, const std::string& what, const std::fun
   return waitFor(what, [&] {
     if (done()) return true;
     x->click(cx, cy, 1, 250);
-    for (int i = 0; i < 16; i++) {
-      XSession::sleep(500);
-      if (done()) return true;
-    }
-    return false;
+    const long clicked = x->frames();
+    return within(60, [&] { return done() || x->frames() - clicked >= 20; }) && done();
   }, seconds);
 }
 
 // The typing starts once the field shows it has the focus (the keyboard's
 // cyan ring round it): a key pressed before that types nowhere, and at the
 // software renderer's rate the click can take seconds to land. A field
-// that shows no ring is typed into after ten seconds.
-void NewUser::fill(int cx, int cy, const std::string& text) {
+// that shows no ring after thirty frames is typed into all the same. The
+// text is in once the field shows it (its letters, or a password's stars).
+bool NewUser::fill(int cx, int cy, const std::string& text) {
+  const Shot empty = x->shot();
   x->click(cx, cy, 1, 250);
-  within(10, [&] { return x->shot().count(cx - 100, cy - 14, cx + 100, cy + 14, 0, 206, 243, 30) > 150; });
-  XSession::sleep(250);
+  const long clicked = x->frames();
+  within(120, [&] {
+    return (last = x->shot()).count(cx - 100, cy - 14, cx + 100, cy + 14, 0, 206, 243, 30) > 150 ||
+           x->frames() - clicked >= 30;
+  });
+  const Shot focused = last;
   x->type(text, 150);
-  XSession::sleep(1000);
+  // The letters, not the ring: the middle of the field, clear of its edge.
+  const bool shown = within(120, [&] {
+    last = x->shot();
+    return last.changed(focused, cx - 90, cy - 7, cx + 90, cy + 7) > 20 ||
+           last.changed(empty, cx - 90, cy - 7, cx + 90, cy + 7) > 20;
+  });
+  return shown && waitStill(cx - 100, cy - 14, cx + 100, cy + 14, 60, 40);  // the caret may blink
 }
 
-// The intro skipped with Escape, as often as it takes a slow start.
+// The intro skipped with Escape, as often as it takes a slow start (the
+// program may not draw yet, or not take keys yet): again after five frames
+// that show no login screen.
 void NewUser::toLoginScreen() {
   ASSERT_TRUE(waitFor("the login screen", [&] {
     last = x->shot();
     if (Seen::LoginScreen(last)) return true;
     x->press("Escape");
-    XSession::sleep(1500);
-    return false;
+    const long pressed = x->frames();
+    within(30, [&] { return Seen::LoginScreen(last = x->shot()) || x->frames() - pressed >= 5; });
+    return Seen::LoginScreen(last);
   }, 300));
 }
 
@@ -321,7 +436,7 @@ void NewUser::registerAccount() {
     return registerWindow();
   }));
   for (auto [y, text] : {std::pair{225, name}, {258, std::string("newbie7@example.org")}, {291, password}, {324, password}})
-    fill(670, y, text);
+    EXPECT_TRUE(fill(670, y, text)) << "\"" << text << "\" shown in the field at 670," << y;
   ASSERT_TRUE(waitFor("the Register button lit", [&] { return Seen::PopupButton(last = x->shot(), 640, 359); }, 60));
   ASSERT_TRUE(clickUntil(640, 359, "the account made", [&] { return serverLog().find("account request 0 answered 3") != std::string::npos; }));
   // The popup stands below the login window the registration opened.
@@ -330,7 +445,9 @@ void NewUser::registerAccount() {
 }
 
 void NewUser::logIn(bool typed) {
-  if (typed) fill(690, 318, password);
+  if (typed) {
+    EXPECT_TRUE(fill(690, 318, password)) << "the password's stars in its field";
+  }
   size_t from = serverLog().size();
   ASSERT_TRUE(clickUntil(612, 389, "the log-in", [&] { return serverLog().find("log-in \"" + name + "\"", from) != std::string::npos; }));
 }
@@ -351,7 +468,9 @@ void NewUser::makeAvatar() {
     int px, py;
     if (noKeyringNotice()) return false;
     if (!Seen::WideButton(x->shot(), 300, 40, 760, 560, &px, &py)) return false;
-    XSession::sleep(1500);
+    const auto apart = Clock::now() + std::chrono::milliseconds(500);
+    x->waitFrames(3);
+    std::this_thread::sleep_until(apart);
     return Seen::WideButton(last = x->shot(), 300, 40, 760, 560, &cx, &cy) && std::abs(cx - px) <= 2 && std::abs(cy - py) <= 2;
   }, 180));
   // The name typed once the field shows it (a press that came before the
@@ -409,7 +528,11 @@ bool NewUser::journey(const std::string& named, const std::function<void()>& bod
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
   RecordProperty(named + "_seconds", int(seconds + 0.5));
   const bool failed = failures() > before;
-  std::printf("journey %s: %s in %.0f s\n", named.c_str(), failed ? "FAILED" : "passed", seconds);
+  // The machine's load beside the time: a journey's time says little without it.
+  std::string load = ReadFile("/proc/loadavg");
+  load = load.substr(0, load.find(' ', load.find(' ', load.find(' ') + 1) + 1));
+  std::printf("journey %s: %s in %.0f s (load average %s)\n", named.c_str(), failed ? "FAILED" : "passed", seconds,
+              load.c_str());
   std::fflush(stdout);
   if (failed) {
     last = x->shot();

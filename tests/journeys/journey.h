@@ -10,8 +10,11 @@
 // Both programs share one process group, as a terminal's job does, so that
 // a journey can send SIGINT to the group as Ctrl+C does.
 //
-// Waits are for conditions (pixels, log lines) with generous limits, never
-// fixed sleeps that guess how fast a loaded machine draws. A journey ends
+// Waits are for conditions (pixels, log lines, frames drawn) with generous
+// limits, never fixed sleeps that guess how fast a loaded machine draws:
+// a key is held until the program shows what it did, and a target is walked
+// to by where it shows after each step, so that a journey goes the same at
+// two frames a second as at fifty. A journey ends
 // with a shot under "screenshots/journeys/"; a failing one keeps its last
 // shot there as "<journey>_failed" (and the test's as "<test>_failed").
 //
@@ -48,6 +51,20 @@ struct Child {
   void stop(int ms = 20000);
 };
 
+// Where a target shows on the screen: its pixels (0: not in view), its
+// centre and its height.
+struct Sighting {
+  int n = 0, x = 0, y = 0, size = 0;
+};
+
+// A walk to a target seen on the screen (see Fixture::steerTo).
+struct Steering {
+  std::string target;                              // what is walked to, for messages and kept shots
+  std::function<Sighting(const Shot&)> find;       // where it shows on a shot
+  std::function<bool(const Sighting&)> reached;    // near enough to act on it
+  int seconds = 300;
+};
+
 class Fixture : public testing::Test {
  protected:
   static constexpr int W = 800, H = 600;
@@ -69,11 +86,35 @@ class Fixture : public testing::Test {
   static bool within(int seconds, const std::function<bool()>& condition);
   bool waitServerLog(const std::string& text, int seconds = 120, size_t from = 0);
   bool waitClientLog(const std::string& text, int seconds = 120, size_t from = 0);
-  // Until two shots a second apart differ by at most pixels in the box:
-  // the program has drawn what the last input asked for.
+  // Until the program has drawn n more frames: what the last input asked
+  // for has been taken once two came after it.
+  bool waitFrames(int n, int seconds = 120);
+  // Until two shots, two frames and half a second apart, differ by at most
+  // pixels in the box: the program has drawn what the last input asked for.
   bool waitStill(int x0, int y0, int x1, int y1, int seconds = 60, int pixels = 30);
   // Until the box differs from the shot before by more than pixels.
   bool waitChange(const Shot& before, int x0, int y0, int x1, int y1, int pixels = 50, int seconds = 60);
+
+  // A key held until the program shows what it did: down, then each frame
+  // drawn after the first (which may have been under way at the press)
+  // shot and asked; up once shown says so or after frames frames, and two
+  // frames more so that the release has been taken. True when shown said
+  // so. The last shot is `last`.
+  // With: a modifier held with it ("Control_L": the avatar walks slowly).
+  bool holdUntil(const char* key, const std::function<bool(const Shot&)>& shown, int frames = 30,
+                 int seconds = 120, const char* with = nullptr);
+  // Walks the player to a target seen on the screen, as a person does, at
+  // any frame rate: after each step, where the target shows now decides the
+  // next. Off to one side, a step sideways until it has come half way back
+  // to the middle; ahead, a step forward until it shows larger or drifts
+  // aside; lost, a step back the way it went (sideways, or a turn when it
+  // went out at the edge; a step back when it was near, or now and then),
+  // until it shows again. The avatar walks slowly (Ctrl), and each key is
+  // held only until the program shows the step, so that a step is a frame
+  // or a few however long a frame takes. Each step is printed and its shot
+  // kept ("<target>_<step>"). Returns where the target shows once reached;
+  // n 0 (and a failure naming where it was last seen) after the deadline.
+  Sighting steerTo(const Steering& steering);
 
   // The shot kept for a reviewer: screenshots/journeys/<name>.png.
   void keep(const std::string& name);
@@ -87,7 +128,7 @@ class Fixture : public testing::Test {
 };
 
 // A server log without its pings (the scripted players' and the program's,
-// every few seconds): what it said besides.
+// every few seconds, logged one by one or counted): what it said besides.
 std::string Unpinged(const std::string& log);
 
 // What a person recognises on the screen, as the program lays out its
@@ -115,11 +156,13 @@ class NewUser : public Fixture {
   const std::string name = "Newbie7", password = "Secret77";
 
   void startBoth(const std::vector<std::string>& server_extra = {});
-  // A click (a 250 ms press) repeated until it shows its effect: at the
-  // software renderer's frame rate a press may start before the widget is
-  // there to take it.
+  // A click (a 250 ms press) repeated until it shows its effect, given
+  // twenty frames each time: at the software renderer's frame rate a press
+  // may start before the widget is there to take it.
   bool clickUntil(int cx, int cy, const std::string& what, const std::function<bool()>& done, int seconds = 180);
-  void fill(int cx, int cy, const std::string& text);  // a field clicked, then typed into at a person's pace
+  // A field clicked, then typed into at a person's pace; true once it shows
+  // the text and is at rest.
+  bool fill(int cx, int cy, const std::string& text);
   void toLoginScreen();
   void registerAccount();
   void logIn(bool typed = true);

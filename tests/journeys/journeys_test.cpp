@@ -110,6 +110,25 @@ const char* Refusal(int title_width) { return title_width > 115 ? "the zone" : "
 bool AchievementNotice(const Shot& s) { return s.count(540, 385, 600, 455, 255, 229, 110, 20) > 800; }
 // The build menu along the bottom: its first sound's pink tile.
 bool BuildMenuShown(const Shot& s) { return s.count(25, 530, 65, 575, 220, 156, 156, 20) > 600; }
+// The player walked: the minimap's map moved under the player's marker (its
+// arrow, which turns with the player, left out) by more than pixels. The
+// map stands still while the player does, whatever the world around moves.
+bool Walked(const Shot& before, const Shot& now, int pixels = 40) {
+  const int whole = now.changed(before, 610, 15, 790, 195, 8), marker = now.changed(before, 680, 80, 720, 120, 8);
+  return whole - marker > pixels;
+}
+// A field with the keyboard's focus in the box: its cyan ring, and the box
+// the ring encloses.
+bool FocusRing(const Shot& s, int x0, int y0, int x1, int y1, int* fx0 = nullptr, int* fy0 = nullptr,
+               int* fx1 = nullptr, int* fy1 = nullptr) {
+  if (s.count(x0, y0, x1, y1, 0, 206, 243, 30) <= 150) return false;
+  int bx0 = x1, by0 = y1, bx1 = x0, by1 = y0;
+  for (int y = y0; y < y1; y++)
+    for (int x = x0; x < x1; x++)
+      if (s.count(x, y, x + 1, y + 1, 0, 206, 243, 30)) bx0 = std::min(bx0, x), by0 = std::min(by0, y), bx1 = std::max(bx1, x), by1 = std::max(by1, y);
+  if (fx0) *fx0 = bx0 + 3, *fy0 = by0 + 3, *fx1 = bx1 - 3, *fy1 = by1 - 3;
+  return true;
+}
 // What the screen shows, in words, for a failure's message: a journey on
 // another machine leaves only its output to read.
 std::string Described(const Shot& s) {
@@ -128,6 +147,22 @@ std::string Described(const Shot& s) {
 class Journeys : public NewUser {
  protected:
   void enterAsNewUser() { NewUser::enterAsNewUser({"--bots", "2", "--open-signup"}); }
+
+  bool windowGone() { return x->windowsShown() == 0 || !client.running(); }
+  // The program's end after how it was asked to end (at asked): its window
+  // gone within 30 s (it goes first, before the program saves and lets go
+  // of what it holds, so a person sees it go at once), then the process
+  // ended with code 0 within 600 s (the sanitizers' leak check on a loaded
+  // machine takes most of a minute). Both times are printed.
+  void awaitEnd(const std::string& how, Clock::time_point asked) {
+    auto since = [&] { return std::chrono::duration<double>(Clock::now() - asked).count(); };
+    EXPECT_TRUE(within(30, [&] { return windowGone(); })) << "the window gone within 30 s of " << how;
+    const double gone = since();
+    EXPECT_TRUE(client.wait(600000)) << "the program did not end after " << how;
+    std::printf("after %s: the window gone in %.1f s, the program ended in %.1f s\n", how.c_str(), gone, since());
+    std::fflush(stdout);
+    EXPECT_EQ(client.code, 0);
+  }
 };
 
 // The player's avatar (its colour, sampled in the middle of the screen at
@@ -147,10 +182,11 @@ struct InView {
 
 // A new user's session on one program run: registers, makes an avatar and
 // enters; then, each a journey of its own, in the order they run:
-//  (a) walking: holds each movement key and each arrow key for 5 s at the
-//      software renderer's frame rate and turns the camera with the mouse;
-//      after each the avatar still stands in the middle of the screen in
-//      its colour, and the minimap still shows the player's marker;
+//  (a) walking: holds each movement key until the program shows the
+//      avatar walking (the minimap's map moving), each arrow key for twenty
+//      frames, and turns the camera with the mouse; after each the avatar
+//      still stands in the middle of the screen in its colour, and the
+//      minimap still shows the player's marker;
 //  (e) the menus: a click on the centre of each label of the in-game menu
 //      and of its Configuration page opens what the label says; the last,
 //      "Go to safe spot", brings the player to the teleportation device
@@ -185,11 +221,17 @@ TEST_F(Journeys, ANewUsersSession) {
   const bool walked = journey("walking", [&] {
     ASSERT_GT(inView.seen, 1500) << "the avatar in the middle of the screen at entry";
     auto stays = [&] { return inView(last = x->shot()); };
-    // Each key's walk is undone by the next one's, so that the avatar never
-    // strays further than one key's walk from the plaza (two in a row, at a
-    // slow frame's uneven steps, can reach the water).
+    // Each key held until the program shows the walk, however long its
+    // frames take; each key's walk is undone by the next one's, so that the
+    // avatar stays by the plaza. The arrow keys walk nothing in the world:
+    // each is held for twenty frames, and the avatar stays where it stood.
     for (const char* key : {"w", "s", "a", "d", "Up", "Down", "Left", "Right"}) {
-      x->hold(key, 5000);
+      const Shot before = x->shot();
+      const bool walks = std::string(key).size() == 1;
+      const bool walked = holdUntil(key, [&](const Shot& s) { return walks && Walked(before, s); }, walks ? 60 : 20);
+      if (walks) {
+        EXPECT_TRUE(walked) << "the avatar walking while " << key << " is held";
+      }
       EXPECT_TRUE(waitFor(std::string("the avatar and its marker after holding ") + key, stays, 120));
     }
     x->drag(400, 300, 600, 320, 3000, 60, 3);  // the right button held: the camera turns
@@ -200,7 +242,7 @@ TEST_F(Journeys, ANewUsersSession) {
   if (!walked) return;
   const bool menus = journey("menus", [&] {
     x->press("F1");
-    XSession::sleep(2000);
+    ASSERT_TRUE(waitFrames(3));
     x->press("Escape");
     ASSERT_TRUE(waitFor("the in-game menu", [&] { return MenuPage(last = x->shot()) == 0; }, 120));
     keep("menu_main");
@@ -254,20 +296,20 @@ TEST_F(Journeys, ANewUsersSession) {
     }, 120));
     keep("building_notice");
     // The build menu's first sound, dragged over three seconds onto the
-    // ground beside the avatar, as a hand does: the press follows the
-    // pointer's arrival on the icon by a moment, and a slow frame takes
-    // both and the drag's first motion together.
-    XSession::sleep(5000);
-    last = x->shot();
+    // ground beside the avatar, as a hand does, once the menu has come up
+    // and stands still: the press and the release each come after frames
+    // of their own, however slowly the program draws.
+    EXPECT_TRUE(waitFor("the build menu", [&] { return BuildMenuShown(last = x->shot()); }, 120)) << Described(last);
+    EXPECT_TRUE(waitStill(0, 520, 800, 600));
     keep("building_menu");
     size_t from = serverLog().size();
     x->drag(45, 545, 560, 400, 3000, 60);
     EXPECT_TRUE(waitServerLog("(catalogue item ", 180, from));
-    XSession::sleep(5000);
+    EXPECT_TRUE(waitFrames(10));  // the new ball drawn where it stands
     last = x->shot();
     keep("building");
     x->press("F1");
-    XSession::sleep(3000);
+    EXPECT_TRUE(waitFor("the build menu gone", [&] { return !BuildMenuShown(last = x->shot()); }, 120)) << Described(last);
   });
   if (!built) return;
   const bool domed = journey("dome", [&] {
@@ -286,17 +328,25 @@ TEST_F(Journeys, ANewUsersSession) {
       }
       return false;
     };
-    XSession::sleep(3000);
+    ASSERT_TRUE(waitFor("the build menu", [&] { return BuildMenuShown(last = x->shot()); }, 120)) << Described(last);
     // "Create dome" where the player stands, as often as a warning says why
-    // not here (the plaza's zone, or a teleportation device too near), two
-    // seconds' walk further north each time (the way a player faces after
-    // a safe spot). The first try, at the device the safe spot brought the
-    // player to, is refused, and the server hears of no dome. Which device
-    // that is depends on where the walk ended, and the way north from it
-    // may pass another zone's device or the sound just built: a refusal
-    // said three times running may be the player walking against one of
-    // them, so they first step aside, as a person walks round what stops
-    // them (to the right, then further to the left).
+    // not here (the plaza's zone, or a teleportation device too near), a
+    // stretch further north each time (the way a player faces after a safe
+    // spot). The first try, at the device the safe spot brought the player
+    // to, is refused, and the server hears of no dome. Which device that is
+    // depends on where the walk ended, and the way north from it may pass
+    // another zone's device or the sound just built: a refusal said three
+    // times running may be the player walking against one of them, so they
+    // first step aside, as a person walks round what stops them (to the
+    // right, then further to the left).
+    // A stretch: the key held until the minimap's map has moved on by so
+    // many pixels under the player's marker (a few metres), as far at two
+    // frames a second as at fifty; or 200 frames.
+    auto walkAStretch = [&](const char* key, int stretches) {
+      const Shot before = x->shot();
+      if (!holdUntil(key, [&](const Shot& s) { return Walked(before, s, 1500 * stretches); }, 200))
+        std::printf("dome: %s held for 200 frames without the map moving %d pixels\n", key, 1500 * stretches);
+    };
     const size_t from = serverLog().size();
     int refused = 0, running = 0;
     std::string said;  // the refusal before
@@ -305,13 +355,12 @@ TEST_F(Journeys, ANewUsersSession) {
       if (running >= 3 && running % 3 == 0) {
         const bool right = running / 3 % 2 == 1;
         std::printf("dome: the same refusal %d times running; a step to the %s\n", running, right ? "right" : "left");
-        x->hold(right ? "d" : "a", running == 3 ? 2000 : 4000);
+        walkAStretch(right ? "d" : "a", running == 3 ? 1 : 2);
       }
-      if (tries) x->hold("w", 2000);
+      if (tries) walkAStretch("w", 1);
       ASSERT_TRUE(openManager());
       if (!tries) {
-        XSession::sleep(2000);
-        last = x->shot();
+        EXPECT_TRUE(waitStill(190, 200, 610, 520));
         keep("dome_manager");
       }
       x->click(cx, cy, 1, 250);
@@ -327,8 +376,7 @@ TEST_F(Journeys, ANewUsersSession) {
         named = true;
         break;
       }
-      XSession::sleep(2000);
-      last = x->shot();
+      EXPECT_TRUE(waitStill(200, 200, 600, 420));  // the warning at rest, its title readable
       keep(refused++ ? "dome_refused_" + std::to_string(tries) : std::string("dome_refused_at_the_safe_spot"));
       const int width = WarningTitleWidth(last);
       running = said == Refusal(width) ? running + 1 : 1;
@@ -343,23 +391,29 @@ TEST_F(Journeys, ANewUsersSession) {
     EXPECT_GT(refused, 0) << "a dome could be made at the safe spot";
     EXPECT_EQ(serverLog().find("dome ", from), std::string::npos) << "the server heard of a refused dome";
     ASSERT_TRUE(named) << "every place walked to was refused";
-    XSession::sleep(3000);  // the field takes the typing once its window shows
+    // The field takes the typing once its window shows it has the focus (a
+    // window with no ring is typed into after thirty frames).
+    // The name is in once the field shows its letters, and they stand (the
+    // caret blinks on).
+    const long asked = x->frames();
+    int fx0 = 150, fy0 = 150, fx1 = 650, fy1 = 450;
+    within(120, [&] { return FocusRing(last = x->shot(), 150, 150, 650, 450, &fx0, &fy0, &fx1, &fy1) || x->frames() - asked >= 30; });
+    const Shot unnamed = last;
     x->type("BlipHill", 150);
-    XSession::sleep(2000);
-    last = x->shot();
+    EXPECT_TRUE(waitChange(unnamed, fx0, fy0, fx1, fy1, 20, 120)) << "the dome's name in its field";
+    EXPECT_TRUE(waitStill(fx0, fy0, fx1, fy1, 60, 40));
     keep("dome_named");
     x->press("Return", 150);
     ASSERT_TRUE(waitServerLog("(\"BlipHill\" of \"" + name + "\") placed", 120, from));
     // The manager again, with the new dome on its page; Escape closes it
     // once it shows (pressed blind, it would open the in-game menu).
-    XSession::sleep(5000);
     ASSERT_TRUE(waitFor("the manager shown again", [&] { return DomeManagerShown(last = x->shot()); }, 60))
         << Described(last);
     keep("dome_made");
     x->press("Escape");
     ASSERT_TRUE(waitFor("the manager closed", [&] { return !DomeManagerShown(last = x->shot()); }, 60));
     ASSERT_TRUE(waitFor("the build menu", [&] { return BuildMenuShown(last = x->shot()); }, 60)) << Described(last);
-    XSession::sleep(3000);
+    EXPECT_TRUE(waitStill(0, 520, 800, 600));
     // A sound dragged from the build menu into the new dome, on the
     // avatar's left: the new dome's achievement notice stands on its right
     // until closed, and a drop on a window builds nothing. A drag that
@@ -389,16 +443,18 @@ TEST_F(Journeys, ANewUsersSession) {
       EXPECT_NE(log.substr(made, log.find('\n', made) - made).find(" in its own dome "), std::string::npos)
           << "the sound stands outside the user's dome";
     }
-    XSession::sleep(5000);
+    EXPECT_TRUE(waitFrames(10));  // the new ball drawn where it stands
     last = x->shot();
     keep("dome_sound");
     x->press("F1");
-    XSession::sleep(3000);
+    EXPECT_TRUE(waitFor("the build menu gone", [&] { return !BuildMenuShown(last = x->shot()); }, 120)) << Described(last);
   });
   if (!domed) return;
   const bool chatted = journey("chat", [&] {
-    x->hold("w", 3000);
-    x->hold("s", 2000);
+    for (const char* key : {"w", "s"}) {
+      const Shot before = x->shot();
+      EXPECT_TRUE(holdUntil(key, [&](const Shot& s) { return Walked(before, s); }, 60)) << "walking with " << key;
+    }
     std::string lng;
     while (lng.size() < 300) lng += "a long line of chat ";
     for (const std::string& text : {std::string("Hello from the plaza"), lng,
@@ -421,8 +477,7 @@ TEST_F(Journeys, ANewUsersSession) {
       // The line sent, the chat line gives the typing back (its hint again).
       ASSERT_TRUE(waitFor("the chat line given up", [&] { return (last = x->shot()).changed(idle, 94, 572, 385, 593) <= 20; }, 60));
     }
-    XSession::sleep(3000);
-    last = x->shot();
+    EXPECT_TRUE(waitStill(0, 410, 392, 600));
     keep("chat");
   });
   if (!chatted) return;
@@ -430,19 +485,28 @@ TEST_F(Journeys, ANewUsersSession) {
     // Escape closes the window on top first, if one is open, as it should:
     // pressed again until the menu shows, with what it closed told.
     int cx = 0, cy = 0;
+    // The menu is the left column (the world behind it may move on).
     for (int escapes = 0; escapes < 3; escapes++) {
       Shot world = x->shot();
       x->press("Escape");
       ASSERT_TRUE(waitChange(world, 0, 0, 800, 600, 500, 60));
-      ASSERT_TRUE(waitStill(0, 0, 800, 600));
-      if (MenuPage(last) == 0 && LabelCentre(last, 345, &cx, &cy)) break;
+      const bool menu = within(60, [&] { return MenuPage(last = x->shot()) == 0 && LabelCentre(last, 345, &cx, &cy); });
+      if (menu && waitStill(0, 60, 330, 540)) break;
       std::printf("Escape %d showed no in-game menu: %s\n", escapes, Described(last).c_str());
       keep("exit_escape_" + std::to_string(escapes));
     }
-    ASSERT_TRUE(LabelCentre(last, 345, &cx, &cy)) << "Exit Game, not in: " << Described(last);
-    x->click(cx, cy, 1, 120);
-    EXPECT_TRUE(client.wait(60000)) << "the program did not end";
-    EXPECT_EQ(client.code, 0);
+    ASSERT_TRUE(MenuPage(last) == 0 && LabelCentre(last, 345, &cx, &cy)) << "Exit Game, not in: " << Described(last);
+    // The menu fades in, and takes no click before it stands: clicked again
+    // while the window stays after twenty frames. The time counts from the
+    // click that was taken.
+    Clock::time_point clicked;
+    ASSERT_TRUE(waitFor("the click on Exit Game taken", [&] {
+      x->click(cx, cy, 1, 120);
+      clicked = Clock::now();
+      const long at = x->frames();
+      return within(60, [&] { return windowGone() || x->frames() - at >= 20; }) && windowGone();
+    }, 180));
+    awaitEnd("Exit Game", clicked);
   });
 }
 
@@ -466,9 +530,6 @@ TEST_F(Journeys, TheServerGoneThenBackThenCtrlC) {
     server.stop();
     EXPECT_EQ(server.code, 0);
     ASSERT_TRUE(waitClientLog("Connection lost"));
-    XSession::sleep(8000);
-    last = x->shot();
-    keep("server_gone");
     // The error popup: its two buttons in the middle of the screen.
     int retry_y = -1;
     ASSERT_TRUE(waitFor("the popup with Retry", [&] {
@@ -494,9 +555,8 @@ TEST_F(Journeys, TheServerGoneThenBackThenCtrlC) {
   if (!back) return;
   journey("ctrl_c", [&] {
     ASSERT_EQ(kill(-getpgid(server.pid), SIGINT), 0);
-    EXPECT_TRUE(client.wait(60000)) << "the program did not end on SIGINT";
-    EXPECT_TRUE(server.wait(60000)) << "the server did not end on SIGINT";
-    EXPECT_EQ(client.code, 0);
+    awaitEnd("SIGINT", Clock::now());
+    EXPECT_TRUE(server.wait(600000)) << "the server did not end on SIGINT";
     EXPECT_EQ(server.code, 0);
   });
 }

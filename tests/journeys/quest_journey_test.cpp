@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "journey.h"
@@ -112,12 +113,10 @@ class QuestJourney : public NewUser {};
 // The mark's height in pixels once the giver is within a talk's reach (3 m):
 // 9 at 5 m, 17 at 2.6 m.
 constexpr int NearMark = 14;
-// The rows the mark is kept between: clear of the top, and above the chat.
-constexpr int TopRow = 150, BottomRow = 400;
 
 // The world's hour is fixed at nine in the morning: the sun stands in the
-// east, out of the view towards the giver (north-north-west) even while the
-// player looks up, and the run does not depend on the clock.
+// east, out of the view towards the giver (north-north-west), and the run
+// does not depend on the clock.
 TEST_F(QuestJourney, ANewUserPlaysTheDemoQuestToItsFeedback) {
   enterAsNewUser({"--open-signup", "--demo-quest", "--hour", "9"});
   if (HasFatalFailure()) return;
@@ -130,65 +129,34 @@ TEST_F(QuestJourney, ANewUserPlaysTheDemoQuestToItsFeedback) {
   journey("quest", [&] {
     // The giver stands a few steps ahead, a little to the left: in sight at
     // entry. The player looks through the avatar's own eyes (the way it
-    // looks is the way it walks) and keeps the giver's mark well in view:
-    // turns (Q, E) only while it is far off the middle, and looks up or
-    // down (the right button dragged) while it is near the top or the
-    // bottom, as an avatar's size (half to one and a half of the usual)
-    // puts its eyes below or above the mark. It walks in short stretches
-    // while the mark is small, and double-clicks the character's head,
-    // under its mark, once it is large (within a talk's reach, 3 m). At a
-    // frame a second a key turns or walks by whole frames: the window for
-    // "ahead" is wide (a stretch 20 degrees off still passes within reach)
-    // and the stretches are short. Each step's shot is kept.
+    // looks is the way it walks) and walks up to the giver's mark as a
+    // person does (Fixture::steerTo: sideways until it is ahead, forward
+    // until it shows larger, a turn back where it was lost), until the mark
+    // is large (within a talk's reach, 3 m); then double-clicks the
+    // character's head, under its mark. Not yet within reach (or the click
+    // met something else): a little nearer, and again.
     x->press("F5");
-    auto look = [&](int dy) { x->drag(400, 300, 400, 300 - dy, 1000, 15, 3); };  // dy > 0 up
+    ASSERT_TRUE(waitFrames(3));
+    Steering toGiver;
+    toGiver.target = "quest_walk";
+    toGiver.find = [](const Shot& shot) {
+      const Mark m = FindMark(shot);
+      return m.n >= 3 ? Sighting{m.n, m.x, m.y, m.size} : Sighting{};
+    };
     bool talking = false;
-    int missing = 0;       // shots in a row without the mark
-    Mark m, before, seen;  // the mark now, in the shot before (none: n 0), where last seen
-    for (int step = 0; step < 40 && !talking; step++) {
-      XSession::sleep(1000);
-      last = x->shot();
-      m = FindMark(last);
-      std::printf("step %d: mark %d px at %d,%d size %d\n", step, m.n, m.x, m.y, m.size);
-      std::fflush(stdout);
-      keep("quest_walk_" + std::to_string(step));
-      if (m.n < 3) {
-        // Last seen in the upper part of the view: a stretch took it out at
-        // the top; look up. Seen large: walked up to it; a step back. Else
-        // something passed in front of it (an animal) or a slow frame has
-        // not drawn the last move: wait, and now and then step back for a
-        // wider view.
-        if (before.n && before.y < 240) look(40);
-        else if (before.size >= NearMark || ++missing % 5 == 0) x->hold("s", 300);
-        before = {};
-        continue;
-      }
-      missing = 0;
-      before = seen = m;
-      // Off the middle: wider than 250..550 while far, 300..500 once near
-      // enough that a stretch off the middle would pass it.
-      const int off = m.size < 10 ? 150 : 100;
-      if (m.x < 400 - off || m.x > 400 + off) {
-        x->hold(m.x < 400 ? "q" : "e", 150);  // Q turns left, E right
-      } else if (m.y < TopRow || m.y > BottomRow) {
-        look(m.y < TopRow ? 25 : -25);
-      } else if (m.size < NearMark) {
-        x->hold("w", 500);
-      } else {
-        const int cx = m.x, cy = std::min(m.y + 7 * m.size / 2, 540);  // the head's middle, under the mark
-        const size_t from = serverLog().size();
-        x->doubleClick(cx, cy);
-        for (int i = 0; i < 10 && !talking; i++) {
-          XSession::sleep(500);
-          talking = serverLog().find(quest + "a talk", from) != std::string::npos;
-        }
-        std::printf("double-click at %d,%d: %s\n", cx, cy, talking ? "talking" : "nothing");
-        if (!talking) x->hold("w", 250);  // not yet within reach, or the click met something else
-      }
+    for (int tries = 0; tries < 6 && !talking; tries++) {
+      const int near = NearMark + 2 * tries;
+      toGiver.reached = [&](const Sighting& m) { return m.size >= near; };
+      const Sighting m = steerTo(toGiver);
+      ASSERT_GT(m.n, 0) << "the giver's mark lost";
+      const int cx = m.x, cy = std::min(m.y + 7 * m.size / 2, 540);  // the head's middle, under the mark
+      const size_t from = serverLog().size();
+      x->doubleClick(cx, cy);
+      talking = within(30, [&] { return serverLog().find(quest + "a talk", from) != std::string::npos; });
+      std::printf("double-click at %d,%d: %s\n", cx, cy, talking ? "talking" : "nothing");
     }
-    ASSERT_TRUE(talking) << "the giver never spoke; its mark last seen " << seen.n << " px at " << seen.x << ","
-                         << seen.y << ", " << seen.size << " px high (quest_walk_*.png)";
-    XSession::sleep(3000);
+    ASSERT_TRUE(talking) << "the giver never spoke (quest_walk_*.png)";
+    EXPECT_TRUE(waitFrames(5));
     last = x->shot();
     keep("quest_offer");
     // The question, then its answers: "Yes" on the answer window's first
@@ -200,7 +168,9 @@ TEST_F(QuestJourney, ANewUserPlaysTheDemoQuestToItsFeedback) {
     std::vector<Row> rows;
     ASSERT_TRUE(waitFor("the answers \"Yes\" and \"Not now\" at rest", [&] {
       const std::vector<Row> before = AnswerRows(x->shot());
-      XSession::sleep(1000);
+      const auto apart = Clock::now() + std::chrono::milliseconds(500);
+      x->waitFrames(2);
+      std::this_thread::sleep_until(apart);
       rows = AnswerRows(last = x->shot());
       std::printf("rows %zu/%zu:", before.size(), rows.size());
       for (const Row& r : rows) std::printf(" %d,%d ink %d buttons %d;", r.cx, r.cy, r.ink, r.buttons);

@@ -4,6 +4,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xdamage.h>
 #include <fcntl.h>
 #include <png.h>
 #include <poll.h>
@@ -111,6 +112,11 @@ bool Shot::savePng(const std::string& path) const {
   return png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr) != 0;
 }
 
+// A window may go between the question and the call that uses it (the
+// program ending, a popup closing): the error that brings is no failure of
+// the session, where Xlib's default handler would end the test process.
+static int IgnoreError(Display*, XErrorEvent*) { return 0; }
+
 XSession::XSession(int width, int height) : _width(width), _height(height) {
   int fds[2];
   if (pipe(fds) != 0) return;
@@ -136,6 +142,7 @@ XSession::XSession(int width, int height) : _width(width), _height(height) {
   close(fds[0]);
   if (number.empty()) return;
   _name = ":" + number;
+  XSetErrorHandler(IgnoreError);
   _display = XOpenDisplay(_name.c_str());
   int event, error, major, minor;
   if (_display && !XTestQueryExtension(_display, &event, &error, &major, &minor)) {
@@ -143,6 +150,8 @@ XSession::XSession(int width, int height) : _width(width), _height(height) {
     _display = nullptr;
   }
   if (!_display) return;
+  int damage_error;
+  if (!XDamageQueryExtension(_display, &_damageEvent, &damage_error)) _damageEvent = -1;
   // A spare key code: the highest one that carries no symbol.
   int min, max, per;
   XDisplayKeycodes(_display, &min, &max);
@@ -177,16 +186,76 @@ Shot XSession::shot() const {
   if (!image) return s;
   s.w = _width, s.h = _height;
   s.rgb.resize(size_t(_width) * _height * 3);
-  for (int y = 0; y < _height; y++)
+  // Read straight from the rows where the image is the usual 32-bit one of a
+  // 24-bit screen: a shot is taken after every frame of a walk.
+  const bool direct = image->bits_per_pixel == 32 && image->byte_order == LSBFirst && image->red_mask == 0xFF0000 &&
+                      image->green_mask == 0xFF00 && image->blue_mask == 0xFF;
+  for (int y = 0; y < _height; y++) {
+    const auto* row = reinterpret_cast<const std::uint8_t*>(image->data + size_t(y) * image->bytes_per_line);
     for (int x = 0; x < _width; x++) {
-      unsigned long p = XGetPixel(image, x, y);
       std::uint8_t* o = &s.rgb[(size_t(y) * _width + x) * 3];
+      if (direct) {
+        o[0] = row[x * 4 + 2], o[1] = row[x * 4 + 1], o[2] = row[x * 4];
+        continue;
+      }
+      unsigned long p = XGetPixel(image, x, y);
       o[0] = std::uint8_t((p & image->red_mask) >> 16);
       o[1] = std::uint8_t((p & image->green_mask) >> 8);
       o[2] = std::uint8_t(p & image->blue_mask);
     }
+  }
   XDestroyImage(image);
   return s;
+}
+
+int XSession::windowsShown() const {
+  if (!_display) return 0;
+  Window root, parent, *children = nullptr;
+  unsigned n = 0;
+  if (!XQueryTree(_display, DefaultRootWindow(_display), &root, &parent, &children, &n)) return 0;
+  int shown = 0;
+  for (unsigned i = 0; i < n; i++) {
+    XWindowAttributes a;
+    if (XGetWindowAttributes(_display, children[i], &a) && a.map_state == IsViewable) shown++;
+  }
+  if (children) XFree(children);
+  return shown;
+}
+
+long XSession::frames() {
+  if (!_display || _damageEvent < 0) return _frames;
+  // The shown top-level window, watched anew when it is another one.
+  Window root, parent, *children = nullptr, shown = 0;
+  unsigned n = 0;
+  if (XQueryTree(_display, DefaultRootWindow(_display), &root, &parent, &children, &n)) {
+    for (unsigned i = 0; i < n && !shown; i++) {
+      XWindowAttributes a;
+      if (XGetWindowAttributes(_display, children[i], &a) && a.map_state == IsViewable) shown = children[i];
+    }
+    if (children) XFree(children);
+  }
+  if (shown != _watched) {
+    if (_damage) XDamageDestroy(_display, _damage);
+    _damage = shown ? XDamageCreate(_display, shown, XDamageReportRawRectangles) : 0;
+    _watched = shown;
+  }
+  // A drawing request reports its rectangles, the last without "more".
+  XSync(_display, False);
+  while (XPending(_display)) {
+    XEvent e;
+    XNextEvent(_display, &e);
+    if (e.type == _damageEvent + XDamageNotify && !reinterpret_cast<XDamageNotifyEvent*>(&e)->more) _frames++;
+  }
+  return _frames;
+}
+
+bool XSession::waitFrames(int n, int ms) {
+  const long target = frames() + n;
+  for (auto end = Clock::now() + std::chrono::milliseconds(ms); frames() < target;) {
+    if (Clock::now() >= end) return false;
+    sleep(10);
+  }
+  return true;
 }
 
 void XSession::sendKey(unsigned keycode, bool down) {
@@ -272,7 +341,7 @@ void XSession::move(int x, int y) {
 
 void XSession::doubleClick(int x, int y, int button) {
   move(x, y);
-  sleep(1200);
+  waitFrames(2);
   for (int i = 0; i < 2; i++) {
     XTestFakeButtonEvent(_display, unsigned(button), True, CurrentTime);
     XFlush(_display);
@@ -288,24 +357,26 @@ void XSession::click(int x, int y, int button, int ms) {
   // that arrives in the frame of a long move is a drag from where the
   // pointer was, at a frame rate of one or two a second.
   move(x, y);
-  sleep(1200);
+  waitFrames(2);
   XTestFakeButtonEvent(_display, unsigned(button), True, CurrentTime);
   XFlush(_display);
   sleep(ms);
+  waitFrames(1);
   XTestFakeButtonEvent(_display, unsigned(button), False, CurrentTime);
   XFlush(_display);
 }
 
 void XSession::drag(int fx, int fy, int tx, int ty, int ms, int steps, int button) {
   move(fx, fy);
-  sleep(150);
+  waitFrames(2);
   XTestFakeButtonEvent(_display, unsigned(button), True, CurrentTime);
   XFlush(_display);
+  waitFrames(2);
   for (int i = 1; i <= steps; i++) {
     sleep(ms / steps);
     move(fx + (tx - fx) * i / steps, fy + (ty - fy) * i / steps);
   }
-  sleep(200);
+  waitFrames(2);
   XTestFakeButtonEvent(_display, unsigned(button), False, CurrentTime);
   XFlush(_display);
 }

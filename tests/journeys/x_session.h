@@ -67,13 +67,24 @@ class XSession {
   int height() const { return _height; }
 
   Shot shot() const;
+  // How many top-level windows are mapped: a program's window shown, or gone.
+  int windowsShown() const;
+  // How many frames the program has put on its window since the session
+  // began: each drawing into a shown top-level window, as the X server's
+  // DAMAGE extension reports it. A wait counted in frames holds at one frame
+  // a second as at fifty, where one counted in time does not.
+  long frames();
+
+  // Until the program has put n more frames on its window than when asked,
+  // or ms have passed (false then): what the last input asked for has been
+  // taken by a frame's update once two frames came after it.
+  bool waitFrames(int n, int ms = 30000);
 
   // Keys by their X names ("w", "Left", "Return", "Escape", "F2",
-  // "Control_L"). hold presses, waits real time, releases.
+  // "Control_L"). A key held over frames is the fixture's (holdUntil).
   void keyDown(const char* key);
   void keyUp(const char* key);
   void press(const char* key, int ms = 60);
-  void hold(const char* key, int ms) { press(key, ms); }
   // A chord: every modifier down, the key pressed, the modifiers up.
   void chord(const std::vector<const char*>& modifiers, const char* key);
   // Text as typed, one key a character, ms between keys. Characters the
@@ -84,14 +95,16 @@ class XSession {
   void type(const std::string& utf8, int ms = 40);
 
   void move(int x, int y);
-  // A click as a person makes it: the pointer there and at rest, a press
-  // held ms.
+  // A click as a person makes it: the pointer there and at rest (two frames
+  // drawn with it there), a press held ms and over a frame.
   void click(int x, int y, int button = 1, int ms = 120);
   // A double click: the pointer at rest, then two quick presses, the
   // second soon enough after the first to count as a double.
   void doubleClick(int x, int y, int button = 1);
-  // A drag: press at from, the pointer moved over steps moves spread over
-  // ms, released at to.
+  // A drag: press at from once the pointer rests there, the pointer moved
+  // over steps moves spread over ms, released at to once frames have shown
+  // it there. The press and the release each come after frames of their
+  // own, however slowly the program draws.
   void drag(int fx, int fy, int tx, int ty, int ms = 1500, int steps = 30, int button = 1);
 
   static void sleep(int ms);
@@ -101,6 +114,10 @@ class XSession {
   unsigned keycodeOf(unsigned long keysym, bool* shifted);
 
   _XDisplay* _display = nullptr;
+  int _damageEvent = -1;        // the DAMAGE extension's first event; -1 without it
+  unsigned long _watched = 0;   // the window whose drawing is counted
+  unsigned long _damage = 0;    // its damage object
+  long _frames = 0;
   pid_t _server = 0;
   std::string _name;
   int _width, _height;

@@ -200,3 +200,22 @@ TEST_F(Stages, ForwardBaseLight) {
     EXPECT_EQ(Joined(), c.passes) << c.second;
   }
 }
+
+// The palette stage draws through the palette the display was given, as
+// the renderer records it (its hook takes Display.setColorPalette): with
+// palette 0 set the callback sees the stage's mode, and without one the
+// stage draws nothing.
+TEST_F(Stages, ThePaletteStageDrawsThroughTheDisplaysPalette) {
+  ASSERT_TRUE(start());
+  Renderer.setType(RT_FORWARD);
+  Image palette;
+  ASSERT_TRUE(palette.createTry(8, 4, 1, ImageType::R8G8B8A8, ImageMode::Tex2D, 1));
+  static Bool seen;
+  for (Bool given : {true, false}) {
+    Display.setColorPalette(0, given ? &palette : nullptr);
+    ASSERT_EQ(Renderer.colorPalette[0], given ? &palette : nullptr);
+    seen = false;
+    Renderer.render([] { seen |= Renderer.mode == RM_PALETTE; });
+    EXPECT_EQ(seen, given);
+  }
+}

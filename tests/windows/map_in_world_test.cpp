@@ -319,7 +319,8 @@ INSTANTIATE_TEST_SUITE_P(Sizes, HudAtSize, ::testing::Values(IntVec2(800, 600), 
 // The plaza as the player sees it at noon and at night, once the entry's
 // blend from the sky's defaults is over: the noon sky the brighter; the
 // plaza's objects lit by day (their walls too, which an overhead sun does
-// not reach: they read light grey, not as silhouettes); the night's clouds
+// not reach: they read in their colour, not as silhouettes, as drawn
+// before the window's sRGB encoding brightens them); the night's clouds
 // darker than the noon's (the clouds drift: the brightest tenth of a patch
 // of sky); and the chat panel in the bottom-left corner evenly shaded, with
 // no band of the framing shade through it.
@@ -334,7 +335,7 @@ TEST_F(MapInWorld, ThePlazaAtNoonAndAtNight) {
   } hours[] = {{12, "PlazaNoon"}, {0.5f, "PlazaNight"}};
   // Boxes of the plaza, from the spawn: the still one among the lamps and
   // the boulder further out.
-  const Vec objects[] = {Vec(6.5f, 0.5f, 14), Vec(11, 1, 10.5f)};
+  const Vec objects[] = {Vec(6.5f, 0.5f, 14), Vec(11, 1.5f, 10.5f)};
   Flt sky[2] = {}, clouds[2] = {}, walls[2] = {};
   for (Int i = 0; i < 2; i++) {
     zoneManager.clock = hours[i].clock;
@@ -363,7 +364,7 @@ TEST_F(MapInWorld, ThePlazaAtNoonAndAtNight) {
     EXPECT_TRUE(Near(left, middle, 6)) << hours[i].name << ": " << Int(left.r) << " against " << Int(middle.r);
   }
   EXPECT_GT(sky[0], sky[1] + 150) << "the noon sky brighter than the night's";
-  for (Int k = 0; k < 2; k++) EXPECT_GT(walls[k], 3 * 150) << "object " << k << " lit at noon";
+  for (Int k = 0; k < 2; k++) EXPECT_GT(walls[k], 3 * 100) << "object " << k << " lit at noon";
   EXPECT_GT(clouds[0], 3 * 200) << "white clouds at noon";  // 638-652 in three runs
   EXPECT_LT(clouds[1], clouds[0] / 2) << "grey ones at night";
 }

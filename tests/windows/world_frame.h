@@ -48,7 +48,8 @@ inline void ForgetLoadedMeshes() {
 // The GUI's harness draws no scene and empties the renderer's seams: the
 // seams are put back (a renderer made installs them, all but its own
 // targets calling the global one), and the scene, sky and post stages are
-// made as the program's display makes them. False when its targets fail.
+// made as the program's display makes them, with its colour palette 0.
+// False when its targets fail.
 inline Bool StartSceneRenderer() {
   std::make_unique<RendererClass>();
   RendererSeam.back_buffer = &Renderer.mainColorImage;
@@ -57,12 +58,15 @@ inline Bool StartSceneRenderer() {
   RendererSeam.eye_lum[1] = &Renderer.eyeLum[1];
   Renderer.create();
   if (!Renderer.rtCreate()) return false;
+  // Colour palette 0, which the program's display loads at its start.
+  Display.setColorPalette(0, Images.get(u"Gfx/Fx/color palette.gfx", nullptr, false));
   Display.viewReset();
   Display.viewUpdate();  // the projection to the shaders
   return true;
 }
 // What the meshes and materials drawn hold goes with this test's display.
 inline void StopSceneRenderer() {
+  Display.setColorPalette(0, nullptr);
   ForgetLoadedMeshes();
   Renderer.del();
   Renderer.stages = RendererStages();

@@ -32,6 +32,11 @@ namespace ZR::ContentTool {
 constexpr CChar8* EnginePakName = "Bin/Engine.pak";
 constexpr CChar8* ProjectPakName = "Bin/Project.pak";
 
+// The colour palette the display loads as palette 0 at its start (into
+// the engine's archive), and its picture: a ramp along x, alike in every row.
+constexpr CChar8* ColorPaletteName = "Gfx/Fx/color palette.gfx";
+GuiTool::Picture ColorPalettePicture();
+
 // The entries of each archive; false with a message when a writer fails.
 // The project's archive is the media, the world, the object templates and
 // the game windows' content (tools/content/content_windows.h).
@@ -52,6 +57,9 @@ Bool AddAvatarContent(PakWriter& pak, Str8& error);
 // The companion pets: the bunny's and the butterfly's skeletons, meshes,
 // templates, animations and skins.
 Bool AddPetContent(PakWriter& pak, Str8& error);
+// The icon of catalogue item `item` as the archive holds it (an engine
+// image file) and its id: the picture the item's card shows.
+Memc<Byte> ItemIconFile(Int item, UID& id);
 // The material file of fast-ground material i (0 to 3), which the world
 // also lays as a patch of its ground.
 Memc<Byte> FastGroundMaterialFile(Int i);

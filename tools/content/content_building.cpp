@@ -1,9 +1,10 @@
 // The building items' content (content_world_objects.h): the dome every
 // spawned dome is made from (a wide half-ball shell over its own
-// translucent material, no body, so players walk in and out), the
-// blueprint template the world's blueprints stand on, the minimap's four
-// blueprint icons, and four blueprints placed south of the spawn, one of
-// each kind, with "ID", "fixedPos" and "gameID".
+// translucent material, no body, so players walk in and out), the minimap's
+// four blueprint icons, and the world's four blueprints (content_world.h),
+// one of each kind, with "ID", "fixedPos" and "gameID": each on a template
+// of its own, a cube whose every face shows its item's icon (the picture
+// the item's card shows) upright to a player looking at it.
 
 #include <cmath>
 #include <cstdio>
@@ -29,8 +30,8 @@ namespace {
 UID Id(const char* name) { return assetIds::contentId(name); }
 
 const UID DomeMesh = Id("building/dome/mesh");
-const UID BlueprintMaterial = Id("building/blueprint/material"), BlueprintMesh = Id("building/blueprint/mesh");
-const UID BlueprintBody = Id("building/blueprint/body"), BlueprintTemplate = Id("building/blueprint");
+const UID BlueprintBody = Id("building/blueprint/body");
+constexpr Flt BlueprintSize = 0.8f;  // the cube's side
 constexpr Flt DomeRadius = 12;
 
 Bool Stage(PakWriter& pak, StagedAssets& staged, const UID& id, const Memc<Byte>& bytes, Str8& error) {
@@ -55,7 +56,29 @@ Bool StageMesh(PakWriter& pak, StagedAssets& staged, const UID& id, const UID& m
 }
 
 MeshBase& DomeShape(MeshBase& b) { return b.createHalfBall(Ball(DomeRadius, Vec(0)), COMP_NORMAL); }
-MeshBase& BlueprintShape(MeshBase& b) { return b.createBox(Box(Vec(-0.3f, -0.3f, -0.05f), Vec(0.3f, 0.3f, 0.05f)), COMP_NORMAL); }
+
+// A blueprint's ids, by its item.
+UID BlueprintId(CChar8* what, Int item) {
+  char name[48];
+  std::snprintf(name, sizeof(name), "building/blueprint/%d/%s", item, what);
+  return Id(name);
+}
+
+// The cube, each face's picture upright and unmirrored seen from outside:
+// on the sides up is +y, on the top and the bottom +z and -z.
+MeshBase& BlueprintShape(MeshBase& b) {
+  const Flt h = BlueprintSize / 2;
+  b.createBox(Box(Vec(-h), Vec(h)), MeshComponent(COMP_NORMAL | COMP_TEXCOORD0));
+  for (Int i = 0; i < b.vtx._elms; i++) {
+    const Vec& p = b.vtx.pos[i];
+    Vec n = b.vtx.nrm[i];
+    n.normalize();
+    Vec up = std::abs(n.y) > 0.5f ? Vec(0, 0, n.y > 0 ? 1.0f : -1.0f) : Vec(0, 1, 0);
+    Vec right = Cross(up, -n);  // to a viewer looking at the face along -n
+    b.vtx.tex0[i] = Vec2(0.5f + Dot(p, right) / BlueprintSize, 0.5f - Dot(p, up) / BlueprintSize);
+  }
+  return b;
+}
 
 // The minimap's icon of a kind: a small sheet in the kind's outline colour.
 GuiTool::Picture Icon(const Color& c) {
@@ -72,17 +95,13 @@ Bool AddBuildingAssets(PakWriter& pak, StagedAssets& staged, Str8& error) {
   MaterialSource shell;
   shell.color = Vec4(0.5f, 0.8f, 0.8f, 1);
   shell.technique = 5;
-  MaterialSource sheet;
-  sheet.color = Vec4(0.35f, 0.5f, 0.95f, 1);
   if (!Stage(pak, staged, assetIds::domeMaterial(), MaterialFile(shell), error) ||
-      !Stage(pak, staged, BlueprintMaterial, MaterialFile(sheet), error) ||
-      !StageMesh(pak, staged, DomeMesh, assetIds::domeMaterial(), DomeShape, error) ||
-      !StageMesh(pak, staged, BlueprintMesh, BlueprintMaterial, BlueprintShape, error))
+      !StageMesh(pak, staged, DomeMesh, assetIds::domeMaterial(), DomeShape, error))
     return false;
   PhysBody body;
   body.parts.setNum(1);
   body.parts[0].type = PHYS_SHAPE;
-  body.parts[0].shape = Shape(Box(Vec(-0.3f, -0.3f, -0.05f), Vec(0.3f, 0.3f, 0.05f)));
+  body.parts[0].shape = Shape(Box(Vec(-BlueprintSize / 2), Vec(BlueprintSize / 2)));
   body.parts[0].density = 1;
   body.setBox();
   File body_file;
@@ -93,10 +112,23 @@ Bool AddBuildingAssets(PakWriter& pak, StagedAssets& staged, Str8& error) {
   }
   if (!Stage(pak, staged, BlueprintBody, FileBytes(body_file), error) ||
       !Stage(pak, staged, assetIds::domeTemplate(), TemplateFile(DomeMesh, UID(), assetIds::objDomeType(), "OBJ_DOME"),
-             error) ||
-      !Stage(pak, staged, BlueprintTemplate,
-             TemplateFile(BlueprintMesh, BlueprintBody, assetIds::objBlueprintType, "OBJ_BLUEPRINT"), error))
+             error))
     return false;
+  // Each blueprint's material names its item's icon, which the catalogue's
+  // content adds to the archive: staged here only, for the material to load.
+  for (const WorldBlueprint& b : WorldBlueprints) {
+    UID icon;
+    Memc<Byte> icon_file = ItemIconFile(b.item, icon);
+    const UID material = BlueprintId("material", b.item), mesh = BlueprintId("mesh", b.item);
+    MaterialSource face;
+    face.col = IdPath(icon);
+    face.glow = 0.2f;
+    if (!staged.add(icon, icon_file, error) || !Stage(pak, staged, material, MaterialFile(face), error) ||
+        !StageMesh(pak, staged, mesh, material, BlueprintShape, error) ||
+        !Stage(pak, staged, BlueprintId("template", b.item),
+               TemplateFile(mesh, BlueprintBody, assetIds::objBlueprintType, "OBJ_BLUEPRINT"), error))
+      return false;
+  }
   const Color kinds[4] = {Color(255, 0, 0), Color(0, 0, 255), Color(0, 255, 0), Color(0, 255, 0)};
   for (Int i = 0; i < 4; i++)
     if (!AddPicture(pak, assetIds::blueprintIcon(i), Icon(kinds[i]), error)) return false;
@@ -104,25 +136,11 @@ Bool AddBuildingAssets(PakWriter& pak, StagedAssets& staged, Str8& error) {
 }
 
 void PlaceBuildingObjects(Int ax, Int az, Game::Area::Data& data) {
-  struct Placed {
-    Int item;      // "ID"
-    Int fixedPos;  // -1: none
-    Int gameID;
-    Vec offset;  // from the spawn
-  };
-  // A sound, a shape dropped onto the ground, a paint where it stands and
-  // a filter held in place.
-  const Placed list[] = {
-      {17, 0, 1, Vec(1, 1.5f, -5)},
-      {250, -1, 2, Vec(3, 0.5f, -5)},
-      {500, 1, 3, Vec(5, 0.8f, -5)},
-      {660, 1, 4, Vec(7, 0.8f, -5)},
-  };
-  for (const Placed& p : list) {
+  for (const WorldBlueprint& p : WorldBlueprints) {
     Vec at = WorldSpawn + p.offset;
     if (Int(std::floor(at.x / WorldAreaSize)) != ax || Int(std::floor(at.z / WorldAreaSize)) != az) continue;
     Game::AreaRecord& r = data.objects.New();
-    r.object.base = ObjectPtr().require(BlueprintTemplate.asFileName());
+    r.object.base = ObjectPtr().require(BlueprintId("template", p.item).asFileName());
     r.object.flags = Object::OwnScale | Object::OwnAlign | Object::OwnPlacement;
     r.object.placement = Placement::WorldObject;
     r.object.align = 0;

@@ -1,7 +1,9 @@
 // The engine's archive: the default GUI data set, its skin also under the
-// id the game starts the GUI with, and the default font and text style the
-// skin names.
+// id the game starts the GUI with, the default font and text style the
+// skin names, and colour palette 0, which the display loads at its start.
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 
 #include "core/file.h"
@@ -11,6 +13,7 @@
 #include "tools/content/content.h"
 #include "tools/file_bytes.h"
 #include "tools/font/font_writer.h"
+#include "tools/gui/gui_writer.h"
 #include "tools/gui/gui_data.h"
 #include "tools/gui/gui_style.h"
 #include "tools/pak/pak_writer.h"
@@ -93,6 +96,32 @@ Bool AddFontAndStyle(PakWriter& pak, Str8& error) {
 
 } // namespace
 
-Bool AddEngineContent(PakWriter& pak, Str8& error) { return AddGuiData(pak, error) && AddFontAndStyle(pak, error); }
+// The palette particles' colours. The palette pass looks a pixel's summed
+// red up along the image (its middle row), the normal pass a particle's age
+// from the right (rows 0 to 3 weighed by its colour's channels): every row
+// holds the same ramp, so both read alike. Faint is a transparent deep
+// violet, dense a pale lilac, through magenta; no yellow anywhere (the
+// quest mark's colour stays the mark's).
+GuiTool::Picture ColorPalettePicture() {
+  constexpr Int W = 256, Rows = 4;
+  GuiTool::Picture p(W, Rows, Color(0, 0, 0, 0));
+  const Vec stops[] = {{70, 20, 140}, {150, 50, 230}, {230, 90, 250}, {250, 200, 255}};
+  for (Int x = 0; x < W; x++) {
+    Flt t = Flt(x) / (W - 1), at = t * 3;
+    Int i = std::min(Int(at), 2);
+    Vec c = stops[i] + (stops[i + 1] - stops[i]) * (at - i);
+    Byte a = Byte(std::lround(std::min(1.0f, t * 4) * 255));
+    for (Int y = 0; y < Rows; y++) p.at(x, y) = Color(Byte(std::lround(c.x)), Byte(std::lround(c.y)), Byte(std::lround(c.z)), a);
+  }
+  return p;
+}
+
+Bool AddEngineContent(PakWriter& pak, Str8& error) {
+  File palette;
+  palette.writeMem();
+  GuiTool::WriteImage(palette, ColorPalettePicture());
+  return AddGuiData(pak, error) && AddFontAndStyle(pak, error) &&
+         AddEntry(pak, ColorPaletteName, FileBytes(palette), error);
+}
 
 } // namespace ZR::ContentTool

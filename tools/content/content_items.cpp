@@ -326,6 +326,12 @@ void BuildTables() {
 
 } // namespace
 
+Memc<Byte> ItemIconFile(Int item, UID& id) {
+  BuildTables();
+  id = catalogue::items[item].icon;
+  return PictureFile(IconPicture(item));
+}
+
 Memc<Byte> FastGroundMaterialFile(Int i) {
   const Color colors[4] = {Color(214, 190, 140, 255), Color(196, 160, 110, 255), Color(225, 205, 165, 255),
                            Color(180, 150, 105, 255)};

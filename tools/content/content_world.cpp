@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "core/file.h"
@@ -24,6 +25,7 @@
 #include "mesh/mesh.h"
 #include "tools/content/content.h"
 #include "tools/content/content_world_objects.h"
+#include "tools/material/material_writer.h"
 #include "tools/gui/gui_writer.h"
 #include "tools/navmesh/navmesh_writer.h"
 #include "tools/pak/pak_writer.h"
@@ -55,6 +57,17 @@ Flt Ground(Flt x, Flt z) {
   Flt hills = 1.5f * std::sin(x * 0.11f) * std::cos(z * 0.09f) * rise;
   return std::max(WorldSpawn.y - (r - PlazaRadius) * ShoreFall + hills, LakeBed);
 }
+
+// The ground's colours: grass, the plaza's paving (a slate grey) and
+// the paths' packed earth, apart from each other, from the buildings' warm
+// walls and from the sky, and none the saturated yellow of a quest mark
+// under any hour's light. They are the colours the renderer lights; the
+// window's sRGB encoding shows them brighter (the grass at noon as 89, 149,
+// 69, the paving as a slate grey of 115, 122, 140, a path as 144, 94, 57).
+const UID GrassMaterial = assetIds::contentId("world/ground/grass");
+const UID PlazaMaterial = assetIds::contentId("world/ground/plaza");
+const UID PathMaterial = assetIds::contentId("world/ground/path");
+constexpr Vec4 GrassColor(0.1f, 0.3f, 0.06f, 1), PlazaColor(0.17f, 0.19f, 0.26f, 1), PathColor(0.28f, 0.11f, 0.04f, 1);
 
 // The path mesh's ground: two triangles per step, walkable above the water.
 Memc<NavTriangle> GroundTriangles(Int ax, Int az) {
@@ -92,8 +105,101 @@ void GroundMesh(Int ax, Int az, MeshGroup& group) {
   group.box = mesh.box;
 }
 
+/******************************************************************************/
+// The ground's looks: grass over the whole ground, and laid just above it
+// the plaza's paving (a disc, each area holding its quarter), the paths
+// leading off the plaza and the fast ground's square. Each lies a little
+// higher than what it covers, so that they never fight over a pixel.
+
+constexpr Flt PlazaLift = 0.02f, PathLift = 0.03f, FastLift = 0.04f;
+constexpr Flt PathWidth = 2.5f;
+
+struct GroundLooks {
+  MaterialPtr grass, plaza, path;
+  MaterialPtr fast[4];
+};
+
+// The paths: from the plaza's edge to a point, each a straight line over
+// the ground (the points, from the spawn, in WorldPaths).
+Vec2 PathEnd(Int i) { return Vec2(WorldSpawn.x, WorldSpawn.z) + WorldPaths[i]; }
+Vec2 PathStart(Int i) {
+  Vec2 d = WorldPaths[i];
+  d.normalize();
+  return Vec2(WorldSpawn.x, WorldSpawn.z) + d * (PlazaRadius - 1);
+}
+
+// A grid's face points down the grid's z; its (x, y) taken as the world's
+// (x, z) turns it up (see GroundMesh), and so does any turn of the two
+// about the vertical. `place` maps the grid's corner square to the world.
+template <typename F> void LaidGrid(MeshBase& base, Int cols, Int rows, F place) {
+  base.createGrid(cols, rows, MeshComponent(COMP_NORMAL | COMP_TEXCOORD0));
+  for (Int k = 0; k < base.vtx._elms; k++) base.vtx.pos[k] = place(base.vtx.pos[k].x, base.vtx.pos[k].y);
+  base.setNormals();
+}
+
+// The plaza's quarter in area (ax, az): the spawn stands on the corner the
+// four middle areas share.
+Bool PlazaQuarter(Int ax, Int az, MeshBase& base) {
+  Int sx = Int(WorldSpawn.x / AreaSize), sz = Int(WorldSpawn.z / AreaSize);
+  if ((ax != sx && ax != sx - 1) || (az != sz && az != sz - 1)) return false;
+  // From +x towards +z the angle grows: (radius, angle) turns like (x, z).
+  Flt from = ax == sx ? (az == sz ? 0 : -PI_2) : (az == sz ? PI_2 : -PI);
+  LaidGrid(base, 2, 17, [&](Flt u, Flt v) {
+    Flt a = from + v * PI_2;
+    return Vec(WorldSpawn.x + u * PlazaRadius * std::cos(a), WorldSpawn.y + PlazaLift,
+               WorldSpawn.z + u * PlazaRadius * std::sin(a));
+  });
+  return true;
+}
+
+// The pieces of the paths whose middle lies in area (ax, az), a unit long
+// each, draped over the ground.
+Bool PathPieces(Int ax, Int az, MeshBase& base) {
+  std::vector<std::unique_ptr<MeshBase>> pieces;
+  for (Int i = 0; i < WorldPathCount; i++) {
+    Vec2 a = PathStart(i), b = PathEnd(i), along = b - a;
+    Flt length = along.length();
+    along /= length;
+    Vec2 across(along.y, -along.x);  // (across, along) turns like (x, z)
+    Int steps = Int(std::ceil(length));
+    for (Int k = 0; k < steps; k++) {
+      Flt t0 = length * k / steps, t1 = length * (k + 1) / steps;
+      Vec2 mid = a + along * ((t0 + t1) / 2);
+      if (Int(std::floor(mid.x / AreaSize)) != ax || Int(std::floor(mid.y / AreaSize)) != az) continue;
+      LaidGrid(*pieces.emplace_back(new MeshBase), 3, 2, [&](Flt u, Flt v) {
+        Vec2 p = a + along * (t0 + v * (t1 - t0)) + across * ((u - 0.5f) * PathWidth);
+        return Vec(p.x, Ground(p.x, p.y) + PathLift, p.y);
+      });
+    }
+  }
+  if (pieces.empty()) return false;
+  std::vector<const MeshBase*> list;
+  for (const auto& p : pieces) list.push_back(p.get());
+  base.create(list.data(), Int(list.size()));
+  return true;
+}
+
 // The fast ground's square, inside one area.
 constexpr Flt FastX = 132, FastZ = 130, FastSize = 8;
+
+// The ground's mesh gets its grass, and the parts laid over it.
+void LayGroundLooks(Int ax, Int az, Area::Data& d, const GroundLooks& looks) {
+  Mesh& ground = d.meshes.meshes[0];
+  ground.parts[0].own.material = looks.grass;
+  MeshBase plaza, paths;
+  Bool has_plaza = PlazaQuarter(ax, az, plaza), has_paths = PathPieces(ax, az, paths);
+  if (!has_plaza && !has_paths) return;
+  Mesh laid;
+  laid.create(1 + has_plaza + has_paths);
+  laid.parts[0].base.create(ground.parts[0].base);
+  laid.parts[0].own.material = looks.grass;
+  Int n = 1;
+  if (has_plaza) laid.parts[n].base.create(plaza), laid.parts[n++].own.material = looks.plaza;
+  if (has_paths) laid.parts[n].base.create(paths), laid.parts[n++].own.material = looks.path;
+  laid.setBox();
+  Swap(ground, laid);
+  d.meshes.box = ground.box;
+}
 
 void LayFastGround(Int ax, Int az, Area::Data& d, const MaterialPtr (&fast)[4]) {
   if (ax != Int(FastX / AreaSize) || az != Int(FastZ / AreaSize)) return;
@@ -109,26 +215,26 @@ void LayFastGround(Int ax, Int az, Area::Data& d, const MaterialPtr (&fast)[4]) 
   for (Int i = 0; i < 4; i++) d.materials[i + 1] = fast[i];
 
   Mesh& ground = d.meshes.meshes[0];
+  Int laid = ground.parts.elms();
   Mesh patched;
-  patched.create(5);
-  patched.parts[0].base.create(ground.parts[0].base);
+  patched.create(laid + 4);
+  for (Int i = 0; i < laid; i++) {
+    patched.parts[i].base.create(ground.parts[i].base);
+    patched.parts[i].own.material = ground.parts[i].own.material;
+  }
   for (Int i = 0; i < 4; i++) {
-    MeshBase& base = patched.parts[i + 1].base;
-    base.createGrid(2, 2, MeshComponent(COMP_NORMAL | COMP_TEXCOORD0));
     Flt x0 = FastX + (i % 2) * FastSize / 2, z0 = FastZ + (i / 2) * FastSize / 2;
-    for (Int k = 0; k < base.vtx._elms; k++) {  // y as the world's z turns the faces up (see GroundMesh)
-      Vec& p = base.vtx.pos[k];
-      p = Vec(x0 + p.x * FastSize / 2, WorldSpawn.y + 0.02f, z0 + p.y * FastSize / 2);
-    }
-    base.setNormals();
-    patched.parts[i + 1].own.material = fast[i];
+    LaidGrid(patched.parts[laid + i].base, 2, 2, [&](Flt u, Flt v) {
+      return Vec(x0 + u * FastSize / 2, WorldSpawn.y + FastLift, z0 + v * FastSize / 2);
+    });
+    patched.parts[laid + i].own.material = fast[i];
   }
   patched.setBox();
   Swap(ground, patched);
   d.meshes.box = ground.box;
 }
 
-Bool FillArea(Int ax, Int az, Area::Data& d, const MaterialPtr (&fast)[4], Str8& error) {
+Bool FillArea(Int ax, Int az, Area::Data& d, const GroundLooks& looks, Str8& error) {
   d.heightImage.create(Samples, Samples, 1, ImageType::F32, ImageMode::Soft, 1);
   for (Int v = 0; v < Samples; v++)
     for (Int u = 0; u < Samples; u++) {
@@ -136,7 +242,8 @@ Bool FillArea(Int ax, Int az, Area::Data& d, const MaterialPtr (&fast)[4], Str8&
       d.heightImage.floatColor(u, v, Vec4(Ground(x, z), 0, 0, 1));
     }
   GroundMesh(ax, az, d.meshes);
-  LayFastGround(ax, az, d, fast);
+  LayGroundLooks(ax, az, d, looks);
+  LayFastGround(ax, az, d, looks.fast);
   if (!MeshBuffers(d.meshes)) {
     error = "Can't pack the ground's buffers: no GPU device";
     return false;
@@ -217,16 +324,30 @@ Bool AddWorldContent(PakWriter& pak, Str8& error) {
   // The areas name the fast-ground materials, which must be loaded under
   // their archive names while the areas are saved.
   StagedAssets staged;
-  MaterialPtr fast[4];
+  GroundLooks looks;
   for (Int i = 0; i < 4; i++) {
     if (!staged.add(assetIds::fastGroundMaterials[i], FastGroundMaterialFile(i), error)) return false;
-    fast[i].require(assetIds::fastGroundMaterials[i]);
+    looks.fast[i].require(assetIds::fastGroundMaterials[i]);
+  }
+  const struct {
+    MaterialPtr& material;
+    const UID id;
+    Vec4 color;
+  } grounds[] = {{looks.grass, GrassMaterial, GrassColor}, {looks.plaza, PlazaMaterial, PlazaColor},
+                 {looks.path, PathMaterial, PathColor}};
+  for (const auto& g : grounds) {
+    MaterialSource m;
+    m.color = g.color;
+    m.reflect = 0;
+    Memc<Byte> bytes = MaterialFile(m);
+    if (!staged.add(g.id, bytes, error) || !AddEntry(pak, IdPath(g.id), bytes, error)) return false;
+    g.material.require(g.id);
   }
   if (!AddWorldObjectAssets(pak, staged, error)) return false;
   std::vector<Area::Data> data(Areas * Areas);
   std::vector<WorldFolderArea> areas;
   for (Int i = 0; i < Areas * Areas; i++) {
-    if (!FillArea(i % Areas, i / Areas, data[size_t(i)], fast, error)) return false;
+    if (!FillArea(i % Areas, i / Areas, data[size_t(i)], looks, error)) return false;
     areas.push_back({IntVec2(i % Areas, i / Areas), &data[size_t(i)]});
   }
   Str env_name = assetIds::worldEnvironment.asFileName();

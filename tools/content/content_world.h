@@ -25,6 +25,33 @@ constexpr Vec WorldSpawn{WorldAreas * WorldAreaSize / 2, 3, WorldAreas * WorldAr
 constexpr Int GreeterNpc = 9;
 constexpr Vec GreeterOffset{-2.5f, 0, 7};  // from the spawn
 
+// The world's four blueprints, one of each kind, in a row behind the
+// spawn (a player entering faces +z), at a person's chest height but the
+// one dropped onto the ground: each a cube showing its item's icon,
+// as the item's card does, held where it stands ("fixedPos" 1, or none) or
+// dropped onto the ground ("fixedPos" 0).
+// The world server leaves their items out of a new account's collection,
+// which else would own them and hide them.
+struct WorldBlueprint {
+  Int item;      // its "ID", the catalogue item
+  Int gameID;    // its "gameID"
+  Int fixedPos;  // its "fixedPos"; -1: none
+  Vec offset;    // from the spawn
+};
+constexpr WorldBlueprint WorldBlueprints[4] = {
+    {17, 1, 0, Vec(1, 1.5f, -5)},
+    {250, 2, -1, Vec(3, 1.3f, -5)},
+    {500, 3, 1, Vec(5, 1.3f, -5)},
+    {660, 4, 1, Vec(7, 1.3f, -5)},
+};
+
+// The paths leading off the plaza, each from the plaza's edge straight to
+// its end (given from the spawn): ahead (north, as a player enters) and
+// behind (south) to the land where domes may stand, left (west) to the
+// dome scripts/run places there and right (east) to the other one.
+constexpr Vec2 WorldPaths[] = {Vec2(-4, 42), Vec2(2, -44), Vec2(-28, 0), Vec2(28, -2)};
+constexpr Int WorldPathCount = Int(sizeof(WorldPaths) / sizeof(WorldPaths[0]));
+
 inline Str WorldName() { return assetIds::world.asFileName(); }
 
 // The ground's height at world x, z; water stands at 0, so land is where

@@ -60,6 +60,7 @@ const UID SpiralTemplate = Id("world/objects/spiral"), StaticTemplate = Id("worl
 const UID KinematicTemplate = Id("world/objects/kinematic"), WorldSoundTemplate = Id("world/objects/sound");
 const UID ParticleImage = Id("world/objects/particle/image");
 const UID NpcTemplate = Id("world/objects/npc");
+const UID FigureMesh = Id("world/objects/figure/mesh"), FigureImage = Id("world/objects/figure/image");
 const UID EmitterTemplate = Id("world/objects/emitter"), EmitterImage = Id("world/objects/emitter/image");
 const UID AnimalMesh = Id("world/objects/animal/mesh"), AnimalTemplate = Id("world/objects/animal");
 
@@ -133,6 +134,55 @@ OldTemplate Template(const UID& mesh, const UID& type, CChar8* type_name, const 
 /******************************************************************************/
 // Looks and skeleton
 
+// The characters' body: a figure 1.73 tall, feet at the origin, facing +z,
+// with a walking staff at its side that stands above its head, so
+// that the quest mark (drawn a little above the body's top) floats high
+// enough to be seen over the heads-up display's panels as a player walks
+// up. One part over the characters' material, whose picture has a block
+// of colour each for the shirt, the trousers, the skin and the staff's
+// wood: every vertex of a piece samples the middle of its block, so the
+// figure shows its clothes whatever the light. The game draws the
+// characters with their material's colour set to a middle grey, which the
+// picture's colours are bright enough to bear.
+constexpr Flt FigureHead = 1.6f;
+enum FigureCloth { Shirt, Trousers, Skin, Wood };
+
+GuiTool::Picture FigurePicture() {
+  const Color cloth[4] = {Color(60, 215, 235, 255), Color(140, 40, 90, 255), Color(255, 215, 190, 255),
+                          Color(150, 95, 60, 255)};
+  Picture p(16, 16, cloth[Shirt]);
+  p.fill(8, 0, 16, 8, cloth[Trousers]);
+  p.fill(0, 8, 8, 16, cloth[Skin]);
+  p.fill(8, 8, 16, 16, cloth[Wood]);
+  return p;
+}
+
+void FigureBase(MeshBase& out) {
+  MeshComponent comps = MeshComponent(COMP_NORMAL | COMP_TEXCOORD0);
+  constexpr Int N = 11;
+  MeshBase pieces[N];
+  pieces[0].createTube(Tube(0.085f, 0.86f, Vec(-0.1f, 0.43f, 0), Vec(0, 1, 0)), comps);  // the legs
+  pieces[1].createTube(Tube(0.085f, 0.86f, Vec(0.1f, 0.43f, 0), Vec(0, 1, 0)), comps);
+  pieces[2].createBox(Box(Vec(-0.21f, 0.82f, -0.12f), Vec(0.21f, 1.42f, 0.12f)), comps);  // the body
+  pieces[3].createTube(Tube(0.06f, 0.6f, Vec(-0.28f, 1.1f, 0), Vec(0, 1, 0)), comps);     // the arms
+  pieces[4].createTube(Tube(0.06f, 0.6f, Vec(0.28f, 1.1f, 0), Vec(0, 1, 0)), comps);
+  pieces[5].createBall(Ball(0.055f, Vec(-0.28f, 0.76f, 0)), comps);  // the hands
+  pieces[6].createBall(Ball(0.055f, Vec(0.28f, 0.76f, 0)), comps);
+  pieces[7].createTube(Tube(0.05f, 0.12f, Vec(0, 1.46f, 0), Vec(0, 1, 0)), comps);  // the neck
+  pieces[8].createBall(Ball(0.13f, Vec(0, FigureHead, 0)), comps);
+  // The staff, held at the figure's side, and its knob.
+  pieces[9].createTube(Tube(0.03f, 2.3f, Vec(-0.36f, 1.15f, 0.04f), Vec(0, 1, 0)), comps);
+  pieces[10].createBall(Ball(0.07f, Vec(-0.36f, 2.3f, 0.04f)), comps);
+  const FigureCloth cloth[N] = {Trousers, Trousers, Shirt, Shirt, Shirt, Skin, Skin, Skin, Skin, Wood, Wood};
+  const MeshBase* bases[N];
+  for (Int i = 0; i < N; i++) {
+    Vec2 uv(cloth[i] == Trousers || cloth[i] == Wood ? 0.75f : 0.25f, cloth[i] >= Skin ? 0.75f : 0.25f);
+    for (Int v = 0; v < pieces[i].vtx._elms; v++) pieces[i].vtx.tex0[v] = uv;
+    bases[i] = &pieces[i];
+  }
+  out.create(bases, N);
+}
+
 // One bone at the origin; the lamps' "light" at the top of a 2.5 pole, the
 // board's six lights along its top edge, shining down and forward, and a
 // "head" for the characters.
@@ -143,13 +193,15 @@ void ObjectSkeleton(Skeleton& s) {
     char name[8] = {'l', 'i', 'g', 'h', 't', char('1' + i), 0};
     AddPoint(s, name, 0, Vec(-1.25f + 0.5f * i, 2.6f, -0.3f), Vec(0, -0.7f, -0.7f));
   }
-  // The characters wear the lamp's look: their head is its ball, looking
-  // ahead, where a quest conversation aims the camera.
-  AddPoint(s, "head", 0, Vec(0, 2.5f, 0), Vec(0, 0, 1));
+  // The characters' head (see FigureBase), looking ahead, where a quest
+  // conversation aims the camera.
+  AddPoint(s, "head", 0, Vec(0, FigureHead, 0), Vec(0, 0, 1));
 }
 
-// Parts as given, each with the look's material unless it has its own.
-Bool MeshBytes(std::initializer_list<std::pair<CChar8*, MeshBase*>> parts, Bool skinned, Memc<Byte>& out) {
+
+// Parts as given, each with the material given (the look's by default).
+Bool MeshBytes(std::initializer_list<std::pair<CChar8*, MeshBase*>> parts, Bool skinned, Memc<Byte>& out,
+               const UID& material = LookMaterial) {
   Mesh mesh;
   mesh.create(Int(parts.size()));
   Int i = 0;
@@ -157,7 +209,7 @@ Bool MeshBytes(std::initializer_list<std::pair<CChar8*, MeshBase*>> parts, Bool 
     MeshPart& part = mesh.parts[i++];
     part.base.create(*base);
     part.setName(name);
-    part.own.material.require(LookMaterial);
+    part.own.material.require(material);
   }
   if (skinned) mesh.skeleton(Skeletons.require(SkeletonId));
   mesh.setBox();
@@ -184,13 +236,28 @@ Bool BoxBodyBytes(const Box& box, Memc<Byte>& out) {
 }
 
 Bool AddLooks(PakWriter& pak, StagedAssets& staged, Str8& error) {
-  // A light grey: under the noon sun, overhead, a wall has the ambient
-  // light alone, and a darker one read as a silhouette against the ground.
-  if (!Stage(pak, staged, LookMaterial, Colour(Vec4(0.85f, 0.85f, 0.88f, 1)), error)) return false;
+  // A terracotta: under the noon sun, overhead, a wall has the ambient
+  // light alone and still reads lit; warm, apart from the paving's cool
+  // grey, the sky's blues and the grass, and red enough over green and
+  // blue never to read as a quest mark's yellow. (The window's sRGB
+  // encoding shows it lighter: 220, 160, 130 on a wall at noon.)
+  if (!Stage(pak, staged, LookMaterial, Colour(Vec4(0.94f, 0.44f, 0.28f, 1)), error)) return false;
+  // The characters' material, which their figure's part names: its
+  // picture staged first, as the material loads it.
+  File figure_image;
+  figure_image.writeMem();
+  GuiTool::WriteImage(figure_image, FigurePicture());
+  MaterialSource body;
+  body.color = Vec4(1, 1, 1, 1);
+  body.col = Str8(IdPath(FigureImage));
+  if (!Stage(pak, staged, FigureImage, FileBytes(figure_image), error) ||
+      !Stage(pak, staged, npc::BodyMaterial, MaterialFile(body), error))
+    return false;
   Skeleton skeleton;
   ObjectSkeleton(skeleton);
   if (!Stage(pak, staged, SkeletonId, SkelFile(skeleton), error)) return false;
-  MeshBase pole, head, frame, content, box, pillar, ring, body, sphere, button, stop, info, torso, snout;
+  MeshBase pole, head, frame, content, box, pillar, ring, body_tube, sphere, button, stop, info, torso, snout, figure;
+  FigureBase(figure);
   pole.createTube(Tube(0.06f, 2.4f, Vec(0, 1.2f, 0), Vec(0, 1, 0)), COMP_NORMAL);
   head.createBall(Ball(0.2f, Vec(0, 2.5f, 0)), COMP_NORMAL);
   const Box board_frame(Vec(-1.5f, 0, -0.1f), Vec(1.5f, 2.7f, 0.1f));
@@ -199,7 +266,7 @@ Bool AddLooks(PakWriter& pak, StagedAssets& staged, Str8& error) {
   box.createBox(Box(Vec(-0.5f), Vec(0.5f)), COMP_NORMAL);
   pillar.createTube(Tube(0.3f, 3, Vec(0, 1.5f, 0), Vec(0, 1, 0)), COMP_NORMAL);
   ring.createTube(Tube(1.2f, 0.1f, Vec(0), Vec(0, 0, 1)), COMP_NORMAL);
-  body.createTube(Tube(0.4f, 1, Vec(0, 0.5f, 0), Vec(0, 1, 0)), COMP_NORMAL);
+  body_tube.createTube(Tube(0.4f, 1, Vec(0, 0.5f, 0), Vec(0, 1, 0)), COMP_NORMAL);
   sphere.createBall(Ball(0.25f, Vec(0, 1.5f, 0)), COMP_NORMAL);
   // The screen: part 0 the play button, 1 the stop button, 2 the cover.
   button.createBox(Box(Vec(-0.45f, -0.35f, -0.02f), Vec(-0.05f, -0.15f, 0.02f)), COMP_NORMAL);
@@ -208,13 +275,14 @@ Bool AddLooks(PakWriter& pak, StagedAssets& staged, Str8& error) {
   // The animal: a small body and a head along its z axis.
   torso.createBall(Ball(0.22f, Vec(0, 0.25f, 0)), COMP_NORMAL);
   snout.createBall(Ball(0.12f, Vec(0, 0.35f, 0.25f)), COMP_NORMAL);
-  Memc<Byte> lamp, board, boxes, pillars, portal, player, screen, animal;
+  Memc<Byte> lamp, board, boxes, pillars, portal, player, screen, animal, figure_mesh;
   if (!MeshBytes({{"pole", &pole}, {"head", &head}}, true, lamp) ||
       !MeshBytes({{"frame", &frame}, {"content", &content}}, true, board) || !MeshBytes({{"box", &box}}, false, boxes) ||
       !MeshBytes({{"pillar", &pillar}}, false, pillars) || !MeshBytes({{"ring", &ring}}, false, portal) ||
-      !MeshBytes({{"body", &body}, {"sphere", &sphere}}, false, player) ||
+      !MeshBytes({{"body", &body_tube}, {"sphere", &sphere}}, false, player) ||
       !MeshBytes({{"left", &button}, {"stop", &stop}, {"screenInfoMesh", &info}}, false, screen) ||
-      !MeshBytes({{"body", &torso}, {"head", &snout}}, true, animal)) {
+      !MeshBytes({{"body", &torso}, {"head", &snout}}, true, animal) ||
+      !MeshBytes({{"figure", &figure}}, true, figure_mesh, npc::BodyMaterial)) {
     error = "Can't write a world object's mesh";
     return false;
   }
@@ -229,7 +297,8 @@ Bool AddLooks(PakWriter& pak, StagedAssets& staged, Str8& error) {
          Stage(pak, staged, BoxMesh, boxes, error) && Stage(pak, staged, PillarMesh, pillars, error) &&
          Stage(pak, staged, PortalMesh, portal, error) && Stage(pak, staged, PlayerBodyMesh, player, error) &&
          Stage(pak, staged, ScreenMesh, screen, error) && Stage(pak, staged, BoxBody, box_body, error) &&
-         Stage(pak, staged, BoardBody, board_body, error) && Stage(pak, staged, AnimalMesh, animal, error);
+         Stage(pak, staged, BoardBody, board_body, error) && Stage(pak, staged, AnimalMesh, animal, error) &&
+         Stage(pak, staged, FigureMesh, figure_mesh, error);
 }
 
 /******************************************************************************/
@@ -240,8 +309,8 @@ Bool AddStaged(PakWriter& pak, StagedAssets& staged, const UID& id, const OldTem
 }
 
 // A particle template: a dot image of its own colour and the emitter's
-// settings, blended over the world (the palette passes need a palette
-// image). The settings go in the order of their names: the template's
+// settings, blended over the world in that colour (the palette pass would
+// turn every one of them to its violet ramp). The settings go in the order of their names: the template's
 // lookup searches them in that order, and finds nothing out of place (the
 // emitters had no image and drew nothing).
 Bool AddParticles(PakWriter& pak, const UID& id, const UID& image, const Color& c, Flt fall, Str8& error) {
@@ -280,17 +349,20 @@ Bool AddTemplates(PakWriter& pak, StagedAssets& staged, Str8& error) {
   OldTemplate still = Template(BoxMesh, assetIds::objStaticType, "OBJ_STATIC", BoxBody);
   still.subs = {light, cone};  // the held lights, which nothing draws
   OldTemplate kinematic = Template(BoxMesh, assetIds::objKinematicType, "OBJ_KINEMATIC", BoxBody);
-  OldTemplate npc = Template(LampMesh, assetIds::objNpcType, "OBJ_NPC");
+  OldTemplate npc = Template(FigureMesh, assetIds::objNpcType, "OBJ_NPC");
   OldTemplate sound = Template(UID(), assetIds::objWorldSoundType, "OBJ_WORLDSOUND");
   sound.params = {IntParam(u"sound", 3)};
   OldTemplate animal = Template(AnimalMesh, assetIds::objAnimalType, "OBJ_ANIMAL");
-  // A fountain of violet sparks the world makes as its particle object,
-  // blended over the world (the palette passes need a palette image).
+  // A fountain of violet sparks the world makes as its particle object, in
+  // the palette pass: each spark adds its colour's red to the palette
+  // target where it stands, and the sum picks the colour along palette 0
+  // (content_engine.cpp), from a faint deep violet where one spark stands
+  // to a pale lilac where many crowd.
   OldTemplate emitter = Template(UID(), assetIds::objParticlesType, "OBJ_PARTICLES");
   Param spark;
   spark.type = ParamType::Color;
   spark.name = "Color";
-  spark.value.c = Color(200, 80, 255, 255);
+  spark.value.c = Color(140, 140, 140, 255);
   // In the order of their names, as the template's lookup searches them.
   emitter.params = {spark,
                     IntParam(u"Elements", 80),
@@ -298,7 +370,7 @@ Bool AddTemplates(PakWriter& pak, StagedAssets& staged, Str8& error) {
                     RealParam(u"Initial Velocity Y", 0.6f),
                     RealParam(u"Life", 2),
                     RealParam(u"Life Random", 0.5f),
-                    BoolParam(u"Palette Mode", false),  // blended, no palette
+                    BoolParam(u"Palette Mode", true),
                     RealParam(u"Radius", 0.12f),
                     RealParam(u"Random Velocity", 0.3f)};
   if (!AddPicture(pak, EmitterImage, Dot(Color(255, 255, 255, 255)), error) ||
@@ -360,9 +432,9 @@ Bool AddNamedAssets(PakWriter& pak, Str8& error) {
     if (i == 2) continue;  // row 3's sound is row 2's
     if (!AddTone(pak, row.sound, 220 + 20 * Flt(i), 2, error)) return false;
   }
-  // The non-player character: its body's material, quest icons and footsteps.
-  if (!AddEntry(pak, IdPath(npc::BodyMaterial), Colour(Vec4(0.5f, 0.45f, 0.6f, 1)), error) ||
-      !AddPicture(pak, npc::PlainIcon, Dot(Color(220, 220, 220, 255)), error) ||
+  // The non-player character: its quest icons and footsteps (its
+  // material comes with its figure).
+  if (!AddPicture(pak, npc::PlainIcon, Dot(Color(220, 220, 220, 255)), error) ||
       !AddPicture(pak, npc::OfferedIcon, Dot(Color(255, 220, 0, 255)), error) ||
       !AddPicture(pak, npc::ProgressIcon, Dot(Color(80, 160, 255, 255)), error))
     return false;

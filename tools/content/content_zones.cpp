@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "core/file.h"
 #include "core/text_file.h"
@@ -63,20 +64,27 @@ Color MapColor(Int zone) {
   return Color(r, g, b, 255);
 }
 
-// One day: night, dawn, noon, dusk, evening. The game gives the sun what
-// the ambient leaves of full light, and puts it overhead at noon: a wall
-// then has the ambient light alone, so the day's ambient is high enough
-// for walls to read lit (near 0.8 at noon), the tops a little brighter.
+// One day: night, dawn, noon, dusk, evening. The colours are light as the
+// renderer adds it up, before the window's sRGB encoding brightens what
+// it shows (a sky of 16, 52, 164 shows as 70, 125, 210). The game gives
+// the sun what the ambient leaves of full light, and puts it overhead at
+// noon: a wall then has the ambient light alone, so the day's ambient is
+// high enough for walls to read lit (near 0.8 at noon), the tops a little
+// brighter. The night keeps a moonlit ambient of about 0.3, enough for
+// the grass, the paving and the paths to keep their colours apart under a
+// dark sky (whose clouds the game shades by the horizon's brightness);
+// dawn and dusk warm the sky, rose rather than orange, more than the
+// light, which stays near white.
 struct DayKey {
   Int hour;
   Color horizon, sky, ambient;
 };
 const DayKey Day[] = {
-    {0, Color(20, 25, 45, 255), Color(5, 8, 20, 255), Color(40, 45, 60, 255)},
-    {6, Color(230, 150, 110, 255), Color(90, 110, 160, 255), Color(160, 145, 140, 255)},
-    {12, Color(170, 200, 235, 255), Color(70, 120, 200, 255), Color(200, 200, 195, 255)},
-    {18, Color(240, 140, 90, 255), Color(80, 90, 150, 255), Color(160, 135, 130, 255)},
-    {21, Color(40, 40, 70, 255), Color(15, 20, 40, 255), Color(60, 60, 80, 255)},
+    {0, Color(3, 4, 12, 255), Color(1, 1, 3, 255), Color(70, 76, 100, 255)},
+    {6, Color(212, 96, 78, 255), Color(32, 48, 109, 255), Color(155, 148, 150, 255)},
+    {12, Color(109, 156, 222, 255), Color(16, 52, 164, 255), Color(200, 200, 195, 255)},
+    {18, Color(222, 78, 67, 255), Color(29, 32, 96, 255), Color(160, 145, 145, 255)},
+    {21, Color(12, 10, 29, 255), Color(2, 3, 12, 255), Color(80, 80, 104, 255)},
 };
 
 Color Tint(const Color& c, Int zone) {
@@ -344,6 +352,7 @@ Memc<Byte> ZoneFile(const ZoneSource& zone) {
   if (zone.water.length()) Add(tree, u"water", zone.water);
   CChar* snow[3] = {u"snow1", u"snow2", u"snow3"};
   for (Int i = 0; i < 3; i++) Add(tree, snow[i], TextDec(zone.snow[i]));
+  Add(tree, u"domes", TextDec(zone.domes));
   if (zone.closeUp.w() > 0) {
     const Rect& r = zone.closeUp;
     Add(tree, u"closeup", TextReal(r.min.x, -4) + ',' + TextReal(r.min.y, -4) + ',' + TextReal(r.max.x, -4) + ',' +
@@ -370,6 +379,7 @@ std::vector<ZoneSource> IslandZones() {
     s.water = assetIds::waterMaterial.asFileName();
     if (z > 0 && Places()[size_t(z)].own) s.closeUp = CloseUpArea(z);
     for (Int i = 0; i < 3; i++) s.snow[i] = cold && (i == 0 || z == 17);
+    s.domes = std::find(std::begin(DomeZones), std::end(DomeZones), z) != std::end(DomeZones);
   }
   return zones;
 }

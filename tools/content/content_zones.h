@@ -35,6 +35,7 @@ struct ZoneSource {
   Str water;  // empty: not written
   Bool snow[3] = {};
   Rect closeUp{0, 0, 0, 0};  // the world map's close-up area (map units) where the zone names its own; empty: not written
+  Bool domes = false;  // "domes": one of the zones beside the plaza where a new player is sent to make a dome
 };
 
 // The file as UTF-8 text: keyframes first, each "hour" followed by its
@@ -43,6 +44,15 @@ Memc<Byte> ZoneFile(const ZoneSource& zone);
 
 // The 31 zones of the island, zone 0 first.
 std::vector<ZoneSource> IslandZones();
+
+// The zones beside the plaza, along the paths that lead off it ahead of the
+// spawn (north) and behind it (south), whose land has room for domes: the
+// game's rule takes a dome in any zone but the plaza's (1), 3, 4 and 6, 26
+// units from every other dome and 17 from every zone's teleportation device
+// (its anchor), and these are the ones a new player reaches first. Their
+// files say so ("domes=1"; every other file "domes=0"), for the game to
+// name them where it refuses a dome.
+constexpr Int DomeZones[] = {12, 27, 24, 18, 20, 21};
 
 // The zone files, the zone map and the sky images under their ids.
 Bool AddZoneContent(PakWriter& pak, Str8& error);

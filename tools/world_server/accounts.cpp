@@ -6,6 +6,7 @@
 #include "core/text_split.h"
 #include "core/text_tree.h"
 #include "game/client/catalogue.h"
+#include "tools/content/content_world.h"
 
 namespace ZR {
 
@@ -36,6 +37,7 @@ Account* Accounts::add(const Str& name, const Str& password) {
   std::memset(&a->statistics, 0, sizeof(a->statistics));
   a->statistics.level = NewAccountLevel;
   a->collection.assign(size_t(catalogue::Items), 1);
+  for (const ContentTool::WorldBlueprint& b : ContentTool::WorldBlueprints) a->collection[size_t(b.item)] = 0;
   _all.push_back(std::move(a));
   return _all.back().get();
 }

@@ -39,8 +39,9 @@ class Accounts {
   Account* find(const Str& name);
   Account* findAvatar(const Str& avatar_name);
   // A new account with a zeroed statistics record at NewAccountLevel,
-  // owning every catalogue item for the same reason; null when the name is
-  // empty or taken.
+  // owning every catalogue item for the same reason but the items of the
+  // generated world's blueprints (a blueprint of an owned item is not
+  // shown); null when the name is empty or taken.
   Account* add(const Str& name, const Str& password);
   // Gives the account its avatar and the next player id; false when the
   // name is empty or another avatar has it.
@@ -50,8 +51,8 @@ class Accounts {
   //   account={name=Ann password=`two words` avatar=Ann kick=3 banned=1 level=4
   //            items=665 collected=`3 17 601`}
   // (avatar, kick and banned may be left out; items: the collection's
-  // length, the catalogue's by default; collected: the items owned, every
-  // one when left out; achieved: achievements reached, "index@year/month/day"
+  // length, the catalogue's by default; collected: the items owned, those
+  // of a new account when left out; achieved: achievements reached, "index@year/month/day"
   // entries apart by spaces, for example `3@2016/3/7`). False with the reason when
   // the file does not read or an account is incomplete or taken; the
   // accounts read before it stay.

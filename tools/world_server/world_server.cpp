@@ -25,6 +25,9 @@
 #include "core/pak.h"
 #include "core/text_number.h"
 #include "core/time.h"
+#include "game/client/asset_ids.h"
+#include "game/client/catalogue.h"
+#include "game/client/zone_manager.h"
 #include "tools/world_server/scripted_player.h"
 #include "tools/world_server/world_server_session.h"
 #include "world/world_settings.h"
@@ -60,7 +63,17 @@ void WorldServer::load(const Options& options) {
   Bool found = settings.load(_world.path + u"Settings", _world.path());
   log(Str("net world ") + Quoted(_options.world) + ": area size " + _world.area_size + ", range " + _world.range +
       (found ? "" : " (no \"Settings\": the defaults)"));
-  for (const Dome& d : _options.domes) addDome(d);
+  // The domes placed at start stand in the zone the game finds where they
+  // stand, read from the same zone map (none without content: zone 0).
+  zoneManagerClass zones;
+  for (Int z = 0; z < zoneManagerClass::Zones; z++) zones.zones.New().load(assetIds::zoneEnvironment(z));
+  zones.takeColors();
+  ImagePtr map;
+  if (map.get(assetIds::zoneMap.asFileName())) zones.setZoneMap(*map);
+  for (Dome d : _options.domes) {
+    d.zone = Byte(zones.zoneAt(d.pos.x, d.pos.z));
+    addDome(d);
+  }
   _quests.reseed(_options.quest_seed);
 }
 

@@ -121,7 +121,7 @@ class WorldServer {
     Flt hour = -1;  // the hour every entering player is given, 0..24; negative: the clock's (UTC)
     std::vector<Notification> notifications;  // sent to every player entering the world, in order
     Byte level_up = 0;  // entry raises a lower progress level to this one (0: never), one notification a level
-    std::vector<Dome> domes;  // placed at start
+    std::vector<Dome> domes;  // placed at start, each in the zone the zone map gives its place
     // The blueprint kinds shown, told to every client on entry (44): bits
     // 1 sound, 2 shape, 4 material, 8 filter; negative: not told (a client
     // then shows none).

@@ -172,6 +172,12 @@ void ApplicationClass::loop() {
 }
 
 void ApplicationClass::shut() {
+  // The window goes first: a person who quits sees it gone at once, while
+  // the steps below save, leave the server and let go of the world and the
+  // display's resources behind it. Those take about a second on a quiet
+  // machine and several on a loaded one (the driver freeing its compiled
+  // shaders), and far longer under the sanitizers, whose leak check follows.
+  if (window) OsWindowShow(window, OsShow::Hide);
   callbacks_armed = false;
   if (LogInit) LogLine(Str("ShutState"));
   ShutState();

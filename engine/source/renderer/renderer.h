@@ -179,8 +179,9 @@ class RendererClass {
   Bool palette = false;       // a palette mode runs
   Byte lightsFrame = 0;       // the lights' per-frame byte
   Byte outlineBegun = 0;      // eyes whose outline target was begun this frame
-  // The colour palettes (Display::setColorPalette; not owned): palette
-  // particles drawn in the normal pass take their colours from them.
+  // The colour palettes (Display::setColorPalette; not owned): the palette
+  // stages draw through them, and palette particles drawn in the normal
+  // pass take their colours from them.
   const Image* colorPalette[2] = {};
 
   Flt shdRange = 0;

@@ -327,8 +327,8 @@ void RendererClass::buildLinearDepth() {
 Bool RendererClass::linearDepthReadLater() const {
   if (rtSunMask || dofWanted()) return true;
   const DrawListsClass& l = DrawLists;
-  if (Display.palettes && ((ColorPaletteSource(0) && (l.palette_objects.elms() || l.palette_areas.elms())) ||
-                           (ColorPaletteSource(1) && (l.palette1_objects.elms() || l.palette1_areas.elms()))))
+  if (Display.palettes && ((colorPalette[0] && (l.palette_objects.elms() || l.palette_areas.elms())) ||
+                           (colorPalette[1] && (l.palette1_objects.elms() || l.palette1_areas.elms()))))
     return true;
   UnderwaterView view;
   return stages.underwaterView && stages.underwaterView(view);
@@ -492,10 +492,13 @@ void RendererClass::renderBlend() {
 /******************************************************************************/
 // Palettes (modes 14 and 15)
 // The palette lists into a target of their own, then that target through
-// the display's palette image over colour ("ParticleDraw").
+// the display's palette image over colour ("ParticleDraw"). The image is
+// the renderer's own record of it, which the display's palette hook fills
+// (the renderer takes that hook over from the display's image steps, whose
+// record then stays empty).
 
 void RendererClass::renderPalette(Int index) {
-  const Image* palette = ColorPaletteSource(index);
+  const Image* palette = colorPalette[index];
   if (!Display.palettes || !palette || !rtColor) {
     DrawListsClass& l = DrawLists;
     (index ? l.palette1_objects : l.palette_objects).clear();

@@ -114,8 +114,8 @@ TEST_F(ItemContent, SoundsPlayTheirItemsPitch) {
 // The particle templates: every setting is found by its name (the lookup
 // searches them in the order of their names, so one out of place is lost
 // to the emitter), and the world's own emitters (the lamp's fire, the eight
-// ambient systems) have their dot image and draw blended, not in the
-// palette passes, which have no palette image.
+// ambient systems) have their dot image and draw blended in its colour, not
+// in the palette pass, whose palette would turn them all to its ramp.
 TEST_F(ItemContent, ParticleTemplatesNameEachSettingWhereTheLookupFindsIt) {
   std::vector<std::pair<std::string, UID>> emitters = {{"lamp fire", object::world::lamp::FireParticles}};
   for (Int i = 0; i < ambientEffectsClass::Systems; i++)

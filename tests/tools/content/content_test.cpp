@@ -271,6 +271,38 @@ TEST_F(ContentOnDevice, EveryImageSkinFontAndMaterialLoads) {
   EXPECT_TRUE(Materials.get(assetIds::avatarRoomMaterial, nullptr, false));
 }
 
+// Colour palette 0 stands where the display's start-up loads it: a ramp
+// along x from clear to opaque, the same in each of its four rows (the
+// palette pass reads its middle, the blended particles each row by a
+// colour's channel), through violets, none of them a quest mark's yellow.
+// The emitter near the plaza draws its sparks through it.
+TEST_F(ContentOnDevice, ColourPaletteZeroIsWhereTheDisplayLoadsIt) {
+  Image* palette = Images.get(u"Gfx/Fx/color palette.gfx", nullptr, false);
+  ASSERT_TRUE(palette);
+  Image soft;
+  ASSERT_TRUE(palette->copyTry(soft, -1, -1, -1, ImageType::R8G8B8A8, Int(ImageMode::Soft), 1));
+  ASSERT_TRUE(soft.lockRead());
+  ASSERT_GE(soft.w(), 64);
+  ASSERT_EQ(soft.h(), 4);
+  EXPECT_EQ(soft.color(0, 0).a, 0);
+  EXPECT_EQ(soft.color(soft.w() - 1, 0).a, 255);
+  for (Int x = 0; x < soft.w(); x++) {
+    const Color c = soft.color(x, 0);
+    for (Int y = 1; y < 4; y++) EXPECT_EQ(soft.color(x, y).bits(), c.bits()) << x << ", " << y;
+    EXPECT_GE(c.b, c.g) << "violet at " << x;
+    EXPECT_LT(Min(c.r, c.g) - c.b, 0) << "no yellow at " << x;
+  }
+  soft.unlock();
+  EXPECT_TRUE(SaveScreenshot(*palette, "content", "color_palette"));
+  Object emitter;
+  ASSERT_TRUE(emitter.load(assetIds::contentId("world/objects/emitter").asFileName()));
+  const Param* mode = emitter.findParam(u"Palette Mode");
+  ASSERT_TRUE(mode);
+  EXPECT_TRUE(mode->asBool());
+  Images.del();
+  Objects.del();
+}
+
 // The player stands on its capsule; the gizmo's frame wraps a sound block
 // (a unit cube about its centre) with a little room.
 TEST_F(ContentOnDevice, TemplatesStandOnTheirMeshes) {
