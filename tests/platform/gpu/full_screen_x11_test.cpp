@@ -45,10 +45,13 @@ struct PrivateX {
       _exit(127);
     }
     close(fds[1]);
-    char number[32] = {};
-    ssize_t n = read(fds[0], number, sizeof(number) - 1);  // written once the server listens
+    // The number and a line end, written once the server listens, maybe in
+    // two writes: the pipe stays open to the end of the line, since a
+    // server whose second write fails ends itself.
+    std::string number;
+    for (char c; read(fds[0], &c, 1) == 1 && c != '\n';) number += c;
     close(fds[0]);
-    if (n > 0) name = ":" + std::string(number, size_t(n - (number[n - 1] == '\n')));
+    if (!number.empty()) name = ":" + number;
   }
   ~PrivateX() {
     if (pid <= 0) return;
@@ -68,9 +71,15 @@ bool XSize(SDL_Window* w, int& width, int& height) {
   return true;
 }
 
-void Pump(int ms) {
-  for (Uint32 end = SDL_GetTicks() + Uint32(ms); SDL_GetTicks() < end; SDL_Delay(10))
+// Handles the window's events until `done` holds or `ms` pass; whether it
+// holds.
+template <class Done>
+bool PumpUntil(Done done, int ms) {
+  for (Uint32 end = SDL_GetTicks() + Uint32(ms);; SDL_Delay(10)) {
     for (SDL_Event e; SDL_PollEvent(&e);) {}
+    if (done()) return true;
+    if (SDL_GetTicks() >= end) return false;
+  }
 }
 
 // In a child on the display: full screen at start, then a 768 x 560
@@ -84,17 +93,19 @@ int Toggle(const std::string& display, bool helped) {
     if (SDL_Init(SDL_INIT_VIDEO) != 0) _exit(2);
     SDL_Window* w = SDL_CreateWindow("full screen", 0, 0, 1280, 800, SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_RESIZABLE);
     if (!w) _exit(2);
-    Pump(200);
+    // Each step waits for the X server's answer: at once on a quiet machine,
+    // seconds on a busy one. Only the unhelped case's last wait, which
+    // shows that nothing comes, is short.
+    int width = 0, height = 0;
+    auto covers = [&] { return XSize(w, width, height) && width == 1280 && height == 800; };
+    if (!PumpUntil(covers, 30000)) _exit(2);
     SDL_SetWindowFullscreen(w, 0);
     SDL_SetWindowPosition(w, 0, 0);
     SDL_SetWindowSize(w, 768, 560);
-    Pump(200);
-    int width = 0, height = 0;
-    if (!XSize(w, width, height) || width != 768) _exit(2);
+    if (!PumpUntil([&] { return XSize(w, width, height) && width == 768; }, 30000)) _exit(2);
     SDL_SetWindowFullscreen(w, SDL_WINDOW_FULLSCREEN);
     if (helped) OsSdlFillMonitor(w);
-    // The server answers at once; the wait is for a busy machine.
-    for (int i = 0; i < 100 && !(XSize(w, width, height) && width == 1280 && height == 800); i++) Pump(20);
+    PumpUntil(covers, helped ? 30000 : 2000);
     _exit(width == 1280 && height == 800 ? 0 : 1);
   }
   int status = 0;
