@@ -258,6 +258,13 @@ Sighting Fixture::steerTo(const Steering& s) {
   const char* slowly = "Control_L";
   Sighting seen;  // where it was last seen
   int lost = 0;
+  // Where a sideways step sends what is ahead (a step left: to the right),
+  // and so where the target went when that step lost it: a slow frame
+  // carries a step far, and a target may go out of view, or behind a
+  // window, on the other side from where it was last seen.
+  int pushed = 0, went = 0;
+  // A step forward that lost it walked under or past it: back.
+  bool forward = false, passed = false;
   const auto start = Clock::now();
   const long first = x->frames();
   auto print = [&](int step, const Sighting& t, const char* doing) {
@@ -278,13 +285,18 @@ Sighting Fixture::steerTo(const Steering& s) {
       // the side it went, or walked past when it was near; or something
       // passes in front of it (an animal), or a slow frame has not drawn the
       // last step yet: now and then a step back for a wider view.
-      lost++;
-      if (seen.n && (seen.x < edge || seen.x > W - edge)) {
-        print(step, t, seen.x < edge ? "lost at the left edge: turning left" : "lost at the right edge: turning right");
-        holdUntil(seen.x < edge ? "q" : "e", found, 8);
-      } else if ((seen.n && s.reached(seen)) || lost % 4 == 0) {
+      if (lost++ == 0) went = pushed, passed = forward;
+      if ((seen.n && s.reached(seen)) || passed || (lost % 4 == 0)) {
         print(step, t, "lost: a step back");
         holdUntil("s", found, 10, 120, slowly);
+        pushed = 0, forward = false;
+      } else if (went) {
+        print(step, t, went > 0 ? "lost to the right by the step: a step right" : "lost to the left by the step: a step left");
+        holdUntil(went > 0 ? "d" : "a", found, 10, 120, slowly);
+        pushed = -went, forward = false;
+      } else if (seen.n && (seen.x < edge || seen.x > W - edge)) {
+        print(step, t, seen.x < edge ? "lost at the left edge: turning left" : "lost at the right edge: turning right");
+        holdUntil(seen.x < edge ? "q" : "e", found, 8);
       } else if (seen.n && std::abs(seen.x - mid) > aside / 2) {
         print(step, t, seen.x < mid ? "lost on the left: a step left" : "lost on the right: a step right");
         holdUntil(seen.x < mid ? "a" : "d", found, 10, 120, slowly);
@@ -295,6 +307,7 @@ Sighting Fixture::steerTo(const Steering& s) {
       continue;
     }
     lost = 0;
+    went = 0, passed = false;
     seen = t;
     if (s.reached(t)) {
       print(step, t, "reached");
@@ -303,12 +316,14 @@ Sighting Fixture::steerTo(const Steering& s) {
     const int off = t.x - mid;
     if (std::abs(off) > aside) {
       print(step, t, off < 0 ? "a step left" : "a step right");
+      pushed = off < 0 ? 1 : -1, forward = false;
       holdUntil(off < 0 ? "a" : "d", [&](const Shot& shot) {
         const Sighting now = s.find(shot);
         return !now.n || std::abs(now.x - mid) <= std::abs(off) / 2;
       }, 10, 120, slowly);
     } else {
       print(step, t, "a step forward");
+      pushed = 0, forward = true;
       holdUntil("w", [&](const Shot& shot) {
         const Sighting now = s.find(shot);
         return !now.n || s.reached(now) || now.size * 10 >= t.size * 12 || std::abs(now.x - mid) > aside;

@@ -107,9 +107,11 @@ class Fixture : public testing::Test {
   // any frame rate: after each step, where the target shows now decides the
   // next. Off to one side, a step sideways until it has come half way back
   // to the middle; ahead, a step forward until it shows larger or drifts
-  // aside; lost, a step back the way it went (sideways, or a turn when it
-  // went out at the edge; a step back when it was near, or now and then),
-  // until it shows again. The avatar walks slowly (Ctrl), and each key is
+  // aside; lost, a step back the way it went (the other way when a step
+  // sideways lost it, even past the middle, as one slow frame may carry a
+  // step; a step back when a step forward lost it, or it was near, or now
+  // and then; else sideways, or a turn when it went out at the edge), until
+  // it shows again. The avatar walks slowly (Ctrl), and each key is
   // held only until the program shows the step, so that a step is a frame
   // or a few however long a frame takes. Each step is printed and its shot
   // kept ("<target>_<step>"). Returns where the target shows once reached;

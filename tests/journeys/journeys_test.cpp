@@ -497,15 +497,23 @@ TEST_F(Journeys, ANewUsersSession) {
     }
     ASSERT_TRUE(MenuPage(last) == 0 && LabelCentre(last, 345, &cx, &cy)) << "Exit Game, not in: " << Described(last);
     // The menu fades in, and takes no click before it stands: clicked again
-    // while the window stays after twenty frames. The time counts from the
-    // click that was taken.
+    // while the window stays after twenty frames. A click the program read
+    // elsewhere may have closed the menu: then Escape opens it again, and
+    // the click waits until it stands. The time counts from the click that
+    // was taken.
     Clock::time_point clicked;
     ASSERT_TRUE(waitFor("the click on Exit Game taken", [&] {
+      if (!(MenuPage(last = x->shot()) == 0 && LabelCentre(last, 345, &cx, &cy))) {
+        std::printf("no in-game menu before a click on Exit Game (%s): Escape\n", Described(last).c_str());
+        x->press("Escape");
+        const bool menu = within(60, [&] { return MenuPage(last = x->shot()) == 0 && LabelCentre(last, 345, &cx, &cy); });
+        if (!menu || !waitStill(0, 60, 330, 540)) return false;
+      }
       x->click(cx, cy, 1, 120);
       clicked = Clock::now();
       const long at = x->frames();
       return within(60, [&] { return windowGone() || x->frames() - at >= 20; }) && windowGone();
-    }, 180));
+    }, 300));
     awaitEnd("Exit Game", clicked);
   });
 }
