@@ -74,8 +74,9 @@ class BlueprintJourney : public NewUser {};
 // (2 m from the avatar to its middle): about 600 / metres high (250 at
 // 2.4 m, where a double-click reaches nothing), so 360 at 1.7 m.
 constexpr int NearCube = 360;
-// Below this row the cube nears the chat: the player looks down a little.
-constexpr int BottomRow = 380;
+// Below this row the cube nears the bottom of the view: the player looks
+// down a little.
+constexpr int BottomRow = 430;
 // Fewer pixels are no cube (a speck of the icon's colour elsewhere).
 constexpr int MinPixels = 40;
 
@@ -125,8 +126,10 @@ TEST_F(BlueprintJourney, ANewUserTurnsRoundWalksToABlueprintAndCollectsIt) {
       // the heads-up display's panels and the chat, which take a click
       // near them.
       ASSERT_TRUE(waitFrames(2));
-      const Sighting at = toCube.find(last = x->shot());
-      if (!at.n) continue;
+      // A large cube turning in the sun may lose its colour on a face for a
+      // frame: then where it showed as the step stopped.
+      Sighting at = toCube.find(last = x->shot());
+      if (!at.n) at = c;
       const size_t from = serverLog().size();
       const int cx = std::clamp(W / 2, at.x - at.size / 3, at.x + at.size / 3);
       const int cy = std::clamp(H / 2, at.y - at.size / 3, at.y + at.size / 3);
