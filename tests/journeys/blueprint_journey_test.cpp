@@ -127,9 +127,10 @@ TEST_F(BlueprintJourney, ANewUserTurnsRoundWalksToABlueprintAndCollectsIt) {
       // near them.
       ASSERT_TRUE(waitFrames(2));
       // A large cube turning in the sun may lose its colour on a face for a
-      // frame: then where it showed as the step stopped.
+      // frame (then only a speck elsewhere shows): then where it showed as
+      // the step stopped.
       Sighting at = toCube.find(last = x->shot());
-      if (!at.n) at = c;
+      if (2 * at.size < c.size) at = c;
       const size_t from = serverLog().size();
       const int cx = std::clamp(W / 2, at.x - at.size / 3, at.x + at.size / 3);
       const int cy = std::clamp(H / 2, at.y - at.size / 3, at.y + at.size / 3);
