@@ -2,6 +2,7 @@
 
 #include "app/keyboard.h"
 #include "app/mouse.h"
+#include "core/log.h"
 #include "core/time.h"
 #include "game/client/config.h"
 #include "game/client/demo_walk.h"
@@ -322,6 +323,9 @@ void playerInputClass::clickInteraction(Game::Chr& player) {
   }
 
   Pick p = PickAt(player, from, move, ~0u);
+  static constexpr const char* Kinds[] = {"nothing to use", "a blueprint", "a character", "a portal"};
+  LogLine(Str("Double click on the world: ") + (!p.hit ? "no hit" : !p.obj ? "ground" : Kinds[p.kind]) +
+      (p.obj ? Str(" ") + p.dist + " m away" : Str()));
   if (!p.hit) {
     Mouse.eat(Left);
     return;

@@ -71,22 +71,19 @@ bool CardShown(const Shot& s) {
 class BlueprintJourney : public NewUser {};
 
 // The cube's height in pixels once it is well within a double-click's reach
-// (2 m to its middle): a face about 270 / metres high, so 180 at 1.5 m.
-constexpr int NearCube = 180;
-// Below this row the cube nears the chat: the player looks down a little.
-constexpr int BottomRow = 380;
+// (2 m from the avatar to its middle): about 600 / metres high (250 at
+// 2.4 m, where a double-click reaches nothing), so 360 at 1.7 m.
+constexpr int NearCube = 360;
+// Below this row the cube nears the bottom of the view: the player looks
+// down a little.
+constexpr int BottomRow = 430;
 // Fewer pixels are no cube (a speck of the icon's colour elsewhere).
 constexpr int MinPixels = 40;
 
 // The hour is fixed at nine in the morning, so the run does not depend on
 // the clock: the sun stands in the east, behind the player's right
 // shoulder once turned round.
-// Off for now: the player turns round, finds the paint's cube and walks up
-// to it, but the running program collects nothing on a double-click at it
-// (from 1 to 1.6 m, on its middle or low on it, at the screen's middle),
-// while the in-world test of the same place collects it
-// (WorldLookInWorld.ABlueprintBehindTheSpawnIsCollectedByADoubleClick).
-TEST_F(BlueprintJourney, DISABLED_ANewUserTurnsRoundWalksToABlueprintAndCollectsIt) {
+TEST_F(BlueprintJourney, ANewUserTurnsRoundWalksToABlueprintAndCollectsIt) {
   enterAsNewUser({"--open-signup", "--blueprints", "15", "--hour", "9"});
   if (HasFatalFailure()) return;
   const std::string collected = "collected item " + std::to_string(Item);
@@ -112,11 +109,12 @@ TEST_F(BlueprintJourney, DISABLED_ANewUserTurnsRoundWalksToABlueprintAndCollects
       return in_view;
     }, 180));
     bool done = false;
-    toCube.reached = [](const Sighting& c) { return c.size >= NearCube || c.y > BottomRow; };
-    for (int tries = 0, looks = 0; tries < 6 && looks < 6 && !done;) {
+    int near = NearCube;
+    toCube.reached = [&](const Sighting& c) { return c.size >= near || c.y > BottomRow; };
+    for (int tries = 0, looks = 0; tries < 6 && looks < 10 && !done;) {
       const Sighting c = steerTo(toCube);
       ASSERT_GT(c.n, 0) << "the cube lost";
-      if (c.y > BottomRow && c.size < NearCube) {
+      if (c.y > BottomRow && c.size < near) {
         looks++;
         x->drag(400, 300, 400, 330, 1000, 10, 3);  // a little down
         ASSERT_TRUE(waitFrames(3));
@@ -128,18 +126,24 @@ TEST_F(BlueprintJourney, DISABLED_ANewUserTurnsRoundWalksToABlueprintAndCollects
       // the heads-up display's panels and the chat, which take a click
       // near them.
       ASSERT_TRUE(waitFrames(2));
-      const Sighting at = toCube.find(last = x->shot());
-      if (!at.n) continue;
+      // A large cube turning in the sun may lose its colour on a face for a
+      // frame (then only a speck elsewhere shows): then where it showed as
+      // the step stopped.
+      Sighting at = toCube.find(last = x->shot());
+      if (2 * at.size < c.size) at = c;
       const size_t from = serverLog().size();
       const int cx = std::clamp(W / 2, at.x - at.size / 3, at.x + at.size / 3);
       const int cy = std::clamp(H / 2, at.y - at.size / 3, at.y + at.size / 3);
       x->doubleClick(cx, cy);
       done = within(30, [&] { return serverLog().find(collected, from) != std::string::npos; });
-      std::printf("double-click at %d,%d (%d high): %s\n", cx, cy, at.size, done ? "collected" : "nothing");
+      const std::string told = clientLog();
+      const size_t line = told.rfind("Double click on the world");
+      std::printf("double-click at %d,%d (%d high): %s; %s\n", cx, cy, at.size, done ? "collected" : "nothing",
+                  line == std::string::npos ? "the program logged no click" : told.substr(line, told.find('\n', line) - line).c_str());
       std::fflush(stdout);
-      // Too near (the avatar's own body takes a click on what lies just
-      // before it): a step back, and the next approach stops again.
-      if (!done) holdUntil("s", [&](const Shot& shot) { return toCube.find(shot).size < NearCube; }, 10, 120, "Control_L");
+      // Not yet within reach (the program's log says what the click
+      // found and how far): the next approach goes a little nearer.
+      if (!done) near = near * 11 / 10;
     }
     ASSERT_TRUE(done) << "the blueprint was never collected (blueprint_walk_*.png)";
     EXPECT_TRUE(waitFor("the item's card", [&] { return CardShown(last = x->shot()); }, 60));
