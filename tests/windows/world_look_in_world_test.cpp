@@ -26,6 +26,7 @@
 #include "game/items/blueprint_object.h"
 #include "game/items/world/world_classes.h"
 #include "program_world.h"
+#include "renderer/clouds.h"
 #include "renderer/renderer.h"
 #include "renderer/sky.h"
 #include "screenshot.h"
@@ -121,7 +122,13 @@ class WorldLookInWorld : public GameTest::ProgramWorld {
   }
   // The hour set, the entry's blend from the sky's defaults over, and the
   // frame drawn with the sun and the colours of that hour.
+  // The clouds drift a little each frame, and how many frames went before
+  // depends on how fast the server answered: they are put where they stand
+  // 40 s into a session (from where the program starts them), so an hour's
+  // sky is the same on every run.
   void drawAt(Flt hour) {
+    static const Vec2 clouds[4] = {{0, 0}, {0.25f, 0.2f}, {0.5f, 0.1f}, {0.75f, 0.8f}};
+    for (Int i = 0; i < 4; i++) LayeredClouds.layers[i].position = clouds[i] + LayeredClouds.layers[i].velocity * 40;
     zoneManager.clock = hour;
     zoneManager.transition = zoneManagerClass::TransitionSeconds - 0.001f;
     frames(10);
