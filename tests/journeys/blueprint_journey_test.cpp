@@ -138,12 +138,15 @@ TEST_F(BlueprintJourney, ANewUserTurnsRoundWalksToABlueprintAndCollectsIt) {
       done = within(30, [&] { return serverLog().find(collected, from) != std::string::npos; });
       const std::string told = clientLog();
       const size_t line = told.rfind("Double click on the world");
+      const std::string found =
+          line == std::string::npos ? "the program logged no click" : told.substr(line, told.find('\n', line) - line);
       std::printf("double-click at %d,%d (%d high): %s; %s\n", cx, cy, at.size, done ? "collected" : "nothing",
-                  line == std::string::npos ? "the program logged no click" : told.substr(line, told.find('\n', line) - line).c_str());
+                  found.c_str());
       std::fflush(stdout);
-      // Not yet within reach (the program's log says what the click
-      // found and how far): the next approach goes a little nearer.
-      if (!done) near = near * 11 / 10;
+      // The blueprint met but not yet within reach (the program's log says
+      // what the click found and how far): the next approach goes a little
+      // nearer. A click that met something else is aimed again from here.
+      if (!done && found.find("a blueprint") != std::string::npos) near = near * 11 / 10;
     }
     ASSERT_TRUE(done) << "the blueprint was never collected (blueprint_walk_*.png)";
     EXPECT_TRUE(waitFor("the item's card", [&] { return CardShown(last = x->shot()); }, 60));
