@@ -474,9 +474,22 @@ void NewUser::makeAvatar() {
   // The notice of a desktop without a keyring may stand over it, at any
   // time of a slow start: its Ok, as a person closes it first; true when
   // it stood there.
+  // Its Ok is a small button in the middle (8 to 16 rows of the buttons'
+  // light blue, 28 to 44 pixels wide, nothing of it further left), at the
+  // height the notice's text leaves it.
   auto noKeyringNotice = [&] {
-    if (x->shot().count(380, 358, 424, 372, 202, 223, 245, 12) <= 300) return false;
-    x->click(401, 365, 1, 250);
+    const Shot s = x->shot();
+    int top = -1, rows = 0;
+    for (int y = 300; y < 430 && rows < 8; y++) {
+      const int n = s.count(380, y, 424, y + 1, 202, 223, 245, 12);
+      const bool ok = n >= 28 && s.count(355, y, 372, y + 1, 202, 223, 245, 12) == 0;
+      if (ok && top < 0) top = y, rows = 0;
+      if (ok) rows++;
+      else top = -1, rows = 0;
+    }
+    if (rows < 8) return false;
+    // The button's run may go on below the eighth row: its middle a few rows on.
+    x->click(401, top + 5, 1, 250);
     return true;
   };
   ASSERT_TRUE(waitFor("the avatar creation window at rest", [&] {

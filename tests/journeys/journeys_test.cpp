@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "journey.h"
 
@@ -61,8 +62,8 @@ bool LabelCentre(const Shot& s, int y, int* cx, int* cy) {
   *cx = (x0 + x1) / 2, *cy = (y0 + y1) / 2;
   return true;
 }
-// The in-game menu's page as a person tells it: none (-1) while the HUD's
-// first button shows; the main page (0) with a label in the Tutorials row;
+// The in-game menu's page as a person tells it: none (-1) without its
+// backdrop; the main page (0) with a label in the Tutorials row;
 // Configuration (1) with "Back" at the bottom and nothing in that row.
 int MenuPage(const Shot& s);
 // A menu label lit: the blue of the lit button's text in its row.
@@ -74,8 +75,12 @@ int TitleTop(const Shot& s) {
     if (s.count(300, y, 800, y + 1, 207, 227, 248, 8) > 300) return y;
   return -1;
 }
+// The menu's own sign: its cream backdrop over the whole screen, plain in
+// the top left (windows the menu opens stand on its right). A window of the
+// world (a dome's info) over the HUD is no menu.
+bool MenuBackdrop(const Shot& s) { return s.count(0, 0, 290, 140, 253, 252, 250, 6) > 290 * 140 * 19 / 20; }
 int MenuPage(const Shot& s) {
-  if (s.count(8, 8, 74, 30, 202, 223, 245, 14) > 300) return -1;  // the HUD's "Explore"
+  if (!MenuBackdrop(s)) return -1;
   int cx, cy;
   if (!LabelCentre(s, 495, &cx, &cy)) return -1;
   return LabelCentre(s, 225, &cx, &cy) ? 0 : 1;
@@ -117,17 +122,35 @@ bool Walked(const Shot& before, const Shot& now, int pixels = 40) {
   const int whole = now.changed(before, 610, 15, 790, 195, 8), marker = now.changed(before, 680, 80, 720, 120, 8);
   return whole - marker > pixels;
 }
-// A field with the keyboard's focus in the box: its cyan ring, and the box
-// the ring encloses.
+// A field with the keyboard's focus in the box: its cyan ring (two rows of
+// at least 100 pixels of it, 12 to 60 rows apart, over the same columns,
+// joined by a column of it on the left), and the box the ring encloses.
+// Other cyan in the box (a panel's edge, a focused button elsewhere) is no
+// ring.
 bool FocusRing(const Shot& s, int x0, int y0, int x1, int y1, int* fx0 = nullptr, int* fy0 = nullptr,
                int* fx1 = nullptr, int* fy1 = nullptr) {
-  if (s.count(x0, y0, x1, y1, 0, 206, 243, 30) <= 150) return false;
-  int bx0 = x1, by0 = y1, bx1 = x0, by1 = y0;
-  for (int y = y0; y < y1; y++)
+  auto cyan = [&](int x, int y) { return s.count(x, y, x + 1, y + 1, 0, 206, 243, 30) > 0; };
+  struct Edge {
+    int y, left, right;
+  };
+  std::vector<Edge> edges;
+  for (int y = y0; y < y1; y++) {
+    int n = 0, left = x1, right = x0;
     for (int x = x0; x < x1; x++)
-      if (s.count(x, y, x + 1, y + 1, 0, 206, 243, 30)) bx0 = std::min(bx0, x), by0 = std::min(by0, y), bx1 = std::max(bx1, x), by1 = std::max(by1, y);
-  if (fx0) *fx0 = bx0 + 3, *fy0 = by0 + 3, *fx1 = bx1 - 3, *fy1 = by1 - 3;
-  return true;
+      if (cyan(x, y)) n++, left = std::min(left, x), right = std::max(right, x);
+    if (n >= 100) edges.push_back({y, left, right});
+  }
+  for (const Edge& top : edges)
+    for (const Edge& bottom : edges) {
+      const int h = bottom.y - top.y;
+      if (h < 12 || h > 60 || std::abs(top.left - bottom.left) > 2 || std::abs(top.right - bottom.right) > 2) continue;
+      int side = 0;
+      for (int y = top.y; y <= bottom.y; y++) side += cyan(top.left, y) || cyan(top.left + 1, y);
+      if (2 * side < h) continue;
+      if (fx0) *fx0 = top.left + 3, *fy0 = top.y + 3, *fx1 = top.right - 3, *fy1 = bottom.y - 3;
+      return true;
+    }
+  return false;
 }
 // What the screen shows, in words, for a failure's message: a journey on
 // another machine leaves only its output to read.
@@ -486,7 +509,7 @@ TEST_F(Journeys, ANewUsersSession) {
     // pressed again until the menu shows, with what it closed told.
     int cx = 0, cy = 0;
     // The menu is the left column (the world behind it may move on).
-    for (int escapes = 0; escapes < 3; escapes++) {
+    for (int escapes = 0; escapes < 4; escapes++) {
       Shot world = x->shot();
       x->press("Escape");
       ASSERT_TRUE(waitChange(world, 0, 0, 800, 600, 500, 60));

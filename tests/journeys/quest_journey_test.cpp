@@ -113,6 +113,9 @@ class QuestJourney : public NewUser {};
 // The mark's height in pixels once the giver is within a talk's reach (3 m):
 // 9 at 5 m, 17 at 2.6 m.
 constexpr int NearMark = 14;
+// Above this row the mark nears the top of the view: the player looks up a
+// little.
+constexpr int TopRow = 160;
 
 // The world's hour is fixed at nine in the morning: the sun stands in the
 // east, out of the view towards the giver (north-north-west), and the run
@@ -131,10 +134,12 @@ TEST_F(QuestJourney, ANewUserPlaysTheDemoQuestToItsFeedback) {
     // entry. The player looks through the avatar's own eyes (the way it
     // looks is the way it walks) and walks up to the giver's mark as a
     // person does (Fixture::steerTo: sideways until it is ahead, forward
-    // until it shows larger, a turn back where it was lost), until the mark
-    // is large (within a talk's reach, 3 m); then double-clicks the
-    // character's head, under its mark. Not yet within reach (or the click
-    // met something else): a little nearer, and again.
+    // until it shows larger, a turn back where it was lost), looking up a
+    // little whenever the mark nears the top of the view, until the mark is
+    // large (within a talk's reach, 3 m); then double-clicks the figure
+    // under its mark. Not yet within reach (the program logs how far the
+    // character is), or the click met something else: a little nearer, or
+    // aimed again.
     x->press("F5");
     ASSERT_TRUE(waitFrames(3));
     Steering toGiver;
@@ -144,16 +149,43 @@ TEST_F(QuestJourney, ANewUserPlaysTheDemoQuestToItsFeedback) {
       return m.n >= 3 ? Sighting{m.n, m.x, m.y, m.size} : Sighting{};
     };
     bool talking = false;
-    for (int tries = 0; tries < 6 && !talking; tries++) {
-      const int near = NearMark + 2 * tries;
-      toGiver.reached = [&](const Sighting& m) { return m.size >= near; };
+    int near = NearMark;
+    // Near the giver its mark rises to the top of the view before it is
+    // that large: the player looks up a little and walks on.
+    toGiver.reached = [&](const Sighting& m) { return m.size >= near || m.y < TopRow; };
+    for (int tries = 0, looks = 0; tries < 8 && looks < 16 && !talking;) {
       const Sighting m = steerTo(toGiver);
       ASSERT_GT(m.n, 0) << "the giver's mark lost";
-      const int cx = m.x, cy = std::min(m.y + 7 * m.size / 2, 540);  // the head's middle, under the mark
-      const size_t from = serverLog().size();
+      if (m.y < TopRow && m.size < near) {
+        looks++;
+        x->drag(400, 300, 400, 260, 1000, 10, 3);  // a little up
+        ASSERT_TRUE(waitFrames(3));
+        continue;
+      }
+      // The figure under the mark once the last step has been drawn: its
+      // body below the head (the head's middle about four marks' heights
+      // under the mark), or the head itself every other try.
+      ASSERT_TRUE(waitFrames(2));
+      Sighting at = toGiver.find(last = x->shot());
+      if (at.n == 0) at = m;
+      const int cx = at.x, cy = std::min(at.y + (tries % 2 ? 4 : 7) * at.size, 540);
+      tries++;
+      const size_t from = serverLog().size(), told_from = clientLog().size();
       x->doubleClick(cx, cy);
-      talking = within(30, [&] { return serverLog().find(quest + "a talk", from) != std::string::npos; });
-      std::printf("double-click at %d,%d: %s\n", cx, cy, talking ? "talking" : "nothing");
+      // What the click met, and how far away, as the program logs it: a
+      // character within a talk's reach (3 m) starts the talk; one too far
+      // is walked nearer; a click that met nothing is aimed again.
+      std::string met = "the program logged no click";
+      within(60, [&] { return clientLog().find("Double click on the world", told_from) != std::string::npos; });
+      const std::string told = clientLog();
+      const size_t line = told.find("Double click on the world", told_from);
+      if (line != std::string::npos) met = told.substr(line, told.find('\n', line) - line);
+      const size_t character = met.find("a character ");
+      const bool reach = character != std::string::npos && std::atof(met.c_str() + character + 12) < 3;
+      talking = within(reach ? 120 : 5, [&] { return serverLog().find(quest + "a talk", from) != std::string::npos; });
+      std::printf("double-click at %d,%d (%d high): %s; %s\n", cx, cy, at.size, talking ? "talking" : "nothing", met.c_str());
+      std::fflush(stdout);
+      if (!talking && character != std::string::npos) near += 2;
     }
     ASSERT_TRUE(talking) << "the giver never spoke (quest_walk_*.png)";
     EXPECT_TRUE(waitFrames(5));
