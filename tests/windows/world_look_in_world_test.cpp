@@ -183,11 +183,31 @@ TEST_F(WorldLookInWorld, GroundPlazaPathBuildingAndSkyStayApartAtEveryHour) {
         if (regions[i].at.y == 0) at.y = ContentTool::IslandGround(at.x, at.z) + 0.05f;
         seen[i] = shown(onScreen(at));
       }
+      // The world's wandering objects (the animals, the drifting flakes,
+      // the boulder and its glowing balls) go where their paths take them:
+      // a sample one of them stands over shows its colour, not the
+      // region's, and is left out of that hour.
+      Bool hidden[count] = {};
+      for (Int i = 0; i < count - 1; i++) {
+        Vec at = Spawn + regions[i].at;
+        if (regions[i].at.y == 0) at.y = ContentTool::IslandGround(at.x, at.z) + 0.05f;
+        Vec2 sample;
+        if (!PosToScreenActive(at, sample)) continue;
+        auto over = [&](const Vec& pos, Flt reach) {
+          Vec2 p;
+          return PosToScreenActive(pos, p) && Dist(p, sample) < reach;
+        };
+        for (Int a = 0; a < animals.elms(); a++) hidden[i] |= over(animals.map[a].pos(), 0.25f);
+        for (Int k = 0; k < worldKinematics.elms(); k++) hidden[i] |= over(worldKinematics.map[k].pos(), 0.35f);
+        if (hidden[i]) std::printf("%s: %s hidden by a wandering object\n", name, regions[i].name);
+      }
       for (Int i = 0; i < count; i++)
         for (Int j = i + 1; j < count; j++)
-          EXPECT_TRUE(TellApart(seen[i], seen[j])) << regions[i].name << " (" << seen[i].x << ", " << seen[i].y << ", "
-                                                   << seen[i].z << ") and " << regions[j].name << " (" << seen[j].x
-                                                   << ", " << seen[j].y << ", " << seen[j].z << ")";
+          if (!hidden[i] && !hidden[j]) {
+            EXPECT_TRUE(TellApart(seen[i], seen[j])) << regions[i].name << " (" << seen[i].x << ", " << seen[i].y << ", "
+                                                     << seen[i].z << ") and " << regions[j].name << " (" << seen[j].x
+                                                     << ", " << seen[j].y << ", " << seen[j].z << ")";
+          }
       EXPECT_EQ(yellowPixels(), 0) << "the quest mark's yellow in the view, at " << firstYellow.x << ", " << firstYellow.y;
 
       // The sun (below the horizon at night): no such yellow either.
