@@ -20,46 +20,13 @@ namespace {
 // plaza's paving is a blue-grey, the sky a blue, the buildings a
 // terracotta with blue under green, the particles near the quest giver a
 // violet with more blue than red), found as one compact patch of such
-// pixels: the largest whose pixels fill at least a third of its box, which
-// is about as wide as high. The buttons at the top left, the minimap's
-// disc, the panel under it and the chat are left out.
+// pixels (Seen::LargestPatch).
 constexpr int Item = 500;
 Sighting FindCube(const Shot& s) {
-  constexpr int W = 800, H = 560;
-  auto magenta = [&](int x, int y) {
-    if ((x < 335 && y < 62) || (x >= 595 && y < 208) || (x >= 500 && y >= 208 && y < 270) || (x < 392 && y >= 410))
-      return false;
-    const std::uint8_t* p = s.at(x, y);
+  return Seen::LargestPatch(s, [](const std::uint8_t* p) {
     const int r = p[0], g = p[1], b = p[2];
     return r >= 110 && b >= 100 && g <= 170 && r - g >= 35 && b - g >= 30 && r + 15 >= b && r - b <= 45;
-  };
-  std::vector<std::uint8_t> seen(size_t(W * H));
-  std::vector<std::pair<int, int>> stack;
-  Sighting best;
-  for (int y = 0; y < H; y++)
-    for (int x = 0; x < W; x++) {
-      if (seen[size_t(y * W + x)] || !magenta(x, y)) continue;
-      int n = 0, x0 = x, x1 = x, y0 = y, y1 = y;
-      long sx = 0, sy = 0;
-      stack.assign(1, {x, y});
-      seen[size_t(y * W + x)] = 1;
-      while (!stack.empty()) {
-        auto [px, py] = stack.back();
-        stack.pop_back();
-        n++, sx += px, sy += py;
-        x0 = std::min(x0, px), x1 = std::max(x1, px), y0 = std::min(y0, py), y1 = std::max(y1, py);
-        for (auto [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
-          const int qx = px + dx, qy = py + dy;
-          if (qx < 0 || qx >= W || qy < 0 || qy >= H || seen[size_t(qy * W + qx)] || !magenta(qx, qy)) continue;
-          seen[size_t(qy * W + qx)] = 1;
-          stack.push_back({qx, qy});
-        }
-      }
-      const int w = x1 - x0 + 1, h = y1 - y0 + 1;
-      const bool compact = 3 * n >= w * h && 2 * w >= h && 2 * h >= w;
-      if (compact && n > best.n) best = {n, int(sx / n), int(sy / n), h};
-    }
-  return best;
+  });
 }
 
 // The item's card: a window's title bar across the middle of the upper
@@ -70,10 +37,16 @@ bool CardShown(const Shot& s) {
 
 class BlueprintJourney : public NewUser {};
 
-// The cube's height in pixels once it is well within a double-click's reach
-// (2 m from the avatar to its middle): about 600 / metres high (250 at
-// 2.4 m, where a double-click reaches nothing), so 360 at 1.7 m.
-constexpr int NearCube = 360;
+// The cube's height in pixels about 3 m away (about 600 / metres high),
+// where the walk up to it ends and its distance is asked: nearer, the
+// face the player sees is lit too brightly to keep the icon's colour.
+constexpr int NearCube = 200;
+// A double-click reaches a blueprint nearer than 2 m (from the avatar to
+// its middle); the last steps end about here, short of the cube's body,
+// which would stop them anyway.
+constexpr double Reach = 1.3;
+// The avatar's slow walk (Ctrl): 0.33 of its 4.1 m a second.
+constexpr double SlowWalk = 1.35;
 // Below this row the cube nears the bottom of the view: the player looks
 // down a little.
 constexpr int BottomRow = 430;
@@ -83,25 +56,25 @@ constexpr int MinPixels = 40;
 // The hour is fixed at nine in the morning, so the run does not depend on
 // the clock: the sun stands in the east, behind the player's right
 // shoulder once turned round.
-// Off for now: on a busy machine the walk can stop behind another cube of
-// the row, which the avatar cannot pass, and finding the paint's cube by
-// its colour up close is not yet sure. Run it with
-// --gtest_also_run_disabled_tests.
-TEST_F(BlueprintJourney, DISABLED_ANewUserTurnsRoundWalksToABlueprintAndCollectsIt) {
+TEST_F(BlueprintJourney, ANewUserTurnsRoundWalksToABlueprintAndCollectsIt) {
   enterAsNewUser({"--open-signup", "--blueprints", "15", "--hour", "9"});
   if (HasFatalFailure()) return;
   const std::string collected = "collected item " + std::to_string(Item);
   journey("blueprint", [&] {
     // Through the avatar's own eyes, so that its body hides nothing. The
     // blueprints float behind the spawn: the player turns right (E) until
-    // the cube shows, then walks up to it as a person does (steerTo), looks
-    // down a little when it nears the bottom of the view, and double-clicks
-    // it once it is large. Not yet within reach (or the click met
-    // something else): a little nearer, and again.
+    // the cube shows, then walks up to it as a person does (steerTo),
+    // turning towards it with the mouse rather than stepping sideways: the
+    // straight line from the spawn to the paint's cube passes clear of the
+    // row's other cubes, which the avatar cannot walk through. It looks
+    // down a little when the cube nears the bottom of the view, and
+    // double-clicks it once it is large. Not yet within reach (or the click
+    // met something else): a little nearer, and again.
     x->press("F5");
     ASSERT_TRUE(waitFrames(3));
     Steering toCube;
     toCube.target = "blueprint_walk";
+    toCube.turns = true;
     toCube.find = [](const Shot& shot) {
       const Sighting c = FindCube(shot);
       return c.n >= MinPixels ? c : Sighting{};
@@ -113,44 +86,49 @@ TEST_F(BlueprintJourney, DISABLED_ANewUserTurnsRoundWalksToABlueprintAndCollects
       return in_view;
     }, 180));
     bool done = false;
-    int near = NearCube;
-    toCube.reached = [&](const Sighting& c) { return c.size >= near || c.y > BottomRow; };
+    toCube.reached = [&](const Sighting& c) { return c.size >= NearCube || c.y > BottomRow; };
     for (int tries = 0, looks = 0; tries < 6 && looks < 10 && !done;) {
       const Sighting c = steerTo(toCube);
       ASSERT_GT(c.n, 0) << "the cube lost";
-      if (c.y > BottomRow && c.size < near) {
+      if (c.y > BottomRow && c.size < NearCube) {
         looks++;
         x->drag(400, 300, 400, 330, 1000, 10, 3);  // a little down
         ASSERT_TRUE(waitFrames(3));
         continue;
       }
       tries++;
-      // Where the cube shows once the last step has been drawn: clicked on
-      // its face as near the middle of the screen as it reaches, away from
-      // the heads-up display's panels and the chat, which take a click
-      // near them.
-      ASSERT_TRUE(waitFrames(2));
-      // A large cube turning in the sun may lose its colour on a face for a
-      // frame (then only a speck elsewhere shows): then where it showed as
-      // the step stopped.
-      Sighting at = toCube.find(last = x->shot());
-      if (2 * at.size < c.size) at = c;
-      const size_t from = serverLog().size();
-      const int cx = std::clamp(W / 2, at.x - at.size / 3, at.x + at.size / 3);
-      const int cy = std::clamp(H / 2, at.y - at.size / 3, at.y + at.size / 3);
-      x->doubleClick(cx, cy);
-      done = within(30, [&] { return serverLog().find(collected, from) != std::string::npos; });
-      const std::string told = clientLog();
-      const size_t line = told.rfind("Double click on the world");
-      const std::string found =
-          line == std::string::npos ? "the program logged no click" : told.substr(line, told.find('\n', line) - line);
-      std::printf("double-click at %d,%d (%d high): %s; %s\n", cx, cy, at.size, done ? "collected" : "nothing",
-                  found.c_str());
-      std::fflush(stdout);
-      // The blueprint met but not yet within reach (the program's log says
-      // what the click found and how far): the next approach goes a little
-      // nearer. A click that met something else is aimed again from here.
-      if (!done && found.find("a blueprint") != std::string::npos) near = near * 11 / 10;
+      // The cube straight ahead, about 3 m away. A double-click on it, and
+      // the program's log says how far it is; then straight on, slowly, for
+      // that far less a step, and again: a click within reach collects it.
+      // A walk held too long ends against the cube's body, within reach all
+      // the same; one cut short by a slow frame is measured and walked on.
+      Sighting at = c;
+      for (int clicks = 0; clicks < 4 && !done; clicks++) {
+        ASSERT_TRUE(waitFrames(2));
+        // Where the cube shows once the last step has been drawn, clicked on
+        // its face as near the middle of the screen as it reaches (away
+        // from the heads-up display's panels and the chat, which take a
+        // click near them); up close its face may have lost its colour:
+        // then where it showed last, which the walk straight on kept ahead.
+        const Sighting now = toCube.find(last = x->shot());
+        if (2 * now.size >= at.size) at = now;
+        const int cx = std::clamp(W / 2, at.x - at.size / 3, at.x + at.size / 3);
+        const int cy = std::clamp(H / 2, at.y - at.size / 3, at.y + at.size / 3);
+        const size_t from = serverLog().size();
+        const std::string met = doubleClickMet(cx, cy);
+        const double away = MetAt(met, "a blueprint ");
+        done = within(away >= 0 && away < 2 ? 60 : 5,
+                      [&] { return serverLog().find(collected, from) != std::string::npos; });
+        std::printf("double-click at %d,%d (%d high): %s; %s\n", cx, cy, at.size, done ? "collected" : "nothing",
+                    met.c_str());
+        std::fflush(stdout);
+        // A click that met something else is aimed again after the walk
+        // has found the cube again.
+        if (done || away < 0) break;
+        const auto until = Clock::now() + std::chrono::milliseconds(int(1000 * std::max(away - Reach, 0.3) / SlowWalk));
+        holdUntil("w", [&](const Shot&) { return Clock::now() >= until; }, 1000, 120, "Control_L");
+        keep("blueprint_near_" + std::to_string(tries) + "_" + std::to_string(clicks));
+      }
     }
     ASSERT_TRUE(done) << "the blueprint was never collected (blueprint_walk_*.png)";
     EXPECT_TRUE(waitFor("the item's card", [&] { return CardShown(last = x->shot()); }, 60));

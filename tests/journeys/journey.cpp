@@ -254,7 +254,9 @@ bool Fixture::holdUntil(const char* key, const std::function<bool(const Shot&)>&
 }
 
 Sighting Fixture::steerTo(const Steering& s) {
-  const int mid = W / 2, aside = W / 8, edge = W / 8;
+  // A turn is exact enough to bring the target nearer the middle than a
+  // step sideways, so that a walk straight on meets it.
+  const int mid = W / 2, aside = s.turns ? W / 16 : W / 8, edge = W / 8;
   const char* slowly = "Control_L";
   Sighting seen;  // where it was last seen
   int lost = 0;
@@ -265,6 +267,8 @@ Sighting Fixture::steerTo(const Steering& s) {
   int pushed = 0, went = 0;
   // A step forward that lost it walked under or past it: back.
   bool forward = false, passed = false;
+  double gain = 0;  // a turn's screen pixels a dragged pixel, once measured
+  int turned = 0;   // the last turn's drag
   const auto start = Clock::now();
   const long first = x->frames();
   auto print = [&](int step, const Sighting& t, const char* doing) {
@@ -290,6 +294,15 @@ Sighting Fixture::steerTo(const Steering& s) {
         print(step, t, "lost: a step back");
         holdUntil("s", found, 10, 120, slowly);
         pushed = 0, forward = false;
+      } else if (went && s.turns) {
+        // Half of the turn back, then half of that again the same way,
+        // and so on: the whole turn undone at most.
+        int back = -turned / 2;
+        if (std::abs(back) < 4) back = turned > 0 ? -4 : 4;
+        print(step, t, "lost by the turn: back half of it");
+        x->drag(mid, H / 2, mid + back, H / 2, 600, 6, 3);
+        x->waitFrames(2);
+        turned = -back;
       } else if (went) {
         print(step, t, went > 0 ? "lost to the right by the step: a step right" : "lost to the left by the step: a step left");
         holdUntil(went > 0 ? "d" : "a", found, 10, 120, slowly);
@@ -314,7 +327,26 @@ Sighting Fixture::steerTo(const Steering& s) {
       return t;
     }
     const int off = t.x - mid;
-    if (std::abs(off) > aside) {
+    if (std::abs(off) > aside && s.turns) {
+      // Screen pixels the target moves a dragged pixel, measured by each
+      // turn: the first drag a small one.
+      const int drag = std::clamp(gain > 0 ? int(off / gain * 0.8) : off / 4, -200, 200);
+      print(step, t, off < 0 ? "a turn left" : "a turn right");
+      pushed = drag < 0 ? 1 : -1, forward = false;
+      x->drag(mid, H / 2, mid + drag, H / 2, 600, 6, 3);
+      // The turn measured once the view has come to rest: the target where
+      // it was two frames before, or gone.
+      Sighting now = t;
+      for (int looks = 0; looks < 10; looks++) {
+        x->waitFrames(2);
+        const Sighting before = now;
+        now = s.find(last = x->shot());
+        if (!now.n || std::abs(now.x - before.x) <= 3) break;
+      }
+      const int moved = t.x - now.x;
+      if (now.n && (moved > 0) == (drag > 0) && std::abs(moved) >= 4) gain = double(moved) / drag;
+      turned = drag;
+    } else if (std::abs(off) > aside) {
       print(step, t, off < 0 ? "a step left" : "a step right");
       pushed = off < 0 ? 1 : -1, forward = false;
       holdUntil(off < 0 ? "a" : "d", [&](const Shot& shot) {
@@ -335,6 +367,22 @@ Sighting Fixture::steerTo(const Steering& s) {
   return {};
 }
 
+std::string Fixture::doubleClickMet(int cx, int cy) {
+  const std::string line = "Double click on the world";
+  const size_t from = clientLog().size();
+  x->doubleClick(cx, cy);
+  std::string told;
+  if (!within(60, [&] { return (told = clientLog()).find(line, from) != std::string::npos; }))
+    return "the program logged no click";
+  const size_t at = told.find(line, from);
+  return told.substr(at, told.find('\n', at) - at);
+}
+
+double Fixture::MetAt(const std::string& met, const std::string& what) {
+  const size_t at = met.find(what);
+  return at == std::string::npos ? -1 : std::atof(met.c_str() + at + what.size());
+}
+
 void Fixture::keep(const std::string& name) {
   fs::path dir = fs::path(ZR::BuildPath()) / "screenshots" / ("journeys" + RunSuffix());
   fs::create_directories(dir);
@@ -347,6 +395,42 @@ void Fixture::keep(const std::string& name) {
 // What a person recognises, and a new user's way in.
 
 namespace Seen {
+
+Sighting LargestPatch(const Shot& s, const std::function<bool(const std::uint8_t* rgb)>& colour) {
+  constexpr int X1 = 800, Y1 = 560;
+  auto of = [&](int x, int y) {
+    if ((x < 335 && y < 62) || (x >= 595 && y < 208) || (x >= 500 && y >= 208 && y < 270) || (x < 392 && y >= 410))
+      return false;
+    return colour(s.at(x, y));
+  };
+  std::vector<std::uint8_t> seen(size_t(X1 * Y1));
+  std::vector<std::pair<int, int>> stack;
+  Sighting best;
+  for (int y = 0; y < Y1; y++)
+    for (int x = 0; x < X1; x++) {
+      if (seen[size_t(y * X1 + x)] || !of(x, y)) continue;
+      int n = 0, x0 = x, x1 = x, y0 = y, y1 = y;
+      long sx = 0, sy = 0;
+      stack.assign(1, {x, y});
+      seen[size_t(y * X1 + x)] = 1;
+      while (!stack.empty()) {
+        auto [px, py] = stack.back();
+        stack.pop_back();
+        n++, sx += px, sy += py;
+        x0 = std::min(x0, px), x1 = std::max(x1, px), y0 = std::min(y0, py), y1 = std::max(y1, py);
+        for (auto [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+          const int qx = px + dx, qy = py + dy;
+          if (qx < 0 || qx >= X1 || qy < 0 || qy >= Y1 || seen[size_t(qy * X1 + qx)] || !of(qx, qy)) continue;
+          seen[size_t(qy * X1 + qx)] = 1;
+          stack.push_back({qx, qy});
+        }
+      }
+      const int w = x1 - x0 + 1, h = y1 - y0 + 1;
+      const bool compact = 3 * n >= w * h && 2 * w >= h && 2 * h >= w;
+      if (compact && n > best.n) best = {n, int(sx / n), int(sy / n), h};
+    }
+  return best;
+}
 
 bool LoginScreen(const Shot& s) {
   double m[3];

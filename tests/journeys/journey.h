@@ -63,6 +63,11 @@ struct Steering {
   std::function<Sighting(const Shot&)> find;       // where it shows on a shot
   std::function<bool(const Sighting&)> reached;    // near enough to act on it
   int seconds = 300;
+  // Off to one side: a turn towards it (a drag with the right button held,
+  // as a person looks round with the mouse) rather than a step sideways.
+  // A walk that turns keeps to the straight line from where it set out,
+  // clear of what stands beside the target.
+  bool turns = false;
 };
 
 class Fixture : public testing::Test {
@@ -111,12 +116,23 @@ class Fixture : public testing::Test {
   // sideways lost it, even past the middle, as one slow frame may carry a
   // step; a step back when a step forward lost it, or it was near, or now
   // and then; else sideways, or a turn when it went out at the edge), until
-  // it shows again. The avatar walks slowly (Ctrl), and each key is
+  // it shows again. With turns, off to one side is a turn by the mouse:
+  // a drag the size of what is left to turn, by how far the last drag
+  // moved the target on the screen, which holds at any frame rate (a key
+  // held to turn overshoots when a frame takes long). The avatar walks
+  // slowly (Ctrl), and each key is
   // held only until the program shows the step, so that a step is a frame
   // or a few however long a frame takes. Each step is printed and its shot
   // kept ("<target>_<step>"). Returns where the target shows once reached;
   // n 0 (and a failure naming where it was last seen) after the deadline.
   Sighting steerTo(const Steering& steering);
+  // A double-click on the world, and what the program logged it met
+  // ("Double click on the world: a blueprint 1.725 m away"), or "the
+  // program logged no click" (a window took it) after a minute.
+  std::string doubleClickMet(int x, int y);
+  // How far away the program logged a double-click met what (" a
+  // blueprint ", " a character "); -1 when it met something else.
+  static double MetAt(const std::string& met, const std::string& what);
 
   // The shot kept for a reviewer: screenshots/journeys/<name>.png.
   void keep(const std::string& name);
@@ -136,6 +152,13 @@ std::string Unpinged(const std::string& log);
 // What a person recognises on the screen, as the program lays out its
 // 800 x 600 window; shared by the journeys in files of their own.
 namespace Seen {
+// The largest compact patch of pixels of a colour over the world, as one
+// thing in the world shows (a mark, a cube's face): pixels joined side by
+// side, which fill at least a third of their box, about as wide as high (a
+// thin line or a ragged glow is no such thing). The buttons at the top
+// left, the minimap's disc, the time and zone panel under it and the chat
+// are left out, and the bottom rows under the chat's line.
+Sighting LargestPatch(const Shot& s, const std::function<bool(const std::uint8_t* rgb)>& colour);
 // The login screen: light to its edges (the intro's picture sits between
 // black bars).
 bool LoginScreen(const Shot& s);

@@ -511,9 +511,16 @@ TEST_F(Journeys, ANewUsersSession) {
     // The menu is the left column (the world behind it may move on).
     for (int escapes = 0; escapes < 4; escapes++) {
       Shot world = x->shot();
+      const long pressed = x->frames();
       x->press("Escape");
       ASSERT_TRUE(waitChange(world, 0, 0, 800, 600, 500, 60));
-      const bool menu = within(60, [&] { return MenuPage(last = x->shot()) == 0 && LabelCentre(last, 345, &cx, &cy); });
+      // The menu fades in over a fraction of a second: thirty frames after
+      // the press it shows, or this press closed something else.
+      bool menu = false;
+      within(60, [&] {
+        menu = MenuPage(last = x->shot()) == 0 && LabelCentre(last, 345, &cx, &cy);
+        return menu || x->frames() - pressed >= 30;
+      });
       if (menu && waitStill(0, 60, 330, 540)) break;
       std::printf("Escape %d showed no in-game menu: %s\n", escapes, Described(last).c_str());
       keep("exit_escape_" + std::to_string(escapes));

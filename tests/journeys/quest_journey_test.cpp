@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -19,51 +18,11 @@ namespace {
 
 // The quest giver's mark: the yellow dot over the head of a character that
 // offers a quest (softened by the depth of field: a pale yellow), as one
-// compact patch of such pixels: the largest whose pixels fill at least a
-// third of its box, which is about as wide as high (a thin yellow line or
-// a ragged glow is no mark). The buttons at the top left, the minimap's
-// disc, the time under it and the chat are left out. The player looks
+// compact patch of such pixels (Seen::LargestPatch). The player looks
 // through its own eyes (F5), so no avatar (in a colour that may be a
 // yellow) is in the way, and the sun stands out of the view (the hour).
-struct Mark {
-  int n = 0, x = 0, y = 0, size = 0;  // pixels, centre, height
-};
-Mark FindMark(const Shot& s) {
-  constexpr int X0 = 0, Y0 = 0, X1 = 800, Y1 = 560;
-  auto yellow = [&](int x, int y) {
-    if ((x < 335 && y < 62) || (x >= 595 && y < 208) || (x >= 500 && y >= 208 && y < 270) || (x < 392 && y >= 410))
-      return false;
-    const std::uint8_t* p = s.at(x, y);
-    return p[0] >= 170 && std::min(p[0], p[1]) - p[2] >= 80;
-  };
-  std::vector<std::uint8_t> seen(size_t(X1 * Y1));
-  std::vector<std::pair<int, int>> stack;
-  Mark best;
-  for (int y = Y0; y < Y1; y++)
-    for (int x = X0; x < X1; x++) {
-      if (seen[size_t(y * X1 + x)] || !yellow(x, y)) continue;
-      // One patch: its pixels joined side by side.
-      int n = 0, x0 = x, x1 = x, y0 = y, y1 = y;
-      long sx = 0, sy = 0;
-      stack.assign(1, {x, y});
-      seen[size_t(y * X1 + x)] = 1;
-      while (!stack.empty()) {
-        auto [px, py] = stack.back();
-        stack.pop_back();
-        n++, sx += px, sy += py;
-        x0 = std::min(x0, px), x1 = std::max(x1, px), y0 = std::min(y0, py), y1 = std::max(y1, py);
-        for (auto [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
-          const int qx = px + dx, qy = py + dy;
-          if (qx < X0 || qx >= X1 || qy < Y0 || qy >= Y1 || seen[size_t(qy * X1 + qx)] || !yellow(qx, qy)) continue;
-          seen[size_t(qy * X1 + qx)] = 1;
-          stack.push_back({qx, qy});
-        }
-      }
-      const int w = x1 - x0 + 1, h = y1 - y0 + 1;
-      const bool compact = 3 * n >= w * h && 2 * w >= h && 2 * h >= w;
-      if (compact && n > best.n) best = {n, int(sx / n), int(sy / n), h};
-    }
-  return best;
+Sighting FindMark(const Shot& s) {
+  return Seen::LargestPatch(s, [](const std::uint8_t* p) { return p[0] >= 170 && std::min(p[0], p[1]) - p[2] >= 80; });
 }
 
 // The answer window's rows as drawn: bands of the buttons' light blue at
@@ -145,8 +104,8 @@ TEST_F(QuestJourney, ANewUserPlaysTheDemoQuestToItsFeedback) {
     Steering toGiver;
     toGiver.target = "quest_walk";
     toGiver.find = [](const Shot& shot) {
-      const Mark m = FindMark(shot);
-      return m.n >= 3 ? Sighting{m.n, m.x, m.y, m.size} : Sighting{};
+      const Sighting m = FindMark(shot);
+      return m.n >= 3 ? m : Sighting{};
     };
     bool talking = false;
     int near = NearMark;
@@ -168,24 +127,20 @@ TEST_F(QuestJourney, ANewUserPlaysTheDemoQuestToItsFeedback) {
       ASSERT_TRUE(waitFrames(2));
       Sighting at = toGiver.find(last = x->shot());
       if (at.n == 0) at = m;
-      const int cx = at.x, cy = std::min(at.y + (tries % 2 ? 4 : 7) * at.size, 540);
+      // Not under the chat at the bottom left, which would take the click.
+      const int cx = at.x, cy = std::min(at.y + (tries % 2 ? 4 : 7) * at.size, at.x < 392 ? 400 : 540);
       tries++;
-      const size_t from = serverLog().size(), told_from = clientLog().size();
-      x->doubleClick(cx, cy);
+      const size_t from = serverLog().size();
       // What the click met, and how far away, as the program logs it: a
       // character within a talk's reach (3 m) starts the talk; one too far
       // is walked nearer; a click that met nothing is aimed again.
-      std::string met = "the program logged no click";
-      within(60, [&] { return clientLog().find("Double click on the world", told_from) != std::string::npos; });
-      const std::string told = clientLog();
-      const size_t line = told.find("Double click on the world", told_from);
-      if (line != std::string::npos) met = told.substr(line, told.find('\n', line) - line);
-      const size_t character = met.find("a character ");
-      const bool reach = character != std::string::npos && std::atof(met.c_str() + character + 12) < 3;
-      talking = within(reach ? 120 : 5, [&] { return serverLog().find(quest + "a talk", from) != std::string::npos; });
+      const std::string met = doubleClickMet(cx, cy);
+      const double away = MetAt(met, "a character ");
+      talking = within(away >= 0 && away < 3 ? 120 : 5,
+                       [&] { return serverLog().find(quest + "a talk", from) != std::string::npos; });
       std::printf("double-click at %d,%d (%d high): %s; %s\n", cx, cy, at.size, talking ? "talking" : "nothing", met.c_str());
       std::fflush(stdout);
-      if (!talking && character != std::string::npos) near += 2;
+      if (!talking && away >= 0) near += 2;
     }
     ASSERT_TRUE(talking) << "the giver never spoke (quest_walk_*.png)";
     EXPECT_TRUE(waitFrames(5));
