@@ -142,7 +142,9 @@ void createDomeWindowClass::create() {
   button = &objs.get<Button>(u"button", GO_BUTTON);
   input->func([](Ptr) { createDomeWindow.onInput(); });
   button->func([](Ptr) { createDomeWindow.onCreate(); });
-  addNote(*this, rule, 1);
+  // The rule's longest form ("...: Enter creates the dome.") takes three
+  // lines at the window's width.
+  addNote(*this, rule, 3);
   rule.set(RuleText(0));
   addToDesktop();
 }

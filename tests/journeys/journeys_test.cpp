@@ -124,9 +124,10 @@ bool Walked(const Shot& before, const Shot& now, int pixels = 40) {
 }
 // A field with the keyboard's focus in the box: its cyan ring (two rows of
 // at least 100 pixels of it, 12 to 60 rows apart, over the same columns,
-// joined by a column of it on the left), and the box the ring encloses.
-// Other cyan in the box (a panel's edge, a focused button elsewhere) is no
-// ring.
+// joined by a column of it on the left) round a field's light inside, and
+// the box the ring encloses. Other cyan in the box (a panel's edge, a
+// focused button elsewhere, a cyan sound standing in the world behind the
+// window) is no ring.
 bool FocusRing(const Shot& s, int x0, int y0, int x1, int y1, int* fx0 = nullptr, int* fy0 = nullptr,
                int* fx1 = nullptr, int* fy1 = nullptr) {
   auto cyan = [&](int x, int y) { return s.count(x, y, x + 1, y + 1, 0, 206, 243, 30) > 0; };
@@ -147,6 +148,10 @@ bool FocusRing(const Shot& s, int x0, int y0, int x1, int y1, int* fx0 = nullptr
       int side = 0;
       for (int y = top.y; y <= bottom.y; y++) side += cyan(top.left, y) || cyan(top.left + 1, y);
       if (2 * side < h) continue;
+      // The field's inside mostly light, typed in or not.
+      const int w = top.right - top.left - 6;
+      if (w <= 0 || 2 * s.count(top.left + 3, top.y + 3, top.right - 3, bottom.y - 3, 245, 245, 245, 40) < w * (h - 6))
+        continue;
       if (fx0) *fx0 = top.left + 3, *fy0 = top.y + 3, *fx1 = top.right - 3, *fy1 = bottom.y - 3;
       return true;
     }
@@ -422,6 +427,7 @@ TEST_F(Journeys, ANewUsersSession) {
     int fx0 = 150, fy0 = 150, fx1 = 650, fy1 = 450;
     within(120, [&] { return FocusRing(last = x->shot(), 150, 150, 650, 450, &fx0, &fy0, &fx1, &fy1) || x->frames() - asked >= 30; });
     const Shot unnamed = last;
+    std::printf("dome: the name typed into %d,%d-%d,%d\n", fx0, fy0, fx1, fy1);
     x->type("BlipHill", 150);
     EXPECT_TRUE(waitChange(unnamed, fx0, fy0, fx1, fy1, 20, 120)) << "the dome's name in its field";
     EXPECT_TRUE(waitStill(fx0, fy0, fx1, fy1, 60, 40));

@@ -226,6 +226,7 @@ class ReadableWindows : public GameTest::WorldScreen, public ::testing::WithPara
     notifications.create();
     buildMenu.create();
     domeInfoWindow.create();
+    domeManager.create();
     buildToolWindow.create();
     soundBallWindow.create();
     for (Int t = 0; t < 10; t++) effectWindows[t].create(t);
@@ -273,6 +274,7 @@ class ReadableWindows : public GameTest::WorldScreen, public ::testing::WithPara
     soundBallWindow.release();
     buildToolWindow.release();
     buildMenu.release();
+    domeManager.release();
     domeInfoWindow.release();
     notifications.release();
     minimap.release();
@@ -354,6 +356,14 @@ class ReadableWindows : public GameTest::WorldScreen, public ::testing::WithPara
            minimapShown_ = false;
          },
          {minimap.window}},
+        {"dome_manager", [] { domeManager.open(); }, hideNow(domeManager), {domeManager.window}},
+        // A name that takes a dome: the rule's longest form under it.
+        {"create_dome",
+         [] {
+           createDomeWindow.open();
+           createDomeWindow.input->set(u"Harbour");
+         },
+         hideNow(createDomeWindow), {createDomeWindow.window}},
         {"building_tool_block", [] { buildToolWindow.open(9); }, [] { buildToolWindow.close(); },
          {buildToolWindow.window}},
         {"building_tool_ball", [] { buildToolWindow.open(8); }, [] { buildToolWindow.close(); },
