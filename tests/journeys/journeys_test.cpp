@@ -243,8 +243,10 @@ TEST_F(Journeys, ANewUsersSession) {
   if (HasFatalFailure()) return;
   // The avatar's colour read once the view has settled: on a loaded
   // machine the first frames after entry may still show the camera coming
-  // round or the loading screen going.
-  ASSERT_TRUE(waitStill(330, 120, 470, 500, 60, 100));
+  // round or the loading screen going, each of which changes thousands of
+  // the box's pixels; falling snow, drifting clouds and a scripted player
+  // passing behind change a few hundred.
+  ASSERT_TRUE(waitStill(330, 120, 470, 500, 60, 1000));
   const InView inView(last);
   const bool walked = journey("walking", [&] {
     ASSERT_GT(inView.seen, 1500) << "the avatar in the middle of the screen at entry";
