@@ -100,7 +100,7 @@ Str DomeSiteRule(const Vec& player) {
   allowed.sort([](const Near& a, const Near& b) { return a.dist < b.dist ? -1 : a.dist > b.dist ? 1 : a.zone - b.zone; });
   Memc<Str> nearest;
   for (Int i = 0; i < allowed.elms() && i < 3; i++) nearest.New() = zoneManager.zones[allowed[i].zone].name;
-  Str rule = u"Domes stand on land in any zone";
+  Str rule = u"Domes stand in any zone";
   if (refused.elms()) rule += Str(u" but ") + Listed(refused, u" and ");
   if (nearest.elms()) rule += Str(u" (the nearest: ") + Listed(nearest, u", ") + u")";
   rule += Str(u", ") + Int(TeleporterSpacing) + u" units or more from a zone's teleportation device and " +

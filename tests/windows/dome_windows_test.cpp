@@ -261,7 +261,7 @@ TEST_F(DomeWindows, ANewDomeSiteIsCheckedZoneFirstThenDomesThenTeleporters) {
   domeManager.open();
   domeManager.onCreate();
   EXPECT_EQ(Text8(*gui::popups::warning.message),
-            "You cannot create a dome in this zone. Domes stand on land in any zone but Lake, 17 units or more from a "
+            "You cannot create a dome in this zone. Domes stand in any zone but Lake, 17 units or more from a "
             "zone's teleportation device and 26 from another dome.");
   EXPECT_EQ(Text8(*gui::popups::warning.header), "Incompatible zone");
   EXPECT_FALSE(gui::createDomeWindow.isVisible());
@@ -297,8 +297,8 @@ TEST_F(DomeWindows, TheRuleNamesTheZonesThatTakeADomeNearestFirst) {
     info.position = z.device;
   }
   EXPECT_EQ(Utf8(gui::DomeSiteRule(Vec(0, 0, 0))),
-            "Domes stand on land in any zone but The Plaza, Reed Bank, Stone Steps and Echo Hollow (the nearest: "
-            "Bell Field, Birch Walk, Sand Spit), 17 units or more from a zone's teleportation device and 26 from another dome.");
+            "Domes stand in any zone but The Plaza, Reed Bank, Stone Steps and Echo Hollow (the nearest: Bell Field, "
+            "Birch Walk, Sand Spit), 17 units or more from a zone's teleportation device and 26 from another dome.");
   Str message, header;
   gui::DomeRefusalText(gui::DomeTooClose, Vec(0, 0, 0), 25.9f, message, header);
   EXPECT_EQ(Utf8(header + u": " + message),

@@ -323,8 +323,7 @@ TEST_F(DomesInWorld, ARefusedDomeSaysWhereADomeMayStand) {
   };
   auto name = [](Int z) { return std::string(Str8(zoneManager.zones[z].name)()); };
   std::string said = refusal();
-  EXPECT_EQ(said.find("Incompatible zone: You cannot create a dome in " + name(1) +
-                      ". Domes stand on land in any zone but " +
+  EXPECT_EQ(said.find("Incompatible zone: You cannot create a dome in " + name(1) + ". Domes stand in any zone but " +
                       name(1) + ", " + name(3) + ", " + name(4) + " and " + name(6) + " (the nearest: "),
             0u)
       << said;

@@ -176,9 +176,6 @@ void WorldServer::onDomeCreate(Session& s, File& m) {
   Str why;
   if (d.name.length() < DomeNameMin || d.name.length() > DomeNameMax) why = "its name is not 5 to 16 characters";
   else if (d.zone == 1 || d.zone == 3 || d.zone == 4 || d.zone == 6) why = Str("no domes in zone ") + d.zone;
-  // Zone 0 is the lake round the island: a dome there would stand in the
-  // water with its owner waist-deep.
-  else if (d.zone == 0) why = "no domes on open water";
   else if (const Dome* near = domeNear(d.pos, DomeSpacing)) why = Str("too close to dome ") + near->gameID;
   else if (unusedDomes(s) < 1) why = "no unused dome";
   if (why.length()) {

@@ -764,7 +764,6 @@ TEST(WorldServer, DomesAreMadeLikedAndRemovedByTheirRules) {
       {u"Abcd", 100, 2, "rejected: its name is not 5 to 16 characters"},
       {u"Abcdefghijklmnopq", 100, 2, "rejected: its name is not 5 to 16 characters"},
       {u"Harbour", 100, 3, "rejected: no domes in zone 3"},
-      {u"Harbour", 100, 0, "rejected: no domes on open water"},
       {u"Harbour", 36.4f, 2, "rejected: too close to dome 8192"},  // 25.9 from her dome
   };
   for (const Refused& r : refused) {
