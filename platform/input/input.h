@@ -30,6 +30,14 @@ Int InputScanOf(Byte key);  // the scan code of a key number; 0 when none
 // Mouse: keeps the cursor inside rect (client pixels, max exclusive); null frees it.
 void InputMouseConfine(OsWindow* window, const RectI* rect);
 Bool InputMouseConfined(OsWindow* window, RectI& rect);  // the rectangle in force; false when free
+// Mouse held: the cursor hidden and kept where it is while the device's own
+// motion still comes with the window's motion events (a confined pointer
+// stops, and with it the motion). Their pixel stays the held one. Let go,
+// the cursor is put back at `at` (client pixels) with no motion. False when
+// the window system cannot hold it (nothing changed then); true when it is
+// already as asked.
+Bool InputMouseHold(OsWindow* window, Bool on, const IntVec2& at);
+Bool InputMouseHeld();
 
 /******************************************************************************/
 // Pads. Start and stop are counted; devices are found only while started.

@@ -95,6 +95,24 @@ void InputMouseConfine(OsWindow* window, const RectI* rect) {
   SDL_SetWindowMouseRect(sdl, &r);
 }
 
+// The library's relative mode: the pointer hidden and grabbed, motion read
+// from the device. Leaving it, the library puts the pointer where it thinks
+// it is, which the motion carried on; a warp while still relative only
+// changes that place and sends nothing, so the pointer comes back where it
+// was held without a jump in the motion. The second warp covers a window
+// without the keyboard's focus, which the library does not put back.
+Bool InputMouseHold(OsWindow* window, Bool on, const IntVec2& at) {
+  if (on == InputMouseHeld()) return true;
+  SDL_Window* sdl = OsSdlWindow(window);
+  if (on) return sdl && SDL_SetRelativeMouseMode(SDL_TRUE) == 0;
+  if (sdl) SDL_WarpMouseInWindow(sdl, at.x, at.y);
+  SDL_SetRelativeMouseMode(SDL_FALSE);
+  if (sdl) SDL_WarpMouseInWindow(sdl, at.x, at.y);
+  return true;
+}
+
+Bool InputMouseHeld() { return SDL_GetRelativeMouseMode() == SDL_TRUE; }
+
 Bool InputMouseConfined(OsWindow* window, RectI& rect) {
   SDL_Window* sdl = OsSdlWindow(window);
   const SDL_Rect* r = sdl ? SDL_GetWindowMouseRect(sdl) : nullptr;

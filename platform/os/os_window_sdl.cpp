@@ -165,11 +165,15 @@ void OsEventsReset() {
   AtCursor = nullptr;
 }
 
-// The cursor is over window at pixel.
-static void CursorAt(OsWindow* window, Int x, Int y) {
+// The cursor is over window at pixel. While the mouse is held (the
+// library's relative mode) the library's coordinates follow the device's
+// motion, not the hidden cursor, which stays where it was held: so does the
+// pixel, and an event there reports the held one.
+static void CursorAt(OsWindow* window, IntVec2& pixel) {
   if (!window) return;
+  if (window->cursor_seen && SDL_GetRelativeMouseMode()) pixel = window->cursor_pixel;
   window->cursor_seen = true;
-  window->cursor_pixel.set(x, y);
+  window->cursor_pixel = pixel;
   AtCursor = window;
 }
 
@@ -291,7 +295,7 @@ static Bool Translate(const SDL_Event& ev, OsEvent& e) {
       e.window = ev.motion.windowID;
       e.pixel.set(ev.motion.x, ev.motion.y);
       e.motion.set(ev.motion.xrel, ev.motion.yrel);
-      CursorAt(OsWindowFromId(e.window), ev.motion.x, ev.motion.y);
+      CursorAt(OsWindowFromId(e.window), e.pixel);
       return true;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
@@ -302,7 +306,7 @@ static Bool Translate(const SDL_Event& ev, OsEvent& e) {
       e.button = ButtonIndex(ev.button.button);
       e.pixel.set(ev.button.x, ev.button.y);
       if (InRange(e.button, Elms(ButtonsDown))) ButtonsDown[e.button] = down;
-      CursorAt(OsWindowFromId(e.window), ev.button.x, ev.button.y);
+      CursorAt(OsWindowFromId(e.window), e.pixel);
       return true;
     }
     case SDL_MOUSEWHEEL: {

@@ -243,12 +243,24 @@ static RectI ScreenRectToPixels(const Rect& r) {
   return RectI(Int(Min(a.x, b.x)), Int(Min(a.y, b.y)), Int(Max(a.x, b.x)), Int(Max(a.y, b.y)));
 }
 
+// Frozen, the mouse is held by the window system: the cursor stays where
+// it is, hidden, while the device's motion still comes. A pointer pinned in
+// a one-pixel rectangle instead stops, and on X11 its motion events stop
+// with it. The hold is let go before any confinement, which would stop the
+// pointer's way back. Pinning remains for a window system that cannot hold
+// the mouse (SDL's offscreen driver).
 void MouseClass::applyConfinement() {
   OsWindow* window = Application.window;
   if (!window) return;
+  const Bool hold = Application.active && frozen;
+  if (!hold) InputMouseHold(window, false, pixel);
   if (!Application.active || !(frozen || clip_rect_on || clip_window)) {
     InputMouseConfine(window, nullptr);
     return;
+  }
+  if (hold) {
+    InputMouseConfine(window, nullptr);
+    if (InputMouseHold(window, true, pixel)) return;
   }
   // Rectangles here hold their corner pixels; the window area's max is one past.
   RectI area = WindowArea(), r;

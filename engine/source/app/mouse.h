@@ -82,7 +82,9 @@ class MouseClass {
   // The cursor. Nothing happens when image, hot spot and flag are unchanged.
   void cursor(Image* image, const IntVec2& hot_spot, Bool system);
   void visible(Bool on);
-  void freeze();  // for this frame
+  // For this frame: the cursor stays where it is, hidden, while the device's
+  // motion still comes; let go, it is where it was.
+  void freeze();
   // rect in screen coordinates, null clears it; window -1 keeps the window
   // request, 0 or 1 sets it.
   void confine(const Rect* rect, Int window = -1);

@@ -1,0 +1,172 @@
+// The mouse held on X11 (a bare Xvfb, as the journeys' display is): the
+// pointer moved as a mouse moves it (XTest relative motion) still gives its
+// motion while held, the cursor's pixel stays the held one, and let go the
+// pointer is back where it was held. A pointer pinned in a one-pixel
+// rectangle instead stops, and its motion with it, which left looking round
+// with the right mouse button dead.
+//
+// The case runs in a fresh process of this program (the hold case below,
+// picked out by its name), on the test's private Xvfb: the library's video
+// part is started once per process, and this one may already run the
+// offscreen driver for another test.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+
+#include "platform/input/input.h"
+#include "platform/os/os.h"
+
+// After the engine's headers: Xlib defines Bool as a macro.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#undef Bool
+
+namespace ZR {
+namespace {
+
+constexpr const char* DisplayVariable = "ZR_MOUSE_HOLD_DISPLAY";
+
+// A private Xvfb, its display named by the server itself (-displayfd);
+// ended by its process id.
+struct PrivateX {
+  pid_t pid = 0;
+  std::string name;
+
+  PrivateX() {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    pid = fork();
+    if (pid == 0) {
+      close(fds[0]);
+      int null = open("/dev/null", O_WRONLY);
+      dup2(null, 1), dup2(null, 2);
+      std::string fd = std::to_string(fds[1]);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp", nullptr);
+      _exit(127);
+    }
+    close(fds[1]);
+    std::string number;
+    for (char c; read(fds[0], &c, 1) == 1 && c != '\n';) number += c;
+    close(fds[0]);
+    if (!number.empty()) name = ":" + number;
+  }
+  ~PrivateX() {
+    if (pid <= 0) return;
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+  }
+};
+
+// Handles the window's events until `done` holds, up to 30 s (a busy
+// machine's X server answers late); whether it holds. Each event is seen.
+template <class Seen, class Done>
+bool PumpUntil(Seen seen, Done done) {
+  for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);; usleep(10000)) {
+    for (OsEvent e; OsPollEvent(e);) seen(e);
+    if (done()) return true;
+    if (std::chrono::steady_clock::now() >= end) return false;
+  }
+}
+
+// Where the pointer is in the window's pixels.
+bool PointerIn(Display* x, OsWindow* window, IntVec2& at) {
+  Window root, child;
+  int rx, ry, wx, wy;
+  unsigned mask;
+  if (!XQueryPointer(x, DefaultRootWindow(x), &root, &child, &rx, &ry, &wx, &wy, &mask)) return false;
+  IntVec2 pos = OsWindowPos(window);
+  at.set(rx - pos.x, ry - pos.y);
+  return true;
+}
+
+// The hold itself, run only in the child process that HeldMouseStillMoves
+// starts with the display named in its environment.
+TEST(MouseHoldOnX11, InTheChildProcess) {
+  const char* display = std::getenv(DisplayVariable);
+  if (!display) GTEST_SKIP() << "runs in a fresh process started by MouseHoldOnX11.HeldMouseStillMoves";
+  Display* x = XOpenDisplay(display);
+  ASSERT_NE(x, nullptr);
+  ASSERT_TRUE(OsStart()) << Str8(OsError())();
+  OsWindow* window = OsWindowCreate("hold", RectI(0, 0, 320, 240), 0);
+  ASSERT_NE(window, nullptr) << Str8(OsError())();
+  OsWindowShow(window, OsShow::Show);
+  OsWindowRaise(window);
+
+  const IntVec2 held(100, 80);
+  IntVec2 motion(0, 0), pixel(0, 0), pointer(0, 0);
+  Int strays = 0;  // motion events whose pixel was not the held one
+  Bool holding = false;
+  auto seen = [&](const OsEvent& e) {
+    if (e.type != OsEventType::MouseMove) return;
+    if (holding) motion += e.motion;
+    if (holding && (e.pixel.x != held.x || e.pixel.y != held.y)) strays++;
+  };
+  // The pointer over the window at the held pixel, as the window sees it,
+  // put there once the window is shown. (Put there while held, it would
+  // come as a motion of the whole way from the screen's corner: the device
+  // reports XTest's places as they are.)
+  ASSERT_TRUE(PumpUntil(seen, [&] { return (OsWindowState(window) & OS_STATE_SHOWN) != 0; }));
+  const IntVec2 pos = OsWindowPos(window);
+  XTestFakeMotionEvent(x, -1, pos.x + held.x, pos.y + held.y, CurrentTime);
+  XFlush(x);
+  ASSERT_TRUE(PumpUntil(seen, [&] {
+    return OsCursorPixel(window, pixel) && pixel.x == held.x && pixel.y == held.y && OsWindowAtCursor() == window;
+  }));
+
+  ASSERT_TRUE(InputMouseHold(window, true, held)) << "the x11 driver holds the mouse";
+  EXPECT_TRUE(InputMouseHeld());
+  holding = true;
+  for (Int i = 0; i < 3; i++) XTestFakeRelativeMotionEvent(x, 30, -10, CurrentTime), XFlush(x), usleep(20000);
+  EXPECT_TRUE(PumpUntil(seen, [&] { return motion.x >= 90; })) << "motion while held: " << motion.x;
+  EXPECT_EQ(motion.x, 90);
+  EXPECT_EQ(motion.y, -30);
+  EXPECT_EQ(strays, 0);
+  ASSERT_TRUE(OsCursorPixel(window, pixel));
+  EXPECT_EQ(pixel.x, held.x);
+  EXPECT_EQ(pixel.y, held.y);
+
+  holding = false;
+  EXPECT_TRUE(InputMouseHold(window, false, held));
+  EXPECT_FALSE(InputMouseHeld());
+  EXPECT_TRUE(PumpUntil(seen, [&] { return PointerIn(x, window, pointer) && pointer.x == held.x && pointer.y == held.y; }))
+      << "the pointer back at the held pixel, not at " << pointer.x << "," << pointer.y;
+  ASSERT_TRUE(OsCursorPixel(window, pixel));
+  EXPECT_EQ(pixel.x, held.x);
+  EXPECT_EQ(pixel.y, held.y);
+
+  OsWindowDestroy(window);
+  OsStop();
+  XCloseDisplay(x);
+}
+
+TEST(MouseHoldOnX11, HeldMouseStillMoves) {
+  if (std::system("command -v Xvfb > /dev/null 2>&1") != 0) GTEST_SKIP() << "no Xvfb";
+  PrivateX server;
+  ASSERT_FALSE(server.name.empty()) << "Xvfb did not start";
+  pid_t child = fork();
+  if (child == 0) {
+    setenv(DisplayVariable, server.name.c_str(), 1);
+    setenv("DISPLAY", server.name.c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    unsetenv("GTEST_REPEAT");
+    unsetenv("GTEST_SHUFFLE");
+    execl("/proc/self/exe", "mouse_hold", "--gtest_filter=MouseHoldOnX11.InTheChildProcess", "--gtest_brief=1",
+          static_cast<char*>(nullptr));
+    _exit(2);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the hold's case failed in its process (its output above)";
+}
+
+} // namespace
+} // namespace ZR
