@@ -1,6 +1,6 @@
 // The character controller in real scenes on a box floor: creation, walls,
 // a ledge, a low ceiling, another character, a steep wall taken as ground,
-// standing still on a slope, and the record.
+// standing still on a slope, and the record; crouching on several grounds.
 
 #include <cmath>
 #include <cstring>
@@ -9,6 +9,7 @@
 #include "mesh/anim_fixtures.h"
 #include "physics_fixture.h"
 #include "world/physics/controller.h"
+#include "world/physics/phys_body.h"
 
 using namespace ZR;
 
@@ -421,4 +422,70 @@ TEST_F(ControllerTest, NothingIsProbedAsleepOrMovedWithoutAStep) {
   EXPECT_EQ(c.actor.vel(), vel);
   EXPECT_EQ(c.vel_prev, prev);
   EXPECT_TRUE(c.on_ground);
+}
+
+// A character of the avatar's size, its origin at its feet, crouches for a
+// second and stands up again: on a flat floor, on a slope as steep as the
+// world's hills, on ground made of box columns whose tops step up the hill
+// (as the world's ground is), and against a wall it touches. The capsule
+// shrinks towards its bottom, which stays on the ground the whole time.
+TEST_F(ControllerTest, CrouchingAndStandingKeepTheFeetOnTheGround) {
+  floor.del();
+  enum Ground { Flat, Slope, Columns, Wall };
+  for (Ground kind : {Flat, Slope, Columns, Wall}) {
+    SCOPED_TRACE(kind);
+    Actor ground, wall;
+    Vec feet(1.3f, 0.05f, 2);
+    if (kind == Slope) {
+      OrientedBox obox(Box(Vec(-10, -1, -10), Vec(10, 0, 10)), MatrixIdentity);
+      obox.matrix.orn().setRotateX(0.2f);
+      ASSERT_TRUE(ground.createTry(obox, 0));
+      feet.y = -feet.z * std::tan(0.2f) + 0.05f;
+    } else if (kind == Columns) {
+      PhysBody body;  // cells of 4 by 4, each 0.6 higher than the one south of it
+      body.parts.setNum(16);
+      for (Int j = 0; j < 4; j++)
+        for (Int i = 0; i < 4; i++) {
+          PhysPart& p = body.parts[j * 4 + i];
+          p.type = PHYS_SHAPE;
+          Flt x = -8 + i * 4, z = -8 + j * 4;
+          p.shape = Shape(Box(Vec(x, -10, z), Vec(x + 4, 0.15f * (z + 2), z + 4)));
+          p.density = 1;
+        }
+      body.setBox();
+      ASSERT_TRUE(ground.createTry(body, 0));
+      feet.y = 0.15f * 2 + 0.05f;
+    } else {
+      Floor(ground);
+      if (kind == Wall) {
+        ASSERT_TRUE(wall.createTry(Box(Vec(feet.x + 0.45f, 0, -5), Vec(3, 3, 5)), 0));  // touching
+      }
+    }
+    Controller c;
+    c.create(0.45f, 1.8f, feet + Vec(0, 0.9f, 0), &feet);
+    Frames(60, c, Vec(0));
+    ASSERT_TRUE(c.on_ground);
+    const Flt stand = c.actor.pos().y;
+    // The capsule's bottom, from where its shape stands in the actor.
+    auto bottom = [&] { return stand + c.actor.actor->shapeLocalPose(0).pos.y - c.height_cur / 2; };
+    EXPECT_NEAR(bottom(), stand, 1e-4f);
+    Flt low = stand, high = stand;
+    for (Int f = 0; f < 60; f++) {
+      Frame(c, Vec(0), true);
+      low = Min(low, c.actor.pos().y), high = Max(high, c.actor.pos().y);
+    }
+    EXPECT_TRUE(c.crouched);
+    EXPECT_FLOAT_EQ(c.height_cur, 0.67f * 1.8f);
+    EXPECT_NEAR(bottom(), stand, 1e-4f);
+    EXPECT_TRUE(c.on_ground);
+    Frame(c, Vec(0), false);
+    EXPECT_FALSE(c.crouched);
+    for (Int f = 0; f < 60; f++) {
+      Frame(c, Vec(0), false);
+      low = Min(low, c.actor.pos().y), high = Max(high, c.actor.pos().y);
+    }
+    EXPECT_TRUE(c.on_ground);
+    EXPECT_NEAR(low, stand, 0.01f);
+    EXPECT_NEAR(high, stand, 0.01f);
+  }
 }
