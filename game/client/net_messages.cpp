@@ -208,13 +208,9 @@ void loginReply::read(File& f) {
 
 namespace {
 
-struct Layout {
-  Byte id;
-  ZR::Short sub;  // -1: none
-  ZR::CChar8* fields;
-};
+using Layout = messageLayout;
 
-const Layout ServerLayouts[] = {
+constexpr Layout ServerLayouts[] = {
     {msgVersion, -1, "1"},
     {msgSession, -1, "a4k"},
     {msgLogin, -1, "L"},
@@ -277,7 +273,7 @@ const Layout ServerLayouts[] = {
     {msgAppearance, -1, "411111"},
 };
 
-const Layout PeerLayouts[] = {
+constexpr Layout PeerLayouts[] = {
     {msgPeerState, -1, "S1"},  // with its sequence byte
     {msgEmote, -1, "1"},
     {msgDance, -1, ""},
@@ -290,6 +286,84 @@ const Layout PeerLayouts[] = {
     {msgItem, itemSub::itemLock, "K"},
     {msgItem, itemSub::dspRange, "n1"},
 };
+
+// The bytes a field of the letter always takes; -1 when its size depends on
+// what it holds.
+constexpr Int FixedSize(ZR::Char8 letter) {
+  switch (letter) {
+    case '1': return 1;
+    case '2': return 2;
+    case '3': return 3;
+    case '4': return 4;
+    case 'n': return netID::WireSize;
+    case 'k': return KeySize;
+    case 'S': return 15;
+    case 'R': return 433;
+    default: return -1;
+  }
+}
+
+// A layout and, when every field of it has a fixed size, the bytes they
+// take in all (-1 otherwise): a message of that many bytes fits at once.
+struct LayoutEntry {
+  const Layout* layout = nullptr;
+  Int size = -1;
+};
+
+// Finds a layout by one look-up, for every message that comes in: a slot per
+// id, and for an id whose messages carry a sub-id a row of 256 slots, one per
+// sub-id. Built when the program is compiled, from the list above, which may
+// hold each id and sub-id once (and an id either with sub-ids or without).
+class LayoutIndex {
+ public:
+  template <Int N> consteval explicit LayoutIndex(const Layout (&layouts)[N]) {
+    for (const Layout& l : layouts) {
+      LayoutEntry* slot = nullptr;
+      if (l.sub < 0) {
+        if (_row[l.id]) Refuse("an id listed both with and without sub-ids");
+        slot = &_plain[l.id];
+      } else {
+        if (_plain[l.id].layout || l.sub > 255) Refuse("a sub-id out of range, or of an id listed without one");
+        if (!_row[l.id]) {
+          if (_rows == MaxRows) Refuse("more ids with sub-ids than LayoutIndex::MaxRows");
+          _row[l.id] = Byte(++_rows);
+        }
+        slot = &_subs[_row[l.id] - 1][l.sub];
+      }
+      if (slot->layout) Refuse("an id and sub-id listed twice");
+      slot->layout = &l;
+      slot->size = 0;
+      for (ZR::CChar8* f = l.fields; *f && slot->size >= 0; f++)
+        slot->size = FixedSize(*f) < 0 ? -1 : slot->size + FixedSize(*f);
+    }
+  }
+
+  // sub: -1 for a message without one. Null when there is no layout.
+  const LayoutEntry* entry(Byte id, Int sub) const {
+    if (sub < 0) return sub == -1 && _plain[id].layout ? &_plain[id] : nullptr;
+    if (!_row[id] || sub > 255) return nullptr;
+    const LayoutEntry& e = _subs[_row[id] - 1][sub];
+    return e.layout ? &e : nullptr;
+  }
+  const Layout* find(Byte id, Int sub) const {
+    const LayoutEntry* e = entry(id, sub);
+    return e ? e->layout : nullptr;
+  }
+
+ private:
+  static constexpr Int MaxRows = 4;  // the server's quests, domes, items and statistics
+
+  // Not a constant expression: a list the index can not hold stops the build.
+  static void Refuse(const char* why) { (void)why; }
+
+  LayoutEntry _plain[256] = {};
+  Byte _row[256] = {};  // 1 + the row of the id's sub-ids; 0: none
+  LayoutEntry _subs[MaxRows][256] = {};
+  Int _rows = 0;
+};
+
+constexpr LayoutIndex ServerIndex(ServerLayouts);
+constexpr LayoutIndex PeerIndex(PeerLayouts);
 
 // Walks the fields of a message; the first field that does not fit stops it
 // and keeps the reason.
@@ -363,14 +437,14 @@ void Fields(Fit& fit, ZR::CChar8* fields);
 
 void Field(Fit& fit, ZR::Char8 letter) {
   switch (letter) {
-    case '1': fit.skip(1); break;
-    case '2': fit.skip(2); break;
-    case '3': fit.skip(3); break;
-    case '4': fit.skip(4); break;
-    case 'n': fit.skip(netID::WireSize); break;
-    case 'k': fit.skip(KeySize); break;
-    case 'S': fit.skip(15); break;
-    case 'R': fit.skip(433); break;
+    case '1':
+    case '2':
+    case '3':
+    case '4':
+    case 'n':
+    case 'k':
+    case 'S':
+    case 'R': fit.skip(FixedSize(letter)); break;
     case 'a': fit.address(); break;
     case 's': fit.str(); break;
     case '*': fit.skip(fit.file().left()); break;
@@ -448,8 +522,7 @@ Bool HasSub(Byte id, Bool from_server) {
   return id == msgQuest || id == msgDome || id == msgItem || (from_server && id == msgStatistics);
 }
 
-template <Int N>
-Str Fault(File& m, const Layout (&layouts)[N], Bool from_server) {
+Str Fault(File& m, const LayoutIndex& index, Bool from_server) {
   m.pos(0);
   Str why;
   if (m.left() < 1) {
@@ -458,16 +531,14 @@ Str Fault(File& m, const Layout (&layouts)[N], Bool from_server) {
     Byte id = m.getByte();
     Int sub = -1;
     if (HasSub(id, from_server)) sub = m.left() ? m.getByte() : -2;
-    const Layout* layout = nullptr;
-    for (const Layout& l : layouts)
-      if (l.id == id && l.sub == sub) layout = &l;
+    const LayoutEntry* layout = index.entry(id, sub);
     if (sub == -2) {
       why = Str("message ") + id + ": ends before its sub-id";
     } else if (!layout) {
       if (!from_server) why = Str("message ") + id + (sub >= 0 ? Str("/") + sub : Str()) + " is not one a peer sends";
-    } else {
+    } else if (m.left() != layout->size) {  // a fixed layout of the right size fits without a walk
       Fit fit(m);
-      Fields(fit, layout->fields);
+      Fields(fit, layout->layout->fields);
       fit.end();
       if (!fit.ok()) why = Str("message ") + id + (sub >= 0 ? Str("/") + sub : Str()) + ": " + fit.why();
     }
@@ -478,9 +549,17 @@ Str Fault(File& m, const Layout (&layouts)[N], Bool from_server) {
 
 } // namespace
 
-Str serverMessageFault(File& m) { return Fault(m, ServerLayouts, true); }
+Str serverMessageFault(File& m) { return Fault(m, ServerIndex, true); }
 
-Str peerMessageFault(File& m) { return Fault(m, PeerLayouts, false); }
+Str peerMessageFault(File& m) { return Fault(m, PeerIndex, false); }
+
+std::span<const messageLayout> serverLayouts() { return ServerLayouts; }
+
+std::span<const messageLayout> peerLayouts() { return PeerLayouts; }
+
+const messageLayout* findServerLayout(Byte id, Int sub) { return ServerIndex.find(id, sub); }
+
+const messageLayout* findPeerLayout(Byte id, Int sub) { return PeerIndex.find(id, sub); }
 
 Bool peerSequenced(File& m) {
   m.pos(0);

@@ -19,6 +19,8 @@
 //   Server records     what the link reads of the server's own messages
 //   Checks             the layouts of the server's and the peers' messages
 
+#include <span>
+
 #include "app/sock_addr.h"
 #include "core/date_time.h"
 #include "game/client/net_ids.h"
@@ -141,5 +143,20 @@ Str serverMessageFault(File& m);
 Str peerMessageFault(File& m);
 // Whether a peer datagram carries the sequence byte.
 Bool peerSequenced(File& m);
+
+// The layouts the checks hold: a message's id, its sub-id (-1 for an id
+// without one) and its fields as letters (net_messages.cpp names them).
+// Each id and sub-id is listed once; the checks find a message's layout by
+// one look-up, not a walk of the list. Null: no layout, as for an unknown id
+// or sub-id (any sub-id outside 0-255 included).
+struct messageLayout {
+  Byte id;
+  ZR::Short sub;
+  ZR::CChar8* fields;
+};
+std::span<const messageLayout> serverLayouts();
+std::span<const messageLayout> peerLayouts();
+const messageLayout* findServerLayout(Byte id, Int sub);
+const messageLayout* findPeerLayout(Byte id, Int sub);
 
 } // namespace netCodec

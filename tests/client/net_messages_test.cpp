@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <functional>
+#include <span>
 #include <string>
 
 #include "client/wire_bytes.h"
@@ -346,6 +347,43 @@ TEST(NetMessages, PeerDatagramsFitTheirLayouts) {
     MemFile m(b);
     EXPECT_TRUE(netCodec::peerMessageFault(m).is()) << int(b[0]);
   }
+}
+
+// Each check finds a message's layout by its id and sub-id in one look-up:
+// every layout listed is found by its own id and sub-id, and every other
+// pair of the 256 ids and the sub-ids -1 (none) to 255 finds nothing, nor
+// does a sub-id outside them.
+TEST(NetMessages, LayoutLookUpFindsEveryListedLayoutAndNothingElse) {
+  struct Table {
+    const char* name;
+    std::span<const netCodec::messageLayout> layouts;
+    const netCodec::messageLayout* (*find)(Byte id, Int sub);
+  } tables[] = {
+      {"server", netCodec::serverLayouts(), netCodec::findServerLayout},
+      {"peer", netCodec::peerLayouts(), netCodec::findPeerLayout},
+  };
+  for (const Table& t : tables) {
+    ASSERT_FALSE(t.layouts.empty()) << t.name;
+    for (const netCodec::messageLayout& l : t.layouts)
+      EXPECT_EQ(t.find(l.id, l.sub), &l) << t.name << " " << int(l.id) << "/" << l.sub;
+    size_t found = 0;
+    for (Int id = 0; id < 256; id++)
+      for (Int sub = -1; sub < 256; sub++)
+        if (const netCodec::messageLayout* l = t.find(Byte(id), sub)) {
+          found++;
+          EXPECT_TRUE(l->id == id && l->sub == sub) << t.name << " " << id << "/" << sub << " found " << int(l->id) << "/" << l->sub;
+        }
+    EXPECT_EQ(found, t.layouts.size()) << t.name;  // so each id and sub-id is listed once
+    for (Int sub : {-2, 256, 1000}) EXPECT_EQ(t.find(msgItem, sub), nullptr) << t.name << " sub-id " << sub;
+  }
+  // A few by hand: a message without a sub-id, one with, an id listed only
+  // with sub-ids asked without one, and an id the server never sends.
+  EXPECT_STREQ(netCodec::findServerLayout(msgBlueprintVisibility, -1)->fields, "1111");
+  EXPECT_STREQ(netCodec::findServerLayout(msgItem, itemSub::itemMove)->fields, "M");
+  EXPECT_STREQ(netCodec::findPeerLayout(msgItem, itemSub::itemMove)->fields, "M1");
+  EXPECT_EQ(netCodec::findServerLayout(msgItem, -1), nullptr);
+  EXPECT_EQ(netCodec::findServerLayout(200, -1), nullptr);
+  EXPECT_EQ(netCodec::findPeerLayout(msgLogin, -1), nullptr);
 }
 
 // The server's records that the link reads, read back to their values.
