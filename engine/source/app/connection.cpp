@@ -10,7 +10,6 @@ namespace ZR {
 static constexpr Byte Magic[4] = {'Z', 'R', 'N', 'C'};
 static constexpr UInt GreetingLength = 37;  // magic, reject flag, half key
 static constexpr Int KeySize = 32;
-static constexpr Int ReadPiece = 65536;
 static constexpr Int ReadAhead = 16384;  // what one read of the socket takes at most
 static constexpr Int WritePiece = 65 * 1024;
 static constexpr Int FlushWaitMs = 15000;  // a blocking flush waits this long for room, per pass
@@ -22,19 +21,6 @@ static constexpr Int FileBlock = 65536;
 static_assert(sizeof(Cipher1) - sizeof(void*) == KeySize, "the half key is the cipher's key block");
 
 static Int CipherOffset(UInt position) { return Int(position & 15); }
-
-// A cipher whose writing deciphers with the key, so that a File written
-// through it stores what comes off the wire in plain.
-class Decipherer final : public Cipher {
- public:
-  explicit Decipherer(Cipher1& key) : _key(key) {}
-  void randomize() override {}
-  void encrypt(Ptr dest, CPtr src, Int size, Int offset) override { _key.decrypt(dest, src, size, offset); }
-  void decrypt(Ptr dest, CPtr src, Int size, Int offset) override { _key.encrypt(dest, src, size, offset); }
-
- private:
-  Cipher1& _key;
-};
 
 Connection::Connection() {}
 
@@ -139,7 +125,9 @@ Bool Connection::readGreeting() {
 
 Bool Connection::receive(Int timeout_ms) {
   // Every wait of the call shares one deadline; the first may take all of it.
-  UInt start = Time.curTimeMs();
+  // A call that only looks reads no clock for it: the client looks once per
+  // message, several thousand times a frame when a burst came in.
+  const UInt start = timeout_ms > 0 ? Time.curTimeMs() : 0;
   Bool first_wait = true;
   auto wait_ms = [&]() -> Int {
     if (timeout_ms <= 0) return 0;
@@ -150,29 +138,27 @@ Bool Connection::receive(Int timeout_ms) {
     UInt spent = Time.curTimeMs() - start;
     return spent >= UInt(timeout_ms) ? 0 : Int(UInt(timeout_ms) - spent);
   };
-  // Up to n bytes: what was read ahead, else one read of the non-blocking
-  // socket into the read-ahead, waiting only when nothing is there yet. The
-  // count taken, the socket's result when it failed or ended, or Nothing
-  // when nothing came in time (what was read so far stays for the next
-  // call).
+  // Bytes in the read-ahead: what is left there, else one read of the
+  // non-blocking socket into it, waiting only when nothing is there yet. 1
+  // when bytes wait there, the socket's result when it failed or ended, or
+  // Nothing when nothing came in time (what was read so far stays for the
+  // next call). The clock is read once per read of the socket, however
+  // many messages it brings.
   constexpr Int Nothing = -2;
-  auto read = [&](Ptr to, Int n) -> Int {
-    if (_ahead_at == _ahead_end) {
-      if (!_ahead) _ahead.reset(new Byte[ReadAhead]);
-      Int got = _socket.receive(_ahead.get(), ReadAhead);
-      if (got < 0 && SysNet::LastError() == SysNet::Error::WouldBlock) {
-        Int ms = wait_ms();
-        if (ms <= 0 || !_socket.waitRead(ms)) return Nothing;
-        got = _socket.receive(_ahead.get(), ReadAhead);
-      }
-      if (got <= 0) return got;
-      _ahead_at = 0;
-      _ahead_end = got;
+  auto fill = [&]() -> Int {
+    if (_ahead_at < _ahead_end) return 1;
+    if (!_ahead) _ahead.reset(new Byte[ReadAhead]);
+    Int got = _socket.receive(_ahead.get(), ReadAhead);
+    if (got < 0 && SysNet::LastError() == SysNet::Error::WouldBlock) {
+      Int ms = wait_ms();
+      if (ms <= 0 || !_socket.waitRead(ms)) return Nothing;
+      got = _socket.receive(_ahead.get(), ReadAhead);
     }
-    Int take = Min(n, _ahead_end - _ahead_at);
-    std::memcpy(to, _ahead.get() + _ahead_at, size_t(take));
-    _ahead_at += take;
-    return take;
+    if (got <= 0) return got;
+    _ahead_at = 0;
+    _ahead_end = got;
+    _ahead_time = Time.curTimeMs();
+    return 1;
   };
 
   switch (_state) {
@@ -192,11 +178,11 @@ Bool Connection::receive(Int timeout_ms) {
   for (;;) {
     // The length prefix, one byte per call of the socket.
     while (_length_bytes != LengthComplete) {
-      Byte b;
-      Int got = read(&b, 1);
+      Int got = fill();
       if (got == Nothing) return false;
       if (got != 1) return fail();
-      if (!_length_bytes) _frame_time = Time.curTimeMs();
+      Byte b = _ahead[_ahead_at++];
+      if (!_length_bytes) _frame_time = _ahead_time;  // when the read that brought its first byte was made
       if (_state == ConnectionState::Connected) _cipher.decrypt(&b, &b, 1, CipherOffset(_receive_pos++));
       // The fifth byte may carry only the top 4 bits of 32, and no sixth may follow.
       if (_length_bytes == 4 && (b & 0xF0)) return fail();
@@ -217,24 +203,21 @@ Bool Connection::receive(Int timeout_ms) {
       _length_bytes = LengthComplete;
     }
 
-    // The payload.
+    // The payload: deciphered where the read-ahead holds it, then copied
+    // once into the message.
     while (_pending) {
-      Byte buffer[ReadPiece];
-      Int want = Int(Min(_pending, UInt(ReadPiece)));
-      Int got = read(buffer, want);
+      Int got = fill();
       if (got == Nothing) return false;
-      if (got < 1 || got > want) return fail();
+      if (got != 1) return fail();
+      Int take = Int(Min(_pending, UInt(_ahead_end - _ahead_at)));
+      Byte* bytes = _ahead.get() + _ahead_at;
+      _ahead_at += take;
       if (_state == ConnectionState::Connected) {
-        // Deciphered as the File copies them in: one pass over the bytes.
-        Decipherer plain(_cipher);
-        _receive.cipher(&plain).cipherOffset(Int(_receive_pos - UInt(_receive.pos())));
-        _receive.put(buffer, got);
-        _receive.cipher(nullptr);
-        _receive_pos += UInt(got);
-      } else {
-        _receive.put(buffer, got);
+        _cipher.decrypt(bytes, bytes, take, CipherOffset(_receive_pos));
+        _receive_pos += UInt(take);
       }
-      _pending -= UInt(got);
+      _receive.put(bytes, take);
+      _pending -= UInt(take);
     }
 
     _length_bytes = 0;

@@ -121,6 +121,7 @@ class Connection {
   UInt _pending = 0;       // payload bytes still to read (while reading a prefix: its value so far)
   UInt _connect_time = 0;  // engine clock, ms
   UInt _frame_time = 0;    // engine clock, ms: the first byte of the message under way came in
+  UInt _ahead_time = 0;    // engine clock, ms: the last read of the socket into _ahead
   UInt _refused_length = 0;
   Long _writes = 0;
   File _send;              // queued bytes, plain; enciphered on their way to the socket
