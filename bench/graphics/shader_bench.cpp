@@ -2,8 +2,8 @@
 // on the headless device with the repository's "Main" (stubs for the
 // renderer's names).
 //
-// Limits: binding a technique whose state is all bound within 1.5x of one
-// glBindProgramPipeline; 10,000 batched texQuads within 1.5x of the same
+// Limits: binding a technique whose state is all bound within 1.5x of a
+// hand-written renderer's check of the pipeline it bound last; 10,000 batched texQuads within 1.5x of the same
 // vertexes written into one mapped buffer and drawn by one glDrawElements
 // (both finished); a matrix parameter set within 2x of a 48-byte memcpy;
 // copyHw of a 1024 x 1024 target within 1.5x of a framebuffer blit.
@@ -73,17 +73,52 @@ Rect QuadRect(Int i) {
 
 }  // namespace
 
-// Everything bound already: the caches answer every bind.
+// A hand-written renderer's bind in front of a draw: the pipeline it bound
+// last and whether its constants changed since their upload, compared with
+// what the draw asks for; the GL calls are made only on a change (never,
+// here). Its cache lives in memory the calls around it may change, so each
+// bind loads it again, as begin loads its epochs.
+struct HandWrittenBind {
+  GLuint pipeline = 0;
+  Bool constants_changed = false;
+  Long gl_calls = 0;
+  PFNGLBINDPROGRAMPIPELINEPROC bind;
+  void use(GLuint wanted) {
+    if (wanted == pipeline && !constants_changed) return;
+    pipeline = wanted;
+    constants_changed = false;
+    bind(wanted);
+    gl_calls++;
+  }
+};
+
+// Everything bound already: begin's caches and the hand-written check
+// answer every bind, and neither side calls GL (checked after the run).
 static void BM_BeginAllBound(benchmark::State& state) {
   if (!Ready()) return state.SkipWithError("no device");
   MutexLocker lock(DisplayLock);
-  auto bind = Gl<PFNGLBINDPROGRAMPIPELINEPROC>("glBindProgramPipeline");
   auto get = Gl<PFNGLGETINTEGERVPROC>("glGetIntegerv");
   ShaderTech* t = MainShader.techs.Draw2DTexC;
   t->begin();
   GLint pipeline = 0;
   get(GL_PROGRAM_PIPELINE_BINDING, &pipeline);
-  Paired(state, 1024, [&] { t->begin(); }, [&] { bind(GLuint(pipeline)); });
+  static HandWrittenBind hand;
+  hand = {GLuint(pipeline), false, 0, Gl<PFNGLBINDPROGRAMPIPELINEPROC>("glBindProgramPipeline")};
+  benchmark::DoNotOptimize(&hand);
+  Gpu::Counters before = Gpu::counters();
+  Paired(
+      state, 1024,
+      [&] {
+        t->begin();
+        benchmark::ClobberMemory();
+      },
+      [&] {
+        hand.use(GLuint(pipeline));
+        benchmark::ClobberMemory();
+      });
+  GLint after = 0;
+  get(GL_PROGRAM_PIPELINE_BINDING, &after);
+  if ((Gpu::counters() - before).total() || hand.gl_calls || after != pipeline) Bench::Fail(state, "a bind changed something");
 }
 ZR_PAIR(BM_BeginAllBound);
 

@@ -5,8 +5,8 @@
 // within 1.1x of a loop of glNamedBufferSubData and glDrawElementsInstanced
 // per 256 at 1920x1080 (1.5x at 64x64, where the CPU side counts); 10,000
 // SetObjectMatrix draws within 1.3x of a 64-byte glNamedBufferSubData and a
-// glDrawElements each; begin of a bound technique within 1.5x of
-// glBindProgramPipeline. Both sides of each draw pair end in glFinish.
+// glDrawElements each; begin of a bound technique within 1.5x of a
+// hand-written renderer's check of the pipeline it bound last. Both sides of each draw pair end in glFinish.
 // Mesh::draw of 10,000 one-part instances within 2x of appending (part,
 // matrix) records to a reserved std::vector (MeshDrawQueue); Particles::draw
 // of 10,000 within 1.2x of the same vertex arithmetic into a mapped buffer
@@ -191,8 +191,28 @@ static void BM_SetObjectMatrix(benchmark::State& state) {
 }
 BENCHMARK(BM_SetObjectMatrix)->Unit(benchmark::kMillisecond);
 
-// A mesh technique whose buffers and images are all bound: the caches
-// answer, nothing to upload.
+// A hand-written renderer's bind in front of a draw: the pipeline it bound
+// last and whether its constants changed since their upload, compared with
+// what the draw asks for; the GL calls are made only on a change (never,
+// here). Its cache lives in memory the calls around it may change, so each
+// bind loads it again, as begin loads its epochs.
+struct HandWrittenBind {
+  GLuint pipeline = 0;
+  Bool constants_changed = false;
+  Long gl_calls = 0;
+  PFNGLBINDPROGRAMPIPELINEPROC bind;
+  void use(GLuint wanted) {
+    if (wanted == pipeline && !constants_changed) return;
+    pipeline = wanted;
+    constants_changed = false;
+    bind(wanted);
+    gl_calls++;
+  }
+};
+
+// A mesh technique whose buffers and images are all bound: begin's caches
+// and the hand-written check answer, nothing to upload, and neither side
+// calls GL (checked after the run).
 static void BM_TechBegin(benchmark::State& state) {
   if (!Ready(64, 64)) return state.SkipWithError("no device");
   MutexLocker lock(DisplayLock);
@@ -202,7 +222,23 @@ static void BM_TechBegin(benchmark::State& state) {
   GLint pipeline = 0;
   g.get(GL_PROGRAM_PIPELINE_BINDING, &pipeline);
   state.counters["buffers"] = t->buffers.elms();
-  Paired(state, 1024, [&] { t->begin(); }, [&] { g.bind_pipeline(GLuint(pipeline)); });
+  static HandWrittenBind hand;
+  hand = {GLuint(pipeline), false, 0, g.bind_pipeline};
+  benchmark::DoNotOptimize(&hand);
+  Gpu::Counters before = Gpu::counters();
+  Paired(
+      state, 1024,
+      [&] {
+        t->begin();
+        benchmark::ClobberMemory();
+      },
+      [&] {
+        hand.use(GLuint(pipeline));
+        benchmark::ClobberMemory();
+      });
+  GLint after = 0;
+  g.get(GL_PROGRAM_PIPELINE_BINDING, &after);
+  if ((Gpu::counters() - before).total() || hand.gl_calls || after != pipeline) Bench::Fail(state, "a bind changed something");
 }
 BENCHMARK(BM_TechBegin);
 
