@@ -1,9 +1,11 @@
 // File against stdio on the same disk file and the same piece sizes (both
-// open and close in every batch), the memory Files against a std::vector and
+// open and close in every batch, stdio given File's 64 KB buffer, so both
+// make one system call per 64 KB), the memory Files against a std::vector and
 // a plain memcpy, and the typed decoding against a plain loop over the same
 // bytes; in pairs (bench/pair.h: wall clock for the disk, this thread's CPU
 // time for memory).
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -20,8 +22,37 @@ using namespace ZR;
 using namespace ZR::Bench;
 
 constexpr Int Total = 4 << 20;  // bytes per batch of the disk pairs
+// The buffer a disk File reads and writes through: stdio gets the same, so
+// that the pairs weigh the two libraries' calls, not their buffers' sizes
+// (with its default 4 KB stdio made 16 times the system calls).
+constexpr size_t FileBuffer = 65536;
 
 std::string TempName() { return "/tmp/zr_file_bench_" + std::to_string(getpid()); }
+
+FILE* OpenStdio(const std::string& name, const char* mode) {
+  FILE* f = std::fopen(name.c_str(), mode);
+  if (f) std::setvbuf(f, nullptr, _IOFBF, FileBuffer);
+  return f;
+}
+
+// The share of bytes where the two sides' results agree, as the "same"
+// counter; a pair below all of them measured two different jobs.
+void RequireSameBytes(benchmark::State& state, const std::vector<Byte>& ours, const std::vector<Byte>& peer) {
+  size_t same = 0, n = std::max(ours.size(), peer.size());
+  for (size_t i = 0; i < std::min(ours.size(), peer.size()); i++) same += ours[i] == peer[i];
+  state.counters["same"] = n ? double(same) / double(n) : 1.0;
+  if (same != n) Fail(state, "the two sides' bytes differ");
+}
+
+std::vector<Byte> Contents(const std::string& name) {
+  std::vector<Byte> d;
+  if (FILE* f = std::fopen(name.c_str(), "rb")) {
+    Byte b[65536];
+    for (size_t n; (n = std::fread(b, 1, sizeof(b), f)) > 0;) d.insert(d.end(), b, b + n);
+    std::fclose(f);
+  }
+  return d;
+}
 std::u16string Wide(const std::string& s) { return std::u16string(s.begin(), s.end()); }
 
 std::vector<Byte> Data(Int n) {
@@ -37,10 +68,12 @@ void MakeFile() {
   std::fclose(f);
 }
 
+// Each side writes a file of its own; the two files must hold the same bytes.
 void FileWrite(benchmark::State& state) {
   const Int piece = Int(state.range(0));
   auto d = Data(piece);
-  auto name = Wide(TempName());
+  const std::string ours_name = TempName() + ".ours", peer_name = TempName() + ".peer";
+  auto name = Wide(ours_name);
   Pair(state, Total,
        [&] {
          File f;
@@ -49,18 +82,21 @@ void FileWrite(benchmark::State& state) {
          f.del();
        },
        [&] {
-         FILE* f = std::fopen(TempName().c_str(), "wb");
+         FILE* f = OpenStdio(peer_name, "wb");
          for (Int at = 0; at < Total; at += piece) std::fwrite(d.data(), 1, size_t(piece), f);
          std::fclose(f);
        });
-  unlink(TempName().c_str());
+  RequireSameBytes(state, Contents(ours_name), Contents(peer_name));
+  unlink(ours_name.c_str());
+  unlink(peer_name.c_str());
 }
 ZR_PAIR(FileWrite)->Arg(16)->Arg(4096)->Arg(1 << 20);
 
+// Each side reads into a buffer of its own; the last pieces must agree.
 void FileRead(benchmark::State& state) {
   MakeFile();
   const Int piece = Int(state.range(0));
-  std::vector<Byte> d(static_cast<size_t>(piece));
+  std::vector<Byte> d(static_cast<size_t>(piece)), p(d.size());
   auto name = Wide(TempName());
   Pair(state, Total,
        [&] {
@@ -70,10 +106,11 @@ void FileRead(benchmark::State& state) {
          benchmark::DoNotOptimize(d.data());
        },
        [&] {
-         FILE* f = std::fopen(TempName().c_str(), "rb");
-         for (Int at = 0; at < Total; at += piece) benchmark::DoNotOptimize(std::fread(d.data(), 1, size_t(piece), f));
+         FILE* f = OpenStdio(TempName(), "rb");
+         for (Int at = 0; at < Total; at += piece) benchmark::DoNotOptimize(std::fread(p.data(), 1, size_t(piece), f));
          std::fclose(f);
        });
+  RequireSameBytes(state, d, p);
   unlink(TempName().c_str());
 }
 ZR_PAIR(FileRead)->Arg(16)->Arg(4096)->Arg(1 << 20);
@@ -84,7 +121,7 @@ void FileReadCiphered(benchmark::State& state) {
   MakeFile();
   Cipher1 c;
   c.randomize();
-  std::vector<Byte> d(4096);
+  std::vector<Byte> d(4096), p(d.size());
   auto name = Wide(TempName());
   Pair(state, Total,
        [&] {
@@ -94,13 +131,14 @@ void FileReadCiphered(benchmark::State& state) {
          benchmark::DoNotOptimize(d.data());
        },
        [&] {
-         FILE* f = std::fopen(TempName().c_str(), "rb");
+         FILE* f = OpenStdio(TempName(), "rb");
          for (Int at = 0; at < Total; at += 4096) {
-           benchmark::DoNotOptimize(std::fread(d.data(), 1, 4096, f));
-           c.decrypt(d.data(), d.data(), 4096, at);
+           benchmark::DoNotOptimize(std::fread(p.data(), 1, 4096, f));
+           c.decrypt(p.data(), p.data(), 4096, at);
          }
          std::fclose(f);
        });
+  RequireSameBytes(state, d, p);
   unlink(TempName().c_str());
 }
 ZR_PAIR(FileReadCiphered);
