@@ -9,8 +9,10 @@ namespace gui {
 
 // One word of letters (any cased letter, every code unit above 127),
 // digits and '_', or one symbol; 1 to 32 code units; not starting with a
-// space or a full stop; no path separators or characters a file name
-// cannot hold; no "@".
+// full stop; no path separators or characters a file name cannot hold; no
+// "@"; and nowhere a character that shows as a blank or as nothing
+// (spaces of every width, control and format characters). The server
+// checks new accounts and avatars by the same rule.
 ZR::Bool isValidName(const ZR::Str& name);
 constexpr ZR::Int NameMaxLength = 32;  // the name fields take no more
 // The rule in words, for the player whose name broke it.

@@ -46,6 +46,30 @@ TEST(AccountRules, NameRule) {
     EXPECT_EQ(gui::isValidName(text(c.text)), c.valid) << std::string(c.text.begin(), c.text.end());
 }
 
+// Every kind of blank, control and format character, at the start, at the
+// end and inside an otherwise valid name: each would let a second "alice"
+// read like the first.
+TEST(AccountRules, NamesWithHiddenCharactersAnywhereAreRefused) {
+  const std::u16string hidden[] = {
+      u"\u0001", u"\u0009", u"\u001F", u"\u007F", u"\u0080", u"\u0085", u"\u009F",  // C0, DEL, C1
+      u" ", u"\u00A0", u"\u1680", u"\u2000", u"\u2005", u"\u200A", u"\u202F", u"\u205F",
+      u"\u3000",                                                                       // blanks
+      u"\u2028", u"\u2029",                                                            // line, paragraph
+      u"\u00AD", u"\u061C", u"\u180E", u"\u200B", u"\u200C", u"\u200D", u"\u200E", u"\u200F",
+      u"\u202A", u"\u202E", u"\u2060", u"\u2063", u"\u2066", u"\u2069", u"\uFEFF", u"\uFFF9",
+      u"\U000E0001", u"\U000E0041", u"\U0001D173",                                   // format
+      u"\u115F", u"\u3164", u"\uFFA0",                                                 // Hangul fillers
+  };
+  for (const std::u16string& h : hidden)
+    for (const std::u16string& name : {h + u"alice", u"alice" + h, u"ali" + h + u"ce"}) {
+      SCOPED_TRACE(::testing::Message() << "unit " << std::hex << Int(h[0]) << " at " << name.find(h));
+      EXPECT_FALSE(gui::isValidName(text(name)));
+    }
+  // Their neighbours that show stay word characters.
+  for (const char16_t* shown : {u"alice\u00A1", u"\u00AEalice", u"ali\u2010ce", u"alice\u3001", u"\u1681x", u"a\u2070"})
+    EXPECT_TRUE(gui::isValidName(text(shown))) << Str8(Str(shown))();
+}
+
 TEST(AccountRules, SurrogatePairCountsTwoUnitsTowardsTheLimit) {
   std::u16string thirty(30, u'a');
   EXPECT_TRUE(gui::isValidName(text(thirty + u"\U0001F600")));         // 32 units

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/char.h"
 #include "core/text_number.h"
 #include "core/text_split.h"
 #include "core/text_tree.h"
@@ -10,34 +11,36 @@
 
 namespace ZR {
 
-Account* Accounts::find(const Str& name) {
-  for (auto& a : _all)
-    if (!Compare(a->name, name)) return a.get();
-  return nullptr;
+std::u16string Accounts::Folded(const Str& text) {
+  CharTablesCheck();
+  std::u16string key(size_t(text.length()), u'\0');
+  for (Int i = 0; i < text.length(); i++) key[size_t(i)] = char16_t(CharOrder[text[i]]);
+  return key;
 }
 
-Account* Accounts::findEmail(const Str& email) {
-  if (!email.is()) return nullptr;
-  for (auto& a : _all)
-    if (a->email.length() == email.length() && !Compare(a->email(), email(), false)) return a.get();
-  return nullptr;
+Account* Accounts::Find(const Index& index, const Str& text) {
+  auto it = index.find(Folded(text));
+  return it == index.end() ? nullptr : it->second;
 }
 
-Account* Accounts::findAvatar(const Str& avatar_name) {
-  for (auto& a : _all)
-    if (a->has_avatar && !Compare(a->avatar.name, avatar_name)) return a.get();
-  return nullptr;
-}
+Account* Accounts::find(const Str& name) { return Find(_by_name, name); }
 
-Account* Accounts::add(const Str& name, const Str& password) {
-  if (!name.is() || find(name)) return nullptr;
+Account* Accounts::findEmail(const Str& email) { return email.is() ? Find(_by_email, email) : nullptr; }
+
+Account* Accounts::findAvatar(const Str& avatar_name) { return Find(_by_avatar, avatar_name); }
+
+Account* Accounts::add(const Str& name, const Str& password, const Str& email) {
+  if (!name.is() || find(name) || findEmail(email)) return nullptr;
   auto a = std::make_unique<Account>();
   a->name = name;
   a->password = password;
+  a->email = email;
   std::memset(&a->statistics, 0, sizeof(a->statistics));
   a->statistics.level = NewAccountLevel;
   a->collection.assign(size_t(catalogue::Items), 1);
   for (const ContentTool::WorldBlueprint& b : ContentTool::WorldBlueprints) a->collection[size_t(b.item)] = 0;
+  _by_name.emplace(Folded(name), a.get());
+  if (email.is()) _by_email.emplace(Folded(email), a.get());
   _all.push_back(std::move(a));
   return _all.back().get();
 }
@@ -46,6 +49,8 @@ Bool Accounts::createAvatar(Account& a, const Str& avatar_name, Flt size, const 
   if (!avatar_name.is()) return false;
   Account* holder = findAvatar(avatar_name);
   if (holder && holder != &a) return false;
+  if (a.has_avatar) _by_avatar.erase(Folded(a.avatar.name));
+  _by_avatar[Folded(avatar_name)] = &a;
   a.has_avatar = true;
   a.avatar.name = avatar_name;
   a.avatar.size = size;

@@ -7,8 +7,15 @@
 // and achievement messages, and its collection of catalogue items, sent
 // after each entry into the world and added to by blueprint pick-ups. Names of accounts and of avatars are matched
 // without regard to case; passwords exactly. A password is never logged.
+//
+// Names, e-mail addresses and avatar names are looked up in indexes keyed
+// by their folded form (each character's rank as a comparison that ignores
+// case sees it), so that a sign-up costs the same in a world of a hundred
+// accounts as in one of a hundred thousand.
 
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "tools/world_server/game_wire.h"
@@ -20,7 +27,7 @@ struct Account {
   Str password;
   UInt kicked_hours = 0;  // log-ins answered "kicked" with this many hours while above 0
   Bool banned = false;
-  Str email;          // given at registration; empty for seed accounts
+  Str email;          // given at registration (through Accounts::add); empty for seed accounts
   Str recovery_code;  // the security code last sent for a password reset; empty when none
 
   Bool has_avatar = false;
@@ -41,8 +48,9 @@ class Accounts {
   // A new account with a zeroed statistics record at NewAccountLevel,
   // owning every catalogue item for the same reason but the items of the
   // generated world's blueprints (a blueprint of an owned item is not
-  // shown); null when the name is empty or taken.
-  Account* add(const Str& name, const Str& password);
+  // shown); null when the name is empty or taken, or the e-mail address
+  // another account's.
+  Account* add(const Str& name, const Str& password, const Str& email = Str());
   // Gives the account its avatar and the next player id; false when the
   // name is empty or another avatar has it.
   Bool createAvatar(Account& a, const Str& avatar_name, Flt size, const Vec& colour);
@@ -61,9 +69,16 @@ class Accounts {
   Int count() const { return Int(_all.size()); }
   Account* findEmail(const Str& email);  // ignoring case; null for an empty address
 
+  // The key two texts share when they compare equal without regard to case.
+  static std::u16string Folded(const Str& text);
+
  private:
+  using Index = std::unordered_map<std::u16string, Account*>;
   std::vector<std::unique_ptr<Account>> _all;
+  Index _by_name, _by_email, _by_avatar;
   UInt _next_player_id = 1;
+
+  static Account* Find(const Index& index, const Str& text);
 };
 
 } // namespace ZR

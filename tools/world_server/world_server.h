@@ -88,6 +88,9 @@ class WorldServer {
     Vec spawn = ContentTool::WorldSpawn;
     Int bots = 0;              // scripted players walking round the spawn
     Bool open_signup = false;  // an unknown name becomes an account at its first log-in
+    // Accounts in all: once the world holds this many, a sign-up (open or by
+    // registration) is refused and logged; seed and bot accounts count too.
+    Int account_cap = 10000;
     std::string outbox = "outbox";  // password-reset codes are appended here ("address code" lines), never mailed
     Greeting greeting = Greeting::Send;
     Int ping_ms = 5000;
@@ -338,6 +341,7 @@ class WorldServer {
   void onCreateCharacter(Session& s, File& m);
   void onEnterWorld(Session& s, File& m);
   void onAccount(Session& s, File& m);
+  Bool accountsFull() const;  // Options::account_cap reached: no sign-up
   void enterWorld(Session& s);
   void leaveWorld(Session& s);
   void sendStatistics(Session& s);

@@ -31,6 +31,11 @@ static Bool SamePassword(const Str& a, const Str& b) {
 static Bool NameAllowed(const Str& name) { return gui::isValidName(name); }
 static constexpr CChar8 NotAName[] = " (not a name: the log-in window's rule refuses it)";
 
+// Past Options::account_cap a sign-up is refused; the reason goes to the log,
+// since the protocol's refusals say only "failed" or "unknown".
+Bool WorldServer::accountsFull() const { return _accounts.count() >= _options.account_cap; }
+static Str AccountsFull(Int cap) { return Str(" (not made: the world holds ") + cap + " accounts, its cap)"; }
+
 void WorldServer::onLogin(Session& s, File& m) {
   Str name = m.getStr(), password = m.getStr();
   Account* a = _accounts.find(name);
@@ -38,10 +43,12 @@ void WorldServer::onLogin(Session& s, File& m) {
   Str made;
   if (!a) {
     // A dome's owner is an account: its name is not free for the taking.
-    a = _options.open_signup && !ownsADome(name) && NameAllowed(name) ? _accounts.add(name, password) : nullptr;
+    Bool may = _options.open_signup && !ownsADome(name) && NameAllowed(name) && !accountsFull();
+    a = may ? _accounts.add(name, password) : nullptr;
     result = a ? LoginNoAvatar : LoginUnknownName;
     if (a) made = " (a new account)";
     else if (_options.open_signup && !NameAllowed(name)) made = NotAName;
+    else if (_options.open_signup && accountsFull()) made = AccountsFull(_options.account_cap);
   } else if (!SamePassword(a->password, password)) {
     result = LoginWrongPassword;
   } else if (a->banned) {
@@ -96,12 +103,16 @@ void WorldServer::onCreateCharacter(Session& s, File& m) {
 // "Sent" only once the line is on the disk, whole: a full or failing disk
 // refuses it at the write or the close, and a line written in part (a disk
 // that fills on its way, a file size limit) is cut off again, so that the
-// outbox holds whole lines only.
+// outbox holds whole lines only. The codes let anyone who reads them reset
+// a password, so an outbox file is its owner's alone (0600) before a line
+// goes in, whatever mode it had; one whose mode can not be changed takes
+// no code. (Not a file, such as /dev/null, keeps its mode.)
 static Bool AppendWhole(const std::string& file, const std::string& line) {
   int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) return false;
   struct stat before;
-  if (fstat(fd, &before) != 0) {
+  if (fstat(fd, &before) != 0 ||
+      (S_ISREG(before.st_mode) && (before.st_mode & 07777) != 0600 && fchmod(fd, 0600) != 0)) {
     ::close(fd);
     return false;
   }
@@ -129,10 +140,11 @@ void WorldServer::onAccount(Session& s, File& m) {
         log(s, Str("account ") + Quoted(name) + " refused" + NotAName);
       } else if (_accounts.find(name) || ownsADome(name)) result = AccountLoginTaken;
       else if (_accounts.findEmail(email)) result = AccountEmailTaken;
-      else if (Account* a = _accounts.add(name, password)) {
-        a->email = email;
-        result = AccountReady;
-      } else result = AccountRegisterFailed;
+      else if (accountsFull()) {
+        result = AccountRegisterFailed;
+        log(s, Str("account ") + Quoted(name) + " refused" + AccountsFull(_options.account_cap));
+      } else if (_accounts.add(name, password, email)) result = AccountReady;
+      else result = AccountRegisterFailed;
     } break;
     case AccountChangePassword: {
       Str name = m.getStr(), old_password = m.getStr(), password = m.getStr();

@@ -36,7 +36,7 @@ static const char Usage[] =
     "                       [--npc-walk npc,point]...\n"
     "                       [--queue-cap BYTES] [--queue-total BYTES] [--frames-total BYTES]\n"
     "                       [--greeting-timeout MS] [--frame-timeout MS] [--silence-timeout MS]\n"
-    "                       [--pass-ms MS]\n"
+    "                       [--pass-ms MS] [--account-cap N]\n"
     "\n"
     "A local stand-in for the world server, for tests and for running the client on\n"
     "this machine. It listens on 127.0.0.1 and ::1 only, keeps accounts in memory\n"
@@ -92,6 +92,8 @@ static const char Usage[] =
     "  --pass-ms MS    after a pass that wrote to more than 16 sessions, the next waits until\n"
     "                  MS after it, so that a crowd's messages leave in fewer writes (default 10;\n"
     "                  0: never waits)\n"
+    "  --account-cap N once the world holds N accounts (seeds and bots included), a sign-up is\n"
+    "                  refused (default 10000)\n"
     "\n"
     "A dome's owner must be an account (--accounts, or a bot's); no one signs up under the\n"
     "name of a dome's owner. SIGUSR1 logs, for each open session, the messages sent to it\n"
@@ -273,6 +275,7 @@ int main(int argc, char** argv) {
     else if (a == "--frame-timeout") ok = Number(value, 1, 0x7FFFFFFF, options.frame_timeout_ms);
     else if (a == "--silence-timeout") ok = Number(value, 1, 0x7FFFFFFF, options.silence_timeout_ms);
     else if (a == "--pass-ms") ok = Number(value, 0, 1000, options.pass_ms);
+    else if (a == "--account-cap") ok = Number(value, 0, 0x7FFFFFFF, options.account_cap);
     else if (a == "--npc-walk") ok = ParseNpcWalk(value, options.npc_walks.emplace_back());
     else if (a == "--notify") ok = WorldServer::ParseNotification(Str8(value), options.notifications.emplace_back());
     else if (a == "--level-up") {
