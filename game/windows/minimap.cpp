@@ -57,7 +57,6 @@ void minimapClass::release() {
   arrow.clear();
   created = shown = false;
   frameA = frameB = hudElement();
-  readClock = nullptr;
 }
 
 // The frames' rectangles from the screen's top-right corner; their
@@ -115,6 +114,15 @@ Str minimapClass::HeaderText(Int hour, Int minute, const Str& zone) {
   s += u" - ";
   s += zone;
   return s;
+}
+
+// A thousandth of a minute of slack, so that an hour the clock reached by
+// adding minutes (10 + 5 / 60) reads that minute, not the one before.
+Str minimapClass::HeaderText(Flt hour, const Str& zone) {
+  constexpr Int Day = 24 * 60;
+  Int minutes = Int(std::floor(Dbl(hour) * 60 + 0.001)) % Day;
+  if (minutes < 0) minutes += Day;
+  return HeaderText(minutes / 60, minutes % 60, zone);
 }
 
 Rect minimapClass::MapRect() {
@@ -191,11 +199,9 @@ void minimapClass::draw(const Vec2& player) {
     return;
   }
   zoom();
-  if (readClock) readClock(clock);
-  else clock.getLocal();
   Int zone = zoneManager.current;
   Str name = zone >= 0 && zone < zoneManager.zones.elms() ? zoneManager.zones[zone].name : Str();
-  if (header) header->set(HeaderText(clock.hour, clock.minute, name));
+  if (header) header->set(HeaderText(zoneManager.clock, name));
   Rect square = MapRect();
   drawAreas(player, square);
   drawMarkers(player, square);

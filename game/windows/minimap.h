@@ -1,7 +1,7 @@
 #pragma once
 // The minimap: a square view of the world around the local player near the
 // screen's top-right corner (its disc and ring whole on the screen), built from the world's minimap images, with
-// the local clock and the current zone's name above it, markers for the
+// the hour of day the sky shows (the zones' clock, which F8 runs fast) and the current zone's name above it, markers for the
 // visible blueprints and the other players near the player, and an arrow
 // for the player. Plus and minus zoom while held (the shown half side stays
 // within 10..150 world units); the open button opens the world map. Its
@@ -17,7 +17,6 @@
 // What lies beyond the windows (the blueprints, the world map) comes
 // through `MinimapSeam`; unset, there are none. Main thread only.
 
-#include "core/date_time.h"
 #include "core/mem_c.h"
 #include "core/str.h"
 #include "game/windows/game_window.h"
@@ -71,11 +70,7 @@ class minimapClass : public gameWindow {
   ZR::Button* minus = nullptr;
   ZR::Button* open = nullptr;
   ZR::Text* header = nullptr;
-  ZR::DateTime clock;
   hudElement frameA, frameB;
-  // The local time and zone of the header; null reads the computer's clock
-  // (tests set a fixed one).
-  void (*readClock)(ZR::DateTime& now) = nullptr;
 
   void create();       // once, at the game's start; hidden
   void setupFrames();  // the frames and the window's place for the current screen size
@@ -88,6 +83,9 @@ class minimapClass : public gameWindow {
 
   // "9h03 - Zone": the hour without, the minute with a leading zero.
   static ZR::Str HeaderText(ZR::Int hour, ZR::Int minute, const ZR::Str& zone);
+  // The header's text for an hour of day (0..24, as the zones' clock keeps
+  // it): the minute begun, as a clock shows it.
+  static ZR::Str HeaderText(ZR::Flt hour, const ZR::Str& zone);
   // The map square for the current screen size.
   static ZR::Rect MapRect();
   ZR::Vec2 WindowPlace() const;  // the window's top-left corner for the current screen size

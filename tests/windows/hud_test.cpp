@@ -315,24 +315,26 @@ TEST_F(Hud, HoldingZoomButtonsStopsAtOneHundredFiftyAndTen) {
   }
 }
 
-TEST_F(Hud, HeaderShowsTheHourTheMinuteWithTwoDigitsAndTheZone) {
+// The header's clock is the zones' clock, the hour the sky shows.
+TEST_F(Hud, HeaderShowsTheSkysHourTheMinuteWithTwoDigitsAndTheZone) {
   zoneManager.zones.clear();
   zoneManager.zones.New().name = u"Harbour";
   zoneManager.current = 0;
   minimap.show();
   drawMinimap = true;
   struct Case {
-    Byte hour, minute;
+    Flt clock;
     CChar8* text;
-  } cases[] = {{10, 5, "10h05 - Harbour"}, {9, 3, "9h03 - Harbour"}, {0, 0, "0h00 - Harbour"}, {23, 59, "23h59 - Harbour"}};
-  static DateTime Now;
-  minimap.readClock = [](DateTime& now) { now = Now; };
+  } cases[] = {{10 + 5 / 60.f, "10h05 - Harbour"}, {9 + 3 / 60.f, "9h03 - Harbour"}, {0, "0h00 - Harbour"},
+               {23 + 59.5f / 60, "23h59 - Harbour"}, {6.35f, "6h21 - Harbour"}, {24, "0h00 - Harbour"}};
+  const Flt kept = zoneManager.clock;
   for (const Case& c : cases) {
-    Now.hour = c.hour, Now.minute = c.minute;
+    zoneManager.clock = c.clock;
     frame();
     ASSERT_TRUE(minimap.header);
-    EXPECT_EQ(Text(minimap.header->text), c.text);
+    EXPECT_EQ(Text(minimap.header->text), c.text) << c.clock;
   }
+  zoneManager.clock = kept;
 }
 
 TEST_F(Hud, OnlyPointsNearerThanFourFifthsOfTheRangeAreMarked) {

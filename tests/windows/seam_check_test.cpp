@@ -153,7 +153,6 @@ const NotASeam NotSeams[] = {
     {"WorldDesc", "a physics world's callbacks, given by whoever makes the world"},
     {"okCancelPopup", "a question's two answers, given with each question"},
     {"peerList", "the list's way from its elements to their peers, set with the list"},
-    {"minimapClass", "a test's fixed clock for the minimap's header; null: the computer's clock"},
 };
 
 // A function-pointer member found in a header: its class (empty for a
