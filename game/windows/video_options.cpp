@@ -74,8 +74,12 @@ void videoOptionsClass::create() {
   });
   fullscreen->set(config.FullScreen, true);
 
+  // The monitor's modes, and the size in use among them in its order: a
+  // window's own size (800 x 600 on a larger monitor) is no monitor mode,
+  // and the box shows the mode in use.
   modes.clear();
   for (Int i = 0; i < Display.modes.elms(); i++) modes.New() = Display.modes[i];
+  if (Display.res.x > 0 && Display.res.y > 0) DisplayModesAdd(modes, &Display.res, 1);
   modeIndex = 0;
   for (Int i = 0; i < modes.elms(); i++)
     if (modes[i] == Display.res) modeIndex = i;

@@ -32,7 +32,7 @@ struct videoOptionsClass : gameWindow {
   ZR::CheckBox* headBob = nullptr;
   ZR::CheckBox* demoMode = nullptr;
   ZR::Text* profile = nullptr;  // absent from older window files
-  ZR::Memc<ZR::IntVec2> modes;  // the display's modes, as listed in `resolution`
+  ZR::Memc<ZR::IntVec2> modes;  // the display's modes and the size in use, as listed in `resolution`
   ZR::Int modeIndex = 0;        // the mode last applied
 
   void create();

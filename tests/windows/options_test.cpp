@@ -363,7 +363,7 @@ TEST_F(VideoOptions, TheAppliedModeAgainChangesNothing) {
   ASSERT_NO_FATAL_FAILURE(create());
   Layouts = 0;
   gui::GameMenuSeam.layout = [] { Layouts++; };
-  ASSERT_GT(videoOptions.modes.elms(), 0);  // the window's size need not be one of them: then the first
+  ASSERT_GT(videoOptions.modes.elms(), 0);
   config.ResolutionX = config.ResolutionY = -7;
   videoOptions.resolution->set(videoOptions.modeIndex);
   frame();
@@ -371,6 +371,32 @@ TEST_F(VideoOptions, TheAppliedModeAgainChangesNothing) {
   EXPECT_EQ(Layouts, 0);
   const IntVec2& mode = videoOptions.modes[videoOptions.modeIndex];
   EXPECT_EQ(Text(videoOptions.resolution->text), std::to_string(mode.x) + " x " + std::to_string(mode.y));
+}
+
+// A window smaller than the monitor (800 x 600 where SDL's offscreen screen
+// is 1024 x 768): its size, no mode of the monitor, joins the monitor's
+// modes in their order, and the box shows it, as in use.
+class VideoOptionsInAWindow : public VideoOptions {
+ protected:
+  VideoOptionsInAWindow() { W = 800, H = 600; }
+};
+
+TEST_F(VideoOptionsInAWindow, TheBoxShowsTheWindowsSize) {
+  config.FullScreen = false;  // as the harness's window is
+  ASSERT_EQ(Display.res, IntVec2(800, 600));
+  ASSERT_LT(Display.modes.findLast(IntVec2(800, 600)), 0) << "the window's size is a monitor mode here";
+  ASSERT_NO_FATAL_FAILURE(create());
+  EXPECT_EQ(Text(videoOptions.resolution->text), "800 x 600");
+  ASSERT_EQ(videoOptions.modes.elms(), Display.modes.elms() + 1);
+  ASSERT_TRUE(InRange(videoOptions.modeIndex, videoOptions.modes.elms()));
+  EXPECT_EQ(videoOptions.modes[videoOptions.modeIndex], IntVec2(800, 600));
+  for (Int i = 1; i < videoOptions.modes.elms(); i++) {
+    const IntVec2 &a = videoOptions.modes[i - 1], &b = videoOptions.modes[i];
+    EXPECT_TRUE(a.x < b.x || (a.x == b.x && a.y < b.y)) << "in the monitor's order";
+  }
+  videoOptions.show();
+  frames();
+  shot("VideoOptions800x600");
 }
 
 // The box switches the display itself, both menus are laid out again for the
