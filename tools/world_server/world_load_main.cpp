@@ -26,16 +26,42 @@
 //                    how many the server closed and why, its memory at its
 //                    peak and once they are gone (from /proc)
 //   --silent N       N connections that swap greetings and then say
-//                    nothing, then one player: the time it takes to enter
-//                    and the server's share of a core meanwhile; with
-//                    --fd-limit L the server runs with L descriptors After the measured seconds
-// the players go on (states only) until every line is heard and every
-// request answered, or nothing more arrives for DrainQuietMs: a line that
-// is late is not lost. The players run on a few
+//                    nothing (with --version: send their version first;
+//                    with --answer-pings: answer the server's pings), then
+//                    one player: the time it takes to enter and the
+//                    server's share of a core meanwhile; with --fd-limit L
+//                    the server runs with L descriptors, and the player
+//                    comes only once the server has said it is at its
+//                    limit (a run where it never gets there says so and
+//                    fails: it would test nothing)
+//
+// and one hostile client beside the crowd:
+//
+//   --flood KIND     one more client floods the server for the measured
+//                    seconds with one kind of message, as fast as its
+//                    socket takes them: its states, local or global chat
+//                    lines, group name checks, item-list requests, new
+//                    items, sign-ups (a fresh connection each time the
+//                    server closes one), or junk datagrams to the UDP port.
+//                    The line adds what it sent and whether the server
+//                    closed it, the server's memory before, at its peak,
+//                    at the flood's end and FloodAfterS seconds later, the
+//                    log's growth in the flood and after it, and how long
+//                    the server took to end on SIGTERM sent in a flood
+//                    again. "all" runs every kind in turn.
+//
+// Arguments after "--" go to the server as they are (its bounds). After
+// the measured seconds the players go on (states only) until every line is
+// heard and every request answered, or nothing more arrives for
+// DrainQuietMs: a line that is late is not lost. The players run on a few
 // threads of their own (each thread owns its players), so that the server
-// is the bottleneck.
+// is the bottleneck. Everything runs on loopback, and every loop is bounded
+// in time.
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -72,8 +98,10 @@ using namespace ZR::GameWire;
 
 static const char Usage[] =
     "usage: zr_world_load --server PROGRAM [--players N[,N...]] [--seconds S] [--threads T]\n"
-    "                     [--server-cpu C] [--non-readers M]\n"
-    "       zr_world_load --server PROGRAM --silent N [--fd-limit L]\n"
+    "                     [--server-cpu C] [--non-readers M] [--flood KIND[,KIND...]|all]\n"
+    "                     [-- SERVER-ARGUMENTS...]\n"
+    "       zr_world_load --server PROGRAM --silent N [--version] [--answer-pings] [--fd-limit L]\n"
+    "                     [-- SERVER-ARGUMENTS...]\n"
     "\n"
     "Starts the local world server PROGRAM (zr_world_server) for each crowd size N\n"
     "(default 50,100,200), brings N scripted players onto its plaza and measures S\n"
@@ -85,7 +113,14 @@ static const char Usage[] =
     "peak and after they are gone.\n"
     "With --silent, N connections greet the server and say nothing more, then one player\n"
     "enters: the time it took and the server's CPU share meanwhile are reported; with\n"
-    "--fd-limit the server runs with at most L descriptors.\n";
+    "--version they send their version first, with --answer-pings they answer pings; with\n"
+    "--fd-limit the server runs with at most L descriptors, and the player comes once the\n"
+    "server is at its limit (the run fails when it never gets there).\n"
+    "With --flood, one more client floods the server while the crowd (default 50) is\n"
+    "measured: states, local, global (chat lines), checks (group name checks), item-lists,\n"
+    "items (new items), signups or udp (junk datagrams); the server's memory and log growth\n"
+    "in and after the flood, and its time to end on SIGTERM in a flood, are reported.\n"
+    "Arguments after -- go to the server.\n";
 
 namespace {
 
@@ -120,6 +155,9 @@ struct Server {
   Int port = 0;
 };
 
+// Arguments after "--": the server's own (its bounds), given to each start.
+std::vector<std::string> ServerArgs;
+
 Server StartServer(const std::string& program, const std::filesystem::path& folder, Int cpu, Int fd_limit = 0) {
   Server s;
   std::string port_file = (folder / "port").string();
@@ -137,9 +175,11 @@ Server StartServer(const std::string& program, const std::filesystem::path& fold
     int null = open("/dev/null", O_WRONLY);
     dup2(null, 1);
     std::string log = (folder / "log").string();
-    execl(program.c_str(), program.c_str(), "--port", "0", "--port-file", port_file.c_str(), "--log", log.c_str(),
-          "--open-signup", "--with-parent",
-          "--outbox", "/dev/null", static_cast<char*>(nullptr));
+    std::vector<const char*> args = {program.c_str(), "--port", "0", "--port-file", port_file.c_str(), "--log",
+                                     log.c_str(), "--open-signup", "--with-parent", "--outbox", "/dev/null"};
+    for (const std::string& a : ServerArgs) args.push_back(a.c_str());
+    args.push_back(nullptr);
+    execv(program.c_str(), const_cast<char* const*>(args.data()));
     _exit(127);
   }
   for (Int i = 0; i < 200 && !s.port; i++) {
@@ -347,13 +387,184 @@ void DriveNonReaders(std::vector<std::unique_ptr<ScriptedPlayer>>& players, cons
   for (auto& p : players) p->disconnect();
 }
 
+// The kinds of flood, as --flood names them.
+enum class Flood : Int { None, States, Local, Global, Checks, ItemLists, Items, Signups, Udp };
+constexpr struct {
+  Flood kind;
+  const char* name;
+} Floods[] = {
+    {Flood::States, "states"}, {Flood::Local, "local"},         {Flood::Global, "global"},
+    {Flood::Checks, "checks"}, {Flood::ItemLists, "item-lists"}, {Flood::Items, "items"},
+    {Flood::Signups, "signups"}, {Flood::Udp, "udp"},
+};
+const char* FloodName(Flood kind) {
+  for (const auto& f : Floods)
+    if (f.kind == kind) return f.name;
+  return "none";
+}
+
+constexpr Int FloodAfterS = 5;     // the memory and log are read again this long after a flood
+constexpr Int FloodBatch = 256;    // messages or datagrams between two reads of the flooder's link
+constexpr Int TermFloodMs = 2000;  // the flood's length before SIGTERM
+constexpr Int TermDeadlineS = 30;  // a server not gone by then is killed, and the run fails
+
+// The socket takes more bytes now.
+Bool Writable(const Socket& s) {
+  pollfd p{s.handle, POLLOUT, 0};
+  return poll(&p, 1, 0) == 1 && (p.revents & POLLOUT);
+}
+
+// One message of the flood's kind; i makes each distinct where the server
+// would otherwise take it as the same again.
+void FloodOnce(ScriptedPlayer& p, Flood kind, Long i) {
+  File m;
+  switch (kind) {
+    case Flood::States: return p.sendState();
+    case Flood::Local: return p.say(ChatLocal, Str("F") + Int(i) + " floods the plaza with words");
+    case Flood::Global: return p.say(ChatGlobal, Str("F") + Int(i) + " floods the world with words");
+    case Flood::Checks: PutGroupNameCheck(m, Str("f") + Int(i)); break;
+    case Flood::ItemLists:
+      m.writeMem();
+      m.putByte(msgItem);
+      m.putByte(23);
+      break;
+    case Flood::Items: {
+      // A sound ball (catalogue item 3) under the client's own key, on the
+      // plaza's edge, away from every dome.
+      UInt key = UInt(i), zero = 0, catalogue = 3;
+      m.writeMem();
+      m.putByte(msgItem);
+      m.putByte(12);
+      m.put(&key, 4);
+      m.put(&zero, 4);
+      m.put(&catalogue, 4);
+      Vec at = ContentTool::WorldSpawn + Vec(Flt(i % 40) * 0.5f - 10, 0, 14);
+      m.putFixed24(at.x).putFixed24(at.y).putFixed24(at.z);
+      m.putByte(128);
+      m.putByte(255);
+    } break;
+    case Flood::Signups: {
+      Str name = Str("Sign") + Int(i), email = name + "@load.test", password = u"Secret123";
+      PutAccountRequest(m, AccountRegister, name, &email, &password);
+    } break;
+    default: return;
+  }
+  m.pos(0);
+  p.send(m);
+}
+
+// What the flooder did, for the report.
+struct FloodTally {
+  std::atomic<Long> sent{0};      // messages or datagrams
+  std::atomic<Int> links{0};      // connections it used (sign-ups: a new one each time one closes)
+  std::atomic<Bool> ready{false};  // in the world (sign-ups: keyed)
+  std::atomic<Bool> closed{false};  // the server closed it while flooding (sign-ups: the last one)
+};
+
+// The flooder: enters the world as a player (for sign-ups it only keys a
+// session, as the log-in window does) and reads all the time; while
+// flooding is set it sends FloodBatch messages whenever its socket takes
+// them. Sign-ups go on over a new connection when the server closes one.
+void DriveFlooder(Flood kind, const SockAddr& address, const std::atomic<Bool>& stop, const std::atomic<Bool>& flooding,
+                  FloodTally& tally) {
+  auto make = [&] {
+    auto p = std::make_unique<ScriptedPlayer>();
+    p->links = false;
+    p->state_ms = kind == Flood::Signups ? 0 : 100;
+    if (kind != Flood::Signups) {
+      p->login(u"Flood", u"pw");
+      p->createAvatar(u"Flood", 1, Vec(0.5f, 0.5f, 0.5f));
+      p->moveTo(ContentTool::WorldSpawn + Vec(0, 0, 1));
+    }
+    p->connect(address);
+    tally.links++;
+    return p;
+  };
+  std::unique_ptr<ScriptedPlayer> p = make();
+  using Stage = ScriptedPlayer::Stage;
+  const Stage ready = kind == Flood::Signups ? Stage::Login : Stage::World;
+  int junk = -1;
+  sockaddr_in udp{};
+  Long i = 0;
+  std::vector<Byte> noise(64);
+  while (!stop.load()) {
+    Memc<Socket> watch;
+    p->sockets(watch);
+    Bool flood = flooding.load() && p->stage() == ready;
+    if (!watch.elms()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    else if (!flood) WaitAnyRead(watch.data(), watch.elms(), 5);
+    p->update();
+    tally.ready = p->stage() == ready;
+    p->seen = ScriptedPlayer::Seen();  // nothing of what it hears is kept
+    if (p->stage() == Stage::Failed) {
+      if (flooding.load()) tally.closed = true;
+      if (kind != Flood::Signups || !flooding.load()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        continue;
+      }
+      p = make();
+      continue;
+    }
+    if (!flood) continue;
+    if (kind == Flood::Udp) {
+      if (junk < 0) {
+        junk = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        udp.sin_family = AF_INET;
+        udp.sin_port = htons(UShort(p->session().udp_port));
+        udp.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      }
+      for (Int k = 0; k < FloodBatch; k++, i++) {
+        for (size_t b = 0; b < noise.size(); b++) noise[b] = Byte(i * 131 + Long(b) * 7);
+        if (sendto(junk, noise.data(), noise.size(), MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&udp), sizeof(udp)) < 0)
+          break;
+        tally.sent++;
+      }
+      continue;
+    }
+    Int k = 0;
+    for (; k < FloodBatch && Writable(watch[0]); k++, i++) {
+      FloodOnce(*p, kind, i);
+      tally.sent++;
+    }
+    if (!k) {
+      pollfd w{watch[0].handle, POLLOUT | POLLIN, 0};
+      poll(&w, 1, 5);
+    }
+  }
+  if (junk >= 0) ::close(junk);
+  p->disconnect();
+}
+
+// The line of the log that says why the server closed the session whose
+// log-in (or first account request) names the text; "" when none does.
+std::string ClosedBecause(const std::filesystem::path& log, const std::string& session_mark) {
+  std::ifstream f(log);
+  std::string number, why;
+  for (std::string line; std::getline(f, line);) {
+    size_t open = line.find('['), close = line.find("] ");
+    if (open == std::string::npos || close == std::string::npos || close < open) continue;
+    std::string n = line.substr(open, close - open + 1);
+    if (number.empty() && line.find(session_mark) != std::string::npos) number = n;
+    if (!number.empty() && n == number && why.empty() && line.find("closed: ") != std::string::npos)
+      why = line.substr(line.find("closed: ") + 8);
+  }
+  return why;
+}
+
+Long FileBytes(const std::filesystem::path& file) {
+  std::error_code ec;
+  auto n = std::filesystem::file_size(file, ec);
+  return ec ? 0 : Long(n);
+}
+
 Int Percentile(std::vector<Int>& v, Dbl p) {
   if (v.empty()) return -1;
   std::sort(v.begin(), v.end());
   return v[Min(v.size() - 1, size_t(p * Dbl(v.size())))];
 }
 
-Bool Run(const std::string& program, Int crowd, Int seconds, Int threads, Int server_cpu, Int non_readers) {
+Bool Run(const std::string& program, Int crowd, Int seconds, Int threads, Int server_cpu, Int non_readers,
+         Flood flood = Flood::None) {
   namespace fs = std::filesystem;
   fs::path folder = fs::temp_directory_path() / ("zr_world_load_" + std::to_string(getpid()));
   fs::create_directories(folder);
@@ -393,6 +604,9 @@ Bool Run(const std::string& program, Int crowd, Int seconds, Int threads, Int se
   Progress progress;
   std::vector<Tally> tallies(static_cast<size_t>(threads));
   std::vector<std::thread> workers;
+  // The flooder stands among the players, but for sign-ups, which need no
+  // player.
+  const Int flooder_in_world = flood != Flood::None && flood != Flood::Signups;
   // Connections in steps, as a crowd arrives, so the listener's queue keeps up.
   for (auto& g : groups)
     for (auto& p : g) {
@@ -411,22 +625,44 @@ Bool Run(const std::string& program, Int crowd, Int seconds, Int threads, Int se
     setsockopt(s[0].handle, SOL_SOCKET, SO_RCVBUF, &small, sizeof(small));
   }
   for (Int t = 0; t < threads; t++)
-    workers.emplace_back(Drive, std::ref(groups[size_t(t)]), crowd, crowd + non_readers - 1, std::cref(phase),
+    workers.emplace_back(Drive, std::ref(groups[size_t(t)]), crowd, crowd + non_readers + flooder_in_world - 1, std::cref(phase),
                          std::ref(tallies[size_t(t)]), std::ref(progress));
   std::atomic<Bool> mutes_leave{false};
   std::atomic<Long> mutes_in{0};
   std::thread mute_thread;
   if (non_readers) mute_thread = std::thread(DriveNonReaders, std::ref(mutes), std::cref(phase), std::cref(mutes_leave), std::ref(mutes_in));
+  std::atomic<Bool> flooding{false}, flood_stop{false};
+  FloodTally flooded;
+  std::thread flood_thread;
+  if (flood != Flood::None)
+    flood_thread = std::thread(DriveFlooder, flood, std::cref(address), std::cref(flood_stop), std::cref(flooding), std::ref(flooded));
   auto until = Clock::now() + std::chrono::seconds(60 + non_readers / 5);
-  while ((progress.gathered.load() < crowd || mutes_in.load() < non_readers) && Clock::now() < until)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  Bool all_in = progress.gathered.load() >= crowd && mutes_in.load() >= non_readers;
+  auto in = [&] {
+    return progress.gathered.load() >= crowd && mutes_in.load() >= non_readers && (!flooder_in_world || flooded.ready.load());
+  };
+  while (!in() && Clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  Bool all_in = in();
   Dbl memory_before = MemoryMB(server.pid, "VmRSS");
-  std::pair<Long, Long> sent0 = SentAndWrites(server.pid, folder / "log", crowd + non_readers);
+  Long log_before = FileBytes(folder / "log");
+  std::pair<Long, Long> sent0 =
+      flood == Flood::None ? SentAndWrites(server.pid, folder / "log", crowd + non_readers) : std::pair<Long, Long>{-1, -1};
   Dbl cpu0 = CpuSeconds(server.pid);
   auto began = Clock::now();
   phase = Measuring;
-  std::this_thread::sleep_for(std::chrono::seconds(seconds));
+  // The flood lasts the measured seconds; the server's memory is read every
+  // 100 ms meanwhile.
+  flooding = flood != Flood::None;
+  Dbl flood_peak = memory_before;
+  for (auto end = began + std::chrono::seconds(seconds); Clock::now() < end;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(flood != Flood::None ? 100 : 20));
+    if (flood != Flood::None) flood_peak = Max(flood_peak, MemoryMB(server.pid, "VmRSS"));
+  }
+  flooding = false;
+  auto flood_end = Clock::now();
+  Dbl memory_flood_end = MemoryMB(server.pid, "VmRSS");
+  Long log_flood_end = FileBytes(folder / "log");
+  Long flood_sent = flooded.sent.load();
+  Bool flooder_closed = flooded.closed.load();
   phase = Draining;
   while (progress.stopped.load() < threads) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   Long last_heard = -1;
@@ -456,15 +692,48 @@ Bool Run(const std::string& program, Int crowd, Int seconds, Int threads, Int se
     }
     memory_after = MemoryMB(server.pid, "VmRSS");
   }
-  std::pair<Long, Long> sent1 = SentAndWrites(server.pid, folder / "log", crowd);
+  std::pair<Long, Long> sent1 =
+      flood == Flood::None ? SentAndWrites(server.pid, folder / "log", crowd) : std::pair<Long, Long>{-1, -1};
   Dbl per_write = !non_readers && sent0.second >= 0 && sent1.second > sent0.second
                       ? Dbl(sent1.first - sent0.first) / Dbl(sent1.second - sent0.second)
                       : 0.0;
   phase = Done;
   for (auto& w : workers) w.join();
   groups.clear();
-  kill(server.pid, SIGTERM);
-  waitpid(server.pid, nullptr, 0);
+  // Then the flooder alone: the memory and log a while after the flood, and
+  // a flood again, in which the server is told to end.
+  Dbl memory_after_flood = 0, after_s = 0;
+  Long log_after_flood = 0;
+  Dbl term_ms = -1;  // SIGTERM in a flood: the time the server took to end; negative: it did not
+  if (flood != Flood::None) {
+    std::this_thread::sleep_until(flood_end + std::chrono::seconds(FloodAfterS));
+    memory_after_flood = MemoryMB(server.pid, "VmRSS");
+    log_after_flood = FileBytes(folder / "log");
+    after_s = std::chrono::duration<Dbl>(Clock::now() - flood_end).count();
+    flooding = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(TermFloodMs));
+    auto asked = Clock::now();
+    kill(server.pid, SIGTERM);
+    for (auto until_gone = asked + std::chrono::seconds(TermDeadlineS); Clock::now() < until_gone;
+         std::this_thread::sleep_for(std::chrono::milliseconds(1)))
+      if (waitpid(server.pid, nullptr, WNOHANG) == server.pid) {
+        term_ms = std::chrono::duration<Dbl, std::milli>(Clock::now() - asked).count();
+        break;
+      }
+    flooding = false;
+  }
+  flood_stop = true;
+  if (flood_thread.joinable()) flood_thread.join();
+  std::string flooder_why =
+      flooder_closed ? ClosedBecause(folder / "log", flood == Flood::Signups ? "account request 0" : "log-in \"Flood\"")
+                           : std::string();
+  // The server's own count: a session it closes may not have been sent
+  // its last answers.
+  Int accounts_made = flood == Flood::Signups ? CountIn(folder / "log", "account request 0 answered 3") : 0;
+  if (term_ms < 0) {
+    kill(server.pid, flood != Flood::None ? SIGKILL : SIGTERM);
+    waitpid(server.pid, nullptr, 0);
+  }
   fs::remove_all(folder);
 
   Tally all;
@@ -489,15 +758,46 @@ Bool Run(const std::string& program, Int crowd, Int seconds, Int threads, Int se
     std::printf("  non-readers %d: closed %d while measured (%d as all queues together passed their cap), server"
                 " memory %.0f MB before, %.0f MB at its peak, %.0f MB once they were gone\n",
                 non_readers, mutes_closed, mutes_by_total, memory_before, memory_peak, memory_after);
+  if (flood != Flood::None) {
+    std::printf("  flood %s: %lld sent%s%s%s, server memory %.0f MB before, %.0f MB at its peak in the flood,"
+                " %.0f MB at its end, %.0f MB %.0f s later; log +%.2f MB in the flood, +%.2f MB after;"
+                " SIGTERM in a flood: %s\n",
+                FloodName(flood), static_cast<long long>(flood_sent),
+                flood == Flood::Signups ? (" over " + std::to_string(flooded.links.load()) + " connections, " +
+                                           std::to_string(accounts_made) + " accounts made").c_str()
+                                        : "",
+                flooder_closed ? ", closed by the server (" : ", never closed",
+                flooder_closed ? (flooder_why.empty() ? "no reason logged)" : (flooder_why + ")").c_str()) : "",
+                memory_before, flood_peak,
+                memory_flood_end, memory_after_flood, after_s, Dbl(log_flood_end - log_before) / 1e6,
+                Dbl(log_after_flood - log_flood_end) / 1e6,
+                term_ms >= 0 ? (std::to_string(Int(term_ms + 0.5)) + " ms to end").c_str() : "NOT ended, killed");
+  }
   std::fflush(stdout);
-  return all_in && !all.failed && !lost && !all.unanswered;
+  return all_in && !all.failed && !lost && !all.unanswered && (flood == Flood::None || term_ms >= 0);
 }
 
 // The greeted-then-silent crowd: n connections swap greetings and say
-// nothing more; then one player comes, as a person would, and its time to
-// enter the world is measured, with the server's CPU share meanwhile.
-Bool Silent(const std::string& program, Int n, Int fd_limit) {
+// nothing more (or only their version, or only the answers to pings); then
+// one player comes, as a person would, and its time to enter the world is
+// measured, with the server's CPU share meanwhile. With a descriptor limit
+// the player comes once the server has said it is at the limit; a run where
+// it does not get there within LimitWaitS says so and fails.
+constexpr Int LimitWaitS = 30;
+
+Bool Silent(const std::string& program, Int n, Int fd_limit, Bool send_version, Bool answer_pings) {
   namespace fs = std::filesystem;
+  // This side holds every link, and the server's descriptors besides.
+  rlimit own{};
+  if (getrlimit(RLIMIT_NOFILE, &own) == 0 && own.rlim_cur < rlim_t(n + 64)) {
+    own.rlim_cur = Min(own.rlim_max, rlim_t(n + 64));
+    setrlimit(RLIMIT_NOFILE, &own);
+    if (own.rlim_cur < rlim_t(n + 64)) {
+      std::fprintf(stderr, "zr_world_load: %d links need %d descriptors here, the limit is %llu\n", n, n + 64,
+                   static_cast<unsigned long long>(own.rlim_cur));
+      return false;
+    }
+  }
   fs::path folder = fs::temp_directory_path() / ("zr_world_load_" + std::to_string(getpid()));
   fs::create_directories(folder);
   Server server = StartServer(program, folder, -1, fd_limit);
@@ -508,16 +808,53 @@ Bool Silent(const std::string& program, Int n, Int fd_limit) {
   SockAddr address;
   address.setIPv4(0x0100007F, server.port);
   std::vector<std::unique_ptr<Connection>> silent;
+  std::vector<Bool> versioned(size_t(n), false);
   for (Int i = 0; i < n; i++) silent.emplace_back(std::make_unique<Connection>())->connect(address);
-  // Their greetings out (those the server has taken are answered).
+  Long pings = 0;
+  // Their greetings out (those the server has taken are answered), their
+  // versions once greeted, and the answers to pings.
   auto pump = [&](Int wait_ms) {
     Memc<Socket> watch;
     for (auto& c : silent)
       if (c->socket().is()) watch.New() = c->socket();
     if (watch.elms()) WaitAnyRead(watch.data(), watch.elms(), wait_ms);
-    for (auto& c : silent) c->receive(0);
+    for (size_t i = 0; i < silent.size(); i++) {
+      Connection& c = *silent[i];
+      for (Int k = 0; k < 16 && c.receive(0); k++) {
+        File& m = c.message();
+        m.pos(0);
+        if (answer_pings && m.size() >= 1 && m.getByte() == msgPing) {
+          File answer;
+          PutEnterWorld(answer, nullptr);
+          c.send(answer);
+          pings++;
+        }
+      }
+      if (send_version && !versioned[i] && c.state() == ConnectionState::Connected) {
+        File version;
+        PutVersion(version);
+        c.send(version);
+        versioned[i] = true;
+      }
+    }
   };
-  for (auto settle = Clock::now() + std::chrono::milliseconds(500); Clock::now() < settle;) pump(10);
+  auto greeted = [&] {
+    Int g = 0;
+    for (auto& c : silent) g += c->state() == ConnectionState::Connected;
+    return g;
+  };
+  const char* LimitLine = "a connection can not be taken";
+  Bool at_limit = false;
+  auto settle = Clock::now() + (fd_limit > 0 ? std::chrono::seconds(LimitWaitS) : std::chrono::seconds(0)) +
+                std::chrono::milliseconds(500);
+  for (auto next_look = Clock::now(); Clock::now() < settle;) {
+    pump(10);
+    if (fd_limit > 0 && Clock::now() >= next_look) {
+      next_look = Clock::now() + std::chrono::milliseconds(100);
+      if ((at_limit = CountIn(folder / "log", LimitLine) > 0)) break;
+    }
+  }
+  Int greeted_before = greeted();
   Dbl cpu0 = CpuSeconds(server.pid);
   auto began = Clock::now();
   ScriptedPlayer player;
@@ -537,17 +874,24 @@ Bool Silent(const std::string& program, Int n, Int fd_limit) {
   Bool in = player.stage() == ScriptedPlayer::Stage::World;
   player.disconnect();
   silent.clear();
-  Int limit_lines = CountIn(folder / "log", "a connection can not be taken");
   Int timed_out = CountIn(folder / "log", "closed: no version within");
+  Int closed = CountIn(folder / "log", "closed: ");
   kill(server.pid, SIGTERM);
   waitpid(server.pid, nullptr, 0);
   fs::remove_all(folder);
-  std::printf("silent %d  descriptors %s  player entered %s after %.1f s  server cpu %.1f%% meanwhile"
-              "  at the limit %s  closed without a version %d\n",
-              n, fd_limit > 0 ? std::to_string(fd_limit).c_str() : "unlimited", in ? "yes" : "NO", entered,
-              100 * cpu / Max(entered, 0.001), limit_lines ? "yes" : "no", timed_out);
+  std::printf("silent %d%s%s  descriptors %s  player entered %s after %.1f s  server cpu %.1f%% meanwhile"
+              "  at the limit %s  greeted before it came %d  closed without a version %d, closed in all %d"
+              "  pings answered %lld\n",
+              n, send_version ? " (their version sent)" : "", answer_pings ? " (answering pings)" : "",
+              fd_limit > 0 ? std::to_string(fd_limit).c_str() : "unlimited", in ? "yes" : "NO", entered,
+              100 * cpu / Max(entered, 0.001), fd_limit <= 0 ? "not asked" : at_limit ? "yes" : "NO", greeted_before,
+              timed_out, closed, static_cast<long long>(pings));
+  if (fd_limit > 0 && !at_limit)
+    std::printf("  the server did not reach its descriptor limit in %d s: nothing was tested at the limit (a server"
+                " that holds back connections not yet logged in never gets there; -- --unlogged-cap 0 lifts that)\n",
+                LimitWaitS);
   std::fflush(stdout);
-  return in;
+  return in && (fd_limit <= 0 || at_limit);
 }
 
 } // namespace
@@ -555,9 +899,19 @@ Bool Silent(const std::string& program, Int n, Int fd_limit) {
 int main(int argc, char** argv) {
   std::string program;
   std::vector<Int> crowds = {50, 100, 200};
+  Bool crowds_given = false, send_version = false, answer_pings = false;
+  std::vector<Flood> floods;
   Int seconds = 20, threads = 4, cpu = -1, non_readers = 0, silent = 0, fd_limit = 0;
   for (int i = 1; i < argc; i++) {
     std::string a = argv[i];
+    if (a == "--") {
+      ServerArgs.assign(argv + i + 1, argv + argc);
+      break;
+    }
+    if (a == "--version" || a == "--answer-pings") {
+      (a == "--version" ? send_version : answer_pings) = true;
+      continue;
+    }
     const char* value = i + 1 < argc ? argv[++i] : nullptr;
     if (!value) a = "--help";
     if (a == "--server") program = value;
@@ -572,6 +926,7 @@ int main(int argc, char** argv) {
     }
     else if (a == "--players") {
       crowds.clear();
+      crowds_given = true;
       for (const char* at = value; *at;) {
         char* end;
         crowds.push_back(Int(std::strtol(at, &end, 10)));
@@ -579,13 +934,26 @@ int main(int argc, char** argv) {
         at = *end ? end + 1 : end;
       }
     }
+    else if (a == "--flood") {
+      for (const char* at = value; *at;) {
+        const char* end = std::strchr(at, ',');
+        std::string name(at, end ? end : at + std::strlen(at));
+        size_t before = floods.size();
+        for (const auto& f : Floods)
+          if (name == f.name || name == "all") floods.push_back(f.kind);
+        if (floods.size() == before) a = "--help";
+        at = end ? end + 1 : at + name.size();
+      }
+    }
     if (a == "--help" ||
         (a != "--server" && a != "--seconds" && a != "--threads" && a != "--players" && a != "--server-cpu" &&
-         a != "--non-readers" && a != "--silent" && a != "--fd-limit")) {
+         a != "--non-readers" && a != "--silent" && a != "--fd-limit" && a != "--flood")) {
       std::fputs(Usage, a == "--help" ? stdout : stderr);
       return a == "--help" ? 0 : 2;
     }
   }
+  // Beside a flood, one crowd of 50 unless another is chosen.
+  if (!floods.empty() && !crowds_given) crowds = {50};
   if (program.empty()) {
     std::fputs(Usage, stderr);
     return 2;
@@ -603,7 +971,10 @@ int main(int argc, char** argv) {
     }
   }
   Bool ok = true;
-  if (silent) ok = Silent(program, silent, fd_limit);
+  if (silent) ok = Silent(program, silent, fd_limit, send_version, answer_pings);
+  else if (!floods.empty())
+    for (Flood f : floods)
+      for (Int n : crowds) ok &= Run(program, n, seconds, threads, cpu, non_readers, f);
   else
     for (Int n : crowds) ok &= Run(program, n, seconds, threads, cpu, non_readers);
   ShutSocket();
