@@ -157,6 +157,38 @@ TEST_F(Characters, TheCapsuleComesFromTheMeshOrACapsuleBody) {
   EXPECT_EQ(from_mesh.controller.actor.pos(), Vec(1, 3, 1));
 }
 
+// The capsule crouches once the crouch pose is complete, and stands up
+// when the key is let go and the head room is free; under a low ceiling
+// it stays crouched, and the pose with it, until the ceiling goes.
+TEST_F(Characters, ACrouchEndsWhenTheKeyIsLetGoAndTheHeadRoomIsFree) {
+  Chr c;
+  Stand(c);
+  c.inputCrouch = true;
+  Frames(c, 20);
+  EXPECT_LT(c.animState.crouch, 1);
+  EXPECT_FALSE(c.controller.crouched);
+  Frames(c, 20);
+  EXPECT_TRUE(c.controller.crouched);
+  c.inputCrouch = false;
+  Frame(c);
+  EXPECT_FALSE(c.controller.crouched);
+  Frames(c, 60);
+  EXPECT_EQ(c.animState.crouch, 0);
+
+  c.inputCrouch = true;
+  Frames(c, 40);
+  ASSERT_TRUE(c.controller.crouched);
+  Actor ceiling;
+  ASSERT_TRUE(ceiling.createTry(Box(Vec(-5, 1.5f, -5), Vec(5, 2, 5)), 0));
+  c.inputCrouch = false;
+  Frames(c, 30);
+  EXPECT_TRUE(c.controller.crouched);
+  EXPECT_EQ(c.animState.crouch, 1);
+  ceiling.del();
+  Frame(c);
+  EXPECT_FALSE(c.controller.crouched);
+}
+
 TEST_F(Characters, CreationWithoutMeshOrCapsuleIsFatal) {
   EXPECT_DEATH({
     Chr c;

@@ -275,7 +275,10 @@ void Chr::updateMovement() {
     if (len > limit) vel *= limit / len;
     vel *= walkSpeed();
   }
-  controller.update(vel, fly ? inputCrouch : animState.crouch >= 1, inputJump);
+  // The crouch pose is held while the capsule is crouched, so the capsule
+  // must be let go with the key: asked to crouch by the pose alone, it would
+  // hold the pose that holds it, for ever.
+  controller.update(vel, fly ? inputCrouch : inputCrouch && animState.crouch >= 1, inputJump);
 }
 
 /******************************************************************************/
