@@ -143,6 +143,7 @@ struct Caps {
   Int max_uniform_size = 0;      // bytes of one block
   Int max_texture_units = 0;     // units of all stages together
   Int max_stage_units = 0;       // units one stage may read (the smallest stage)
+  Bool present_srgb = false;     // presenting encodes the linear back buffer with the sRGB curve (the window's framebuffer is sRGB-capable)
   Str8 renderer, vendor, version;
 };
 

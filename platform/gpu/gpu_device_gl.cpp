@@ -221,6 +221,13 @@ static void ReadCaps() {
   c.max_texture_units = Min(GetInt(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS), MaxUnits);
   c.max_stage_units = Min(GetInt(GL_MAX_VERTEX_TEXTURE_IMAGE_UNITS), GetInt(GL_MAX_TESS_CONTROL_TEXTURE_IMAGE_UNITS),
                           Min(GetInt(GL_MAX_TESS_EVALUATION_TEXTURE_IMAGE_UNITS), GetInt(GL_MAX_TEXTURE_IMAGE_UNITS)));
+  // The present blits the back buffer (linear values) to the window with
+  // sRGB writes on: a window framebuffer that is sRGB-capable encodes them.
+  if (Dev.window) {
+    GLint encoding = GL_LINEAR;
+    gl.GetNamedFramebufferAttachmentParameteriv(0, GL_BACK_LEFT, GL_FRAMEBUFFER_ATTACHMENT_COLOR_ENCODING, &encoding);
+    c.present_srgb = encoding == GL_SRGB;
+  }
 }
 
 Bool BlockFormatsSupported() { return HasExtension("GL_EXT_texture_compression_s3tc"); }

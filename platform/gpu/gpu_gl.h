@@ -19,6 +19,7 @@ namespace ZR::Gpu {
   X(Query, GETSTRING, GetString)                                                           \
   X(Query, GETSTRINGI, GetStringi)                                                         \
   X(Query, CHECKNAMEDFRAMEBUFFERSTATUS, CheckNamedFramebufferStatus)                       \
+  X(Query, GETNAMEDFRAMEBUFFERATTACHMENTPARAMETERIV, GetNamedFramebufferAttachmentParameteriv) \
   X(Create, CREATEBUFFERS, CreateBuffers)                                                  \
   X(Create, NAMEDBUFFERDATA, NamedBufferData)                                              \
   X(Create, CREATETEXTURES, CreateTextures)                                                \

@@ -5,6 +5,8 @@
 // Sections: creation and release | binding | eyes | screen and pixels |
 // capture | screenshots
 
+#include <array>
+#include <cmath>
 #include <cstring>
 
 #include "core/fs.h"
@@ -288,15 +290,40 @@ RenderTargetPtr RendererClass::captureEnd() {
 
 /******************************************************************************/
 // Screenshots
-// What was presented last, read back; alpha dropped, so the file is opaque.
+// What was presented last, read back as the window shows it: alpha dropped,
+// so the file is opaque, and the back buffer's linear values passed through
+// the sRGB curve where presenting applies it (the window's framebuffer
+// encodes them), or the file is darker than the screen.
+
+// Each linear byte as the encoding blit writes it: v / 255 encoded, rounded.
+static const Byte* SrgbBytes() {
+  static const auto table = [] {
+    std::array<Byte, 256> t{};
+    for (Int i = 0; i < 256; i++) {
+      Dbl v = i / 255.0;
+      Dbl e = v <= 0.0031308 ? 12.92 * v : 1.055 * std::pow(v, 1 / 2.4) - 0.055;
+      t[size_t(i)] = Byte(std::lround(e * 255));
+    }
+    return t;
+  }();
+  return table.data();
+}
 
 Bool RendererClass::screenShot(const Str& name) {
   Str path = GetPath(name);
   if (path.is()) CreateDirs(path);
   Image shot;
   if (!shot.capture(mainColorImage)) return false;
-  if (TypeInfo(shot.type).a && !shot.copyTry(shot, -1, -1, -1, ImageType::R8G8B8, Int(ImageMode::Soft), 1))
+  if (shot.type != ImageType::R8G8B8 &&
+      !shot.copyTry(shot, -1, -1, -1, ImageType::R8G8B8, Int(ImageMode::Soft), 1))
     return false;
+  if (Gpu::caps().present_srgb) {
+    const Byte* srgb = SrgbBytes();
+    for (Int y = 0; y < shot.h(); y++) {
+      Byte* row = shot.data + size_t(y) * size_t(shot.pitch);
+      for (Int x = 0; x < 3 * shot.w(); x++) row[x] = srgb[row[x]];
+    }
+  }
   return shot.exportFile(name);
 }
 
