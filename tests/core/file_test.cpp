@@ -649,6 +649,24 @@ TEST(File, ResetKeepsBlocksUpToOneMegabyte) {
   EXPECT_EQ(back, piece);
 }
 
+// reset with nothing to keep gives back every block but the first: a queue
+// that once held much does not keep it once emptied.
+TEST(File, ResetKeepingNothingGivesBackAllButTheFirstBlock) {
+  const auto piece = Pattern(4096);
+  File f;
+  f.writeMem(65536);
+  for (Int at = 0; at < (1 << 20); at += 4096) f.put(piece.data(), 4096);
+  Int full = MemoryLiveCount();
+  f.reset(0);
+  EXPECT_EQ(MemoryLiveCount(), full - 15);  // 16 blocks made, 1 kept
+  EXPECT_EQ(f.size(), 0);
+  f.put(piece.data(), 4096);
+  f.pos(0);
+  std::vector<Byte> back(4096);
+  EXPECT_TRUE(f.get(back.data(), 4096));
+  EXPECT_EQ(back, piece);
+}
+
 // The kept blocks still hold the last message's bytes: none of them may
 // show in the next one, through a read past its end, a variable-length
 // number at its end or the gap of a write past its end.

@@ -75,6 +75,8 @@ void WorldServer::load(const Options& options) {
     addDome(d);
   }
   _quests.reseed(_options.quest_seed);
+  _datagram_log.rate.set(_options.log_rate, 10);
+  _datagram_log.who = "datagrams: ";
 }
 
 // A listening TCP socket, or a UDP one, on one address.
@@ -172,6 +174,7 @@ void WorldServer::makeBots() {
 }
 
 void WorldServer::stop() {
+  tellHeld(_datagram_log);
   for (auto& s : _sessions) close(*s, "the server stops");
   dropClosed();
   _bots.clear();
@@ -243,18 +246,22 @@ void WorldServer::handle(Session& s, File& m) {
     case msgVersion: return onVersion(s, m);
     case msgSession: return onSession(s, m);
     case msgLogin: return onLogin(s, m);
-    case msgAccount: return onAccount(s, m);
+    case msgAccount:
+      // Each request may scan or write: a connection has a number of them.
+      if (_options.account_requests > 0 && ++s.account_requests > _options.account_requests)
+        return close(s, Str("more than ") + _options.account_requests + " account requests on one connection");
+      return onAccount(s, m);
     case msgCreateCharacter: return onCreateCharacter(s, m);
     case msgEnterWorld: return onEnterWorld(s, m);
-    case msgPeerState: return onPeerState(s, m);
+    case msgPeerState: return withinRate(s, s.states, "states") ? onPeerState(s, m) : void();
     case msgPeerLinked: return onPeerLinked(s, m);
-    case msgChat: return onChat(s, m);
+    case msgChat: return withinRate(s, s.chat, "chat lines") ? onChat(s, m) : void();
     case msgEmote:
     case msgDance: return onEmoteOrDance(s, id, m);
     case msgStatistics: return onStatistic(s, m);
     case msgAchievement: return onAchievement(s, m);
     case msgAppearance: return onAppearance(s, m);
-    case msgGroupNameCheck: return onGroupNameCheck(s, m);
+    case msgGroupNameCheck: return withinRate(s, s.checks, "name checks") ? onGroupNameCheck(s, m) : void();
     case msgGroupCreate: return onGroupCreate(s, m);
     case msgGroupInvite: return onGroupInvite(s, m);
     case msgGroupInviteAnswer: return onGroupInviteAnswer(s, m);
@@ -283,7 +290,8 @@ void WorldServer::handle(Session& s, File& m) {
         case itemSub::dspRange: return onItemEdit(s, sub, m);
         case itemSub::itemLock: return onItemLock(s, m);
         case itemSub::itemRemove: return onItemRemove(s, m);
-        case itemSub::itemListRequest: return onItemListRequest(s);
+        case itemSub::itemListRequest:
+          return withinRate(s, s.item_lists, "item list requests") ? onItemListRequest(s) : void();
         case itemSub::itemCreateFailed: return onItemCreateFailed(s, m);
         default: break;
       }
@@ -476,17 +484,14 @@ void WorldServer::onChat(Session& s, File& m) {
   ChatLine line;
   line.read(m);
   line.sender = s.account->avatar.name;  // the sender is who the server knows, whatever the line says
+  // The chat window cuts a line to its limit before it sends it: a longer
+  // one comes from something else, and would cost every reader's queue.
+  if (_options.chat_length > 0 && line.text.length() > _options.chat_length)
+    return close(s, Str("a chat line of ") + line.text.length() + " characters, above the " + _options.chat_length +
+                        " a line may have");
   // Each line in the log (kind and text), so that a session can be followed;
-  // a very long one by its beginning and its length, so that a client can
-  // not grow the log by what it says.
-  constexpr Int Logged = 1000;
-  Str text = Quoted(line.text);
-  if (line.text.length() > Logged) {
-    Str head;
-    for (Int i = 0; i < Logged; i++) head += line.text[i];
-    text = Quoted(head) + "... (" + line.text.length() + " characters)";
-  }
-  log(s, Str("chat ") + line.type + " from " + Quoted(line.sender) + ": " + text);
+  // a very long one by its beginning and its length (Quoted).
+  log(s, Str("chat ") + line.type + " from " + Quoted(line.sender) + ": " + Quoted(line.text));
   File relay;
   PutChat(relay, line);
   switch (line.type) {

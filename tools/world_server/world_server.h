@@ -31,6 +31,7 @@
 // One thread drives the server by calling `step`; it serves its own scripted
 // players (`bots`) in the same passes.
 
+#include <csignal>
 #include <memory>
 #include <vector>
 
@@ -121,6 +122,51 @@ class WorldServer {
     Int greeting_timeout_ms = 10000;
     Int frame_timeout_ms = 30000;
     Int silence_timeout_ms = 300000;  // generous: a client busy drawing on a slow machine answers late
+    // From acceptance to a successful log-in, whatever the connection sends
+    // meanwhile; pings go only to sessions that are logged in. While
+    // unlogged_cap sessions wait for their log-in, no more connections are
+    // taken (they wait in the listener's queue), so sessions that never log
+    // in can not take the descriptors a player needs.
+    Int login_timeout_ms = 60000;
+    Int unlogged_cap = 128;
+
+    // Turns: each pass takes at most turn_messages messages (or, first,
+    // turn_bytes of them) from one session, then goes on to the next; a
+    // session with more waiting is served again the next pass, which then
+    // does not wait. The UDP sockets likewise take at most turn_datagrams a
+    // pass. A stop asked for (`stopWhen`) ends a pass between two messages.
+    Int turn_messages = 64;
+    Int turn_bytes = 256 << 10;
+    Int turn_datagrams = 256;
+
+    // Rates per session, a second, each held by a bucket of burst_s seconds'
+    // worth: past one, the message is dropped and counted (one log line at
+    // the first, the counts when the session closes). 0: no bound.
+    Flt chat_rate = 5;          // chat lines of every kind
+    Flt state_rate = 15;        // states: the client sends one every 0.1 s at most
+    Flt check_rate = 10;        // group and quest name checks
+    Flt item_list_rate = 1;  // item list requests (a client asks once each time its world is loaded)
+    static constexpr Flt BurstSeconds = 3;
+    // Account requests (sign-up, password change, recovery) one connection
+    // may make: past it the connection is closed. 0: no bound.
+    Int account_requests = 20;
+    // Sizes, in characters: a longer chat line closes its sender (the chat
+    // window cuts what it sends to this); a quest saved under a longer name
+    // is refused.
+    Int chat_length = 1024;
+    Int quest_name_length = 64;
+    // Counts: the items one account's players made that stand in the world,
+    // the items that stand in one dome, the quests one account keeps. Past
+    // one, a new item is dropped (the client hears nothing, as for an item
+    // refused in another's dome) and a new quest refused. 0: no bound.
+    Int items_per_account = 2000;
+    Int items_per_dome = 500;
+    Int quests_per_account = 50;
+    // The log: lines that one session's messages (or the UDP sockets'
+    // datagrams) cause pass at log_rate a second (a burst of ten seconds'
+    // worth); past it they are counted, and the count is written before the
+    // next line that passes and when the session closes. 0: no bound.
+    Flt log_rate = 50;
     Flt hour = -1;  // the hour every entering player is given, 0..24; negative: the clock's (UTC)
     std::vector<Notification> notifications;  // sent to every player entering the world, in order
     Byte level_up = 0;  // entry raises a lower progress level to this one (0: never), one notification a level
@@ -162,10 +208,14 @@ class WorldServer {
   Bool start(const Options& options, Str& error) { return prepare(options, error) && open(error); }
   Bool prepare(const Options& options, Str& error);
   Bool open(Str& error);
-  // One pass: waits up to wait_ms for something to arrive, then takes new
-  // connections, every message and datagram, sends what is due and moves
-  // the bots.
+  // One pass: waits up to wait_ms for something to arrive (not at all while
+  // a session has more waiting than its turn took), then takes new
+  // connections, each session's messages up to its turn, datagrams, sends
+  // what is due and moves the bots.
   void step(Int wait_ms);
+  // A flag a signal handler sets: once set, a pass ends between two
+  // messages, and the caller stops the server.
+  void stopWhen(const volatile std::sig_atomic_t* flag) { _stop_flag = flag; }
   // Closes every session and stops listening.
   void stop();
 
@@ -208,6 +258,7 @@ class WorldServer {
     Flt freq = 0;
     UInt lockedBy = 0;    // the session that holds the edit lock; 0: none
     UInt lastHolder = 0;  // the session that held it last
+    const Account* maker = nullptr;  // the account whose player made it; null: the world's own
   };
   // The edit lock: the first session that asks (18/20 {netID, 0}) is
   // granted it ({netID, kind, 1, 1}), the others in the world are told it is
@@ -314,7 +365,43 @@ class WorldServer {
   UInt _next_group = 2;
   LogFunc _log = nullptr;
   Ptr _log_user = nullptr;
+  const volatile std::sig_atomic_t* _stop_flag = nullptr;
+  Bool stopping() const { return _stop_flag && *_stop_flag; }
+  Bool _more = false;  // a session's turn ended with messages still waiting
 
+ public:
+  // A token bucket: `per_s` a second, at most `burst` held; 0 per_s: no
+  // bound. take spends one, or counts a refusal.
+  struct Rate {
+    Flt per_s = 0, burst = 1, tokens = 0;
+    UInt last = 0;
+    Bool begun = false;
+    Long refused = 0;
+    void set(Flt rate, Flt burst_s) {
+      per_s = rate;
+      burst = rate > 0 ? (rate * burst_s > 1 ? rate * burst_s : 1) : 1;
+    }
+    Bool take(UInt now_ms);
+  };
+
+ private:
+  // Lines caused by one source (the session whose message is handled, or
+  // the datagrams) pass its log bucket; `_source` is that bucket meanwhile.
+  struct LogQuota {
+    Rate rate;
+    Long held = 0;  // lines left out since the last one written
+    Str who;        // what the count's line begins with
+  };
+  LogQuota* _source = nullptr;
+  LogQuota _datagram_log;
+  Bool logPasses(LogQuota& q);  // writes the count of those left out first
+  void tellHeld(LogQuota& q);   // the count of those left out, if any
+  void startRates(Session& s);  // its buckets, from the options
+  Bool withinRate(Session& s, Rate& r, CChar8* what);  // false: dropped, counted
+  Int unlogged() const;         // open sessions not yet logged in
+  // Sends what is due of s's item list, as far as its queue has room.
+  void sendItemsDue(Session& s);
+  void endItemList(Session& s);  // a request's answer after its last item
   void log(const Str& line);
   void log(const Session& s, const Str& line);
   void makeBots();  // their accounts and players, connected by open
@@ -360,7 +447,10 @@ class WorldServer {
   void onItemLock(Session& s, File& m);
   void onItemRemove(Session& s, File& m);
   void releaseLocks(Session& s);
-  void toOthersInWorld(Session& s, File& m);
+  // To every other session in the world; with an item, only to those that
+  // were sent that item already (the others get it, as it is then, with
+  // their item list).
+  void toOthersInWorld(Session& s, File& m, UInt item = 0);
   void sendItems(Session& s);
   // Sends m to every neighbour of s; with unlinked_only, only to those that
   // have not reported a direct link to s.

@@ -3,6 +3,8 @@
 
 #include "tools/world_server/world_server.h"
 
+#include <algorithm>
+
 #include "core/file.h"
 #include "core/text_number.h"
 #include "tools/world_server/world_server_session.h"
@@ -76,13 +78,27 @@ UInt WorldServer::addItem(const Item& item) {
   File m;
   PutItemCreate(m, it);
   for (auto& p : _sessions)
-    if (!p->closed && p->stage == Stage::World) send(*p, m);
+    if (!p->closed && p->stage == Stage::World && p->knows(it.gameID)) send(*p, m);
   log(Str("item ") + it.gameID + " (catalogue item " + it.catalogue + ") placed");
   return it.gameID;
 }
 
+// The item list goes as the client reads it: whatever the world's size, a
+// newcomer's queue holds a part of it at a time (game ids grow with each
+// item, so the list's place is the last id sent). A small world's list
+// goes at once.
 void WorldServer::sendItems(Session& s) {
-  for (const Item& it : _items) {
+  s.listing = true;
+  s.item_cursor = 0;
+  sendItemsDue(s);
+}
+
+void WorldServer::sendItemsDue(Session& s) {
+  const Long room = _options.queue_cap / 4;  // well below the cap, whatever else comes meanwhile
+  auto at = std::upper_bound(_items.begin(), _items.end(), s.item_cursor,
+                             [](UInt id, const Item& it) { return id < it.gameID; });
+  for (; at != _items.end() && !s.closed && s.link.queued() < room; ++at) {
+    const Item& it = *at;
     File m;
     PutItemCreate(m, it);
     send(s, m);
@@ -90,12 +106,16 @@ void WorldServer::sendItems(Session& s) {
       PutItemLock(m, it, 1, 0);
       send(s, m);
     }
+    s.item_cursor = it.gameID;
   }
+  if (at != _items.end() || s.closed) return;
+  s.listing = false;
+  if (s.list_tail) endItemList(s);
 }
 
-void WorldServer::toOthersInWorld(Session& s, File& m) {
+void WorldServer::toOthersInWorld(Session& s, File& m, UInt item) {
   for (auto& p : _sessions)
-    if (p.get() != &s && !p->closed && p->stage == Stage::World) send(*p, m);
+    if (p.get() != &s && !p->closed && p->stage == Stage::World && (!item || p->knows(item))) send(*p, m);
 }
 
 // 18/20 {netID, u8 value}: 0 asks for the edit lock, 1 gives it back.
@@ -124,14 +144,14 @@ void WorldServer::onItemLock(Session& s, File& m) {
     send(s, reply);
     if (fresh) {
       PutItemLock(reply, *it, 1, 0);
-      toOthersInWorld(s, reply);
+      toOthersInWorld(s, reply, game_id);
     }
     return log(s, Str("edit lock of item ") + game_id + " granted");
   }
   if (it->lockedBy != s.number) return log(s, Str("msgItem/20 dropped: item ") + game_id + " is not locked by it");
   it->lockedBy = 0;
   PutItemLock(reply, *it, 0, 0);
-  toOthersInWorld(s, reply);
+  toOthersInWorld(s, reply, game_id);
   log(s, Str("edit lock of item ") + game_id + " released");
 }
 
@@ -154,7 +174,7 @@ void WorldServer::onItemRemove(Session& s, File& m) {
   gone.put(Short(0));
   gone.put(Short(0));
   _items.erase(_items.begin() + (it - _items.data()));
-  toOthersInWorld(s, gone);
+  toOthersInWorld(s, gone, game_id);
   log(s, Str("item ") + game_id + " removed");
 }
 
@@ -165,7 +185,7 @@ void WorldServer::releaseLocks(Session& s) {
     it.lockedBy = 0;
     File m;
     PutItemLock(m, it, 0, 0);
-    toOthersInWorld(s, m);
+    toOthersInWorld(s, m, it.gameID);
     log(s, Str("edit lock of item ") + it.gameID + " released");
   }
 }
@@ -234,8 +254,7 @@ void WorldServer::onItemEdit(Session& s, Byte sub, File& m) {
   relay.putByte(sub);
   m.pos(start);
   while (m.left() > 0) relay.putByte(m.getByte());
-  for (auto& p : _sessions)
-    if (p.get() != &s && !p->closed && p->stage == Stage::World) send(*p, relay);
+  toOthersInWorld(s, relay, game_id);
 }
 
 // The layout is checked before (GameWire's check): netID (the client's key
@@ -268,6 +287,19 @@ void WorldServer::onItemCreate(Session& s, File& m) {
   }
   if (const Dome* d = foreignDome(s, it.pos, BuildReach))
     return log(s, Str("msgItem/12 dropped: inside dome ") + d->gameID + " of another player");
+  // Counts a real world does not reach by play: what one account made, and
+  // what one dome holds.
+  it.maker = s.account;
+  const Dome* home = domeNear(it.pos, BuildReach);
+  Int made = 0, inside = 0;
+  for (const Item& i : _items) {
+    made += i.maker == it.maker;
+    inside += home && Dist(i.pos, home->pos) < BuildReach;
+  }
+  if (_options.items_per_account > 0 && made >= _options.items_per_account)
+    return log(s, Str("msgItem/12 dropped: the account's players made ") + made + " items, the most it may have");
+  if (home && _options.items_per_dome > 0 && inside >= _options.items_per_dome)
+    return log(s, Str("msgItem/12 dropped: dome ") + home->gameID + " holds " + inside + " items, the most it may");
   Item& kept = _items.emplace_back(it);
   kept.gameID = _next_item++;
   File answer;
@@ -279,8 +311,7 @@ void WorldServer::onItemCreate(Session& s, File& m) {
   send(s, answer);
   File created;
   PutItemCreate(created, kept);
-  for (auto& p : _sessions)
-    if (p.get() != &s && !p->closed && p->stage == Stage::World) send(*p, created);
+  toOthersInWorld(s, created, kept.gameID);
   // Where it stands, for whoever reads the log: in one of the maker's own
   // domes (another's within reach refused it above), or away from every dome.
   Str where;
@@ -288,8 +319,14 @@ void WorldServer::onItemCreate(Session& s, File& m) {
   log(s, Str("item ") + kept.gameID + " (catalogue item " + kept.catalogue + ") made under key " + key + where);
 }
 
+// A request while the list is still on its way is answered by that list.
 void WorldServer::onItemListRequest(Session& s) {
-  sendItems(s);
+  s.list_tail = true;
+  if (!s.listing) sendItems(s);
+}
+
+void WorldServer::endItemList(Session& s) {
+  s.list_tail = false;
   sendDomes(s);
   Str unplaced = s.unplaced ? Str(" (") + s.unplaced + " of them not placed by the client before)" : Str();
   s.unplaced = 0;

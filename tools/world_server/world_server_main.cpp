@@ -36,6 +36,11 @@ static const char Usage[] =
     "                       [--npc-walk npc,point]...\n"
     "                       [--queue-cap BYTES] [--queue-total BYTES] [--frames-total BYTES]\n"
     "                       [--greeting-timeout MS] [--frame-timeout MS] [--silence-timeout MS]\n"
+    "                       [--login-timeout MS] [--unlogged-cap N] [--turn-messages N]\n"
+    "                       [--turn-bytes B] [--turn-datagrams N] [--chat-rate R] [--state-rate R]\n"
+    "                       [--check-rate R] [--item-list-rate R] [--account-requests N]\n"
+    "                       [--chat-length N] [--quest-name-length N] [--items-per-account N]\n"
+    "                       [--items-per-dome N] [--quests-per-account N] [--log-rate R]\n"
     "                       [--pass-ms MS] [--account-cap N]\n"
     "\n"
     "A local stand-in for the world server, for tests and for running the client on\n"
@@ -94,6 +99,31 @@ static const char Usage[] =
     "                  0: never waits)\n"
     "  --account-cap N once the world holds N accounts (seeds and bots included), a sign-up is\n"
     "                  refused (default 10000)\n"
+    "  --login-timeout MS     a connection not logged in MS after it was taken is closed,\n"
+    "                  whatever it sent meanwhile (default 60000)\n"
+    "  --unlogged-cap N       while N sessions wait for their log-in, new connections wait in\n"
+    "                  the listener's queue (default 128; 0: no cap)\n"
+    "  --turn-messages N      a pass takes at most N messages from one session, then serves the\n"
+    "                  next (default 64)\n"
+    "  --turn-bytes B  ... or B bytes of messages, whichever comes first (default 262144)\n"
+    "  --turn-datagrams N     a pass takes at most N datagrams from each UDP socket (default 256)\n"
+    "  --chat-rate R   chat lines a second one session may send; past it (a burst of 3 s'\n"
+    "                  worth) they are dropped and counted (default 5; 0: no bound)\n"
+    "  --state-rate R  states a second, likewise (default 15)\n"
+    "  --check-rate R  group and quest name checks a second, likewise (default 10)\n"
+    "  --item-list-rate R     item list requests a second, likewise (default 1)\n"
+    "  --account-requests N   account requests one connection may make; past N it is closed\n"
+    "                  (default 20; 0: no bound)\n"
+    "  --chat-length N a chat line of more than N characters closes its sender (default 1024)\n"
+    "  --quest-name-length N  a quest saved under a name of more than N characters is refused\n"
+    "                  (default 64)\n"
+    "  --items-per-account N  a new item is dropped while the account's players made N that\n"
+    "                  stand in the world (default 2000; 0: no bound)\n"
+    "  --items-per-dome N     ... or while its dome holds N items (default 500; 0: no bound)\n"
+    "  --quests-per-account N a new quest is refused while its account keeps N (default 50)\n"
+    "  --log-rate R    log lines a second that one session's messages (or the datagrams) may\n"
+    "                  cause, with a burst of 10 s' worth; past it they are counted, the count\n"
+    "                  written with the next line that passes (default 50; 0: no bound)\n"
     "\n"
     "A dome's owner must be an account (--accounts, or a bot's); no one signs up under the\n"
     "name of a dome's owner. SIGUSR1 logs, for each open session, the messages sent to it\n"
@@ -132,6 +162,15 @@ static Bool Hour(const char* text, Flt& out) {
   char* end = nullptr;
   double v = std::strtod(text, &end);
   if (!*text || *end || !(v >= 0 && v <= 24)) return false;
+  out = Flt(v);
+  return true;
+}
+
+// A rate a second: a decimal number, 0 (no bound) to a million.
+static Bool PerSecond(const char* text, Flt& out) {
+  char* end = nullptr;
+  double v = std::strtod(text, &end);
+  if (!*text || *end || !(v >= 0 && v <= 1e6)) return false;
   out = Flt(v);
   return true;
 }
@@ -275,6 +314,22 @@ int main(int argc, char** argv) {
     else if (a == "--frame-timeout") ok = Number(value, 1, 0x7FFFFFFF, options.frame_timeout_ms);
     else if (a == "--silence-timeout") ok = Number(value, 1, 0x7FFFFFFF, options.silence_timeout_ms);
     else if (a == "--pass-ms") ok = Number(value, 0, 1000, options.pass_ms);
+    else if (a == "--login-timeout") ok = Number(value, 1, 0x7FFFFFFF, options.login_timeout_ms);
+    else if (a == "--unlogged-cap") ok = Number(value, 0, 0x7FFFFFFF, options.unlogged_cap);
+    else if (a == "--turn-messages") ok = Number(value, 1, 0x7FFFFFFF, options.turn_messages);
+    else if (a == "--turn-bytes") ok = Number(value, 1, 0x7FFFFFFF, options.turn_bytes);
+    else if (a == "--turn-datagrams") ok = Number(value, 1, 0x7FFFFFFF, options.turn_datagrams);
+    else if (a == "--chat-rate") ok = PerSecond(value, options.chat_rate);
+    else if (a == "--state-rate") ok = PerSecond(value, options.state_rate);
+    else if (a == "--check-rate") ok = PerSecond(value, options.check_rate);
+    else if (a == "--item-list-rate") ok = PerSecond(value, options.item_list_rate);
+    else if (a == "--log-rate") ok = PerSecond(value, options.log_rate);
+    else if (a == "--account-requests") ok = Number(value, 0, 0x7FFFFFFF, options.account_requests);
+    else if (a == "--chat-length") ok = Number(value, 0, 0x7FFFFFFF, options.chat_length);
+    else if (a == "--quest-name-length") ok = Number(value, 0, 0x7FFFFFFF, options.quest_name_length);
+    else if (a == "--items-per-account") ok = Number(value, 0, 0x7FFFFFFF, options.items_per_account);
+    else if (a == "--items-per-dome") ok = Number(value, 0, 0x7FFFFFFF, options.items_per_dome);
+    else if (a == "--quests-per-account") ok = Number(value, 0, 0x7FFFFFFF, options.quests_per_account);
     else if (a == "--account-cap") ok = Number(value, 0, 0x7FFFFFFF, options.account_cap);
     else if (a == "--npc-walk") ok = ParseNpcWalk(value, options.npc_walks.emplace_back());
     else if (a == "--notify") ok = WorldServer::ParseNotification(Str8(value), options.notifications.emplace_back());
@@ -323,6 +378,7 @@ int main(int argc, char** argv) {
 
   WorldServer server;
   server.logTo(PrintLine, nullptr);
+  server.stopWhen(&Stop);  // a pass under any flood ends soon after a stop is asked for
   Str error;
   if (!accounts.empty() && !server.accounts().loadSeeds(FromUtf8(accounts.c_str()), error)) {
     std::fprintf(stderr, "zr_world_server: %s\n", ToUtf8(error)());

@@ -37,12 +37,19 @@ void WorldServer::onQuest(Session& s, Account& a, Byte sub, File& m) {
       Str fault = QuestBook::ReadSave(m, q);
       if (fault.is()) return close(s, head + ": " + fault);
       Str name = q.name;
+      if (_options.quest_name_length > 0 && name.length() > _options.quest_name_length)
+        return refused(Quoted(name) + ": a name of " + name.length() + " characters, above the " +
+                       _options.quest_name_length + " a quest's name may have");
+      if (Int kept = Int(_quests.listOf(a).size()); _options.quests_per_account > 0 && q.id == -1 &&
+                                                       kept >= _options.quests_per_account)
+        return refused(Quoted(name) + ": the account keeps " + kept + " quests, the most it may");
       UInt id = 0;
       Str why = _quests.save(a, q, id);
       if (why.is()) return refused(Quoted(name) + ": " + why);
       return log(s, Str("quest ") + id + " " + Quoted(name) + " saved");
     }
     case questSub::questNameCheck: {
+      if (!withinRate(s, s.checks, "name checks")) return;
       Str name;
       m.getStr(name);
       PutQuestNameAnswer(out, name, _quests.nameFree(name));

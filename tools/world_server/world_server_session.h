@@ -76,6 +76,19 @@ struct WorldServer::Session {
   Long pings = 0;           // ping answers, counted (logged at the first and at the close)
   Int unplaced = 0;         // items the client could not place since its last item list
   Long messages_sent = 0;   // queued for it, counted for the statistics line
+  Long overflow_bytes = 0;  // what its queue held when it passed the cap
+  // Its rates (Options), and the kinds of refusal already told in the log.
+  Rate chat, states, checks, item_lists;
+  Int told = 0;
+  Int account_requests = 0;  // made on this connection
+  LogQuota log_quota;
+  // The item list being sent (at entry, or asked for): items up to
+  // item_cursor (a game id) are sent; the rest go as the client reads.
+  // `list_tail`: the answer to a request (domes, NPC moves, quest offers)
+  // follows the last item.
+  Bool listing = false, list_tail = false;
+  UInt item_cursor = 0;
+  Bool knows(UInt item) const { return !listing || item <= item_cursor; }
 
   Session(WorldServer& server, UInt number) : number(number), presence(server, *this) {}
 
@@ -87,9 +100,8 @@ struct WorldServer::Session {
 };
 
 // Client texts in log lines: quoted, without line breaks or other control
-
-// Client texts in log lines: quoted, without line breaks or other control
-// characters that would forge further lines.
+// characters that would forge further lines; a long one by its beginning
+// and its length.
 Str Quoted(const Str& text);
 
 // netID: the game id, then a grid cell the server leaves at 0.

@@ -16,6 +16,7 @@
 
 #include "core/file.h"
 #include "core/memory.h"
+#include "core/text_number.h"
 #include "core/time.h"
 #include "tools/world_server/scripted_player.h"
 #include "tools/world_server/world_server_session.h"
@@ -42,15 +43,58 @@ static UInt FrameLimit(Stage s) {
   }
 }
 
+// What a log line holds of a client's text at most: the rest is told by its
+// length, so that a client can not grow the log by what it says.
+static constexpr Int QuotedChars = 200;
+
 Str Quoted(const Str& text) {
   Str q("\"");
-  for (Int i = 0; i < text.length(); i++) q += (text[i] < 32 || text[i] == 127) ? Char('?') : text[i];
+  Int n = Min(text.length(), QuotedChars);
+  for (Int i = 0; i < n; i++) q += (text[i] < 32 || text[i] == 127) ? Char('?') : text[i];
   q += '"';
+  if (n < text.length()) q += Str("... (") + text.length() + " characters)";
   return q;
 }
 
+Bool WorldServer::Rate::take(UInt now_ms) {
+  if (per_s <= 0) return true;
+  if (!begun) {
+    begun = true;
+    tokens = burst;
+  } else {
+    Flt gained = per_s * Flt(now_ms - last) / 1000;
+    tokens = tokens + gained < burst ? tokens + gained : burst;
+  }
+  last = now_ms;
+  if (tokens >= 1) {
+    tokens -= 1;
+    return true;
+  }
+  refused++;
+  return false;
+}
+
+static Str Number(Long n) { return Str(std::to_string(n).c_str()); }
+
+Bool WorldServer::logPasses(LogQuota& q) {
+  if (!q.rate.take(Time.curTimeMs())) {
+    q.held++;
+    return false;
+  }
+  tellHeld(q);
+  return true;
+}
+
+void WorldServer::tellHeld(LogQuota& q) {
+  if (!q.held || !_log) return;
+  Str count = q.who + Number(q.held) + " log lines left out (past the log's rate)";
+  q.held = 0;
+  _log(count, _log_user);
+}
+
 void WorldServer::log(const Str& line) {
-  if (_log) _log(line, _log_user);
+  if (!_log || (_source && !logPasses(*_source))) return;
+  _log(line, _log_user);
 }
 
 void WorldServer::log(const Session& s, const Str& line) { log(Str("[") + s.number + "] " + line); }
@@ -93,12 +137,22 @@ void WorldServer::send(Session& s, File& m) {
 // fast as it is sent to) only has its queue appended to: a write would
 // encipher a piece of the queue for nothing, and it is tried once a pass,
 // when its socket can take more (`flushAll`).
+//
+// A queue past its cap is judged on what it holds then, after one more try
+// to write (its socket may have taken more since the last): a session that
+// loses a message can not go on, so it is closed at the pass's end with
+// what its queue held when it was judged.
 void WorldServer::send(Session& s, const Byte* data, Int size) {
   if (s.closed || s.overflowed) return;
   s.link.send(data, size, false);
   s.messages_sent++;
   if (!s.blocked && s.link.queued() >= WriteBatch) s.blocked = !s.link.flush(0) && s.link.queued();
-  if (s.link.queued() > _options.queue_cap) s.overflowed = true;
+  if (s.link.queued() > _options.queue_cap && s.blocked && s.link.socket().waitWrite(0))
+    s.blocked = !s.link.flush(0) && s.link.queued();
+  if (s.link.queued() > _options.queue_cap) {
+    s.overflowed = true;
+    s.overflow_bytes = s.link.queued();
+  }
 }
 
 // One buffer, kept, so that a message relayed to many costs no allocation.
@@ -124,8 +178,6 @@ void WorldServer::logStatistics() {
   log(Str("passes ") + passes.c_str() + ", " + q.c_str() + " bytes queued, " + u.c_str() + " bytes of unfinished messages");
 }
 
-static Str Number(Long n) { return Str(std::to_string(n).c_str()); }
-
 // Each session's queue goes out as far as its socket takes it; one that
 // passed its own cap is closed, and so are the sessions that read least
 // (the largest queues of the blocked ones) while all queues together hold
@@ -136,12 +188,15 @@ void WorldServer::flushAll() {
   for (auto& p : _sessions) {
     Session& s = *p;
     if (s.closed) continue;
-    if (s.link.queued() && (!s.blocked || s.link.socket().waitWrite(0))) {
+    if (Long before = s.link.queued(); before && (!s.blocked || s.link.socket().waitWrite(0))) {
       s.blocked = !s.link.flush(0) && s.link.queued();
       _last_pass_writes++;
+      // An emptied queue gives its blocks back: what much of it held goes
+      // back to the system with the closed sessions' memory.
+      if (!s.link.queued() && before > WriteBatch) _freed += before;
     }
     if (s.overflowed)
-      close(s, Str("it does not read: ") + Number(s.link.queued()) + " bytes queued, above the cap of " +
+      close(s, Str("it does not read: ") + Number(s.overflow_bytes) + " bytes queued, above the cap of " +
                    Number(_options.queue_cap));
     else total += s.link.queued();
   }
@@ -179,13 +234,32 @@ void WorldServer::boundFrames() {
   }
 }
 
+// What a session's rates refused, told when it closes.
+static void AddRefused(Str& text, Long n, CChar8* what) {
+  if (!n) return;
+  text += text.is() ? ", " : "";
+  text += Number(n) + " " + what;
+}
+
 void WorldServer::close(Session& s, const Str& why) {
   if (s.closed) return;
   s.closed = true;  // first: the partings below send nothing more to it
+  // Why a session ends is always written, and so is what it did before:
+  // its own lines left out are counted first.
+  LogQuota* source = _source;
+  _source = nullptr;
+  tellHeld(s.log_quota);
   releaseLocks(s);
   leaveWorld(s);
   if (s.pings) log(s, Number(s.pings) + " pings answered");
+  Str refused;
+  AddRefused(refused, s.chat.refused, "chat lines");
+  AddRefused(refused, s.states.refused, "states");
+  AddRefused(refused, s.checks.refused, "name checks");
+  AddRefused(refused, s.item_lists.refused, "item list requests");
+  if (refused.is()) log(s, Str("dropped past its rates: ") + refused);
   log(s, Str("closed: ") + why);
+  _source = source == &s.log_quota ? nullptr : source;
   _freed += 1 + s.link.queued() + (s.link.frameAge() ? s.link.message().size() : 0);  // its buffers besides
   s.link.disconnect();
   s.held.del();
@@ -216,9 +290,20 @@ void WorldServer::dropClosed() {
 // At the descriptor limit a listener stays readable while every accept
 // fails: it is left out of the wait, and not accepted from, until a session
 // closes or AcceptRetryMs pass, so the server does not spin on it.
+//
+// Sessions not yet logged in hold descriptors: while unlogged_cap of them
+// wait, new connections wait in the listener's queue.
+Int WorldServer::unlogged() const {
+  Int n = 0;
+  for (auto& s : _sessions) n += !s->closed && s->stage < Stage::Avatar;
+  return n;
+}
+
 void WorldServer::step(Int wait_ms) {
   _passes++;
-  Bool accepting = !_accept_paused || Time.curTimeMs() - _accept_paused_at >= UInt(AcceptRetryMs);
+  Bool accepting = (!_accept_paused || Time.curTimeMs() - _accept_paused_at >= UInt(AcceptRetryMs)) &&
+                   (_options.unlogged_cap <= 0 || unlogged() < _options.unlogged_cap);
+  if (_more) wait_ms = 0;  // a session's turn ended with more waiting
   if (wait_ms > 0) {
     Memc<Socket> watch;
     if (accepting)
@@ -237,18 +322,33 @@ void WorldServer::step(Int wait_ms) {
     _accept_paused = false;
     for (Socket& l : _listeners) acceptAll(l);
   }
-  for (size_t i = 0; i < _sessions.size(); i++) serve(*_sessions[i]);
+  _more = false;
+  for (size_t i = 0; i < _sessions.size() && !stopping(); i++) serve(*_sessions[i]);
 
+  // The datagrams' log lines have a source of their own.
+  _source = &_datagram_log;
   for (Socket& u : _udp) {
     SockAddr from;
-    for (Int n; (n = u.receiveFrom(from, _datagram.get(), UdpSocket::MaxDatagram)) >= 0;) datagram(from, _datagram.get(), n);
+    Int taken = 0;
+    for (Int n; !stopping() && (n = u.receiveFrom(from, _datagram.get(), UdpSocket::MaxDatagram)) >= 0;) {
+      datagram(from, _datagram.get(), n);
+      if (++taken >= _options.turn_datagrams) {
+        _more = true;
+        break;
+      }
+    }
   }
+  _source = nullptr;
 
   UInt now = Time.curTimeMs();
   for (auto& p : _sessions) {
     Session& s = *p;
     checkTimes(s, now);
-    if (s.closed || s.stage < Stage::Session || s.stage == Stage::Refused) continue;
+    if (s.closed) continue;
+    if (s.listing) sendItemsDue(s);
+    // Pings only to a session that logged in: one that has not is on its
+    // way to the log-in's deadline, answers or not.
+    if (s.stage < Stage::Avatar || s.stage == Stage::Refused) continue;
     if (now - s.last_ping >= UInt(_options.ping_ms)) {
       s.last_ping = now;
       File m;
@@ -277,14 +377,17 @@ void WorldServer::checkTimes(Session& s, UInt now) {
       close(s, Str(s.greeted ? "no version within " : "no greeting within ") + _options.greeting_timeout_ms + " ms");
     return;
   }
-  if (Int age = s.link.frameAge(); age > _options.frame_timeout_ms)
+  if (s.stage < Stage::Avatar && now - s.opened > UInt(_options.login_timeout_ms))
+    close(s, Str("not logged in within ") + _options.login_timeout_ms + " ms");
+  else if (Int age = s.link.frameAge(); age > _options.frame_timeout_ms)
     close(s, Str("a message unfinished ") + age + " ms after its first byte");
   else if (now - s.last_heard > UInt(_options.silence_timeout_ms))
     close(s, Str("silent for ") + Int(now - s.last_heard) + " ms");
 }
 
 void WorldServer::acceptAll(Socket& listener) {
-  while (listener.is()) {
+  Int waiting = _options.unlogged_cap > 0 ? unlogged() : 0;
+  while (listener.is() && (_options.unlogged_cap <= 0 || waiting < _options.unlogged_cap)) {
     auto s = std::make_unique<Session>(*this, _next_session);
     Str how;
     Bool taken = false;
@@ -324,6 +427,8 @@ void WorldServer::acceptAll(Socket& listener) {
     s->link.socket().tcpNoDelay(true);
     s->opened = s->last_heard = Time.curTimeMs();
     log(*s, Str("connected from ") + s->remote.asText() + how);
+    startRates(*s);
+    waiting++;
     _sessions.push_back(std::move(s));
   }
 }
@@ -342,12 +447,22 @@ void WorldServer::serve(Session& s) {
     }
   }
   if (!s.link.socket().is()) return;  // attached for a test: nothing to read
-  for (;;) {
+  // Its turn: up to turn_messages messages or turn_bytes of them; what is
+  // left waits for the next pass, after every other session's turn.
+  Long bytes = 0;
+  for (Int taken = 0;; taken++) {
+    if (taken >= _options.turn_messages || bytes >= _options.turn_bytes) {
+      _more = true;
+      break;
+    }
     s.link.max_message_size = FrameLimit(s.stage);  // the stage may change with each message
-    if (s.closed || !s.link.receive(0)) break;
+    if (s.closed || stopping() || !s.link.receive(0)) break;
     s.greeted = true;
     s.last_heard = Time.curTimeMs();
+    bytes += s.link.message().size();
+    _source = &s.log_quota;
     handle(s, s.link.message());
+    _source = nullptr;
   }
   if (s.closed) return;
   switch (s.link.state()) {
@@ -360,6 +475,28 @@ void WorldServer::serve(Session& s) {
     case ConnectionState::Rejected: close(s, "the client refused the link"); break;
     default: break;
   }
+}
+
+void WorldServer::startRates(Session& s) {
+  constexpr Flt B = Options::BurstSeconds;
+  s.chat.set(_options.chat_rate, B);
+  s.states.set(_options.state_rate, B);
+  s.checks.set(_options.check_rate, B);
+  s.item_lists.set(_options.item_list_rate, B);
+  s.log_quota.rate.set(_options.log_rate, 10);
+  s.log_quota.who = Str("[") + s.number + "] ";
+}
+
+// A message past its rate is dropped; the first of each kind is told.
+Bool WorldServer::withinRate(Session& s, Rate& r, CChar8* what) {
+  if (r.take(Time.curTimeMs())) return true;
+  Int bit = &r == &s.chat ? 1 : &r == &s.states ? 2 : &r == &s.checks ? 4 : 8;
+  if (!(s.told & bit)) {
+    s.told |= bit;
+    log(s, Str(what) + " past the rate of " + TextReal(r.per_s, -3) +
+               " a second are dropped; the count is told when the session closes");
+  }
+  return false;
 }
 
 void WorldServer::datagram(const SockAddr& from, const Byte* data, Int size) {
@@ -395,6 +532,7 @@ UInt WorldServer::attach(const SockAddr& remote) {
   auto s = std::make_unique<Session>(*this, _next_session++);
   s->remote = remote;
   s->greeted = true;
+  startRates(*s);
   UInt number = s->number;
   _sessions.push_back(std::move(s));
   return number;
@@ -403,7 +541,9 @@ UInt WorldServer::attach(const SockAddr& remote) {
 Bool WorldServer::feed(UInt session, File& message) {
   Session* s = find(session);
   if (!s || s->closed) return false;
+  _source = &s->log_quota;
   handle(*s, message);
+  _source = nullptr;
   return !s->closed;
 }
 

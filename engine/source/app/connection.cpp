@@ -292,7 +292,7 @@ void Connection::compact() {
 Bool Connection::post(Source src, Int size, Bool flush) {
   Byte buffer[WritePiece];
   if (!flush || _send.pos() < _send.size()) {  // behind what is queued
-    if (_send.pos() >= _send.size()) _send.reset();
+    if (_send.pos() >= _send.size()) _send.reset(0);
     else compact();
     Long at = _send.pos();
     _send.pos(_send.size());
@@ -336,8 +336,10 @@ Bool Connection::post(Source src, Int size, Bool flush) {
 
 Bool Connection::flush(Int wait_ms) {
   for (;;) {
+    // An emptied queue keeps one block: a burst to a slow reader does not
+    // pin its peak for the life of the link.
     if (_send.pos() >= _send.size()) {
-      _send.reset();
+      _send.reset(0);
       return true;
     }
     // A flush that only tries goes straight to the write: a full socket

@@ -253,9 +253,11 @@ Bool File::resizeMemFixed(Int size) {
 // What reset keeps of block memory for the next message.
 static constexpr Int ResetKeepBytes = 1 << 20;
 
-File& File::reset() {
+File& File::reset() { return reset(ResetKeepBytes); }
+
+File& File::reset(Int keep_bytes) {
   if (_kind == FileKind::MemBlocks) {
-    _blocks.reset(UInt(Max(1, ResetKeepBytes / Int(_blocks.blockElms()))));
+    _blocks.reset(UInt(Max(1, keep_bytes / Int(_blocks.blockElms()))));
     _ok = true;
     _buf_pos = _buf_len = 0;
     _cipher_offset = 0;

@@ -64,7 +64,10 @@ public:
   File& del();    // close and release everything
   // Block memory only: empty it for the next message. The blocks are kept
   // for it, up to 1 MB of them; one larger message does not pin its memory.
+  // With keep_bytes, up to that many (at least the first block): a queue
+  // that held much once gives the rest back when it empties.
   File& reset();
+  File& reset(Int keep_bytes);
 
   // Core transfers. get and put are inline while the bytes lie in memory
   // next to the position (and, for a disk file, in its buffer); the rest of

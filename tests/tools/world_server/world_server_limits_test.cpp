@@ -57,7 +57,8 @@ std::pair<Long, Long> SentAndWrites(const std::string& log, Int session) {
 // the cap its session is closed and logged, while the writer goes on being
 // served.
 TEST(WorldServerLimits, AClientThatDoesNotReadIsClosedPastItsQueueCap) {
-  WorldServerProcess server(ServerOptions().openSignup().limit("--queue-cap", 256 * 1024));
+  // Lines longer than a chat line may be, as fast as they go: the queue's cap is what is tried.
+  WorldServerProcess server(ServerOptions().openSignup().limit("--queue-cap", 256 * 1024).limit("--chat-length", 0).limit("--chat-rate", 0));
   RawClient idle, talker;
   ASSERT_TRUE(idle.enter(server.port(), u"Idle"));
   Int small = 4096;  // less for the kernel to hold before the server's queue grows
@@ -177,7 +178,7 @@ TEST(WorldServerLimits, IdleAndStalledConnectionsAreTimedOut) {
 // sent) goes, long before its own cap. The writer is served throughout.
 TEST(WorldServerLimits, ClientsThatDoNotReadAreClosedOnceAllQueuesTogetherPassTheirCap) {
   WorldServerProcess server(
-      ServerOptions().openSignup().limit("--queue-cap", 8 << 20).limit("--queue-total", 64 * 1024));
+      ServerOptions().openSignup().limit("--queue-cap", 8 << 20).limit("--queue-total", 64 * 1024).limit("--chat-length", 0).limit("--chat-rate", 0));
   constexpr Int Idle = 4;
   RawClient idle[Idle], talker;
   Int small = 4096;

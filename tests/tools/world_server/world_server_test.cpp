@@ -331,17 +331,22 @@ TEST(WorldServer, EntryBringsTheAccountsCollection) {
   EXPECT_EQ(owned(m).size(), 664u);
 }
 
+// Pings go to a logged-in session only: one that has not logged in is on
+// its way to the log-in's deadline.
 TEST(WorldServer, PingsComeEveryFiveSecondsAndTakeTheOneByteAnswer) {
-  WorldServerProcess server;
+  WorldServerProcess server(ServerOptions().openSignup());
   RawClient c;
   ASSERT_EQ(c.open(server.port()).size(), 38u);
+  auto t0 = std::chrono::steady_clock::now();  // the first is due 5 s after the version
   ASSERT_TRUE(c.version());
-  auto t0 = std::chrono::steady_clock::now();
+  ASSERT_TRUE(c.session());
+  ASSERT_EQ(c.login(u"Pinged", u"pw"), (Bytes{3, 6}));
+  ASSERT_EQ(c.readMessage(SignWaitMs)[0], 34);  // the statistics record
   EXPECT_EQ(c.readMessage(SignWaitMs), Bytes{10});  // due 5 s on
   auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
   EXPECT_GE(waited, 4500);
   c.sendMessage({6});  // the answer
-  ASSERT_TRUE(c.session());  // the session goes on
+  EXPECT_EQ(c.createCharacter(u"Pinged")[0], 6);  // the session goes on
   EXPECT_EQ(server.log().find("closed"), std::string::npos);
 }
 

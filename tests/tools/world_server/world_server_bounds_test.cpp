@@ -1,0 +1,217 @@
+// What one logged-in client may make the local world server do: each
+// session is served in turns, its messages are held to rates, sizes and
+// counts, a connection has a deadline to log in, what it is sent comes
+// back to the system, and the log grows by what is worth reading, not by
+// what a peer repeats. Each bound is set low by its option.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <sys/socket.h>
+
+#include "raw_client.h"
+#include "world_server_process.h"
+
+using namespace ZR;
+using namespace ZR::Test;
+
+namespace {
+
+Bytes Line(Byte type, const std::u16string& text) {
+  return Cat(Cat(Bytes{14, type, 0, 0, 0}, StrField(u"")), StrField(text.c_str()));
+}
+Bytes NameCheck(const char16_t* name) { return Cat(Bytes{35}, StrField(name)); }
+Bytes NetId(UInt game_id) { return Cat(U32(game_id), Bytes{0, 0, 0, 0}); }
+Bytes At(Flt x, Flt y, Flt z) {
+  File f;
+  f.writeMem();
+  f.putFixed24(x).putFixed24(y).putFixed24(z);
+  f.pos(0);
+  Bytes b(size_t(f.size()));
+  f.get(b.data(), Int(b.size()));
+  return b;
+}
+// A sound ball (catalogue item 3) made by the client under key 4.
+Bytes NewBall(Flt x, Flt z) { return Cat(Cat(Cat(Bytes{18, 12}, NetId(4)), U32(3)), Cat(At(x, 3, z), Bytes{128, 128})); }
+// A state: the position, and the rest of the record zeroed.
+Bytes State() { return Cat(Cat(Bytes{11}, At(0, 3, 0)), Bytes(6, 0)); }
+
+size_t Count(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) n++;
+  return n;
+}
+
+} // namespace
+
+// A client that floods the server with messages that cost nothing to
+// answer is served in turns: the others' questions are answered while the
+// flood goes on, and a stop asked for meanwhile ends the server.
+TEST(WorldServerBounds, AFloodingSessionIsServedInTurnsAndAStopEndsTheServer) {
+  WorldServerProcess server(ServerOptions().openSignup().limit("--turn-messages", 4));
+  RawClient flooder, honest;
+  ASSERT_TRUE(flooder.enter(server.port(), u"Flooder"));
+  ASSERT_TRUE(honest.enter(server.port(), u"Honest"));
+  std::atomic<Bool> going{true};
+  std::atomic<Long> sent{0};
+  std::thread flood([&] {
+    const Bytes statistic = Cat(Bytes{34, 16}, U32(1));  // a counter: no answer, no log line
+    while (going && flooder.sendMessage(statistic)) sent++;
+  });
+  for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+       sent < 1000 && std::chrono::steady_clock::now() < end;)
+    std::this_thread::yield();
+  ASSERT_GE(sent.load(), 1000) << "the flood began";
+  for (Int i = 0; i < 3; i++) {
+    honest.sendMessage(NameCheck(u"Band"));
+    EXPECT_EQ(honest.nextStarting({35}), Cat(NameCheck(u"Band"), Bytes{1})) << "answered during the flood";
+  }
+  EXPECT_EQ(server.stop(), 0) << "the stop ends the server under the flood";
+  going = false;
+  flood.join();
+}
+
+// Past its rate a kind of message is dropped and counted: one line at the
+// first drop, the counts when the session closes.
+TEST(WorldServerBounds, MessagesPastTheirRateAreDroppedAndCounted) {
+  struct Case {
+    const char* option;
+    Bytes message;
+    const char* kind;
+  } cases[] = {
+      {"--chat-rate", Line(1, u"hello"), "chat lines"},
+      {"--state-rate", State(), "states"},
+      {"--check-rate", NameCheck(u"Band"), "name checks"},
+      {"--item-list-rate", Bytes{18, 23}, "item list requests"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.kind);
+    WorldServerProcess server(ServerOptions().openSignup().limit(k.option, 1));
+    {
+      RawClient c;
+      ASSERT_TRUE(c.enter(server.port(), u"Sender"));
+      for (Int i = 0; i < 60; i++) ASSERT_TRUE(c.sendMessage(k.message));
+      EXPECT_TRUE(server.waitLog(std::string("[1] ") + k.kind + " past the rate of 1 a second are dropped")) << server.log();
+    }
+    ASSERT_TRUE(server.waitLog("[1] closed")) << server.log();
+    std::string log = server.log();
+    size_t at = log.find("[1] dropped past its rates: ");
+    ASSERT_NE(at, std::string::npos) << log;
+    long long n = 0;
+    char what[64] = {};
+    ASSERT_EQ(std::sscanf(log.c_str() + at, "[1] dropped past its rates: %lld %63[a-z ]", &n, what), 2) << log;
+    EXPECT_GT(n, 0);
+    EXPECT_EQ(std::string(what).rfind(k.kind, 0), 0u) << what;
+  }
+}
+
+// A chat line longer than the chat window sends closes its sender; one of
+// the limit's length goes through. A long text in the log is its beginning
+// and its length.
+TEST(WorldServerBounds, AChatLineAboveItsLengthClosesItsSender) {
+  WorldServerProcess server(ServerOptions().openSignup().limit("--chat-length", 300));
+  RawClient talker, reader;
+  ASSERT_TRUE(talker.enter(server.port(), u"Talker"));
+  ASSERT_TRUE(reader.enter(server.port(), u"Reader"));
+  talker.sendMessage(Line(1, std::u16string(300, u'y')));
+  EXPECT_EQ(reader.nextStarting({14}), Cat(Cat(Bytes{14, 1, 0, 0, 0}, StrField(u"Talker")), StrField(std::u16string(300, u'y').c_str())));
+  EXPECT_TRUE(server.waitLog("yyy\"... (300 characters)")) << server.log();
+  talker.sendMessage(Line(1, std::u16string(301, u'z')));
+  EXPECT_TRUE(server.waitLog("[1] closed: a chat line of 301 characters, above the 300 a line may have")) << server.log();
+}
+
+// Items one account made, and items in one dome, are counted: past either
+// bound a new item is dropped with its reason, and nobody hears of it.
+TEST(WorldServerBounds, ItemsPerAccountAndPerDomeAreBounded) {
+  WorldServerProcess server(ServerOptions()
+                                .openSignup()
+                                .limit("--items-per-account", 3));
+  RawClient ann;
+  ASSERT_TRUE(ann.enter(server.port(), u"Ann"));
+  for (Int i = 0; i < 3; i++) ann.sendMessage(NewBall(300 + Flt(i), 300));
+  ann.sendMessage(NewBall(310, 300));
+  EXPECT_TRUE(server.waitLog("[1] msgItem/12 dropped: the account's players made 3 items, the most it may have")) << server.log();
+  EXPECT_EQ(Count(server.log(), "made under key 4"), 3u) << server.log();
+  // In her dome, her items are bounded by the dome's count.
+  WorldServerProcess domed(ServerOptions().openSignup().dome("Ann,100,3,100").limit("--items-per-dome", 2));
+  RawClient owner;
+  ASSERT_TRUE(owner.enter(domed.port(), u"Ann"));
+  for (Int i = 0; i < 3; i++) owner.sendMessage(NewBall(100 + Flt(i), 100));
+  EXPECT_TRUE(domed.waitLog("[1] msgItem/12 dropped: dome 8192 holds 2 items, the most it may")) << domed.log();
+  EXPECT_EQ(Count(domed.log(), "made under key 4"), 2u) << domed.log();
+}
+
+// The item list goes as the client reads it: a world whose list is many
+// times a session's queue cap still lets a newcomer in, with every item.
+TEST(WorldServerBounds, TheItemListAtEntryGoesAsTheClientReads) {
+  ServerOptions options = ServerOptions().openSignup().limit("--queue-cap", 4096);
+  constexpr Int Items = 600;  // about 27 bytes each: four times the cap
+  for (Int i = 0; i < Items; i++) options.item("8,3," + std::to_string(400 + i) + ",3,400,0.5,0.5");
+  WorldServerProcess server(options);
+  RawClient c;
+  ASSERT_TRUE(c.enter(server.port(), u"Newcomer"));
+  Int items = 0;
+  while (items < Items) {
+    Bytes m = c.next();
+    if (m.empty()) break;
+    items += m.size() > 2 && m[0] == 18 && m[1] == 12;
+  }
+  EXPECT_EQ(items, Items) << server.log();
+  EXPECT_EQ(server.log().find("[1] closed"), std::string::npos) << server.log();
+}
+
+// A connection that never logs in is closed at the deadline whatever it
+// sends meanwhile, and gets no pings; while the cap of such sessions is
+// reached, a new connection waits for its greeting until one of them goes.
+TEST(WorldServerBounds, ConnectionsHaveADeadlineToLogInAndTheirNumberIsCapped) {
+  WorldServerProcess server(ServerOptions().openSignup().limit("--login-timeout", 1500).limit("--unlogged-cap", 2));
+  RawClient first, second, third;
+  ASSERT_EQ(first.open(server.port()).size(), 38u);
+  ASSERT_TRUE(first.version());
+  ASSERT_EQ(second.open(server.port()).size(), 38u);
+  ASSERT_TRUE(server.waitLog("[2] connected")) << server.log();
+  ASSERT_TRUE(third.connect(false, server.port()));
+  // The first answers pings it is not sent: its messages do not keep it.
+  for (Int i = 0; i < 200 && server.log().find("[1] closed") == std::string::npos; i++) {
+    ASSERT_TRUE(first.sendMessage({6}));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_TRUE(server.waitLog("[1] closed: not logged in within 1500 ms")) << server.log();
+  ASSERT_TRUE(server.waitLog("[3] connected")) << server.log();
+  std::string log = server.log();
+  EXPECT_GT(log.find("[3] connected"), log.find("[1] closed")) << "the third was not taken while two waited\n" << log;
+  // Once one went, the third is greeted and logs in.
+  EXPECT_EQ(third.greet().size(), 38u) << server.log();
+  ASSERT_TRUE(third.version());
+  ASSERT_TRUE(third.session());
+  EXPECT_EQ(third.login(u"Third", u"pw"), (Bytes{3, 6})) << server.log();
+}
+
+// Lines one session causes pass at the log's rate; the others are counted,
+// and the count is written when the session closes. So are the datagrams'.
+TEST(WorldServerBounds, TheLogCountsWhatOneSourceRepeats) {
+  WorldServerProcess server(ServerOptions().openSignup().limit("--log-rate", 1));
+  {
+    RawClient c;
+    ASSERT_TRUE(c.enter(server.port(), u"Noisy"));
+    for (Int i = 0; i < 200; i++) c.sendMessage(Cat(Bytes{18, 26}, U32(5000)));  // a blueprint of no item
+    c.sendMessage(NameCheck(u"Band"));
+    ASSERT_FALSE(c.nextStarting({35}).empty());
+    RawUdp junk;
+    for (Int i = 0; i < 200; i++) junk.sendTo(c.server_udp_port, Bytes{9, 9, 9});
+  }
+  ASSERT_TRUE(server.waitLog("[1] closed")) << server.log();
+  server.stop();
+  std::string log = server.log();
+  EXPECT_LT(Count(log, "blueprint of item 5000 dropped"), 100u) << log;
+  EXPECT_NE(log.find("[1] "), std::string::npos);
+  EXPECT_NE(log.find(" log lines left out (past the log's rate)"), std::string::npos) << log;
+  EXPECT_LT(Count(log, "ignored: not a session datagram"), 100u) << log;
+}
