@@ -16,6 +16,8 @@
 
 #include <sys/socket.h>
 
+#include "client/wire_bytes.h"
+#include "game/quest/quest_stream.h"
 #include "raw_client.h"
 #include "world_server_process.h"
 
@@ -42,6 +44,22 @@ Bytes At(Flt x, Flt y, Flt z) {
 Bytes NewBall(Flt x, Flt z) { return Cat(Cat(Cat(Bytes{18, 12}, NetId(4)), U32(3)), Cat(At(x, 3, z), Bytes{128, 128})); }
 // A state: the position, and the rest of the record zeroed.
 Bytes State() { return Cat(Cat(Bytes{11}, At(0, 3, 0)), Bytes(6, 0)); }
+
+// A quest save (16/2): a start at NPC 3 linked to an end.
+Bytes QuestSave(const char16_t* name) {
+  questData q;
+  q.name = name;
+  questObjectData& start = q.objects.New();
+  start.type = questStart, start.inlets = 0, start.outlets = 1, start.id = 0;
+  start.start.questGiver = 3;
+  questObjectData& end = q.objects.New();
+  end.type = questEnd, end.inlets = 1, end.outlets = 0, end.id = 1;
+  q.links.New() = {0, 0, 1, 0};
+  File f;
+  f.writeMem();
+  q.write(f, false);
+  return Cat(Bytes{16, 2}, BytesOf(f));
+}
 
 size_t Count(const std::string& text, const std::string& part) {
   size_t n = 0;
@@ -214,4 +232,65 @@ TEST(WorldServerBounds, TheLogCountsWhatOneSourceRepeats) {
   EXPECT_NE(log.find("[1] "), std::string::npos);
   EXPECT_NE(log.find(" log lines left out (past the log's rate)"), std::string::npos) << log;
   EXPECT_LT(Count(log, "ignored: not a session datagram"), 100u) << log;
+}
+
+// Sign-ups and the other account requests are counted per connection: past
+// the bound the connection is closed with its reason.
+TEST(WorldServerBounds, AccountRequestsPerConnectionAreBounded) {
+  WorldServerProcess server(ServerOptions().limit("--account-requests", 2));
+  RawClient c;
+  ASSERT_EQ(c.open(server.port()).size(), 38u);
+  ASSERT_TRUE(c.version());
+  ASSERT_TRUE(c.session());
+  auto signUp = [](const char16_t* name) {
+    return Cat(Cat(Cat(Bytes{45, 0}, StrField(name)), StrField((std::u16string(name) + u"@y.z").c_str())),
+               StrField(u"Secret123"));
+  };
+  EXPECT_EQ(c.ask(signUp(u"First")), (Bytes{45, 3}));
+  EXPECT_EQ(c.ask(signUp(u"Second")), (Bytes{45, 3}));
+  c.sendMessage(signUp(u"Third"));
+  EXPECT_TRUE(server.waitLog("[1] closed: more than 2 account requests on one connection")) << server.log();
+  EXPECT_EQ(server.log().find("\"Third\""), std::string::npos) << "the third was not made";
+}
+
+// A quest's name has a length, and an account a number of quests: past
+// either the save is refused with its reason, and the session goes on.
+TEST(WorldServerBounds, QuestNamesAndQuestsPerAccountAreBounded) {
+  WorldServerProcess server(
+      ServerOptions().openSignup().limit("--quest-name-length", 8).limit("--quests-per-account", 2));
+  RawClient c;
+  ASSERT_TRUE(c.enter(server.port(), u"Writer"));
+  struct Case {
+    const char16_t* name;
+    const char* log;
+  } cases[] = {
+      {u"Eightchr", "[1] quest 1 \"Eightchr\" saved"},
+      {u"NineChars", "[1] msgQuest/2 dropped: \"NineChars\": a name of 9 characters, above the 8 a quest's name may have"},
+      {u"Second", "[1] quest 2 \"Second\" saved"},
+      {u"Third", "[1] msgQuest/2 dropped: \"Third\": the account keeps 2 quests, the most it may"},
+  };
+  for (const Case& k : cases) {
+    c.sendMessage(QuestSave(k.name));
+    EXPECT_TRUE(server.waitLog(k.log)) << server.log();
+  }
+  EXPECT_EQ(server.log().find("closed"), std::string::npos) << server.log();
+}
+
+// A session whose queue passes its cap is closed with what its queue held
+// when it was judged, above the cap, however much its socket took after.
+TEST(WorldServerBounds, AQueueIsJudgedOnWhatItHolds) {
+  WorldServerProcess server(
+      ServerOptions().openSignup().limit("--queue-cap", 64 * 1024).limit("--chat-rate", 0).limit("--chat-length", 0));
+  RawClient idle, talker;
+  ASSERT_TRUE(idle.enter(server.port(), u"Idle"));
+  Int small = 4096;
+  ASSERT_EQ(setsockopt(idle.fd(), SOL_SOCKET, SO_RCVBUF, &small, sizeof(small)), 0);
+  ASSERT_TRUE(talker.enter(server.port(), u"Talker"));
+  const Bytes line = Line(1, std::u16string(8000, u'x'));
+  for (Int i = 0; i < 2000 && server.log().find("[1] closed") == std::string::npos; i++) ASSERT_TRUE(talker.sendMessage(line));
+  ASSERT_TRUE(server.waitLog("[1] closed: it does not read: ")) << server.log();
+  std::string log = server.log();
+  long long held = 0;
+  ASSERT_EQ(std::sscanf(log.c_str() + log.find("[1] closed: it does not read: "), "[1] closed: it does not read: %lld", &held), 1);
+  EXPECT_GT(held, 64 * 1024) << log;
 }
