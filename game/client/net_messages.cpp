@@ -522,7 +522,22 @@ Bool HasSub(Byte id, Bool from_server) {
   return id == msgQuest || id == msgDome || id == msgItem || (from_server && id == msgStatistics);
 }
 
+// Whether the message at position 0 fits a fixed layout of its size, told
+// from its first two bytes where they lie, without moving the position: the
+// commonest case, decided without a seek. False also when it can not tell.
+Bool FitsFixedLayout(File& m, const LayoutIndex& index, Bool from_server) {
+  const Long size = m.size();
+  if (m.pos() != 0 || size < 1) return false;
+  const Byte* head = m.readSpan(size >= 2 ? 2 : 1);
+  if (!head) return false;
+  const Bool has_sub = HasSub(head[0], from_server);
+  if (has_sub && size < 2) return false;
+  const LayoutEntry* layout = index.entry(head[0], has_sub ? head[1] : -1);
+  return layout && layout->size == size - 1 - has_sub;
+}
+
 Str Fault(File& m, const LayoutIndex& index, Bool from_server) {
+  if (FitsFixedLayout(m, index, from_server)) return Str();
   m.pos(0);
   Str why;
   if (m.left() < 1) {
