@@ -33,6 +33,7 @@
 
 #include <csignal>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "app/net_world.h"
@@ -358,6 +359,7 @@ class WorldServer {
   std::vector<std::unique_ptr<Session>> _sessions;
   std::vector<std::unique_ptr<ScriptedPlayer>> _bots;
   std::vector<Item> _items;
+  std::unordered_map<const Account*, Int> _made;  // items standing in the world that each account's players made
   UInt _next_item = 0x1000;
   std::vector<Group> _groups;
   // The client's chat channel is 0 (local), 1 (global) or a group's id:

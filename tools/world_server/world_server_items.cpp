@@ -173,6 +173,7 @@ void WorldServer::onItemRemove(Session& s, File& m) {
   gone.put(it->gameID);
   gone.put(Short(0));
   gone.put(Short(0));
+  if (it->maker) _made[it->maker]--;
   _items.erase(_items.begin() + (it - _items.data()));
   toOthersInWorld(s, gone, game_id);
   log(s, Str("item ") + game_id + " removed");
@@ -288,18 +289,19 @@ void WorldServer::onItemCreate(Session& s, File& m) {
   if (const Dome* d = foreignDome(s, it.pos, BuildReach))
     return log(s, Str("msgItem/12 dropped: inside dome ") + d->gameID + " of another player");
   // Counts a real world does not reach by play: what one account made, and
-  // what one dome holds.
+  // what one dome holds. An account's count is kept; a dome's is counted,
+  // and only for an item made in one.
   it.maker = s.account;
-  const Dome* home = domeNear(it.pos, BuildReach);
-  Int made = 0, inside = 0;
-  for (const Item& i : _items) {
-    made += i.maker == it.maker;
-    inside += home && Dist(i.pos, home->pos) < BuildReach;
-  }
+  Int& made = _made[it.maker];
   if (_options.items_per_account > 0 && made >= _options.items_per_account)
     return log(s, Str("msgItem/12 dropped: the account's players made ") + made + " items, the most it may have");
-  if (home && _options.items_per_dome > 0 && inside >= _options.items_per_dome)
-    return log(s, Str("msgItem/12 dropped: dome ") + home->gameID + " holds " + inside + " items, the most it may");
+  if (const Dome* home = domeNear(it.pos, BuildReach); home && _options.items_per_dome > 0) {
+    Int inside = 0;
+    for (const Item& i : _items) inside += Dist(i.pos, home->pos) < BuildReach;
+    if (inside >= _options.items_per_dome)
+      return log(s, Str("msgItem/12 dropped: dome ") + home->gameID + " holds " + inside + " items, the most it may");
+  }
+  made++;
   Item& kept = _items.emplace_back(it);
   kept.gameID = _next_item++;
   File answer;
