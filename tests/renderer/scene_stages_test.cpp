@@ -1,6 +1,7 @@
 // The scene stages as Renderer.create installs them: where a frame draws,
 // deferred rendering falling back to forward, the clear, the mirror pass,
-// the modes and eyes the callback sees, and the forward lights' passes.
+// the modes and eyes the callback sees, the forward lights' passes, and
+// the palette stage.
 
 #include <gtest/gtest.h>
 
@@ -9,8 +10,10 @@
 
 #include "graphics/display.h"
 #include "graphics/renderer_hook.h"
+#include "graphics/shader.h"
 #include "graphics/vr.h"
 #include "image/render_target.h"
+#include "math/rect.h"
 #include "renderer/camera.h"
 #include "renderer/light.h"
 #include "renderer/renderer.h"
@@ -218,4 +221,43 @@ TEST_F(Stages, ThePaletteStageDrawsThroughTheDisplaysPalette) {
     Renderer.render([] { seen |= Renderer.mode == RM_PALETTE; });
     EXPECT_EQ(seen, given);
   }
+}
+
+// The palette target goes over colour through the palette only when
+// something was drawn into it: an empty one would leave colour as it is
+// and still shade every pixel (a world whose palette is set but shows no
+// palette particle, as the plaza did on the light settings). The frame's
+// technique quads beside a frame without a palette.
+TEST_F(Stages, AnEmptyPaletteTargetIsNotDrawnOverColour) {
+  ASSERT_TRUE(start());
+  Renderer.setType(RT_SIMPLE);
+  Display.bloomScale(0);
+  Image palette;
+  ASSERT_TRUE(palette.createTry(8, 4, 1, ImageType::R8G8B8A8, ImageMode::Tex2D, 1));
+  static Bool draw_in_palette;
+  auto frame_quads = [] {
+    const ULong before = TechQuads.passes;
+    Renderer.render([] {
+      if (Renderer.mode == RM_PALETTE && draw_in_palette) Rect(-0.5f, -0.5f, 0.5f, 0.5f).draw(Color(255, 0, 0, 255));
+    });
+    return TechQuads.passes - before;
+  };
+  Display.setColorPalette(0, nullptr);
+  draw_in_palette = false;
+  const ULong plain = frame_quads();
+  struct Case {
+    CChar8* what;
+    Bool given, draw;
+    ULong more;  // quads beyond the plain frame's
+  } cases[] = {
+      {"no palette, a rectangle in its mode", false, true, 0},
+      {"a palette, nothing drawn", true, false, 0},
+      {"a palette, a rectangle drawn", true, true, 1},
+  };
+  for (const Case& c : cases) {
+    Display.setColorPalette(0, c.given ? &palette : nullptr);
+    draw_in_palette = c.draw;
+    EXPECT_EQ(frame_quads(), plain + c.more) << c.what;
+  }
+  Display.setColorPalette(0, nullptr);
 }

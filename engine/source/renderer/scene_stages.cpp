@@ -14,6 +14,7 @@
 #include "graphics/vr.h"
 #include "image/display_images.h"
 #include "mesh/material.h"
+#include "platform/gpu/gpu.h"
 #include "renderer/camera.h"
 #include "renderer/draw_lists.h"
 #include "renderer/light.h"
@@ -492,7 +493,9 @@ void RendererClass::renderBlend() {
 /******************************************************************************/
 // Palettes (modes 14 and 15)
 // The palette lists into a target of their own, then that target through
-// the display's palette image over colour ("ParticleDraw"). The image is
+// the display's palette image over colour ("ParticleDraw"), unless nothing
+// was drawn into that target: the pass would leave colour as it is (an
+// empty target covers nothing) and shade every pixel of it. The image is
 // the renderer's own record of it, which the display's palette hook fills
 // (the renderer takes that hook over from the display's image steps, whose
 // record then stays empty).
@@ -516,11 +519,14 @@ void RendererClass::renderPalette(Int index) {
   Display.samplerDefault();
   Display.depthWrite(false);
   setMode(RM_PALETTE + index);
+  const ULong draws = Gpu::counters()[Gpu::Call::Draw];
   eyes([this, index](Bool last) {
     if (renderCallback) renderCallback();
     if (index) DrawPalette1Objects(last);
     else DrawPaletteObjects(last);
   });
+  Batcher.end();
+  const Bool drawn = Gpu::counters()[Gpu::Call::Draw] != draws;
   Display.samplerClamp();
   Display.depthWrite(true);
   Display.stencil(StencilMode::None);
@@ -528,7 +534,7 @@ void RendererClass::renderPalette(Int index) {
   Display.alpha(AlphaMode::BlendDec);
   if (ms.images.Col1) ms.images.Col1->set(palette);
   MaterialClear();
-  if (ShaderTech* t = ms.techs.ParticleDraw) t->draw(target);
+  if (ShaderTech* t = ms.techs.ParticleDraw; t && drawn) t->draw(target);
 }
 
 /******************************************************************************/
