@@ -92,7 +92,7 @@ TEST_F(BlueprintJourney, ANewUserTurnsRoundWalksToABlueprintAndCollectsIt) {
       ASSERT_GT(c.n, 0) << "the cube lost";
       if (c.y > BottomRow && c.size < NearCube) {
         looks++;
-        x->drag(400, 300, 400, 330, 1000, 10, 3);  // a little down
+        x->look(400, 300, 0, 20, 4);  // a little down
         ASSERT_TRUE(waitFrames(3));
         continue;
       }

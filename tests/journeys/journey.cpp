@@ -300,7 +300,7 @@ Sighting Fixture::steerTo(const Steering& s) {
         int back = -turned / 2;
         if (std::abs(back) < 4) back = turned > 0 ? -4 : 4;
         print(step, t, "lost by the turn: back half of it");
-        x->drag(mid, H / 2, mid + back, H / 2, 600, 6, 3);
+        x->look(mid, H / 2, back, 0, 6);
         x->waitFrames(2);
         turned = -back;
       } else if (went) {
@@ -333,7 +333,7 @@ Sighting Fixture::steerTo(const Steering& s) {
       const int drag = std::clamp(gain > 0 ? int(off / gain * 0.8) : off / 4, -200, 200);
       print(step, t, off < 0 ? "a turn left" : "a turn right");
       pushed = drag < 0 ? 1 : -1, forward = false;
-      x->drag(mid, H / 2, mid + drag, H / 2, 600, 6, 3);
+      x->look(mid, H / 2, drag, 0, 6);
       // The turn measured once the view has come to rest: the target where
       // it was two frames before, or gone.
       Sighting now = t;

@@ -122,6 +122,33 @@ bool Walked(const Shot& before, const Shot& now, int pixels = 40) {
   const int whole = now.changed(before, 610, 15, 790, 195, 8), marker = now.changed(before, 680, 80, 720, 120, 8);
   return whole - marker > pixels;
 }
+// How far the world moved sideways between two shots, in pixels (+: to the
+// right), as a turn of the view moves it: the shift that best lines up the
+// rows from the horizon down, clear of the panels, the chat and the avatar
+// (which the camera keeps in the middle). Falling snow and a passer-by
+// change a few pixels of the band; a turn moves all of it.
+int ViewShift(const Shot& before, const Shot& now) {
+  constexpr int Y0 = 120, Y1 = 400, Widest = 250;
+  auto clear = [](int x, int y) {
+    return !((x >= 320 && x < 480) || (x >= 595 && y < 208) || (x >= 500 && y >= 208 && y < 270) || (x < 392 && y >= 410));
+  };
+  auto grey = [](const Shot& s, int x, int y) {
+    const std::uint8_t* p = s.at(x, y);
+    return p[0] + p[1] + p[2];
+  };
+  int best = 0;
+  double lowest = 1e30;
+  for (int shift = -Widest; shift <= Widest; shift++) {
+    long sum = 0, n = 0;
+    for (int y = Y0; y < Y1; y += 4)
+      for (int x = std::max(0, shift); x < std::min(800, 800 + shift); x += 2)
+        if (clear(x, y) && clear(x - shift, y)) sum += std::abs(grey(now, x, y) - grey(before, x - shift, y)), n++;
+    if (n < 4000) continue;
+    const double cost = double(sum) / n;
+    if (cost < lowest) lowest = cost, best = shift;
+  }
+  return best;
+}
 // A field with the keyboard's focus in the box: its cyan ring (two rows of
 // at least 100 pixels of it, 12 to 60 rows apart, over the same columns,
 // joined by a column of it on the left) round a field's light inside, and
@@ -264,7 +291,40 @@ TEST_F(Journeys, ANewUsersSession) {
       }
       EXPECT_TRUE(waitFor(std::string("the avatar and its marker after holding ") + key, stays, 120));
     }
-    x->drag(400, 300, 600, 320, 3000, 60, 3);  // the right button held: the camera turns
+    // The right button held, the mouse moved as a mouse moves (by, not
+    // to): each step turns the view, the world moving sideways, all the
+    // same way; let go, the pointer is where it was pressed. Each step is
+    // measured once the view is at rest (the program smooths the motion
+    // over a few frames): the world where it was two frames before.
+    std::vector<int> turns;
+    Shot rest = x->shot();
+    auto atRest = [&] {
+      Shot now = x->shot();
+      for (int looks = 0; looks < 20; looks++) {
+        x->waitFrames(2);
+        const Shot before = now;
+        now = x->shot();
+        if (std::abs(ViewShift(before, now)) <= 2) break;
+      }
+      return now;
+    };
+    x->look(400, 300, 6 * 30, 0, 6, 3, [&](int step) {
+      last = atRest();
+      keep("right_button_turn_" + std::to_string(step));
+      if (step > 0) turns.push_back(ViewShift(rest, last));
+      rest = last;
+    });
+    std::string told;
+    for (int t : turns) told += " " + std::to_string(t);
+    std::printf("the right button's turn, the world's shift at each 30 px step:%s\n", told.c_str());
+    ASSERT_EQ(turns.size(), 6u);
+    for (int t : turns) {
+      EXPECT_GE(std::abs(t), 10) << "a step of the mouse turned the view:" << told;
+      EXPECT_EQ(t > 0, turns[0] > 0) << "every step turned the view the same way:" << told;
+    }
+    int px = 0, py = 0;
+    EXPECT_TRUE(within(60, [&] { return x->pointer(&px, &py) && px == 400 && py == 300; }))
+        << "the pointer back where the right button was pressed, not at " << px << "," << py;
     x->drag(600, 320, 300, 280, 3000, 60, 1);
     EXPECT_TRUE(waitFor("the avatar and its marker after turning the camera", stays, 120));
     keep("walking");
@@ -503,12 +563,21 @@ TEST_F(Journeys, ANewUsersSession) {
       // The line at rest over three shots (a frame can take seconds here).
       ASSERT_TRUE(waitStill(94, 572, 385, 593, 60, 0));
       ASSERT_TRUE(waitStill(94, 572, 385, 593, 60, 0));
+      const Shot typed = last;
       x->press("Return", 150);
-      EXPECT_TRUE(waitServerLog("chat 0 from \"" + name + "\": \"" + text + "\"\n", 180, from)) << text;
-      // The line sent, the chat line gives the typing back (its hint again).
+      // The server's log may quote a long line only as far as its first 200
+      // characters: those, then, and the whole of a shorter one.
+      const std::string logged = text.size() > 200 ? text.substr(0, 200) : text + "\"\n";
+      EXPECT_TRUE(waitServerLog("chat 0 from \"" + name + "\": \"" + logged, 180, from)) << text;
+      // The line sent, the chat line gives the typing back (its hint again),
+      // and the record above it shows the line: its text where the record
+      // stood before (the lines before it move up). What stands behind
+      // the window may move on: nothing promises the whole window rest.
       ASSERT_TRUE(waitFor("the chat line given up", [&] { return (last = x->shot()).changed(idle, 94, 572, 385, 593) <= 20; }, 60));
+      EXPECT_TRUE(waitFor("the sent line in the chat's record", [&] {
+        return (last = x->shot()).changed(typed, 0, 410, 392, 568) > 100;
+      }, 60)) << text;
     }
-    EXPECT_TRUE(waitStill(0, 410, 392, 600));
     keep("chat");
   });
   if (!chatted) return;

@@ -117,7 +117,7 @@ TEST_F(QuestJourney, ANewUserPlaysTheDemoQuestToItsFeedback) {
       ASSERT_GT(m.n, 0) << "the giver's mark lost";
       if (m.y < TopRow && m.size < near) {
         looks++;
-        x->drag(400, 300, 400, 260, 1000, 10, 3);  // a little up
+        x->look(400, 300, 0, -20, 4);  // a little up
         ASSERT_TRUE(waitFrames(3));
         continue;
       }

@@ -339,6 +339,39 @@ void XSession::move(int x, int y) {
   XFlush(_display);
 }
 
+bool XSession::pointer(int* x, int* y) const {
+  if (!_display) return false;
+  Window root, child;
+  int wx, wy;
+  unsigned mask;
+  return XQueryPointer(_display, DefaultRootWindow(_display), &root, &child, x, y, &wx, &wy, &mask);
+}
+
+void XSession::moveBy(int dx, int dy) {
+  XTestFakeRelativeMotionEvent(_display, dx, dy, CurrentTime);
+  XFlush(_display);
+}
+
+// The program smooths the mouse's motion over four frames and turns only
+// while the button is held: the release waits for five frames after the
+// last step, or the end of the turn would be lost.
+void XSession::look(int x, int y, int dx, int dy, int steps, int button, const std::function<void(int step)>& after) {
+  move(x, y);
+  waitFrames(2);
+  XTestFakeButtonEvent(_display, unsigned(button), True, CurrentTime);
+  XFlush(_display);
+  waitFrames(2);
+  if (after) after(0);
+  for (int i = 1; i <= steps; i++) {
+    moveBy(dx * i / steps - dx * (i - 1) / steps, dy * i / steps - dy * (i - 1) / steps);
+    waitFrames(1);
+    if (after) after(i);
+  }
+  waitFrames(5);
+  XTestFakeButtonEvent(_display, unsigned(button), False, CurrentTime);
+  XFlush(_display);
+}
+
 void XSession::doubleClick(int x, int y, int button) {
   move(x, y);
   waitFrames(2);

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -95,6 +96,19 @@ class XSession {
   void type(const std::string& utf8, int ms = 40);
 
   void move(int x, int y);
+  // Where the pointer is on the screen (hidden or not); false without a display.
+  bool pointer(int* x, int* y) const;
+  // Motion as a mouse sends it: by dx, dy from wherever the pointer is, not
+  // to a place. A program that holds the pointer still reads it all the same.
+  void moveBy(int dx, int dy);
+  // A look round as a person makes it with a button held: the pointer at
+  // rest at x, y, the press, then steps of motion by (dx, dy) / steps, each
+  // once the program has drawn a frame since the last, and the release
+  // once frames have shown the last step. Each step's shot, once drawn, is
+  // the caller's (after: called with the step's number, 1 to steps; the
+  // press is step 0), so that it can measure what each step did.
+  void look(int x, int y, int dx, int dy, int steps, int button = 3,
+            const std::function<void(int step)>& after = nullptr);
   // A click as a person makes it: the pointer there and at rest (two frames
   // drawn with it there), a press held ms and over a frame.
   void click(int x, int y, int button = 1, int ms = 120);
