@@ -1,7 +1,8 @@
 // The avatars' content: a standing skeleton of typed bones (the bone
 // "bodyU" that the pitch bends, the points "head" and "shootpoint"), the
-// body mesh bound to it under the local player's template, the body
-// material, the locomotion, emote and dance animations (the run and walk
+// body (the characters' figure, its limbs bound to the skeleton's bones)
+// under the local player's template, the body material, the locomotion,
+// emote and dance animations that swing those limbs (the run and walk
 // cycles carry "step" events, two a cycle), the 48 footstep and splash
 // sounds, eleven tattoo images, the bubbles' particle template, the name
 // labels' text style and the demo walk's route.
@@ -24,6 +25,7 @@
 #include "renderer/text_style.h"
 #include "tools/anim/anim_writer.h"
 #include "tools/content/content.h"
+#include "tools/content/content_world_objects.h"
 #include "tools/file_bytes.h"
 #include "tools/gui/gui_writer.h"
 #include "tools/material/material_writer.h"
@@ -54,51 +56,80 @@ SkelBone& Typed(Skeleton& s, CChar8* name, Int parent, const Vec& pos, const Vec
   return b;
 }
 
-// Standing on its origin, 1.8 tall, facing +z, its left on +x. Bone
-// indexes are the order of the calls (the parents come first).
+// The avatar is the characters' figure (1.73 tall) grown to 1.8, which keeps
+// the box, and with it the walking capsule, of the avatar's former body; its
+// legs stand closer, touching, so that the body seen from behind is one
+// block of the player's colour down to the feet, with no strip of ground
+// between the legs.
+constexpr Flt FigureScale = 1.8f / 1.73f, FigureLeg = 0.1f * FigureScale, AvatarLeg = 0.075f;
+
+// Standing on its origin, 1.8 tall, facing +z, its left on +x, its joints
+// where the figure's limbs meet its body: the legs hang from the hips, the
+// arms from the shoulders. Bone indexes are the order of the calls (the
+// parents come first).
 void AvatarSkeleton(Skeleton& s) {
   constexpr Byte R = BONE_RAGDOLL;
-  const Vec up(0, 1, 0), down(0, -1, 0), left(1, 0, 0), right(-1, 0, 0), fwd(0, 0, 1);
-  Typed(s, "Spine", BoneNone, Vec(0, 1, 0), up, 0.3f, BONE_SPINE, 0, 0);             // 0
-  Typed(s, "bodyU", 0, Vec(0, 1.3f, 0), up, 0.3f, BONE_SPINE, 0, 1);                 // 1
-  Typed(s, "Neck", 1, Vec(0, 1.6f, 0), up, 0.1f, BONE_NECK, 0, 0, R, 0.4f);          // 2
-  Typed(s, "Head", 2, Vec(0, 1.7f, 0), up, 0.25f, BONE_HEAD, 0, 0, R, 0.5f);         // 3
-  Typed(s, "UpperArm_L", 1, Vec(0.2f, 1.55f, 0), left, 0.3f, BONE_UPPER_ARM, -1);    // 4
-  Typed(s, "Forearm_L", 4, Vec(0.5f, 1.55f, 0), left, 0.25f, BONE_LOWER_ARM, -1);    // 5
-  Typed(s, "Hand_L", 5, Vec(0.75f, 1.55f, 0), left, 0.1f, BONE_HAND, -1, 0, R, 0.4f);  // 6
-  Typed(s, "UpperArm_R", 1, Vec(-0.2f, 1.55f, 0), right, 0.3f, BONE_UPPER_ARM, 0);   // 7
-  Typed(s, "Forearm_R", 7, Vec(-0.5f, 1.55f, 0), right, 0.25f, BONE_LOWER_ARM, 0);   // 8
-  Typed(s, "Hand_R", 8, Vec(-0.75f, 1.55f, 0), right, 0.1f, BONE_HAND, 0, 0, R, 0.4f);  // 9
-  Typed(s, "UpperLeg_L", 0, Vec(0.1f, 1, 0), down, 0.45f, BONE_UPPER_LEG, -1);       // 10
-  Typed(s, "LowerLeg_L", 10, Vec(0.1f, 0.55f, 0), down, 0.45f, BONE_LOWER_LEG, -1);  // 11
-  Typed(s, "Foot_L", 11, Vec(0.1f, 0.1f, 0), fwd, 0.15f, BONE_FOOT, -1, 0, R, 0.4f);   // 12
-  Typed(s, "Toe_L", 12, Vec(0.1f, 0.1f, 0.15f), fwd, 0.05f, BONE_TOE, -1, 0, 0);     // 13
-  Typed(s, "UpperLeg_R", 0, Vec(-0.1f, 1, 0), down, 0.45f, BONE_UPPER_LEG, 0);       // 14
-  Typed(s, "LowerLeg_R", 14, Vec(-0.1f, 0.55f, 0), down, 0.45f, BONE_LOWER_LEG, 0);  // 15
-  Typed(s, "Foot_R", 15, Vec(-0.1f, 0.1f, 0), fwd, 0.15f, BONE_FOOT, 0, 0, R, 0.4f);   // 16
-  Typed(s, "Toe_R", 16, Vec(-0.1f, 0.1f, 0.15f), fwd, 0.05f, BONE_TOE, 0, 0, 0);     // 17
+  constexpr Flt Leg = AvatarLeg, Arm = 0.291f;
+  const Vec up(0, 1, 0), down(0, -1, 0), fwd(0, 0, 1);
+  Typed(s, "Spine", BoneNone, Vec(0, 0.9f, 0), up, 0.27f, BONE_SPINE, 0, 0);                // 0
+  Typed(s, "bodyU", 0, Vec(0, 1.17f, 0), up, 0.29f, BONE_SPINE, 0, 1);                      // 1
+  Typed(s, "Neck", 1, Vec(0, 1.46f, 0), up, 0.12f, BONE_NECK, 0, 0, R, 0.4f);               // 2
+  Typed(s, "Head", 2, Vec(0, 1.58f, 0), up, 0.22f, BONE_HEAD, 0, 0, R, 0.5f);               // 3
+  Typed(s, "UpperArm_L", 1, Vec(Arm, 1.43f, 0), down, 0.3f, BONE_UPPER_ARM, -1);            // 4
+  Typed(s, "Forearm_L", 4, Vec(Arm, 1.13f, 0), down, 0.28f, BONE_LOWER_ARM, -1);            // 5
+  Typed(s, "Hand_L", 5, Vec(Arm, 0.85f, 0), down, 0.1f, BONE_HAND, -1, 0, R, 0.4f);         // 6
+  Typed(s, "UpperArm_R", 1, Vec(-Arm, 1.43f, 0), down, 0.3f, BONE_UPPER_ARM, 0);            // 7
+  Typed(s, "Forearm_R", 7, Vec(-Arm, 1.13f, 0), down, 0.28f, BONE_LOWER_ARM, 0);            // 8
+  Typed(s, "Hand_R", 8, Vec(-Arm, 0.85f, 0), down, 0.1f, BONE_HAND, 0, 0, R, 0.4f);         // 9
+  Typed(s, "UpperLeg_L", 0, Vec(Leg, 0.9f, 0), down, 0.45f, BONE_UPPER_LEG, -1);            // 10
+  Typed(s, "LowerLeg_L", 10, Vec(Leg, 0.45f, 0), down, 0.37f, BONE_LOWER_LEG, -1);          // 11
+  Typed(s, "Foot_L", 11, Vec(Leg, 0.08f, 0), fwd, 0.15f, BONE_FOOT, -1, 0, R, 0.4f);        // 12
+  Typed(s, "Toe_L", 12, Vec(Leg, 0.08f, 0.15f), fwd, 0.05f, BONE_TOE, -1, 0, 0);            // 13
+  Typed(s, "UpperLeg_R", 0, Vec(-Leg, 0.9f, 0), down, 0.45f, BONE_UPPER_LEG, 0);            // 14
+  Typed(s, "LowerLeg_R", 14, Vec(-Leg, 0.45f, 0), down, 0.37f, BONE_LOWER_LEG, 0);          // 15
+  Typed(s, "Foot_R", 15, Vec(-Leg, 0.08f, 0), fwd, 0.15f, BONE_FOOT, 0, 0, R, 0.4f);        // 16
+  Typed(s, "Toe_R", 16, Vec(-Leg, 0.08f, 0.15f), fwd, 0.05f, BONE_TOE, 0, 0, 0);            // 17
   AddPoint(s, "head", 3, Vec(0, 1.8f, 0), fwd);
   AddPoint(s, "shootpoint", 3, Vec(0, 1.75f, 0.1f), fwd);
 }
 
-// A capsule body standing on its origin, bound to the skeleton's root bone.
+// The figure without its staff, each piece bound to the bone that moves it
+// (a bone's matrix is its index + 1, after the body's 0): a leg to its upper
+// leg, an arm to its upper arm, a hand to its hand, the neck and head to
+// theirs; the body's lower half to the hips and its upper half to "bodyU",
+// so that a bow bends it.
 Bool BodyMesh(Skeleton& skel, Memc<Byte>& out) {
-  const Flt r = 0.35f, h = 1.8f;
-  MeshBase parts[3];
-  parts[0].createTube(Tube(r, h - 2 * r, Vec(0, h / 2, 0), Vec(0, 1, 0)), COMP_NORMAL);
-  parts[1].createBall(Ball(r, Vec(0, r, 0)), COMP_NORMAL);
-  parts[2].createBall(Ball(r, Vec(0, h - r, 0)), COMP_NORMAL);
+  MeshBase pieces[FigurePieceCount];
+  FigurePieces(pieces);
+  struct Binding {
+    FigurePiece piece;
+    CChar8 *bone, *upper;  // upper: the bone of the vertexes above the lower one's top
+  };
+  const Binding bindings[] = {{PieceLegR, "UpperLeg_R", nullptr}, {PieceLegL, "UpperLeg_L", nullptr},
+                              {PieceBody, "Spine", "bodyU"},      {PieceArmR, "UpperArm_R", nullptr},
+                              {PieceArmL, "UpperArm_L", nullptr}, {PieceHandR, "Hand_R", nullptr},
+                              {PieceHandL, "Hand_L", nullptr},    {PieceNeck, "Neck", nullptr},
+                              {PieceHead, "Head", nullptr}};
+  const MeshBase* bound[FigurePieceCount] = {};
+  Int n = 0;
+  for (const Binding& b : bindings) {
+    MeshBase& piece = pieces[b.piece];
+    Flt inwards = b.piece == PieceLegR ? FigureLeg - AvatarLeg : b.piece == PieceLegL ? AvatarLeg - FigureLeg : 0;
+    piece.scaleMove(Vec(FigureScale), Vec(inwards, 0, 0));
+    Int lower = skel.findBoneIndex(b.bone), upper = b.upper ? skel.findBoneIndex(b.upper) : lower;
+    if (lower < 0 || upper < 0) return false;
+    Flt split = skel.bones[upper].orn.pos.y;
+    piece.include(COMP_BONE_INDICES | COMP_BONE_WEIGHTS);
+    for (Int i = 0; i < piece.vtx.elms(); i++) {
+      Int bone = piece.vtx.pos[i].y > split ? upper : lower;
+      piece.vtx.bone[i] = ByteVec4(Byte(bone + 1), 0, 0, 0);
+      piece.vtx.weight[i] = ByteVec4(255, 0, 0, 0);
+    }
+    bound[n++] = &piece;
+  }
   Mesh mesh;
   mesh.create(1);
-  MeshBase& body = mesh.parts[0].base;
-  body.create(parts, 3);
-  // Every vertex on the root bone (matrix 1, after the body's 0): the body
-  // moves as the animations move the hips.
-  body.include(COMP_BONE_INDICES | COMP_BONE_WEIGHTS);
-  for (Int i = 0; i < body.vtx.elms(); i++) {
-    body.vtx.bone[i] = ByteVec4(1, 0, 0, 0);
-    body.vtx.weight[i] = ByteVec4(255, 0, 0, 0);
-  }
+  mesh.parts[0].base.create(bound, n);
   std::snprintf(mesh.parts[0].name, sizeof(mesh.parts[0].name), "%s", "body");
   mesh.skeleton(&skel);
   mesh.setBox();
@@ -111,32 +142,63 @@ Bool BodyMesh(Skeleton& skel, Memc<Byte>& out) {
 
 /******************************************************************************/
 // Animations
+//
+// An orientation key is the bone's whole orientation in its parent's rest
+// frame, not a change of it: each key here is the bone's rest orientation
+// turned about the body's axes (x: a positive turn sends a hanging limb
+// back and bends the body forward; z: a positive turn swings a hanging limb
+// to the avatar's left, +x; y: a positive turn looks left).
 
-// A looping swing of the limbs over length seconds: the arms and legs
-// turn by amplitude about x, the left against the right; steps, when
-// asked, at a quarter and three quarters.
-Memc<Byte> Cycle(Flt length, Flt amplitude, Bool steps, Flt lift = 0) {
+Orient Turned(const Skeleton& s, Int bone, const Matrix3& turn) {
+  const SkelBone& b = s.bones[bone];
+  Orient o(b.orn.dir * turn, b.orn.perp * turn);
+  if (b.parent != BoneNone) {
+    Matrix3 back;
+    Matrix3(s.bones[b.parent].orn).inverse(back, true);
+    o.dir *= back;
+    o.perp *= back;
+  }
+  return o;
+}
+
+Matrix3 About(Int axis, Flt angle) {
+  Matrix3 m;
+  if (axis == 0) m.setRotateX(angle);
+  else if (axis == 1) m.setRotateY(angle);
+  else m.setRotateZ(angle);
+  return m;
+}
+
+enum : Int { X, Y, Z };
+
+// A bone swinging about one of the body's axes: angle = rest + amplitude *
+// sin(2 pi (t / length + phase)).
+struct Swing {
+  CChar8* bone;
+  Int axis;
+  Flt rest, amplitude, phase;
+};
+
+// A looping cycle of swings over length seconds, eight keys a cycle; the
+// hips bob up by lift twice a cycle when asked; steps, when asked, at a
+// quarter and three quarters.
+Memc<Byte> Loop(const Skeleton& s, Flt length, std::initializer_list<Swing> swings, Bool steps, Flt lift = 0) {
   Animation a;
   a.length = length;
   a.flags = ANIM_LOOP;
-  const struct {
-    CChar8* name;
-    Flt sign;
-  } limbs[] = {{"UpperLeg_L", 1}, {"UpperLeg_R", -1}, {"UpperArm_L", -1}, {"UpperArm_R", 1}};
-  for (const auto& limb : limbs) {
-    AnimBone& b = AddAnimBone(a, limb.name);
-    for (Int k = 0; k <= 4; k++) {
-      Flt t = length * k / 4, angle = amplitude * limb.sign * std::sin(6.2831853f * k / 4);
-      Matrix3 m;
-      m.setRotateX(angle);
-      AddKey(b.keys.orns, t, Orient(m));
+  constexpr Int Keys = 8;
+  for (const Swing& w : swings) {
+    Int bone = s.findBoneIndex(w.bone);
+    if (bone < 0) continue;
+    AnimBone& b = AddAnimBone(a, w.bone);
+    for (Int k = 0; k <= Keys; k++) {
+      Flt angle = w.rest + w.amplitude * std::sin(6.2831853f * (Flt(k) / Keys + w.phase));
+      AddKey(b.keys.orns, length * k / Keys, Turned(s, bone, About(w.axis, angle)));
     }
   }
   if (lift) {
     AnimBone& root = AddAnimBone(a, "Spine");
-    AddKey(root.keys.poss, 0, Vec(0, 0, 0));
-    AddKey(root.keys.poss, length / 2, Vec(0, lift, 0));
-    AddKey(root.keys.poss, length, Vec(0, 0, 0));
+    for (Int k = 0; k <= 4; k++) AddKey(root.keys.poss, length * k / 4, Vec(0, k % 2 ? lift : 0, 0));
   }
   if (steps) {
     AddEvent(a, "step", length * 0.25f);
@@ -145,30 +207,86 @@ Memc<Byte> Cycle(Flt length, Flt amplitude, Bool steps, Flt lift = 0) {
   return AnimFile(a);
 }
 
-// A gesture played once: one bone raised by angle and back.
-Memc<Byte> Gesture(CChar8* bone, Flt length, Flt angle) {
+// The legs and arms swinging by amplitude, each arm against its leg.
+Memc<Byte> Stride(const Skeleton& s, Flt length, Flt amplitude, Bool steps, Flt lift = 0) {
+  return Loop(s, length,
+              {{"UpperLeg_L", X, 0, amplitude, 0}, {"UpperLeg_R", X, 0, -amplitude, 0},
+               {"UpperArm_L", X, 0, -amplitude, 0}, {"UpperArm_R", X, 0, amplitude, 0}},
+              steps, lift);
+}
+
+// A gesture played once: each bone turned about its axis through the
+// angles given, evenly over length seconds.
+struct Move {
+  CChar8* bone;
+  Int axis;
+  std::initializer_list<Flt> angles;
+};
+Memc<Byte> Gesture(const Skeleton& s, Flt length, std::initializer_list<Move> moves) {
   Animation a;
   a.length = length;
-  AnimBone& b = AddAnimBone(a, bone);
-  for (Int k = 0; k <= 2; k++) {
-    Matrix3 m;
-    m.setRotateZ(k == 1 ? angle : 0);
-    AddKey(b.keys.orns, length * k / 2, Orient(m));
+  for (const Move& m : moves) {
+    Int bone = s.findBoneIndex(m.bone);
+    if (bone < 0) continue;
+    AnimBone& b = AddAnimBone(a, m.bone);
+    Int k = 0, last = Int(m.angles.size()) - 1;
+    for (Flt angle : m.angles) AddKey(b.keys.orns, length * Flt(k++) / Flt(Max(last, 1)), Turned(s, bone, About(m.axis, angle)));
   }
   return AnimFile(a);
 }
 
-Memc<Byte> LocomotionAnim(Int i) {
+Memc<Byte> LocomotionAnim(const Skeleton& s, Int i) {
   using namespace assetIds;
   switch (i) {
-    case animRun: return Cycle(0.6f, 0.8f, true);
-    case animWalk: return Cycle(1.0f, 0.4f, true);
+    case animRun: return Stride(s, 0.6f, 0.8f, true);
+    case animWalk: return Stride(s, 1.0f, 0.4f, true);
     case animStrafeLeft:
-    case animStrafeRight: return Cycle(0.8f, 0.3f, false);
-    case animStand: return Cycle(4.0f, 0.02f, false);
-    case animFidget: return Cycle(3.0f, 0.15f, false);
-    case animSwim: return Cycle(2.0f, 1.0f, false);
-    default: return Cycle(1.0f, 0.2f * Flt(i - animAir0 + 1), false, 0.05f);  // the air variants
+    case animStrafeRight: return Stride(s, 0.8f, 0.3f, false);
+    case animStand: return Stride(s, 4.0f, 0.02f, false);
+    case animFidget: return Stride(s, 3.0f, 0.15f, false);
+    case animSwim: return Stride(s, 2.0f, 1.0f, false);
+    default: return Stride(s, 1.0f, 0.2f * Flt(i - animAir0 + 1), false, 0.05f);  // the air variants
+  }
+}
+
+// The emotes by animation (avatar_character.h): a wave of the right arm
+// held up, a fist shaken forward, a shake of the head, a bow, a nod, both
+// arms raised.
+Memc<Byte> EmoteAnim(const Skeleton& s, Int i) {
+  const Flt up = 2.6f;
+  switch (i) {
+    case 0: return Gesture(s, 1.5f, {{"UpperArm_R", Z, {0, -up, -up - 0.35f, -up + 0.35f, -up - 0.35f, -up + 0.35f, -up, 0}}});
+    case 1: return Gesture(s, 1.5f, {{"UpperArm_L", X, {0, -1.5f, -1.2f, -1.6f, -1.2f, -1.6f, -1.5f, 0}}});
+    case 2: return Gesture(s, 1.5f, {{"Head", Y, {0, 0.5f, -0.5f, 0.5f, -0.5f, 0}}});
+    case 3: return Gesture(s, 1.5f, {{"bodyU", X, {0, 0.8f, 0.8f, 0}}, {"Head", X, {0, 0.3f, 0.3f, 0}}});
+    case 4: return Gesture(s, 1.5f, {{"Head", X, {0, 0.35f, -0.1f, 0.35f, -0.1f, 0}}});
+    default:
+      return Gesture(s, 1.5f, {{"UpperArm_L", Z, {0, up, up - 0.3f, up, up - 0.3f, up, 0}},
+                               {"UpperArm_R", Z, {0, -up, -up + 0.3f, -up, -up + 0.3f, -up, 0}}});
+  }
+}
+
+// Five dances, each a loop of its own: arms pumped up at the sides, a twist
+// with the arms held forward, a march, a sway with the arms overhead, and
+// punches up by turns while bouncing.
+Memc<Byte> DanceAnim(const Skeleton& s, Int i) {
+  switch (i) {
+    case 0: return Loop(s, 0.8f, {{"UpperArm_L", Z, 1.4f, 1.0f, 0}, {"UpperArm_R", Z, -1.4f, -1.0f, 0}}, false, 0.08f);
+    case 1:
+      return Loop(s, 1.0f,
+                  {{"bodyU", Y, 0, 0.5f, 0}, {"UpperArm_L", X, -1.3f, 0.2f, 0}, {"UpperArm_R", X, -1.3f, -0.2f, 0},
+                   {"UpperLeg_L", Z, 0.15f, 0.1f, 0}, {"UpperLeg_R", Z, -0.15f, 0.1f, 0}},
+                  false, 0.05f);
+    case 2: return Stride(s, 1.2f, 0.7f, false, 0.1f);
+    case 3:
+      return Loop(s, 1.4f,
+                  {{"Spine", Z, 0, 0.15f, 0}, {"Head", Z, 0, -0.25f, 0}, {"UpperArm_L", Z, 2.7f, 0.3f, 0},
+                   {"UpperArm_R", Z, -2.7f, 0.3f, 0}},
+                  false);
+    default:
+      return Loop(s, 1.6f,
+                  {{"UpperArm_L", Z, 1.8f, 1.0f, 0}, {"UpperArm_R", Z, -1.8f, 1.0f, 0}, {"bodyU", Z, 0, 0.12f, 0}},
+                  false, 0.15f);
   }
 }
 
@@ -289,12 +407,11 @@ Bool AddAvatarContent(PakWriter& pak, Str8& error) {
       !AddEntry(pak, IdPath(avatarNameStyle), TextStyleBytes(TextStyleParams(), Str(u"Gui/Default.font"), 4), error))
     return false;
   for (Int i = 0; i < avatarLocomotionAnims; i++)
-    if (!AddEntry(pak, IdPath(avatarLocomotion(i)), LocomotionAnim(i), error)) return false;
-  CChar8* const emote_bones[avatarEmoteAnims] = {"UpperArm_R", "UpperArm_L", "Head", "bodyU", "Head", "UpperArm_R"};
+    if (!AddEntry(pak, IdPath(avatarLocomotion(i)), LocomotionAnim(skel, i), error)) return false;
   for (Int i = 0; i < avatarEmoteAnims; i++)
-    if (!AddEntry(pak, IdPath(avatarEmote(i)), Gesture(emote_bones[i], 1.5f, 0.9f), error)) return false;
+    if (!AddEntry(pak, IdPath(avatarEmote(i)), EmoteAnim(skel, i), error)) return false;
   for (Int i = 0; i < avatarDances; i++)
-    if (!AddEntry(pak, IdPath(avatarDance(i)), Cycle(0.8f + 0.2f * Flt(i), 0.6f, false, 0.1f), error)) return false;
+    if (!AddEntry(pak, IdPath(avatarDance(i)), DanceAnim(skel, i), error)) return false;
   for (Int i = 0; i < avatarSounds; i++) {
     std::vector<Byte> ogg = EncodeVorbis(AvatarSound(i), 1, Rate);
     if (ogg.empty()) {

@@ -157,10 +157,11 @@ GuiTool::Picture FigurePicture() {
   return p;
 }
 
-void FigureBase(MeshBase& out) {
+} // namespace
+
+void FigurePieces(MeshBase (&pieces)[FigurePieceCount]) {
   MeshComponent comps = MeshComponent(COMP_NORMAL | COMP_TEXCOORD0);
-  constexpr Int N = 11;
-  MeshBase pieces[N];
+  constexpr Int N = FigurePieceCount;
   pieces[0].createTube(Tube(0.085f, 0.86f, Vec(-0.1f, 0.43f, 0), Vec(0, 1, 0)), comps);  // the legs
   pieces[1].createTube(Tube(0.085f, 0.86f, Vec(0.1f, 0.43f, 0), Vec(0, 1, 0)), comps);
   pieces[2].createBox(Box(Vec(-0.21f, 0.82f, -0.12f), Vec(0.21f, 1.42f, 0.12f)), comps);  // the body
@@ -174,13 +175,18 @@ void FigureBase(MeshBase& out) {
   pieces[9].createTube(Tube(0.03f, 2.3f, Vec(-0.36f, 1.15f, 0.04f), Vec(0, 1, 0)), comps);
   pieces[10].createBall(Ball(0.07f, Vec(-0.36f, 2.3f, 0.04f)), comps);
   const FigureCloth cloth[N] = {Trousers, Trousers, Shirt, Shirt, Shirt, Skin, Skin, Skin, Skin, Wood, Wood};
-  const MeshBase* bases[N];
   for (Int i = 0; i < N; i++) {
     Vec2 uv(cloth[i] == Trousers || cloth[i] == Wood ? 0.75f : 0.25f, cloth[i] >= Skin ? 0.75f : 0.25f);
     for (Int v = 0; v < pieces[i].vtx._elms; v++) pieces[i].vtx.tex0[v] = uv;
-    bases[i] = &pieces[i];
   }
-  out.create(bases, N);
+}
+
+namespace {
+
+void FigureBase(MeshBase& out) {
+  MeshBase pieces[FigurePieceCount];
+  FigurePieces(pieces);
+  out.create(pieces, FigurePieceCount);
 }
 
 // One bone at the origin; the lamps' "light" at the top of a 2.5 pole, the

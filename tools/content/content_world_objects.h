@@ -11,6 +11,7 @@
 #include "world/game/area.h"
 
 namespace ZR {
+class MeshBase;
 class PakWriter;
 }
 
@@ -23,6 +24,16 @@ class StagedAssets;
 Bool AddWorldObjectAssets(PakWriter& pak, StagedAssets& staged, Str8& error);
 // The records of the objects standing in area (ax, az), appended to objects.
 void PlaceWorldObjects(Int ax, Int az, Game::Area::Data& data);
+
+// The characters' figure, 1.73 tall, feet at the origin, facing +z with its
+// left on +x: its pieces in this order, each with its cloth's texture
+// coordinates in the characters' picture. The characters' mesh merges them
+// all; the avatars' body leaves out the staff and binds each piece to a bone.
+enum FigurePiece : Int {
+  PieceLegR, PieceLegL, PieceBody, PieceArmR, PieceArmL, PieceHandR, PieceHandL, PieceNeck, PieceHead, PieceStaff,
+  PieceKnob, FigurePieceCount
+};
+void FigurePieces(MeshBase (&pieces)[FigurePieceCount]);
 
 // The building items (content_building.cpp): the dome template and its
 // material, the blueprint template, the minimap's blueprint icons; and the

@@ -1,0 +1,205 @@
+// The avatar's body with the whole client in the world. The body is a
+// figure whose limbs are bound to the skeleton's bones: walking swings its
+// legs, a wave raises the right arm over the head and a dance moves the
+// arms, and the drawn frame shows the limb where its bone carries it. Each
+// is drawn from in front of the avatar and saved as
+// screenshots/game/avatar_walk.png, avatar_wave.png and avatar_dance.png.
+// Another player's avatar has the same body, and swings its legs as that
+// player walks. Crouching on the grass north of the plaza keeps the feet on
+// the ground, held and after letting go (avatar_crouched.png).
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "game/client/avatar_peer.h"
+#include "game/client/avatar_player.h"
+#include "mesh/skeleton.h"
+#include "renderer/camera.h"
+#include "tools/content/content_world.h"
+#include "world_frame.h"
+
+namespace ZR {
+namespace {
+
+using ZR::Test::ServerOptions;
+
+class AvatarBodyInWorld : public GameTest::WorldFrame {
+ protected:
+  static avatar::player& Me() { return *avatar::localPlayer(); }
+  static Int Bone(CChar8* name, const avatar::character& a = Me()) {
+    const Skeleton* s = a.pose.skeleton;
+    Int i = s ? s->findBoneIndex(name) : -1;
+    EXPECT_GE(i, 0) << name;
+    return i;
+  }
+  // How far the bone is turned from where it lies in the body at rest.
+  static Flt Turn(CChar8* name, const avatar::character& a = Me()) {
+    Int i = Bone(name, a);
+    if (i < 0) return 0;
+    const SkelPose& pose = a.pose;
+    const Vec dir = pose.skeleton->bones[i].orn.dir;
+    return AngleBetween(dir * pose.root.matrix.orn(), dir * pose.bones[i].matrix.orn());
+  }
+  // A point of the body at rest (in the avatar's own frame) where the
+  // bone carries it now.
+  static Vec Carried(CChar8* name, const Vec& at_rest) {
+    Int i = Bone(name);
+    return i < 0 ? Vec(0) : at_rest * Me().pose.bones[i].matrix;
+  }
+  // The bottom of the walking capsule, which stays put while it shrinks,
+  // and the soles of the body drawn over it: the lower of the two, and the
+  // higher.
+  static Vec2 Feet() {
+    const Controller& c = Me().controller;
+    Flt capsule = c.actor.pos().y + c.offset.y - c.height() / 2, soles = Me().pos().y;
+    return Vec2(Min(capsule, soles), Max(capsule, soles));
+  }
+  // The frame drawn by a camera standing before the avatar and a little to
+  // its side, or (from_side) beside it and a little ahead, slightly above,
+  // looking at its chest.
+  void drawFacing(Bool from_side = false) {
+    avatar::player& p = Me();
+    Vec ahead(Cos(p.yaw + PI_2), 0, Sin(p.yaw + PI_2)), side(ahead.z, 0, -ahead.x);
+    Vec chest = p.pos() + Vec(0, 1.1f, 0), eye = from_side ? ahead * 1.2f + side * 3.2f : ahead * 3.2f + side * 1.2f;
+    ActiveCamera.setFromAt(chest + eye + Vec(0, 0.4f, 0), chest).set();
+    drawWorld();
+  }
+  // Whether the frame shows the avatar's orange at a point of the world.
+  Bool orangeAt(const Vec& at) {
+    Vec c = colour(onScreen(at));
+    return c.x - c.z > 60;
+  }
+  void enterAtNoon() {
+    enter(ServerOptions().openSignup().hour(12).accounts("account={name=Ann password=pw level=1}\n"), u"Ann");
+    if (HasFatalFailure()) return;
+    frames(20);
+  }
+};
+
+TEST_F(AvatarBodyInWorld, WalkingAWaveAndADanceMoveTheLimbsThatAreDrawn) {
+  enterAtNoon();
+  if (HasFatalFailure()) return;
+  EXPECT_LT(Turn("UpperLeg_L"), 0.1f) << "standing, the legs hang";
+  EXPECT_LT(Turn("UpperArm_R"), 0.1f) << "standing, the arms hang";
+
+  // The walk: the legs swing both ways.
+  key('W', true);
+  Flt forth = 0, back = 0;
+  Bool shot = false;
+  for (Int f = 0; f < 40; f++) {
+    step();
+    Vec foot = Carried("UpperLeg_L", Vec(0.075f, 0.1f, 0)) - Carried("Spine", Vec(0.075f, 0.1f, 0));
+    Flt along = Dot(foot, Vec(Cos(Me().yaw + PI_2), 0, Sin(Me().yaw + PI_2)));
+    forth = Max(forth, along), back = Min(back, along);
+    if (!shot && Turn("UpperLeg_L") > 0.25f) {
+      drawFacing(true);
+      EXPECT_TRUE(orangeAt(Carried("UpperLeg_L", Vec(0.075f, 0.15f, 0)))) << "the swung leg's foot is drawn";
+      saveFrame("avatar_walk");
+      shot = true;
+    }
+  }
+  key('W', false);
+  EXPECT_TRUE(shot) << "a leg swung by more than 0.25";
+  EXPECT_GT(forth, 0.15f) << "the left foot ahead of where it hangs";
+  EXPECT_LT(back, -0.15f) << "and behind it";
+  frames(30);
+
+  // A wave: the right hand rises above the head.
+  Me().emote(0);
+  Bool raised = false;
+  for (Int f = 0; f < 30 && !raised; f++) {
+    step();
+    raised = Turn("UpperArm_R") > 2.3f;
+  }
+  ASSERT_TRUE(raised) << "the right arm turned up";
+  Vec hand = Carried("UpperArm_R", Vec(-0.291f, 0.86f, 0));
+  EXPECT_GT(hand.y, Me().pos().y + 1.7f) << "over the head";
+  drawFacing();
+  EXPECT_TRUE(orangeAt(hand)) << "the raised arm is drawn";
+  saveFrame("avatar_wave");
+  frames(40);
+
+  // A dance: the arms leave the sides.
+  Me().setDancing(true);
+  Flt arms = 0;
+  Bool danced = false;
+  for (Int f = 0; f < 60 && !danced; f++) {
+    step();
+    arms = Max(Turn("UpperArm_L"), Turn("UpperArm_R"));
+    danced = arms > 1.0f;
+  }
+  ASSERT_TRUE(danced) << "an arm turned by " << arms;
+  drawFacing();
+  saveFrame("avatar_dance");
+  Me().setDancing(false);
+}
+
+TEST_F(AvatarBodyInWorld, AnotherPlayersAvatarHasTheSameBodyAndWalksWithIt) {
+  enterAtNoon();
+  if (HasFatalFailure()) return;
+  ScriptedPlayer bea;
+  enterScripted(bea, u"Bea", Vec(3, 0, 0));
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(until([] { return avatar::avatarPeers.elms() == 1; }, 200));
+  avatar::peer& p = avatar::avatarPeers[0];
+  EXPECT_EQ(p.mesh, Me().mesh);
+  bea.walkAround(ContentTool::WorldSpawn + Vec(3, 0, 3), 3, 2);
+  Flt swing = 0;
+  for (Int f = 0; f < 60 && swing <= 0.2f; f++) {
+    step(), bea.update();
+    p.updatePose();  // as its draw makes it
+    swing = Max(swing, Turn("UpperLeg_L", p));
+  }
+  EXPECT_GT(swing, 0.2f) << "her avatar's left leg swings";
+  bea.moveTo(bea.pos());
+}
+
+// Left Shift held on the sloping grass north of the plaza, in the middle of
+// one of the ground's cells (whose top stands at the ground's height there):
+// the capsule shrinks and stands up again with its bottom on the ground.
+TEST_F(AvatarBodyInWorld, CrouchingOnTheGrassKeepsTheFeetOnTheGround) {
+  enterAtNoon();
+  if (HasFatalFailure()) return;
+  const Flt cell = 4;
+  Vec spot = ContentTool::WorldSpawn + Vec(4, 0, 30);
+  spot.x = (std::floor(spot.x / cell) + 0.5f) * cell;
+  spot.z = (std::floor(spot.z / cell) + 0.5f) * cell;
+  spot.y = ContentTool::IslandGround(spot.x, spot.z);
+  ASSERT_GT(spot.y, 0.5f) << "on land";
+  Me().pos(spot + Vec(0, 0.2f, 0));
+  gameCamera.snapFrames = 1;
+  frames(30);
+  ASSERT_NEAR(Feet().x, spot.y, 0.05f) << "standing";
+  ASSERT_NEAR(Feet().y, spot.y, 0.05f) << "standing";
+
+  // The body's soles and the capsule's bottom, lowest and highest, while
+  // frames pass.
+  Flt lowest = spot.y, highest = spot.y;
+  auto watch = [&](Int n) {
+    for (Int f = 0; f < n; f++) {
+      step();
+      lowest = Min(lowest, Feet().x), highest = Max(highest, Feet().y);
+    }
+  };
+  key(KB_LSHIFT, true);
+  for (Int f = 0; f < 60 && !Me().controller.crouched; f++) watch(1);
+  ASSERT_TRUE(Me().controller.crouched);
+  watch(20);
+  EXPECT_TRUE(Me().controller.crouched);
+  EXPECT_NEAR(lowest, spot.y, 0.05f) << "held";
+  EXPECT_NEAR(highest, spot.y, 0.05f) << "held";
+  drawFacing();
+  EXPECT_TRUE(orangeAt(Me().pos() + Vec(0, 1, 0)));
+  saveFrame("avatar_crouched");
+
+  key(KB_LSHIFT, false);
+  for (Int f = 0; f < 60 && Me().controller.crouched; f++) watch(1);
+  ASSERT_FALSE(Me().controller.crouched);
+  watch(20);
+  EXPECT_NEAR(lowest, spot.y, 0.05f) << "after letting go";
+  EXPECT_NEAR(highest, spot.y, 0.05f) << "after letting go";
+}
+
+} // namespace
+} // namespace ZR
