@@ -377,11 +377,14 @@ void FramePair(benchmark::State& state, Gl_& g, Image& target, PeerQuads& quads,
 // One frame of 200 buttons
 //
 // Within 1.2 when the rasteriser runs on the calling thread (as
-// scripts/bench runs it, LP_NUM_THREADS=0); 1.35 to 1.8 with llvmpipe's own
-// threads, where the pixels cost little and the draws count: ours draws
-// each button as it comes, its panel then its caption, so the panel image
-// and the font page take turns and every widget costs two draws (some 400
-// a frame), where the peer groups the quads by texture into two. Drawing every caption after
+// scripts/bench runs it, LP_NUM_THREADS=0) on a machine with a few cores to
+// spare; on one whose cores are shared with many busy processes it reads up
+// to 4, though both sides do about the same instructions: ours draws each
+// button as it comes, its panel then its caption, so the panel image and
+// the font page, the driver's draw set-up and the two pipelines' code take
+// turns (some 400 draws a frame, against the peer's two, grouped by
+// texture), which misses the processor's caches far more often: the likely
+// reason ours loses more when other processes share its cores. Drawing every caption after
 // every panel would need the GUI to defer text past the widgets drawn after
 // it, which changes what lies over what wherever widgets overlap; that is a
 // change to the GUI's drawing order, not to this benchmark.
