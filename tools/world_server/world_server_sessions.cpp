@@ -436,9 +436,13 @@ void WorldServer::acceptAll(Socket& listener) {
 void WorldServer::serve(Session& s) {
   if (s.closed) return;
   if (s.stage == Stage::Refused) {
-    // Reads whatever comes until the client goes.
+    // Reads whatever comes until the client goes, a turn's worth a pass.
     Socket& socket = s.held.is() ? s.held : s.link.socket();
-    for (;;) {
+    for (Int reads = 0;; reads++) {
+      if (reads >= _options.turn_messages) {
+        _more = true;
+        return;
+      }
       Byte scrap[4096];
       Int n = socket.receive(scrap, sizeof(scrap));
       if (n > 0) continue;
