@@ -70,30 +70,45 @@ size_t Count(const std::string& text, const std::string& part) {
 } // namespace
 
 // A client that floods the server with messages that cost nothing to
-// answer is served in turns: the others' questions are answered while the
-// flood goes on, and a stop asked for meanwhile ends the server.
-TEST(WorldServerBounds, AFloodingSessionIsServedInTurnsAndAStopEndsTheServer) {
-  WorldServerProcess server(ServerOptions().openSignup().limit("--turn-messages", 4));
-  RawClient flooder, honest;
-  ASSERT_TRUE(flooder.enter(server.port(), u"Flooder"));
-  ASSERT_TRUE(honest.enter(server.port(), u"Honest"));
-  std::atomic<Bool> going{true};
-  std::atomic<Long> sent{0};
-  std::thread flood([&] {
-    const Bytes statistic = Cat(Bytes{34, 16}, U32(1));  // a counter: no answer, no log line
-    while (going && flooder.sendMessage(statistic)) sent++;
-  });
-  for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-       sent < 1000 && std::chrono::steady_clock::now() < end;)
-    std::this_thread::yield();
-  ASSERT_GE(sent.load(), 1000) << "the flood began";
-  for (Int i = 0; i < 3; i++) {
-    honest.sendMessage(NameCheck(u"Band"));
-    EXPECT_EQ(honest.nextStarting({35}), Cat(NameCheck(u"Band"), Bytes{1})) << "answered during the flood";
+// answer (or any process with datagrams) is served in turns: the others'
+// questions are answered while the flood goes on, and a stop asked for
+// meanwhile ends the server.
+TEST(WorldServerBounds, AFloodIsServedInTurnsAndAStopEndsTheServer) {
+  for (Bool datagrams : {false, true}) {
+    SCOPED_TRACE(datagrams ? "datagrams" : "messages");
+    WorldServerProcess server(ServerOptions().openSignup().limit("--turn-messages", 4).limit("--turn-datagrams", 4));
+    RawClient flooder, honest;
+    ASSERT_TRUE(flooder.enter(server.port(), u"Flooder"));
+    ASSERT_TRUE(honest.enter(server.port(), u"Honest"));
+    std::atomic<Bool> going{true};
+    std::atomic<Long> sent{0};
+    std::thread flood([&] {
+      const Bytes statistic = Cat(Bytes{34, 16}, U32(1));  // a counter: no answer, no log line
+      RawUdp junk;
+      while (going) {
+        if (datagrams) junk.sendTo(flooder.server_udp_port, Bytes{9, 9, 9});
+        else if (!flooder.sendMessage(statistic)) break;
+        sent++;
+      }
+    });
+    struct Ends {
+      std::atomic<Bool>& going;
+      std::thread& flood;
+      ~Ends() {
+        going = false;
+        flood.join();
+      }
+    } ends{going, flood};
+    for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+         sent < 1000 && std::chrono::steady_clock::now() < end;)
+      std::this_thread::yield();
+    ASSERT_GE(sent.load(), 1000) << "the flood began";
+    for (Int i = 0; i < 3; i++) {
+      honest.sendMessage(NameCheck(u"Band"));
+      EXPECT_EQ(honest.nextStarting({35}), Cat(NameCheck(u"Band"), Bytes{1})) << "answered during the flood";
+    }
+    EXPECT_EQ(server.stop(), 0) << "the stop ends the server under the flood";
   }
-  EXPECT_EQ(server.stop(), 0) << "the stop ends the server under the flood";
-  going = false;
-  flood.join();
 }
 
 // Past its rate a kind of message is dropped and counted: one line at the
