@@ -77,6 +77,8 @@ void WorldServer::load(const Options& options) {
   _quests.reseed(_options.quest_seed);
   _datagram_log.rate.set(_options.log_rate, 10);
   _datagram_log.who = "datagrams: ";
+  _unlogged_log.rate.set(_options.log_rate, 10);
+  _unlogged_log.who = "sessions not logged in: ";
 }
 
 // A listening TCP socket, or a UDP one, on one address.
@@ -175,6 +177,7 @@ void WorldServer::makeBots() {
 
 void WorldServer::stop() {
   tellHeld(_datagram_log);
+  tellHeld(_unlogged_log);
   for (auto& s : _sessions) close(*s, "the server stops");
   dropClosed();
   _bots.clear();

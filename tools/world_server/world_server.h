@@ -395,7 +395,10 @@ class WorldServer {
     Str who;        // what the count's line begins with
   };
   LogQuota* _source = nullptr;
-  LogQuota _datagram_log;
+  // The datagrams' lines, and those of all sessions not yet logged in
+  // together (a peer that connects again and again is one source).
+  LogQuota _datagram_log, _unlogged_log;
+  LogQuota& quotaOf(Session& s);
   Bool logPasses(LogQuota& q);  // writes the count of those left out first
   void tellHeld(LogQuota& q);   // the count of those left out, if any
   void startRates(Session& s);  // its buckets, from the options

@@ -259,7 +259,7 @@ void WorldServer::close(Session& s, const Str& why) {
   AddRefused(refused, s.item_lists.refused, "item list requests");
   if (refused.is()) log(s, Str("dropped past its rates: ") + refused);
   log(s, Str("closed: ") + why);
-  _source = source == &s.log_quota ? nullptr : source;
+  _source = source == &s.log_quota ? nullptr : source;  // the shared ones go on
   _freed += 1 + s.link.queued() + (s.link.frameAge() ? s.link.message().size() : 0);  // its buffers besides
   s.link.disconnect();
   s.held.del();
@@ -426,7 +426,9 @@ void WorldServer::acceptAll(Socket& listener) {
     // waiting for more to fill a segment.
     s->link.socket().tcpNoDelay(true);
     s->opened = s->last_heard = Time.curTimeMs();
+    _source = &_unlogged_log;
     log(*s, Str("connected from ") + s->remote.asText() + how);
+    _source = nullptr;
     startRates(*s);
     waiting++;
     _sessions.push_back(std::move(s));
@@ -464,7 +466,7 @@ void WorldServer::serve(Session& s) {
     s.greeted = true;
     s.last_heard = Time.curTimeMs();
     bytes += s.link.message().size();
-    _source = &s.log_quota;
+    _source = &quotaOf(s);
     handle(s, s.link.message());
     _source = nullptr;
   }
@@ -489,6 +491,10 @@ void WorldServer::startRates(Session& s) {
   s.item_lists.set(_options.item_list_rate, B);
   s.log_quota.rate.set(_options.log_rate, 10);
   s.log_quota.who = Str("[") + s.number + "] ";
+}
+
+WorldServer::LogQuota& WorldServer::quotaOf(Session& s) {
+  return s.stage < Stage::Avatar ? _unlogged_log : s.log_quota;
 }
 
 // A message past its rate is dropped; the first of each kind is told.
@@ -545,7 +551,7 @@ UInt WorldServer::attach(const SockAddr& remote) {
 Bool WorldServer::feed(UInt session, File& message) {
   Session* s = find(session);
   if (!s || s->closed) return false;
-  _source = &s->log_quota;
+  _source = &quotaOf(*s);
   handle(*s, message);
   _source = nullptr;
   return !s->closed;

@@ -228,7 +228,9 @@ TEST(WorldServerBounds, ConnectionsHaveADeadlineToLogInAndTheirNumberIsCapped) {
 }
 
 // Lines one session causes pass at the log's rate; the others are counted,
-// and the count is written when the session closes. So are the datagrams'.
+// and the count is written when the session closes. So are the datagrams',
+// and those of all connections not logged in together (written when the
+// server stops).
 TEST(WorldServerBounds, TheLogCountsWhatOneSourceRepeats) {
   WorldServerProcess server(ServerOptions().openSignup().limit("--log-rate", 1));
   {
@@ -240,6 +242,11 @@ TEST(WorldServerBounds, TheLogCountsWhatOneSourceRepeats) {
     RawUdp junk;
     for (Int i = 0; i < 200; i++) junk.sendTo(c.server_udp_port, Bytes{9, 9, 9});
   }
+  for (Int i = 0; i < 40; i++) {
+    RawClient again;  // a peer that connects again and again
+    ASSERT_EQ(again.open(server.port()).size(), 38u);
+    ASSERT_TRUE(again.version());
+  }
   ASSERT_TRUE(server.waitLog("[1] closed")) << server.log();
   server.stop();
   std::string log = server.log();
@@ -247,6 +254,9 @@ TEST(WorldServerBounds, TheLogCountsWhatOneSourceRepeats) {
   EXPECT_NE(log.find("[1] "), std::string::npos);
   EXPECT_NE(log.find(" log lines left out (past the log's rate)"), std::string::npos) << log;
   EXPECT_LT(Count(log, "ignored: not a session datagram"), 100u) << log;
+  EXPECT_NE(log.find("datagrams: "), std::string::npos) << log;
+  EXPECT_LT(Count(log, "version 1 accepted"), 40u) << log;
+  EXPECT_NE(log.find("sessions not logged in: "), std::string::npos) << log;
 }
 
 // Sign-ups and the other account requests are counted per connection: past
