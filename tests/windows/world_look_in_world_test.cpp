@@ -338,7 +338,7 @@ TEST_F(WorldLookInWorld, TheQuestGiverIsAFigureWithItsMarkAboveItsHead) {
 // the zone the heads-up display names standing there, a zone of land that
 // takes domes.
 TEST_F(WorldLookInWorld, ADomePlacedAtStartIsListedInTheZoneWhereItStands) {
-  const Vec at(100, 3, 128);
+  const Vec at(92, 3, 138);
   enter(ServerOptions().accounts("account={name=Ann password=pw avatar=Ann}").dome("Ann," + GameTest::Fields(at) + ",Ann's dome"),
         u"Ann");
   if (HasFatalFailure()) return;
@@ -366,7 +366,7 @@ TEST_F(WorldLookInWorld, ADomePlacedAtStartIsListedInTheZoneWhereItStands) {
 TEST_F(WorldLookInWorld, ThePathsOffThePlazaLeadToLandThatTakesDomes) {
   enter(ServerOptions().openSignup(), u"Ann");
   if (HasFatalFailure()) return;
-  const Vec domes[] = {Vec(100, 3, 128), Vec(156, 3, 128)};  // Tester's and Bot1's, as scripts/run places them
+  const Vec domes[] = {Vec(92, 3, 138), Vec(156, 3, 128)};  // Tester's and Bot1's, as scripts/run places them
   Memc<Vec> devices;
   for (Int z = 0; z < zoneManager.zones.elms(); z++)
     if (zoneManager.zones[z].position != Vec(0, 0, 0)) devices.New() = zoneManager.zones[z].position;
