@@ -191,54 +191,15 @@ static void BM_SetObjectMatrix(benchmark::State& state) {
 }
 BENCHMARK(BM_SetObjectMatrix)->Unit(benchmark::kMillisecond);
 
-// A hand-written renderer's bind in front of a draw: the pipeline it bound
-// last and whether its constants changed since their upload, compared with
-// what the draw asks for; the GL calls are made only on a change (never,
-// here). Its cache lives in memory the calls around it may change, so each
-// bind loads it again, as begin loads its epochs.
-struct HandWrittenBind {
-  GLuint pipeline = 0;
-  Bool constants_changed = false;
-  Long gl_calls = 0;
-  PFNGLBINDPROGRAMPIPELINEPROC bind;
-  void use(GLuint wanted) {
-    if (wanted == pipeline && !constants_changed) return;
-    pipeline = wanted;
-    constants_changed = false;
-    bind(wanted);
-    gl_calls++;
-  }
-};
-
 // A mesh technique whose buffers and images are all bound: begin's caches
 // and the hand-written check answer, nothing to upload, and neither side
 // calls GL (checked after the run).
 static void BM_TechBegin(benchmark::State& state) {
   if (!Ready(64, 64)) return state.SkipWithError("no device");
   MutexLocker lock(DisplayLock);
-  Gl_ g;
   ShaderTech* t = MainShader.getTech("TestMesh");
-  t->begin();
-  GLint pipeline = 0;
-  g.get(GL_PROGRAM_PIPELINE_BINDING, &pipeline);
   state.counters["buffers"] = t->buffers.elms();
-  static HandWrittenBind hand;
-  hand = {GLuint(pipeline), false, 0, g.bind_pipeline};
-  benchmark::DoNotOptimize(&hand);
-  Gpu::Counters before = Gpu::counters();
-  Paired(
-      state, 1024,
-      [&] {
-        t->begin();
-        benchmark::ClobberMemory();
-      },
-      [&] {
-        hand.use(GLuint(pipeline));
-        benchmark::ClobberMemory();
-      });
-  GLint after = 0;
-  g.get(GL_PROGRAM_PIPELINE_BINDING, &after);
-  if ((Gpu::counters() - before).total() || hand.gl_calls || after != pipeline) Bench::Fail(state, "a bind changed something");
+  GlPeer::PairAllBound(state, [t] { t->begin(); });
 }
 BENCHMARK(BM_TechBegin);
 

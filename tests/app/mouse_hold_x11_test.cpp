@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "private_x.h"
 #include "platform/input/input.h"
 #include "platform/os/os.h"
 
@@ -33,37 +34,6 @@ namespace ZR {
 namespace {
 
 constexpr const char* DisplayVariable = "ZR_MOUSE_HOLD_DISPLAY";
-
-// A private Xvfb, its display named by the server itself (-displayfd);
-// ended by its process id.
-struct PrivateX {
-  pid_t pid = 0;
-  std::string name;
-
-  PrivateX() {
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    pid = fork();
-    if (pid == 0) {
-      close(fds[0]);
-      int null = open("/dev/null", O_WRONLY);
-      dup2(null, 1), dup2(null, 2);
-      std::string fd = std::to_string(fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp", nullptr);
-      _exit(127);
-    }
-    close(fds[1]);
-    std::string number;
-    for (char c; read(fds[0], &c, 1) == 1 && c != '\n';) number += c;
-    close(fds[0]);
-    if (!number.empty()) name = ":" + number;
-  }
-  ~PrivateX() {
-    if (pid <= 0) return;
-    kill(pid, SIGTERM);
-    waitpid(pid, nullptr, 0);
-  }
-};
 
 // Handles the window's events until `done` holds, up to 30 s (a busy
 // machine's X server answers late); whether it holds. Each event is seen.
@@ -149,7 +119,7 @@ TEST(MouseHoldOnX11, InTheChildProcess) {
 
 TEST(MouseHoldOnX11, HeldMouseStillMoves) {
   if (std::system("command -v Xvfb > /dev/null 2>&1") != 0) GTEST_SKIP() << "no Xvfb";
-  PrivateX server;
+  ZR::Test::PrivateX server("640x480x24");
   ASSERT_FALSE(server.name.empty()) << "Xvfb did not start";
   pid_t child = fork();
   if (child == 0) {

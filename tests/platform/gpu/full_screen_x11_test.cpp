@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "private_x.h"
 #include "platform/os/os_sdl.h"
 
 #include <SDL2/SDL_syswm.h>
@@ -26,40 +27,6 @@
 
 namespace ZR {
 namespace {
-
-// A private Xvfb of 1280 x 800, its display named by the server itself
-// (-displayfd); ended by its process id.
-struct PrivateX {
-  pid_t pid = 0;
-  std::string name;
-
-  PrivateX() {
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    pid = fork();
-    if (pid == 0) {
-      close(fds[0]);
-      int null = open("/dev/null", O_WRONLY);
-      dup2(null, 1), dup2(null, 2);
-      std::string fd = std::to_string(fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24", "-nolisten", "tcp", nullptr);
-      _exit(127);
-    }
-    close(fds[1]);
-    // The number and a line end, written once the server listens, maybe in
-    // two writes: the pipe stays open to the end of the line, since a
-    // server whose second write fails ends itself.
-    std::string number;
-    for (char c; read(fds[0], &c, 1) == 1 && c != '\n';) number += c;
-    close(fds[0]);
-    if (!number.empty()) name = ":" + number;
-  }
-  ~PrivateX() {
-    if (pid <= 0) return;
-    kill(pid, SIGTERM);
-    waitpid(pid, nullptr, 0);
-  }
-};
 
 // The window's size as the X server has it.
 bool XSize(SDL_Window* w, int& width, int& height) {
@@ -135,7 +102,7 @@ int Toggle(const std::string& display, bool helped) {
 
 TEST(FullScreenWithoutAWindowManager, AWindowPutBackInFullScreenCoversItsMonitor) {
   if (std::system("command -v Xvfb > /dev/null 2>&1") != 0) GTEST_SKIP() << "no Xvfb";
-  PrivateX x;
+  ZR::Test::PrivateX x("1280x800x24");
   ASSERT_FALSE(x.name.empty()) << "Xvfb did not start";
   EXPECT_EQ(Toggle(x.name, false), 1) << "the library alone leaves the window's size (the fault shows)";
   EXPECT_EQ(Toggle(x.name, true), 0) << "the window layer covers the monitor";
