@@ -33,6 +33,19 @@ inline Bytes StrField(const char16_t* text) {
   return b;
 }
 
+// An item's network id: the game's id and four zero bytes.
+inline Bytes NetId(UInt game_id) { return Cat(U32(game_id), Bytes{0, 0, 0, 0}); }
+
+// Three Fixed24 values, as the messages carry a position.
+inline Bytes At(Flt x, Flt y, Flt z) {
+  File f;
+  f.writeMem();
+  f.putFixed24(x).putFixed24(y).putFixed24(z);
+  f.pos(0);
+  Bytes b(size_t(f.size()));
+  f.get(b.data(), Int(b.size()));
+  return b;
+}
 
 // A loopback UDP socket: the port a raw client claims in its session.
 struct RawUdp {

@@ -30,16 +30,6 @@ Bytes Line(Byte type, const std::u16string& text) {
   return Cat(Cat(Bytes{14, type, 0, 0, 0}, StrField(u"")), StrField(text.c_str()));
 }
 Bytes NameCheck(const char16_t* name) { return Cat(Bytes{35}, StrField(name)); }
-Bytes NetId(UInt game_id) { return Cat(U32(game_id), Bytes{0, 0, 0, 0}); }
-Bytes At(Flt x, Flt y, Flt z) {
-  File f;
-  f.writeMem();
-  f.putFixed24(x).putFixed24(y).putFixed24(z);
-  f.pos(0);
-  Bytes b(size_t(f.size()));
-  f.get(b.data(), Int(b.size()));
-  return b;
-}
 // A sound ball (catalogue item 3) made by the client under key 4.
 Bytes NewBall(Flt x, Flt z) { return Cat(Cat(Cat(Bytes{18, 12}, NetId(4)), U32(3)), Cat(At(x, 3, z), Bytes{128, 128})); }
 // A state: the position, and the rest of the record zeroed.

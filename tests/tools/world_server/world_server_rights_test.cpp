@@ -26,21 +26,6 @@ using namespace ZR::Test;
 
 namespace {
 
-Bytes NetId(UInt game_id) { return Cat(U32(game_id), Bytes{0, 0, 0, 0}); }
-
-// Three Fixed24 values, as the messages carry a position.
-Bytes At(Flt x, Flt y, Flt z) {
-  File f;
-  f.writeMem();
-  f.putFixed24(x).putFixed24(y).putFixed24(z);
-  f.pos(0);
-  Bytes b(size_t(f.size()));
-  f.get(b.data(), Int(b.size()));
-  return b;
-}
-
-
-
 } // namespace
 
 // An item in another player's dome: its edit lock is refused (as to one
