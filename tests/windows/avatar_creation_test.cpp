@@ -196,8 +196,8 @@ class AvatarPreview : public AvatarCreation {
 // One frame read back with the window open. Inside the preview the room
 // is lit round the avatar, whose body at the preview's middle (the camera
 // looks at it) shows the chosen colour: red at 0, blue at 0.66; the colour
-// changes a good part of the preview, not the walls. Outside the preview
-// the window is drawn as it is without one.
+// changes the whole figure, not the walls. Outside the preview the window
+// is drawn as it is without one.
 TEST_F(AvatarPreview, ShowsTheAvatarInTheChosenColour) {
   avatarCreationWindow.show();
   avatarCreationWindow.size->set(0.5f);
@@ -241,9 +241,18 @@ TEST_F(AvatarPreview, ShowsTheAvatarInTheChosenColour) {
   EXPECT_LT(red.body.g + red.body.b, 60) << Text(red.body);
   EXPECT_GT(blue.body.b, 150) << Text(blue.body);
   EXPECT_LT(blue.body.r + blue.body.g, 60) << Text(blue.body);
-  Int tinted = differing(red.in, blue.in, 40);
-  EXPECT_GT(tinted, red.in.elms() / 10);
+  // The pixels the colour changes: the figure's, its limbs slim, which at
+  // this size covers about a seventeenth of the preview; nearly all of them
+  // (all but the edges blended with the walls) a bright red in the red frame
+  // and a bright blue in the blue one, the whole body in the chosen colour.
+  Int tinted = differing(red.in, blue.in, 40), chosen = 0;
+  for (Int i = 0; i < red.in.elms(); i++) {
+    const Color &a = red.in[i], &b = blue.in[i];
+    chosen += a.r > 120 && a.g + a.b < 80 && b.b > 120 && b.r + b.g < 80;
+  }
+  EXPECT_GT(tinted, red.in.elms() / 25);
   EXPECT_LT(tinted, red.in.elms() * 3 / 4);
+  EXPECT_GT(chosen, tinted * 4 / 5);
 }
 
 // The whole avatar in the preview, at the smallest and the largest size:

@@ -97,7 +97,10 @@ void AvatarSkeleton(Skeleton& s) {
 // (a bone's matrix is its index + 1, after the body's 0): a leg to its upper
 // leg, an arm to its upper arm, a hand to its hand, the neck and head to
 // theirs; the body's lower half to the hips and its upper half to "bodyU",
-// so that a bow bends it.
+// so that a bow bends it. The body is one colour, the player's: the pieces
+// drop the texture coordinates they have in the characters' picture, so no
+// material's picture shades them (the avatar-creation preview draws the body
+// with the characters' material, whose shirt would darken a red to maroon).
 Bool BodyMesh(Skeleton& skel, Memc<Byte>& out) {
   MeshBase pieces[FigurePieceCount];
   FigurePieces(pieces);
@@ -114,6 +117,7 @@ Bool BodyMesh(Skeleton& skel, Memc<Byte>& out) {
   Int n = 0;
   for (const Binding& b : bindings) {
     MeshBase& piece = pieces[b.piece];
+    piece.exclude(COMP_TEXCOORD0);
     Flt inwards = b.piece == PieceLegR ? FigureLeg - AvatarLeg : b.piece == PieceLegL ? AvatarLeg - FigureLeg : 0;
     piece.scaleMove(Vec(FigureScale), Vec(inwards, 0, 0));
     Int lower = skel.findBoneIndex(b.bone), upper = b.upper ? skel.findBoneIndex(b.upper) : lower;
