@@ -350,9 +350,15 @@ Bool WorkerPool::nested(Int& thread_index) const {
   return true;
 }
 
-// Claims items of job `serial` one at a time and runs them. A thread that
-// arrives after its job has ended finds another job number (or nothing left)
-// and takes nothing. Returns the number of items run.
+// Claims runs of items of job `serial` and runs them. A thread that arrives
+// after its job has ended finds another job number (or nothing left) and
+// takes nothing. Returns the number of items run.
+//
+// A claim takes a 64th of what is left (at least one item), the next items
+// in order: one item a claim made the threads pass the counter's cache line
+// between cores at every item, and write neighbouring results from different
+// cores, so that two cores ran a loop of light items slower than one. The
+// runs shrink as the job drains, so the threads still finish together.
 Int WorkerPool::work(UInt serial, Int thread_index) {
   JobScope scope(this, thread_index);
   Int processed = 0;
@@ -360,9 +366,10 @@ Int WorkerPool::work(UInt serial, Int thread_index) {
   for (;;) {
     Int left = Int(UInt(v));
     if (UInt(v >> 32) != serial || left <= 0) break;
-    if (!left_.compare_exchange_weak(v, v - 1, std::memory_order_acquire)) continue;
-    item(elms_ - left, thread_index);
-    processed++;
+    Int take = Max(1, left / 64);
+    if (!left_.compare_exchange_weak(v, v - ULong(take), std::memory_order_acquire)) continue;
+    for (Int i = elms_ - left, end = i + take; i < end; i++) item(i, thread_index);
+    processed += take;
     v = left_.load(std::memory_order_acquire);
   }
   if (processed) {
