@@ -40,7 +40,8 @@ int PopupButtonsRow(const Shot& s) {
   return first < 0 ? -1 : (first + last) / 2;
 }
 // The centre of a menu label's ink on its button's row (y its middle): the
-// pixels that stand out from the row's commonest colour.
+// pixels that stand out from the row's commonest colour, left of the
+// windows the menu opens (the tall Controls window's shadow reaches x 291).
 bool LabelCentre(const Shot& s, int y, int* cx, int* cy) {
   std::vector<int> votes(4096);
   auto key = [&](int x, int yy) {
@@ -48,12 +49,12 @@ bool LabelCentre(const Shot& s, int y, int* cx, int* cy) {
     return (p[0] >> 4) << 8 | (p[1] >> 4) << 4 | p[2] >> 4;
   };
   for (int yy = y - 14; yy <= y + 14; yy++)
-    for (int x = 30; x < 305; x++) votes[size_t(key(x, yy))]++;
+    for (int x = 30; x < 290; x++) votes[size_t(key(x, yy))]++;
   const int common = int(std::max_element(votes.begin(), votes.end()) - votes.begin());
   const int r = (common >> 8) * 16 + 8, g = (common >> 4 & 15) * 16 + 8, b = (common & 15) * 16 + 8;
   int x0 = 800, y0 = 600, x1 = -1, y1 = -1;
   for (int yy = y - 14; yy <= y + 14; yy++)
-    for (int x = 30; x < 305; x++) {
+    for (int x = 30; x < 290; x++) {
       const std::uint8_t* p = s.at(x, yy);
       if (std::abs(p[0] - r) + std::abs(p[1] - g) + std::abs(p[2] - b) > 120)
         x0 = std::min(x0, x), y0 = std::min(y0, yy), x1 = std::max(x1, x), y1 = std::max(y1, yy);
@@ -297,7 +298,7 @@ TEST_F(Journeys, ANewUsersSession) {
     // measured once the view is at rest (the program smooths the motion
     // over a few frames): the world where it was two frames before.
     std::vector<int> turns;
-    Shot rest = x->shot();
+    Shot rest = x->shot(), start;
     auto atRest = [&] {
       Shot now = x->shot();
       for (int looks = 0; looks < 20; looks++) {
@@ -312,6 +313,7 @@ TEST_F(Journeys, ANewUsersSession) {
       last = atRest();
       keep("right_button_turn_" + std::to_string(step));
       if (step > 0) turns.push_back(ViewShift(rest, last));
+      if (step == 0) start = last;
       rest = last;
     });
     std::string told;
@@ -325,6 +327,14 @@ TEST_F(Journeys, ANewUsersSession) {
     int px = 0, py = 0;
     EXPECT_TRUE(within(60, [&] { return x->pointer(&px, &py) && px == 400 && py == 300; }))
         << "the pointer back where the right button was pressed, not at " << px << "," << py;
+    // And back the other way, so that the avatar faces as it did at entry:
+    // "Go to safe spot" keeps the way it faces, and the dome's search later
+    // walks north from there.
+    x->look(400, 300, -6 * 30, 0, 6, 3);
+    last = atRest();
+    const int back = ViewShift(start, last);
+    std::printf("turned back, the world %d pixels from where it stood before the turn\n", back);
+    EXPECT_LE(std::abs(back), 30) << "the turn back undid the turn";
     x->drag(600, 320, 300, 280, 3000, 60, 1);
     EXPECT_TRUE(waitFor("the avatar and its marker after turning the camera", stays, 120));
     keep("walking");
@@ -349,7 +359,7 @@ TEST_F(Journeys, ANewUsersSession) {
         {"Credits", 450, 274, 0},     {"Credits", 450, -1, 0},      {"Tutorials", 225, 169, 0}, {"Tutorials", 225, -1, 0},
         {"Achievements", 195, 49, 0}, {"Achievements", 195, -1, 0}, {"Tattoos", 165, 124, 0},   {"Tattoos", 165, -1, 0},
         {"Configuration", 420, 0, 1}, {"Audio", 420, 154, 1},      {"Audio", 420, -1, 1},      {"Video", 390, 94, 1},
-        {"Video", 390, -1, 1},        {"Keyboard", 450, 0, 1},      {"Back", 495, 0, 0},       {"Return to Game", 495, 0, -1},
+        {"Video", 390, -1, 1},        {"Keyboard", 450, 31, 1},      {"Back", 495, 0, 0},       {"Return to Game", 495, 0, -1},
         {"Escape", 0, 0, 0},          {"Go to safe spot", 390, 0, -1}};
     int n = 0;
     for (const Entry& e : entries) {
