@@ -576,14 +576,26 @@ void NewUser::makeAvatar() {
     x->click(401, top + 5, 1, 250);
     return true;
   };
+  // The window is told by its title bar, a light blue band nearly as wide
+  // as the screen near its top, with its Create button 265 rows below: on a
+  // slow machine the log-in window, going, may still show its own wide
+  // button for more than half a second, and a name typed above that one
+  // types nowhere.
+  auto creation = [](const Shot& s, int cy) {
+    for (int y = 70; y < 130; y++)
+      if (s.count(40, y, 760, y + 1, 207, 227, 248, 8) > 600) return std::abs(cy - y - 265) <= 12;
+    return false;
+  };
   ASSERT_TRUE(waitFor("the avatar creation window at rest", [&] {
     int px, py;
     if (noKeyringNotice()) return false;
-    if (!Seen::WideButton(x->shot(), 300, 40, 760, 560, &px, &py)) return false;
+    const Shot first = x->shot();
+    if (!Seen::WideButton(first, 300, 40, 760, 560, &px, &py) || !creation(first, py)) return false;
     const auto apart = Clock::now() + std::chrono::milliseconds(500);
     x->waitFrames(3);
     std::this_thread::sleep_until(apart);
-    return Seen::WideButton(last = x->shot(), 300, 40, 760, 560, &cx, &cy) && std::abs(cx - px) <= 2 && std::abs(cy - py) <= 2;
+    return Seen::WideButton(last = x->shot(), 300, 40, 760, 560, &cx, &cy) && creation(last, cy) &&
+           std::abs(cx - px) <= 2 && std::abs(cy - py) <= 2;
   }, 180));
   // The name typed once the field shows it (a press that came before the
   // field took the focus types nowhere): dark letters in the white field.
