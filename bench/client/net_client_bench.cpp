@@ -23,7 +23,9 @@
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 
+#include <chrono>
 #include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -46,24 +48,37 @@ void BigBuffers(int fd) {
   setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &size, sizeof(size));
 }
 
+// Until done() or 10 s have passed (a busy machine may take its time to
+// connect or to move the bytes): true when done.
+template <typename Done> bool Within10s(Done done) {
+  const auto end = Bench::Clock::now() + std::chrono::seconds(10);
+  while (!done()) {
+    if (Bench::Clock::now() > end) return false;
+    std::this_thread::yield();
+  }
+  return true;
+}
+
 // Waits (untimed) until the socket holds size bytes: the frame begins with
 // everything there, on both sides.
 void AllThere(int fd, size_t size) {
-  for (Int i = 0; i < 100000; i++) {
+  Within10s([&] {
     int ready = 0;
-    if (ioctl(fd, FIONREAD, &ready) == 0 && size_t(ready) >= size) return;
-    std::this_thread::yield();
-  }
+    return ioctl(fd, FIONREAD, &ready) == 0 && size_t(ready) >= size;
+  });
 }
 
+Long Handled = 0;  // messages our side's handler saw
 void OnVisibility(File& m) {
   Byte b[4];
   m.get(b, 4);
   Flags += b[0] + b[1] + b[2] + b[3];
+  Handled++;
 }
 
 void BM_NetClientReceive(benchmark::State& state) {
   Flags = 0;
+  Handled = 0;
   Peer server{false}, raw_server{false};
   netClientClass link;
   link.handlers[msgBlueprintVisibility] = OnVisibility;
@@ -71,9 +86,19 @@ void BM_NetClientReceive(benchmark::State& state) {
   link.start();
   link.update();
   server.accept();
-  for (Int i = 0; i < 2000 && link.connection.state() != ConnectionState::Greeting; i++) link.update();
-  server.greet();
-  for (Int i = 0; i < 2000 && link.state() != netClientClass::Online; i++) link.update();
+  // The link greets once its connect is through; then the server's greeting
+  // takes it online, and it sends its version.
+  const bool online = Within10s([&] {
+    link.update();
+    return link.connection.state() == ConnectionState::Greeting;
+  }) && server.greet().size() == 38 && Within10s([&] {
+    link.update();
+    return link.state() == netClientClass::Online;
+  });
+  if (!online) {
+    state.SkipWithError("the link did not come online");
+    return;
+  }
   server.readMessage();  // the version
   BigBuffers(link.connection.socket().handle);
   BigBuffers(server.fd());
@@ -102,7 +127,7 @@ void BM_NetClientReceive(benchmark::State& state) {
   // The plain reader's cipher: the same key, its own stream positions.
   Cipher1 raw_key = server.cipher;
   UInt raw_send = 0, raw_receive = 0;
-  Long peer_flags = 0;
+  Long peer_flags = 0, peer_handled = 0;
   std::vector<Byte> ahead(16384);  // the connection's read-ahead
   Int ahead_at = 0, ahead_end = 0;
 
@@ -148,13 +173,21 @@ void BM_NetClientReceive(benchmark::State& state) {
           raw_key.decrypt(message, message, n, Int(raw_receive & 15));
           raw_receive += n;
           switch (message[0]) {
-            case msgBlueprintVisibility: peer_flags += message[1] + message[2] + message[3] + message[4]; break;
+            case msgBlueprintVisibility:
+              peer_flags += message[1] + message[2] + message[3] + message[4];
+              peer_handled++;
+              break;
             default: break;
           }
         }
         return watch.seconds();
       });
-  if (Flags != peer_flags) state.SkipWithError("the two sides read different messages");
+  if (Flags != peer_flags) {
+    const std::string why = "the two sides read different messages: ours handled " + std::to_string(Handled) +
+                            " against the peer's " + std::to_string(peer_handled) + ", its link " +
+                            (link.isConnected() ? "up" : "closed");
+    state.SkipWithError(why.c_str());
+  }
   close(raw);
 }
 ZR_PAIR(BM_NetClientReceive);
