@@ -106,14 +106,26 @@ TEST_F(BlueprintJourney, ANewUserTurnsRoundWalksToABlueprintAndCollectsIt) {
       for (int clicks = 0; clicks < 4 && !done; clicks++) {
         ASSERT_TRUE(waitFrames(2));
         // Where the cube shows once the last step has been drawn, clicked on
-        // its face as near the middle of the screen as it reaches (away
+        // its face, within a sixth of its height of its middle (its edge,
+        // aimed at from a slow frame's sighting, may miss it), as near the
+        // middle of the screen as that reaches (away
         // from the heads-up display's panels and the chat, which take a
         // click near them); up close its face may have lost its colour:
         // then where it showed last, which the walk straight on kept ahead.
-        const Sighting now = toCube.find(last = x->shot());
+        Sighting now = toCube.find(last = x->shot());
+        // The walk brought it down to the bottom of the view, where the
+        // screen's edge cuts it, or below it (a slow frame let the key go
+        // late): a look down a little at a time, and where it shows now.
+        for (int looks = 0; clicks > 0 && looks < 3 && (now.n == 0 || now.y > BottomRow); looks++) {
+          x->look(400, 300, 0, 20, 4);
+          ASSERT_TRUE(waitFrames(3));
+          now = toCube.find(last = x->shot());
+          std::printf("looked down after the walk: %d px at %d,%d, %d high\n", now.n, now.x, now.y, now.size);
+          if (now.n > 0) at = now;
+        }
         if (2 * now.size >= at.size) at = now;
-        const int cx = std::clamp(W / 2, at.x - at.size / 3, at.x + at.size / 3);
-        const int cy = std::clamp(H / 2, at.y - at.size / 3, at.y + at.size / 3);
+        const int cx = std::clamp(W / 2, at.x - at.size / 6, at.x + at.size / 6);
+        const int cy = std::clamp(H / 2, at.y - at.size / 6, at.y + at.size / 6);
         const size_t from = serverLog().size();
         const std::string met = doubleClickMet(cx, cy);
         const double away = MetAt(met, "a blueprint ");

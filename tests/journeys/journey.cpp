@@ -269,6 +269,10 @@ Sighting Fixture::steerTo(const Steering& s) {
   bool forward = false, passed = false;
   double gain = 0;  // a turn's screen pixels a dragged pixel, once measured
   int turned = 0;   // the last turn's drag
+  // A step forward lost it and the step back found it again: off the middle
+  // by less than a turn's threshold, it slid out of view (or behind the
+  // chat) as the walk neared it, so it is turned to first.
+  bool slid = false;
   const auto start = Clock::now();
   const long first = x->frames();
   auto print = [&](int step, const Sighting& t, const char* doing) {
@@ -292,6 +296,7 @@ Sighting Fixture::steerTo(const Steering& s) {
       if (lost++ == 0) went = pushed, passed = forward;
       if ((seen.n && s.reached(seen)) || passed || (lost % 4 == 0)) {
         print(step, t, "lost: a step back");
+        if (passed) slid = true;
         holdUntil("s", found, 10, 120, slowly);
         pushed = 0, forward = false;
       } else if (went && s.turns) {
@@ -327,7 +332,8 @@ Sighting Fixture::steerTo(const Steering& s) {
       return t;
     }
     const int off = t.x - mid;
-    if (std::abs(off) > aside && s.turns) {
+    if (std::abs(off) > (slid ? aside / 4 : aside) && s.turns) {
+      slid = false;
       // Screen pixels the target moves a dragged pixel, measured by each
       // turn: the first drag a small one.
       const int drag = std::clamp(gain > 0 ? int(off / gain * 0.8) : off / 4, -200, 200);

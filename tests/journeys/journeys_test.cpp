@@ -418,7 +418,16 @@ TEST_F(Journeys, ANewUsersSession) {
     // again only when a slow frame let the first go by (a second click
     // closes it).
     int cx = 0, cy = 0;
+    // A menu that an Escape too many opened is closed first, as a person
+    // would close it, before a walk or a click.
+    auto noMenu = [&] {
+      if (MenuPage(last = x->shot()) < 0) return true;
+      std::printf("dome: the in-game menu stood in the way; Escape\n");
+      x->press("Escape");
+      return waitFor("the in-game menu closed", [&] { return MenuPage(last = x->shot()) < 0; }, 60);
+    };
     auto openManager = [&] {
+      if (!noMenu()) return false;
       for (int tries = 0; tries < 4; tries++) {
         x->click(37, 457, 1, 250);
         if (waitFor("the dome manager with its Create dome button", [&] {
@@ -452,6 +461,7 @@ TEST_F(Journeys, ANewUsersSession) {
     std::string said;  // the refusal before
     bool named = false;
     for (int tries = 0; tries < 16 && !named; tries++) {
+      ASSERT_TRUE(noMenu());
       if (running >= 3 && running % 3 == 0) {
         const bool right = running / 3 % 2 == 1;
         std::printf("dome: the same refusal %d times running; a step to the %s\n", running, right ? "right" : "left");
@@ -482,10 +492,12 @@ TEST_F(Journeys, ANewUsersSession) {
       running = said == Refusal(width) ? running + 1 : 1;
       said = Refusal(width);
       std::printf("dome refused at try %d: %s (its title %d pixels wide)\n", tries, said.c_str(), width);
-      // Escape closes the warning, then the manager.
+      // Escape closes the warning, then the manager, if it still stands: on
+      // a loaded machine one press can reach the program twice (the X
+      // server's key repeat), and a second press then opens the menu.
       x->press("Escape");
       ASSERT_TRUE(waitFor("the warning closed", [&] { return !WarningOk(last = x->shot(), &ox, &oy); }, 60));
-      x->press("Escape");
+      if (DomeManagerShown(last = x->shot())) x->press("Escape");
       ASSERT_TRUE(waitFor("the manager closed", [&] { return !DomeManagerShown(last = x->shot()); }, 60));
     }
     EXPECT_GT(refused, 0) << "a dome could be made at the safe spot";
@@ -511,8 +523,15 @@ TEST_F(Journeys, ANewUsersSession) {
     ASSERT_TRUE(waitFor("the manager shown again", [&] { return DomeManagerShown(last = x->shot()); }, 60))
         << Described(last);
     keep("dome_made");
-    x->press("Escape");
-    ASSERT_TRUE(waitFor("the manager closed", [&] { return !DomeManagerShown(last = x->shot()); }, 60));
+    // Escape closes the newest window first: the new dome's achievement
+    // notice, when it came after the manager showed again. Pressed again
+    // only while the manager still stands.
+    for (int presses = 0; presses < 3; presses++) {
+      x->press("Escape");
+      if (within(30, [&] { return !DomeManagerShown(last = x->shot()); })) break;
+      std::printf("dome: the manager still open after Escape %d\n", presses);
+    }
+    ASSERT_FALSE(DomeManagerShown(last)) << "the manager still open after three presses of Escape";
     ASSERT_TRUE(waitFor("the build menu", [&] { return BuildMenuShown(last = x->shot()); }, 60)) << Described(last);
     EXPECT_TRUE(waitStill(0, 520, 800, 600));
     // A sound dragged from the build menu into the new dome, on the
