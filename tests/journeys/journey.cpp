@@ -587,14 +587,24 @@ void NewUser::makeAvatar() {
   // slow machine the log-in window, going, may still show its own wide
   // button for more than half a second, and a name typed above that one
   // types nowhere.
+  // Its title bar is the focused light blue, or the paler grey of a window
+  // under a popup.
   auto creation = [](const Shot& s, int cy) {
     for (int y = 70; y < 130; y++)
-      if (s.count(40, y, 760, y + 1, 207, 227, 248, 8) > 600) return std::abs(cy - y - 265) <= 12;
+      if (s.count(40, y, 760, y + 1, 207, 227, 248, 8) > 600 || s.count(40, y, 760, y + 1, 227, 232, 240, 6) > 600)
+        return std::abs(cy - y - 265) <= 12;
+    return false;
+  };
+  // A popup that still stands over it (the account's "Success", its Ok
+  // below the window's bottom edge) is closed first, as a person would.
+  auto noPopup = [&] {
+    if (!Seen::PopupButton(x->shot(), 564, 547)) return true;
+    x->click(564, 547, 1, 250);
     return false;
   };
   ASSERT_TRUE(waitFor("the avatar creation window at rest", [&] {
     int px, py;
-    if (noKeyringNotice()) return false;
+    if (noKeyringNotice() || !noPopup()) return false;
     const Shot first = x->shot();
     if (!Seen::WideButton(first, 300, 40, 760, 560, &px, &py) || !creation(first, py)) return false;
     const auto apart = Clock::now() + std::chrono::milliseconds(500);
