@@ -43,8 +43,10 @@ class BlueprintJourney : public NewUser {};
 constexpr int NearCube = 200;
 // A double-click reaches a blueprint nearer than 2 m (from the avatar to
 // its middle); the last steps end about here, short of the cube's body,
-// which would stop them anyway.
-constexpr double Reach = 1.3;
+// which would stop them anyway. A slow frame can only let the walk's key
+// go late, carrying the avatar further, and the cube, near, may then leave
+// the bottom of the view (seen on a loaded machine): the walk aims short.
+constexpr double Reach = 1.7;
 // The avatar's slow walk (Ctrl): 0.33 of its 4.1 m a second.
 constexpr double SlowWalk = 1.35;
 // Below this row the cube nears the bottom of the view: the player looks
@@ -112,17 +114,7 @@ TEST_F(BlueprintJourney, ANewUserTurnsRoundWalksToABlueprintAndCollectsIt) {
         // from the heads-up display's panels and the chat, which take a
         // click near them); up close its face may have lost its colour:
         // then where it showed last, which the walk straight on kept ahead.
-        Sighting now = toCube.find(last = x->shot());
-        // The walk brought it down to the bottom of the view, where the
-        // screen's edge cuts it, or below it (a slow frame let the key go
-        // late): a look down a little at a time, and where it shows now.
-        for (int looks = 0; clicks > 0 && looks < 3 && (now.n == 0 || now.y > BottomRow); looks++) {
-          x->look(400, 300, 0, 20, 4);
-          ASSERT_TRUE(waitFrames(3));
-          now = toCube.find(last = x->shot());
-          std::printf("looked down after the walk: %d px at %d,%d, %d high\n", now.n, now.x, now.y, now.size);
-          if (now.n > 0) at = now;
-        }
+        const Sighting now = toCube.find(last = x->shot());
         if (2 * now.size >= at.size) at = now;
         const int cx = std::clamp(W / 2, at.x - at.size / 6, at.x + at.size / 6);
         const int cy = std::clamp(H / 2, at.y - at.size / 6, at.y + at.size / 6);
