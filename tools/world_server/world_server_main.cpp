@@ -157,23 +157,17 @@ static Bool Number(const char* text, Int lo, Int hi, Int& out) {
   return true;
 }
 
-// An hour of day, 0 to 24, as a decimal number.
-static Bool Hour(const char* text, Flt& out) {
+// A decimal number from lo to hi: an hour of day (0 to 24), a rate a
+// second (0, no bound, to a million).
+static Bool Decimal(const char* text, double lo, double hi, Flt& out) {
   char* end = nullptr;
   double v = std::strtod(text, &end);
-  if (!*text || *end || !(v >= 0 && v <= 24)) return false;
+  if (!*text || *end || !(v >= lo && v <= hi)) return false;
   out = Flt(v);
   return true;
 }
-
-// A rate a second: a decimal number, 0 (no bound) to a million.
-static Bool PerSecond(const char* text, Flt& out) {
-  char* end = nullptr;
-  double v = std::strtod(text, &end);
-  if (!*text || *end || !(v >= 0 && v <= 1e6)) return false;
-  out = Flt(v);
-  return true;
-}
+static Bool Hour(const char* text, Flt& out) { return Decimal(text, 0, 24, out); }
+static Bool PerSecond(const char* text, Flt& out) { return Decimal(text, 0, 1e6, out); }
 
 // Written whole under another name, then renamed, so that a reader never
 // sees half of it.
