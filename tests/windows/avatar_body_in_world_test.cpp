@@ -12,6 +12,7 @@
 
 #include <cmath>
 
+#include "game/client/asset_ids.h"
 #include "game/client/avatar_peer.h"
 #include "game/client/avatar_player.h"
 #include "mesh/skeleton.h"
@@ -120,18 +121,24 @@ TEST_F(AvatarBodyInWorld, WalkingAWaveAndADanceMoveTheLimbsThatAreDrawn) {
   saveFrame("avatar_wave");
   frames(40);
 
-  // A dance: the arms leave the sides.
+  // A dance: the arms leave the sides. Dancing plays one of five dances
+  // picked at random; each is played here in turn. A dance's first cycle
+  // starts once it has faded in, so the march, whose arms swing the least
+  // (0.7 either way), shows its widest swing about a second in.
   Me().setDancing(true);
-  Flt arms = 0;
-  Bool danced = false;
-  for (Int f = 0; f < 60 && !danced; f++) {
-    step();
-    arms = Max(Turn("UpperArm_L"), Turn("UpperArm_R"));
-    danced = arms > 1.0f;
+  for (Int d = 0; d < assetIds::avatarDances; d++) {
+    Me().danceMotion.set(Me().pose, assetIds::avatarDance(d));
+    Flt arms = 0;
+    for (Int f = 0; f < 60 && arms <= 0.6f; f++) {
+      step();
+      arms = Max(arms, Max(Turn("UpperArm_L"), Turn("UpperArm_R")));
+    }
+    EXPECT_GT(arms, 0.6f) << "dance " << d << ": an arm turned";
+    if (d == 0) {
+      drawFacing();
+      saveFrame("avatar_dance");
+    }
   }
-  ASSERT_TRUE(danced) << "an arm turned by " << arms;
-  drawFacing();
-  saveFrame("avatar_dance");
   Me().setDancing(false);
 }
 
