@@ -16,16 +16,18 @@ namespace Journey {
 namespace {
 
 // The blueprint of catalogue item 500 (a paint): its cube's faces in the
-// icon's magenta, red and blue both well over green and about equal (the
-// plaza's paving is a blue-grey, the sky a blue, the buildings a
-// terracotta with blue under green, the particles near the quest giver a
-// violet with more blue than red), found as one compact patch of such
-// pixels (Seen::LargestPatch).
+// icon's magenta, red and blue both well over green and within 15 of each
+// other (the plaza's paving is a blue-grey, the sky a blue, the buildings
+// a terracotta with blue under green, the particles near the quest giver
+// a violet with more blue than red, the giver's trousers a plum, about
+// (138, 75, 110), whose red leads its blue by 28: taken for the cube, they
+// once ended the turn with the giver in view), found as one compact patch
+// of such pixels (Seen::LargestPatch).
 constexpr int Item = 500;
 Sighting FindCube(const Shot& s) {
   return Seen::LargestPatch(s, [](const std::uint8_t* p) {
     const int r = p[0], g = p[1], b = p[2];
-    return r >= 110 && b >= 100 && g <= 170 && r - g >= 35 && b - g >= 30 && r + 15 >= b && r - b <= 45;
+    return r >= 110 && b >= 100 && g <= 170 && r - g >= 35 && b - g >= 45 && r + 15 >= b && r - b <= 15;
   });
 }
 

@@ -190,14 +190,21 @@ class InWorld : public Harness {
     return ok;
   }
   // Frames until done holds, the scripted players driven between them;
-  // false after the given number of frames.
+  // false after the given number of frames, but not before as much real
+  // time has passed as those frames are game time. The fixture's clock runs
+  // far ahead of the wall's (a frame of 50 ms takes a few), and what the
+  // wait is for may come from another process, the world server or a
+  // scripted player's link, which on a busy machine can be that much
+  // slower: 200 frames once passed in a second, before the server's item
+  // list was read.
   // The world's loader thread makes the areas' mesh buffers under the
   // display lock, which the fixture holds between frames as the game's main
   // thread does not: given up meanwhile.
   Bool until(const std::function<Bool()>& done, Int frames = 1500) {
     if (displayLocked()) DisplayLock.unlock();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(frames * FrameMs);
     Bool reached = false;
-    for (Int f = 0; f < frames && !reached; f++) {
+    for (Int f = 0; !reached && (f < frames || std::chrono::steady_clock::now() < deadline); f++) {
       if (!step()) break;
       for (ScriptedPlayer* p : players_) p->update();
       reached = done();

@@ -109,7 +109,8 @@ TEST_F(WorldScreenInWorld, MenuAchievementsTattooAndMap) {
   step();
   step();
   EXPECT_EQ(avatar::localPlayer()->tattoo, 1);
-  EXPECT_FALSE(until([&] { return eve.seen.appearances > before; }, 20));  // not while the window shows
+  for (Int f = 0; f < 20; f++) step(), eve.update();
+  EXPECT_EQ(eve.seen.appearances, before) << "not while the window shows";
   press(KB_ESC);  // the tattoo page: Escape leaves the menu, which fades out
   EXPECT_TRUE(until([] { return !gameMenu.isVisible(); }, 40));
   EXPECT_TRUE(until([&] { return eve.seen.appearances > before; }, 200));
