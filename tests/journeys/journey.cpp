@@ -402,13 +402,13 @@ void Fixture::keep(const std::string& name) {
 
 namespace Seen {
 
+bool OverHud(int x, int y) {
+  return (x < 335 && y < 62) || (x >= 595 && y < 208) || (x >= 500 && y >= 208 && y < 270) || (x < 392 && y >= 410);
+}
+
 Sighting LargestPatch(const Shot& s, const std::function<bool(const std::uint8_t* rgb)>& colour) {
   constexpr int X1 = 800, Y1 = 560;
-  auto of = [&](int x, int y) {
-    if ((x < 335 && y < 62) || (x >= 595 && y < 208) || (x >= 500 && y >= 208 && y < 270) || (x < 392 && y >= 410))
-      return false;
-    return colour(s.at(x, y));
-  };
+  auto of = [&](int x, int y) { return !OverHud(x, y) && colour(s.at(x, y)); };
   std::vector<std::uint8_t> seen(size_t(X1 * Y1));
   std::vector<std::pair<int, int>> stack;
   Sighting best;

@@ -164,6 +164,10 @@ Sighting LargestPatch(const Shot& s, const std::function<bool(const std::uint8_t
 bool LoginScreen(const Shot& s);
 // A window's title bar (a pale blue-grey, a shade below its panel) in the box.
 bool TitleBar(const Shot& s, int x0, int y0, int x1, int y1);
+// Whether a point of the screen lies on the heads-up display (the buttons
+// at the top left, the minimap's disc, the time and zone panel under it) or
+// the chat, which take a click meant for the world.
+bool OverHud(int x, int y);
 // A popup's button (the buttons' light blue) centred at x, on their button row.
 bool PopupButton(const Shot& s, int x, int y = 338);
 // The centre of the lowest wide button (the buttons' light blue, rows of at

@@ -296,11 +296,18 @@ TEST_F(Journeys, ANewUsersSession) {
     // to): each step turns the view, the world moving sideways, all the
     // same way; let go, the pointer is where it was pressed. Each step is
     // measured once the view is at rest (the program smooths the motion
-    // over a few frames): the world where it was two frames before.
+    // over a few frames): the world where it was two frames before. On a
+    // loaded machine the step may reach the program a few frames late, so
+    // the view is first awaited moving from where it rested (20 frames at
+    // most), or it would be taken for at rest before the step's turn.
     std::vector<int> turns;
     Shot rest = x->shot(), start;
-    auto atRest = [&] {
+    auto atRest = [&](const Shot* from = nullptr) {
       Shot now = x->shot();
+      for (int frames = 0; from && frames < 20 && std::abs(ViewShift(*from, now)) <= 2; frames++) {
+        x->waitFrames(1);
+        now = x->shot();
+      }
       for (int looks = 0; looks < 20; looks++) {
         x->waitFrames(2);
         const Shot before = now;
@@ -310,7 +317,7 @@ TEST_F(Journeys, ANewUsersSession) {
       return now;
     };
     x->look(400, 300, 6 * 30, 0, 6, 3, [&](int step) {
-      last = atRest();
+      last = atRest(step > 0 ? &rest : nullptr);
       keep("right_button_turn_" + std::to_string(step));
       if (step > 0) turns.push_back(ViewShift(rest, last));
       if (step == 0) start = last;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -129,6 +130,19 @@ TEST_F(QuestJourney, ANewUserPlaysTheDemoQuestToItsFeedback) {
       if (at.n == 0) at = m;
       // Not under the chat at the bottom left, which would take the click.
       const int cx = at.x, cy = std::min(at.y + (tries % 2 ? 4 : 7) * at.size, at.x < 392 ? 400 : 540);
+      // Nor behind the time and zone panel or the minimap (the mark seen
+      // off the middle on a slow frame): a slow step to that side, until the
+      // mark has come nearer the middle, and the giver is sought again.
+      if (Seen::OverHud(cx, cy)) {
+        looks++;
+        std::printf("the figure at %d,%d is behind a panel: a step %s\n", cx, cy, cx > W / 2 ? "right" : "left");
+        std::fflush(stdout);
+        holdUntil(cx > W / 2 ? "d" : "a", [&](const Shot& shot) {
+          const Sighting now = toGiver.find(shot);
+          return !now.n || std::abs(now.x - W / 2) < 80;
+        }, 10, 120, "Control_L");
+        continue;
+      }
       tries++;
       const size_t from = serverLog().size();
       // What the click met, and how far away, as the program logs it: a
