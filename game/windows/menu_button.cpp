@@ -9,6 +9,16 @@ namespace gui::parts {
 
 menuButton::menuButton() { style.reset(false); }
 
+// The font's reference goes with the button: the menus outlive their
+// widgets (they are members of the windows' globals), and a reference held
+// past the caches' end would count against a later font at its address.
+menuButton& menuButton::del() {
+  style.fontPtr.clear();
+  style.font = nullptr;
+  Button::del();
+  return *this;
+}
+
 void menuButton::draw(const GuiParentContext& ctx) {
   if (!ctx.visible || !_visible) return;
   // Every draw through the cache: a fast look-up, and never a font the

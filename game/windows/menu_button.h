@@ -23,6 +23,7 @@ class menuButton : public ZR::Button {
   ZR::Flt baseSize = 0.1f;     // text size without highlight
 
   menuButton();
+  menuButton& del() override;  // also lets go of the font
   void draw(const ZR::GuiParentContext& ctx) override;
 };
 
