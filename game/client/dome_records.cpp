@@ -28,6 +28,11 @@ Vec pendingDomePosition{0, 0, 0};
 /******************************************************************************/
 // Records and senders
 
+void clearDomeRecords() {
+  domeRecords.clear();
+  domeCreatePending = false;
+}
+
 domeRecord* findDomeRecord(const netID& id) {
   for (Int i = 0; i < domeRecords.elms(); i++)
     if (domeRecords[i].id == id) return &domeRecords[i];
@@ -82,12 +87,19 @@ void RefreshWhenShown(const domeRecord& r) {
   if (GameWindows.domeManagerShows && GameWindows.domeManagerShows(r)) GameCall(GameWindows.domeManagerRefresh);
 }
 
-// A new record of the dome list: asked for in full at once.
+// A dome of the dome list, asked for in full at once. Its record is new
+// unless the dome's spawn, which may come first, made it already: then
+// that record is marked, and the dome keeps one record.
 void AppendListed(const netID& id, Bool own) {
-  domeRecord& r = domeRecords.New();
-  r.id = id;
-  r.own = own;
-  r.liked = !own;
+  if (domeRecord* r = findDomeRecord(id)) {
+    r->own |= own;
+    r->liked |= !own;
+  } else {
+    domeRecord& n = domeRecords.New();
+    n.id = id;
+    n.own = own;
+    n.liked = !own;
+  }
   sendDomeRecordRequest(id);
 }
 

@@ -24,6 +24,10 @@
 extern ZR::Memc<domeRecord> domeRecords;
 extern ZR::Bool domeCreatePending;        // a creation was asked for and not answered yet
 extern ZR::Vec pendingDomePosition;       // where
+// The records and a pending creation gone with the stay in the world: the
+// next entry's messages tell them again, and a dome removed meanwhile is
+// not kept.
+void clearDomeRecords();
 // The first record with that game id; null when none.
 domeRecord* findDomeRecord(const netID& id);
 

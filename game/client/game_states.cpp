@@ -12,6 +12,7 @@
 #include "core/time.h"
 #include "game/client/asset_ids.h"
 #include "game/client/background_loader.h"
+#include "game/client/dome_records.h"
 #include "game/client/game_globals.h"
 #include "game/client/game_hooks.h"
 #include "game/client/sound_start.h"
@@ -347,6 +348,7 @@ void GameShut() {
   Brel::System().close();
   World.del(false);
   GameCall(GameAvatars.clearPeers);
+  clearDomeRecords();
   LoadingImage.clear();
   WorldEntered = false;
   LogLine(u"Disconnected from server");

@@ -251,12 +251,23 @@ class Handlers : public ::testing::Test {
 /******************************************************************************/
 // Domes
 
-TEST_F(Handlers, DomeListNamingOneDomeTwiceMakesTwoRecordsAndTwoRequests) {
+// One record a dome: the list marks a dome it names again, or one whose
+// spawn came first, and asks for it each time.
+TEST_F(Handlers, DomeListMarksTheRecordOfADomeKnownAlready) {
   server(Cat({{msgDome, domeSub::domeList}, U32(1), Id(7, 2, 3), U32(1), Id(7, 2, 3)}));
-  ASSERT_EQ(domeRecords.elms(), 2);
-  EXPECT_TRUE(domeRecords[0].own && !domeRecords[0].liked);
-  EXPECT_TRUE(!domeRecords[1].own && domeRecords[1].liked);
+  ASSERT_EQ(domeRecords.elms(), 1);
+  EXPECT_TRUE(domeRecords[0].own && domeRecords[0].liked);
   Bytes request = Cat({{msgDome, domeSub::domeRecord}, Id(7, 2, 3)});
+  EXPECT_EQ(Sent, (std::vector<Bytes>{request, request}));
+
+  domeRecords.clear();
+  Sent.clear();
+  server(Cat({{msgDome, domeSub::domeSpawn}, Id(9), Pos(Vec(4, 5, 6))}));
+  server(Cat({{msgDome, domeSub::domeList}, U32(1), Id(9), U32(0)}));
+  ASSERT_EQ(domeRecords.elms(), 1);
+  EXPECT_TRUE(domeRecords[0].own && !domeRecords[0].liked);
+  EXPECT_EQ(domeRecords[0].position, Vec(4, 5, 6)) << "the spawn's record";
+  request = Cat({{msgDome, domeSub::domeRecord}, Id(9)});
   EXPECT_EQ(Sent, (std::vector<Bytes>{request, request}));
 }
 

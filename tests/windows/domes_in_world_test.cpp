@@ -367,6 +367,41 @@ TEST_F(DomesInWorld, ARefusedDomeSaysWhereADomeMayStand) {
   shotInWorld("DomeRefusedBesideADevice");
 }
 
+// The link lost and the player in again: each dome is known once, as at
+// the first entry. The records of a stay go with it; kept, the dome list
+// of the next entry would add the own dome a second time.
+TEST_F(DomesInWorld, AnotherEntryKnowsEachDomeOnce) {
+  enter(ServerOptions()
+            .accounts("account={name=Ann password=pw avatar=Ann level=12}\naccount={name=Bea password=pw}")
+            .dome("Ann," + Fields(OwnDome) + ",Ann's home")
+            .dome("Bea,156,3,128,Bea's dome"),
+        u"Ann");
+  if (HasFatalFailure()) return;
+  auto known = [] {
+    Int own = 0;
+    for (Int i = 0; i < domeRecords.elms(); i++) {
+      own += domeRecords[i].own;
+      for (Int k = 0; k < i; k++)
+        if (domeRecords[k].id == domeRecords[i].id) return "dome " + std::to_string(domeRecords[i].id.gameID) + " twice";
+    }
+    return std::to_string(domeRecords.elms()) + " domes, " + std::to_string(own) + " own";
+  };
+  ASSERT_TRUE(until([&] { return known() == "2 domes, 1 own"; }, 200)) << known();
+
+  netClient.connection.disconnect();
+  ASSERT_TRUE(until([] { return CurrentState == &loginState; }, 200));
+  EXPECT_EQ(domeRecords.elms(), 0) << "gone with the stay";
+  ASSERT_TRUE(until([] { return netClient.state() == netClientClass::AwaitLogin; }));
+  netClient.login(u"Ann", u"pw");
+  ASSERT_TRUE(until([] {
+    return CurrentState == &gameState && !backgroundLoader.thread.created() && !backgroundLoader.phase &&
+           avatar::localPlayer();
+  }));
+  ASSERT_TRUE(until([&] { return known() == "2 domes, 1 own"; }, 200)) << known();
+  frames(20);
+  EXPECT_EQ(known(), "2 domes, 1 own");
+}
+
 // The server lost while the dome's info window (and an item's) shows: the
 // game goes back to the login screen, and no window of the world stays on
 // it; the popup that says why does.
