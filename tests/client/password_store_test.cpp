@@ -130,7 +130,9 @@ bool InSession(Session kind) {
                              "shift; exec \"$@\"",
                              "sh", "session keyring"});
   }
-  args.insert(args.end(), {exe, filter});
+  // The test once in its session, whatever repeat the outer run makes: a
+  // second pass would read the first's lines in the session's folder.
+  args.insert(args.end(), {exe, filter, "--gtest_repeat=1"});
   std::vector<CChar8*> argv;
   for (const std::string& a : args) argv.push_back(a.c_str());
   argv.push_back(nullptr);

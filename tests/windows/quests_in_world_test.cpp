@@ -11,8 +11,8 @@
 // (the white flash, the camera at the character's head), an answer is
 // clicked and reaches the server, and the completed quest opens the
 // feedback window. Frames of the editor, the test run and the
-// conversation are saved as screenshots/game/QuestEditor.png,
-// QuestTest.png and QuestDialogue.png.
+// conversation are saved as screenshots/game/QuestEditorInWorld.png,
+// QuestTestInWorld.png and QuestDialogueInWorld.png.
 
 #include <gtest/gtest.h>
 
@@ -275,7 +275,7 @@ TEST_F(QuestsInWorld, AQuestMadeInStoryModeIsDeployedAndPlayedInExploreMode) {
   ASSERT_EQ(editor.canvas.links.elms(), 4);
   settle();
   move(W - 2, 2), step();
-  saveScreen("QuestEditor");
+  saveScreen("QuestEditorInWorld");
 
   // The test run down both replies; the deploy button shows after the second.
   std::string quest_starts = "Quest starts at " + giver_name + "\n";
@@ -314,7 +314,7 @@ TEST_F(QuestsInWorld, AQuestMadeInStoryModeIsDeployedAndPlayedInExploreMode) {
   move(W - 2, 2), step();
   settle(6);
   EXPECT_EQ(Utf8(gui::questTestWindow.text->text), "Questgiver asks: Will you light it?");
-  saveScreen("QuestTest");
+  saveScreen("QuestTestInWorld");
   tap(*gui::questTestWindow.buttons[0]);
   tap(*gui::questTestWindow.buttons[2]);
   tap(*gui::questTestWindow.buttons[2]);
@@ -356,7 +356,7 @@ TEST_F(QuestsInWorld, AQuestMadeInStoryModeIsDeployedAndPlayedInExploreMode) {
   ASSERT_TRUE(until([] { return questRuntime.kind == questQuestion && questRuntime.answersShown; }, 400))
       << server().log();
   settle(10);
-  saveScreen("QuestDialogue");
+  saveScreen("QuestDialogueInWorld");
   ASSERT_TRUE(gui::questAnswerWindow.answers[0].visible());
   EXPECT_EQ(Utf8(gui::questAnswerWindow.answers[0].text), "Yes");
   tap(gui::questAnswerWindow.answers[0]);

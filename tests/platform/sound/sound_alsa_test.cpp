@@ -42,15 +42,18 @@ TEST(AlsaMessages, ABurstIsOneLogLineOnceARun) {
   LogFileName[0] = 0;  // standard error alone: what the terminal would show
   AlsaMessagesHeld();
   Int before = AlsaMessagesLogged();
-  std::string said = StandardError([] {
+  // A device of its own each time the test runs in the process: a message
+  // the run has logged already is not logged again.
+  const std::string device = "zr_no_such_device_" + std::to_string(before);
+  std::string said = StandardError([&] {
     for (Int attempt = 0; attempt < 3; attempt++) {
       snd_pcm_t* pcm = nullptr;
-      EXPECT_LT(snd_pcm_open(&pcm, "zr_no_such_device", SND_PCM_STREAM_PLAYBACK, 0), 0);
+      EXPECT_LT(snd_pcm_open(&pcm, device.c_str(), SND_PCM_STREAM_PLAYBACK, 0), 0);
       AlsaMessagesToLog();
     }
   });
   std::copy(kept, kept + 1024, LogFileName);
-  EXPECT_EQ(said, "Sound: ALSA reported 1 problem: Unknown PCM zr_no_such_device\n");
+  EXPECT_EQ(said, "Sound: ALSA reported 1 problem: Unknown PCM " + device + "\n");
   EXPECT_EQ(AlsaMessagesLogged(), before + 1);
 }
 
