@@ -195,8 +195,7 @@ class InWorld : public Harness {
   // far ahead of the wall's (a frame of 50 ms takes a few), and what the
   // wait is for may come from another process, the world server or a
   // scripted player's link, which on a busy machine can be that much
-  // slower: 200 frames once passed in a second, before the server's item
-  // list was read.
+  // slower (200 frames may pass in a second).
   // The world's loader thread makes the areas' mesh buffers under the
   // display lock, which the fixture holds between frames as the game's main
   // thread does not: given up meanwhile.
