@@ -91,15 +91,13 @@ void RefreshWhenShown(const domeRecord& r) {
 // unless the dome's spawn, which may come first, made it already: then
 // that record is marked, and the dome keeps one record.
 void AppendListed(const netID& id, Bool own) {
-  if (domeRecord* r = findDomeRecord(id)) {
-    r->own |= own;
-    r->liked |= !own;
-  } else {
-    domeRecord& n = domeRecords.New();
-    n.id = id;
-    n.own = own;
-    n.liked = !own;
+  domeRecord* r = findDomeRecord(id);
+  if (!r) {
+    r = &domeRecords.New();
+    r->id = id;
   }
+  r->own |= own;
+  r->liked |= !own;
   sendDomeRecordRequest(id);
 }
 
