@@ -54,6 +54,10 @@ constexpr double SlowWalk = 1.35;
 // Below this row the cube nears the bottom of the view: the player looks
 // down a little.
 constexpr int BottomRow = 430;
+// Nor is it walked into the chat's box (its top 410, its right edge 392),
+// which hides what lies behind it: a cube on the ground some metres ahead
+// shows at the box's top, and each step nearer would lose it there.
+bool Low(const Sighting& c) { return c.y > BottomRow || (c.y + c.size / 2 >= 410 && c.x - c.size / 2 < 392); }
 // Fewer pixels are no cube (a speck of the icon's colour elsewhere).
 constexpr int MinPixels = 40;
 
@@ -90,11 +94,11 @@ TEST_F(BlueprintJourney, ANewUserTurnsRoundWalksToABlueprintAndCollectsIt) {
       return in_view;
     }, 180));
     bool done = false;
-    toCube.reached = [&](const Sighting& c) { return c.size >= NearCube || c.y > BottomRow; };
+    toCube.reached = [&](const Sighting& c) { return c.size >= NearCube || Low(c); };
     for (int tries = 0, looks = 0; tries < 6 && looks < 10 && !done;) {
       const Sighting c = steerTo(toCube);
       ASSERT_GT(c.n, 0) << "the cube lost";
-      if (c.y > BottomRow && c.size < NearCube) {
+      if (Low(c) && c.size < NearCube) {
         looks++;
         x->look(400, 300, 0, 20, 4);  // a little down
         ASSERT_TRUE(waitFrames(3));
