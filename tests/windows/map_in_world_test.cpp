@@ -299,12 +299,17 @@ TEST_P(HudAtSize, TheMinimapsRingIsWholeAndAboveItsPanel) {
   const Rect square = gui::minimapClass::MapRect();
   IntVec2 c = pixel(square.center());
   Int half = pixel(Vec2(square.max.x, square.center().y)).x - c.x;
-  // The ring's pixels round the disc (the arrow in its middle left out).
+  // The ring's pixels round the disc (the arrow in its middle left out),
+  // within a quarter more than the map's half size of its middle: the
+  // world under it may show the ring's bronze too (the plaza's buildings
+  // in the afternoon light, at the hour the server takes from the clock).
   Int top = H, bottom = -1, right = -1, n = 0;
   for (Int y = 0; y < H; y++)
-    for (Int x = W / 2; x < W; x++)
-      if (Near(shot[size_t(y * W + x)], bronze, 14) && Dist(Vec2(x, y), Vec2(c.x, c.y)) > half / 2)
+    for (Int x = W / 2; x < W; x++) {
+      const Flt d = Dist(Vec2(x, y), Vec2(c.x, c.y));
+      if (Near(shot[size_t(y * W + x)], bronze, 14) && d > half / 2 && d < half * 1.25f)
         top = Min(top, y), bottom = Max(bottom, y), right = Max(right, x), n++;
+    }
   ASSERT_GT(n, 50) << "the ring is drawn";
   EXPECT_GT(top, 1) << "cut at the top";
   EXPECT_LT(right, W - 2) << "cut at the right";
