@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
@@ -98,19 +99,11 @@ bool DomeManagerShown(const Shot& s) {
 }
 // A warning popup over the middle of the screen: its "Ok".
 bool WarningOk(const Shot& s, int* cx, int* cy) { return Seen::WideButton(s, 400, 290, 600, 400, cx, cy); }
-// What a warning over the dome manager says, told by its title's width:
-// "Incompatible zone" is nearly twice as wide as "Too close" (the device or
-// a dome too near).
-int WarningTitleWidth(const Shot& s) {
-  int x0 = 800, x1 = -1;
-  for (int y = 238; y < 262; y++)
-    for (int x = 225; x < 575; x++) {
-      const std::uint8_t* p = s.at(x, y);
-      if (p[0] + p[1] + p[2] < 450) x0 = std::min(x0, x), x1 = std::max(x1, x);
-    }
-  return x1 - x0;
-}
-const char* Refusal(int title_width) { return title_width > 115 ? "the zone" : "too close"; }
+// What a warning over the dome manager says, told by its height (the row
+// of its Ok, the popup standing centred): "Incompatible zone" teaches the
+// whole rule in eight lines, "Too close" (the device or a dome too near)
+// says why in three or four.
+const char* Refusal(int ok_y) { return ok_y > 380 ? "the zone" : "too close"; }
 // A new achievement's notice at the bottom right: its sun, left of the
 // title (its close button at 780, 402).
 bool AchievementNotice(const Shot& s) { return s.count(540, 385, 600, 455, 255, 229, 110, 20) > 800; }
@@ -122,6 +115,35 @@ bool BuildMenuShown(const Shot& s) { return s.count(25, 530, 65, 575, 220, 156, 
 bool Walked(const Shot& before, const Shot& now, int pixels = 40) {
   const int whole = now.changed(before, 610, 15, 790, 195, 8), marker = now.changed(before, 680, 80, 720, 120, 8);
   return whole - marker > pixels;
+}
+// How far the minimap's map moved between two shots, in its pixels (about
+// a pixel and a half a world unit): the shift that best lines up the disc
+// round the player's marker (the marker and its arrow left out). Unlike a
+// count of changed pixels, it grows with the walk alone, whatever lies on
+// the map there.
+double MapShift(const Shot& before, const Shot& now) {
+  constexpr int CX = 688, CY = 114, Inner = 16, Outer = 62, Widest = 24;
+  auto grey = [](const Shot& s, int x, int y) {
+    const std::uint8_t* p = s.at(x, y);
+    return p[0] + p[1] + p[2];
+  };
+  auto on = [&](int x, int y) {
+    const int d2 = (x - CX) * (x - CX) + (y - CY) * (y - CY);
+    return d2 >= Inner * Inner && d2 <= (Outer + Widest) * (Outer + Widest);
+  };
+  int bx = 0, by = 0;
+  double lowest = 1e30;
+  for (int dy = -Widest; dy <= Widest; dy++)
+    for (int dx = -Widest; dx <= Widest; dx++) {
+      long sum = 0, n = 0;
+      for (int y = CY - Outer; y <= CY + Outer; y += 3)
+        for (int x = CX - Outer; x <= CX + Outer; x += 3)
+          if (on(x, y) && on(x - dx, y - dy)) sum += std::abs(grey(now, x, y) - grey(before, x - dx, y - dy)), n++;
+      if (n < 300) continue;
+      const double cost = double(sum) / n;
+      if (cost < lowest) lowest = cost, bx = dx, by = dy;
+    }
+  return std::hypot(bx, by);
 }
 // How far the world moved sideways between two shots, in pixels (+: to the
 // right), as a turn of the view moves it: the shift that best lines up the
@@ -336,9 +358,13 @@ TEST_F(Journeys, ANewUsersSession) {
         << "the pointer back where the right button was pressed, not at " << px << "," << py;
     // And back the other way, so that the avatar faces as it did at entry:
     // "Go to safe spot" keeps the way it faces, and the dome's search later
-    // walks north from there.
-    x->look(400, 300, -6 * 30, 0, 6, 3);
-    last = atRest();
+    // walks north from there. Each step comes to rest as the turn's did:
+    // the program spreads a step's motion over its next frames, and what of
+    // it is still to come when the button is let go turns nothing.
+    x->look(400, 300, -6 * 30, 0, 6, 3, [&](int step) {
+      last = atRest(step > 0 ? &rest : nullptr);
+      rest = last;
+    });
     const int back = ViewShift(start, last);
     std::printf("turned back, the world %d pixels from where it stood before the turn\n", back);
     EXPECT_LE(std::abs(back), 30) << "the turn back undid the turn";
@@ -456,12 +482,23 @@ TEST_F(Journeys, ANewUsersSession) {
     // first step aside, as a person walks round what stops them (to the
     // right, then further to the left).
     // A stretch: the key held until the minimap's map has moved on by so
-    // many pixels under the player's marker (a few metres), as far at two
-    // frames a second as at fifty; or 200 frames.
-    auto walkAStretch = [&](const char* key, int stretches) {
+    // many pixels under the player's marker (about five units), as far at
+    // two frames a second as at fifty; or 200 frames. The build menu hides
+    // the minimap, so the player walks exploring (F1), as a person who
+    // watches the map does, and takes the build menu up again (F2).
+    auto walkAStretch = [&](const char* key, int stretches) -> bool {
+      x->press("F1");
+      if (!waitFor("the build menu gone", [&] { return !BuildMenuShown(last = x->shot()); }, 120)) return false;
+      EXPECT_TRUE(waitFrames(2));
       const Shot before = x->shot();
-      if (!holdUntil(key, [&](const Shot& s) { return Walked(before, s, 1500 * stretches); }, 200))
-        std::printf("dome: %s held for 200 frames without the map moving %d pixels\n", key, 1500 * stretches);
+      const double far = 7.0 * stretches;
+      double moved = 0;
+      const long from = x->frames();
+      const bool walked = holdUntil(key, [&](const Shot& s) { return (moved = MapShift(before, s)) >= far; }, 200);
+      std::printf("dome: %s held %ld frames, the map moved %.0f of %.0f pixels%s\n", key, x->frames() - from, moved, far,
+                  walked ? "" : " (given up)");
+      x->press("F2");
+      return waitFor("the build menu", [&] { return BuildMenuShown(last = x->shot()); }, 120);
     };
     const size_t from = serverLog().size();
     int refused = 0, running = 0;
@@ -472,9 +509,11 @@ TEST_F(Journeys, ANewUsersSession) {
       if (running >= 3 && running % 3 == 0) {
         const bool right = running / 3 % 2 == 1;
         std::printf("dome: the same refusal %d times running; a step to the %s\n", running, right ? "right" : "left");
-        walkAStretch(right ? "d" : "a", running == 3 ? 1 : 2);
+        ASSERT_TRUE(walkAStretch(right ? "d" : "a", running == 3 ? 1 : 2)) << Described(last);
       }
-      if (tries) walkAStretch("w", 1);
+      if (tries) {
+        ASSERT_TRUE(walkAStretch("w", 1)) << Described(last);
+      }
       ASSERT_TRUE(openManager());
       if (!tries) {
         EXPECT_TRUE(waitStill(190, 200, 610, 520));
@@ -495,10 +534,10 @@ TEST_F(Journeys, ANewUsersSession) {
       }
       EXPECT_TRUE(waitStill(200, 200, 600, 420));  // the warning at rest, its title readable
       keep(refused++ ? "dome_refused_" + std::to_string(tries) : std::string("dome_refused_at_the_safe_spot"));
-      const int width = WarningTitleWidth(last);
-      running = said == Refusal(width) ? running + 1 : 1;
-      said = Refusal(width);
-      std::printf("dome refused at try %d: %s (its title %d pixels wide)\n", tries, said.c_str(), width);
+      WarningOk(last, &ox, &oy);
+      running = said == Refusal(oy) ? running + 1 : 1;
+      said = Refusal(oy);
+      std::printf("dome refused at try %d: %s (its Ok at y %d)\n", tries, said.c_str(), oy);
       // Escape closes the warning, then the manager, if it still stands: on
       // a loaded machine one press can reach the program twice (the X
       // server's key repeat), and a second press then opens the menu.
