@@ -221,10 +221,15 @@ std::string Described(const Shot& s) {
 }
 
 // The session's fixture: a new user's way in (the shared one), its server
-// with two scripted players and open sign-up.
+// with two scripted players and open sign-up. The world's hour starts at ten
+// in the morning, whatever the clock says: the journeys read the avatar's
+// colour and the world's shapes off the screen, and the hours run on (about
+// one and a half in a journey), so a run begun at the clock's evening would
+// walk into the night.
 class Journeys : public NewUser {
  protected:
-  void enterAsNewUser() { NewUser::enterAsNewUser({"--bots", "2", "--open-signup"}); }
+  static inline const std::vector<std::string> ServerArgs = {"--bots", "2", "--open-signup", "--hour", "10"};
+  void enterAsNewUser() { NewUser::enterAsNewUser(ServerArgs); }
 
   bool windowGone() { return x->windowsShown() == 0 || !client.running(); }
   // The program's end after how it was asked to end (at asked): its window
@@ -728,7 +733,7 @@ TEST_F(Journeys, TheServerGoneThenBackThenCtrlC) {
     }, 180));
     keep("server_gone");
     fs::remove(serverFolder / "server.log");
-    startServer({"--bots", "2", "--open-signup"}, at);
+    startServer(ServerArgs, at);
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(clickUntil(310, retry_y, "the retry's connection", [&] { return serverLog().find("[3] version 1 accepted") != std::string::npos; }));
     // The login window from the menu, the name and the password kept from

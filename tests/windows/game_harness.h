@@ -109,8 +109,14 @@ class Harness : public GuiTest::Harness {
 
   void shot(CChar8* name, CChar8* folder = "game") const { EXPECT_TRUE(SaveOpaqueScreenshot(target, folder, name)); }
 
+  // The world stands at noon unless the test gives another hour: what a
+  // test reads off the world (its colours, its light, the sun's place) must
+  // not depend on the hour of the day it runs at, which the server would
+  // take from the clock.
   ZR::Test::WorldServerProcess& startServer(const ZR::Test::ServerOptions& options = ZR::Test::ServerOptions()) {
-    server_ = std::make_unique<ZR::Test::WorldServerProcess>(options);
+    ZR::Test::ServerOptions at = options;
+    if (at.hour_of_day < 0) at.hour(12);
+    server_ = std::make_unique<ZR::Test::WorldServerProcess>(at);
     return *server_;
   }
 

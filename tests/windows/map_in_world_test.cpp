@@ -302,7 +302,7 @@ TEST_P(HudAtSize, TheMinimapsRingIsWholeAndAboveItsPanel) {
   // The ring's pixels round the disc (the arrow in its middle left out),
   // within a quarter more than the map's half size of its middle: the
   // world under it may show the ring's bronze too (the plaza's buildings
-  // in the afternoon light, at the hour the server takes from the clock).
+  // in the afternoon light).
   Int top = H, bottom = -1, right = -1, n = 0;
   for (Int y = 0; y < H; y++)
     for (Int x = W / 2; x < W; x++) {
