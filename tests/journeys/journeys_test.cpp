@@ -97,8 +97,10 @@ bool DomeManagerShown(const Shot& s) {
   int cx, cy;
   return Seen::WideButton(s, 420, 400, 600, 470, &cx, &cy);
 }
-// A warning popup over the middle of the screen: its "Ok".
-bool WarningOk(const Shot& s, int* cx, int* cy) { return Seen::WideButton(s, 400, 290, 600, 400, cx, cy); }
+// A warning popup over the middle of the screen: its "Ok", at the popup's
+// right (433 to 551). The dome's name window's Create button (343 to 461),
+// which shows while the window fades in, is left of the box.
+bool WarningOk(const Shot& s, int* cx, int* cy) { return Seen::WideButton(s, 470, 290, 600, 400, cx, cy); }
 // What a warning over the dome manager says, told by its height (the row
 // of its Ok, the popup standing centred): "Incompatible zone" teaches the
 // whole rule in eight lines, "Too close" (the device or a dome too near)
