@@ -447,14 +447,33 @@ bool TitleBar(const Shot& s, int x0, int y0, int x1, int y1) { return s.count(x0
 bool PopupButton(const Shot& s, int x, int y) { return s.count(x - 55, y - 11, x + 55, y + 12, 202, 223, 245, 12) > 800; }
 // A title bar's light gradient above is no button: the lowest band wins.
 // Windows that open with a slide may stop where the frame rate leaves them.
+// A button's dark outline right above and below its light face, across
+// it (two of three columns round its middle): a band of sky of the same
+// light blue between clouds and a hill has none above it.
+static bool Outlined(const Shot& s, int cx, int top, int bottom) {
+  auto dark = [&](int x, int y) {
+    if (x < 0 || y < 0 || x >= s.w || y >= s.h) return false;
+    const std::uint8_t* p = s.at(x, y);
+    return p[0] + p[1] + p[2] < 480;
+  };
+  int columns = 0;
+  for (int x : {cx - 20, cx, cx + 20}) {
+    bool above = false, below = false;
+    for (int d = 1; d <= 3; d++) above |= dark(x, top - d), below |= dark(x, bottom + d);
+    columns += above && below;
+  }
+  return columns >= 2;
+}
+
 bool WideButton(const Shot& s, int x0, int y0, int x1, int y1, int* cx, int* cy) {
   bool found = false;
   int top = -1;
   long sx = 0, n = 0;
-  for (int y = y0; y <= y1; y++) {
+  // A button that the box's bottom cuts is followed down to its end.
+  for (int y = y0; y < s.h && (y < y1 || top >= 0); y++) {
     int row = 0;
     long rx = 0;
-    for (int x = x0; x < x1 && y < y1; x++) {
+    for (int x = x0; x < x1; x++) {
       const std::uint8_t* p = s.at(x, y);
       if (std::abs(p[0] - 202) <= 12 && std::abs(p[1] - 223) <= 12 && std::abs(p[2] - 245) <= 12) row++, rx += x;
     }
@@ -463,7 +482,8 @@ bool WideButton(const Shot& s, int x0, int y0, int x1, int y1, int* cx, int* cy)
       sx += rx, n += row;
       continue;
     }
-    if (top >= 0 && y - top >= 10 && y - top <= 60) *cx = int(sx / n), *cy = (top + y - 1) / 2, found = true;
+    if (top >= 0 && y - top >= 10 && y - top <= 60 && Outlined(s, int(sx / n), top, y - 1))
+      *cx = int(sx / n), *cy = (top + y - 1) / 2, found = true;
     top = -1;
   }
   return found;

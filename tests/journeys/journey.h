@@ -171,7 +171,8 @@ bool OverHud(int x, int y);
 // A popup's button (the buttons' light blue) centred at x, on their button row.
 bool PopupButton(const Shot& s, int x, int y = 338);
 // The centre of the lowest wide button (the buttons' light blue, rows of at
-// least 60 pixels of it, 10 to 60 rows high) in the box; false when none.
+// least 60 pixels of it, 10 to 60 rows high, its dark outline above and
+// below) in the box; false when none.
 bool WideButton(const Shot& s, int x0, int y0, int x1, int y1, int* cx, int* cy);
 // The player's own marker on the minimap: the red arrow on the map's disc.
 int MinimapMarker(const Shot& s);

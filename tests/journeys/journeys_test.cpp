@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "journey.h"
@@ -493,9 +494,19 @@ TEST_F(Journeys, ANewUsersSession) {
     // two frames a second as at fifty; or 200 frames. The build menu hides
     // the minimap, so the player walks exploring (F1), as a person who
     // watches the map does, and takes the build menu up again (F2).
+    // F1 and F2 set their mode however often pressed; a press that a window
+    // still closing kept from the world (its field had the keys) is
+    // pressed again after thirty frames, as a person would.
+    auto toMode = [&](const char* key, bool menu) {
+      long pressed = -1000;
+      return waitFor(menu ? "the build menu" : "the build menu gone", [&] {
+        if (BuildMenuShown(last = x->shot()) == menu) return true;
+        if (x->frames() - pressed >= 30) x->press(key), pressed = x->frames();
+        return false;
+      }, 120);
+    };
     auto walkAStretch = [&](const char* key, int stretches) -> bool {
-      x->press("F1");
-      if (!waitFor("the build menu gone", [&] { return !BuildMenuShown(last = x->shot()); }, 120)) return false;
+      if (!toMode("F1", false)) return false;
       EXPECT_TRUE(waitFrames(2));
       const Shot before = x->shot();
       const double far = 7.0 * stretches;
@@ -504,8 +515,7 @@ TEST_F(Journeys, ANewUsersSession) {
       const bool walked = holdUntil(key, [&](const Shot& s) { return (moved = MapShift(before, s)) >= far; }, 200);
       std::printf("dome: %s held %ld frames, the map moved %.0f of %.0f pixels%s\n", key, x->frames() - from, moved, far,
                   walked ? "" : " (given up)");
-      x->press("F2");
-      return waitFor("the build menu", [&] { return BuildMenuShown(last = x->shot()); }, 120);
+      return toMode("F2", true);
     };
     const size_t from = serverLog().size();
     int refused = 0, running = 0;
@@ -527,12 +537,22 @@ TEST_F(Journeys, ANewUsersSession) {
         keep("dome_manager");
       }
       x->click(cx, cy, 1, 250);
-      // The manager gives way to the name's window, or a warning stands over it.
+      // The manager gives way to the name's window, or a warning stands over
+      // it. A warning is one that still stands ten frames (and a third of a
+      // second) later: the name's window, as it fades in, can leave a band
+      // of sky beside it that reads as a warning's Ok for a frame.
       int ox, oy;
       bool warned = false;
+      auto warningStands = [&] {
+        if (!WarningOk(last, &ox, &oy)) return false;
+        const auto apart = Clock::now() + std::chrono::milliseconds(330);
+        x->waitFrames(10);
+        std::this_thread::sleep_until(apart);
+        return WarningOk(last = x->shot(), &ox, &oy);
+      };
       ASSERT_TRUE(waitFor("the dome's name window or a warning", [&] {
         last = x->shot();
-        warned = WarningOk(last, &ox, &oy);
+        warned = warningStands();
         return warned || !DomeManagerShown(last);
       }, 60));
       if (!warned) {
