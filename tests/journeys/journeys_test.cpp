@@ -99,9 +99,10 @@ bool DomeManagerShown(const Shot& s) {
   return Seen::WideButton(s, 420, 400, 600, 470, &cx, &cy);
 }
 // A warning popup over the middle of the screen: its "Ok", at the popup's
-// right (433 to 551). The dome's name window's Create button (343 to 461),
-// which shows while the window fades in, is left of the box.
-bool WarningOk(const Shot& s, int* cx, int* cy) { return Seen::WideButton(s, 470, 290, 600, 400, cx, cy); }
+// right (433 to 551), sought within it. The dome's name window's Create
+// button (343 to 461), which shows while the window fades in, is left of
+// the box, and the sky beside the name's window (from 536) right of it.
+bool WarningOk(const Shot& s, int* cx, int* cy) { return Seen::WideButton(s, 470, 290, 552, 400, cx, cy); }
 // What a warning over the dome manager says, told by its height (the row
 // of its Ok, the popup standing centred): "Incompatible zone" teaches the
 // whole rule in eight lines, "Too close" (the device or a dome too near)
@@ -517,6 +518,12 @@ TEST_F(Journeys, ANewUsersSession) {
                   walked ? "" : " (given up)");
       return toMode("F2", true);
     };
+    // Ten frames and a third of a second: a window's fade in or out is over.
+    auto settle = [&] {
+      const auto apart = Clock::now() + std::chrono::milliseconds(330);
+      x->waitFrames(10);
+      std::this_thread::sleep_until(apart);
+    };
     const size_t from = serverLog().size();
     int refused = 0, running = 0;
     std::string said;  // the refusal before
@@ -538,21 +545,18 @@ TEST_F(Journeys, ANewUsersSession) {
       }
       x->click(cx, cy, 1, 250);
       // The manager gives way to the name's window, or a warning stands over
-      // it. A warning is one that still stands ten frames (and a third of a
-      // second) later: the name's window, as it fades in, can leave a band
-      // of sky beside it that reads as a warning's Ok for a frame.
+      // it. Either is judged once it stands, ten frames (and a third of a
+      // second) after the screen first shows a change: a window fading in
+      // can leave a band of sky beside it that reads as a warning's Ok for a
+      // frame, and a warning fading in shades the manager's buttons before
+      // its own Ok shows.
       int ox, oy;
       bool warned = false;
-      auto warningStands = [&] {
-        if (!WarningOk(last, &ox, &oy)) return false;
-        const auto apart = Clock::now() + std::chrono::milliseconds(330);
-        x->waitFrames(10);
-        std::this_thread::sleep_until(apart);
-        return WarningOk(last = x->shot(), &ox, &oy);
-      };
       ASSERT_TRUE(waitFor("the dome's name window or a warning", [&] {
         last = x->shot();
-        warned = warningStands();
+        if (!WarningOk(last, &ox, &oy) && DomeManagerShown(last)) return false;
+        settle();
+        warned = WarningOk(last, &ox, &oy);
         return warned || !DomeManagerShown(last);
       }, 60));
       if (!warned) {
@@ -570,6 +574,7 @@ TEST_F(Journeys, ANewUsersSession) {
       // server's key repeat), and a second press then opens the menu.
       x->press("Escape");
       ASSERT_TRUE(waitFor("the warning closed", [&] { return !WarningOk(last = x->shot(), &ox, &oy); }, 60));
+      settle();  // the warning fading out still shades the manager's buttons
       if (DomeManagerShown(last = x->shot())) x->press("Escape");
       ASSERT_TRUE(waitFor("the manager closed", [&] { return !DomeManagerShown(last = x->shot()); }, 60));
     }
