@@ -545,17 +545,20 @@ TEST_F(Journeys, ANewUsersSession) {
       }
       x->click(cx, cy, 1, 250);
       // The manager gives way to the name's window, or a warning stands over
-      // it. Either is judged once it stands, ten frames (and a third of a
-      // second) after the screen first shows a change: a window fading in
-      // can leave a band of sky beside it that reads as a warning's Ok for a
-      // frame, and a warning fading in shades the manager's buttons before
-      // its own Ok shows.
+      // it. Either is judged once the screen stands still after it first
+      // shows a change: a window fading in can leave a band of sky beside
+      // it that reads as a warning's Ok for a frame, and a warning fading in
+      // shades the manager's buttons before its own Ok shows, for many
+      // frames on a loaded machine. (The name's field blinks its caret, a
+      // few pixels, which a still screen allows.)
       int ox, oy;
       bool warned = false;
       ASSERT_TRUE(waitFor("the dome's name window or a warning", [&] {
         last = x->shot();
         if (!WarningOk(last, &ox, &oy) && DomeManagerShown(last)) return false;
         settle();
+        waitStill(270, 250, 530, 395);  // inside either window, clear of the world behind
+        last = x->shot();
         warned = WarningOk(last, &ox, &oy);
         return warned || !DomeManagerShown(last);
       }, 60));
