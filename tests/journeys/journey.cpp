@@ -445,8 +445,6 @@ bool LoginScreen(const Shot& s) {
 }
 bool TitleBar(const Shot& s, int x0, int y0, int x1, int y1) { return s.count(x0, y0, x1, y1, 227, 232, 240, 5) > 1500; }
 bool PopupButton(const Shot& s, int x, int y) { return s.count(x - 55, y - 11, x + 55, y + 12, 202, 223, 245, 12) > 800; }
-// A title bar's light gradient above is no button: the lowest band wins.
-// Windows that open with a slide may stop where the frame rate leaves them.
 // A button's dark outline right above and below its light face, across
 // it (two of three columns round its middle): a band of sky of the same
 // light blue between clouds and a hill has none above it.
@@ -465,6 +463,8 @@ static bool Outlined(const Shot& s, int cx, int top, int bottom) {
   return columns >= 2;
 }
 
+// A title bar's light gradient above is no button: the lowest band wins.
+// Windows that open with a slide may stop where the frame rate leaves them.
 bool WideButton(const Shot& s, int x0, int y0, int x1, int y1, int* cx, int* cy) {
   bool found = false;
   int top = -1;

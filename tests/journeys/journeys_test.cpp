@@ -114,11 +114,18 @@ bool AchievementNotice(const Shot& s) { return s.count(540, 385, 600, 455, 255, 
 // The build menu along the bottom: its first sound's pink tile.
 bool BuildMenuShown(const Shot& s) { return s.count(25, 530, 65, 575, 220, 156, 156, 20) > 600; }
 // The player walked: the minimap's map moved under the player's marker (its
-// arrow, which turns with the player, left out) by more than pixels. The
-// map stands still while the player does, whatever the world around moves.
-bool Walked(const Shot& before, const Shot& now, int pixels = 40) {
+// arrow, which turns with the player, left out): more than 40 of its pixels
+// changed. The map stands still while the player does, whatever the world
+// around moves.
+bool Walked(const Shot& before, const Shot& now) {
   const int whole = now.changed(before, 610, 15, 790, 195, 8), marker = now.changed(before, 680, 80, 720, 120, 8);
-  return whole - marker > pixels;
+  return whole - marker > 40;
+}
+// A pixel's brightness, the sum of its channels: what the shift finders
+// line up.
+int Grey(const Shot& s, int x, int y) {
+  const std::uint8_t* p = s.at(x, y);
+  return p[0] + p[1] + p[2];
 }
 // How far the minimap's map moved between two shots, in its pixels (about
 // a pixel and a half a world unit): the shift that best lines up the disc
@@ -127,10 +134,6 @@ bool Walked(const Shot& before, const Shot& now, int pixels = 40) {
 // the map there.
 double MapShift(const Shot& before, const Shot& now) {
   constexpr int CX = 688, CY = 114, Inner = 16, Outer = 62, Widest = 24;
-  auto grey = [](const Shot& s, int x, int y) {
-    const std::uint8_t* p = s.at(x, y);
-    return p[0] + p[1] + p[2];
-  };
   auto on = [&](int x, int y) {
     const int d2 = (x - CX) * (x - CX) + (y - CY) * (y - CY);
     return d2 >= Inner * Inner && d2 <= (Outer + Widest) * (Outer + Widest);
@@ -142,7 +145,7 @@ double MapShift(const Shot& before, const Shot& now) {
       long sum = 0, n = 0;
       for (int y = CY - Outer; y <= CY + Outer; y += 3)
         for (int x = CX - Outer; x <= CX + Outer; x += 3)
-          if (on(x, y) && on(x - dx, y - dy)) sum += std::abs(grey(now, x, y) - grey(before, x - dx, y - dy)), n++;
+          if (on(x, y) && on(x - dx, y - dy)) sum += std::abs(Grey(now, x, y) - Grey(before, x - dx, y - dy)), n++;
       if (n < 300) continue;
       const double cost = double(sum) / n;
       if (cost < lowest) lowest = cost, bx = dx, by = dy;
@@ -159,17 +162,13 @@ int ViewShift(const Shot& before, const Shot& now) {
   auto clear = [](int x, int y) {
     return !((x >= 320 && x < 480) || (x >= 595 && y < 208) || (x >= 500 && y >= 208 && y < 270) || (x < 392 && y >= 410));
   };
-  auto grey = [](const Shot& s, int x, int y) {
-    const std::uint8_t* p = s.at(x, y);
-    return p[0] + p[1] + p[2];
-  };
   int best = 0;
   double lowest = 1e30;
   for (int shift = -Widest; shift <= Widest; shift++) {
     long sum = 0, n = 0;
     for (int y = Y0; y < Y1; y += 4)
       for (int x = std::max(0, shift); x < std::min(800, 800 + shift); x += 2)
-        if (clear(x, y) && clear(x - shift, y)) sum += std::abs(grey(now, x, y) - grey(before, x - shift, y)), n++;
+        if (clear(x, y) && clear(x - shift, y)) sum += std::abs(Grey(now, x, y) - Grey(before, x - shift, y)), n++;
     if (n < 4000) continue;
     const double cost = double(sum) / n;
     if (cost < lowest) lowest = cost, best = shift;
