@@ -3,6 +3,7 @@
 #include "core/char.h"
 #include "core/text_search.h"
 #include "core/util.h"
+#include "game/windows/hidden_characters.h"
 
 namespace gui {
 using namespace ZR;
@@ -43,44 +44,6 @@ Int countWords(const Str& text) {
 
 Bool sameIgnoringCase(const Str& a, const Str& b) {
   return a.length() == b.length() && Compare(a(), b(), false) == 0;
-}
-
-// A character that shows as a blank or as nothing at all, or that steers
-// the text round it without showing: a name holding one reads like another
-// name in chat and over a head ("alice" with a no-break space after it is
-// not "alice", yet looks it). Control characters (C0, DEL, C1), every
-// space separator, the line and paragraph separators, format characters
-// (zero-width spaces and joiners, direction marks and overrides, the word
-// joiner and invisible operators, the byte order mark, tags) and the
-// Hangul fillers, which are letters that draw as a blank.
-Bool isHiddenCharacter(UInt c) {
-  if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return true;
-  struct Range {
-    UInt first, last;
-  };
-  static constexpr Range Hidden[] = {
-      {0x0020, 0x0020},   {0x00A0, 0x00A0},   {0x00AD, 0x00AD},   {0x0600, 0x0605},   {0x061C, 0x061C},
-      {0x06DD, 0x06DD},   {0x070F, 0x070F},   {0x0890, 0x0891},   {0x08E2, 0x08E2},   {0x115F, 0x1160},
-      {0x1680, 0x1680},   {0x180E, 0x180E},   {0x2000, 0x200F},   {0x2028, 0x202F},   {0x205F, 0x2064},
-      {0x2066, 0x206F},   {0x3000, 0x3000},   {0x3164, 0x3164},   {0xFEFF, 0xFEFF},   {0xFFA0, 0xFFA0},
-      {0xFFF9, 0xFFFB},   {0x110BD, 0x110BD}, {0x110CD, 0x110CD}, {0x13430, 0x1343F}, {0x1BCA0, 0x1BCA3},
-      {0x1D173, 0x1D17A}, {0xE0001, 0xE0001}, {0xE0020, 0xE007F},
-  };
-  for (const Range& r : Hidden)
-    if (c >= r.first && c <= r.last) return true;
-  return false;
-}
-
-// Whether any character of the text, a surrogate pair read as the one
-// character it stands for, is hidden.
-Bool hasHiddenCharacter(const Str& text) {
-  for (Int i = 0; i < text.length(); ++i) {
-    UInt c = text[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.length() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF)
-      c = 0x10000 + ((c - 0xD800) << 10) + (UInt(text[++i]) - 0xDC00);
-    if (isHiddenCharacter(c)) return true;
-  }
-  return false;
 }
 
 } // namespace

@@ -10,15 +10,15 @@ namespace gui {
 // One word of letters (any cased letter, every code unit above 127),
 // digits and '_', or one symbol; 1 to 32 code units; not starting with a
 // full stop; no path separators or characters a file name cannot hold; no
-// "@"; and nowhere a character that shows as a blank or as nothing
-// (spaces of every width, control and format characters). The server
-// checks new accounts and avatars by the same rule.
+// "@"; and nowhere a character that shows as a blank or as nothing, nor
+// half of a surrogate pair alone (`hasHiddenCharacter`). The server checks
+// new accounts and avatars by the same rule.
 ZR::Bool isValidName(const ZR::Str& name);
 constexpr ZR::Int NameMaxLength = 32;  // the name fields take no more
 // The rule in words, for the player whose name broke it.
 inline constexpr ZR::CChar NameRule[] =
-    u"A user name is one word of 1 to 32 characters, not starting with a full stop, and without any of "
-    u"these characters: \\ / : * ? \" < > | @";
+    u"A user name is one word of 1 to 32 visible characters, not starting with a full stop, and without any "
+    u"of these characters: \\ / : * ? \" < > | @";
 // 8 to 16 code units, at least one digit and at least one character that
 // lower-casing changes.
 ZR::Bool isValidPassword(const ZR::Str& password);

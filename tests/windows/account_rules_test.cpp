@@ -46,9 +46,10 @@ TEST(AccountRules, NameRule) {
     EXPECT_EQ(gui::isValidName(text(c.text)), c.valid) << std::string(c.text.begin(), c.text.end());
 }
 
-// Every kind of blank, control and format character, at the start, at the
-// end and inside an otherwise valid name: each would let a second "alice"
-// read like the first.
+// Every kind of blank, control, format and ignorable character, and half
+// of a surrogate pair alone, at the start, at the end and inside an
+// otherwise valid name: each would let a second "alice" read like the
+// first.
 TEST(AccountRules, NamesWithHiddenCharactersAnywhereAreRefused) {
   const std::u16string hidden[] = {
       u"\u0001", u"\u0009", u"\u001F", u"\u007F", u"\u0080", u"\u0085", u"\u009F",  // C0, DEL, C1
@@ -59,6 +60,11 @@ TEST(AccountRules, NamesWithHiddenCharactersAnywhereAreRefused) {
       u"\u202A", u"\u202E", u"\u2060", u"\u2063", u"\u2066", u"\u2069", u"\uFEFF", u"\uFFF9",
       u"\U000E0001", u"\U000E0041", u"\U0001D173",                                   // format
       u"\u115F", u"\u3164", u"\uFFA0",                                                 // Hangul fillers
+      // Ignorable: combining grapheme joiner, variation selectors (one a pair),
+      // Mongolian selector, Khmer inherent vowel, a reserved code point.
+      u"\u034F", u"\uFE00", u"\uFE0F", u"\U000E0100", u"\u180B", u"\u17B4", u"\u2065",
+      u"\u2800", u"\uFFFC", u"\uFFFD",                                                 // blank, replacements
+      u"\xD83D", u"\xDE00",                                                             // a pair's half alone
   };
   for (const std::u16string& h : hidden)
     for (const std::u16string& name : {h + u"alice", u"alice" + h, u"ali" + h + u"ce"}) {
@@ -66,7 +72,8 @@ TEST(AccountRules, NamesWithHiddenCharactersAnywhereAreRefused) {
       EXPECT_FALSE(gui::isValidName(text(name)));
     }
   // Their neighbours that show stay word characters.
-  for (const char16_t* shown : {u"alice\u00A1", u"\u00AEalice", u"ali\u2010ce", u"alice\u3001", u"\u1681x", u"a\u2070"})
+  for (const char16_t* shown : {u"alice\u00A1", u"\u00AEalice", u"ali\u2010ce", u"alice\u3001", u"\u1681x", u"a\u2070",
+                                u"alice\u034E", u"alice\u2801", u"alice\u17B6", u"\u3165alice", u"alice\U0001D15A"})
     EXPECT_TRUE(gui::isValidName(text(shown))) << Str8(Str(shown))();
 }
 

@@ -332,9 +332,9 @@ TEST_F(AccountWindows, TheNameFieldHoldsANameAndARefusalSaysTheRule) {
   loginWindow.onLogin();
   frame();
   EXPECT_TRUE(Sent.empty());
-  EXPECT_EQ(Boxes, std::vector<std::string>{"Error: Invalid User Name. A user name is one word of 1 to 32 characters, "
-                                            "not starting with a full stop, and without any of these characters: "
-                                            "\\ / : * ? \" < > | @"});
+  EXPECT_EQ(Boxes, std::vector<std::string>{"Error: Invalid User Name. A user name is one word of 1 to 32 visible "
+                                            "characters, not starting with a full stop, and without any of these "
+                                            "characters: \\ / : * ? \" < > | @"});
   GUI.msgBoxOpen = saved;
 }
 
@@ -419,8 +419,12 @@ TEST_F(AccountWindows, CreateAccountSaysWhatItNeedsAndEnterRegisters) {
     TextLine* line;
     CChar* text;
     std::string said;
+    const char* shot = nullptr;  // the window saved as this picture after the step
   } steps[] = {
       {registerWindow.createLogin, u"two words", "The login is not valid. " + Utf8(gui::NameRule)},
+      // "alice" and a variation selector, which draws as nothing.
+      {registerWindow.createLogin, u"alice\uFE0F", "The login is not valid. " + Utf8(gui::NameRule),
+       "create_account_invisible_character"},
       {registerWindow.createLogin, u"Player", "E-mail: where a code is sent when you forget your password."},
       {registerWindow.createEmail, u"a@b", "The e-mail address is not valid: it reads like name@example.com."},
       {registerWindow.createEmail, u"a@b.c", Utf8(gui::PasswordRule)},
@@ -438,6 +442,7 @@ TEST_F(AccountWindows, CreateAccountSaysWhatItNeedsAndEnterRegisters) {
     // Every note fits the room the window gives it.
     Int lines = style->textLines(shown.text(), shown._rect.w(), shown.autoLine);
     EXPECT_LE(lines * style->size.y * style->lineSpacing, shown._rect.h() + 0.002f) << lines << " lines";
+    if (step.shot) shot(step.shot, "windows");
   }
   shot("create_account_note", "windows");
   // Enter while the passwords differ: nothing goes out.
