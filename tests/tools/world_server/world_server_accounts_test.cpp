@@ -1,7 +1,7 @@
 // The world server's accounts as a sign-up meets them: names by the log-in
-// window's rule (no blank, control or format character anywhere), one
-// account for names and addresses that differ only by case, a cap on the
-// accounts in all, and an outbox only its owner may read.
+// window's rule (no blank, control, format or ignorable character
+// anywhere), one account for names and addresses that differ only by case,
+// a cap on the accounts in all, and an outbox only its owner may read.
 
 #include <gtest/gtest.h>
 
@@ -102,6 +102,11 @@ TEST(WorldServerAccounts, NamesWithHiddenCharactersAreRefusedEverywhere) {
       {u"\u2060", "word joiner"},     {u"\uFEFF", "byte order mark"}, {u"\u202E", "right-to-left override"},
       {u"\u2066", "isolate"},         {u"\u007F", "DEL"},             {u"\u0085", "C1 next line"},
       {u"\u0009", "tab"},
+      {u"\u034F", "combining grapheme joiner"}, {u"\uFE00", "variation selector 1"},
+      {u"\uFE0F", "variation selector 16"},     {u"\U000E0100", "variation selector 17 (a pair)"},
+      {u"\u180B", "Mongolian selector"},        {u"\u17B4", "Khmer inherent vowel"},
+      {u"\u2065", "reserved ignorable"},        {u"\u2800", "Braille blank"},
+      {u"\uFFFC", "object replacement"},        {u"\xD83D", "a pair's high half alone"},
   };
   for (const auto& h : hidden) {
     std::u16string unit = h.unit;
