@@ -124,8 +124,9 @@ Bool loginMenuClass::onEscape() {
   for (gameWindow* w : {static_cast<gameWindow*>(&loginWindow), static_cast<gameWindow*>(&registerWindow),
                         static_cast<gameWindow*>(&changePasswordWindow), static_cast<gameWindow*>(&recoverWindow)})
     if (open(*w)) w->hide(), closed = true;
-  // The credits picture is the world menu's window: its button tells that it shows.
-  if (buttons[Credits].on) PictureHide(), closed = true;
+  // The credits picture is the world menu's window: its button, on the
+  // main page, tells that it shows (the account page hid it).
+  if (page == 0 && buttons[Credits].on) PictureHide(), closed = true;
   if (closed) select(0);
   return closed;
 }
