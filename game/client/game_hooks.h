@@ -76,6 +76,8 @@ struct GameWindowsHook {
   void (*loginShow)() = nullptr;
   void (*loginHide)() = nullptr;
   void (*loginEnter)() = nullptr;
+  // Escape: the message box or popup in front, else the window the menu opened.
+  void (*loginEscape)() = nullptr;
   // Avatar creation.
   void (*avatarCreationCreate)() = nullptr;
   void (*avatarCreationReopen)() = nullptr;

@@ -109,6 +109,7 @@ static void LoginScreenStep() {
   }
   if (Keyboard.pushed(KeyF9)) Renderer.screenShot(ScreenshotName());  // the folder is made when missing
   if (Keyboard.pushed(KB_ENTER)) GameCall(GameWindows.loginEnter);
+  if (Keyboard.pushed(KB_ESC)) GameCall(GameWindows.loginEscape);  // an open drop-down list took it first
 }
 
 Bool LoginUpdate() {

@@ -216,18 +216,20 @@ void loginWindowClass::release() {
   name.del();
   password.del();
   refusalShown = false;
+  newAccount = false;
 }
 
-// A remembered name (and password) fills the lines; with none remembered
-// the lines keep what they hold, so a name just registered stays.
+// A remembered name (and password) fills the lines; with none remembered,
+// or after a registration, the lines keep what they hold, so a name just
+// registered stays.
 void loginWindowClass::open() {
   if (!window) return;
-  if (config.SaveCredentials && config.AccountName.is()) {
+  if (config.SaveCredentials && config.AccountName.is() && !newAccount) {
     textlineLogin->set(config.AccountName, true);
     textlinePassword->set(config.AccountPassword, true);
   }
   checkboxRemember->set(config.SaveCredentials);
-  textlineLogin->activate();
+  (newAccount ? textlinePassword : textlineLogin)->activate();
   // Right of the screen's middle, pulled in from the right edge on a
   // narrow screen (4:3) so that it stays whole.
   window->pos(Vec2(Min(0.0f, Display.w() - 0.05f - window->_rect.w()), 0.2f));
@@ -236,6 +238,13 @@ void loginWindowClass::open() {
 
 void loginWindowClass::setLogin(const Str& text) {
   if (textlineLogin) textlineLogin->set(text, true);
+}
+
+void loginWindowClass::takeNewAccount(const Str& account) {
+  if (!window) return;
+  setLogin(account);
+  textlinePassword->clear(true);
+  newAccount = true;
 }
 
 Bool loginWindowClass::passwordFocused() const { return textlinePassword && GUI.kb == textlinePassword; }
@@ -260,6 +269,7 @@ void loginWindowClass::onLogin() {
   if (!isValidPassword(password))
     return GUI.msgBox(u"Error", Str(u"Invalid Password. ") + PasswordFault(password), TextStylePtr());
   if (AccountHooks.login) AccountHooks.login(name, password);
+  newAccount = false;  // from now on the remembered name, as the settings say
   // Kept in memory only: saving the settings hands the password to the
   // desktop's secret store and writes the file without it. Saved now, so
   // that a desktop without a keyring is told while the window still shows.
@@ -390,7 +400,7 @@ void registerWindowClass::onResult(Int result) {
       emailRejected = true;
       break;
     case 3:
-      loginWindow.setLogin(textOf(createLogin));
+      loginWindow.takeNewAccount(textOf(createLogin));
       clear();
       menuSelect(0);
       hide();

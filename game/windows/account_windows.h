@@ -52,11 +52,20 @@ struct loginWindowClass : gameWindow {
   ZR::Str name;      // as last submitted
   ZR::Str password;  // as last submitted
   ZR::Bool refusalShown = false;  // the secret store's refusal was told in this run
+  // An account registered in this run fills the name line: it stays there,
+  // over a name remembered from an earlier start, until a log-in is sent.
+  ZR::Bool newAccount = false;
 
   void create();
   void release();
-  void open();  // filled from the remembered credentials, focus on the name, faded in
+  // Filled from the remembered credentials (unless a new account's name
+  // stands there), focus on the first line to type in, faded in.
+  void open();
   void setLogin(const ZR::Str& text);
+  // An account just registered: its name in the name line and the password
+  // line emptied (a remembered password is another account's), so that the
+  // player types the new password and Enter logs into the new account.
+  void takeNewAccount(const ZR::Str& name);
   ZR::Bool passwordFocused() const;
   // Enter logs in: the keyboard is in the window but not in the name
   // line, and the window is not closing.

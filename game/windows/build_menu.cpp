@@ -95,9 +95,12 @@ Int buildMenuClass::IconKind(Int category) {
   return 0;
 }
 
-Flt buildMenuClass::IconX(Int category, Int n) {
+Flt buildMenuClass::IconWidth(Flt name_width) { return Max(IconSize, name_width + 2 * NameMargin); }
+
+// The blocks' row keeps wider gaps, as its icons always had.
+Flt buildMenuClass::IconGap(Int category) {
   if (!IconKind(category)) return -1;
-  return 0.01f + (category == 8 ? 0.31f : 0.26f) * Flt(n);
+  return category == 8 ? 0.06f : 0.01f;
 }
 
 Bool DomeAllowsBuilding(const Vec& at, const domeSite* sites, Int count) {
@@ -287,35 +290,40 @@ void buildMenuClass::refreshItems() {
   if (!created) return;
   icons.del();
   for (Int& c : counters) c = 0;
+  Flt row_end[Categories] = {};  // the right edge of each row's last icon
   for (Int i = 0; i < catalogue::count(); i++) {
     const catalogueItem& it = catalogue::items[i];
     if (it.category == 15 || !it.collected) continue;
     iconRegion& icon = icons.New();
     icon.create();
     icon.removeSlideBars();
-    icon.rect(Rect(0, -0.25f, 0.25f, 0));
+    Str name;
+    icon.name.create(catalogue::name(name, i));
+    const TextStyle* style = icon.name.textStyle();
+    Flt w = IconWidth(style ? style->textWidth(icon.name.text) : 0);
+    icon.rect(Rect(0, -IconSize, w, 0));
     icon.user = this;  // marks its image as an icon's for the pointer
     Int kind = IconKind(it.category);
     if (kind) {
       Region& row = regions[it.category];
       row.add(icon);
-      icon.pos(Vec2(IconX(it.category, counters[it.category]), -0.01f));
-      counters[it.category]++;
+      Int c = it.category;
+      icon.pos(Vec2(counters[c] ? row_end[c] + IconGap(c) : RowStart, -0.01f));
+      row_end[c] = icon._rect.max.x;
+      counters[c]++;
       icon.itemKind = kind;
     }
     ImagePtr image;
     catalogue::icon(image, i);
     icon.image.create(image);
     // The name a row of text tall along the icon's top, the picture under
-    // it: both inside the icon, which clips what leaves it.
+    // it in the middle: both inside the icon, which clips what leaves it.
     if (image) {
-      icon.image.rect(Rect(0.04f, -0.25f, 0.21f, -0.08f));
+      icon.image.rect(Rect(w / 2 - 0.085f, -IconSize, w / 2 + 0.085f, -0.08f));
       icon.add(icon.image);
     }
     icon.item = i;
-    Str name;
-    icon.name.create(catalogue::name(name, i));
-    icon.name.rect(Rect(0, -0.08f, 0.25f, 0));
+    icon.name.rect(Rect(0, -0.08f, w, 0));
     icon.add(icon.name);
     icon.show();
   }

@@ -3,7 +3,9 @@
 // Four tabs (sounds, structures, paint, effects, each from its progress
 // level), up to seven category buttons, a "Dome Manager" button from level
 // 12, and one scrolling region of icons per catalogue category: one icon
-// per collected item.
+// per collected item, its name on one line above its picture. An icon is
+// as wide as its name needs (never narrower than its picture's room), so
+// that every name shows whole at the style's size; the row scrolls.
 //
 // Dragging an icon into the world places the item where a 20-unit ray
 // through the pointer hits, raised by 0.5: a sound ball, a sound block or a
@@ -100,8 +102,14 @@ class buildMenuClass {
   // empty when the tab has no such button.
   static ZR::Int ButtonCategory(ZR::Int t, ZR::Int b);
   static const char16_t* ButtonText(ZR::Int t, ZR::Int b);
-  // The x of the n-th icon of a category's row; negative: no row.
-  static ZR::Flt IconX(ZR::Int category, ZR::Int n);
+  // An icon's room: its picture's, widened to hold a name of that width
+  // with a margin on both sides.
+  static constexpr ZR::Flt IconSize = 0.25f, NameMargin = 0.01f;
+  static ZR::Flt IconWidth(ZR::Flt name_width);
+  // A row's first icon stands at RowStart; the others follow their left
+  // neighbour after the row's gap (negative: the category has no row).
+  static constexpr ZR::Flt RowStart = 0.01f;
+  static ZR::Flt IconGap(ZR::Int category);
   static ZR::Int IconKind(ZR::Int category);  // 0: no row
 };
 extern buildMenuClass buildMenu;

@@ -116,6 +116,21 @@ void loginMenuClass::onEnter() {
   else if (registerWindow.holdsFocus()) registerWindow.submit();
 }
 
+Bool loginMenuClass::onEscape() {
+  auto open = [](const gameWindow& w) { return w.window && w.window->visible() && !w.window->hiding(); };
+  Bool closed = false;
+  if (open(videoOptions)) videoOptions.hide(), closed = true;
+  if (open(audioOptions)) audioOptions.hide(), closed = true;
+  for (gameWindow* w : {static_cast<gameWindow*>(&loginWindow), static_cast<gameWindow*>(&registerWindow),
+                        static_cast<gameWindow*>(&changePasswordWindow), static_cast<gameWindow*>(&recoverWindow)})
+    if (open(*w)) w->hide(), closed = true;
+  // The credits picture is the world menu's window: its button, on the
+  // main page, tells that it shows (the account page hid it).
+  if (page == 0 && buttons[Credits].on) PictureHide(), closed = true;
+  if (closed) select(0);
+  return closed;
+}
+
 void loginMenuClass::drawLogo() {
   Rect fitted = logoRect();
   if (fitted.w() <= 0) return;

@@ -10,7 +10,8 @@
 // Besides the buttons it owns the login screen's Enter key (the login
 // window's button, pushed while its password line, "Remember me" or the
 // button has the focus; the Create account window's, while one of its
-// fields has) and the logo the login state draws each frame.
+// fields has), the end of its Escape (the window shown closed) and the
+// logo the login state draws each frame.
 
 #include "game/windows/menu_button.h"
 
@@ -39,6 +40,10 @@ struct loginMenuClass {
   void hideAll();
   void select(ZR::Int code);  // on: the button of that code (every caller passes 0: all off)
   void onEnter();
+  // Escape, once no popup was left to close: the window a button opened
+  // closes as that window closes (the options write the settings) and
+  // every button goes off; the page stays. False when no window showed.
+  ZR::Bool onEscape();
   void drawLogo();
 
   // Where the screen's parts go, for the current screen size: the

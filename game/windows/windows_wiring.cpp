@@ -21,6 +21,7 @@
 #include "game/windows/story_windows.h"
 #include "game/windows/window_stack.h"
 #include "game/windows/world_screen_wiring.h"
+#include "gui/dialog.h"
 
 using namespace ZR;
 
@@ -42,6 +43,19 @@ Bool CloseTopPopup() {
   if (!top) return false;
   top->hide();
   return true;
+}
+
+// The message box in front (they stand above every window), answered as
+// its OK answers; false when none shows.
+Bool CloseFrontMessageBox() {
+  for (Int i = MsgBoxes.elms() - 1; i >= 0; i--) {
+    MsgBox& box = MsgBoxes[i];
+    if (box.type && !box.hiding() && box.buttons.elms()) {
+      box.buttons[0].push();
+      return true;
+    }
+  }
+  return false;
 }
 
 // On the login screen a popup keeps clear of its menu, the logo band over
@@ -160,6 +174,11 @@ void WireGameWindows() {
   };
   GameWindows.loginHide = [] { gui::loginMenu.hideAll(); };
   GameWindows.loginEnter = [] { gui::loginMenu.onEnter(); };
+  // What stands in front goes first: a message box, a popup, then the
+  // window the menu opened.
+  GameWindows.loginEscape = [] {
+    if (!CloseFrontMessageBox() && !CloseTopPopup()) gui::loginMenu.onEscape();
+  };
   GameWindows.screenResized = [] { gui::loginMenu.layout(); };
   // Built once: the state's init asks each time it starts, and a name the
   // server refused shows the window again with what was chosen.

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "core/file.h"
 #include "core/util.h"
@@ -171,6 +173,70 @@ TEST_F(TextLineTest, ViewFollowsTheCursor) {
   EXPECT_LT(x, line.clientWidth());
   press(KB_HOME);
   EXPECT_EQ(line.offset, 0);
+}
+
+// The view never scrolls past the text's end: typed letter by letter, an
+// address that fits the line stays whole from its start, however near its
+// end comes to the right edge (the view once jumped to put the cursor in
+// the middle, showing "example.org" alone); in a line too short for it,
+// its end stays at the right edge with the cursor in sight, and erasing or
+// replacing it by a short text brings the start back.
+TEST_F(TextLineTest, AViewNeverScrollsPastTheTextsEnd) {
+  TextStyleParams st = *GUI.skin->textLine.textStyle;
+  const Flt h = line._rect.h();
+  st.size.set(h - 0.01f, h - 0.01f);
+  const Str address = u"newbie7@example.org";
+  const Flt width = st.textWidth(address), left = line._rect.min.x;
+  struct Case {
+    CChar8* name;
+    Flt room;  // between the insets the text is drawn in
+    Bool fits;
+  } cases[] = {{"its end within a line height of the right edge", width + 0.005f + h / 3, true},
+               {"with room to spare", width + 2 * h, true},
+               {"a line too short for it", width * 0.6f, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    line.clear(true);
+    line.rect(Rect(left, line._rect.min.y, left + c.room + 0.01f, line._rect.max.y));
+    focus();
+    for (CChar8* ch = "newbie7@example.org"; *ch; ch++) {
+      const char one[2] = {*ch, 0};
+      type(one);
+      frame();
+    }
+    ASSERT_FALSE(Compare(line.text, address, true));
+    Flt end = line.offset + 0.0025f + width;
+    if (c.fits) {
+      EXPECT_EQ(line.offset, 0) << "a text that fits is shown from its start";
+      continue;
+    }
+    EXPECT_LT(line.offset, 0);
+    EXPECT_LE(end, c.room) << "the cursor at the end stays in sight";
+    EXPECT_GE(end, c.room - 0.005f - 0.001f) << "no room is left empty after the end";
+    press(KB_BACK);
+    EXPECT_GE(line.offset + 0.0025f + st.textWidth(line.text), c.room - 0.005f - 0.001f)
+        << "erasing at the end brings more of the text in, not room after it";
+    line.set(u"short", true);
+    EXPECT_EQ(line.offset, 0) << "a short text replacing it is shown from its start";
+  }
+
+  // The first case as the player sees it: the address's first letter drawn.
+  line.clear(true);
+  line.rect(Rect(left, line._rect.min.y, left + cases[0].room + 0.01f, line._rect.max.y));
+  line.set(address, true);
+  line.cursor(address.length());
+  frame();
+  save("text_line_address_near_its_edge");
+  const Int x0 = charX(0) - 3, x1 = charX(0) + 3;
+  std::vector<Color> with;
+  for (Int y = 104; y < 126; y++)
+    for (Int x = x0; x <= x1; x++) with.push_back(at(x, y));
+  line.clear(true);
+  frame();
+  Int inked = 0, i = 0;
+  for (Int y = 104; y < 126; y++)
+    for (Int x = x0; x <= x1; x++) inked += !Within(with[i++], at(x, y), 8);
+  EXPECT_GT(inked, 0) << "the first letter is drawn";
 }
 
 TEST_F(TextLineTest, PasswordCopiesNothingAndMeasuresTheMask) {

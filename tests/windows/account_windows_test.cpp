@@ -184,6 +184,52 @@ TEST_F(AccountWindows, RegisterSendsOnceAndTakesTheResult) {
   EXPECT_TRUE(loginWindow.window->visible());
 }
 
+// A name remembered from an earlier start gives way to the account just
+// registered: the login window shows the new name, with the password line
+// empty (the remembered password is the other account's) and holding the
+// keyboard; opened again before a log-in it still does. Enter, once the
+// password is typed, logs into the new account, which the settings then
+// remember.
+TEST_F(AccountWindows, ARegistrationPutsTheNewAccountInTheLoginWindow) {
+  config.AccountName = u"Tester";
+  config.AccountPassword = u"Tester123";
+  loginWindow.open();
+  frames(20);
+  ASSERT_EQ(Utf8(loginWindow.textlineLogin->text), "Tester");
+  loginWindow.hideNow();  // as Account Options leaves the screen to the form
+  registerWindow.show();
+  enter(registerWindow.createLogin, u"Walker7");
+  enter(registerWindow.createEmail, u"newbie7@example.org");
+  enter(registerWindow.createPassword1, u"Walker123");
+  enter(registerWindow.createPassword2, u"Walker123");
+  registerWindow.buttonRegister->push();
+  frames(2);
+  ASSERT_EQ(Sent, std::vector<std::string>{"register Walker7 newbie7@example.org Walker123"});
+  registerWindow.onResult(3);
+  frames(20);
+  for (Int again = 0; again < 2; again++) {
+    SCOPED_TRACE(again ? "opened again" : "after the registration");
+    EXPECT_TRUE(loginWindow.window->visible());
+    EXPECT_EQ(Utf8(loginWindow.textlineLogin->text), "Walker7");
+    EXPECT_FALSE(loginWindow.textlinePassword->text.is());
+    EXPECT_EQ(GUI.kb, loginWindow.textlinePassword);
+    loginWindow.hideNow();
+    loginWindow.open();
+    frames(20);
+  }
+  type("Walker123");
+  frame();
+  key(KB_ENTER, true), frame(), key(KB_ENTER, false), frames(2);
+  EXPECT_EQ(Sent.back(), "login Walker7 Walker123");
+  EXPECT_EQ(Utf8(config.AccountName), "Walker7");
+  // The next opening (a refused log-in brings the window back) shows what
+  // is remembered now.
+  loginWindow.open();
+  frames(20);
+  EXPECT_EQ(Utf8(loginWindow.textlineLogin->text), "Walker7");
+  EXPECT_EQ(Utf8(loginWindow.textlinePassword->text), "Walker123");
+}
+
 TEST_F(AccountWindows, ChangePasswordResults) {
   enter(changePasswordWindow.login, u"Player");
   enter(changePasswordWindow.oldPW, u"Secret123");
@@ -561,6 +607,32 @@ TEST_F(AccountWindows, TypedIntoAsThePlayerDoes) {
   clickOn(*registerWindow.buttonRegister);
   frame();
   EXPECT_EQ(Sent, std::vector<std::string>{"register Player me@here.net Secret123"});
+  registerWindow.hideNow();
+}
+
+// An address that fits the E-mail field, typed letter by letter into the
+// field at its own width, shows whole: its start was scrolled away once,
+// leaving "example.org" alone in sight.
+TEST_F(AccountWindows, AnAddressThatFitsTheEmailFieldShowsWhole) {
+  registerWindow.show();
+  frames(20);
+  TextLine& field = *registerWindow.createEmail;
+  clickOn(field);
+  for (CChar8* c = "newbie7@example.org"; *c; c++) {
+    const char one[2] = {*c, 0};
+    type(one);
+    frame();
+  }
+  frames(2);
+  ASSERT_EQ(Utf8(field.text), "newbie7@example.org");
+  GuiSkin* skin = field.skinUsed();
+  ASSERT_TRUE(skin && skin->textLine.textStyle);
+  TextStyleParams st = *skin->textLine.textStyle;
+  Flt h = field._rect.h() - 0.01f;
+  st.size.set(h, h);
+  ASSERT_LE(st.textWidth(field.text) + 0.005f, field.clientWidth() - 0.01f) << "the address fits the field";
+  EXPECT_EQ(field.offset, 0);
+  shot("create_account_email", "windows");
   registerWindow.hideNow();
 }
 

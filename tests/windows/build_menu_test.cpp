@@ -75,10 +75,10 @@ TEST_F(BuildMenu, CollectedItemsMakeIconsInTheirCategoriesRows) {
   EXPECT_EQ(buildMenu.icons.elms(), 0) << "nothing collected";
   struct Row {
     Int category;
-    Flt sixth;  // x of the sixth icon
+    Flt gap;  // between two icons
     Int kind;
   };
-  const Row rows[] = {{8, 1.56f, 9}, {7, 1.31f, 9}, {0, 1.31f, 8}, {16, 1.31f, 7}, {18, 1.31f, 10}};
+  const Row rows[] = {{8, 0.06f, 9}, {7, 0.01f, 9}, {0, 0.01f, 8}, {16, 0.01f, 7}, {18, 0.01f, 10}};
   std::vector<std::vector<Int>> items;
   for (const Row& r : rows) items.push_back(Collect(r.category, 6));
   std::vector<Int> blueprint = Collect(15, 1);
@@ -87,13 +87,21 @@ TEST_F(BuildMenu, CollectedItemsMakeIconsInTheirCategoriesRows) {
     const Row& r = rows[i];
     SCOPED_TRACE(r.category);
     ASSERT_EQ(items[i].size(), 6u);
-    gui::iconRegion* first = IconOf(items[i][0]);
+    // Side by side in catalogue order from the row's start, each as wide as
+    // its picture or, when wider, its name with a margin on both sides.
+    Flt x = 0.01f;
+    for (Int n = 0; n < 6; n++) {
+      gui::iconRegion* icon = IconOf(items[i][n]);
+      ASSERT_NE(icon, nullptr) << n;
+      EXPECT_NEAR(icon->_rect.min.x, x, 1e-5f) << n;
+      EXPECT_NEAR(icon->_rect.max.y, -0.01f, 1e-5f) << n;
+      EXPECT_NEAR(icon->_rect.h(), 0.25f, 1e-5f) << n;
+      Flt name = icon->name.textStyle()->textWidth(icon->name.text);
+      EXPECT_NEAR(icon->_rect.w(), Max(0.25f, name + 0.02f), 1e-5f) << n;
+      EXPECT_NEAR(icon->name._rect.w(), icon->_rect.w(), 1e-5f) << n;
+      x = icon->_rect.max.x + r.gap;
+    }
     gui::iconRegion* sixth = IconOf(items[i][5]);
-    ASSERT_NE(first, nullptr);
-    ASSERT_NE(sixth, nullptr);
-    EXPECT_NEAR(first->_rect.min.x, 0.01f, 1e-5f);
-    EXPECT_NEAR(sixth->_rect.min.x, r.sixth, 1e-5f);
-    EXPECT_NEAR(sixth->_rect.max.y, -0.01f, 1e-5f);
     EXPECT_EQ(sixth->parent, &buildMenu.regions[r.category]);
     EXPECT_EQ(sixth->itemKind, r.kind);
     EXPECT_EQ(buildMenu.counters[r.category], 6);

@@ -12,13 +12,19 @@
 
 #include "build_paths.h"
 #include "game/client/config.h"
+#include "game/client/game_hooks.h"
 #include "game/windows/account_windows.h"
 #include "game/windows/audio_options.h"
 #include "game/windows/avatar_creation_window.h"
 #include "game/windows/loading_window.h"
 #include "game/windows/login_menu.h"
 #include "game/windows/popup.h"
+#include "game/windows/story_windows.h"
 #include "game/windows/video_options.h"
+#include "game/windows/windows_wiring.h"
+#include "gui/combo_box.h"
+#include "gui/dialog.h"
+#include "gui/gui.h"
 #include "game_harness.h"
 #include "platform/sound/brel.h"
 
@@ -154,6 +160,115 @@ TEST_F(LoginScreen, EveryWindowOpensShowsAndCloses) {
       EXPECT_FALSE(shown->visible());
     }
   }
+}
+
+// The login screen as the game wires it, with the login state's keys:
+// Escape closes what stands in front first (a drop-down list, a message
+// box, a popup), then the window a menu button opened, whose button goes
+// off; with nothing open it does nothing.
+class LoginScreenKeys : public GameTest::Harness {
+ protected:
+  void SetUp() override {
+    GameTest::Harness::SetUp();
+    if (HasFatalFailure()) return;
+    settings_.begin();
+    ASSERT_TRUE(Brel::System().init());
+    WireGameWindows();
+    GameCall(GameWindows.createAll);
+    GameCall(GameWindows.loginShow);
+    frames();
+  }
+  void release() override {
+    GameCall(GameWindows.deleteAll);
+    UnwireGameWindows();
+    Brel::System().close();
+    settings_.end();
+  }
+  // As the login state's step hands the keys on, after the GUI's update.
+  void afterGuiUpdate() override {
+    if (Keyboard.pushed(KB_ENTER)) GameCall(GameWindows.loginEnter);
+    if (Keyboard.pushed(KB_ESC)) GameCall(GameWindows.loginEscape);
+  }
+  void frames(Int n = 30) { settleFrames(n); }
+  void escape() { key(KB_ESC, true), frame(), key(KB_ESC, false), frames(); }
+  static Bool open(const gui::gameWindow& w) { return w.window && w.window->visible() && !w.window->hiding(); }
+  static Int buttonsOn() {
+    Int n = 0;
+    for (const gui::parts::menuButton& b : loginMenu.buttons) n += b.on;
+    return n;
+  }
+  GameTest::FreshSettings settings_;
+};
+
+TEST_F(LoginScreenKeys, EscapeClosesTheNewestPopupOrListThenTheWindow) {
+  gui::videoOptionsClass& video = gui::videoOptions;
+  // The resolution list open over Video options: the list goes first.
+  clickOn(loginMenu.buttons[M::VideoOptions]);
+  frames();
+  ASSERT_TRUE(open(video));
+  clickOn(*video.resolution);
+  frames();
+  ASSERT_TRUE(video.resolution->menu.visible()) << "the resolution list opens";
+  shot("VideoOptionsResolutionList");
+  escape();
+  EXPECT_FALSE(video.resolution->menu.visible());
+  EXPECT_TRUE(open(video)) << "the list's Escape leaves the window";
+  EXPECT_TRUE(loginMenu.buttons[M::VideoOptions].on);
+  escape();
+  EXPECT_FALSE(video.isVisible());
+  EXPECT_EQ(buttonsOn(), 0);
+
+  // A popup over the window, then a message box over both: the newest in
+  // front goes first, one a press.
+  clickOn(loginMenu.buttons[M::VideoOptions]);
+  frames();
+  ASSERT_TRUE(open(video));
+  gui::popups::warning.showWarning(u"Read this.");
+  GUI.msgBox(u"Error", u"Invalid User Name.", TextStylePtr());
+  frames();
+  auto boxes = [] {
+    Int n = 0;
+    for (Int i = 0; i < MsgBoxes.elms(); i++) n += MsgBoxes[i].type && MsgBoxes[i].visible();
+    return n;
+  };
+  ASSERT_EQ(boxes(), 1);
+  ASSERT_TRUE(gui::popups::warning.window->visible());
+  escape();
+  EXPECT_EQ(boxes(), 0);
+  EXPECT_TRUE(gui::popups::warning.window->visible());
+  EXPECT_TRUE(open(video));
+  escape();
+  EXPECT_FALSE(gui::popups::warning.window->visible());
+  EXPECT_TRUE(open(video));
+  escape();
+  EXPECT_FALSE(video.isVisible());
+
+  // Each other window the menu opens closes the same way, its button off.
+  struct Case {
+    Int page;  // the page the button stands on
+    Int button;
+    gui::gameWindow* window;
+  } cases[] = {{0, M::Login, &gui::loginWindow},
+               {0, M::AudioOptions, &gui::audioOptions},
+               {0, M::Credits, &gui::pictureWindow},
+               {1, M::Register, &gui::registerWindow},
+               {1, M::ChangePassword, &gui::changePasswordWindow},
+               {1, M::Recover, &gui::recoverWindow}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(Str8(loginMenu.buttons[c.button].text)()));
+    if (c.page != loginMenu.page) clickOn(loginMenu.buttons[c.page ? M::AccountOptions : M::Back]), frames();
+    clickOn(loginMenu.buttons[c.button]);
+    frames();
+    ASSERT_TRUE(open(*c.window));
+    escape();
+    EXPECT_FALSE(c.window->isVisible());
+    EXPECT_EQ(buttonsOn(), 0);
+    EXPECT_EQ(loginMenu.page, c.page) << "the page stays";
+  }
+  // Nothing left to close: the screen stays as it is.
+  escape();
+  EXPECT_EQ(loginMenu.page, 1);
+  EXPECT_TRUE(loginMenu.buttons[M::Register].visible());
 }
 
 } // namespace

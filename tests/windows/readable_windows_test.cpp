@@ -425,6 +425,7 @@ class ReadableWindows : public GameTest::WorldScreen, public ::testing::WithPara
 
   void fitAndInside();
   void together();
+  void buildMenuLabels();
 
   // The minimap's ring, as frame A's picture draws it (its pixels that show,
   // stretched over the frame's rectangle), is whole in its picture, lies on
@@ -814,15 +815,65 @@ void ReadableWindows::together() {
   UnwireGameWindows();
 }
 
+// The build menu with every item collected (the checks above see the
+// first six items of each category, whose names all fit: "Didgeroo" and
+// "Difference", further on, were cut at both ends): in every category's
+// row each icon's name fits its room on one line and lies inside its icon,
+// and the icons stand side by side in the row's order, none over another.
+void ReadableWindows::buildMenuLabels() {
+  for (Int i = 0; i < catalogue::count(); i++) catalogue::setCollected(i, true);
+  buildMenu.refreshItems();
+  buildMenu.open();
+  Reader reader(sets());
+  for (Int t = 0; t < buildMenuClass::Tabs; t++) {
+    buildMenu.selectTab(t);
+    for (Int b = 0; b < buildMenuClass::CategoryButtons; b++) {
+      if (t < 3 && buildMenuClass::ButtonCategory(t, b) < 0) continue;
+      if (t < 3) buildMenu.onCategoryButton(b);
+      else if (b) continue;  // the effects tab: its one row
+      frames(2);
+      ASSERT_TRUE(buildMenu.shown);
+      Region& row = *buildMenu.shown;
+      Int category = buildMenu.current[t];
+      SCOPED_TRACE(category);
+      std::vector<ShownText> texts;
+      reader.collect(row, texts);
+      EXPECT_GT(texts.size(), 0u) << "category " << category << ": no name shows";
+      for (const ShownText& n : texts)
+        EXPECT_LE(n.width, n.rect.w() + 0.002f)
+            << "category " << category << ": the name \"" << Utf8(*n.text) << "\" is cut (" << n.width << " in "
+            << n.rect.w() << ")";
+      const iconRegion* before = nullptr;
+      for (Int i = 0; i < row.childNum(); i++) {
+        const auto* icon = dynamic_cast<const iconRegion*>(row.child(i));
+        if (!icon) continue;
+        EXPECT_TRUE(Inside(icon->name._rect, Rect(0, -icon->_rect.h(), icon->_rect.w(), 0)))
+            << Utf8(icon->name.text) << ": its name leaves the icon";
+        if (before) {
+          EXPECT_GE(icon->_rect.min.x, before->_rect.max.x - 0.002f)
+              << Utf8(icon->name.text) << " over " << Utf8(before->name.text);
+        }
+        before = icon;
+      }
+      if (b == 0) shot(shotName((std::string("build_menu_labels_tab_") + std::to_string(t)).c_str()).c_str(), "windows");
+    }
+  }
+  buildMenu.hide();
+  frames(2);
+}
+
 TEST_P(ReadableWindows, EveryTextFitsAndEveryWidgetLiesInsideItsWindow) { fitAndInside(); }
 TEST_P(ReadableWindows, WindowsShownTogetherDoNotOverlap) { together(); }
+TEST_P(ReadableWindows, EveryBuildMenuLabelShowsWhole) { buildMenuLabels(); }
 
 // At 4:3, the shape the journeys run at, the aspect-relative places close
 // in from the sides: the screens shown together are checked there too
 // (and, since each of their parts must lie on the screen, the windows'
-// places), while the per-window checks keep to the two wide sizes.
+// places), and the build menu's names, the size its labels were found cut
+// at; the other per-window checks keep to the two wide sizes.
 class ReadableWindowsAt4by3 : public ReadableWindows {};
 TEST_P(ReadableWindowsAt4by3, WindowsShownTogetherDoNotOverlap) { together(); }
+TEST_P(ReadableWindowsAt4by3, EveryBuildMenuLabelShowsWhole) { buildMenuLabels(); }
 
 std::string SizeName(const ::testing::TestParamInfo<ScreenSize>& i) {
   return std::to_string(i.param.w) + "x" + std::to_string(i.param.h);

@@ -122,6 +122,8 @@ Bool TextLine::setText(const Str& t, Bool quiet) {
   text = cut;
   edit.sel = -1;
   if (text.length() < edit.cursor) setCursor(text.length());
+  TextStyleParams st;
+  if (style(st)) offset = Mid(offset, lowestOffset(st), 0.0f);  // a shorter text does not stay scrolled away
   if (!quiet) call();
   return true;
 }
@@ -148,8 +150,16 @@ Flt TextLine::cursorX(const TextStyleParams& style) const {
   return style.textWidth(shown(), edit.cursor) + offset + 0.0025f;
 }
 
+// The scroll that brings the text's end, and the cursor after it, to the
+// right edge of the room the text is drawn in (the client width less the
+// insets on both sides); 0 for a text that fits, which shows from its start.
+Flt TextLine::lowestOffset(const TextStyleParams& style) const {
+  return Min(0.0f, clientWidth() - 0.01f - 2 * 0.0025f - style.textWidth(shown()));
+}
+
 // The view jumps to put the cursor in the middle when it comes within one
-// line height of either edge.
+// line height of either edge, but never so far that room is left empty
+// after the text's end: a text that fits the line stays whole in sight.
 Bool TextLine::setCursor(Int pos) {
   pos = Mid(pos, 0, text.length());
   if (pos == edit.cursor) return false;
@@ -159,6 +169,7 @@ Bool TextLine::setCursor(Int pos) {
     Flt x = cursorX(st), w = clientWidth(), h = _rect.h();
     if (x < h) offset = Min(offset - x + w / 2, 0.0f);
     else if (x >= w - h) offset -= x - w / 2;
+    offset = Mid(offset, lowestOffset(st), 0.0f);
   }
   return true;
 }
@@ -248,7 +259,7 @@ void TextLine::update(const GuiParentContext& ctx) {
   // The view slides towards the pointer, at most 2 units a second.
   Flt x = cursorX(st), w = clientWidth(), h = _rect.h(), d = Time.d();
   if (x < h) offset = Min(offset + 2 * d, 0.0f);
-  else if (x >= w - h) offset -= Min(x - w / 2, 2 * d);
+  else if (x >= w - h) offset = Max(offset - Min(x - w / 2, 2 * d), Min(offset, lowestOffset(st)));
 }
 
 /******************************************************************************/

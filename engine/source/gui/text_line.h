@@ -12,7 +12,9 @@
 // Every width, cursor place and pointer place is measured on the shown text
 // (the mask in password mode). The view scrolls so that the cursor stays
 // visible: it jumps to put the cursor in the middle when the cursor comes
-// within one line height of either edge, and never scrolls before the start.
+// within one line height of either edge, never scrolls before the start,
+// and never past the text's end: a text that fits shows whole from its
+// start, a longer one at most up to its end at the right edge.
 // Without a skin the line is not drawn and the pointer does nothing, while
 // the keys still edit.
 
@@ -71,6 +73,7 @@ class TextLine : public GuiObj {
   // The skin's line style sized for the line's height; null without one.
   Bool style(TextStyleParams& out) const;
   Flt cursorX(const TextStyleParams& style) const;  // the cursor's distance from the text area's left
+  Flt lowestOffset(const TextStyleParams& style) const;  // the scroll that puts the text's end at the right edge
 };
 
 } // namespace ZR
