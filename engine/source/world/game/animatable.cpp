@@ -81,7 +81,9 @@ Bool Animatable::load(File& f) {
   loading_ = false;
   if (phys && !actor.actor) return false;
   Str anim = f.getAssetID();
-  animation = (pose.skeleton && anim()[0]) ? pose.getSkelAnim(anim) : nullptr;  // the name as the caches read it
+  // The name as the caches read it; one the skeleton no longer has is told
+  // and the mesh stands still.
+  animation = pose.skeleton ? pose.findSkelAnim(anim, "animatable") : nullptr;
   UInt variation_id = f.getT<UInt>();
   variation = mesh ? mesh->variationFind(Int(variation_id)) : 0;
   return f.ok();
