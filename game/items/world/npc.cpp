@@ -11,8 +11,8 @@
 #include "math/random.h"
 #include "mesh/mesh.h"
 #include "renderer/shader_matrix.h"
-#include "world/game/world.h"
 #include "world/content_lookup.h"
+#include "world/game/world.h"
 #include "world/object.h"
 
 using namespace ZR;
