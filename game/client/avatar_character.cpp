@@ -20,6 +20,7 @@
 #include "mesh/mesh.h"
 #include "renderer/draw_queue.h"
 #include "renderer/light.h"
+#include "world/content_lookup.h"
 #include "world/game/area.h"
 #include "world/game/obj_mesh_draw.h"
 #include "world/game/obj_particles.h"
@@ -399,9 +400,10 @@ UInt character::drawPrepare() {
 void character::drawOverlay() {
   if (!tattoo || !mesh || !tattooImage.valid()) return;
   if (_tattooLoaded != tattoo) {
-    _tattooPicture.require(tattooImage);
+    FindAsset(_tattooPicture, tattooImage, "avatar");
     _tattooLoaded = tattoo;
   }
+  if (!_tattooPicture) return;  // the archives lack it: no tattoo drawn
   pose.setMatrix();
   const MeshLevel& level = mesh->getDrawLod(pose.root.matrix);
   SetDrawMask(1);

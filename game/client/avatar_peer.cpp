@@ -23,6 +23,7 @@
 #include "renderer/camera.h"
 #include "renderer/draw_queue.h"
 #include "renderer/text_style.h"
+#include "world/content_lookup.h"
 #include "world/game/obj_mesh_draw.h"
 #include "world/object.h"
 
@@ -61,8 +62,8 @@ void peer::introduce(const peerIntroduction& intro, peerNetwork& network) {
   controller.actor.obj(this);
   build();
   peerLink::introduce(network, intro);  // logs the meeting and links
-  beamMaterialInner.require(assetIds::beamMaterialInner);
-  beamMaterialOuter.require(assetIds::beamMaterialOuter);
+  FindAsset(beamMaterialInner, assetIds::beamMaterialInner, "peer");
+  FindAsset(beamMaterialOuter, assetIds::beamMaterialOuter, "peer");
   ParticlesFrom(assetIds::arrivalParticles, appearParticles);
   appearParticles.source(&arrival);
   setTattoo(intro.tattoo);

@@ -10,6 +10,7 @@
 #include "game/client/net_handlers.h"
 #include "game/client/net_records.h"
 #include "game/client/net_senders.h"
+#include "world/content_lookup.h"
 #include "world/game/world.h"
 #include "world/object.h"
 
@@ -53,7 +54,7 @@ void blueprint::create(Object& t) {
   TemplateInt(t, "gameID", gameID);
   highlight = false;
   kind = blueprintKind(id);
-  minimapIcon.require(assetIds::blueprintIcon(blueprintIconIndex(kind)));
+  FindAsset(minimapIcon, assetIds::blueprintIcon(blueprintIconIndex(kind)), "blueprint");
   actor.group(5);
   actorMatrix = actor.actor ? actor.matrix() : matrix_unit;
 }

@@ -8,6 +8,7 @@
 #include "game/client/player_input.h"
 #include "game/items/item_messages.h"
 #include "math/frustum.h"
+#include "world/content_lookup.h"
 #include "world/game/world.h"
 #include "world/object.h"
 
@@ -31,8 +32,7 @@ void dome::create(Object& t) {
   // The shared mesh keeps its material: the shell is always drawn through
   // this copy.
   MaterialPtr shell;
-  shell.require(assetIds::domeMaterial());
-  material = *shell;
+  if (FindAsset(shell, assetIds::domeMaterial(), "dome")) material = *shell;
   if (const domeRecord* r = findDomeRecord(id)) setOwn(r->own);
 }
 

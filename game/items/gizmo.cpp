@@ -1,10 +1,10 @@
 #include "game/items/gizmo.h"
 
-#include "core/exit.h"
 #include "core/global_order.h"
 #include "game/items/item_editors.h"
 #include "game/items/sound_block.h"
 #include "mesh/mesh.h"
+#include "world/content_lookup.h"
 #include "world/object.h"
 
 using namespace ZR;
@@ -17,7 +17,7 @@ namespace object {
 void gizmo::create(Object& t) {
   Kinematic::create(t);
   if (t.mesh && mesh != t.mesh) mesh = t.mesh;
-  if (!mesh) Exit("gizmo mesh not loaded!");
+  if (!mesh) TellMissing("gizmo", "no mesh. Not drawn.");
 }
 
 Bool gizmo::update() {
@@ -44,7 +44,7 @@ void gizmo::drawBehind() {
 void createGizmo(const UID& templ) {
   Object t;
   ObjectPtr base;
-  base.require(templ);
+  FindAsset(base, templ, "gizmo");
   t.setBase(base);
   gizmo.create(t);
 }

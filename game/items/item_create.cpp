@@ -1,6 +1,7 @@
 #include "game/items/item_create.h"
 
 #include "game/client/catalogue.h"
+#include "world/content_lookup.h"
 #include "world/game/world.h"
 #include "world/object.h"
 
@@ -25,8 +26,11 @@ Bool ItemTemplate(const netItem& item, Int material, Object& out) {
   Int kind = catalogue::kind(item.itemID);
   if (kind != ItemSound && kind != ItemShape && kind != ItemFilter) return false;
   UID asset;
+  // An item whose template the archives lack is not made (told once).
+  ObjectPtr base;
+  if (!FindAsset(base, catalogue::assetID(asset, item.itemID), "item")) return false;
   Object t;
-  t.setBase(ObjectPtr().require(catalogue::assetID(asset, item.itemID)));
+  t.setBase(base);
   AddInt(t, u"itemID", item.itemID);
   AddInt(t, u"gameID", Int(item.id.gameID));
   AddInt(t, u"gridPosX", item.id.gridPosX);

@@ -1,5 +1,6 @@
 #include "game/items/particles_from_object.h"
 
+#include "world/content_lookup.h"
 #include "world/game/obj_particles.h"
 #include "world/object.h"
 
@@ -27,7 +28,7 @@ Bool createParticles(const UID& object_id, const Matrix& matrix, Particles& part
   TemplateParams r{*t};
   Particles& p = particles;
 
-  if (const Param* image = r.find(u"Image")) p.image.require(image->asID());
+  if (const Param* image = r.find(u"Image")) FindAsset(p.image, image->asID(), "particles");
   p.image_x_frames = UShort(r.frames(u"Image Frames X"));
   p.image_y_frames = UShort(r.frames(u"Image Frames Y"));
   p.image_speed = r.flt(u"Image Speed", 1);

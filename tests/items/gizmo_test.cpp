@@ -1,5 +1,5 @@
-// The editing gizmo: made from its template (one without a mesh ends the
-// program), shown only while a sound block is selected, on the block's
+// The editing gizmo: made from its template (one without a mesh draws
+// nothing), shown only while a sound block is selected, on the block's
 // matrix from the same frame's update, following it while it moves, and
 // left where it was, unseen, after the block is deselected.
 
@@ -76,11 +76,20 @@ TEST_F(Gizmo, ItShowsOnlyOnTheSelectedBlockAndFollowsIt) {
   EXPECT_EQ(gizmo.matrix().pos, Vec(6, 1, 2)) << "kept where it was";
 }
 
-TEST_F(Gizmo, ATemplateWithoutAMeshEndsTheProgram) {
-  const UID templ(0x6120, 4, 5, 6);
+// Content without the gizmo's mesh, or without its template, is told in
+// the log and the gizmo draws nothing where it would show.
+TEST_F(Gizmo, ATemplateWithoutAMeshDrawsNothing) {
+  const UID templ(0x6120, 4, 5, 6), absent(0x6120, 4, 5, 7);
   Object o;
   writeObject(WorldTest::IdName(templ), o);
-  EXPECT_EXIT(createGizmo(templ), testing::ExitedWithCode(255), "gizmo mesh not loaded!");
+  for (const UID& id : {templ, absent}) {
+    createGizmo(id);
+    EXPECT_FALSE(gizmo.mesh);
+    gizmo.enabled = true;
+    EXPECT_EQ(gizmo.drawPrepare(), 0u);
+    gizmo.drawBehind();
+    gizmo.enabled = false;
+  }
 }
 
 } // namespace

@@ -1,10 +1,18 @@
 // Skeleton poses: blending, matrices, velocities and fur, the renderer and
 // physics seams, records and the fatal lookups.
+#include <unistd.h>
+
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "anim_fixtures.h"
 #include "graphics/renderer_hook.h"
+#include "core/log.h"
+#include "core/text.h"
 #include "mesh/motion.h"
 #include "mesh/physics_step.h"
 #include "mesh/skel_pose.h"
@@ -741,7 +749,64 @@ TEST(SkelPoseDeathTest, LookupsThatMustSucceedEndTheProgramNamingTheSkeleton) {
               "SkelAnim \"UID\\(1, 2, 3, 4\\)\" not found in skeleton \"Obj/arm.skel\"\\.");
   EXPECT_EXIT(pose.getSkelAnim(Str(u"walk.anim")), testing::ExitedWithCode(255),
               "SkelAnim \"walk.anim\" not found in skeleton \"Obj/arm.skel\"\\.");
-  EXPECT_EXIT(pose.animate(UID(1, 2, 3, 4), 0, 1), testing::ExitedWithCode(255), "SkelAnim \"UID\\(1, 2, 3, 4\\)\"");
   EXPECT_EXIT(bare.getBoneIndex("Spine"), testing::ExitedWithCode(255), "Bone \"Spine\" not found in skeleton \"\"\\.");
-  EXPECT_EXIT(bare.animate(UID(1, 2, 3, 4), 0, 1), testing::ExitedWithCode(255), "Can't load Animation");
+}
+
+// Content's forms: what the skeleton (or a pose without one) lacks is told
+// once in the log with the kind of object that looked, whatever the number
+// of frames that look, and nothing is found, blended or moved.
+TEST(SkelPose, ContentLookupsSayOnceWhatIsMissingAndGoOn) {
+  char folder[] = "/tmp/zr_pose_log_XXXXXX";
+  ASSERT_TRUE(mkdtemp(folder));
+  const std::string path = std::string(folder) + "/log.txt";
+  Char saved[1024];
+  Set(saved, LogFileName);
+  Set(LogFileName, path.c_str());
+  LogOnceForget();
+  MemoryFiles files;
+  Skeleton arm;
+  Arm(arm);
+  files.add(u"Obj/arm.skel", SkelFile(arm));
+  SkelPose pose, bare;
+  pose.create(Skeletons.get(u"Obj/arm.skel"));
+  bare.create(nullptr);
+  const Matrix before = pose.root.matrix;
+  for (Int frame = 0; frame < 3; frame++) {
+    EXPECT_EQ(pose.findPoint("light1", "board"), nullptr);
+    EXPECT_EQ(pose.findPoint("Grip", "board"), &pose.points[0]);
+    EXPECT_EQ(bare.findPoint("light1", "board"), nullptr);
+    EXPECT_EQ(pose.findSkelAnim(UID(1, 2, 3, 4), "npc"), nullptr);
+    EXPECT_EQ(pose.findSkelAnim(Str(u"walk.anim"), "animatable"), nullptr);
+    EXPECT_EQ(pose.findSkelAnim(UID(), "npc"), nullptr);  // no animation asked for: nothing to tell
+    pose.clear().animate(UID(5, 6, 7, 8), 0, 1, false, "lamp").updateMatrix(before);
+    bare.clear().animate(UID(5, 6, 7, 8), 0, 1, false, "lamp");
+  }
+  for (Int i = 0; i < 12; i++) EXPECT_NEAR((&pose.root.matrix.x.x)[i], (&before.x.x)[i], 1e-5f) << "unmoved " << i;
+  Set(LogFileName, saved);
+
+  std::string log;
+  if (FILE* f = std::fopen(path.c_str(), "rb")) {
+    std::fseek(f, 2, SEEK_SET);  // the UTF-16 mark
+    for (int lo, hi; (lo = std::fgetc(f)) != EOF && (hi = std::fgetc(f)) != EOF;)
+      if (lo != '\r') log += char(hi ? '?' : lo);
+    std::fclose(f);
+  }
+  std::remove(path.c_str());
+  rmdir(folder);
+  const std::string lines[] = {
+      "board: Point \"light1\" not found in skeleton \"Obj/arm.skel\". Drawn without it.\n",
+      "board: Point \"light1\" not found in skeleton \"\". Drawn without it.\n",
+      "npc: SkelAnim \"UID(1, 2, 3, 4)\" not found in skeleton \"Obj/arm.skel\". Drawn without it.\n",
+      "animatable: SkelAnim \"walk.anim\" not found in skeleton \"Obj/arm.skel\". Drawn without it.\n",
+      "lamp: SkelAnim \"UID(5, 6, 7, 8)\" not found in skeleton \"Obj/arm.skel\". Drawn without it.\n",
+      "lamp: Can't load Animation \"",
+  };
+  for (const std::string& line : lines) {
+    size_t at = log.find(line);
+    EXPECT_NE(at, std::string::npos) << line << "\n" << log;
+    if (at != std::string::npos) {
+      EXPECT_EQ(log.find(line, at + 1), std::string::npos) << "once: " << line;
+    }
+  }
+  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), Int(std::size(lines))) << log;
 }

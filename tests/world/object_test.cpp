@@ -440,11 +440,11 @@ TEST_F(Template, TheApplicationShutEmptiesTheCache) {
   EXPECT_EQ(Objects.elms(), 0);
 }
 
-using TemplateDeathTest = Template;
-
-// A base chain that returns to itself is refused by the cache: the template
-// loading finds its own name still loading.
-TEST_F(TemplateDeathTest, ABaseChainBackToItselfCannotLoad) {
+// A base chain that returns to itself is cut where it returns: the
+// template loading finds its own name still loading, says so once in the
+// log, and that link stands without its base (as one whose base, mesh or
+// body the archives lack).
+TEST_F(Template, ABaseChainBackToItselfIsCutWhereItReturns) {
   write(u"b.obj", [&](File& f) {
     f.put("OBJ", 4);
     OldTemplate t;
@@ -455,7 +455,15 @@ TEST_F(TemplateDeathTest, ABaseChainBackToItselfCannotLoad) {
     f.put("OBJ", 4);
     OldTemplate t;
     t.base = u"b.obj";
+    t.flags = 0x02;  // a mesh
+    t.mesh = u"nowhere.mesh";
     SaveOldTemplate(f, t);
   });
-  EXPECT_EXIT(ObjectPtr().require(u"a.obj"), testing::ExitedWithCode(255), "Can't load Object \"a.obj\"");
+  ObjectPtr a;
+  a.get(u"a.obj");
+  ASSERT_TRUE(a);
+  ASSERT_TRUE(a->base);
+  EXPECT_EQ(Text(Objects.name(a->base())), "b.obj");
+  EXPECT_FALSE(a->base->base);
+  EXPECT_FALSE(a->mesh);
 }

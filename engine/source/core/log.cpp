@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <set>
+#include <string>
 #include <thread>
 
 #include "core/date_time.h"
@@ -22,7 +24,11 @@ Char LogFileName[1024] = u"log.txt";
 // One line at a time: a line reaches every output whole, and the first line
 // of a new file gets its one byte-order mark before any other thread appends.
 static Mutex LogLock ZR_GLOBAL(LogLock);
+// The texts LogOnce told, apart from LogLock, which the line's write takes.
+static Mutex OnceLock ZR_GLOBAL(LogLock);
+static std::set<std::u16string> OnceTold ZR_GLOBAL(LogLock);
 ZR_GLOBAL_MARK(LogLock);
+static constexpr size_t OnceMax = 4096;
 
 static void TwoDigits(Str& s, Int value) {
   if (value < 10) s += Char('0');
@@ -107,6 +113,25 @@ void LogLine(const Str& text) {
   Str line(text);
   line += Char('\n');
   LogWrite(line);
+}
+
+Bool LogOnce(const Str& text) {
+  {
+    MutexLocker locker(OnceLock);
+    if (OnceTold.size() > OnceMax) return false;
+    if (!OnceTold.emplace(text(), size_t(text.length())).second) return false;
+    if (OnceTold.size() > OnceMax) {
+      LogLine(u"Further lines said once are not written.");
+      return false;
+    }
+  }
+  LogLine(text);
+  return true;
+}
+
+void LogOnceForget() {
+  MutexLocker locker(OnceLock);
+  OnceTold.clear();
 }
 
 void LogDelete() {

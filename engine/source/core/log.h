@@ -24,6 +24,14 @@ void LogWrite(const Str& text);  // the text as it is; nothing for an empty text
 void LogLine(const Str& text);   // the text and a line feed
 void LogDelete();                // deletes the log file, so that a run starts a new log
 
+// A line said once a run: the first call with a text writes it as LogLine
+// does and returns true; later calls with the same text write nothing. What
+// content lacks (a point, an animation, an asset) is told this way from
+// code that runs every frame. After 4096 different texts one last line says
+// that no more are told.
+Bool LogOnce(const Str& text);
+void LogOnceForget();  // every text may be told again (for tests)
+
 // The fatal path's form: the line goes to the log file only (the fatal path
 // shows the text itself), and a log held by a thread that cannot let go is
 // not waited for without end.

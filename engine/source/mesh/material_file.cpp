@@ -5,6 +5,7 @@
 #include "core/enum.h"
 #include "core/exit.h"
 #include "core/file.h"
+#include "core/log.h"
 #include "core/util.h"
 #include "app/application.h"
 #include "mesh/material.h"
@@ -125,19 +126,24 @@ Bool ReadMaterialBody(File& f, Material& m, MaterialNames& n) {
 
 Bool Material::load(File& f, CChar* path) {
   MaterialNames n;
-  // A damaged file fails before any of its names reaches the image cache,
-  // whose missing images are fatal.
+  // A damaged file fails before any of its names reaches the image cache;
+  // an image the archives lack is told once and the material goes without
+  // that map.
   if (!ReadMaterialBody(f, *this, n)) {
     reset();
     return false;
   }
-  col_map.require(n.col, path);
-  nrm_map.require(n.nrm, path);
-  det_map.require(n.det, path);
-  rfl_map.require(n.rfl, path);
-  if (n.has_mac) mac_map.require(n.mac, path);
+  auto map = [path](ImagePtr& image, const Str& name) {
+    if (!image.get(name, path) && name.is())
+      LogOnce(Str("material: Can't load Image \"") + name + "\". Drawn without it.");
+  };
+  map(col_map, n.col);
+  map(nrm_map, n.nrm);
+  map(det_map, n.det);
+  map(rfl_map, n.rfl);
+  if (n.has_mac) map(mac_map, n.mac);
   else mac_map.clear();
-  if (n.has_lum) lum_map.require(n.lum, path);
+  if (n.has_lum) map(lum_map, n.lum);
   else lum_map.clear();
   if (!(Application.flags & APPF_MATERIAL_LOADER) || !blendAlphaTest(false)) validate();
   return true;

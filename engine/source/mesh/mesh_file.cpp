@@ -51,6 +51,7 @@
 
 #include "core/enum.h"
 #include "core/file.h"
+#include "core/log.h"
 #include "core/util.h"
 #include "graphics/display.h"
 #include "graphics/vertex_format.h"
@@ -395,6 +396,15 @@ struct MeshFileReader {
     return f.ok();
   }
 
+  // A name of the record that the archives lack is told once and left
+  // out: the mesh is drawn without that material, skeleton or group list.
+  static void Tell(CChar8* type, const Str& name) {
+    LogOnce(Str("mesh: Can't load ") + type + " \"" + name + "\". Drawn without it.");
+  }
+  static void FindMaterial(MaterialPtr& m, const Str& name, CChar* path) {
+    if (!m.get(name, path)) Tell("Material", name);
+  }
+
   // What the parts name, now that the record is whole.
   void resolve(CChar* path) {
     if (!resolving) return;
@@ -402,11 +412,11 @@ struct MeshFileReader {
       MeshPart& p = *n.part;
       for (Int i = 0; i < 4; i++) {
         MaterialPtr& m = i ? p.multi[i - 1] : p.own.material;
-        if (n.material[i].is()) m.require(n.material[i], path);
+        if (n.material[i].is()) FindMaterial(m, n.material[i], path);
         else m.clear();
       }
       for (Int i = 0; i < p.variations.elms(); i++)
-        if (n.variations[i].is()) p.variations[i].material.require(n.variations[i], path);
+        if (n.variations[i].is()) FindMaterial(p.variations[i].material, n.variations[i], path);
       p.setCombination();
       p.setShader(0);
     }
@@ -470,8 +480,16 @@ struct MeshFileReader {
   void resolveMesh(Mesh& m, CChar* path) {
     if (!resolving) return;
     resolve(path);
-    if (skeleton.is()) m.skeleton(Skeletons.require(skeleton(), path, false));
-    if (groups.is()) m.setDrawGroupEnum(Enums.require(groups(), path, false), false);
+    if (skeleton.is()) {
+      Skeleton* s = Skeletons.get(skeleton(), path, false);
+      if (s) m.skeleton(s);
+      else Tell("Skeleton", skeleton);
+    }
+    if (groups.is()) {
+      Enum* e = Enums.get(groups(), path, false);
+      if (e) m.setDrawGroupEnum(e, false);
+      else Tell("Enum", groups);
+    }
     if (m.levels() > 1) m.setShader();
   }
 };

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "core/file.h"
+#include "core/log.h"
 #include "graphics/display.h"
 #include "math/scalar.h"
 #include "mesh/asset_file.h"
@@ -316,8 +317,11 @@ Bool ReadParticles(File& f, Particles& p, CChar* path, Bool resolve) {
   UID image = f.getUID(), palette = f.getUID();
   if (!f.ok() || !p.shape.load(f)) return false;
   if (resolve) {
-    p.image.require(IDName(image), path);
-    p.palette_image.require(IDName(palette), path);
+    // An image the archives lack is told once; the particles go without it.
+    for (auto [ptr, id] : {std::pair{&p.image, image}, std::pair{&p.palette_image, palette}}) {
+      Str name = IDName(id);
+      if (!ptr->get(name, path) && name.is()) LogOnce(Str("particles: Can't load Image \"") + name + "\". Drawn without it.");
+    }
   }
   return true;
 }

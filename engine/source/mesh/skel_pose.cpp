@@ -2,6 +2,7 @@
 
 #include "core/exit.h"
 #include "core/file.h"
+#include "core/log.h"
 #include "core/mem_t.h"
 #include "core/time.h"
 #include "core/uid.h"
@@ -115,11 +116,15 @@ SkelPose& SkelPose::animate(const SkelAnim* skel_anim, Flt time, Flt blend, Bool
   return *this;
 }
 
-SkelPose& SkelPose::animate(const UID& animation_id, Flt time, Flt blend, Bool replace) {
+SkelPose& SkelPose::animate(const UID& animation_id, Flt time, Flt blend, Bool replace, CChar8* owner) {
   if (!animation_id.valid() || blend <= EPS) return *this;
-  if (skeleton) return animate(getSkelAnim(animation_id), time, blend, replace);
+  if (skeleton) return animate(findSkelAnim(animation_id, owner), time, blend, replace);
   // Without a skeleton only the body moves.
-  const Animation* anim = Animations.require(animation_id, nullptr, false);
+  const Animation* anim = Animations.get(animation_id, nullptr, false);
+  if (!anim) {
+    LogOnce(Str(owner ? owner : "") + ": Can't load Animation \"" + animation_id.asFileName() + "\". Drawn without it.");
+    return *this;
+  }
   Animate(root, anim->root, AnimParams(*anim, time), blend, Sat(1 - blend), replace);
   return *this;
 }
@@ -352,9 +357,18 @@ SkelPose& SkelPose::disableChildren(Int bone, Bool on) {
 // Lookups
 
 // `what "name" not found in skeleton "file".`
-[[noreturn]] static void NotFound(CChar8* what, const Str& name, const Skeleton* skel) {
+static Str NotFoundText(CChar8* what, const Str& name, const Skeleton* skel) {
   CChar* file = skel ? Skeletons.name(skel) : nullptr;
-  Exit(Str(what) + " \"" + name + "\" not found in skeleton \"" + (file ? file : u"") + "\".");
+  return Str(what) + " \"" + name + "\" not found in skeleton \"" + (file ? file : u"") + "\".";
+}
+
+[[noreturn]] static void NotFound(CChar8* what, const Str& name, const Skeleton* skel) {
+  Exit(NotFoundText(what, name, skel));
+}
+
+// The same text after the owner's kind, once a run.
+static void TellNotFound(CChar8* owner, CChar8* what, const Str& name, const Skeleton* skel) {
+  LogOnce(Str(owner ? owner : "") + ": " + NotFoundText(what, name, skel) + " Drawn without it.");
 }
 
 Int SkelPose::findBoneIndex(Int type, Int type_index, Int type_sub) const {
@@ -376,6 +390,24 @@ OrientPos* SkelPose::getPoint(CChar8* name) {
   OrientPos* p = findPoint(name);
   if (!p) NotFound("Point", name, skeleton);
   return p;
+}
+
+OrientPos* SkelPose::findPoint(CChar8* name, CChar8* owner) {
+  OrientPos* p = findPoint(name);
+  if (!p) TellNotFound(owner, "Point", name, skeleton);
+  return p;
+}
+
+SkelAnim* SkelPose::findSkelAnim(const UID& animation_id, CChar8* owner) const {
+  SkelAnim* s = findSkelAnim(animation_id);
+  if (!s && animation_id.valid()) TellNotFound(owner, "SkelAnim", animation_id.asText(), skeleton);
+  return s;
+}
+
+SkelAnim* SkelPose::findSkelAnim(const Str& name, CChar8* owner) const {
+  SkelAnim* s = skeleton && name.is() ? skeleton->skel_anims.get(name(), nullptr, false) : nullptr;
+  if (!s && name.is()) TellNotFound(owner, "SkelAnim", name, skeleton);
+  return s;
 }
 
 SkelAnim* SkelPose::findSkelAnim(const UID& animation_id) const {

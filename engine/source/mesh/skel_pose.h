@@ -59,7 +59,10 @@ struct SkelPose {
   // Blends an animation into the per-frame inputs with weight blend; replace
   // first fades out what earlier calls of the frame accumulated.
   SkelPose& animate(const SkelAnim* skel_anim, Flt time, Flt blend, Bool replace = false);
-  SkelPose& animate(const UID& animation_id, Flt time, Flt blend, Bool replace = false);
+  // By id, content's form: an animation the skeleton lacks (or, without a
+  // skeleton, one that does not load) is said once in the log with `owner`
+  // and blends nothing.
+  SkelPose& animate(const UID& animation_id, Flt time, Flt blend, Bool replace = false, CChar8* owner = "SkelPose");
   SkelPose& animate(const Motion& motion, Bool replace = false);
 
   // World matrices: the root from the body matrix, then every bone (parents
@@ -77,7 +80,8 @@ struct SkelPose {
   SkelPose& disable(Int bone, Bool on);
   SkelPose& disableChildren(Int bone, Bool on);
 
-  // Lookups. The get forms end the program when there is nothing to get.
+  // Lookups. The get forms end the program when there is nothing to get:
+  // for callers whose skeleton is their own, never for content.
   Int findBoneIndex(Int type, Int type_index, Int type_sub) const;
   Int getBoneIndex(CChar8* name) const;
   AnimSkelBone* getBone(CChar8* name) { return &bones[getBoneIndex(name)]; }
@@ -86,6 +90,12 @@ struct SkelPose {
   SkelAnim* findSkelAnim(const UID& animation_id) const;
   SkelAnim* getSkelAnim(const UID& animation_id) const;
   SkelAnim* getSkelAnim(const Str& name) const;
+  // The find forms for content met while playing: what the skeleton (or a
+  // pose without one) lacks is said once in the log, with `owner`, the kind
+  // of object that looked, and the caller goes on without it.
+  OrientPos* findPoint(CChar8* name, CChar8* owner);
+  SkelAnim* findSkelAnim(const UID& animation_id, CChar8* owner) const;
+  SkelAnim* findSkelAnim(const Str& name, CChar8* owner) const;  // the name as the caches read it
 
   // Shader uploads: at most 256 matrices, the root and the first 255 bones.
   const SkelPose& setMatrix() const;

@@ -34,6 +34,7 @@
 #include "core/file.h"
 #include "math/scalar.h"
 #include "mesh/skeleton.h"
+#include "world/content_lookup.h"
 #include "world/object.h"
 
 namespace ZR {
@@ -51,9 +52,12 @@ struct Ref {
   UID id;
   Str name;
 
-  template <typename P> void require(P& ptr, CChar* path) const {
+  // An asset the archives lack (or one still loading: a base chain back to
+  // itself) is told once and left out: the template stands without it.
+  template <typename T, Cache<T>& C> void resolve(CachePtr<T, C>& ptr, CChar* path) const {
     Char text[25];
-    ptr.require(id.valid() ? Str(EncodeFileName(id, text)) : name, path);
+    Str file = id.valid() ? Str(EncodeFileName(id, text)) : name;
+    if (!ptr.get(file, path) && file.is()) TellMissingAsset("template", C.typeName(), file);
   }
 };
 
@@ -200,16 +204,19 @@ Bool ObjectReader::subObjects() {
 // the base (the old placement, inheritance).
 void ObjectReader::resolve() {
   CChar* ref_path = version ? path : nullptr;
-  base.require(o.base, ref_path);
-  mesh.require(o.mesh, ref_path);
-  phys.require(o.phys, ref_path);
+  base.resolve(o.base, ref_path);
+  mesh.resolve(o.mesh, ref_path);
+  phys.resolve(o.phys, ref_path);
   if (skeleton.is()) {
-    Skeleton* s = Skeletons.require(skeleton(), path, false);
-    Param& p = o.params.New();
-    p.type = ParamType::Text;
-    p.name = "skeleton";
-    p.text = Skeletons.name(s);
-    o.sortParams();
+    if (Skeleton* s = Skeletons.get(skeleton(), path, false)) {
+      Param& p = o.params.New();
+      p.type = ParamType::Text;
+      p.name = "skeleton";
+      p.text = Skeletons.name(s);
+      o.sortParams();
+    } else {
+      TellMissingAsset("template", Skeletons.typeName(), skeleton);
+    }
   }
   if (version == 3 || version == 4) o.flags &= ~0x80;
   if (old_placement >= 0) o.convertOldPlacement(Byte(old_placement));

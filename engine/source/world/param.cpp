@@ -6,6 +6,7 @@
 #include "core/file.h"
 #include "core/text_number.h"
 #include "math/scalar.h"
+#include "world/content_lookup.h"
 
 namespace ZR {
 
@@ -299,6 +300,15 @@ Bool Param::loadValue(File& f, UInt version) {
 // The element of an Enum parameter in its enumeration: by id first (the
 // stored name then follows the element), else by name (the id follows);
 // the older records know names only and find the id by name.
+// The enumeration a parameter names; one the archives lack is told once and
+// the parameter keeps its value without it.
+static Enum* FoundEnum(const Str& name, CChar* path) {
+  if (!name.is()) return nullptr;
+  Enum* e = Enums.get(name(), path, false);
+  if (!e) TellMissingAsset("template", Enums.typeName(), name);
+  return e;
+}
+
 void Param::findElement(Bool by_id_first) {
   if (!by_id_first) value.id.zero();
   if (!enumType) return;
@@ -335,7 +345,8 @@ Bool Param::load(File& f, CChar* path) {
     return false;
   }
   if (type == ParamType::Enum) {
-    enumType = (version == 4) ? Enums.require(enum_id, path, false) : Enums.require(enum_name(), path, false);
+    enumType = (version == 4) ? FoundEnum(enum_id.valid() ? enum_id.asFileName() : Str(), path)
+                              : FoundEnum(enum_name, path);
     findElement(version >= 3);
   }
   if (version == 3 && type == ParamType::Id && !value.id.valid()) {
@@ -358,7 +369,7 @@ Bool Param::loadOld(File& f) {
     return false;
   }
   if (type == ParamType::Enum) {
-    enumType = Enums.require(enum_name(), nullptr, false);
+    enumType = FoundEnum(enum_name, nullptr);
     findElement(false);
   }
   return true;

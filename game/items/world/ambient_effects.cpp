@@ -7,6 +7,7 @@
 #include "game/items/world/world_context.h"
 #include "math/random.h"
 #include "renderer/camera.h"
+#include "world/content_lookup.h"
 #include "world/game/world.h"
 
 using namespace ZR;
@@ -60,7 +61,7 @@ void ambientSystem::updateUnderWater(const Ball& source, Bool active) {
 
 void ambientSoundEffect::create() {
   MaterialPtr m;
-  m.require(MarkMaterial);
+  FindAsset(m, MarkMaterial, "ambient effects");
   for (groundMark& g : marks) g.decal.material(m);
   fadingOut = false;
   // Silent until its event: the first fade in starts from nothing, as every

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/file.h"
 #include "core/time.h"
 #include "game/items/particles_from_object.h"
 #include "game/client/sound_start.h"
@@ -40,8 +41,44 @@ void lamp::create(Object& t) {
       bobPhase = Random.flt(30);
       baseHeight = pos().y;
       break;
-    case 3: sound.create(soundName(FireSound)(), &Brel::ChannelAmbient(), true, 0.5f, false); break;
+    case 3: startSound(); break;
   }
+}
+
+void lamp::startSound() { sound.create(soundName(FireSound)(), &Brel::ChannelAmbient(), true, 0.5f, false); }
+
+Bool lamp::save(File& f) {
+  if (!Animatable::save(f)) return false;
+  f.putVarUInt(0);
+  f.put<Int>(type);
+  f.put(templateMatrix);
+  f.put(raisedPos);
+  f.put(timer);
+  f.put(range);
+  f.put(phase);
+  f.put(bobPhase);
+  f.put(baseHeight);
+  f.put(lightColor);
+  f.putByte(on ? 1 : 0);
+  return f.ok();
+}
+
+Bool lamp::load(File& f) {
+  if (!Animatable::load(f) || f.getVarUInt() != 0 || !f.ok()) return false;
+  type = f.getT<Int>();
+  f.get(templateMatrix);
+  f.get(raisedPos);
+  f.get(timer);
+  f.get(range);
+  f.get(phase);
+  f.get(bobPhase);
+  f.get(baseHeight);
+  f.get(lightColor);
+  on = f.getByte() != 0;
+  if (!f.ok()) return false;
+  particlesReady = false;
+  if (type == 3) startSound();
+  return true;
 }
 
 Bool lamp::update() {
@@ -53,7 +90,7 @@ Bool lamp::update() {
   }
   if (type == 0) {
     pose.clear();
-    pose.animate(SwingAnimation, 0.1f * Time.gameTime(), 1, false);
+    pose.animate(SwingAnimation, 0.1f * Time.gameTime(), 1, false, "lamp");
     pose.updateMatrix(templateMatrix);
   }
   if (type == 3 || type == 6) {
@@ -83,28 +120,31 @@ Bool lamp::update() {
   return true;
 }
 
+// The kinds placed at the skeleton's point "light" shine nothing without it.
 void lamp::addLight() {
   const Vec white(1, 1, 1);
-  auto point = [&] { return pose.getPoint("light"); };  // fatal when missing
+  const OrientPos* p = (type == 4 || type == 5) ? nullptr : pose.findPoint("light", "lamp");
   switch (type) {
     case 0: {
-      LightPoint{40, 0, 0.5f, point()->pos, white}.add(1, nullptr);
+      if (p) LightPoint{40, 0, 0.5f, p->pos, white}.add(1, nullptr);
       if (mesh) mesh->draw(pose);
     } break;
-    case 1: {
-      const OrientPos* p = point();
-      LightCone(20, p->pos, p->dir, white, 0, 0.5f).add(1, nullptr, nullptr, 1.0f, Color(0, 0, 0, 0), 0);
-    } break;
-    case 2: {
-      const OrientPos* p = point();
-      LightCone(10, p->pos, p->dir, white, 0, 0.5f).add(1, nullptr, nullptr, 1.0f, Color(0, 0, 0, 0), 0);
-    } break;
-    case 3: LightSqr{range, 0, 0.5f, point()->pos, lightColor}.add(1, nullptr); break;
+    case 1:
+      if (p) LightCone(20, p->pos, p->dir, white, 0, 0.5f).add(1, nullptr, nullptr, 1.0f, Color(0, 0, 0, 0), 0);
+      break;
+    case 2:
+      if (p) LightCone(10, p->pos, p->dir, white, 0, 0.5f).add(1, nullptr, nullptr, 1.0f, Color(0, 0, 0, 0), 0);
+      break;
+    case 3:
+      if (p) LightSqr{range, 0, 0.5f, p->pos, lightColor}.add(1, nullptr);
+      break;
     case 4:
       if (on) LightPoint{20, 0, 0.5f, pos(), white}.add(1, nullptr);
       break;
     case 5: LightSqr{pulseRange, 0, 0.5f, raisedPos, white}.add(1, nullptr); break;
-    case 6: LightSqr{0.5f * range, 0, 0.5f, point()->pos, lightColor}.add(1, nullptr); break;
+    case 6:
+      if (p) LightSqr{0.5f * range, 0, 0.5f, p->pos, lightColor}.add(1, nullptr);
+      break;
     default: break;
   }
 }
@@ -113,7 +153,7 @@ UInt lamp::drawPrepare() {
   if (type == 6 && !particlesReady) {
     particlesReady = true;
     createParticles(FireParticles, Matrix().setPosScale(pos(), 1), particles);
-    particles.source(pose.getPoint("light"));
+    if (const OrientPos* p = pose.findPoint("light", "lamp")) particles.source(p);
   }
   Animatable::drawPrepare();
   if (!night()) return 0;
@@ -131,9 +171,10 @@ void lamp::drawShadow() {
 }
 
 void lamp::drawPalette() {
-  const OrientPos* p = pose.getPoint("light");
+  Vec at = pos();
+  if (const OrientPos* p = pose.findPoint("light", "lamp")) at = p->pos;
   Vec player;
-  if (worldNow::player(player) && Dist(p->pos, player) < 20 && Frustum.test(p->pos)) particles.draw(1.0f);
+  if (worldNow::player(player) && Dist(at, player) < 20 && Frustum.test(at)) particles.draw(1.0f);
 }
 
 /******************************************************************************/
@@ -154,6 +195,27 @@ void light::create(Object& t) {
     flickerOdds = p->asInt();
     savedRange = range;
   }
+}
+
+Bool light::save(File& f) {
+  if (!ObjLightPoint::save(f)) return false;
+  f.putVarUInt(0);
+  f.putByte(pulse ? 1 : 0);
+  f.put<Int>(flickerOdds);
+  f.put(savedRange);
+  f.put(phase);
+  f.put(amplitude);
+  return f.ok();
+}
+
+Bool light::load(File& f) {
+  if (!ObjLightPoint::load(f) || f.getVarUInt() != 0 || !f.ok()) return false;
+  pulse = f.getByte() != 0;
+  flickerOdds = f.getT<Int>();
+  f.get(savedRange);
+  f.get(phase);
+  f.get(amplitude);
+  return f.ok();
 }
 
 // By day the range keeps its last value: a flickering light that was off

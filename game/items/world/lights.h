@@ -11,6 +11,17 @@
 // bobbing fire with particles drawn in the first palette pass. A light with
 // "pulse" swings its range between 0.2 and 2.2 times a random amplitude; one
 // with "flickr" n toggles off and back to its range with odds 1 in n a frame.
+//
+// Content: a lamp whose skeleton lacks the point "light" (or that has no
+// skeleton) shines no light of the kinds placed there and sends its fire
+// particles from its ball; the log says so once.
+//
+// Records after the base's (lamp: world/game/animatable.h, light:
+// world/game/obj_light.h), from var version 0:
+//   lamp   i32 type, Matrix template matrix, Vec raised position, Flt timer,
+//          range, phase, bob phase, base height, Vec light colour, u8 on
+//   light  u8 pulse, i32 flicker odds, Flt saved range, phase, amplitude
+// The lamp's sound and particles are made again from its type.
 
 #include "mesh/particles.h"
 #include "platform/sound/brel.h"
@@ -41,9 +52,14 @@ class lamp : public ZR::Game::Animatable {
   ZR::UInt drawPrepare() override;
   void drawShadow() override;
   void drawPalette() override;
+  ZR::Bool save(ZR::File& f) override;
+  ZR::Bool load(ZR::File& f) override;
 
   static ZR::Bool night();
   void addLight();  // the light of the type, at night
+
+ private:
+  void startSound();  // type 3's fire
 };
 
 class light : public ZR::Game::ObjLightPoint {
@@ -55,6 +71,8 @@ class light : public ZR::Game::ObjLightPoint {
   void create(ZR::Object& t) override;
   ZR::Bool update() override;
   ZR::UInt drawPrepare() override;
+  ZR::Bool save(ZR::File& f) override;
+  ZR::Bool load(ZR::File& f) override;
 
   static ZR::Bool night();
 };

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/file.h"
 #include "core/time.h"
 #include "core/util.h"
 #include "game/client/sound_start.h"
@@ -20,13 +21,60 @@ namespace object::world {
 
 const UID animal::Animation(0x2EE66AB2, 0x44B41EF9, 0xF47E8DB7, 0x8AC71ED5);
 
+namespace {
+
+constexpr Int PathPointsMax = 16;
+
+void SavePath(File& f, const Waypoint& path) {
+  Int n = Min(path.points.elms(), PathPointsMax);
+  f.putByte(Byte(path.loopMode));
+  f.putByte(Byte(n));
+  for (Int i = 0; i < n; i++) f.put(path.points[i].pos);
+}
+
+Bool LoadPath(File& f, Waypoint& path) {
+  path.del();
+  Byte loop = f.getByte(), n = f.getByte();
+  if (!f.ok() || loop > 2 || n > PathPointsMax) return false;
+  for (Int i = 0; i < n; i++) path.add(f.getT<Vec>());
+  path.loopMode = loop;
+  return f.ok();
+}
+
+} // namespace
+
+void animal::setUnsavedParams() {
+  Static::setUnsavedParams();
+  pose.del();
+  if (mesh && mesh->skeleton()) pose.create(mesh->skeleton(), meanScale(), MatrixIdentity);
+}
+
 void animal::create(Object& t) {
   Static::create(t);
   Flt s = meanScale();
   speed = Random.flt(0.5f * s, 1.5f * s);
   timer = Random.flt(3, 10);
   pathBuilt = false;
-  if (mesh && mesh->skeleton()) pose.create(mesh->skeleton(), s, MatrixIdentity);
+}
+
+Bool animal::save(File& f) {
+  if (!Static::save(f)) return false;
+  f.putVarUInt(0);
+  f.putByte(pathBuilt ? 1 : 0);
+  f.put(speed);
+  f.put(timer);
+  f.put(distance);
+  SavePath(f, path);
+  return f.ok();
+}
+
+Bool animal::load(File& f) {
+  if (!Static::load(f) || f.getVarUInt() != 0 || !f.ok()) return false;
+  pathBuilt = f.getByte() != 0;
+  f.get(speed);
+  f.get(timer);
+  f.get(distance);
+  return LoadPath(f, path) && f.ok();
 }
 
 Bool animal::update() {
@@ -68,7 +116,7 @@ Bool animal::update() {
   }
   if (pose.skeleton) {
     pose.clear();
-    pose.animate(Animation, speed * Time.gameTime(), 1, false);
+    pose.animate(Animation, speed * Time.gameTime(), 1, false, "animal");
     pose.updateMatrix(matrix());
   }
   return true;
@@ -109,11 +157,15 @@ void kinematic::createFlake() {
   distance = 0;
 }
 
-void kinematic::createBoulder() {
-  hasSound = true;
+void kinematic::startSound() {
   sound.create(soundName(BoulderSound)(), &Brel::ChannelAmbient(), true, 1, false);
   Brel::Vec at;
   sound.setPosition(toBrelVec(at, pos()));
+}
+
+void kinematic::createBoulder() {
+  hasSound = true;
+  startSound();
   isBoulder = true;
   Vec p = pos();
   path.add(p);
@@ -124,28 +176,82 @@ void kinematic::createBoulder() {
   turnRate = Random.flt(1, 4);
   if (Random(0, 1) == 1) turnRate = -turnRate;
   orbitRadius = (scale.x + scale.y + scale.z) / 3 * 1.2f;
-  Flt b0s[2], b1s[2];
   for (Int i = 0; i < 2; i++) {
     Flt b1 = Random.flt(150, 255), b0 = Random.flt(100, 200);
-    b0s[i] = b0;
-    b1s[i] = b1;
-    glowColors[i] = Color(Byte(b0), Byte(b1), 200, 50);
+    glowShades[i].set(b0, b1);
   }
   for (Int i = 1; i >= 0; i--) {
+    glowRadius[i] = Random.flt(0.02f, 0.15f);
+    glowPositions[i] = pos();
+    glowSpeeds[i] = Random.flt(1, 2);
+  }
+  buildGlows();
+}
+
+void kinematic::buildGlows() {
+  for (Int i = 1; i >= 0; i--) {
+    Flt b0 = glowShades[i].x, b1 = glowShades[i].y;
+    glowColors[i] = Color(Byte(b0), Byte(b1), 200, 50);
     Material& m = glowMaterials[i];
     m.reset();
-    m.color = Vec4(b0s[i], b0s[i], b1s[i], 200);  // as plain values, not divided by 255
+    m.color = Vec4(b0, b0, b1, 200);  // as plain values, not divided by 255
     m.ambient = Vec(1, 1, 1);
     m.glow = 0.5f;
     m.validate();
     Mesh& g = glowMeshes[i];
     g.create(1);
-    g.parts[0].base.createBall(Ball(Random.flt(0.02f, 0.15f), Vec(0)));
+    g.parts[0].base.createBall(Ball(glowRadius[i], Vec(0)));
     g.setBox();
     g.parts[0].setMaterial(MaterialPtr() = &m, 0);
-    glowPositions[i] = pos();
-    glowSpeeds[i] = Random.flt(1, 2);
   }
+  glowBuffers = false;
+}
+
+Bool kinematic::save(File& f) {
+  if (!Kinematic::save(f)) return false;
+  f.putVarUInt(0);
+  f.putStr(type);
+  f.put(distance);
+  SavePath(f, path);
+  if (isBoulder) {
+    f.put(step);
+    f.put(turnRate);
+    f.put(orbitRadius);
+    for (Int i = 0; i < 2; i++) {
+      f.put(glowRadius[i]);
+      f.put(glowShades[i]);
+      f.put(glowSpeeds[i]);
+      f.put(glowPhases[i]);
+      f.put(glowPositions[i]);
+    }
+  }
+  return f.ok();
+}
+
+Bool kinematic::load(File& f) {
+  if (!Kinematic::load(f) || f.getVarUInt() != 0 || !f.ok()) return false;
+  f.getStr(type);
+  f.get(distance);
+  if (!LoadPath(f, path)) return false;
+  isFlake = Equal(type, "flake");
+  isBoulder = Equal(type, "boulder");
+  hasSound = soundStarted = false;
+  if (!isBoulder) return f.ok();
+  f.get(step);
+  f.get(turnRate);
+  f.get(orbitRadius);
+  for (Int i = 0; i < 2; i++) {
+    f.get(glowRadius[i]);
+    f.get(glowShades[i]);
+    f.get(glowSpeeds[i]);
+    f.get(glowPhases[i]);
+    f.get(glowPositions[i]);
+  }
+  if (!f.ok()) return false;
+  buildGlows();
+  hasSound = true;
+  startSound();
+  return true;
 }
 
 Bool kinematic::update() {

@@ -6,6 +6,14 @@
 // "flake" drifting 0.03 a frame along a wide loop or a "boulder" rising and
 // sinking with two glowing balls orbiting it and a looping sound. The flake
 // and the boulder step per frame, the animal per second of frame time.
+//
+// Records after the static one (world/game/static.h), from var version 0,
+// with a path as u8 loop mode, u8 count n (at most 16), n x Vec:
+//   animal     u8 path built, Flt speed, timer, distance, the path
+//   kinematic  Str type, Flt distance, the path; a boulder then
+//              Flt step, turn rate, orbit radius and, for each glow,
+//              Flt radius, shade b0, shade b1, speed, phase, Vec position
+// The animal's pose, the boulder's sound and glow meshes are made again.
 
 #include "mesh/material.h"
 #include "mesh/mesh.h"
@@ -30,6 +38,9 @@ class animal : public ZR::Game::Static {
   void create(ZR::Object& t) override;
   ZR::Bool update() override;
   ZR::UInt drawPrepare() override;
+  ZR::Bool save(ZR::File& f) override;
+  ZR::Bool load(ZR::File& f) override;
+  void setUnsavedParams() override;  // the static's, then the pose for the mesh's skeleton
 
   ZR::Flt meanScale() const { return (scale.x + scale.y + scale.z) / 3; }
 };
@@ -50,6 +61,8 @@ class kinematic : public ZR::Game::Kinematic {
   ZR::Flt glowPhases[2] = {0, 0};
   ZR::Color glowColors[2];
   ZR::Flt glowSpeeds[2] = {0, 0};
+  ZR::Flt glowRadius[2] = {0, 0};
+  ZR::Vec2 glowShades[2] = {ZR::Vec2(0), ZR::Vec2(0)};  // b0, b1 of the colour
   ZR::Flt orbitRadius = 0;
   ZR::Bool hasSound = false, soundStarted = false;
   ZR::Bool glowBuffers = false;  // the glow meshes' buffers exist
@@ -58,6 +71,8 @@ class kinematic : public ZR::Game::Kinematic {
   void create(ZR::Object& t) override;
   ZR::Bool update() override;
   ZR::UInt drawPrepare() override;
+  ZR::Bool save(ZR::File& f) override;
+  ZR::Bool load(ZR::File& f) override;
 
   // The boulder's glows shine while hour < 7 or hour > 21; it does not
   // look at the ground above.
@@ -67,6 +82,8 @@ class kinematic : public ZR::Game::Kinematic {
  private:
   void createFlake();
   void createBoulder();
+  void startSound();  // the boulder's
+  void buildGlows();  // materials and balls from the glows' shades and radii
 };
 
 } // namespace object::world

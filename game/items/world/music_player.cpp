@@ -3,11 +3,13 @@
 #include <cmath>
 
 #include "app/mouse.h"
+#include "core/file.h"
 #include "core/util.h"
 #include "game/client/sound_start.h"
 #include "game/items/world/world_context.h"
 #include "renderer/camera.h"
 #include "renderer/draw_queue.h"
+#include "world/content_lookup.h"
 #include "world/object.h"
 
 using namespace ZR;
@@ -46,12 +48,30 @@ void musicPlayer::create(Object& t) {
   Static::create(t);
   const Param* p = t.findParam(u"ID");
   id = p ? p->asInt() : 0;
+  placeBase();
+}
+
+void musicPlayer::placeBase() {
   baseMatrix = matrix();
   Vec at = baseMatrix.pos;
   baseMatrix.pos.zero();
   baseMatrix.scale(scale);
   baseMatrix.pos = at;
+}
 
+Bool musicPlayer::save(File& f) {
+  if (!Static::save(f)) return false;
+  f.putVarUInt(0);
+  f.put<Int>(id);
+  return f.ok();
+}
+
+Bool musicPlayer::load(File& f) {
+  if (!Static::load(f) || f.getVarUInt() != 0 || !f.ok()) return false;
+  id = f.getT<Int>();
+  if (!f.ok()) return false;
+  placeBase();
+  return true;
 }
 
 // The pictures, the screen and the materials: textures and buffers are
@@ -59,12 +79,11 @@ void musicPlayer::create(Object& t) {
 // that creates the player.
 void musicPlayer::prepareAssets() {
   assetsReady = true;
-  if (const Track* row = track()) coverImage.require(row->cover);
-  Object* screen = Objects.require(ScreenTemplate, nullptr, true);
-  screenMesh = screen->mesh();
-  Objects.decRef(screen);
-  playImage.require(PlayImage);
-  pauseImage.require(PauseImage);
+  if (const Track* row = track()) FindAsset(coverImage, row->cover, "music player");
+  ObjectPtr screen;
+  if (FindAsset(screen, ScreenTemplate, "music player")) screenMesh = screen->mesh();
+  FindAsset(playImage, PlayImage, "music player");
+  FindAsset(pauseImage, PauseImage, "music player");
   currentImage = playImage();
 
   if (screenMesh && screenMesh->parts.elms()) {
@@ -72,8 +91,8 @@ void musicPlayer::prepareAssets() {
     if (first) infoMaterial = *first;
   }
   MaterialPtr m;
-  if (m.require(StopMaterial)) stopMaterial = *m;
-  if (m.require(ButtonMaterial)) buttonMaterial = *m;
+  if (FindAsset(m, StopMaterial, "music player")) stopMaterial = *m;
+  if (FindAsset(m, ButtonMaterial, "music player")) buttonMaterial = *m;
   m.clear();
   infoMaterial.col_map = coverImage();
   infoMaterial.color.w = 0.44f;
@@ -218,6 +237,19 @@ void worldSound::create(Object& t) {
   Static::create(t);
   const Param* p = t.findParam(u"sound");
   soundIndex = p ? Max(p->asEnum(), 0) : 0;
+}
+
+Bool worldSound::save(File& f) {
+  if (!Static::save(f)) return false;
+  f.putVarUInt(0);
+  f.put<Int>(soundIndex);
+  return f.ok();
+}
+
+Bool worldSound::load(File& f) {
+  if (!Static::load(f) || f.getVarUInt() != 0 || !f.ok()) return false;
+  soundIndex = f.getT<Int>();
+  return f.ok();
 }
 
 } // namespace object::world

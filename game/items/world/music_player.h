@@ -13,6 +13,12 @@
 //
 // `worldSound` only carries a sound number from its template; nothing in
 // the client plays or reads it.
+//
+// Records after the static one (world/game/static.h), from var version 0:
+// the player's i32 id, the world sound's i32 sound number. What the player
+// plays does not outlive its area: a player that comes back is stopped.
+// A cover, picture, screen or material that does not load is drawn
+// without; the log says so once.
 
 #include "image/image.h"
 #include "math/box.h"
@@ -52,6 +58,8 @@ class musicPlayer : public ZR::Game::Static {
   void create(ZR::Object& t) override;
   ZR::Bool update() override;
   ZR::UInt drawPrepare() override;
+  ZR::Bool save(ZR::File& f) override;
+  ZR::Bool load(ZR::File& f) override;
 
   // The frame's step with the local player's position and the cursor's ray
   // (from the view ray's start to 5 along it) and whether the first button
@@ -68,6 +76,7 @@ class musicPlayer : public ZR::Game::Static {
  private:
   void restoreEffects();
   void prepareAssets();
+  void placeBase();  // baseMatrix from the matrix and the scale
 };
 
 class worldSound : public ZR::Game::Static {
@@ -77,6 +86,8 @@ class worldSound : public ZR::Game::Static {
   void create(ZR::Object& t) override;
   ZR::UInt drawPrepare() override { return 0; }
   void drawShadow() override {}
+  ZR::Bool save(ZR::File& f) override;
+  ZR::Bool load(ZR::File& f) override;
 };
 
 } // namespace object::world

@@ -11,12 +11,17 @@
 #include "math/random.h"
 #include "mesh/mesh.h"
 #include "renderer/shader_matrix.h"
+#include "world/content_lookup.h"
 #include "world/game/world.h"
 #include "world/object.h"
 
 using namespace ZR;
 
 namespace object::world {
+
+namespace {
+constexpr Int QuestsKept = 1024;  // a record's bound; the server offers a few
+}
 
 const UID npc::StandAnimation(0x35DC680, 0x42FC1089, 0x56EE2DBE, 0x25BC0895);
 const UID npc::WalkAnimation(0xC7A08AD8, 0x46523110, 0xD92BF9BD, 0x5BCC0EA6);
@@ -38,14 +43,23 @@ void npc::create(Object& t) {
   highlighted = false;
   const Param* p = t.findParam(u"ID");
   id = p ? p->asInt() : -1;
-  info = p ? npcTable::get(id) : nullptr;
   icon.clear();
   iconId = UID();
+  setUp();
+  Vec start = route && route->points.elms() ? route->points[0].pos : pos();
+  actionWalk = 0;  // run
+  moveTo(start);
+  animState.cycleSpeed = 1;
+  speed = 3;
+}
+
+void npc::setUp() {
+  info = id >= 0 ? npcTable::get(id) : nullptr;
   controller.actor.group(6);
-  anims.anim[Game::ChrAnims::Stand] = pose.getSkelAnim(StandAnimation);  // fatal when missing
-  anims.anim[Game::ChrAnims::Walk] = pose.getSkelAnim(WalkAnimation);
+  anims.anim[Game::ChrAnims::Stand] = pose.findSkelAnim(StandAnimation, "npc");
+  anims.anim[Game::ChrAnims::Walk] = pose.findSkelAnim(WalkAnimation, "npc");
   MaterialPtr m;
-  if (m.require(BodyMaterial)) bodyMaterial = *m;
+  if (FindAsset(m, BodyMaterial, "npc")) bodyMaterial = *m;
   m.clear();
 
   Waypoints.decRef(route);
@@ -57,12 +71,44 @@ void npc::create(Object& t) {
       route = Waypoints.get(name(), nullptr, true);
     }
   }
-  Vec start = route && route->points.elms() ? route->points[0].pos : pos();
-  actionWalk = 0;  // run
-  moveTo(start);
-  animState.cycleSpeed = 1;
-  speed = 3;
   for (Int i = 0; i < 8; i++) footsteps[i].create(soundName(Footsteps[i])(), &Brel::ChannelAmbient(), false, 0.4f, false);
+}
+
+Bool npc::save(File& f) {
+  if (!Chr::save(f)) return false;
+  f.putVarUInt(0);
+  f.put<Int>(id);
+  f.put<Int>(sentTo);
+  Int n = Min(quests.elms(), QuestsKept);
+  f.put<UShort>(UShort(n));
+  for (Int i = 0; i < n; i++) {
+    f.put<UInt>(quests[i].quest);
+    f.put<Int>(quests[i].status);
+    f.putStr(quests[i].name);
+  }
+  return f.ok();
+}
+
+Bool npc::load(File& f) {
+  if (!Chr::load(f) || f.getVarUInt() != 0 || !f.ok()) return false;
+  id = f.getT<Int>();
+  sentTo = f.getT<Int>();
+  Int n = f.getT<UShort>();
+  if (!f.ok() || n > QuestsKept) return false;
+  quests.clear();
+  for (Int i = 0; i < n; i++) {
+    npcQuest& q = quests.New();
+    q.quest = f.getT<UInt>();
+    q.status = f.getT<Int>();
+    f.getStr(q.name);
+  }
+  if (!f.ok()) return false;
+  highlighted = false;
+  icon.clear();
+  iconId = UID();
+  setUp();
+  updateIcon();
+  return true;
 }
 
 void npc::moveTo(const Vec& target) {
@@ -89,7 +135,7 @@ void npc::updateIcon() {
   UID want = wantedIcon(quests);
   if (want == iconId) return;
   iconId = want;
-  if (want.valid()) icon.require(want);
+  if (want.valid()) FindAsset(icon, want, "npc");
   else icon.clear();
 }
 

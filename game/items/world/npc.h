@@ -14,6 +14,14 @@
 // Command 0 sends the NPC to that point (put there when no path leads
 // there); an index outside the route is ignored, as is command 0 for an NPC
 // without a route. Other commands carry nothing and do nothing.
+//
+// Record after the character's (world/game/chr.h), from var version 0:
+//   i32 id, i32 point sent to, u16 quest count n (at most 1024),
+//   n x {u32 quest, i32 status, Str name}
+// The route, table row, animations, material and footsteps are found again
+// by the id; the quests the server gave stay with it while its area is out.
+// A stand or walk animation, material or icon the content lacks is told
+// once in the log and done without.
 
 #include "core/mem_c.h"
 #include "image/image.h"
@@ -65,6 +73,8 @@ class npc : public ZR::Game::Chr {
   void disable() override;
   void enable() override;
   void animStep() override;
+  ZR::Bool save(ZR::File& f) override;
+  ZR::Bool load(ZR::File& f) override;
 
   // Keeps the first status of a quest added twice.
   void addQuest(ZR::UInt quest, const ZR::Str& name, ZR::Int status);
@@ -80,6 +90,7 @@ class npc : public ZR::Game::Chr {
 
  private:
   void moveTo(const ZR::Vec& target);  // along a path, else put there
+  void setUp();  // what the id and the content give: row, route, group, animations, material, footsteps
 };
 
 } // namespace object::world

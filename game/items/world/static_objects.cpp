@@ -2,12 +2,14 @@
 
 #include <cmath>
 
+#include "core/file.h"
 #include "core/time.h"
 #include "core/util.h"
 #include "game/items/world/world_context.h"
 #include "math/random.h"
 #include "mesh/mesh.h"
 #include "renderer/light.h"
+#include "world/content_lookup.h"
 #include "world/object.h"
 
 using namespace ZR;
@@ -32,15 +34,10 @@ const UID board::ContentMaterials[Contents] = {
     UID(0x792FACB4, 0x401F1F0B, 0x7067EA91, 0x24EA141F), UID(0xB398DE11, 0x49605B2E, 0xF9F6CE87, 0xB150B6DB),
 };
 
-void board::create(Object& t) {
-  Static::create(t);
-  if (mesh && mesh->skeleton()) pose.create(mesh->skeleton(), 1);
-  matrixKept = t.matrixFinal();
-  position = matrixKept.pos;
-  const Param* p = t.findParam(u"small");
-  small = p && p->asBool();
-  // Progress beyond the twelve contents shows the last one.
-  contentIndex = Min(Int(Random(UInt(Max(worldNow::level(), 0)))), Contents - 1);
+void board::setUnsavedParams() {
+  Static::setUnsavedParams();
+  // Without a skeleton the pose still places the mesh (its root alone).
+  pose.create(mesh ? mesh->skeleton() : nullptr, 1);
   contentPart = -1;
   if (mesh)
     for (Int i = 0; i < mesh->parts.elms(); i++)
@@ -48,7 +45,37 @@ void board::create(Object& t) {
         contentPart = i;
         break;
       }
+}
+
+void board::create(Object& t) {
+  Static::create(t);
+  matrixKept = t.matrixFinal();
+  position = matrixKept.pos;
+  const Param* p = t.findParam(u"small");
+  small = p && p->asBool();
+  // Progress beyond the twelve contents shows the last one.
+  contentIndex = Min(Int(Random(UInt(Max(worldNow::level(), 0)))), Contents - 1);
   contentMaterial = ContentMaterials[contentIndex];
+}
+
+Bool board::save(File& f) {
+  if (!Static::save(f)) return false;
+  f.putVarUInt(0);
+  f.put(matrixKept);
+  f.putByte(small ? 1 : 0);
+  f.put<Int>(contentIndex);
+  return f.ok();
+}
+
+Bool board::load(File& f) {
+  if (!Static::load(f) || f.getVarUInt() != 0 || !f.ok()) return false;
+  f.get(matrixKept);
+  small = f.getByte() != 0;
+  contentIndex = f.getT<Int>();
+  if (!f.ok() || !InRange(contentIndex, Contents)) return false;
+  position = matrixKept.pos;
+  contentMaterial = ContentMaterials[contentIndex];
+  return true;
 }
 
 Bool board::update() {
@@ -60,8 +87,7 @@ UInt board::drawPrepare() {
   if (mesh) {
     if (InRange(contentPart, mesh->parts.elms()) && contentMaterial.valid()) {
       MaterialPtr content;
-      content.require(contentMaterial);
-      mesh->parts[contentPart].setMaterial(content, 0);
+      if (FindAsset(content, contentMaterial, "board")) mesh->parts[contentPart].setMaterial(content, 0);
     }
     mesh->draw(pose);
   }
@@ -69,13 +95,14 @@ UInt board::drawPrepare() {
   return 0;
 }
 
+// A point the skeleton lacks (or a board without a skeleton) lights no cone
+// there; the log says which once.
 void board::addLights() {
   static const Flt ranges[6] = {5, 6, 4, 7, 8, 5};
   static CChar8* const points[6] = {"light1", "light2", "light3", "light4", "light5", "light6"};
-  for (Int i = 0; i < 6; i++) {
-    const OrientPos* at = pose.getPoint(points[i]);  // a missing point is fatal
-    LightCone(ranges[i], at->pos, at->dir, Vec(1, 1, 0.5f), 0, 0.5f).add(1, nullptr, nullptr, 1.0f, Color(0, 0, 0, 0), 0);
-  }
+  for (Int i = 0; i < 6; i++)
+    if (const OrientPos* at = pose.findPoint(points[i], "board"))
+      LightCone(ranges[i], at->pos, at->dir, Vec(1, 1, 0.5f), 0, 0.5f).add(1, nullptr, nullptr, 1.0f, Color(0, 0, 0, 0), 0);
 }
 
 void board::drawShadow() {
@@ -88,16 +115,35 @@ void board::drawShadow() {
 const UID portal::DecalMaterial(0x42A1545E, 0x4A4F3017, 0x39C619B9, 0x249EAF23);
 const UID portal::BlendTemplate(0x5BDC6A67, 0x420EB9D5, 0xAC4614B9, 0x701A4FB6);
 
+void portal::setUnsavedParams() {
+  Static::setUnsavedParams();
+  decal.terrain_only = true;
+  FindAsset(decalMaterial, DecalMaterial, "portal");  // given to the decal at its first draw, on the drawing thread
+  actor.group(29);  // the group the player's click ray tests for portals
+}
+
 void portal::create(Object& t) {
   Static::create(t);
   if (const Param* p = t.findParam(u"location")) location = p->asText();
   actorMatrix = actor.matrix();
-  decal.terrain_only = true;
-  MaterialPtr m;
-  m.require(DecalMaterial);
-  decalMaterial = m;  // given to the decal at its first draw, on the drawing thread
-  actor.group(29);  // the group the player's click ray tests for portals
   decalMatrix.setScalePos(Vec(1, 1, 1), pos());
+}
+
+Bool portal::save(File& f) {
+  if (!Static::save(f)) return false;
+  f.putVarUInt(0);
+  f.putStr(location);
+  f.put(actorMatrix);
+  f.put(decalMatrix);
+  return f.ok();
+}
+
+Bool portal::load(File& f) {
+  if (!Static::load(f) || f.getVarUInt() != 0 || !f.ok()) return false;
+  f.getStr(location);
+  f.get(actorMatrix);
+  f.get(decalMatrix);
+  return f.ok();
 }
 
 // Turns about its own x axis at one radian per second of real frame time,
@@ -133,9 +179,8 @@ void portal::drawOverlay() {
 }
 
 void portal::drawBlend() {
-  Object* t = Objects.require(BlendTemplate, nullptr, true);
-  if (t->mesh) t->mesh->drawBlend(decalMatrix, nullptr);
-  Objects.decRef(t);
+  ObjectPtr t;
+  if (FindAsset(t, BlendTemplate, "portal") && t->mesh) t->mesh->drawBlend(decalMatrix, nullptr);
 }
 
 /******************************************************************************/
@@ -147,15 +192,20 @@ const UID spiralForm::Materials[5] = {
     UID(0x503EBCFB, 0x41580864, 0x4A8AA2BC, 0xC7CE87B5),
 };
 
+void spiralForm::setMaterial() {
+  MaterialPtr m;
+  if (FindAsset(m, Materials[materialPick], "spiral form")) material = *m;
+  else material.reset();
+}
+
 void spiralForm::create(Object& t) {
   Static::create(t);
   const Param* p = t.findParam(u"type");
   type = p ? p->asInt() : 0;
   spinSpeed = Random.flt(0.2f, 2);
   scale = Vec(Random.flt(0.7f, 2));
-  MaterialPtr m;
-  m.require(Materials[Random(5u)]);
-  if (m) material = *m;
+  materialPick = Int(Random(5u));
+  setMaterial();
   if (Random(10u)) {
     material.color.x = Mid((pos().y - 850) / 450, 0.3f, 1.0f);
     material.color.z = Random.flt(0.1f, 0.3f);
@@ -164,6 +214,29 @@ void spiralForm::create(Object& t) {
   }
   material.validate();
   savedColor = material.color;
+}
+
+Bool spiralForm::save(File& f) {
+  if (!Static::save(f)) return false;
+  f.putVarUInt(0);
+  f.put<Int>(type);
+  f.put(spinSpeed);
+  f.putByte(Byte(materialPick));
+  f.put(savedColor);
+  return f.ok();
+}
+
+Bool spiralForm::load(File& f) {
+  if (!Static::load(f) || f.getVarUInt() != 0 || !f.ok()) return false;
+  type = f.getT<Int>();
+  f.get(spinSpeed);
+  materialPick = f.getByte();
+  f.get(savedColor);
+  if (!f.ok() || materialPick >= 5) return false;
+  setMaterial();
+  material.color = savedColor;
+  material.validate();
+  return true;
 }
 
 Bool spiralForm::update() {
@@ -209,6 +282,17 @@ void staticObject::create(Object& t) {
       else if (Equal(Str(ObjType[type].name), "OBJ_LIGHT_POINT")) pointLight.create(sub);
     }
   }
+}
+
+Bool staticObject::save(File& f) {
+  if (!Static::save(f)) return false;
+  f.putVarUInt(0);
+  return pointLight.save(f) && coneLight.save(f) && f.ok();
+}
+
+Bool staticObject::load(File& f) {
+  if (!Static::load(f) || f.getVarUInt() != 0 || !f.ok()) return false;
+  return pointLight.load(f) && coneLight.load(f) && f.ok();
 }
 
 } // namespace object::world

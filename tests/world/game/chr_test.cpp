@@ -1,4 +1,4 @@
-// Characters on real physics: creation and its fatal texts, the walk and
+// Characters on real physics: creation and what it stands round, the walk and
 // run speeds, the camera distances, footsteps, the hit reaction and the
 // full ragdoll, the dodge, turning toward an angle, and a walker saved and
 // loaded that searches its path again.
@@ -189,15 +189,29 @@ TEST_F(Characters, ACrouchEndsWhenTheKeyIsLetGoAndTheHeadRoomIsFree) {
   EXPECT_FALSE(c.controller.crouched);
 }
 
-TEST_F(Characters, CreationWithoutMeshOrCapsuleIsFatal) {
-  EXPECT_DEATH({
+// Content that lacks the mesh, or whose body is not one capsule, is stood
+// round: without a mesh the smallest capsule of the radius 0.4
+// stands on the floor undrawn; another body gives way to the mesh's box.
+TEST_F(Characters, CreationWithoutMeshOrCapsuleStandsAndIsTold) {
+  struct Row {
+    CChar8* what;
+    UID id, mesh, body;
+    Flt radius, height;
+  } rows[] = {
+      {"no mesh", UID(3, 0, 0, 0), UID(), UID(), 0.4f, 0.81f},
+      {"a box body", UID(4, 0, 0, 0), MeshId, BoxId, 0.45f, 1.8f},
+  };
+  for (const Row& r : rows) {
     Chr c;
-    c.create(*Template(UID(3, 0, 0, 0), Vec(0), UID()));
-  }, "Attempting to create a character without Mesh");
-  EXPECT_DEATH({
-    Chr c;
-    c.create(*Template(UID(4, 0, 0, 0), Vec(0), MeshId, BoxId));
-  }, "Character Controller can be created only from PhysBody Capsule");
+    c.create(*Template(r.id, Vec(0, 0.02f, 0), r.mesh, r.body));
+    EXPECT_EQ(Bool(c.mesh), r.mesh.valid()) << r.what;
+    EXPECT_NEAR(c.controller.radius, r.radius, 1e-4f) << r.what;
+    EXPECT_NEAR(c.controller.height(), r.height, 1e-4f) << r.what;
+    Frames(c, 20);
+    EXPECT_TRUE(c.controller.on_ground) << r.what;
+    EXPECT_EQ(c.drawPrepare(), 0u) << r.what;
+    c.drawShadow();
+  }
 }
 
 // Run: (0.67 + 0.33) x 4.1; walking smooths run to 0: 0.33 x 4.1. Forward

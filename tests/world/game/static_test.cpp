@@ -87,12 +87,15 @@ TEST_F(Statics, TheRecordRestoresTheObject) {
 
   ExpectRefusedRecords<Static>(bytes);
 
-  // A damaged scale that no body can take fails the record, not the program.
+  // A scale that no body can take loads without an actor, as an object
+  // created so stands (told once in the log), not ending the program.
   s.scale = Vec(0);
   std::vector<Byte> flat = Saved(s);
   Static flat_one;
   File h(flat.data(), Int(flat.size()));
-  EXPECT_FALSE(flat_one.load(h));
+  EXPECT_TRUE(flat_one.load(h));
+  EXPECT_FALSE(flat_one.actor.actor);
+  EXPECT_EQ(flat_one.mesh, s.mesh);
 }
 
 TEST_F(Statics, WithoutABodyThereIsNoActor) {
@@ -109,6 +112,41 @@ TEST_F(Statics, WithoutABodyThereIsNoActor) {
   File f(bytes.data(), Int(bytes.size()));
   EXPECT_TRUE(back.load(f));
   EXPECT_FALSE(back.actor.actor);
+}
+
+// A body of the content that can not become an actor (a convex part whose
+// mesh has no data) leaves the object standing without collision, told
+// once in the log; its record loads back the same way.
+TEST_F(Statics, ABodyThatCanNotBecomeAnActorStandsWithoutCollision) {
+  PhysBody body;
+  body.parts.setNum(1);
+  body.parts[0].type = PHYS_CONVEX;
+  body.parts[0].density = 1;
+  write(IdName(UID(6, 0, 0, 2)), [&](File& f) { ASSERT_TRUE(body.save(f, nullptr)); });
+  writeMesh(IdName(UID(6, 0, 0, 1)), Box(Vec(-0.5f), Vec(0.5f)));
+  Object o;
+  o.flags = Object::OwnMesh | Object::OwnPhys | Object::OwnAlign;
+  o.align = 0;
+  o.matrix.setPos(Vec(1, 2, 3));
+  o.mesh.require(IdName(UID(6, 0, 0, 1)));
+  o.phys.require(IdName(UID(6, 0, 0, 2)));
+  writeObject(IdName(UID(6, 0, 0, 0)), o);
+  for (Int kind = 0; kind < 2; kind++) {
+    Kinematic k;
+    Static s;
+    Static& o = kind ? k : s;
+    o.create(*ObjectPtr().require(IdName(UID(6, 0, 0, 0))));
+    ASSERT_TRUE(o.phys) << kind;
+    EXPECT_TRUE(o.mesh) << kind;
+    EXPECT_FALSE(o.actor.actor) << kind;
+    EXPECT_FALSE(Hits(Vec(1, 5, 3), Vec(0, -5, 0))) << kind;
+    std::vector<Byte> bytes = Saved(o);
+    Static back;
+    File f(bytes.data(), Int(bytes.size()));
+    EXPECT_TRUE(back.load(f)) << kind;
+    EXPECT_TRUE(back.mesh) << kind;
+    EXPECT_FALSE(back.actor.actor) << kind;
+  }
 }
 
 // A platform moved by its owner each frame takes a box resting on it along.

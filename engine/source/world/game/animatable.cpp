@@ -4,6 +4,8 @@
 #include "core/time.h"
 #include "mesh/animation.h"
 #include "world/game/obj_mesh_draw.h"
+#include "world/game/static.h"
+#include "world/physics/physics.h"
 
 namespace ZR::Game {
 
@@ -25,7 +27,8 @@ void Animatable::setUnsavedParams() {
   pose.create(mesh ? mesh->skeleton() : nullptr, scale, matrix_unit);
   if (!phys) return;
   if (!actor.createTry(*phys, 0, Vec(scale), false)) {
-    if (!loading_) actor.create(*phys, 0, Vec(scale), false);  // the fatal text
+    if (Physics.created()) TellBodyWithoutActor(phys());  // drawn without collision
+    else if (!loading_) actor.create(*phys, 0, Vec(scale), false);  // the caller's fault: the fatal text
     return;
   }
   actor.matrix(matrix_unit);
@@ -79,9 +82,11 @@ Bool Animatable::load(File& f) {
   loading_ = true;
   setUnsavedParams();
   loading_ = false;
-  if (phys && !actor.actor) return false;
+  if (phys && !actor.actor && !Physics.created()) return false;
   Str anim = f.getAssetID();
-  animation = (pose.skeleton && anim()[0]) ? pose.getSkelAnim(anim) : nullptr;  // the name as the caches read it
+  // The name as the caches read it; one the skeleton no longer has is told
+  // and the mesh stands still.
+  animation = pose.skeleton ? pose.findSkelAnim(anim, "animatable") : nullptr;
   UInt variation_id = f.getT<UInt>();
   variation = mesh ? mesh->variationFind(Int(variation_id)) : 0;
   return f.ok();

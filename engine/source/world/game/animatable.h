@@ -48,7 +48,7 @@ class Animatable : public Obj {
   virtual void setUnsavedParams();
 
  private:
-  Bool loading_ = false;  // slot 28 runs inside load: a body that can not become an actor fails it
+  Bool loading_ = false;  // slot 28 runs inside load
 };
 
 } // namespace ZR::Game

@@ -8,8 +8,8 @@
 
 #include <cmath>
 
-#include "core/exit.h"
 #include "core/file.h"
+#include "core/log.h"
 #include "core/time.h"
 #include "math/random.h"
 #include "renderer/camera.h"
@@ -60,30 +60,40 @@ void ChrAnims::set(const Object* t, const SkelPose& pose) {
 Chr::Chr() { animState.phase = Random.flt(); }
 
 // The capsule: from the mesh's box, or from the template's body when it has
-// one, which must be a single capsule.
+// one, which must be a single capsule. Content that lacks the mesh, or
+// whose body is not one capsule, is told once and stood round: without a
+// mesh the character is not drawn and stands as the smallest capsule of the
+// box's radius (0.4, 0.81 high) at the template's place; another body gives
+// way to the mesh's box.
 void Chr::create(Object& t) {
   Matrix m = t.matrixFinal();
   Flt s = t.scale();
   source = t.firstStored();
   mesh = t.mesh;
-  if (!mesh) Exit("Attempting to create a character without Mesh");
+  CChar* name = source ? Objects.name(source()) : nullptr;
+  if (!mesh) LogOnce(Str("Character: the template \"") + (name ? name : u"") + "\" has no Mesh. Not drawn.");
   variation = t.meshVariationIndex();
-  Flt h = (mesh->box.max.y - mesh->box.min.y) * s, r = Max(0.4f, h * 0.25f);
-  Vec centre = mesh->box.center() * m;
+  Box box = mesh ? mesh->box : Box(Vec(0), Vec(0));
+  Flt h = (box.max.y - box.min.y) * s, r = Max(0.4f, h * 0.25f);
+  if (!mesh) h = 2 * r + 0.01f;
+  Vec centre = (mesh ? box.center() : Vec(0, h / (2 * Max(s, EPS)), 0)) * m;
   if (t.phys && t.phys->parts.elms()) {
     const PhysPart& part = t.phys->parts[0];
-    if (t.phys->parts.elms() != 1 || part.type != PHYS_SHAPE || part.shape.kind != SHAPE_CAPSULE)
-      Exit("Character Controller can be created only from PhysBody Capsule");
-    const Capsule& c = part.shape.capsule;
-    r = c.r * s;
-    h = c.h * s;
-    centre = c.pos * m;
+    if (t.phys->parts.elms() == 1 && part.type == PHYS_SHAPE && part.shape.kind == SHAPE_CAPSULE) {
+      const Capsule& c = part.shape.capsule;
+      r = c.r * s;
+      h = c.h * s;
+      centre = c.pos * m;
+    } else {
+      LogOnce(Str("Character: the template \"") + (name ? name : u"") +
+              "\" has a PhysBody that is not one Capsule. Its box stands instead.");
+    }
   }
   controller.create(r, h, centre, &m.pos);
   controller.actor.obj(this);
   Matrix unit = m;
   unit.orn().normalize();
-  pose.create(mesh->skeleton(), s, unit);
+  pose.create(mesh ? mesh->skeleton() : nullptr, s, unit);
   anims.set(&t, pose);
   yaw = Angle(Vec2(m.z.x, m.z.z)) - PI_2;
 }

@@ -2,6 +2,7 @@
 
 #include "core/file.h"
 #include "core/time.h"
+#include "world/content_lookup.h"
 #include "world/object.h"
 
 namespace ZR::Game {
@@ -38,11 +39,12 @@ struct Reader {
   Flt atLeast0(CChar* name, Flt def) const { Flt v = flt(name, def); return v > 0 ? v : 0; }
   Flt unit(CChar* name, Flt def) const { Flt v = flt(name, def); return v >= 1 ? 1 : v > 0 ? v : 0; }
   // An asset named by text (its file name) or by id; other types leave it.
+  // One that does not load is told once and left out.
   template <typename PTR> void asset(CChar* name, PTR& ptr) const {
     const Param* p = find(name);
     if (!p) return;
-    if (p->type == ParamType::Text) ptr.require(p->asText(), nullptr);
-    else if (p->type == ParamType::Id) ptr.require(p->asID(), nullptr);
+    if (p->type == ParamType::Text) FindAsset(ptr, p->asText(), "particles");
+    else if (p->type == ParamType::Id) FindAsset(ptr, p->asID(), "particles");
   }
 };
 
@@ -83,8 +85,13 @@ void ObjParticles::create(Object& t) {
   Particles& p = particles;
   const Param* asset = r.find(u"particles");
   Particles* copied = nullptr;
-  if (asset && asset->type == ParamType::Text) copied = ParticlesCache.require(asset->asText()(), nullptr, false);
-  else if (asset && asset->type == ParamType::Id) copied = ParticlesCache.require(asset->asID(), nullptr, false);
+  // A particles asset that does not load is told once; the parameters
+  // stand in for it.
+  Str asset_name;
+  if (asset && asset->type == ParamType::Text) asset_name = asset->asText();
+  else if (asset && asset->type == ParamType::Id && asset->asID().valid()) asset_name = asset->asID().asFileName();
+  if (asset_name.is() && !(copied = ParticlesCache.get(asset_name(), nullptr, false)))
+    TellMissingAsset("particles", ParticlesCache.typeName(), asset_name);
   if (copied) {
     p = *copied;
   } else {

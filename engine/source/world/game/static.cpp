@@ -1,9 +1,17 @@
 #include "world/game/static.h"
 
 #include "core/file.h"
+#include "core/log.h"
 #include "world/game/obj_mesh_draw.h"
+#include "world/physics/physics.h"
 
 namespace ZR::Game {
+
+void TellBodyWithoutActor(const PhysBody* body) {
+  CChar* name = body ? PhysBodies.name(body) : nullptr;
+  LogOnce(Str("world object: the PhysBody \"") + (name ? name : u"") +
+          "\" can not become an actor at its scale. Stands without collision.");
+}
 
 void Static::setMatrices(const Matrix& m) {
   matrix_unit = m;
@@ -28,7 +36,11 @@ void Static::build(Flt density, Bool kinematic) {
   }
   if (!phys) return;
   if (!actor.createTry(*phys, density, scale, kinematic)) {
-    if (!loading_) actor.create(*phys, density, scale, kinematic);  // the fatal text
+    // Without a physics world it is the caller's fault (the fatal text, on
+    // create); a body of the content that can not become an actor at this
+    // scale leaves the object drawn without collision, told once.
+    if (Physics.created()) TellBodyWithoutActor(phys());
+    else if (!loading_) actor.create(*phys, density, scale, kinematic);
     return;
   }
   actor.matrix(matrix_unit);
@@ -82,7 +94,7 @@ Bool Static::load(File& f) {
   loading_ = true;
   setUnsavedParams();
   loading_ = false;
-  if (phys && !actor.actor) return false;
+  if (phys && !actor.actor && !Physics.created()) return false;
   UInt variation_id = f.getT<UInt>();
   variation = mesh ? mesh->variationFind(Int(variation_id)) : 0;
   if (f.getByte() && !actor.load(f)) return false;

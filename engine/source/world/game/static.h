@@ -14,15 +14,20 @@
 //   u8     1 when an actor follows, else 0
 //   ...    the actor's state record
 // Loading requires the template, rebuilds mesh, body and actor from it
-// (slot 28), then reads the actor's state into that actor. A loaded record
-// whose body can not become an actor at its scale fails (creating one from
-// a template ends the program instead, as every actor that can not be made).
+// (slot 28), then reads the actor's state into that actor. A body of the
+// content that can not become an actor at its scale leaves the object
+// without collision, told once in the log, on create and load alike;
+// without a physics world, creating ends the program (the caller's fault)
+// and a loaded record fails.
 
 #include "world/game/obj.h"
 #include "world/object.h"
 #include "world/physics/actor.h"
 
 namespace ZR::Game {
+
+// The log's line, once, for a body that can not become an actor.
+void TellBodyWithoutActor(const PhysBody* body);
 
 class Static : public Obj {
  public:
