@@ -96,8 +96,9 @@ void StopTyping(TextLine& line) {
 
 void playerInputClass::update() {
   Flt dt = Time.frameTime();  // unscaled: the game's speed slows neither the look nor the hour key
-  if (Ask(GameWindows.questDialogueRuns)) return;
+  if (Ask(GameWindows.questDialogueRuns)) return standStill(LocalCharacter());
   if (Ask(GameWindows.menuShown)) {
+    standStill(LocalCharacter());
     if (Mouse.released(Right)) Mouse.visible(true);
     if (Keyboard.pushed(KB_ESC) && !Ask(GameWindows.closeTopPopup)) GameCall(GameWindows.menuBack);
     return;
@@ -111,10 +112,13 @@ void playerInputClass::update() {
     displayKeys(player, dt);
     if (!Ask(GameWindows.domeCreationShown) && player) {
       if (!Ask(GameAvatars.grabbing)) movement(*player, dt);
+      else standStill(player);
       clickInteraction(*player);
       buildClick();
       itemDragging();
       hoverHighlight(*player);
+    } else {
+      standStill(player);
     }
     if (!typing && !TextFieldFocused() && !Ask(GameWindows.menuShown)) {
       functionKeys();
@@ -263,17 +267,26 @@ void playerInputClass::displayKeys(Game::Chr* player, Flt dt) {
 /******************************************************************************/
 // Movement and mouse look
 
+// The keys act on the character only while the dispatcher reads them: a
+// frame that does not (the menu, a quest dialogue, the dome's name typed,
+// an item held) lets go of what they held, or the walk of a key let go
+// meanwhile would go on for as long as that lasts.
+void playerInputClass::standStill(Game::Chr* c) {
+  forward = back = left = right = 0;
+  if (!c || demoWalker.active) return;  // the demo walk steers the character itself
+  c->inputForward = c->inputTurn = c->inputStrafe = c->inputUp = c->inputDodge = 0;
+  c->inputCrouch = c->inputWalk = false;
+  c->inputJump = 0;
+}
+
 void playerInputClass::movement(Game::Chr& c, Flt dt) {
   Bool both_buttons = Mouse.on(Left) && Mouse.on(Right);  // walks forward, even while typing
   if (typing || TextFieldFocused()) {
     // The keys type: what they held before the line opened stops here, or
     // a key let go while typing would walk on until the typing ends.
+    standStill(&c);
     forward = both_buttons;
-    back = left = right = false;
     c.inputForward = forward;
-    c.inputTurn = c.inputStrafe = c.inputUp = c.inputDodge = 0;
-    c.inputCrouch = c.inputWalk = false;
-    c.inputJump = 0;
   } else {
     forward = KeyOn('W') | both_buttons;
     back = KeyOn('S');

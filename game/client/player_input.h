@@ -10,6 +10,9 @@
 //   a quest dialogue runs          nothing
 //   the in-game menu shows         Escape closes the top popup, else the
 //                                  menu steps back; nothing else
+//   (whenever the movement keys are not read, as in these two, the
+//   character lets go of what they held: a key released meanwhile must
+//   not leave it walking)
 //   the demo walk                  while it walks, only the hour key
 //   chat keys, Escape/F9/F12, the building tool's keys, F5/F6 and drag look
 //   unless the dome creation shows: movement and mouse look, the double
@@ -61,6 +64,7 @@ class playerInputClass {
   void screenKeys();
   void displayKeys(ZR::Game::Chr* player, ZR::Flt dt);
   void movement(ZR::Game::Chr& player, ZR::Flt dt);
+  void standStill(ZR::Game::Chr* player);  // the character's key inputs let go
   void clickInteraction(ZR::Game::Chr& player);
   void buildClick();
   void itemDragging();

@@ -202,6 +202,9 @@ void domeInfoWindowClass::create() {
   // closed by Escape it would open again at once, and Escape near a dome
   // would never reach the in-game menu.
   static_cast<parts::stackWindow*>(window)->keepOnEscape = true;
+  // It opens as the player walks, with the keys walking: given the
+  // keyboard, its Like would take the Enter that opens the chat line.
+  window->takesKeyboard = false;
   likeButton = &objs.get<Button>(u"likeButton", GO_BUTTON);
   nameText = &objs.get<Text>(u"nameText", GO_TEXT);
   ownerText = &objs.get<Text>(u"ownerText", GO_TEXT);

@@ -26,6 +26,9 @@ void itemInfoWindowClass::create() {
   controlPause = &objs.get<CheckBox>(u"controlPause", GO_CHECKBOX);
   controlStop = &objs.get<CheckBox>(u"controlStop", GO_CHECKBOX);
   okButton->func([](Ptr) { itemInfoWindow.close(); });
+  // A collected blueprint opens it by itself: its Ok would take the Enter
+  // that opens the chat line.
+  window->takesKeyboard = false;
   controlPlay->func([](Ptr) { itemInfoWindow.onPlay(); });
   controlPause->func([](Ptr) { itemInfoWindow.onPause(); });
   controlStop->func([](Ptr) { itemInfoWindow.onStop(); });

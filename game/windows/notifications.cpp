@@ -24,6 +24,9 @@ ZR_GLOBAL_MARK(Notifications);
 void notificationWindowClass::create(Int at) {
   slot = at;
   load(hudAssets::notificationWindow);
+  // It slides in by itself: the keys stay with the world (its close button
+  // would take the Enter that opens the chat line).
+  if (window) window->takesKeyboard = false;
   icon = objs.find<GuiImage>(u"icon", GO_IMAGE);
   title = objs.find<Text>(u"title", GO_TEXT);
   text = objs.find<Text>(u"text", GO_TEXT);

@@ -379,6 +379,43 @@ TEST_F(PlayerInput, KeysReachTheCharactersInputs) {
   EXPECT_EQ(player_.inputStrafe, 0);
 }
 
+// Whatever keeps the dispatcher from reading the movement keys (the menu,
+// a quest dialogue, the dome's name being typed, an item held) lets go of
+// what they held: a walk whose keys were let go meanwhile does not go on
+// for as long as the menu shows.
+Bool MenuShows = false, DialogueRuns = false, DomeNamed = false, ItemHeld = false;
+
+TEST_F(PlayerInput, KeysLetGoWhileTheyAreNotReadLeaveTheCharacterStanding) {
+  GameWindows.menuShown = [] { return MenuShows; };
+  GameWindows.questDialogueRuns = [] { return DialogueRuns; };
+  GameWindows.domeCreationShown = [] { return DomeNamed; };
+  GameAvatars.grabbing = [] { return ItemHeld; };
+  struct Case {
+    const char* what;
+    Bool* shown;
+  } cases[] = {{"the menu", &MenuShows}, {"a quest dialogue", &DialogueRuns}, {"the dome's name", &DomeNamed},
+               {"an item held", &ItemHeld}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (Byte k : {Byte('W'), Byte('D'), Byte('Q')}) PushKey(k, true);
+    frame();
+    ASSERT_EQ(player_.inputForward, 1);
+    ASSERT_EQ(player_.inputStrafe, 1);
+    ASSERT_EQ(player_.inputTurn, 1);
+    *c.shown = true;
+    frame();
+    for (Byte k : {Byte('W'), Byte('D'), Byte('Q')}) PushKey(k, false);
+    for (Int i = 0; i < 3; i++) frame();
+    EXPECT_EQ(player_.inputForward, 0);
+    EXPECT_EQ(player_.inputStrafe, 0);
+    EXPECT_EQ(player_.inputTurn, 0);
+    *c.shown = false;
+    frame();
+    EXPECT_EQ(player_.inputForward, 0);
+    pause();
+  }
+}
+
 // The right button turns the character by the mouse, but never faster than
 // a full turn per second of frame time.
 TEST_F(PlayerInput, MouseLookTurnsAtMostOneTurnPerSecond) {

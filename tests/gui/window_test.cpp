@@ -12,7 +12,9 @@
 #include "app/mouse.h"
 #include "app/touch.h"
 #include "core/file.h"
+#include "gui/button.h"
 #include "gui/gui_objs.h"
+#include "gui/text_line.h"
 #include "gui/window.h"
 #include "image/render_target.h"
 #include "gui_objs_round_trip.h"
@@ -242,6 +244,76 @@ TEST_F(Windows, HidingTheActiveWindowActivatesTheTopmostLeft) {
   b.fadeOut();
   c.hide();
   EXPECT_EQ(GUI.window, &a);
+}
+
+// The keyboard and the fades. A window fading out gives the focus up as
+// the fade starts: what is typed meanwhile reaches neither its text field
+// nor any window that opened by itself, and the one called back before the
+// fade ends takes the focus again. A window that opens by itself comes to
+// the front and leaves the focus where it was, with the world or with a
+// text field being typed in.
+TEST_F(Windows, OnlyAWindowThatTakesTheKeyboardHasItAndAFadingOneGivesItUpAtOnce) {
+  Window typed_in, by_itself;
+  add(typed_in, 0, 0, 128, 64);
+  TextLine line;
+  line.create();
+  line.rect(Rect(0.02f, -0.08f, 0.3f, -0.02f));
+  typed_in.add(line);
+  add(by_itself, 128, 0, 256, 64);
+  Button press;
+  press.create(u"Like");
+  press.rect(Rect(0.02f, -0.08f, 0.2f, -0.02f));
+  by_itself.add(press);
+  by_itself.takesKeyboard = false;
+  by_itself.hide();
+  ASSERT_TRUE(press.focusable());
+
+  // With the world (nothing holds the keyboard) and while a field is typed
+  // in, the window showing by itself leaves the focus alone, on top.
+  for (Bool typing : {false, true}) {
+    SCOPED_TRACE(typing ? "typing" : "the world");
+    GuiObj* before = nullptr;
+    if (typing) {
+      line.activate();
+      before = &line;
+    } else {
+      GUI.desktop->activate();
+      before = GUI.kb;
+    }
+    by_itself.fadeIn();
+    EXPECT_TRUE(by_itself.visible());
+    EXPECT_EQ(GUI.kb, before);
+    EXPECT_EQ(GUI.desktop->children.children.last(), &by_itself) << "on top";
+    settleFrames(12);
+    EXPECT_EQ(by_itself.fadeState, WindowFadeState::None);
+    EXPECT_EQ(GUI.kb, before);
+    by_itself.hide();
+  }
+
+  // The typed-in window fades out: at once the keys leave its field, and
+  // they go to no window that opened by itself, shown or not.
+  by_itself.fadeIn();
+  line.clear();
+  line.activate();
+  frame();  // the keyboard types into the field from here
+  typed_in.fadeOut();
+  EXPECT_FALSE(typed_in.contains(GUI.kb));
+  EXPECT_FALSE(by_itself.contains(GUI.kb));
+  type("wasd");
+  frame();
+  EXPECT_EQ(line.text.length(), 0) << "typed into a window on its way out";
+  // Called back before the fade ends, it takes the keyboard again.
+  ASSERT_TRUE(typed_in.visible());
+  ASSERT_EQ(typed_in.fadeState, WindowFadeState::Out);
+  typed_in.fadeIn();
+  EXPECT_TRUE(line.focused());
+  EXPECT_EQ(typed_in.fadeState, WindowFadeState::In);
+
+  // Hidden at once, the window with the focus hands it on, past the one
+  // that opened by itself: with nothing else to take it, to nobody.
+  typed_in.hide();
+  EXPECT_FALSE(by_itself.contains(GUI.kb));
+  EXPECT_FALSE(typed_in.contains(GUI.kb));
 }
 
 // When the parent's area changes: a window on its right edge follows it,

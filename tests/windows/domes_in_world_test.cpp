@@ -4,8 +4,10 @@
 // object is let go; a paint icon of the build menu dropped on a block paints
 // it; a dome made by its typed name and Enter, and the dome manager's
 // "goButton" takes the player back to it from afar; a dome refused on the
-// plaza and beside a teleportation device says where one may stand; and
-// the dome's info window goes with the world when the server is lost.
+// plaza and beside a teleportation device says where one may stand; the
+// info window of another player's dome, which opens as the player walks
+// in, leaves Enter to the chat line; and the dome's info window goes with
+// the world when the server is lost.
 
 #include <gtest/gtest.h>
 
@@ -24,6 +26,7 @@
 #include "game/items/sound_block.h"
 #include "game/windows/build_menu.h"
 #include "game/windows/build_tool_window.h"
+#include "game/windows/chat_window.h"
 #include "game/windows/dome_windows.h"
 #include "game/windows/effect_windows.h"
 #include "game/windows/item_info_window.h"
@@ -365,6 +368,54 @@ TEST_F(DomesInWorld, ARefusedDomeSaysWhereADomeMayStand) {
                   "stands 17 units or more from one.")
       << "in zone " << zoneManager.current;
   shotInWorld("DomeRefusedBesideADevice");
+}
+
+// Another player's dome walked into: its info window opens by itself and
+// takes no keyboard from the world. Enter opens the chat line, where a
+// line is typed and sent, and nothing is liked; the like is given by
+// clicking Like.
+TEST_F(DomesInWorld, EnterInAnotherPlayersDomeOpensTheChatLineAndLikesNothing) {
+  const Vec dome = ContentTool::WorldSpawn + Vec(0, 0, 24);  // straight ahead, out of the window's reach
+  enter(ServerOptions()
+            .accounts("account={name=Ann password=pw avatar=Ann level=12}\naccount={name=Bea password=pw}")
+            .dome("Bea," + Fields(dome) + ",Bea's dome"),
+        u"Ann");
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(until([] { return domes.elms() == 1 && domeRecords.elms() == 1 && domeRecords[0].creator.length(); },
+                    200))
+      << server().log();
+  const std::string liked = "dome " + std::to_string(domeRecords[0].id.gameID) + " liked";
+  gui::domeInfoWindowClass& info = gui::domeInfoWindow;
+  ASSERT_FALSE(info.isVisible()) << "at the spawn, out of the dome's reach";
+  TextLine* line = gui::chatWindow.message;
+  ASSERT_TRUE(line && gui::chatWindow.isVisible());
+
+  // W held walks the player in; the window fades in on the way.
+  face(Vec2(0, 1));
+  key('W', true);
+  const Bool inside = until([&] { return info.isVisible(); }, 400);
+  key('W', false);
+  ASSERT_TRUE(inside) << "walked to " << avatar::localPlayer()->pos().z - ContentTool::WorldSpawn.z;
+  ASSERT_TRUE(until([&] { return info.window->fadeState == WindowFadeState::None; }, 40));
+  ASSERT_TRUE(info.likeButton->enabledFull()) << "a dome the player may like";
+  EXPECT_FALSE(info.window->contains(GUI.kb)) << "the window took the keyboard";
+
+  press(KB_ENTER);
+  EXPECT_TRUE(line->focused());
+  EXPECT_TRUE(playerInput.typing);
+  typeLine("hello");
+  EXPECT_EQ(std::string(Str8(line->text)()), "hello");
+  shotInWorld("ChatLineOpenInAnotherPlayersDome");
+  press(KB_ENTER);
+  // The link keeps its order: a like sent with the first Enter would be
+  // in the log before the line.
+  ASSERT_TRUE(server().waitLog("\"hello\"")) << server().log();
+  EXPECT_EQ(server().log().find(liked), std::string::npos) << server().log();
+  EXPECT_TRUE(info.likeButton->enabledFull());
+
+  // Like, clicked.
+  clickAt(onScreen(*info.likeButton));
+  EXPECT_TRUE(server().waitLog(liked)) << server().log();
 }
 
 // The link lost and the player in again: each dome is known once, as at

@@ -122,5 +122,25 @@ TEST_F(EscapeInWorld, OnePressOpensTheMenuAfterBuilding) {
   EXPECT_TRUE(escapeOpensTheMenu());
 }
 
+// W held as Escape opens the menu and let go while the menu shows: the
+// avatar stands, it does not walk on for as long as the menu stays open.
+TEST_F(EscapeInWorld, AWalkLetGoWhileTheMenuShowsStops) {
+  enter(ServerOptions().accounts("account={name=Ann password=pw avatar=Ann level=12}"), u"Ann");
+  if (HasFatalFailure()) return;
+  frames(20);
+  face(Vec2(0, 1));  // along the plaza's open middle
+  const Vec start = avatar::localPlayer()->pos();
+  key('W', true);
+  ASSERT_TRUE(until([&] { return Dist(avatar::localPlayer()->pos(), start) > 1; }, 200)) << "walking";
+  ASSERT_TRUE(escapeOpensTheMenu());
+  key('W', false);
+  frames(30);  // what the walk carried spent
+  const Vec stopped = avatar::localPlayer()->pos();
+  frames(40);
+  EXPECT_LT(Dist(avatar::localPlayer()->pos(), stopped), 0.05f) << "walked on with the key let go";
+  EXPECT_TRUE(gui::gameMenu.isVisible());
+  closeMenu();
+}
+
 } // namespace
 } // namespace ZR

@@ -101,6 +101,7 @@ Window& Window::del() {
   level = 1;
   orderNum = 0;
   bar = true;
+  takesKeyboard = true;
   fadeState = WindowFadeState::None;
   resizeEdges = 0;
   alpha = fadeValue = fadeAlpha = lit = 0;
@@ -394,30 +395,52 @@ Window& Window::show() {
   return *this;
 }
 
+// The keyboard leaves the window (when it is inside): for the topmost other
+// visible window of the parent's list that is not fading out and takes the
+// keyboard, else for nothing. A window that opened by itself is never handed
+// it: the keys would press its buttons instead of acting on the world.
+void Window::giveUpFocus() {
+  if (!contains(GUI.kb)) return;
+  kbClear();
+  if (parent)
+    if (GuiObjChildren* list = parent->children())
+      for (Int i = list->elms() - 1; i >= 0; i--) {
+        GuiObj* o = (*list)[i];
+        if (o == this || !GuiIs(o, GO_WINDOW) || !o->visible()) continue;
+        const Window& w = *static_cast<Window*>(o);
+        if (w.fadeState != WindowFadeState::Out && w.takesKeyboard) {
+          o->activate();
+          break;
+        }
+      }
+}
+
 Window& Window::hide() {
   if (_visible) {
-    Bool was_active = GUI.window == this;
+    giveUpFocus();
     GuiObj::hide();
-    if (was_active && parent)
-      if (GuiObjChildren* list = parent->children())
-        for (Int i = list->elms() - 1; i >= 0; i--) {
-          GuiObj* o = (*list)[i];
-          if (o != this && GuiIs(o, GO_WINDOW) && o->visible() && static_cast<Window*>(o)->fadeState != WindowFadeState::Out) {
-            o->activate();
-            break;
-          }
-        }
   }
   fadeState = WindowFadeState::None;
   fadeValue = fadeAlpha = 0;
   return *this;
 }
 
+// What `activate` does to a hidden window but the focus: shown and raised
+// (with every window around it), the focus and an open menu left alone.
+void Window::showBehindFocus() {
+  show();
+  for (GuiObj* o = this; o; o = o->parent)
+    if (o->type == GO_WINDOW && o->parent && o->parent->children()) o->toFront();
+}
+
 void Window::fadeIn() {
   if (fadeState == WindowFadeState::In || (fadeState == WindowFadeState::None && fadeValue >= 1)) return;
   Flt from = fadeValue;
-  if (!_visible) {
-    activate();
+  // One called back while fading out takes the keyboard again, which it
+  // gave up as the fade started.
+  if (!_visible || (fadeState == WindowFadeState::Out && takesKeyboard)) {
+    if (takesKeyboard) activate();
+    else showBehindFocus();
     if (!_visible) return;
   }
   if (GUI.windowFade) {
@@ -439,6 +462,7 @@ void Window::fadeOut() {
   }
   fadeState = WindowFadeState::Out;
   if (GuiIs(GUI.menu, GO_MENU) && contains(GUI.menu)) GUI.menu->hide();
+  giveUpFocus();
 }
 
 void Window::fadeToggle() {

@@ -17,6 +17,14 @@
 // into the renderer's capture target and back with premultiplied blending,
 // scaled about its centre. An opaque window draws straight to the screen.
 //
+// The keyboard: fading in activates a window, which takes the focus, unless
+// it is one that opens by itself (`takesKeyboard` off: a notice of the
+// world, not something the player asked for), which comes to the front and
+// leaves the focus where it was. A window on its way out gives the focus up
+// as its fade starts, to the topmost other window that is showing, not
+// fading out and takes the keyboard, else to nothing (the world behind the
+// windows): what is typed during the fade no longer reaches it.
+//
 // The title-bar buttons live in the window's parent coordinates (they move
 // with the window), belong to it as parent but are not in its child list.
 
@@ -40,6 +48,7 @@ class Window : public GuiObj {
   Str title;
   Button button[3];         // bar buttons 1 and 2, then close (which hides the window)
   Bool bar = true;          // the title bar is shown
+  Bool takesKeyboard = true;  // fading in takes the keyboard focus (not stored in the file)
   Byte fadeState = WindowFadeState::None;
   Byte resizeEdges = 0;     // edges under the pointer or being dragged, in resizeMask's bits
   Int orderNum = 0;         // among windows of the same parent: higher lies above
@@ -87,6 +96,8 @@ class Window : public GuiObj {
 
  private:
   void setupButtons();
+  void showBehindFocus();
+  void giveUpFocus();
   void layoutButtons();
   void dragEdges(const Vec2& p, const Rect& parent_client);
   void resizeByMouse();
