@@ -227,6 +227,62 @@ TEST_F(AvatarCharacter, RunningStepsStandingStill) {
   EXPECT_EQ(steps, 4);
 }
 
+// Crouching, the head comes down by half a metre with the soles on the
+// capsule's bottom; walking on crouched, the legs take the template's
+// crouched walk, sampled at the character's cycle time, not the standing
+// walk, and its steps sound.
+TEST_F(AvatarCharacter, CrouchingLowersTheHeadAndWalkingOnPlaysTheCrouchedWalk) {
+  character a;
+  TestGround().height = 0;
+  TestGround().material = GroundMaterial("ground.mtrl", 4);
+  Stand(a);
+  const Skeleton& skel = *a.pose.skeleton;
+  auto joint = [&](Int bone) { return skel.bones[bone].orn.pos * a.pose.bones[bone].matrix; };
+  const Int foot[2] = {skel.findBoneIndex("Foot_L"), skel.findBoneIndex("Foot_R")};
+  ASSERT_TRUE(a.anims.head >= 0 && foot[0] >= 0 && foot[1] >= 0);
+  // How far the lower sole is above the capsule's bottom.
+  auto soles = [&] {
+    const Controller& c = a.controller;
+    Flt bottom = c.actor.pos().y + c.offset.y - c.height() / 2;
+    return Min(joint(foot[0]).y, joint(foot[1]).y) - skel.bones[foot[0]].orn.pos.y - bottom;
+  };
+  const Flt standing = joint(a.anims.head).y;
+
+  a.inputCrouch = true;
+  for (Int f = 0; f < 120 && a.animState.crouch < 1; f++) Frame(a);
+  ASSERT_TRUE(a.controller.crouched);
+  Frames(a, 10);
+  EXPECT_LT(joint(a.anims.head).y, standing - 0.5f) << "held";
+  EXPECT_NEAR(soles(), 0.03f, 0.02f) << "held";
+
+  a.inputForward = 1;
+  Int steps = 0;
+  Flt head = -1e9f, low = 1e9f, high = -1e9f;
+  for (Int f = 0; f < 90; f++) {
+    StopAll(a);
+    Frame(a);
+    steps += !Playing(a).empty();
+    if (f < 30) continue;  // moving in full
+    ASSERT_EQ(a.animState.move, 1) << f;
+    head = Max(head, joint(a.anims.head).y);
+    low = Min(low, soles()), high = Max(high, soles());
+  }
+  EXPECT_LT(head, standing - 0.45f) << "walking";
+  EXPECT_NEAR(low, 0.03f, 0.02f) << "walking";
+  EXPECT_NEAR(high, 0.03f, 0.02f) << "walking";
+  SkelPose alone;
+  alone.create(const_cast<Skeleton*>(&skel));
+  alone.animate(a.anims.anim[Game::ChrAnims::CrouchForward], a.animState.cycleTime, 1);
+  for (CChar8* leg : {"UpperLeg_L", "LowerLeg_L", "UpperLeg_R", "LowerLeg_R"}) {
+    Int i = skel.findBoneIndex(leg);
+    Orient have = a.pose.bones[i].orn, want = alone.bones[i].orn;
+    ASSERT_TRUE(have.orthonormalize() && want.orthonormalize()) << leg;
+    EXPECT_GT(Dot(have.dir, want.dir), 0.9999f) << leg;
+  }
+  // 1.5 s at a cycle time of 0.68 a second pass two crouched cycles of 0.5.
+  EXPECT_GE(steps, 3);
+}
+
 /******************************************************************************/
 // Drawing
 
