@@ -274,7 +274,8 @@ void character::animate() {
   const Flt t = Time.gameTime(), dt = Time.d();
   const Game::ChrAnimState& s = animState;
   const Flt crouch = s.crouch * (1 - s.floating), up = 1 - crouch, moving = crouch * s.move, T = s.cycleTime;
-  const Flt ahead = (1 - s.strafe) * moving, left = s.strafe * moving * (1 - s.side), right = s.strafe * moving * s.side;
+  const Flt ahead = (1 - s.strafe) * moving, left = s.strafe * moving * (1 - s.side),
+            right = s.strafe * moving * s.side;
   SkelAnim* const* a = anims.anim;
   pose.clear();
   pose.animate(_locomotion[animRun], t * 0.9f, anim.run * up)
@@ -296,7 +297,9 @@ void character::animate() {
   stepEvent(_locomotion[animRun], anim.run * up, t, dt);
   stepEvent(_locomotion[animWalk], anim.walk * up, t, dt);
   if (controller.on_ground) {  // the strongest crouched cycle's steps
-    const Int i = ahead >= Max(left, right) ? ChrAnims::CrouchForward : left >= right ? ChrAnims::CrouchLeft : ChrAnims::CrouchRight;
+    const Int i = ahead >= Max(left, right) ? ChrAnims::CrouchForward
+                  : left >= right           ? ChrAnims::CrouchLeft
+                                            : ChrAnims::CrouchRight;
     stepEvent(a[i], Max(ahead, Max(left, right)), T, s.cycleSpeed * dt);
   }
 }

@@ -356,8 +356,9 @@ constexpr Flt CrouchDrop = 0.45f, CrouchBack = 0.1f;  // the hips: down and back
 constexpr Flt CrouchTravel = 2;                       // units the body passes a unit of cycle time
 
 // One frame of a crouch, in the avatar's frame at rest (facing +z, its left
-// on +x). Leans are about x, forward positive, each the bone's own from
-// upright; the arms' from hanging, forward negative.
+// on +x). Leans are turns about x in that frame, not under the parent's:
+// the back's, neck's and head's from upright, forward positive; the arms'
+// from hanging, forward negative.
 struct Crouching {
   Vec hips{0, -CrouchDrop, -CrouchBack};
   Flt spine = 0.35f, chest = 0.7f, neck = 0.4f, head = 0.1f;
