@@ -245,18 +245,31 @@ TEST_F(AvatarBodyInWorld, CrouchingOnTheGrassKeepsTheFeetOnTheGround) {
   EXPECT_TRUE(orangeAt(Me().pos() + Vec(0, 0.7f, 0)));
   saveFrame("avatar_crouched");
 
-  // Walking on crouched, down the slope and its steps: the soles on the
-  // capsule's bottom wherever it goes, the head low; the frame is taken from
-  // the side once one foot is lifted over the other.
+  // Walking on crouched, down the slope and its steps: on the ground, the
+  // soles on the capsule's bottom, the head low, and a planted foot holding
+  // its place while the body passes; the frame is taken from the side once
+  // one foot is lifted over the other.
   key('W', true);
-  Flt apart = 0, highest_head = 0;
+  Flt apart = 0, highest_head = 0, travel = 0, slid = 0;
   Bool shot = false;
+  Int planted = -1;  // the foot on the ground while the other is lifted
+  Vec ankle[2];
   for (Int f = 0; f < 60; f++) {
+    const Vec was = Me().pos();
     step();
-    if (f < 15) continue;  // moving in full
-    apart = Max(apart, Feet().y - Feet().x);
-    highest_head = Max(highest_head, HeadHeight());
-    Flt lift = Carried("Foot_L", Vec(0.075f, 0.08f, 0)).y - Carried("Foot_R", Vec(-0.075f, 0.08f, 0)).y;
+    const Vec now[2] = {Carried("Foot_L", Vec(0.075f, 0.08f, 0)), Carried("Foot_R", Vec(-0.075f, 0.08f, 0))};
+    const Flt lift = now[0].y - now[1].y;
+    const Int lower = lift > 0;
+    if (f >= 15 && Me().controller.on_ground) {  // moving in full
+      apart = Max(apart, Feet().y - Feet().x);
+      highest_head = Max(highest_head, HeadHeight());
+      if (planted == lower) {
+        travel += Dist(Vec2(Me().pos().x, Me().pos().z), Vec2(was.x, was.z));
+        slid += Dist(Vec2(now[lower].x, now[lower].z), Vec2(ankle[lower].x, ankle[lower].z));
+      }
+    }
+    planted = std::fabs(lift) > 0.01f ? lower : -1;
+    ankle[0] = now[0], ankle[1] = now[1];
     if (!shot && std::fabs(lift) > 0.06f) {
       EXPECT_LT(drawnRows(true), standing * 0.8f) << "walking crouched";
       saveFrame("avatar_crouch_walk");
@@ -267,6 +280,8 @@ TEST_F(AvatarBodyInWorld, CrouchingOnTheGrassKeepsTheFeetOnTheGround) {
   EXPECT_TRUE(shot) << "a foot lifted by more than 0.06";
   EXPECT_LT(apart, 0.05f) << "walking crouched, the soles on the capsule's bottom";
   EXPECT_LT(highest_head, head - 0.45f) << "walking crouched";
+  EXPECT_GT(travel, 0.5f) << "a foot planted while it walked";
+  EXPECT_LT(slid, 0.15f * travel) << "a planted foot keeps its place on the ground";
   frames(20);
   lowest = highest = spot.y = Feet().x;  // where it came to rest
 

@@ -531,11 +531,12 @@ Memc<Byte> CrouchForward(const Skeleton& s) {
   return CrouchAnimation(s, Length, frames, {0.25f, 0.75f});
 }
 
-// Crouching sideways, toward the avatar's left (dir 1) or right (-1): the
-// leading foot steps out, then the trailing one follows it, each in the air
-// for a quarter of a 0.35 cycle, both planted for its second half. The feet
-// stand wider than at rest, so that the trailing foot closing in never
-// reaches the leading one.
+// Crouching sideways, toward -x (dir -1), the way the character's strafe to
+// the left carries the body, or toward +x (dir 1), to the right: the leading
+// foot steps out, then the trailing one follows it, each in the air for a
+// quarter of a 0.35 cycle, both planted for its second half. The feet stand
+// wider than at rest, so that the trailing foot closing in never reaches
+// the leading one.
 Memc<Byte> CrouchSideways(const Skeleton& s, Int dir) {
   constexpr Flt Length = 0.35f, Swing = 0.25f, Lift = 0.1f, Wide = 0.18f;
   constexpr Int Frames = 24;
@@ -546,7 +547,7 @@ Memc<Byte> CrouchSideways(const Skeleton& s, Int dir) {
     for (Int side = 0; side < 2; side++) {
       Int foot = s.findBoneIndex(Legs[side][2]);
       Vec rest = foot < 0 ? Vec(0) : s.bones[foot].orn.pos;
-      const Bool leading = (side == 0) == (dir > 0);
+      const Bool leading = (side == 0) == (dir > 0);  // the left bones stand on +x
       Vec2 step = Step(u, leading ? 0 : Swing, Swing, CrouchTravel * Length, Lift);
       c.ankle[side] = Vec((side ? -Wide : Wide) + Flt(dir) * step.x, rest.y + step.y, rest.z);
     }
@@ -700,8 +701,8 @@ Bool AddAvatarContent(PakWriter& pak, Str8& error) {
     return false;
   for (Int i = 0; i < avatarLocomotionAnims; i++)
     if (!AddEntry(pak, IdPath(avatarLocomotion(i)), LocomotionAnim(skel, i), error)) return false;
-  const Memc<Byte> crouches[CrouchAnims] = {CrouchStill(skel), CrouchForward(skel), CrouchSideways(skel, 1),
-                                             CrouchSideways(skel, -1)};
+  const Memc<Byte> crouches[CrouchAnims] = {CrouchStill(skel), CrouchForward(skel), CrouchSideways(skel, -1),
+                                             CrouchSideways(skel, 1)};
   for (Int i = 0; i < CrouchAnims; i++)
     if (!AddEntry(pak, IdPath(CrouchAnim(i)), crouches[i], error)) return false;
   for (Int i = 0; i < avatarEmoteAnims; i++)

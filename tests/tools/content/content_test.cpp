@@ -140,7 +140,8 @@ TEST_F(ContentPaks, AvatarAssetsLoadAsTheAvatarsNameThem) {
 
 // The avatar's skeleton posed by the crouch animations its template names
 // (and the stand, that the crouch blends with), in the avatar's own frame:
-// standing on the origin, facing +z, its left on +x.
+// standing on the origin, facing +z, its bones named left on +x, where a
+// strafe to the right carries it.
 class AvatarCrouch : public ContentPaks {
  protected:
   enum { Still, Forward, Left, Right, Stand, Count };
@@ -219,7 +220,7 @@ TEST_F(AvatarCrouch, TheCrouchedCyclesKeepTheFeetOnTheGround) {
   const struct {
     Int anim;
     Vec way;  // where the body goes
-  } cases[] = {{Forward, Vec(0, 0, 1)}, {Left, Vec(1, 0, 0)}, {Right, Vec(-1, 0, 0)}};
+  } cases[] = {{Forward, Vec(0, 0, 1)}, {Left, Vec(-1, 0, 0)}, {Right, Vec(1, 0, 0)}};
   const Flt ground = Rest("Foot_L").y;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.anim);
