@@ -265,30 +265,50 @@ void character::updateWater() {
 /******************************************************************************/
 // Animation and footsteps
 
+// Crouched on the ground (not swimming or flying), the template's crouch
+// layers take the standing ones' share: held still, walked forward (played
+// backwards going back) and sideways, weighed by the character's crouch,
+// move and strafe state and timed by its cycle clock.
 void character::animate() {
   using namespace assetIds;
+  using Game::ChrAnims;
   const Flt t = Time.gameTime(), dt = Time.d();
+  const Game::ChrAnimState& s = animState;
+  const Flt crouch = s.crouch * (1 - s.floating), up = 1 - crouch, moving = crouch * s.move, T = s.cycleTime;
+  const Flt ahead = (1 - s.strafe) * moving, left = s.strafe * moving * (1 - s.side),
+            right = s.strafe * moving * s.side;
+  SkelAnim* const* a = anims.anim;
   pose.clear();
-  pose.animate(_locomotion[animRun], t * 0.9f, anim.run)
-      .animate(_locomotion[animStrafeLeft], t, anim.strafeLeft)
-      .animate(_locomotion[animStrafeRight], t, anim.strafeRight)
-      .animate(_locomotion[animStand], t, anim.stand)
-      .animate(_locomotion[animFidget], t, anim.fidget)
-      .animate(_locomotion[animWalk], t * 1.2f, anim.walk)
+  pose.animate(_locomotion[animRun], t * 0.9f, anim.run * up)
+      .animate(_locomotion[animStrafeLeft], t, anim.strafeLeft * up)
+      .animate(_locomotion[animStrafeRight], t, anim.strafeRight * up)
+      .animate(_locomotion[animStand], t, anim.stand * up)
+      .animate(_locomotion[animFidget], t, anim.fidget * up)
+      .animate(_locomotion[animWalk], t * 1.2f, anim.walk * up)
       .animate(_locomotion[animSwim], t * anim.swimSpeed, anim.swim)
-      .animate(_locomotion[animAir0 + Mid(anim.airVariant, 0, 2)], t, anim.air);
+      .animate(_locomotion[animAir0 + Mid(anim.airVariant, 0, 2)], t, anim.air)
+      .animate(a[ChrAnims::Crouch], t, crouch - moving)
+      .animate(a[ChrAnims::CrouchForward], T, (1 - s.backward) * ahead)
+      .animate(a[ChrAnims::CrouchForward], -T, s.backward * ahead)
+      .animate(a[ChrAnims::CrouchLeft], T, left)
+      .animate(a[ChrAnims::CrouchRight], T, right);
   if (emoteMotion.skel_anim && !emoteMotion.updateAuto(1, 1, 1)) emoteMotion.clear();
   if (emoteMotion.skel_anim) pose.animate(emoteMotion, true);
   if (danceMotion.skel_anim) pose.animate(danceMotion, true);
-  stepEvent(animRun, anim.run, t, dt);
-  stepEvent(animWalk, anim.walk, t, dt);
+  stepEvent(_locomotion[animRun], anim.run * up, t, dt);
+  stepEvent(_locomotion[animWalk], anim.walk * up, t, dt);
+  if (controller.on_ground) {  // the strongest crouched cycle's steps
+    const Int i = ahead >= Max(left, right) ? ChrAnims::CrouchForward
+                  : left >= right           ? ChrAnims::CrouchLeft
+                                            : ChrAnims::CrouchRight;
+    stepEvent(a[i], Max(ahead, Max(left, right)), T, s.cycleSpeed * dt);
+  }
 }
 
 // A footstep when the animation carries weight and one of its "step"
-// events lies in this frame's stretch of game time.
-void character::stepEvent(Int a, Flt weight, Flt time, Flt dt) {
-  const SkelAnim* s = _locomotion[a];
-  if (weight > 0.3f && s && s->animation && s->animation->eventCrossed("step", time - dt, dt)) animStep();
+// events lies in this frame's stretch of its time.
+void character::stepEvent(const SkelAnim* s, Flt weight, Flt time, Flt step) {
+  if (weight > 0.3f && s && s->animation && s->animation->eventCrossed("step", time - step, step)) animStep();
 }
 
 Int character::StepGroup(Int kind) {

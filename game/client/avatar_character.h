@@ -3,7 +3,8 @@
 // local player's (avatar_player.h) and each other player's. It is the
 // engine's walking character (`Game::Chr`) with what makes an avatar of
 // this world: a body material tinted with the player's colour, ten
-// locomotion animations blended by its own weights (`animationBlend`),
+// locomotion animations blended by its own weights (`animationBlend`), the
+// template's crouch layers over them as the character weighs its crouch,
 // eight emotes and five dances, footsteps whose sound depends on the ground
 // under the feet, splashes on entering and leaving water and air bubbles
 // under it, a light that circles the avatar at night, a tattoo drawn over
@@ -214,7 +215,7 @@ class character : public ZR::Game::Chr {
   ZR::ImagePtr _tattooPicture;
 
   void setButterfly(ZR::Bool& flag, ZR::Bool on);
-  void stepEvent(ZR::Int anim, ZR::Flt weight, ZR::Flt time, ZR::Flt dt);
+  void stepEvent(const ZR::SkelAnim* anim, ZR::Flt weight, ZR::Flt time, ZR::Flt step);
 };
 
 } // namespace avatar

@@ -227,6 +227,100 @@ TEST_F(AvatarCharacter, RunningStepsStandingStill) {
   EXPECT_EQ(steps, 4);
 }
 
+// Crouching, the head comes down by half a metre with the soles on the
+// capsule's bottom. Moving on crouched, forward, left and right, the legs
+// take the template's crouched cycle for the way (sampled at the
+// character's cycle time, not the standing walk), the head stays low, the
+// soles stay on the capsule's bottom, a planted foot goes back under the
+// body the way the body goes, 2 units a unit of cycle time, which is the
+// crouched walk's speed (the body's own pace on this floor is not the
+// world's, so the foot's hold on the ground is the in-world test's), and
+// the steps sound.
+TEST_F(AvatarCharacter, CrouchingLowersTheHeadAndMovingOnPlaysTheCrouchedCycles) {
+  using Game::ChrAnims;
+  character a;
+  TestGround().height = 0;
+  TestGround().material = GroundMaterial("ground.mtrl", 4);
+  Stand(a);
+  const Skeleton& skel = *a.pose.skeleton;
+  auto joint = [&](Int bone) { return skel.bones[bone].orn.pos * a.pose.bones[bone].matrix; };
+  const Int foot[2] = {skel.findBoneIndex("Foot_L"), skel.findBoneIndex("Foot_R")};
+  ASSERT_TRUE(a.anims.head >= 0 && foot[0] >= 0 && foot[1] >= 0);
+  // How far the lower sole is above the capsule's bottom.
+  auto soles = [&] {
+    const Controller& c = a.controller;
+    Flt bottom = c.actor.pos().y + c.offset.y - c.height() / 2;
+    return Min(joint(foot[0]).y, joint(foot[1]).y) - skel.bones[foot[0]].orn.pos.y - bottom;
+  };
+  const Flt standing = joint(a.anims.head).y;
+
+  a.inputCrouch = true;
+  for (Int f = 0; f < 120 && a.animState.crouch < 1; f++) Frame(a);
+  ASSERT_TRUE(a.controller.crouched);
+  Frames(a, 10);
+  EXPECT_LT(joint(a.anims.head).y, standing - 0.5f) << "held";
+  EXPECT_NEAR(soles(), 0.03f, 0.02f) << "held";
+
+  const struct {
+    CChar8* way;
+    Int forward, strafe;
+    ChrAnims::Anim anim;
+  } cases[] = {{"forward", 1, 0, ChrAnims::CrouchForward},
+               {"left", 0, -1, ChrAnims::CrouchLeft},
+               {"right", 0, 1, ChrAnims::CrouchRight}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.way);
+    a.inputForward = c.forward, a.inputStrafe = c.strafe;
+    Int steps = 0, planted = -1;
+    Flt head = -1e9f, low = 1e9f, high = -1e9f, back = 0, cycle = 0;
+    Vec start = a.pos(), under[2];  // where each ankle is, from the body
+    for (Int f = 0; f < 90; f++) {
+      StopAll(a);
+      const Vec was = a.pos();
+      const Flt time = a.animState.cycleTime;
+      Frame(a);
+      steps += !Playing(a).empty();
+      const Vec now[2] = {joint(foot[0]) - a.pos(), joint(foot[1]) - a.pos()};
+      const Int lower = now[1].y < now[0].y;
+      if (f >= 30) {  // moving in full
+        ASSERT_EQ(a.animState.move, 1) << f;
+        head = Max(head, joint(a.anims.head).y);
+        low = Min(low, soles()), high = Max(high, soles());
+        if (planted == lower) {
+          Vec way = a.pos() - was;
+          way.y = 0;
+          way.normalize();
+          back += Dot(now[lower] - under[lower], way);
+          cycle += a.animState.cycleTime - time;
+        }
+      }
+      planted = Min(now[0].y, now[1].y) < Max(now[0].y, now[1].y) - 0.01f ? lower : -1;  // one foot lifted
+      under[0] = now[0], under[1] = now[1];
+    }
+    EXPECT_LT(head, standing - 0.45f);
+    EXPECT_NEAR(low, 0.03f, 0.02f);
+    EXPECT_NEAR(high, 0.03f, 0.02f);
+    EXPECT_GT(Dist(a.pos(), start), 0.5f) << "it moved";
+    ASSERT_GT(cycle, 0.2f) << "a foot was planted";
+    EXPECT_NEAR(back / cycle, -2, 0.2f) << "a planted foot goes back under the body";
+    SkelPose alone;
+    alone.create(const_cast<Skeleton*>(&skel));
+    alone.animate(a.anims.anim[c.anim], a.animState.cycleTime, 1);
+    for (CChar8* leg : {"UpperLeg_L", "LowerLeg_L", "UpperLeg_R", "LowerLeg_R"}) {
+      Int i = skel.findBoneIndex(leg);
+      Orient have = a.pose.bones[i].orn, want = alone.bones[i].orn;
+      ASSERT_TRUE(have.orthonormalize() && want.orthonormalize()) << leg;
+      EXPECT_GT(Dot(have.dir, want.dir), 0.9999f) << leg;
+    }
+    // 1.5 s at a cycle time of 0.68 a second: two cycles of 0.5 forward,
+    // nearly three of 0.35 sideways.
+    EXPECT_GE(steps, 3);
+    a.inputForward = a.inputStrafe = 0;
+    for (Int f = 0; f < 60 && a.animState.move > 0; f++) Frame(a);
+    ASSERT_EQ(a.animState.move, 0);
+  }
+}
+
 /******************************************************************************/
 // Drawing
 

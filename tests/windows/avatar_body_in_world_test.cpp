@@ -6,11 +6,15 @@
 // screenshots/game/avatar_walk.png, avatar_wave.png and avatar_dance.png.
 // Another player's avatar has the same body, and swings its legs as that
 // player walks. Crouching on the grass north of the plaza keeps the feet on
-// the ground, held and after letting go (avatar_crouched.png).
+// the ground, held and after letting go, and draws the avatar lower than
+// standing (avatar_standing.png, avatar_crouched.png); walking on crouched
+// keeps it low, stepping with the feet on the ground (avatar_crouch_walk.png,
+// from the side).
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "game/client/asset_ids.h"
 #include "game/client/avatar_peer.h"
@@ -49,11 +53,16 @@ class AvatarBodyInWorld : public GameTest::WorldFrame {
     return i < 0 ? Vec(0) : at_rest * Me().pose.bones[i].matrix;
   }
   // The bottom of the walking capsule, which stays put while it shrinks,
-  // and the soles of the body drawn over it: the lower of the two, and the
-  // higher.
+  // and the soles of the body drawn over it (the lower ankle, less its
+  // height at rest): the lower of the two, and the higher.
   static Vec2 Feet() {
     const Controller& c = Me().controller;
-    Flt capsule = c.actor.pos().y + c.offset.y - c.height() / 2, soles = Me().pos().y;
+    Flt capsule = c.actor.pos().y + c.offset.y - c.height() / 2, soles = 1e9f;
+    for (CChar8* foot : {"Foot_L", "Foot_R"}) {
+      Int i = Bone(foot);
+      Vec ankle = i < 0 ? Vec(0) : Me().pose.skeleton->bones[i].orn.pos;
+      soles = Min(soles, Carried(foot, ankle).y - ankle.y);
+    }
     return Vec2(Min(capsule, soles), Max(capsule, soles));
   }
   // The frame drawn by a camera standing before the avatar and a little to
@@ -70,6 +79,37 @@ class AvatarBodyInWorld : public GameTest::WorldFrame {
   Bool orangeAt(const Vec& at) {
     Vec c = colour(onScreen(at));
     return c.x - c.z > 60;
+  }
+  // How many rows of the frame drawFacing draws the avatar over: the rows
+  // with a pixel of its orange that the same frame without it lacks. The
+  // frame with it stays for saveFrame.
+  Int drawnRows(Bool from_side = false) {
+    Me().flyMode = true;  // its body is not drawn
+    drawFacing(from_side);
+    Me().flyMode = false;
+    std::vector<Color> without;
+    if (Image* f = frame()) {
+      for (Int y = 0; y < f->h(); y++)
+        for (Int x = 0; x < f->w(); x++) without.push_back(f->color(x, y));
+      f->unlock();
+    }
+    drawFacing(from_side);
+    Image* f = frame();
+    if (!f) return 0;
+    Int top = f->h(), bottom = -1;
+    for (Int y = 0; y < f->h(); y++)
+      for (Int x = 0; x < f->w(); x++) {
+        Color c = f->color(x, y), o = without[size_t(y * f->w() + x)];
+        if (c.r - c.b > 60 && std::abs(c.r - o.r) + std::abs(c.g - o.g) + std::abs(c.b - o.b) > 24)
+          top = Min(top, y), bottom = Max(bottom, y);
+      }
+    f->unlock();
+    return Max(0, bottom - top + 1);
+  }
+  // The head bone's start above the avatar's feet.
+  static Flt HeadHeight() {
+    Int i = Me().anims.head;
+    return i < 0 ? 0 : (Me().pose.skeleton->bones[i].orn.pos * Me().pose.bones[i].matrix).y - Me().pos().y;
   }
   void enterAtNoon() {
     enter(ServerOptions().openSignup().hour(12).accounts("account={name=Ann password=pw level=1}\n"), u"Ann");
@@ -179,6 +219,9 @@ TEST_F(AvatarBodyInWorld, CrouchingOnTheGrassKeepsTheFeetOnTheGround) {
   frames(30);
   ASSERT_NEAR(Feet().x, spot.y, 0.05f) << "standing";
   ASSERT_NEAR(Feet().y, spot.y, 0.05f) << "standing";
+  const Flt head = HeadHeight();
+  const Int standing = drawnRows();
+  saveFrame("avatar_standing");
 
   // The body's soles and the capsule's bottom, lowest and highest, while
   // frames pass.
@@ -196,9 +239,51 @@ TEST_F(AvatarBodyInWorld, CrouchingOnTheGrassKeepsTheFeetOnTheGround) {
   EXPECT_TRUE(Me().controller.crouched);
   EXPECT_NEAR(lowest, spot.y, 0.05f) << "held";
   EXPECT_NEAR(highest, spot.y, 0.05f) << "held";
-  drawFacing();
-  EXPECT_TRUE(orangeAt(Me().pos() + Vec(0, 1, 0)));
+  EXPECT_LT(HeadHeight(), head - 0.5f) << "held";
+  const Int crouched = drawnRows();
+  EXPECT_LT(crouched, standing * 0.8f) << "drawn " << crouched << " rows high against " << standing << " standing";
+  EXPECT_TRUE(orangeAt(Me().pos() + Vec(0, 0.7f, 0)));
   saveFrame("avatar_crouched");
+
+  // Walking on crouched, down the slope and its steps: on the ground, the
+  // soles on the capsule's bottom, the head low, and a planted foot holding
+  // its place while the body passes; the frame is taken from the side once
+  // one foot is lifted over the other.
+  key('W', true);
+  Flt apart = 0, highest_head = 0, travel = 0, slid = 0;
+  Bool shot = false;
+  Int planted = -1;  // the foot on the ground while the other is lifted
+  Vec ankle[2];
+  for (Int f = 0; f < 60; f++) {
+    const Vec was = Me().pos();
+    step();
+    const Vec now[2] = {Carried("Foot_L", Vec(0.075f, 0.08f, 0)), Carried("Foot_R", Vec(-0.075f, 0.08f, 0))};
+    const Flt lift = now[0].y - now[1].y;
+    const Int lower = lift > 0;
+    if (f >= 15 && Me().controller.on_ground) {  // moving in full
+      apart = Max(apart, Feet().y - Feet().x);
+      highest_head = Max(highest_head, HeadHeight());
+      if (planted == lower) {
+        travel += Dist(Vec2(Me().pos().x, Me().pos().z), Vec2(was.x, was.z));
+        slid += Dist(Vec2(now[lower].x, now[lower].z), Vec2(ankle[lower].x, ankle[lower].z));
+      }
+    }
+    planted = std::fabs(lift) > 0.01f ? lower : -1;
+    ankle[0] = now[0], ankle[1] = now[1];
+    if (!shot && std::fabs(lift) > 0.06f) {
+      EXPECT_LT(drawnRows(true), standing * 0.8f) << "walking crouched";
+      saveFrame("avatar_crouch_walk");
+      shot = true;
+    }
+  }
+  key('W', false);
+  EXPECT_TRUE(shot) << "a foot lifted by more than 0.06";
+  EXPECT_LT(apart, 0.05f) << "walking crouched, the soles on the capsule's bottom";
+  EXPECT_LT(highest_head, head - 0.45f) << "walking crouched";
+  EXPECT_GT(travel, 0.5f) << "a foot planted while it walked";
+  EXPECT_LT(slid, 0.15f * travel) << "a planted foot keeps its place on the ground";
+  frames(20);
+  lowest = highest = spot.y = Feet().x;  // where it came to rest
 
   key(KB_LSHIFT, false);
   for (Int f = 0; f < 60 && Me().controller.crouched; f++) watch(1);

@@ -3,7 +3,9 @@
 // body (the characters' figure, its limbs bound to the skeleton's bones)
 // under the local player's template, the body material, the locomotion,
 // emote and dance animations that swing those limbs (the run and walk
-// cycles carry "step" events, two a cycle), the 48 footstep and splash
+// cycles carry "step" events, two a cycle), the crouch, still and walked
+// forward and sideways, that the template names for the character's
+// crouch layers, the 48 footstep and splash
 // sounds, eleven tattoo images, the bubbles' particle template, the name
 // labels' text style and the demo walk's route.
 //
@@ -61,7 +63,7 @@ SkelBone& Typed(Skeleton& s, CChar8* name, Int parent, const Vec& pos, const Vec
 // legs stand closer, touching, so that the body seen from behind is one
 // block of the player's colour down to the feet, with no strip of ground
 // between the legs.
-constexpr Flt FigureScale = 1.8f / 1.73f, FigureLeg = 0.1f * FigureScale, AvatarLeg = 0.075f;
+constexpr Flt FigureScale = 1.8f / 1.73f, AvatarLeg = 0.075f;
 
 // Standing on its origin, 1.8 tall, facing +z, its left on +x, its joints
 // where the figure's limbs meet its body: the legs hang from the hips, the
@@ -94,38 +96,64 @@ void AvatarSkeleton(Skeleton& s) {
 }
 
 // The figure without its staff, each piece bound to the bone that moves it
-// (a bone's matrix is its index + 1, after the body's 0): a leg to its upper
-// leg, an arm to its upper arm, a hand to its hand, the neck and head to
-// theirs; the body's lower half to the hips and its upper half to "bodyU",
-// so that a bow bends it. The body is one colour, the player's: the pieces
-// drop the texture coordinates they have in the characters' picture, so no
-// material's picture shades them (the avatar-creation preview draws the body
-// with the characters' material, whose shirt would darken a red to maroon).
+// (a bone's matrix is its index + 1, after the body's 0): an arm to its
+// upper arm, a hand to its hand, the neck and head to theirs; the body's
+// lower half to the hips and its upper half to "bodyU", so that a bow bends
+// it. The legs are the figure's, cut at the knee so that a crouch can bend
+// them: the thigh goes with the upper leg, the shin with the lower leg but
+// its sole with the foot, which a crouch keeps flat on the ground, and a
+// ball the legs' width at the knee fills the bend. The body is one colour,
+// the player's: the pieces drop the texture coordinates they have in the
+// characters' picture, so no material's picture shades them (the
+// avatar-creation preview draws the body with the characters' material,
+// whose shirt would darken a red to maroon).
 Bool BodyMesh(Skeleton& skel, Memc<Byte>& out) {
   MeshBase pieces[FigurePieceCount];
   FigurePieces(pieces);
+  for (MeshBase& piece : pieces) piece.scaleMove(Vec(FigureScale), Vec(0));
+  // The legs, each a thigh, a shin and a knee, left then right.
+  MeshBase legs[2][3];
+  Box leg;
+  Int shin = skel.findBoneIndex("LowerLeg_L");
+  if (shin < 0 || !pieces[PieceLegL].getBox(leg)) return false;
+  const Flt knee = skel.bones[shin].orn.pos.y, top = leg.max.y, radius = (leg.max.x - leg.min.x) / 2;
+  for (Int side = 0; side < 2; side++) {
+    const Flt x = side ? -AvatarLeg : AvatarLeg;
+    legs[side][0].createTube(Tube(radius, top - knee, Vec(x, (top + knee) / 2, 0), Vec(0, 1, 0)), COMP_NORMAL);
+    legs[side][1].createTube(Tube(radius, knee, Vec(x, knee / 2, 0), Vec(0, 1, 0)), COMP_NORMAL);
+    legs[side][2].createBall(Ball(radius, Vec(x, knee, 0)), COMP_NORMAL);
+  }
+  // Each piece: the bone of its vertexes, and the one of those above the
+  // height of the bone named by split (none: the upper bone's own start).
   struct Binding {
-    FigurePiece piece;
-    CChar8 *bone, *upper;  // upper: the bone of the vertexes above the lower one's top
+    MeshBase& piece;
+    CChar8 *bone, *upper, *split;
   };
-  const Binding bindings[] = {{PieceLegR, "UpperLeg_R", nullptr}, {PieceLegL, "UpperLeg_L", nullptr},
-                              {PieceBody, "Spine", "bodyU"},      {PieceArmR, "UpperArm_R", nullptr},
-                              {PieceArmL, "UpperArm_L", nullptr}, {PieceHandR, "Hand_R", nullptr},
-                              {PieceHandL, "Hand_L", nullptr},    {PieceNeck, "Neck", nullptr},
-                              {PieceHead, "Head", nullptr}};
-  const MeshBase* bound[FigurePieceCount] = {};
+  const Binding bindings[] = {{legs[1][0], "UpperLeg_R", nullptr, nullptr},
+                              {legs[1][1], "Foot_R", "LowerLeg_R", "Foot_R"},
+                              {legs[1][2], "LowerLeg_R", nullptr, nullptr},
+                              {legs[0][0], "UpperLeg_L", nullptr, nullptr},
+                              {legs[0][1], "Foot_L", "LowerLeg_L", "Foot_L"},
+                              {legs[0][2], "LowerLeg_L", nullptr, nullptr},
+                              {pieces[PieceBody], "Spine", "bodyU", nullptr},
+                              {pieces[PieceArmR], "UpperArm_R", nullptr, nullptr},
+                              {pieces[PieceArmL], "UpperArm_L", nullptr, nullptr},
+                              {pieces[PieceHandR], "Hand_R", nullptr, nullptr},
+                              {pieces[PieceHandL], "Hand_L", nullptr, nullptr},
+                              {pieces[PieceNeck], "Neck", nullptr, nullptr},
+                              {pieces[PieceHead], "Head", nullptr, nullptr}};
+  const MeshBase* bound[sizeof(bindings) / sizeof(bindings[0])] = {};
   Int n = 0;
   for (const Binding& b : bindings) {
-    MeshBase& piece = pieces[b.piece];
+    MeshBase& piece = b.piece;
     piece.exclude(COMP_TEXCOORD0);
-    Flt inwards = b.piece == PieceLegR ? FigureLeg - AvatarLeg : b.piece == PieceLegL ? AvatarLeg - FigureLeg : 0;
-    piece.scaleMove(Vec(FigureScale), Vec(inwards, 0, 0));
-    Int lower = skel.findBoneIndex(b.bone), upper = b.upper ? skel.findBoneIndex(b.upper) : lower;
-    if (lower < 0 || upper < 0) return false;
-    Flt split = skel.bones[upper].orn.pos.y;
+    Int lower = skel.findBoneIndex(b.bone), upper = b.upper ? skel.findBoneIndex(b.upper) : lower,
+        split = b.split ? skel.findBoneIndex(b.split) : upper;
+    if (lower < 0 || upper < 0 || split < 0) return false;
+    Flt above = skel.bones[split].orn.pos.y;
     piece.include(COMP_BONE_INDICES | COMP_BONE_WEIGHTS);
     for (Int i = 0; i < piece.vtx.elms(); i++) {
-      Int bone = piece.vtx.pos[i].y > split ? upper : lower;
+      Int bone = piece.vtx.pos[i].y > above ? upper : lower;
       piece.vtx.bone[i] = ByteVec4(Byte(bone + 1), 0, 0, 0);
       piece.vtx.weight[i] = ByteVec4(255, 0, 0, 0);
     }
@@ -183,14 +211,26 @@ struct Swing {
   Flt rest, amplitude, phase;
 };
 
+// The bones the crouch bends that no swing of the standing layers moves.
+// The layers hold them at rest: a pose blends each bone over the layers
+// that move it, so a bone that only the crouch moved would take the whole
+// crouch at any weight of it (the knees bent at the first touch of the key).
+constexpr CChar8* CrouchOnly[] = {"Spine", "bodyU", "Neck", "Head", "LowerLeg_L", "LowerLeg_R", "Foot_L", "Foot_R"};
+
 // A looping cycle of swings over length seconds, eight keys a cycle; the
 // hips bob up by lift twice a cycle when asked; steps, when asked, at a
-// quarter and three quarters.
-Memc<Byte> Loop(const Skeleton& s, Flt length, std::initializer_list<Swing> swings, Bool steps, Flt lift = 0) {
+// quarter and three quarters; the crouch's own bones held at rest when asked.
+Memc<Byte> Loop(const Skeleton& s, Flt length, std::initializer_list<Swing> swings, Bool steps, Flt lift = 0,
+                Bool hold = false) {
   Animation a;
   a.length = length;
   a.flags = ANIM_LOOP;
   constexpr Int Keys = 8;
+  for (CChar8* name : CrouchOnly) {
+    Int bone = hold ? s.findBoneIndex(name) : -1;
+    if (bone < 0) continue;
+    AddKey(AddAnimBone(a, name).keys.orns, 0, Turned(s, bone, Matrix3().identity()));
+  }
   for (const Swing& w : swings) {
     Int bone = s.findBoneIndex(w.bone);
     if (bone < 0) continue;
@@ -211,12 +251,13 @@ Memc<Byte> Loop(const Skeleton& s, Flt length, std::initializer_list<Swing> swin
   return AnimFile(a);
 }
 
-// The legs and arms swinging by amplitude, each arm against its leg.
+// The legs and arms swinging by amplitude, each arm against its leg, the
+// rest of what the crouch bends held at rest.
 Memc<Byte> Stride(const Skeleton& s, Flt length, Flt amplitude, Bool steps, Flt lift = 0) {
   return Loop(s, length,
               {{"UpperLeg_L", X, 0, amplitude, 0}, {"UpperLeg_R", X, 0, -amplitude, 0},
                {"UpperArm_L", X, 0, -amplitude, 0}, {"UpperArm_R", X, 0, amplitude, 0}},
-              steps, lift);
+              steps, lift, true);
 }
 
 // A gesture played once: each bone turned about its axis through the
@@ -295,6 +336,226 @@ Memc<Byte> DanceAnim(const Skeleton& s, Int i) {
 }
 
 /******************************************************************************/
+// The crouch
+//
+// A crouch is set by where the body goes rather than by angles: the hips
+// lowered and drawn back, the back bending forward by turns up the spine,
+// the head raised again to look ahead, the arms hanging a little forward,
+// and each ankle where the step puts it. Each leg then reaches its ankle
+// with the knee ahead and a little out (a thigh and a shin of the
+// skeleton's lengths), and the foot stays flat. Still, the ankles stand
+// where they stand at rest, so the character's crouch, which holds the
+// feet where the standing pose has them, does not slide the body.
+//
+// The moving cycles are timed for the character's cycle clock, which runs
+// at a sixth of the ground speed at full run, while crouched it moves at a
+// third of that speed: the body passes 6 / 3 = 2 units a unit of cycle
+// time, and a planted foot goes back under it at just that rate.
+
+constexpr Flt CrouchDrop = 0.45f, CrouchBack = 0.1f;  // the hips: down and back
+constexpr Flt CrouchTravel = 2;                       // units the body passes a unit of cycle time
+
+// One frame of a crouch, in the avatar's frame at rest (facing +z, its left
+// on +x). Leans are turns about x in that frame, not under the parent's:
+// the back's, neck's and head's from upright, forward positive; the arms'
+// from hanging, forward negative.
+struct Crouching {
+  Vec hips{0, -CrouchDrop, -CrouchBack};
+  Flt spine = 0.35f, chest = 0.7f, neck = 0.4f, head = 0.1f;
+  Flt armL = -0.35f, armR = -0.35f;
+  Vec ankle[2];  // left, right
+};
+
+// The turn that brings direction from onto to (both of length 1).
+Matrix3 Arc(const Vec& from, const Vec& to) {
+  Vec axis = Cross(from, to);
+  Flt sin = axis.normalize(), cos = Dot(from, to);
+  Matrix3 m;
+  if (sin < 1e-6f) return m.identity();
+  return m.setRotate(axis, std::atan2(sin, cos));
+}
+
+Vec Unit(Vec v) {
+  v.normalize();
+  return v;
+}
+
+// Where a knee goes for a thigh and a shin of those lengths reaching from
+// hip to ankle, bent toward side (as far as the leg reaches).
+Vec Knee(const Vec& hip, const Vec& ankle, Flt thigh, Flt shin, const Vec& side) {
+  Vec d = ankle - hip;
+  Flt reach = Mid(d.normalize(), std::fabs(thigh - shin) + 0.001f, thigh + shin - 0.001f);
+  Flt along = (thigh * thigh - shin * shin + reach * reach) / (2 * reach);
+  return hip + d * along + Unit(side - d * Dot(side, d)) * std::sqrt(Max(0.0f, thigh * thigh - along * along));
+}
+
+// The legs' bones, left then right.
+constexpr CChar8* Legs[2][3] = {{"UpperLeg_L", "LowerLeg_L", "Foot_L"}, {"UpperLeg_R", "LowerLeg_R", "Foot_R"}};
+
+// Where the frame turns a bone that starts at start (in the avatar's
+// frame); false for a bone the crouch leaves to its parent.
+Bool CrouchTurn(const Skeleton& s, const Crouching& c, const SkelBone& b, const Vec& start, Matrix3& to) {
+  const struct {
+    CChar8* bone;
+    Flt angle;
+  } leans[] = {{"Spine", c.spine}, {"bodyU", c.chest},      {"Neck", c.neck},
+               {"Head", c.head},   {"UpperArm_L", c.armL}, {"UpperArm_R", c.armR}};
+  for (const auto& l : leans)
+    if (!Compare(b.name, l.bone)) {
+      to.setRotateX(l.angle);
+      return true;
+    }
+  for (Int side = 0; side < 2; side++) {
+    const Int thigh = s.findBoneIndex(Legs[side][0]), shin = s.findBoneIndex(Legs[side][1]),
+              foot = s.findBoneIndex(Legs[side][2]);
+    if (thigh < 0 || shin < 0 || foot < 0) continue;
+    const Vec &hip = s.bones[thigh].orn.pos, &knee = s.bones[shin].orn.pos, &ankle = s.bones[foot].orn.pos;
+    const Vec& target = c.ankle[side];
+    if (&b == &s.bones[thigh]) {
+      Vec bent = Knee(start, target, Dist(hip, knee), Dist(knee, ankle), Vec(side ? -0.25f : 0.25f, 0, 1));
+      to = Arc(b.orn.dir, Unit(bent - start));
+      return true;
+    }
+    if (&b == &s.bones[shin]) {
+      to = Arc(b.orn.dir, Unit(target - start));
+      return true;
+    }
+    if (&b == &s.bones[foot]) {
+      to.identity();  // flat
+      return true;
+    }
+  }
+  return false;
+}
+
+// A frame's keys: each bone the crouch moves with its turn under its
+// parent's, as Turned takes it. The bones are walked in the skeleton's
+// order (parents first), each carried by its parent as the pose carries
+// it, so that a thigh reaches from where the hips went.
+std::vector<std::pair<Int, Matrix3>> CrouchKeys(const Skeleton& s, const Crouching& c) {
+  const Int n = s.bones.elms();
+  std::vector<Matrix> world(static_cast<size_t>(n));  // each bone's rest frame to where it goes
+  std::vector<std::pair<Int, Matrix3>> keys;
+  for (Int i = 0; i < n; i++) {
+    const SkelBone& b = s.bones[i];
+    const Bool root = b.parent == BoneNone;
+    Matrix3 above;
+    if (root) above.identity();
+    else above = Matrix3(world[b.parent]);
+    const Vec start = root ? b.orn.pos + c.hips : b.orn.pos * world[b.parent];
+    Matrix3 to, local;
+    if (CrouchTurn(s, c, b, start, to)) {
+      Matrix3 back;
+      above.inverse(back, true);
+      to.mul(back, local);  // to = local, then the parent's
+      keys.push_back({i, local});
+    } else {
+      local.identity();
+    }
+    Matrix m(local, b.orn.pos - b.orn.pos * local);
+    if (root) {
+      m.pos += c.hips;
+      world[size_t(i)] = m;
+    } else {
+      m.mul(world[b.parent], world[size_t(i)]);
+    }
+  }
+  return keys;
+}
+
+// A looping animation of frames evenly over length (one frame: a still
+// pose), with "step" events at the fractions of the cycle given.
+Memc<Byte> CrouchAnimation(const Skeleton& s, Flt length, const std::vector<Crouching>& frames,
+                           std::initializer_list<Flt> steps = {}) {
+  Animation a;
+  a.length = length;
+  a.flags = ANIM_LOOP;
+  std::vector<std::vector<std::pair<Int, Matrix3>>> keys;
+  for (const Crouching& c : frames) keys.push_back(CrouchKeys(s, c));
+  const size_t count = frames.size();
+  auto at = [&](size_t f) { return length * Flt(f) / Flt(count); };
+  for (size_t k = 0; k < keys[0].size(); k++) {
+    const Int bone = keys[0][k].first;
+    AnimBone& b = AddAnimBone(a, s.bones[bone].name);
+    for (size_t f = 0; f <= count; f++)  // the last key repeats the first: the loop closes
+      AddKey(b.keys.orns, at(f), Turned(s, bone, keys[f % count][k].second));
+    if (s.bones[bone].parent == BoneNone)
+      for (size_t f = 0; f <= count; f++) AddKey(b.keys.poss, at(f), frames[f % count].hips);
+  }
+  for (Flt t : steps) AddEvent(a, "step", t * length);
+  return AnimFile(a);
+}
+
+// Where a foot is, along the way the body goes, over a cycle in which it
+// lifts off at lift and is in the air for a fraction swing of the cycle:
+// planted, it goes back under the body as fast as the body passes (travel a
+// cycle); in the air it comes forward again, easing in and out. Centred on
+// where it stands. The second value is its height above the ground.
+Vec2 Step(Flt u, Flt lift, Flt swing, Flt travel, Flt height) {
+  Flt w = u - lift;
+  w -= std::floor(w);
+  Flt from = -travel * (1 - swing) / 2;
+  if (w >= swing) return Vec2(from + travel * (1 - w), 0);
+  Flt x = w / swing;
+  return Vec2(from + travel * ((1 - std::cos(PI * x)) / 2 - w), height * std::sin(PI * x));
+}
+
+// The crouch, held: the ankles where they stand at rest.
+Memc<Byte> CrouchStill(const Skeleton& s) {
+  Crouching c;
+  for (Int side = 0; side < 2; side++) {
+    Int foot = s.findBoneIndex(Legs[side][2]);
+    c.ankle[side] = foot < 0 ? Vec(0) : s.bones[foot].orn.pos;
+  }
+  return CrouchAnimation(s, 1, {c});
+}
+
+// Walking crouched: a cycle of 0.5 (cycle time), each foot planted for 0.6
+// of it and stepping 0.1 high, the left landing at a quarter and the right
+// at three quarters (the "step" events), the arms swinging against the legs.
+Memc<Byte> CrouchForward(const Skeleton& s) {
+  constexpr Flt Length = 0.5f, Swing = 0.4f, Lift = 0.1f;
+  constexpr Int Frames = 24;
+  std::vector<Crouching> frames(Frames);
+  for (Int f = 0; f < Frames; f++) {
+    Crouching& c = frames[size_t(f)];
+    const Flt u = Flt(f) / Frames;
+    for (Int side = 0; side < 2; side++) {
+      Int foot = s.findBoneIndex(Legs[side][2]);
+      Vec rest = foot < 0 ? Vec(0) : s.bones[foot].orn.pos;
+      Vec2 step = Step(u, (side ? 0.75f : 0.25f) - Swing, Swing, CrouchTravel * Length, Lift);
+      c.ankle[side] = rest + Vec(0, step.y, step.x);
+      (side ? c.armR : c.armL) += 0.6f * step.x;  // forward while the foot is back
+    }
+  }
+  return CrouchAnimation(s, Length, frames, {0.25f, 0.75f});
+}
+
+// Crouching sideways, toward -x (dir -1), the way the character's strafe to
+// the left carries the body, or toward +x (dir 1), to the right: the leading
+// foot steps out, then the trailing one follows it, each in the air for a
+// quarter of a 0.35 cycle, both planted for its second half. The feet stand
+// wider than at rest, so that the trailing foot closing in never reaches
+// the leading one.
+Memc<Byte> CrouchSideways(const Skeleton& s, Int dir) {
+  constexpr Flt Length = 0.35f, Swing = 0.25f, Lift = 0.1f, Wide = 0.18f;
+  constexpr Int Frames = 24;
+  std::vector<Crouching> frames(Frames);
+  for (Int f = 0; f < Frames; f++) {
+    Crouching& c = frames[size_t(f)];
+    const Flt u = Flt(f) / Frames;
+    for (Int side = 0; side < 2; side++) {
+      Int foot = s.findBoneIndex(Legs[side][2]);
+      Vec rest = foot < 0 ? Vec(0) : s.bones[foot].orn.pos;
+      const Bool leading = (side == 0) == (dir > 0);  // the left bones stand on +x
+      Vec2 step = Step(u, leading ? 0 : Swing, Swing, CrouchTravel * Length, Lift);
+      c.ankle[side] = Vec((side ? -Wide : Wide) + Flt(dir) * step.x, rest.y + step.y, rest.z);
+    }
+  }
+  return CrouchAnimation(s, Length, frames, {Swing, 2 * Swing});
+}
+
+/******************************************************************************/
 // Sounds
 
 constexpr Int Rate = 22050;
@@ -329,6 +590,34 @@ std::vector<Short> AvatarSound(Int i) {
 
 /******************************************************************************/
 // Pictures, templates, the route
+
+// The local player's template, which the peers' bodies share: the body, its
+// type, and the animations the character's layers take by name. The avatar
+// plays its own locomotion; the template names the crouch, still, forward,
+// left and right, and the stand that the crouch's held feet are measured
+// against. Parameters are stored in the order of their names, as the
+// template's lookup searches them.
+constexpr Int CrouchAnims = 4;
+UID CrouchAnim(Int i) { return assetIds::numbered("avatar/crouch", i); }
+
+Memc<Byte> PlayerTemplate() {
+  using namespace assetIds;
+  OldTemplate t;
+  t.version = 6;
+  t.flags = Object::OwnMesh | Object::OwnType;
+  t.mesh = playerMesh.asFileName();
+  t.type = objPlayerType;
+  t.type_name = "OBJ_PLAYER";
+  t.params = {IdParam(u"anim crouch", CrouchAnim(0)), IdParam(u"anim crouch forward", CrouchAnim(1)),
+              IdParam(u"anim crouch left", CrouchAnim(2)), IdParam(u"anim crouch right", CrouchAnim(3)),
+              IdParam(u"anim stand", avatarLocomotion(animStand))};
+  t.param_enums.resize(t.params.size());
+  File f;
+  f.writeMem();
+  f.put("OBJ", 4);
+  SaveOldTemplate(f, t);
+  return FileBytes(f);
+}
 
 // A tattoo: rings and rays of the tattoo's own pattern, ink on clear.
 Picture TattooPicture(Int n) {
@@ -402,7 +691,7 @@ Bool AddAvatarContent(PakWriter& pak, Str8& error) {
   MaterialSource m;
   m.specular = 0.3f;
   if (!AddEntry(pak, IdPath(avatarSkeleton), skel_file, error) || !AddEntry(pak, IdPath(playerMesh), body, error) ||
-      !AddEntry(pak, IdPath(playerTemplate), TemplateFile(playerMesh, UID(), objPlayerType, "OBJ_PLAYER"), error) ||
+      !AddEntry(pak, IdPath(playerTemplate), PlayerTemplate(), error) ||
       !AddEntry(pak, IdPath(avatarMaterial), MaterialFile(m), error) ||
       !AddEntry(pak, IdPath(avatarBubbles), ParticlesTemplate(12, 0.03f, 1.5f, 0.8f, 0.1f), error) ||
       !AddEntry(pak, IdPath(arrivalParticles), ParticlesTemplate(40, 0.05f, 1.0f, 1.5f, 0.5f), error) ||
@@ -412,6 +701,10 @@ Bool AddAvatarContent(PakWriter& pak, Str8& error) {
     return false;
   for (Int i = 0; i < avatarLocomotionAnims; i++)
     if (!AddEntry(pak, IdPath(avatarLocomotion(i)), LocomotionAnim(skel, i), error)) return false;
+  const Memc<Byte> crouches[CrouchAnims] = {CrouchStill(skel), CrouchForward(skel), CrouchSideways(skel, -1),
+                                             CrouchSideways(skel, 1)};
+  for (Int i = 0; i < CrouchAnims; i++)
+    if (!AddEntry(pak, IdPath(CrouchAnim(i)), crouches[i], error)) return false;
   for (Int i = 0; i < avatarEmoteAnims; i++)
     if (!AddEntry(pak, IdPath(avatarEmote(i)), EmoteAnim(skel, i), error)) return false;
   for (Int i = 0; i < avatarDances; i++)

@@ -28,6 +28,7 @@
 #include "screenshot.h"
 #include "mesh/animation.h"
 #include "mesh/mesh.h"
+#include "mesh/skel_pose.h"
 #include "mesh/skeleton.h"
 #include "world/environment.h"
 #include "world/object.h"
@@ -135,6 +136,123 @@ TEST_F(ContentPaks, AvatarAssetsLoadAsTheAvatarsNameThem) {
   Waypoint route;
   ASSERT_TRUE(route.load(assetIds::world.asFileName() + u"/Waypoint/" + assetIds::demoRoute.asFileName()));
   EXPECT_EQ(route.points.elms(), 4);
+}
+
+// The avatar's skeleton posed by the crouch animations its template names
+// (and the stand, that the crouch blends with), in the avatar's own frame:
+// standing on the origin, facing +z, its bones named left on +x, where a
+// strafe to the right carries it.
+class AvatarCrouch : public ContentPaks {
+ protected:
+  enum { Still, Forward, Left, Right, Stand, Count };
+  Skeleton skel;
+  Animation anims[Count];
+  SkelAnim bound[Count];
+  SkelPose pose;
+
+  void SetUp() override {
+    ContentPaks::SetUp();
+    ASSERT_TRUE(skel.load(assetIds::avatarSkeleton.asFileName()));
+    Object player;
+    ASSERT_TRUE(player.load(assetIds::playerTemplate.asFileName()));
+    CChar* const names[Count] = {u"anim crouch", u"anim crouch forward", u"anim crouch left", u"anim crouch right",
+                                 u"anim stand"};
+    for (Int i = 0; i < Count; i++) {
+      const Param* p = player.findParam(names[i]);
+      ASSERT_TRUE(p) << Str8(names[i])();
+      ASSERT_TRUE(anims[i].load(p->asID().asFileName())) << Str8(names[i])();
+      bound[i].create(skel, anims[i]);
+    }
+    EXPECT_EQ(player.findParam(u"anim stand")->asID(), assetIds::avatarLocomotion(assetIds::animStand));
+    pose.create(&skel);
+  }
+  // The pose of the animations at time t, each at its weight.
+  void Pose(std::initializer_list<std::pair<Int, Flt>> layers, Flt t) {
+    pose.clear();
+    for (const auto& [anim, weight] : layers) pose.animate(&bound[anim], t, weight);
+    pose.updateMatrix(MatrixIdentity);
+  }
+  // Where a bone's start goes in the pose, and at rest.
+  Vec Joint(CChar8* name) {
+    Int i = skel.findBoneIndex(name);
+    EXPECT_GE(i, 0) << name;
+    return i < 0 ? Vec(0) : skel.bones[i].orn.pos * pose.bones[i].matrix;
+  }
+  Vec Rest(CChar8* name) {
+    Int i = skel.findBoneIndex(name);
+    return i < 0 ? Vec(0) : skel.bones[i].orn.pos;
+  }
+  // How far the knee is bent: the angle between thigh and shin.
+  Flt Bend(Int side) {
+    CChar8* const bones[2][3] = {{"UpperLeg_L", "LowerLeg_L", "Foot_L"}, {"UpperLeg_R", "LowerLeg_R", "Foot_R"}};
+    Vec hip = Joint(bones[side][0]), knee = Joint(bones[side][1]), ankle = Joint(bones[side][2]);
+    return AngleBetween(knee - hip, ankle - knee);
+  }
+};
+
+// Held, the crouch brings the head down by more than half a metre, under
+// the crouched capsule (two thirds of the standing 1.8) but for a few
+// centimetres, on knees bent past a right angle, with the feet where they
+// stand at rest; blended half and half with the stand, the knees bend about
+// half as far, not the whole way.
+TEST_F(AvatarCrouch, HeldTheHeadIsLowAndTheFeetStayPut) {
+  Pose({{Still, 1}}, 0.3f);
+  EXPECT_LT(Joint("Head").y, Rest("Head").y - 0.5f);
+  Int top = skel.findPointIndex("head");
+  ASSERT_GE(top, 0);
+  EXPECT_LT(pose.points[top].pos.y, 0.67f * 1.8f + 0.06f);
+  for (Int side = 0; side < 2; side++) EXPECT_GT(Bend(side), PI_2) << side;
+  for (CChar8* foot : {"Foot_L", "Foot_R", "Toe_L", "Toe_R"}) EXPECT_LT(Dist(Joint(foot), Rest(foot)), 0.01f) << foot;
+  const Flt full = Bend(0);
+  Pose({{Stand, 0.5f}, {Still, 0.5f}}, 0.3f);
+  EXPECT_GT(Bend(0), 0.3f * full);
+  EXPECT_LT(Bend(0), 0.7f * full);
+  EXPECT_FALSE(anims[Still].eventCrossed("step", 0, anims[Still].length));
+}
+
+// Over each crouched cycle the head stays low, the lower ankle stays on the
+// ground and neither goes under it; a planted foot goes back under the body
+// at the cycle clock's pace of the crouched walk (2 units a unit of cycle
+// time), so that it does not slide; the two "step" events fall on the
+// cycle. Sideways, the ankles stay the legs' width apart (0.17), so the
+// trailing leg never passes through the leading one.
+TEST_F(AvatarCrouch, TheCrouchedCyclesKeepTheFeetOnTheGround) {
+  const struct {
+    Int anim;
+    Vec way;  // where the body goes
+  } cases[] = {{Forward, Vec(0, 0, 1)}, {Left, Vec(-1, 0, 0)}, {Right, Vec(1, 0, 0)}};
+  const Flt ground = Rest("Foot_L").y;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.anim);
+    const Flt length = anims[c.anim].length;
+    ASSERT_GT(length, 0);
+    constexpr Int Samples = 120;
+    Vec before[2];
+    Flt planted = 0, slid = 0, gap = 1e9f, high = 0;
+    for (Int k = 0; k <= Samples; k++) {
+      const Flt t = length * Flt(k) / Samples;
+      Pose({{c.anim, 1}}, t);
+      const Vec ankle[2] = {Joint("Foot_L"), Joint("Foot_R")};
+      EXPECT_LT(Joint("Head").y, Rest("Head").y - 0.45f) << t;
+      EXPECT_NEAR(Min(ankle[0].y, ankle[1].y), ground, 0.015f) << t;
+      high = Max(high, Max(ankle[0].y, ankle[1].y) - ground);
+      if (c.way.x) gap = Min(gap, (ankle[0].x - ankle[1].x));
+      for (Int side = 0; side < 2 && k > 0; side++)
+        if (ankle[side].y < ground + 0.003f && before[side].y < ground + 0.003f) {
+          planted += length / Samples;
+          slid += Dot(ankle[side] - before[side], c.way) + 2 * length / Samples;
+        }
+      before[0] = ankle[0], before[1] = ankle[1];
+    }
+    EXPECT_GT(high, 0.07f) << "a foot is lifted to step";
+    EXPECT_GT(planted, 0.5f * length) << "a foot is on the ground";
+    EXPECT_LT(std::fabs(slid), 0.1f * 2 * planted) << "planted feet keep pace with the ground";
+    if (c.way.x) {
+      EXPECT_GT(gap, 0.17f);
+    }
+    EXPECT_EQ(anims[c.anim].events.elms(), 2);
+    EXPECT_TRUE(anims[c.anim].eventCrossed("step", 0, length));
+  }
 }
 
 // What the pets load by id: skeletons with the bones their animations
