@@ -64,10 +64,12 @@ Bool MayEdit(const WorldServer::Item& it, UInt session) {
   return it.lockedBy == session || (!it.lockedBy && it.lastHolder == session);
 }
 
+// Game ids grow with each item and a removal keeps the order: the list is
+// sorted by them.
 WorldServer::Item* FindItem(std::vector<WorldServer::Item>& items, UInt game_id) {
-  for (WorldServer::Item& i : items)
-    if (i.gameID == game_id) return &i;
-  return nullptr;
+  auto at = std::lower_bound(items.begin(), items.end(), game_id,
+                             [](const WorldServer::Item& it, UInt id) { return it.gameID < id; });
+  return at != items.end() && at->gameID == game_id ? &*at : nullptr;
 }
 
 } // namespace
@@ -199,9 +201,7 @@ void WorldServer::onItemEdit(Session& s, Byte sub, File& m) {
   UInt game_id;
   m.get(game_id);
   m.pos(m.pos() + 4);  // the grid cell
-  Item* it = nullptr;
-  for (Item& i : _items)
-    if (i.gameID == game_id) it = &i;
+  Item* it = FindItem(_items, game_id);
   if (!it) return log(s, Str("msgItem/") + sub + " dropped: no item " + game_id);
   if (sub == itemSub::soundBlockPaint) {
     // The paint is a paint item (checked with the layout); what it paints
@@ -292,6 +292,8 @@ void WorldServer::onItemCreate(Session& s, File& m) {
   // what one dome holds. An account's count is kept; a dome's is counted,
   // and only for an item made in one.
   it.maker = s.account;
+  if (_options.items_total > 0 && Int(_items.size()) >= _options.items_total)
+    return log(s, Str("msgItem/12 dropped: the world holds ") + Int(_items.size()) + " items, the most it may");
   Int& made = _made[it.maker];
   if (_options.items_per_account > 0 && made >= _options.items_per_account)
     return log(s, Str("msgItem/12 dropped: the account's players made ") + made + " items, the most it may have");
