@@ -294,10 +294,15 @@ void WorldServer::handle(Session& s, File& m) {
     Byte sub = m.getByte();
     // An item's messages share one rate (the list request has its own, a
     // client's "could not place it" costs a count); quests (but their name
-    // checks, rated as checks), domes and blueprint pick-ups another.
+    // checks, rated as checks), domes and blueprint pick-ups another. A
+    // dome's record has none: a client asks for one for each dome it hears
+    // of, all at once at entry, and the answer goes to the asker alone,
+    // whose queue cap bounds what it may ask for without reading.
     Bool item_message = id == msgItem && sub != itemSub::itemListRequest && sub != itemSub::itemCreateFailed &&
                         sub != itemSub::blueprintCollect;
-    Bool request = id == msgItem ? sub == itemSub::blueprintCollect : !(id == msgQuest && sub == questSub::questNameCheck);
+    Bool request = id == msgItem    ? sub == itemSub::blueprintCollect
+                   : id == msgDome  ? sub != domeSub::domeRecord
+                                    : sub != questSub::questNameCheck;
     if (item_message && !withinRate(s, s.item_messages)) return;
     if (request && !withinRate(s, s.requests)) return;
     if (id == msgQuest) return onQuest(s, *s.account, sub, m);

@@ -122,7 +122,7 @@ TEST(WorldServerBounds, MessagesPastTheirRateAreDroppedAndCounted) {
       {"--group-rate", Cat(Bytes{40}, U32(99)), "group requests"},          // a group it is not in
       {"--item-rate", Cat(Cat(Bytes{18, 20}, NetId(5000)), Bytes{0}), "item messages"},  // the lock of no item
       {"--request-rate", Bytes{16, 0}, "requests"},                                      // its quest list
-      {"--request-rate", Cat(Bytes{17, 8}, NetId(5000)), "requests"},                    // the record of no dome
+      {"--request-rate", Cat(Bytes{17, 7}, NetId(5000)), "requests"},                    // the removal of no dome
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.kind);
