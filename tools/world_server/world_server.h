@@ -269,6 +269,7 @@ class WorldServer {
   // writes that carried them and the pings it answered ("[3] sent 40
   // messages in 12 writes, 2 pings answered"); then one for the server: its
   // passes and the bytes all queues and all unfinished messages hold.
+  // Asked for, they pass no rate of the log.
   void logStatistics();
   // A server message to every session in the world (a test's script: an
   // NPC's move, a quest offered); the number of sessions it went to.

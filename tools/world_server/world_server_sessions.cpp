@@ -166,7 +166,9 @@ const std::vector<Byte>& WorldServer::bytesOf(File& m) {
   return _relay;
 }
 
+// Asked for by the operator (SIGUSR1): written whole, past every rate.
 void WorldServer::logStatistics() {
+  if (!_log) return;
   Long queued = 0, unfinished = 0;
   for (auto& p : _sessions) {
     Session& s = *p;
@@ -175,10 +177,11 @@ void WorldServer::logStatistics() {
     unfinished += s.link.frameAge() ? s.link.message().size() : 0;
     std::string messages = std::to_string(s.messages_sent), writes = std::to_string(s.link.writes());
     Str pings = s.pings ? Str(", ") + std::to_string(s.pings).c_str() + " pings answered" : Str();
-    log(s, Str("sent ") + messages.c_str() + " messages in " + writes.c_str() + " writes" + pings);
+    _log(Str("[") + s.number + "] sent " + messages.c_str() + " messages in " + writes.c_str() + " writes" + pings, _log_user);
   }
   std::string passes = std::to_string(_passes), q = std::to_string(queued), u = std::to_string(unfinished);
-  log(Str("passes ") + passes.c_str() + ", " + q.c_str() + " bytes queued, " + u.c_str() + " bytes of unfinished messages");
+  _log(Str("passes ") + passes.c_str() + ", " + q.c_str() + " bytes queued, " + u.c_str() + " bytes of unfinished messages",
+       _log_user);
 }
 
 // Each session's queue goes out as far as its socket takes it; one that
