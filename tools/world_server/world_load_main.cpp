@@ -519,6 +519,7 @@ struct FloodTally {
   std::atomic<Long> sent{0};      // messages or datagrams
   std::atomic<Int> links{0};      // connections it used (sign-ups: a new one each time one closes)
   std::atomic<Int> ready{0};      // flooders in the world (sign-ups: keyed)
+  std::atomic<Long> accounts{0};  // sign-ups answered as made
   std::atomic<Bool> closed{false};  // the server closed one while flooding (sign-ups: the last one)
 };
 
@@ -575,6 +576,7 @@ void DriveFlooders(Flood kind, Int count, const SockAddr& address, const std::at
       p->update();
       in += p->stage() == ready;
       RetryRefusedLogin(*p, kind == Flood::Signups ? Str() : n ? Str("Flood") + Int(n) : Str("Flood"));
+      for (Byte result : p->seen.account_results) tally.accounts += result == AccountReady;
       p->seen = ScriptedPlayer::Seen();  // nothing of what it hears is kept
       if (p->stage() == Stage::Failed) {
         if (flooding.load()) tally.closed = true;
@@ -808,9 +810,9 @@ Bool Run(const std::string& program, Int crowd, Int seconds, Int threads, Int se
   std::string flooder_why =
       flooder_closed ? ClosedBecause(folder / "log", flood == Flood::Signups ? "account request 0" : "log-in \"Flood\"")
                            : std::string();
-  // The server's own count: a session it closes may not have been sent
-  // its last answers.
-  Int accounts_made = flood == Flood::Signups ? CountIn(folder / "log", "account request 0 answered 3") : 0;
+  // The answers the flooder read (the log's lines of them pass its rates):
+  // a session the server closes may not have been sent its last answers.
+  Long accounts_made = flooded.accounts.load();
   if (term_ms < 0) {
     kill(server.pid, flood != Flood::None ? SIGKILL : SIGTERM);
     waitpid(server.pid, nullptr, 0);

@@ -82,6 +82,7 @@ void WorldServer::load(const Options& options) {
   _all_log.rate.set(_options.log_total_rate, 10);
   _all_log.who = "all sources: ";
   _signups.set(_options.signup_rate, Options::SignupBurstSeconds);
+  _new_items.set(_options.new_item_rate, 10);
 }
 
 // A listening TCP socket, or a UDP one, on one address.
@@ -304,7 +305,11 @@ void WorldServer::handle(Session& s, File& m) {
                    : id == msgDome  ? sub != domeSub::domeRecord
                                     : sub != questSub::questNameCheck;
     if (item_message && !withinRate(s, s.item_messages)) return;
-    if (request && !withinRate(s, s.requests)) return;
+    // A quest save is read whole and written again to be checked: it costs
+    // a request for each SaveBytesARequest it holds.
+    constexpr Long SaveBytesARequest = 64 << 10;
+    Flt cost = id == msgQuest && sub == questSub::questSave ? Flt(1 + m.left() / SaveBytesARequest) : 1;
+    if (request && !withinRate(s, s.requests, cost)) return;
     if (id == msgQuest) return onQuest(s, *s.account, sub, m);
     if (id == msgItem && sub == itemSub::blueprintCollect) return onBlueprintCollect(s, m);
     if (id == msgItem && sub == itemSub::itemCreate) return onItemCreate(s, m);

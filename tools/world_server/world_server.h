@@ -194,6 +194,11 @@ class WorldServer {
     // and all together. Past one a new item is dropped, a save refused
     // before it is read. 0: no bound.
     Int items_total = 20000;
+    // New items of all players together, a second, with a burst of ten
+    // seconds' worth: each goes to everyone in the world, so many accounts
+    // that build at once fill every queue. Past it a new item is dropped.
+    // 0: no bound.
+    Flt new_item_rate = 100;
     Long quest_bytes_per_account = 2 << 20;
     Long quest_bytes_total = 32 << 20;
     // Chat groups: the groups one account is captain of, and all groups.
@@ -422,7 +427,7 @@ class WorldServer {
 
  public:
   // A token bucket: `per_s` a second, at most `burst` held; 0 per_s: no
-  // bound. take spends one, or counts a refusal.
+  // bound. take spends `cost` (at most the burst), or counts a refusal.
   struct Rate {
     Flt per_s = 0, burst = 1, tokens = 0;
     UInt last = 0;
@@ -432,7 +437,7 @@ class WorldServer {
       per_s = rate;
       burst = rate > 0 ? (rate * burst_s > 1 ? rate * burst_s : 1) : 1;
     }
-    Bool take(UInt now_ms);
+    Bool take(UInt now_ms, Flt cost = 1);
   };
 
  private:
@@ -449,12 +454,13 @@ class WorldServer {
   // together (a peer that connects again and again is one source); and
   // every line, whatever its source (Options::log_total_rate).
   LogQuota _datagram_log, _unlogged_log, _all_log;
-  Rate _signups;  // of all connections together (Options::signup_rate)
+  Rate _signups;    // of all connections together (Options::signup_rate)
+  Rate _new_items;  // of all sessions together (Options::new_item_rate)
   LogQuota& quotaOf(Session& s);
   Bool logPasses(LogQuota& q);  // writes the count of those left out first
   void tellHeld(LogQuota& q);   // the count of those left out, if any
   void startRates(Session& s);  // its buckets, from the options
-  Bool withinRate(Session& s, Rate& r);  // false: dropped, counted
+  Bool withinRate(Session& s, Rate& r, Flt cost = 1);  // false: dropped, counted
   Int unlogged() const;         // open sessions not yet in the world
   // Sends what is due of s's item list, as far as its queue has room.
   void sendItemsDue(Session& s);

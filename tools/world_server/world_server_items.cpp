@@ -7,6 +7,7 @@
 
 #include "core/file.h"
 #include "core/text_number.h"
+#include "core/time.h"
 #include "tools/world_server/world_server_session.h"
 
 namespace ZR {
@@ -303,6 +304,8 @@ void WorldServer::onItemCreate(Session& s, File& m) {
     if (inside >= _options.items_per_dome)
       return log(s, Str("msgItem/12 dropped: dome ") + home->gameID + " holds " + inside + " items, the most it may");
   }
+  if (!_new_items.take(Time.curTimeMs()))
+    return log(s, Str("msgItem/12 dropped: more than ") + TextReal(_new_items.per_s, -3) + " new items a second in all");
   made++;
   Item& kept = _items.emplace_back(it);
   kept.gameID = _next_item++;

@@ -46,6 +46,7 @@ static const char Usage[] =
     "                       [--request-rate R] [--quest-text-length N] [--items-total N]\n"
     "                       [--quest-bytes-per-account B] [--quest-bytes-total B]\n"
     "                       [--groups-per-account N] [--groups-total N] [--log-total-rate R]\n"
+    "                       [--new-item-rate R]\n"
     "\n"
     "A local stand-in for the world server, for tests and for running the client on\n"
     "this machine. It listens on 127.0.0.1 and ::1 only, keeps accounts in memory\n"
@@ -125,7 +126,8 @@ static const char Usage[] =
     "  --item-rate R   item messages a second (edits, moves, paints, locks, removals, new\n"
     "                  items), likewise (default 120)\n"
     "  --request-rate R       quest requests (but name checks), dome requests and blueprint\n"
-    "                  pick-ups a second, likewise (default 10)\n"
+    "                  pick-ups a second, likewise (default 10); a quest save costs one for\n"
+    "                  each 64 KB it holds\n"
     "  --account-requests N   account requests one connection may make; past N it is closed\n"
     "                  (default 20; 0: no bound)\n"
     "  --chat-length N a chat line of more than N characters closes its sender (default 1024)\n"
@@ -142,6 +144,8 @@ static const char Usage[] =
     "  --quest-bytes-total B  ... or all players' quests together (default 33554432; 0: no bound)\n"
     "  --items-total N a new item is dropped while the world holds N items (default 20000;\n"
     "                  0: no bound)\n"
+    "  --new-item-rate R      new items a second of all players together, with a burst of 10 s'\n"
+    "                  worth; past it a new item is dropped (default 100; 0: no bound)\n"
     "  --groups-per-account N a new group is refused while its account is captain of N\n"
     "                  (default 10; 0: no bound)\n"
     "  --groups-total N       ... or while the world holds N groups (default 10000; 0: no bound)\n"
@@ -346,6 +350,7 @@ int main(int argc, char** argv) {
     else if (a == "--log-rate") ok = PerSecond(value, options.log_rate);
     else if (a == "--log-total-rate") ok = PerSecond(value, options.log_total_rate);
     else if (a == "--signup-rate") ok = PerSecond(value, options.signup_rate);
+    else if (a == "--new-item-rate") ok = PerSecond(value, options.new_item_rate);
     else if (a == "--emote-rate") ok = PerSecond(value, options.emote_rate);
     else if (a == "--appearance-rate") ok = PerSecond(value, options.appearance_rate);
     else if (a == "--group-rate") ok = PerSecond(value, options.group_rate);

@@ -56,8 +56,9 @@ Str Quoted(const Str& text) {
   return q;
 }
 
-Bool WorldServer::Rate::take(UInt now_ms) {
+Bool WorldServer::Rate::take(UInt now_ms, Flt cost) {
   if (per_s <= 0) return true;
+  cost = cost < burst ? cost : burst;
   if (!begun) {
     begun = true;
     tokens = burst;
@@ -66,8 +67,8 @@ Bool WorldServer::Rate::take(UInt now_ms) {
     tokens = tokens + gained < burst ? tokens + gained : burst;
   }
   last = now_ms;
-  if (tokens >= 1) {
-    tokens -= 1;
+  if (tokens >= cost) {
+    tokens -= cost;
     return true;
   }
   refused++;
@@ -479,11 +480,12 @@ void WorldServer::serve(Session& s) {
     handle(s, s.link.message());
     _source = nullptr;
     // What a large message held (and what reading it took) goes back to
-    // the system, not only to the allocator: a client that sends large
-    // saves that are refused leaves nothing behind.
+    // the system, not only to the allocator, within ReleaseMs: a client
+    // that sends large saves that are refused leaves nothing behind, and
+    // one that sends many does not have the heap walked for each.
     if (size > WriteBatch) {
       s.link.message().reset(0);
-      _freed += size;
+      _freed += 1;
     }
   }
   if (s.closed) return;
@@ -519,8 +521,8 @@ WorldServer::LogQuota& WorldServer::quotaOf(Session& s) {
 }
 
 // A message past its rate is dropped; the first of each kind is told.
-Bool WorldServer::withinRate(Session& s, Rate& r) {
-  if (r.take(Time.curTimeMs())) return true;
+Bool WorldServer::withinRate(Session& s, Rate& r, Flt cost) {
+  if (r.take(Time.curTimeMs(), cost)) return true;
   Int kind = s.rateIndex(r), bit = 1 << kind;
   if (!(s.told & bit)) {
     s.told |= bit;

@@ -161,8 +161,8 @@ TEST(WorldServerBounds, AChatLineAboveItsLengthClosesItsSender) {
 }
 
 // Items one account made, items in one dome and items in the world are
-// counted: past any bound a new item is dropped with its reason, and
-// nobody hears of it.
+// counted, and new items of all players a second: past any bound a new
+// item is dropped with its reason, and nobody hears of it.
 TEST(WorldServerBounds, ItemsPerAccountPerDomeAndInAllAreBounded) {
   WorldServerProcess server(ServerOptions()
                                 .openSignup()
@@ -190,6 +190,15 @@ TEST(WorldServerBounds, ItemsPerAccountPerDomeAndInAllAreBounded) {
   for (Int i = 0; i < 2; i++) cy.sendMessage(NewBall(300 + Flt(i), 310));
   EXPECT_TRUE(world.waitLog("[2] msgItem/12 dropped: the world holds 3 items, the most it may")) << world.log();
   EXPECT_EQ(Count(world.log(), "made under key 4"), 3u) << world.log();
+  // ... and by how many they make a second together.
+  WorldServerProcess paced(ServerOptions().openSignup().limit("--new-item-rate", "0.1"));  // a burst of one
+  RawClient di, ed;
+  ASSERT_TRUE(di.enter(paced.port(), u"Di"));
+  ASSERT_TRUE(ed.enter(paced.port(), u"Ed"));
+  di.sendMessage(NewBall(300, 300));
+  ASSERT_TRUE(paced.waitLog("[1] item 4096 ")) << paced.log();
+  ed.sendMessage(NewBall(300, 310));
+  EXPECT_TRUE(paced.waitLog("[2] msgItem/12 dropped: more than 0.1 new items a second in all")) << paced.log();
 }
 
 // The item list goes as the client reads it: a world whose list is many
@@ -397,6 +406,20 @@ TEST(WorldServerBounds, QuestBytesPerAccountAndInAllAndQuestTextsAreBounded) {
     EXPECT_TRUE(server.waitLog(k.log)) << server.log();
   }
   EXPECT_EQ(server.log().find("closed"), std::string::npos) << server.log();
+}
+
+// A quest save is read whole and checked: it costs a request for each
+// 64 KB it holds, so large saves pass less often than clicks do.
+TEST(WorldServerBounds, AQuestSaveCostsRequestsByItsSize) {
+  WorldServerProcess server(
+      ServerOptions().openSignup().limit("--request-rate", 1).limit("--quest-text-length", 0));  // a burst of 3 requests
+  RawClient c;
+  ASSERT_TRUE(c.enter(server.port(), u"Writer"));
+  c.sendMessage(QuestSave(u"Large", std::u16string(200000, u'x')));  // 200 KB or more: the burst's worth
+  EXPECT_TRUE(server.waitLog("[1] quest 1 \"Large\" saved")) << server.log();
+  c.sendMessage(Bytes{16, 0});  // its quest list: one request, none left (one comes back a second later)
+  EXPECT_TRUE(server.waitLog("[1] requests past the rate of ")) << server.log();
+  EXPECT_EQ(server.log().find("quest list"), std::string::npos) << server.log();
 }
 
 // Groups are found by their folded names; an account leads a number of
