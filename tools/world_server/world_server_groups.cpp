@@ -36,10 +36,11 @@ WorldServer::Group* WorldServer::groupByName(const Str& name) {
 }
 
 void WorldServer::removeGroup(Group& g) {
+  UInt id = g.id;  // the erase below takes the group, and its id with it
   if (!g.members.empty())
     if (Int& n = _captained[g.members[0]]; --n <= 0) _captained.erase(g.members[0]);
   _group_names.erase(Accounts::Folded(g.name));
-  _groups.erase(g.id);
+  _groups.erase(id);
 }
 
 WorldServer::Session* WorldServer::inWorldByAccount(const Account* a) const {
