@@ -93,7 +93,20 @@ Bool QuestBook::nameFree(const Str& name, UInt except) const {
   return true;
 }
 
-Str QuestBook::save(const Account& owner, questData& q, UInt& id) {
+void QuestBook::count(const Quest& q, Long sign) {
+  if (!q.owner) return;
+  _bytes += sign * q.bytes;
+  Long& mine = _bytes_of[q.owner];
+  mine += sign * q.bytes;
+  if (!mine) _bytes_of.erase(q.owner);
+}
+
+Long QuestBook::bytesOf(const Account& owner) const {
+  auto at = _bytes_of.find(&owner);
+  return at == _bytes_of.end() ? 0 : at->second;
+}
+
+Str QuestBook::save(const Account& owner, questData& q, UInt& id, Long bytes) {
   Quest* target = nullptr;
   Str why;
   if (q.id != -1) {
@@ -108,6 +121,9 @@ Str QuestBook::save(const Account& owner, questData& q, UInt& id) {
     target->id = _next_id++;
     target->owner = &owner;
   }
+  count(*target, -1);
+  target->bytes = bytes;
+  count(*target, 1);
   target->data = std::move(q);
   target->data.id = Int(target->id);
   target->data.deployed = false;
@@ -120,6 +136,7 @@ Str QuestBook::remove(const Account& owner, UInt id) {
   Quest* q = own(owner, id, why);
   if (!q) return why;
   if (q->data.deployed) return Str("quest ") + id + " is deployed";
+  count(*q, -1);
   _quests.erase(std::find_if(_quests.begin(), _quests.end(), [&](auto& p) { return p.get() == q; }));
   return {};
 }

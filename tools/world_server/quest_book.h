@@ -29,6 +29,7 @@
 // nowhere ends the conversation without completing.
 
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "game/quest/quest_stream.h"
@@ -45,6 +46,7 @@ class QuestBook {
     UInt id = 0;
     const Account* owner = nullptr;  // null: the world's own quest (seed)
     questData data;  // data.id and data.deployed kept as the id and state above
+    Long bytes = 0;  // its save's size
   };
 
   // What a conversation shows next.
@@ -73,7 +75,7 @@ class QuestBook {
   static Str ReadSave(File& f, questData& q);
 
   // Each answers empty when done, else why the request is refused.
-  Str save(const Account& owner, questData& q, UInt& id);  // q is taken
+  Str save(const Account& owner, questData& q, UInt& id, Long bytes = 0);  // q is taken; bytes: its save's size
   Str remove(const Account& owner, UInt id);
   Str deploy(const Account& owner, UInt id);
   // A quest the world itself offers from its start (zr_world_server
@@ -83,6 +85,9 @@ class QuestBook {
   const Quest* find(UInt id) const;
   std::vector<const Quest*> listOf(const Account& owner) const;
   std::vector<const Quest*> deployed() const;
+  // The bytes of the saves kept: one account's, and all players' together.
+  Long bytesOf(const Account& owner) const;
+  Long bytes() const { return _bytes; }
   // Whether no quest but `except` (0: none) has that name, ignoring case.
   Bool nameFree(const Str& name, UInt except = 0) const;
   // Why a quest can not be walked; empty when it can.
@@ -107,6 +112,9 @@ class QuestBook {
   };
 
   std::vector<std::unique_ptr<Quest>> _quests;
+  std::unordered_map<const Account*, Long> _bytes_of;
+  Long _bytes = 0;
+  void count(const Quest& q, Long sign);  // its bytes into the totals (sign 1) or out (-1)
   std::vector<Run> _runs;  // one per player at most
   std::vector<std::pair<const Account*, UInt>> _completed;
   UInt _next_id = 1;

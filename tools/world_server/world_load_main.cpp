@@ -89,6 +89,8 @@
 #include "core/file.h"
 #include "core/log.h"
 #include "core/time.h"
+#include "game/client/net_ids.h"
+#include "game/quest/quest_stream.h"
 #include "tools/content/content_world.h"
 #include "tools/world_server/game_wire.h"
 #include "tools/world_server/scripted_player.h"
@@ -99,8 +101,9 @@ using namespace ZR::GameWire;
 static const char Usage[] =
     "usage: zr_world_load --server PROGRAM [--players N[,N...]] [--seconds S] [--threads T]\n"
     "                     [--server-cpu C] [--non-readers M] [--flood KIND[,KIND...]|all]\n"
-    "                     [-- SERVER-ARGUMENTS...]\n"
-    "       zr_world_load --server PROGRAM --silent N [--version] [--answer-pings] [--fd-limit L]\n"
+    "                     [--flooders F] [-- SERVER-ARGUMENTS...]\n"
+    "       zr_world_load --server PROGRAM --silent N [--version|--log-in] [--answer-pings]\n"
+    "                     [--fd-limit L]\n"
     "                     [-- SERVER-ARGUMENTS...]\n"
     "\n"
     "Starts the local world server PROGRAM (zr_world_server) for each crowd size N\n"
@@ -113,13 +116,17 @@ static const char Usage[] =
     "peak and after they are gone.\n"
     "With --silent, N connections greet the server and say nothing more, then one player\n"
     "enters: the time it took and the server's CPU share meanwhile are reported; with\n"
-    "--version they send their version first, with --answer-pings they answer pings; with\n"
+    "--version they send their version first, with --log-in they sign up and log in (and make\n"
+    "no avatar), with --answer-pings they answer pings; with\n"
     "--fd-limit the server runs with at most L descriptors, and the player comes once the\n"
     "server is at its limit (the run fails when it never gets there).\n"
     "With --flood, one more client floods the server while the crowd (default 50) is\n"
     "measured: states, local, global (chat lines), checks (group name checks), item-lists,\n"
-    "items (new items), signups or udp (junk datagrams); the server's memory and log growth\n"
-    "in and after the flood, and its time to end on SIGTERM in a flood, are reported.\n"
+    "items (new items), signups, udp (junk datagrams), emotes, dances, appearances, groups\n"
+    "(group creations), quests (saves of about 1 MB) or log-lines (requests that each cost a\n"
+    "line); with --flooders F, F clients under accounts of their own (one among the crowd,\n"
+    "the others apart); the server's memory and log growth in and after the flood, and its\n"
+    "time to end on SIGTERM in a flood, are reported.\n"
     "Arguments after -- go to the server.\n";
 
 namespace {
@@ -388,14 +395,19 @@ void DriveNonReaders(std::vector<std::unique_ptr<ScriptedPlayer>>& players, cons
 }
 
 // The kinds of flood, as --flood names them.
-enum class Flood : Int { None, States, Local, Global, Checks, ItemLists, Items, Signups, Udp };
+enum class Flood : Int {
+  None, States, Local, Global, Checks, ItemLists, Items, Signups, Udp,
+  Emotes, Dances, Appearances, Groups, Quests, LogLines,
+};
 constexpr struct {
   Flood kind;
   const char* name;
 } Floods[] = {
-    {Flood::States, "states"}, {Flood::Local, "local"},         {Flood::Global, "global"},
-    {Flood::Checks, "checks"}, {Flood::ItemLists, "item-lists"}, {Flood::Items, "items"},
-    {Flood::Signups, "signups"}, {Flood::Udp, "udp"},
+    {Flood::States, "states"},     {Flood::Local, "local"},         {Flood::Global, "global"},
+    {Flood::Checks, "checks"},     {Flood::ItemLists, "item-lists"}, {Flood::Items, "items"},
+    {Flood::Signups, "signups"},   {Flood::Udp, "udp"},             {Flood::Emotes, "emotes"},
+    {Flood::Dances, "dances"},     {Flood::Appearances, "appearances"}, {Flood::Groups, "groups"},
+    {Flood::Quests, "quests"},     {Flood::LogLines, "log-lines"},
 };
 const char* FloodName(Flood kind) {
   for (const auto& f : Floods)
@@ -414,12 +426,61 @@ Bool Writable(const Socket& s) {
   return poll(&p, 1, 0) == 1 && (p.revents & POLLOUT);
 }
 
+// A quest save of about QuestSaveBytes, as the editor writes one: a start,
+// a chain of talks of TalkChars characters each, an end (at most 1000
+// objects, the server's bound, and texts within its length).
+constexpr Int TalkChars = 500, QuestTalks = 990;
+void PutBigQuest(File& m, Long i) {
+  static questData q = [] {
+    questData d;
+    questObjectData& start = d.objects.New();
+    start.type = questStart, start.inlets = 0, start.outlets = 1, start.id = 0;
+    start.start.questGiver = 3;
+    Str text;
+    for (Int c = 0; c < TalkChars; c++) text += Char(u'a' + c % 26);
+    for (Int t = 1; t <= QuestTalks; t++) {
+      questObjectData& talk = d.objects.New();
+      talk.type = questTalk, talk.inlets = 1, talk.outlets = 1, talk.id = t;
+      talk.talk.text = text;
+      d.links.New() = {t - 1, 0, t, 0};
+    }
+    questObjectData& end = d.objects.New();
+    end.type = questEnd, end.inlets = 1, end.outlets = 0, end.id = QuestTalks + 1;
+    d.links.New() = {QuestTalks, 0, QuestTalks + 1, 0};
+    return d;
+  }();
+  q.name = Str("Q") + Int(i);
+  m.writeMem();
+  m.putByte(msgQuest);
+  m.putByte(questSub::questSave);
+  q.write(m, false);
+}
+
 // One message of the flood's kind; i makes each distinct where the server
 // would otherwise take it as the same again.
 void FloodOnce(ScriptedPlayer& p, Flood kind, Long i) {
   File m;
   switch (kind) {
     case Flood::States: return p.sendState();
+    case Flood::Emotes: return p.emote(Byte(1 + i % 3));
+    case Flood::Dances: return p.dance();
+    case Flood::Appearances: {
+      Appearance look;
+      look.tattoo = Byte(i % 12);
+      return p.setAppearance(look);
+    }
+    case Flood::Groups: return p.createGroup(Str("g") + Int(i));
+    case Flood::Quests: PutBigQuest(m, i); break;
+    case Flood::LogLines: {
+      // The edit lock of an item that is not there: a line each.
+      UInt item = 0x7FFF0000u + UInt(i % 1000), zero = 0;
+      m.writeMem();
+      m.putByte(msgItem);
+      m.putByte(itemSub::itemLock);
+      m.put(&item, 4);
+      m.put(&zero, 4);
+      m.putByte(0);
+    } break;
     case Flood::Local: return p.say(ChatLocal, Str("F") + Int(i) + " floods the plaza with words");
     case Flood::Global: return p.say(ChatGlobal, Str("F") + Int(i) + " floods the world with words");
     case Flood::Checks: PutGroupNameCheck(m, Str("f") + Int(i)); break;
@@ -457,30 +518,46 @@ void FloodOnce(ScriptedPlayer& p, Flood kind, Long i) {
 struct FloodTally {
   std::atomic<Long> sent{0};      // messages or datagrams
   std::atomic<Int> links{0};      // connections it used (sign-ups: a new one each time one closes)
-  std::atomic<Bool> ready{false};  // in the world (sign-ups: keyed)
-  std::atomic<Bool> closed{false};  // the server closed it while flooding (sign-ups: the last one)
+  std::atomic<Int> ready{0};      // flooders in the world (sign-ups: keyed)
+  std::atomic<Long> accounts{0};  // sign-ups answered as made
+  std::atomic<Bool> closed{false};  // the server closed one while flooding (sign-ups: the last one)
 };
 
-// The flooder: enters the world as a player (for sign-ups it only keys a
-// session, as the log-in window does) and reads all the time; while
-// flooding is set it sends FloodBatch messages whenever its socket takes
-// them. Sign-ups go on over a new connection when the server closes one.
-void DriveFlooder(Flood kind, const SockAddr& address, const std::atomic<Bool>& stop, const std::atomic<Bool>& flooding,
-                  FloodTally& tally) {
-  auto make = [&] {
+// A log-in refused (past the server's sign-up rate: the name is then
+// unknown) is tried again; the refusal is taken from what the player saw.
+void RetryRefusedLogin(ScriptedPlayer& p, const Str& name) {
+  if (!name.is() || p.stage() != ScriptedPlayer::Stage::Login || p.seen.login_results.empty()) return;
+  p.seen.login_results.clear();
+  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  p.login(name, u"pw");
+}
+
+// The flooders: each enters the world as a player (for sign-ups it only
+// keys a session, as the log-in window does) under an account of its own
+// and reads all the time; while flooding is set each sends FloodBatch
+// messages whenever its socket takes them. The first stands among the
+// crowd; the others (many accounts from one process) stand apart, out of
+// each other's and the crowd's range. Sign-ups go on over a new connection
+// when the server closes one.
+void DriveFlooders(Flood kind, Int count, const SockAddr& address, const std::atomic<Bool>& stop,
+                   const std::atomic<Bool>& flooding, FloodTally& tally) {
+  auto make = [&](Int n) {
     auto p = std::make_unique<ScriptedPlayer>();
     p->links = false;
     p->state_ms = kind == Flood::Signups ? 0 : 100;
     if (kind != Flood::Signups) {
-      p->login(u"Flood", u"pw");
-      p->createAvatar(u"Flood", 1, Vec(0.5f, 0.5f, 0.5f));
-      p->moveTo(ContentTool::WorldSpawn + Vec(0, 0, 1));
+      Str name = n ? Str("Flood") + n : Str("Flood");
+      p->login(name, u"pw");
+      p->createAvatar(name, 1, Vec(0.5f, 0.5f, 0.5f));
+      Vec apart(Flt(n % 25) * 70, 0, 200 + Flt(n / 25) * 70);
+      p->moveTo(ContentTool::WorldSpawn + (n ? apart : Vec(0, 0, 1)));
     }
     p->connect(address);
     tally.links++;
     return p;
   };
-  std::unique_ptr<ScriptedPlayer> p = make();
+  std::vector<std::unique_ptr<ScriptedPlayer>> flooders;
+  for (Int n = 0; n < count; n++) flooders.push_back(make(n));
   using Stage = ScriptedPlayer::Stage;
   const Stage ready = kind == Flood::Signups ? Stage::Login : Stage::World;
   int junk = -1;
@@ -489,50 +566,55 @@ void DriveFlooder(Flood kind, const SockAddr& address, const std::atomic<Bool>& 
   std::vector<Byte> noise(64);
   while (!stop.load()) {
     Memc<Socket> watch;
-    p->sockets(watch);
-    Bool flood = flooding.load() && p->stage() == ready;
+    for (auto& p : flooders) p->sockets(watch);
+    Bool flood = flooding.load();
     if (!watch.elms()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     else if (!flood) WaitAnyRead(watch.data(), watch.elms(), 5);
-    p->update();
-    tally.ready = p->stage() == ready;
-    p->seen = ScriptedPlayer::Seen();  // nothing of what it hears is kept
-    if (p->stage() == Stage::Failed) {
-      if (flooding.load()) tally.closed = true;
-      if (kind != Flood::Signups || !flooding.load()) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    Int in = 0, sent_now = 0;
+    for (size_t n = 0; n < flooders.size(); n++) {
+      std::unique_ptr<ScriptedPlayer>& p = flooders[n];
+      p->update();
+      in += p->stage() == ready;
+      RetryRefusedLogin(*p, kind == Flood::Signups ? Str() : n ? Str("Flood") + Int(n) : Str("Flood"));
+      for (Byte result : p->seen.account_results) tally.accounts += result == AccountReady;
+      p->seen = ScriptedPlayer::Seen();  // nothing of what it hears is kept
+      if (p->stage() == Stage::Failed) {
+        if (flooding.load()) tally.closed = true;
+        if (kind == Flood::Signups && flooding.load()) p = make(Int(n));
         continue;
       }
-      p = make();
-      continue;
-    }
-    if (!flood) continue;
-    if (kind == Flood::Udp) {
-      if (junk < 0) {
-        junk = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-        udp.sin_family = AF_INET;
-        udp.sin_port = htons(UShort(p->session().udp_port));
-        udp.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      if (!flood || p->stage() != ready) continue;
+      if (kind == Flood::Udp) {
+        if (junk < 0) {
+          junk = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+          udp.sin_family = AF_INET;
+          udp.sin_port = htons(UShort(p->session().udp_port));
+          udp.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        }
+        for (Int k = 0; k < FloodBatch; k++, i++, sent_now++) {
+          for (size_t b = 0; b < noise.size(); b++) noise[b] = Byte(i * 131 + Long(b) * 7);
+          if (sendto(junk, noise.data(), noise.size(), MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&udp), sizeof(udp)) < 0)
+            break;
+          tally.sent++;
+        }
+        continue;
       }
-      for (Int k = 0; k < FloodBatch; k++, i++) {
-        for (size_t b = 0; b < noise.size(); b++) noise[b] = Byte(i * 131 + Long(b) * 7);
-        if (sendto(junk, noise.data(), noise.size(), MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&udp), sizeof(udp)) < 0)
-          break;
+      Memc<Socket> own;
+      p->sockets(own);
+      for (Int k = 0; k < FloodBatch && own.elms() && Writable(own[0]); k++, i++, sent_now++) {
+        FloodOnce(*p, kind, i);
         tally.sent++;
       }
-      continue;
     }
-    Int k = 0;
-    for (; k < FloodBatch && Writable(watch[0]); k++, i++) {
-      FloodOnce(*p, kind, i);
-      tally.sent++;
-    }
-    if (!k) {
-      pollfd w{watch[0].handle, POLLOUT | POLLIN, 0};
-      poll(&w, 1, 5);
+    tally.ready = in;
+    if (flood && !sent_now && watch.elms()) {
+      std::vector<pollfd> w;
+      for (Int k = 0; k < watch.elms(); k++) w.push_back({watch[k].handle, POLLOUT | POLLIN, 0});
+      poll(w.data(), nfds_t(w.size()), 5);
     }
   }
   if (junk >= 0) ::close(junk);
-  p->disconnect();
+  for (auto& p : flooders) p->disconnect();
 }
 
 // The line of the log that says why the server closed the session whose
@@ -564,7 +646,7 @@ Int Percentile(std::vector<Int>& v, Dbl p) {
 }
 
 Bool Run(const std::string& program, Int crowd, Int seconds, Int threads, Int server_cpu, Int non_readers,
-         Flood flood = Flood::None) {
+         Flood flood = Flood::None, Int flooders = 1) {
   namespace fs = std::filesystem;
   fs::path folder = fs::temp_directory_path() / ("zr_world_load_" + std::to_string(getpid()));
   fs::create_directories(folder);
@@ -635,10 +717,11 @@ Bool Run(const std::string& program, Int crowd, Int seconds, Int threads, Int se
   FloodTally flooded;
   std::thread flood_thread;
   if (flood != Flood::None)
-    flood_thread = std::thread(DriveFlooder, flood, std::cref(address), std::cref(flood_stop), std::cref(flooding), std::ref(flooded));
+    flood_thread = std::thread(DriveFlooders, flood, flooders, std::cref(address), std::cref(flood_stop), std::cref(flooding),
+                               std::ref(flooded));
   auto until = Clock::now() + std::chrono::seconds(60 + non_readers / 5);
   auto in = [&] {
-    return progress.gathered.load() >= crowd && mutes_in.load() >= non_readers && (!flooder_in_world || flooded.ready.load());
+    return progress.gathered.load() >= crowd && mutes_in.load() >= non_readers && (!flooder_in_world || flooded.ready.load() >= flooders);
   };
   while (!in() && Clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   Bool all_in = in();
@@ -727,9 +810,9 @@ Bool Run(const std::string& program, Int crowd, Int seconds, Int threads, Int se
   std::string flooder_why =
       flooder_closed ? ClosedBecause(folder / "log", flood == Flood::Signups ? "account request 0" : "log-in \"Flood\"")
                            : std::string();
-  // The server's own count: a session it closes may not have been sent
-  // its last answers.
-  Int accounts_made = flood == Flood::Signups ? CountIn(folder / "log", "account request 0 answered 3") : 0;
+  // The answers the flooder read (the log's lines of them pass its rates):
+  // a session the server closes may not have been sent its last answers.
+  Long accounts_made = flooded.accounts.load();
   if (term_ms < 0) {
     kill(server.pid, flood != Flood::None ? SIGKILL : SIGTERM);
     waitpid(server.pid, nullptr, 0);
@@ -759,10 +842,11 @@ Bool Run(const std::string& program, Int crowd, Int seconds, Int threads, Int se
                 " memory %.0f MB before, %.0f MB at its peak, %.0f MB once they were gone\n",
                 non_readers, mutes_closed, mutes_by_total, memory_before, memory_peak, memory_after);
   if (flood != Flood::None) {
-    std::printf("  flood %s: %lld sent%s%s%s, server memory %.0f MB before, %.0f MB at its peak in the flood,"
+    std::printf("  flood %s%s: %lld sent%s%s%s, server memory %.0f MB before, %.0f MB at its peak in the flood,"
                 " %.0f MB at its end, %.0f MB %.0f s later; log +%.2f MB in the flood, +%.2f MB after;"
                 " SIGTERM in a flood: %s\n",
-                FloodName(flood), static_cast<long long>(flood_sent),
+                FloodName(flood), flooders > 1 ? (" by " + std::to_string(flooders) + " accounts").c_str() : "",
+                static_cast<long long>(flood_sent),
                 flood == Flood::Signups ? (" over " + std::to_string(flooded.links.load()) + " connections, " +
                                            std::to_string(accounts_made) + " accounts made").c_str()
                                         : "",
@@ -784,17 +868,20 @@ Bool Run(const std::string& program, Int crowd, Int seconds, Int threads, Int se
 // the player comes once the server has said it is at the limit; a run where
 // it does not get there within LimitWaitS says so and fails.
 constexpr Int LimitWaitS = 30;
+constexpr Int PlayerWaitS = 240;  // past it the player has not come in, and the run fails
 
-Bool Silent(const std::string& program, Int n, Int fd_limit, Bool send_version, Bool answer_pings) {
+Bool Silent(const std::string& program, Int n, Int fd_limit, Bool send_version, Bool answer_pings, Bool log_in) {
   namespace fs = std::filesystem;
-  // This side holds every link, and the server's descriptors besides.
+  // This side holds every link (a player that logs in holds a UDP socket
+  // besides), and the server's descriptors besides.
+  const rlim_t need = rlim_t((log_in ? 2 : 1) * n + 64);
   rlimit own{};
-  if (getrlimit(RLIMIT_NOFILE, &own) == 0 && own.rlim_cur < rlim_t(n + 64)) {
-    own.rlim_cur = Min(own.rlim_max, rlim_t(n + 64));
+  if (getrlimit(RLIMIT_NOFILE, &own) == 0 && own.rlim_cur < need) {
+    own.rlim_cur = Min(own.rlim_max, need);
     setrlimit(RLIMIT_NOFILE, &own);
-    if (own.rlim_cur < rlim_t(n + 64)) {
-      std::fprintf(stderr, "zr_world_load: %d links need %d descriptors here, the limit is %llu\n", n, n + 64,
-                   static_cast<unsigned long long>(own.rlim_cur));
+    if (own.rlim_cur < need) {
+      std::fprintf(stderr, "zr_world_load: %d links need %llu descriptors here, the limit is %llu\n", n,
+                   static_cast<unsigned long long>(need), static_cast<unsigned long long>(own.rlim_cur));
       return false;
     }
   }
@@ -809,7 +896,20 @@ Bool Silent(const std::string& program, Int n, Int fd_limit, Bool send_version, 
   address.setIPv4(0x0100007F, server.port);
   std::vector<std::unique_ptr<Connection>> silent;
   std::vector<Bool> versioned(size_t(n), false);
-  for (Int i = 0; i < n; i++) silent.emplace_back(std::make_unique<Connection>())->connect(address);
+  // With --log-in the links are players that sign up and log in, make no
+  // avatar and then only answer pings (a scripted player answers them).
+  std::vector<std::unique_ptr<ScriptedPlayer>> logging;
+  for (Int i = 0; i < n; i++) {
+    if (!log_in) {
+      silent.emplace_back(std::make_unique<Connection>())->connect(address);
+      continue;
+    }
+    auto& p = logging.emplace_back(std::make_unique<ScriptedPlayer>());
+    p->links = false;
+    p->state_ms = 0;
+    p->login(Str("Stop") + i, u"pw");
+    p->connect(address);
+  }
   Long pings = 0;
   // Their greetings out (those the server has taken are answered), their
   // versions once greeted, and the answers to pings.
@@ -817,7 +917,14 @@ Bool Silent(const std::string& program, Int n, Int fd_limit, Bool send_version, 
     Memc<Socket> watch;
     for (auto& c : silent)
       if (c->socket().is()) watch.New() = c->socket();
+    for (auto& p : logging) p->sockets(watch);
     if (watch.elms()) WaitAnyRead(watch.data(), watch.elms(), wait_ms);
+    for (size_t i = 0; i < logging.size(); i++) {
+      logging[i]->update();
+      RetryRefusedLogin(*logging[i], Str("Stop") + Int(i));
+      pings += logging[i]->seen.pings;
+      logging[i]->seen = ScriptedPlayer::Seen();
+    }
     for (size_t i = 0; i < silent.size(); i++) {
       Connection& c = *silent[i];
       for (Int k = 0; k < 16 && c.receive(0); k++) {
@@ -841,6 +948,7 @@ Bool Silent(const std::string& program, Int n, Int fd_limit, Bool send_version, 
   auto greeted = [&] {
     Int g = 0;
     for (auto& c : silent) g += c->state() == ConnectionState::Connected;
+    for (auto& p : logging) g += p->stage() == ScriptedPlayer::Stage::Avatar;
     return g;
   };
   const char* LimitLine = "a connection can not be taken";
@@ -862,7 +970,7 @@ Bool Silent(const std::string& program, Int n, Int fd_limit, Bool send_version, 
   player.createAvatar(u"Late", 1, Vec(0.5f, 0.5f, 0.5f));
   player.connect(address);
   while (player.stage() != ScriptedPlayer::Stage::World && player.stage() != ScriptedPlayer::Stage::Failed &&
-         Clock::now() - began < std::chrono::seconds(120)) {
+         Clock::now() - began < std::chrono::seconds(PlayerWaitS)) {
     Memc<Socket> watch;
     player.sockets(watch);
     WaitAnyRead(watch.data(), watch.elms(), 5);
@@ -874,18 +982,20 @@ Bool Silent(const std::string& program, Int n, Int fd_limit, Bool send_version, 
   Bool in = player.stage() == ScriptedPlayer::Stage::World;
   player.disconnect();
   silent.clear();
-  Int timed_out = CountIn(folder / "log", "closed: no version within");
+  logging.clear();
+  Int timed_out = CountIn(folder / "log", "closed: no version within") + CountIn(folder / "log", "closed: no session within");
+  Int deadline = CountIn(folder / "log", "closed: not in the world within");
   Int closed = CountIn(folder / "log", "closed: ");
   kill(server.pid, SIGTERM);
   waitpid(server.pid, nullptr, 0);
   fs::remove_all(folder);
   std::printf("silent %d%s%s  descriptors %s  player entered %s after %.1f s  server cpu %.1f%% meanwhile"
-              "  at the limit %s  greeted before it came %d  closed without a version %d, closed in all %d"
-              "  pings answered %lld\n",
-              n, send_version ? " (their version sent)" : "", answer_pings ? " (answering pings)" : "",
+              "  at the limit %s  greeted before it came %d  closed without a version or session %d, at the entry's"
+              " deadline %d, closed in all %d  pings answered %lld\n",
+              n, send_version ? " (their version sent)" : log_in ? " (logged in)" : "", answer_pings ? " (answering pings)" : "",
               fd_limit > 0 ? std::to_string(fd_limit).c_str() : "unlimited", in ? "yes" : "NO", entered,
               100 * cpu / Max(entered, 0.001), fd_limit <= 0 ? "not asked" : at_limit ? "yes" : "NO", greeted_before,
-              timed_out, closed, static_cast<long long>(pings));
+              timed_out, deadline, closed, static_cast<long long>(pings));
   if (fd_limit > 0 && !at_limit)
     std::printf("  the server did not reach its descriptor limit in %d s: nothing was tested at the limit (a server"
                 " that holds back connections not yet logged in never gets there; -- --unlogged-cap 0 lifts that)\n",
@@ -901,15 +1011,16 @@ int main(int argc, char** argv) {
   std::vector<Int> crowds = {50, 100, 200};
   Bool crowds_given = false, send_version = false, answer_pings = false;
   std::vector<Flood> floods;
-  Int seconds = 20, threads = 4, cpu = -1, non_readers = 0, silent = 0, fd_limit = 0;
+  Int seconds = 20, threads = 4, cpu = -1, non_readers = 0, silent = 0, fd_limit = 0, flooders = 1;
+  Bool log_in = false;
   for (int i = 1; i < argc; i++) {
     std::string a = argv[i];
     if (a == "--") {
       ServerArgs.assign(argv + i + 1, argv + argc);
       break;
     }
-    if (a == "--version" || a == "--answer-pings") {
-      (a == "--version" ? send_version : answer_pings) = true;
+    if (a == "--version" || a == "--answer-pings" || a == "--log-in") {
+      (a == "--version" ? send_version : a == "--log-in" ? log_in : answer_pings) = true;
       continue;
     }
     const char* value = i + 1 < argc ? argv[++i] : nullptr;
@@ -920,6 +1031,7 @@ int main(int argc, char** argv) {
     else if (a == "--non-readers") non_readers = Max(0, std::atoi(value));
     else if (a == "--silent") silent = Max(0, std::atoi(value));
     else if (a == "--fd-limit") fd_limit = Max(0, std::atoi(value));
+    else if (a == "--flooders") flooders = Max(1, std::atoi(value));
     else if (a == "--server-cpu") {
       cpu = std::atoi(value);
       if (cpu < 0 || cpu >= CPU_SETSIZE) a = "--help";
@@ -947,7 +1059,7 @@ int main(int argc, char** argv) {
     }
     if (a == "--help" ||
         (a != "--server" && a != "--seconds" && a != "--threads" && a != "--players" && a != "--server-cpu" &&
-         a != "--non-readers" && a != "--silent" && a != "--fd-limit" && a != "--flood")) {
+         a != "--non-readers" && a != "--silent" && a != "--fd-limit" && a != "--flood" && a != "--flooders")) {
       std::fputs(Usage, a == "--help" ? stdout : stderr);
       return a == "--help" ? 0 : 2;
     }
@@ -971,10 +1083,10 @@ int main(int argc, char** argv) {
     }
   }
   Bool ok = true;
-  if (silent) ok = Silent(program, silent, fd_limit, send_version, answer_pings);
+  if (silent) ok = Silent(program, silent, fd_limit, send_version, answer_pings, log_in);
   else if (!floods.empty())
     for (Flood f : floods)
-      for (Int n : crowds) ok &= Run(program, n, seconds, threads, cpu, non_readers, f);
+      for (Int n : crowds) ok &= Run(program, n, seconds, threads, cpu, non_readers, f, flooders);
   else
     for (Int n : crowds) ok &= Run(program, n, seconds, threads, cpu, non_readers);
   ShutSocket();

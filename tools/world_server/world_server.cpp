@@ -78,12 +78,17 @@ void WorldServer::load(const Options& options) {
   _datagram_log.rate.set(_options.log_rate, 10);
   _datagram_log.who = "datagrams: ";
   _unlogged_log.rate.set(_options.log_rate, 10);
-  _unlogged_log.who = "sessions not logged in: ";
+  _unlogged_log.who = "sessions not in the world: ";
+  _all_log.rate.set(_options.log_total_rate, 10);
+  _all_log.who = "all sources: ";
+  _signups.set(_options.signup_rate, Options::SignupBurstSeconds);
+  _new_items.set(_options.new_item_rate, 10);
 }
 
 // A listening TCP socket, or a UDP one, on one address.
 static Bool OpenTcp(Socket& s, const SockAddr& at) {
-  return s.createTcp(at) && s.reuseAddress(true) && s.bind(at) && s.listen(64) && s.block(false);
+  return s.createTcp(at) && s.reuseAddress(true) && s.bind(at) && s.listen(WorldServer::Options::ListenQueue) &&
+         s.block(false);
 }
 static Bool OpenUdp(Socket& s, const SockAddr& at) { return s.createUdp(at) && s.bind(at) && s.block(false); }
 
@@ -178,6 +183,7 @@ void WorldServer::makeBots() {
 void WorldServer::stop() {
   tellHeld(_datagram_log);
   tellHeld(_unlogged_log);
+  tellHeld(_all_log);
   for (auto& s : _sessions) close(*s, "the server stops");
   dropClosed();
   _bots.clear();
@@ -256,26 +262,54 @@ void WorldServer::handle(Session& s, File& m) {
       return onAccount(s, m);
     case msgCreateCharacter: return onCreateCharacter(s, m);
     case msgEnterWorld: return onEnterWorld(s, m);
-    case msgPeerState: return withinRate(s, s.states, "states") ? onPeerState(s, m) : void();
+    // In the world every kind that costs more than a field set has a rate
+    // (past it: dropped and counted). Those without one: a link report (a
+    // look through the sender's own neighbours, one line a neighbour), a
+    // statistic or achievement (a field of the account's record) and the
+    // ping's answer (a count).
+    case msgPeerState: return withinRate(s, s.states) ? onPeerState(s, m) : void();
     case msgPeerLinked: return onPeerLinked(s, m);
-    case msgChat: return withinRate(s, s.chat, "chat lines") ? onChat(s, m) : void();
+    case msgChat: return withinRate(s, s.chat) ? onChat(s, m) : void();
     case msgEmote:
-    case msgDance: return onEmoteOrDance(s, id, m);
+    case msgDance: return withinRate(s, s.emotes) ? onEmoteOrDance(s, id, m) : void();
     case msgStatistics: return onStatistic(s, m);
     case msgAchievement: return onAchievement(s, m);
-    case msgAppearance: return onAppearance(s, m);
-    case msgGroupNameCheck: return withinRate(s, s.checks, "name checks") ? onGroupNameCheck(s, m) : void();
-    case msgGroupCreate: return onGroupCreate(s, m);
-    case msgGroupInvite: return onGroupInvite(s, m);
-    case msgGroupInviteAnswer: return onGroupInviteAnswer(s, m);
-    case msgGroupLeave: return onGroupLeave(s, m);
-    case msgGroupKick: return onGroupKick(s, m);
+    case msgAppearance: return withinRate(s, s.appearances) ? onAppearance(s, m) : void();
+    case msgGroupNameCheck: return withinRate(s, s.checks) ? onGroupNameCheck(s, m) : void();
+  }
+  if (id == msgGroupCreate || id == msgGroupInvite || id == msgGroupInviteAnswer || id == msgGroupLeave ||
+      id == msgGroupKick) {
+    if (!withinRate(s, s.group_requests)) return;
+    switch (id) {
+      case msgGroupCreate: return onGroupCreate(s, m);
+      case msgGroupInvite: return onGroupInvite(s, m);
+      case msgGroupInviteAnswer: return onGroupInviteAnswer(s, m);
+      case msgGroupLeave: return onGroupLeave(s, m);
+      default: return onGroupKick(s, m);
+    }
   }
   // Items, domes and quests: sound, and not served here, apart
   // from the blueprint pick-ups that add to the collection.
   Str what(name);
   if (id == msgQuest || id == msgDome || id == msgItem) {
     Byte sub = m.getByte();
+    // An item's messages share one rate (the list request has its own, a
+    // client's "could not place it" costs a count); quests (but their name
+    // checks, rated as checks), domes and blueprint pick-ups another. A
+    // dome's record has none: a client asks for one for each dome it hears
+    // of, all at once at entry, and the answer goes to the asker alone,
+    // whose queue cap bounds what it may ask for without reading.
+    Bool item_message = id == msgItem && sub != itemSub::itemListRequest && sub != itemSub::itemCreateFailed &&
+                        sub != itemSub::blueprintCollect;
+    Bool request = id == msgItem    ? sub == itemSub::blueprintCollect
+                   : id == msgDome  ? sub != domeSub::domeRecord
+                                    : sub != questSub::questNameCheck;
+    if (item_message && !withinRate(s, s.item_messages)) return;
+    // A quest save is read whole and written again to be checked: it costs
+    // a request for each SaveBytesARequest it holds.
+    constexpr Long SaveBytesARequest = 64 << 10;
+    Flt cost = id == msgQuest && sub == questSub::questSave ? Flt(1 + m.left() / SaveBytesARequest) : 1;
+    if (request && !withinRate(s, s.requests, cost)) return;
     if (id == msgQuest) return onQuest(s, *s.account, sub, m);
     if (id == msgItem && sub == itemSub::blueprintCollect) return onBlueprintCollect(s, m);
     if (id == msgItem && sub == itemSub::itemCreate) return onItemCreate(s, m);
@@ -294,7 +328,7 @@ void WorldServer::handle(Session& s, File& m) {
         case itemSub::itemLock: return onItemLock(s, m);
         case itemSub::itemRemove: return onItemRemove(s, m);
         case itemSub::itemListRequest:
-          return withinRate(s, s.item_lists, "item list requests") ? onItemListRequest(s) : void();
+          return withinRate(s, s.item_lists) ? onItemListRequest(s) : void();
         case itemSub::itemCreateFailed: return onItemCreateFailed(s, m);
         default: break;
       }

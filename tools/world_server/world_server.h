@@ -32,7 +32,9 @@
 // players (`bots`) in the same passes.
 
 #include <csignal>
+#include <map>
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -92,7 +94,14 @@ class WorldServer {
     Bool open_signup = false;  // an unknown name becomes an account at its first log-in
     // Accounts in all: once the world holds this many, a sign-up (open or by
     // registration) is refused and logged; seed and bot accounts count too.
+    // 0 makes none (unlike the other bounds, where 0 is no bound: a world
+    // with no room for a new account).
     Int account_cap = 10000;
+    // Sign-ups of every connection together, a second, with a burst of
+    // SignupBurstSeconds' worth: past it a sign-up is refused as at the cap.
+    // A crowd that arrives at once signs up within the burst. 0: no bound.
+    Flt signup_rate = 20;
+    static constexpr Flt SignupBurstSeconds = 10;
     std::string outbox = "outbox";  // password-reset codes are appended here ("address code" lines), never mailed
     Greeting greeting = Greeting::Send;
     Int ping_ms = 5000;
@@ -123,13 +132,16 @@ class WorldServer {
     Int greeting_timeout_ms = 10000;
     Int frame_timeout_ms = 30000;
     Int silence_timeout_ms = 300000;  // generous: a client busy drawing on a slow machine answers late
-    // From acceptance to a successful log-in, whatever the connection sends
-    // meanwhile; pings go only to sessions that are logged in. While
-    // unlogged_cap sessions wait for their log-in, no more connections are
-    // taken (they wait in the listener's queue), so sessions that never log
-    // in can not take the descriptors a player needs.
+    // From acceptance to the entry into the world (a log-in alone, with or
+    // without an avatar, does not stop the clock), whatever the connection
+    // sends meanwhile; pings go only to sessions in the world. While
+    // unlogged_cap sessions wait for their entry, no more connections are
+    // taken (they wait in the listener's queue, ListenQueue long), so
+    // sessions that never enter can not take the descriptors a player
+    // needs.
     Int login_timeout_ms = 60000;
     Int unlogged_cap = 128;
+    static constexpr Int ListenQueue = 1024;
 
     // Turns: each pass takes at most turn_messages messages (or, first,
     // turn_bytes of them) from one session, then goes on to the next; a
@@ -147,6 +159,16 @@ class WorldServer {
     Flt state_rate = 15;        // states: the client sends one every 0.1 s at most
     Flt check_rate = 10;        // group and quest name checks
     Flt item_list_rate = 1;  // item list requests (a client asks once each time its world is loaded)
+    Flt emote_rate = 5;      // emotes and dances together: each goes to every neighbour
+    Flt appearance_rate = 5; // appearances: each goes to every neighbour
+    Flt group_rate = 2;      // group requests: creations, invitations and their answers, leaves, kicks
+    // An item's edits, moves, paints, locks and removals and new items: a
+    // client sends a move each frame while it drags an item.
+    Flt item_rate = 120;
+    // Quest requests but name checks (saves, lists, loads, deletions,
+    // deployments, a conversation's steps), dome requests and blueprint
+    // pick-ups: each is a click of the player's.
+    Flt request_rate = 10;
     static constexpr Flt BurstSeconds = 3;
     // Account requests (sign-up, password change, recovery) one connection
     // may make: past it the connection is closed. 0: no bound.
@@ -156,6 +178,10 @@ class WorldServer {
     // is refused.
     Int chat_length = 1024;
     Int quest_name_length = 64;
+    // Every other text of a quest (a talk, a question, a reply, a start's
+    // completed text): a save with a longer one is refused. The editor's
+    // fields set no length; a talk written by hand is a few lines.
+    Int quest_text_length = 2000;
     // Counts: the items one account's players made that stand in the world,
     // the items that stand in one dome, the quests one account keeps. Past
     // one, a new item is dropped (the client hears nothing, as for an item
@@ -163,11 +189,31 @@ class WorldServer {
     Int items_per_account = 2000;
     Int items_per_dome = 500;
     Int quests_per_account = 50;
+    // Totals, whatever the number of accounts: the items that stand in the
+    // world, and the bytes of the quests kept (as saved), one account's
+    // and all together. Past one a new item is dropped, a save refused
+    // before it is read. 0: no bound.
+    Int items_total = 20000;
+    // New items of all players together, a second, with a burst of ten
+    // seconds' worth: each goes to everyone in the world, so many accounts
+    // that build at once fill every queue. Past it a new item is dropped.
+    // 0: no bound.
+    Flt new_item_rate = 100;
+    Long quest_bytes_per_account = 2 << 20;
+    Long quest_bytes_total = 32 << 20;
+    // Chat groups: the groups one account is captain of, and all groups.
+    // Past one a creation is refused. 0: no bound.
+    Int groups_per_account = 10;
+    Int groups_total = 10000;
     // The log: lines that one session's messages (or the UDP sockets'
     // datagrams) cause pass at log_rate a second (a burst of ten seconds'
     // worth); past it they are counted, and the count is written before the
-    // next line that passes and when the session closes. 0: no bound.
+    // next line that passes and when the session closes. Every line, from
+    // whatever source, also passes log_total_rate a second (the same burst):
+    // past it it is counted in all, and that count is written with the
+    // next line that passes it. 0: no bound.
     Flt log_rate = 50;
+    Flt log_total_rate = 500;
     Flt hour = -1;  // the hour every entering player is given, 0..24; negative: the clock's (UTC)
     std::vector<Notification> notifications;  // sent to every player entering the world, in order
     Byte level_up = 0;  // entry raises a lower progress level to this one (0: never), one notification a level
@@ -228,6 +274,7 @@ class WorldServer {
   // writes that carried them and the pings it answered ("[3] sent 40
   // messages in 12 writes, 2 pings answered"); then one for the server: its
   // passes and the bytes all queues and all unfinished messages hold.
+  // Asked for, they pass no rate of the log.
   void logStatistics();
   // A server message to every session in the world (a test's script: an
   // NPC's move, a quest offered); the number of sessions it went to.
@@ -277,21 +324,26 @@ class WorldServer {
 
   // A chat group. Its name is unique without regard to case and passes the
   // client's rule (4 to 16 characters; no space, ".", ";", "@", slash,
-  // backslash, character a file name refuses or control character). Only
-  // its captain invites and kicks, and the captain can not leave; an
-  // invited player joins by accepting (37 to it), a member who leaves or is
-  // kicked is told (40). Members are accounts: a member who enters the
-  // world again is told of its groups (37). A group line (chat type 2) from
-  // a member goes to the other members in the world, its sender being
-  // "(" + group name + ") " + the avatar's name; anything else a session
-  // may not do to a group is logged and dropped.
+  // backslash, character a file name refuses or control character); groups
+  // are found by an index of their folded names (as accounts are) and by
+  // their ids. Only its captain invites and kicks, and the captain can not
+  // leave while the group has other members; a captain who leaves alone
+  // empties the group, which then goes. An invited player joins by
+  // accepting (37 to it), a member who leaves or is kicked is told (40).
+  // Members are accounts: a member who enters the world again is told of
+  // its groups (37). A group line (chat type 2) from a member goes to the
+  // other members in the world, its sender being "(" + group name + ") " +
+  // the avatar's name; anything else a session may not do to a group is
+  // logged and dropped. An account is captain of at most
+  // Options::groups_per_account groups, the world holds at most
+  // Options::groups_total.
   struct Group {
     UInt id = 0;
     Str name;
     std::vector<const Account*> members;  // the captain first
     std::vector<const Account*> invited;  // not yet answered
   };
-  const std::vector<Group>& groups() const { return _groups; }
+  const std::map<UInt, Group>& groups() const { return _groups; }  // by id
   static Bool GroupNameAllowed(const Str& name);
 
   // Domes: every client that enters the world is told of each (17/10, its
@@ -361,7 +413,9 @@ class WorldServer {
   std::vector<Item> _items;
   std::unordered_map<const Account*, Int> _made;  // items standing in the world that each account's players made
   UInt _next_item = 0x1000;
-  std::vector<Group> _groups;
+  std::map<UInt, Group> _groups;
+  std::unordered_map<std::u16string, UInt> _group_names;  // folded name: id
+  std::unordered_map<const Account*, Int> _captained;    // groups each account is captain of
   // The client's chat channel is 0 (local), 1 (global) or a group's id:
   // group ids start past both.
   UInt _next_group = 2;
@@ -373,7 +427,7 @@ class WorldServer {
 
  public:
   // A token bucket: `per_s` a second, at most `burst` held; 0 per_s: no
-  // bound. take spends one, or counts a refusal.
+  // bound. take spends `cost` (at most the burst), or counts a refusal.
   struct Rate {
     Flt per_s = 0, burst = 1, tokens = 0;
     UInt last = 0;
@@ -383,27 +437,31 @@ class WorldServer {
       per_s = rate;
       burst = rate > 0 ? (rate * burst_s > 1 ? rate * burst_s : 1) : 1;
     }
-    Bool take(UInt now_ms);
+    Bool take(UInt now_ms, Flt cost = 1);
   };
 
  private:
   // Lines caused by one source (the session whose message is handled, or
   // the datagrams) pass its log bucket; `_source` is that bucket meanwhile.
+  // Every line passes `_all_log` besides.
   struct LogQuota {
     Rate rate;
     Long held = 0;  // lines left out since the last one written
     Str who;        // what the count's line begins with
   };
   LogQuota* _source = nullptr;
-  // The datagrams' lines, and those of all sessions not yet logged in
-  // together (a peer that connects again and again is one source).
-  LogQuota _datagram_log, _unlogged_log;
+  // The datagrams' lines, and those of all sessions not yet in the world
+  // together (a peer that connects again and again is one source); and
+  // every line, whatever its source (Options::log_total_rate).
+  LogQuota _datagram_log, _unlogged_log, _all_log;
+  Rate _signups;    // of all connections together (Options::signup_rate)
+  Rate _new_items;  // of all sessions together (Options::new_item_rate)
   LogQuota& quotaOf(Session& s);
   Bool logPasses(LogQuota& q);  // writes the count of those left out first
   void tellHeld(LogQuota& q);   // the count of those left out, if any
   void startRates(Session& s);  // its buckets, from the options
-  Bool withinRate(Session& s, Rate& r, CChar8* what);  // false: dropped, counted
-  Int unlogged() const;         // open sessions not yet logged in
+  Bool withinRate(Session& s, Rate& r, Flt cost = 1);  // false: dropped, counted
+  Int unlogged() const;         // open sessions not yet in the world
   // Sends what is due of s's item list, as far as its queue has room.
   void sendItemsDue(Session& s);
   void endItemList(Session& s);  // a request's answer after its last item
@@ -433,7 +491,10 @@ class WorldServer {
   void onCreateCharacter(Session& s, File& m);
   void onEnterWorld(Session& s, File& m);
   void onAccount(Session& s, File& m);
-  Bool accountsFull() const;  // Options::account_cap reached: no sign-up
+  // Why a sign-up is refused now (Options::account_cap reached, or the
+  // sign-up rate of all connections); empty: it may be made. Takes one
+  // from the sign-up rate when it answers empty.
+  Str signupRefused();
   void enterWorld(Session& s);
   void leaveWorld(Session& s);
   void sendStatistics(Session& s);
@@ -473,6 +534,8 @@ class WorldServer {
   void onGroupKick(Session& s, File& m);
   void toGroup(Session& s, GameWire::ChatLine& line);
   Group* groupById(UInt id);
+  Group* groupByName(const Str& name);
+  void removeGroup(Group& g);
   Session* inWorldByAccount(const Account* a) const;
   void sendGroupsOf(Session& s);  // on entry: 37 for each group it belongs to
 
@@ -501,6 +564,7 @@ class WorldServer {
  private:
   QuestBook _quests;
   void onQuest(Session& s, Account& a, Byte sub, File& m);  // m after the sub-id
+  void onQuestSave(Session& s, Account& a, File& m);
   void sendQuestOffers(Session& s, const Account& a);       // on entry
   void sendQuestStep(Session& s, UInt npc, UInt quest, const QuestBook::Step& step);
   // A client's item is made in its own dome or away from every dome (its

@@ -12,6 +12,8 @@
 #include "core/cipher.h"
 #include "core/file.h"
 #include "core/memory.h"
+#include "core/text_number.h"
+#include "core/time.h"
 #include "game/windows/account_rules.h"
 #include "tools/world_server/world_server_session.h"
 
@@ -31,10 +33,17 @@ static Bool SamePassword(const Str& a, const Str& b) {
 static Bool NameAllowed(const Str& name) { return gui::isValidName(name); }
 static constexpr CChar8 NotAName[] = " (not a name: the log-in window's rule refuses it)";
 
-// Past Options::account_cap a sign-up is refused; the reason goes to the log,
-// since the protocol's refusals say only "failed" or "unknown".
-Bool WorldServer::accountsFull() const { return _accounts.count() >= _options.account_cap; }
-static Str AccountsFull(Int cap) { return Str(" (not made: the world holds ") + cap + " accounts, its cap)"; }
+// Past Options::account_cap, or past the sign-up rate of all connections
+// together, a sign-up is refused; the reason goes to the log, since the
+// protocol's refusals say only "failed" or "unknown". A sign-up that may
+// be made takes its place in the rate.
+Str WorldServer::signupRefused() {
+  if (_accounts.count() >= _options.account_cap)
+    return Str(" (not made: the world holds ") + _options.account_cap + " accounts, its cap)";
+  if (!_signups.take(Time.curTimeMs()))
+    return Str(" (not made: more than ") + TextReal(_signups.per_s, -3) + " sign-ups a second in all)";
+  return {};
+}
 
 void WorldServer::onLogin(Session& s, File& m) {
   Str name = m.getStr(), password = m.getStr();
@@ -43,12 +52,13 @@ void WorldServer::onLogin(Session& s, File& m) {
   Str made;
   if (!a) {
     // A dome's owner is an account: its name is not free for the taking.
-    Bool may = _options.open_signup && !ownsADome(name) && NameAllowed(name) && !accountsFull();
-    a = may ? _accounts.add(name, password) : nullptr;
+    Bool may = _options.open_signup && !ownsADome(name) && NameAllowed(name);
+    Str full = may ? signupRefused() : Str();
+    a = may && !full.is() ? _accounts.add(name, password) : nullptr;
     result = a ? LoginNoAvatar : LoginUnknownName;
     if (a) made = " (a new account)";
     else if (_options.open_signup && !NameAllowed(name)) made = NotAName;
-    else if (_options.open_signup && accountsFull()) made = AccountsFull(_options.account_cap);
+    else made = full;
   } else if (!SamePassword(a->password, password)) {
     result = LoginWrongPassword;
   } else if (a->banned) {
@@ -140,9 +150,9 @@ void WorldServer::onAccount(Session& s, File& m) {
         log(s, Str("account ") + Quoted(name) + " refused" + NotAName);
       } else if (_accounts.find(name) || ownsADome(name)) result = AccountLoginTaken;
       else if (_accounts.findEmail(email)) result = AccountEmailTaken;
-      else if (accountsFull()) {
+      else if (Str full = signupRefused(); full.is()) {
         result = AccountRegisterFailed;
-        log(s, Str("account ") + Quoted(name) + " refused" + AccountsFull(_options.account_cap));
+        log(s, Str("account ") + Quoted(name) + " refused" + full);
       } else if (_accounts.add(name, password, email)) result = AccountReady;
       else result = AccountRegisterFailed;
     } break;

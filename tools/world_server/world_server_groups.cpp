@@ -25,9 +25,22 @@ Bool WorldServer::GroupNameAllowed(const Str& name) {
 }
 
 WorldServer::Group* WorldServer::groupById(UInt id) {
-  for (Group& g : _groups)
-    if (g.id == id) return &g;
-  return nullptr;
+  auto at = _groups.find(id);
+  return at == _groups.end() ? nullptr : &at->second;
+}
+
+// Names are one without regard to case: the index holds their folded form.
+WorldServer::Group* WorldServer::groupByName(const Str& name) {
+  auto at = _group_names.find(Accounts::Folded(name));
+  return at == _group_names.end() ? nullptr : groupById(at->second);
+}
+
+void WorldServer::removeGroup(Group& g) {
+  UInt id = g.id;  // the erase below takes the group, and its id with it
+  if (!g.members.empty())
+    if (Int& n = _captained[g.members[0]]; --n <= 0) _captained.erase(g.members[0]);
+  _group_names.erase(Accounts::Folded(g.name));
+  _groups.erase(id);
 }
 
 WorldServer::Session* WorldServer::inWorldByAccount(const Account* a) const {
@@ -51,7 +64,7 @@ static void Drop(std::vector<const Account*>& list, const Account* a) {
 }
 
 void WorldServer::sendGroupsOf(Session& s) {
-  for (const Group& g : _groups)
+  for (const auto& [id, g] : _groups)
     if (Holds(g.members, s.account)) {
       File joined;
       PutGroupJoined(joined, g.id, g.name, g.members[0] == s.account);
@@ -61,9 +74,7 @@ void WorldServer::sendGroupsOf(Session& s) {
 
 void WorldServer::onGroupNameCheck(Session& s, File& m) {
   Str name = m.getStr();
-  Bool free = GroupNameAllowed(name);
-  for (const Group& g : _groups)
-    if (!Compare(g.name, name)) free = false;
+  Bool free = GroupNameAllowed(name) && !groupByName(name);
   File answer;
   PutGroupNameAnswer(answer, name, free);
   send(s, answer);
@@ -72,12 +83,21 @@ void WorldServer::onGroupNameCheck(Session& s, File& m) {
 void WorldServer::onGroupCreate(Session& s, File& m) {
   Str name = m.getStr();
   if (!GroupNameAllowed(name)) return log(s, Str("group ") + Quoted(name) + " refused: not a group name");
-  for (const Group& g : _groups)
-    if (!Compare(g.name, name)) return log(s, Str("group ") + Quoted(name) + " refused: the name is taken");
-  Group& g = _groups.emplace_back();
-  g.id = _next_group++;
+  if (groupByName(name)) return log(s, Str("group ") + Quoted(name) + " refused: the name is taken");
+  // An account leads a number of groups, and the world holds a number.
+  auto led = _captained.find(s.account);
+  if (Int n = led == _captained.end() ? 0 : led->second; _options.groups_per_account > 0 && n >= _options.groups_per_account)
+    return log(s, Str("group ") + Quoted(name) + " refused: the account is captain of " + n + " groups, the most it may be");
+  if (_options.groups_total > 0 && Int(_groups.size()) >= _options.groups_total)
+    return log(s, Str("group ") + Quoted(name) + " refused: the world holds " + Int(_groups.size()) +
+                      " groups, the most it may");
+  UInt id = _next_group++;
+  Group& g = _groups[id];
+  g.id = id;
   g.name = name;
   g.members.push_back(s.account);
+  _group_names.emplace(Accounts::Folded(name), id);
+  _captained[s.account]++;
   File joined;
   PutGroupJoined(joined, g.id, g.name, true);
   send(s, joined);
@@ -128,11 +148,17 @@ void WorldServer::onGroupLeave(Session& s, File& m) {
   m.get(id);
   Group* g = groupById(id);
   if (!g || !Holds(g->members, s.account)) return log(s, Str("leaving group ") + id + " dropped: not a member");
-  if (g->members[0] == s.account) return log(s, Str("leaving group ") + id + " dropped: the captain stays");
-  Drop(g->members, s.account);
+  Bool alone = g->members.size() == 1;
+  if (g->members[0] == s.account && !alone) return log(s, Str("leaving group ") + id + " dropped: the captain stays");
   File left;
   PutGroupLeft(left, id);
   send(s, left);
+  if (alone) {
+    // No member is left: the group goes, and its name is free again.
+    removeGroup(*g);
+    return log(s, Str("left group ") + id + ", which goes: no member is left");
+  }
+  Drop(g->members, s.account);
   log(s, Str("left group ") + id);
 }
 

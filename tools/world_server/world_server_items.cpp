@@ -7,6 +7,7 @@
 
 #include "core/file.h"
 #include "core/text_number.h"
+#include "core/time.h"
 #include "tools/world_server/world_server_session.h"
 
 namespace ZR {
@@ -64,10 +65,12 @@ Bool MayEdit(const WorldServer::Item& it, UInt session) {
   return it.lockedBy == session || (!it.lockedBy && it.lastHolder == session);
 }
 
+// Game ids grow with each item and a removal keeps the order: the list is
+// sorted by them.
 WorldServer::Item* FindItem(std::vector<WorldServer::Item>& items, UInt game_id) {
-  for (WorldServer::Item& i : items)
-    if (i.gameID == game_id) return &i;
-  return nullptr;
+  auto at = std::lower_bound(items.begin(), items.end(), game_id,
+                             [](const WorldServer::Item& it, UInt id) { return it.gameID < id; });
+  return at != items.end() && at->gameID == game_id ? &*at : nullptr;
 }
 
 } // namespace
@@ -199,9 +202,7 @@ void WorldServer::onItemEdit(Session& s, Byte sub, File& m) {
   UInt game_id;
   m.get(game_id);
   m.pos(m.pos() + 4);  // the grid cell
-  Item* it = nullptr;
-  for (Item& i : _items)
-    if (i.gameID == game_id) it = &i;
+  Item* it = FindItem(_items, game_id);
   if (!it) return log(s, Str("msgItem/") + sub + " dropped: no item " + game_id);
   if (sub == itemSub::soundBlockPaint) {
     // The paint is a paint item (checked with the layout); what it paints
@@ -292,6 +293,8 @@ void WorldServer::onItemCreate(Session& s, File& m) {
   // what one dome holds. An account's count is kept; a dome's is counted,
   // and only for an item made in one.
   it.maker = s.account;
+  if (_options.items_total > 0 && Int(_items.size()) >= _options.items_total)
+    return log(s, Str("msgItem/12 dropped: the world holds ") + Int(_items.size()) + " items, the most it may");
   Int& made = _made[it.maker];
   if (_options.items_per_account > 0 && made >= _options.items_per_account)
     return log(s, Str("msgItem/12 dropped: the account's players made ") + made + " items, the most it may have");
@@ -301,6 +304,8 @@ void WorldServer::onItemCreate(Session& s, File& m) {
     if (inside >= _options.items_per_dome)
       return log(s, Str("msgItem/12 dropped: dome ") + home->gameID + " holds " + inside + " items, the most it may");
   }
+  if (!_new_items.take(Time.curTimeMs()))
+    return log(s, Str("msgItem/12 dropped: more than ") + TextReal(_new_items.per_s, -3) + " new items a second in all");
   made++;
   Item& kept = _items.emplace_back(it);
   kept.gameID = _next_item++;

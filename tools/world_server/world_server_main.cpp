@@ -41,7 +41,12 @@ static const char Usage[] =
     "                       [--check-rate R] [--item-list-rate R] [--account-requests N]\n"
     "                       [--chat-length N] [--quest-name-length N] [--items-per-account N]\n"
     "                       [--items-per-dome N] [--quests-per-account N] [--log-rate R]\n"
-    "                       [--pass-ms MS] [--account-cap N]\n"
+    "                       [--pass-ms MS] [--account-cap N] [--signup-rate R] [--emote-rate R]\n"
+    "                       [--appearance-rate R] [--group-rate R] [--item-rate R]\n"
+    "                       [--request-rate R] [--quest-text-length N] [--items-total N]\n"
+    "                       [--quest-bytes-per-account B] [--quest-bytes-total B]\n"
+    "                       [--groups-per-account N] [--groups-total N] [--log-total-rate R]\n"
+    "                       [--new-item-rate R]\n"
     "\n"
     "A local stand-in for the world server, for tests and for running the client on\n"
     "this machine. It listens on 127.0.0.1 and ::1 only, keeps accounts in memory\n"
@@ -98,10 +103,12 @@ static const char Usage[] =
     "                  MS after it, so that a crowd's messages leave in fewer writes (default 10;\n"
     "                  0: never waits)\n"
     "  --account-cap N once the world holds N accounts (seeds and bots included), a sign-up is\n"
-    "                  refused (default 10000)\n"
-    "  --login-timeout MS     a connection not logged in MS after it was taken is closed,\n"
-    "                  whatever it sent meanwhile (default 60000)\n"
-    "  --unlogged-cap N       while N sessions wait for their log-in, new connections wait in\n"
+    "                  refused (default 10000; 0 refuses every sign-up)\n"
+    "  --signup-rate R sign-ups a second of all connections together, with a burst of 10 s'\n"
+    "                  worth; past it a sign-up is refused as at the cap (default 20; 0: no bound)\n"
+    "  --login-timeout MS     a connection not in the world MS after it was taken is closed,\n"
+    "                  whatever it sent meanwhile, logged in or not (default 60000)\n"
+    "  --unlogged-cap N       while N sessions wait for their entry, new connections wait in\n"
     "                  the listener's queue (default 128; 0: no cap)\n"
     "  --turn-messages N      a pass takes at most N messages from one session, then serves the\n"
     "                  next (default 64)\n"
@@ -112,6 +119,15 @@ static const char Usage[] =
     "  --state-rate R  states a second, likewise (default 15)\n"
     "  --check-rate R  group and quest name checks a second, likewise (default 10)\n"
     "  --item-list-rate R     item list requests a second, likewise (default 1)\n"
+    "  --emote-rate R  emotes and dances a second, likewise (default 5)\n"
+    "  --appearance-rate R    appearances a second, likewise (default 5)\n"
+    "  --group-rate R  group requests a second (creations, invitations, answers, leaves,\n"
+    "                  kicks), likewise (default 2)\n"
+    "  --item-rate R   item messages a second (edits, moves, paints, locks, removals, new\n"
+    "                  items), likewise (default 120)\n"
+    "  --request-rate R       quest requests (but name checks), dome requests and blueprint\n"
+    "                  pick-ups a second, likewise (default 10); a quest save costs one for\n"
+    "                  each 64 KB it holds\n"
     "  --account-requests N   account requests one connection may make; past N it is closed\n"
     "                  (default 20; 0: no bound)\n"
     "  --chat-length N a chat line of more than N characters closes its sender (default 1024)\n"
@@ -121,9 +137,23 @@ static const char Usage[] =
     "                  stand in the world (default 2000; 0: no bound)\n"
     "  --items-per-dome N     ... or while its dome holds N items (default 500; 0: no bound)\n"
     "  --quests-per-account N a new quest is refused while its account keeps N (default 50)\n"
+    "  --quest-text-length N  a quest saved with a text (talk, question, reply) of more than N\n"
+    "                  characters is refused (default 2000; 0: no bound)\n"
+    "  --quest-bytes-per-account B  a quest save is refused, before it is read, when the\n"
+    "                  account's quests would hold more than B bytes (default 2097152; 0: no bound)\n"
+    "  --quest-bytes-total B  ... or all players' quests together (default 33554432; 0: no bound)\n"
+    "  --items-total N a new item is dropped while the world holds N items (default 20000;\n"
+    "                  0: no bound)\n"
+    "  --new-item-rate R      new items a second of all players together, with a burst of 10 s'\n"
+    "                  worth; past it a new item is dropped (default 100; 0: no bound)\n"
+    "  --groups-per-account N a new group is refused while its account is captain of N\n"
+    "                  (default 10; 0: no bound)\n"
+    "  --groups-total N       ... or while the world holds N groups (default 10000; 0: no bound)\n"
     "  --log-rate R    log lines a second that one session's messages (or the datagrams) may\n"
     "                  cause, with a burst of 10 s' worth; past it they are counted, the count\n"
     "                  written with the next line that passes (default 50; 0: no bound)\n"
+    "  --log-total-rate R     log lines a second of every source together, likewise (default\n"
+    "                  500; 0: no bound)\n"
     "\n"
     "A dome's owner must be an account (--accounts, or a bot's); no one signs up under the\n"
     "name of a dome's owner. SIGUSR1 logs, for each open session, the messages sent to it\n"
@@ -318,12 +348,29 @@ int main(int argc, char** argv) {
     else if (a == "--check-rate") ok = PerSecond(value, options.check_rate);
     else if (a == "--item-list-rate") ok = PerSecond(value, options.item_list_rate);
     else if (a == "--log-rate") ok = PerSecond(value, options.log_rate);
+    else if (a == "--log-total-rate") ok = PerSecond(value, options.log_total_rate);
+    else if (a == "--signup-rate") ok = PerSecond(value, options.signup_rate);
+    else if (a == "--new-item-rate") ok = PerSecond(value, options.new_item_rate);
+    else if (a == "--emote-rate") ok = PerSecond(value, options.emote_rate);
+    else if (a == "--appearance-rate") ok = PerSecond(value, options.appearance_rate);
+    else if (a == "--group-rate") ok = PerSecond(value, options.group_rate);
+    else if (a == "--item-rate") ok = PerSecond(value, options.item_rate);
+    else if (a == "--request-rate") ok = PerSecond(value, options.request_rate);
+    else if (a == "--quest-bytes-per-account" || a == "--quest-bytes-total") {
+      Int cap = 0;
+      ok = Number(value, 0, 0x7FFFFFFF, cap);
+      (a == "--quest-bytes-total" ? options.quest_bytes_total : options.quest_bytes_per_account) = cap;
+    }
     else if (a == "--account-requests") ok = Number(value, 0, 0x7FFFFFFF, options.account_requests);
     else if (a == "--chat-length") ok = Number(value, 0, 0x7FFFFFFF, options.chat_length);
     else if (a == "--quest-name-length") ok = Number(value, 0, 0x7FFFFFFF, options.quest_name_length);
     else if (a == "--items-per-account") ok = Number(value, 0, 0x7FFFFFFF, options.items_per_account);
     else if (a == "--items-per-dome") ok = Number(value, 0, 0x7FFFFFFF, options.items_per_dome);
     else if (a == "--quests-per-account") ok = Number(value, 0, 0x7FFFFFFF, options.quests_per_account);
+    else if (a == "--quest-text-length") ok = Number(value, 0, 0x7FFFFFFF, options.quest_text_length);
+    else if (a == "--items-total") ok = Number(value, 0, 0x7FFFFFFF, options.items_total);
+    else if (a == "--groups-per-account") ok = Number(value, 0, 0x7FFFFFFF, options.groups_per_account);
+    else if (a == "--groups-total") ok = Number(value, 0, 0x7FFFFFFF, options.groups_total);
     else if (a == "--account-cap") ok = Number(value, 0, 0x7FFFFFFF, options.account_cap);
     else if (a == "--npc-walk") ok = ParseNpcWalk(value, options.npc_walks.emplace_back());
     else if (a == "--notify") ok = WorldServer::ParseNotification(Str8(value), options.notifications.emplace_back());

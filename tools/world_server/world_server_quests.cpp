@@ -2,6 +2,8 @@
 // session and the quest book. The message's layout was checked whole before
 // it gets here (GameWire's check): its fixed fields are all there.
 
+#include <string>
+
 #include "core/file.h"
 #include "game/client/net_ids.h"
 #include "tools/world_server/quest_wire.h"
@@ -11,6 +13,8 @@
 namespace ZR {
 
 using namespace GameWire;
+
+static Str Number(Long n) { return Str(std::to_string(n).c_str()); }
 
 void WorldServer::onQuest(Session& s, Account& a, Byte sub, File& m) {
   Str head = Str("msgQuest/") + sub;
@@ -32,24 +36,9 @@ void WorldServer::onQuest(Session& s, Account& a, Byte sub, File& m) {
       send(s, out);
       return log(s, Str("quest ") + id + " loaded");
     }
-    case questSub::questSave: {
-      questData q;
-      Str fault = QuestBook::ReadSave(m, q);
-      if (fault.is()) return close(s, head + ": " + fault);
-      Str name = q.name;
-      if (_options.quest_name_length > 0 && name.length() > _options.quest_name_length)
-        return refused(Quoted(name) + ": a name of " + name.length() + " characters, above the " +
-                       _options.quest_name_length + " a quest's name may have");
-      if (Int kept = Int(_quests.listOf(a).size()); _options.quests_per_account > 0 && q.id == -1 &&
-                                                       kept >= _options.quests_per_account)
-        return refused(Quoted(name) + ": the account keeps " + kept + " quests, the most it may");
-      UInt id = 0;
-      Str why = _quests.save(a, q, id);
-      if (why.is()) return refused(Quoted(name) + ": " + why);
-      return log(s, Str("quest ") + id + " " + Quoted(name) + " saved");
-    }
+    case questSub::questSave: return onQuestSave(s, a, m);
     case questSub::questNameCheck: {
-      if (!withinRate(s, s.checks, "name checks")) return;
+      if (!withinRate(s, s.checks)) return;
       Str name;
       m.getStr(name);
       PutQuestNameAnswer(out, name, _quests.nameFree(name));
@@ -85,6 +74,62 @@ void WorldServer::onQuest(Session& s, Account& a, Byte sub, File& m) {
       return sendQuestStep(s, npc, quest, step);
     }
   }
+}
+
+// The longest text of a quest's objects (but its name), in characters.
+static Int LongestText(const questData& q) {
+  Int longest = 0;
+  auto take = [&](const Str& t) { longest = Max(longest, t.length()); };
+  for (const questObjectData& o : q.objects) {
+    take(o.start.completedText);
+    take(o.start.reserved12);
+    take(o.talk.text);
+    take(o.question.question);
+    for (Int i = 0; i < 3; i++) {
+      take(o.question.shortReply[i]);
+      take(o.question.longReply[i]);
+    }
+    take(o.goal.description);
+    take(o.goal.completeText);
+  }
+  return longest;
+}
+
+// A save's bytes count against its account's quest bytes and those of all
+// accounts, in place of what the quest it saves over held: a save past
+// either is refused before it is read, so a refused one costs no more than
+// its message. A quest's name and texts have lengths.
+void WorldServer::onQuestSave(Session& s, Account& a, File& m) {
+  Long start = m.pos(), bytes = m.left();
+  Int over_id = m.getT<Int>();
+  m.pos(start);
+  const QuestBook::Quest* over = over_id >= 0 ? _quests.find(UInt(over_id)) : nullptr;
+  Long before = over && over->owner == &a ? over->bytes : 0;
+  Long mine = _quests.bytesOf(a) - before + bytes, all = _quests.bytes() - before + bytes;
+  auto refused = [&](const Str& why) { log(s, Str("msgQuest/2 dropped: ") + why); };
+  if (_options.quest_bytes_per_account > 0 && mine > _options.quest_bytes_per_account)
+    return refused(Str("a save of ") + Number(bytes) + " bytes: the account's quests would hold " + Number(mine) +
+                   " bytes, above the " + Number(_options.quest_bytes_per_account) + " they may");
+  if (_options.quest_bytes_total > 0 && all > _options.quest_bytes_total)
+    return refused(Str("a save of ") + Number(bytes) + " bytes: all quests would hold " + Number(all) +
+                   " bytes, above the " + Number(_options.quest_bytes_total) + " they may");
+  questData q;
+  Str fault = QuestBook::ReadSave(m, q);
+  if (fault.is()) return close(s, Str("msgQuest/2: ") + fault);
+  Str name = q.name;
+  if (_options.quest_name_length > 0 && name.length() > _options.quest_name_length)
+    return refused(Quoted(name) + ": a name of " + name.length() + " characters, above the " +
+                   _options.quest_name_length + " a quest's name may have");
+  if (Int longest = LongestText(q); _options.quest_text_length > 0 && longest > _options.quest_text_length)
+    return refused(Quoted(name) + ": a text of " + longest + " characters, above the " + _options.quest_text_length +
+                   " a quest's text may have");
+  if (Int kept = Int(_quests.listOf(a).size()); _options.quests_per_account > 0 && q.id == -1 &&
+                                                   kept >= _options.quests_per_account)
+    return refused(Quoted(name) + ": the account keeps " + kept + " quests, the most it may");
+  UInt id = 0;
+  Str why = _quests.save(a, q, id, bytes);
+  if (why.is()) return refused(Quoted(name) + ": " + why);
+  log(s, Str("quest ") + id + " " + Quoted(name) + " saved");
 }
 
 // What the player sees next; a step it is shown also becomes the quest's

@@ -77,8 +77,22 @@ struct WorldServer::Session {
   Int unplaced = 0;         // items the client could not place since its last item list
   Long messages_sent = 0;   // queued for it, counted for the statistics line
   Long overflow_bytes = 0;  // what its queue held when it passed the cap
-  // Its rates (Options), and the kinds of refusal already told in the log.
-  Rate chat, states, checks, item_lists;
+  // Its rates (Options), each kind named as the log counts it, and the
+  // kinds of refusal already told in the log (a bit each).
+  Rate chat, states, checks, item_lists, emotes, appearances, group_requests, item_messages, requests;
+  static constexpr Int Rates = 9;
+  static constexpr CChar8* RateNames[Rates] = {"chat lines",     "states",         "name checks",
+                                               "item list requests", "emotes and dances", "appearances",
+                                               "group requests", "item messages", "requests"};
+  Rate& rate(Int i) {
+    Rate* all[Rates] = {&chat, &states, &checks, &item_lists, &emotes, &appearances, &group_requests, &item_messages, &requests};
+    return *all[i];
+  }
+  Int rateIndex(const Rate& r) {
+    for (Int i = 0; i < Rates; i++)
+      if (&rate(i) == &r) return i;
+    return 0;
+  }
   Int told = 0;
   Int account_requests = 0;  // made on this connection
   LogQuota log_quota;

@@ -56,8 +56,9 @@ Str Quoted(const Str& text) {
   return q;
 }
 
-Bool WorldServer::Rate::take(UInt now_ms) {
+Bool WorldServer::Rate::take(UInt now_ms, Flt cost) {
   if (per_s <= 0) return true;
+  cost = cost < burst ? cost : burst;
   if (!begun) {
     begun = true;
     tokens = burst;
@@ -66,8 +67,8 @@ Bool WorldServer::Rate::take(UInt now_ms) {
     tokens = tokens + gained < burst ? tokens + gained : burst;
   }
   last = now_ms;
-  if (tokens >= 1) {
-    tokens -= 1;
+  if (tokens >= cost) {
+    tokens -= cost;
     return true;
   }
   refused++;
@@ -87,13 +88,16 @@ Bool WorldServer::logPasses(LogQuota& q) {
 
 void WorldServer::tellHeld(LogQuota& q) {
   if (!q.held || !_log) return;
-  Str count = q.who + Number(q.held) + " log lines left out (past the log's rate)";
+  Str count = q.who + Number(q.held) + " log lines left out (past the log's " + (&q == &_all_log ? "total " : "") + "rate)";
   q.held = 0;
   _log(count, _log_user);
 }
 
+// A line passes its source's bucket, then the one of all lines: many
+// sources at their own rates together still grow the log by a bounded
+// amount.
 void WorldServer::log(const Str& line) {
-  if (!_log || (_source && !logPasses(*_source))) return;
+  if (!_log || (_source && !logPasses(*_source)) || !logPasses(_all_log)) return;
   _log(line, _log_user);
 }
 
@@ -163,7 +167,9 @@ const std::vector<Byte>& WorldServer::bytesOf(File& m) {
   return _relay;
 }
 
+// Asked for by the operator (SIGUSR1): written whole, past every rate.
 void WorldServer::logStatistics() {
+  if (!_log) return;
   Long queued = 0, unfinished = 0;
   for (auto& p : _sessions) {
     Session& s = *p;
@@ -172,10 +178,11 @@ void WorldServer::logStatistics() {
     unfinished += s.link.frameAge() ? s.link.message().size() : 0;
     std::string messages = std::to_string(s.messages_sent), writes = std::to_string(s.link.writes());
     Str pings = s.pings ? Str(", ") + std::to_string(s.pings).c_str() + " pings answered" : Str();
-    log(s, Str("sent ") + messages.c_str() + " messages in " + writes.c_str() + " writes" + pings);
+    _log(Str("[") + s.number + "] sent " + messages.c_str() + " messages in " + writes.c_str() + " writes" + pings, _log_user);
   }
   std::string passes = std::to_string(_passes), q = std::to_string(queued), u = std::to_string(unfinished);
-  log(Str("passes ") + passes.c_str() + ", " + q.c_str() + " bytes queued, " + u.c_str() + " bytes of unfinished messages");
+  _log(Str("passes ") + passes.c_str() + ", " + q.c_str() + " bytes queued, " + u.c_str() + " bytes of unfinished messages",
+       _log_user);
 }
 
 // Each session's queue goes out as far as its socket takes it; one that
@@ -253,10 +260,7 @@ void WorldServer::close(Session& s, const Str& why) {
   leaveWorld(s);
   if (s.pings) log(s, Number(s.pings) + " pings answered");
   Str refused;
-  AddRefused(refused, s.chat.refused, "chat lines");
-  AddRefused(refused, s.states.refused, "states");
-  AddRefused(refused, s.checks.refused, "name checks");
-  AddRefused(refused, s.item_lists.refused, "item list requests");
+  for (Int i = 0; i < Session::Rates; i++) AddRefused(refused, s.rate(i).refused, Session::RateNames[i]);
   if (refused.is()) log(s, Str("dropped past its rates: ") + refused);
   log(s, Str("closed: ") + why);
   _source = source == &s.log_quota ? nullptr : source;  // the shared ones go on
@@ -291,11 +295,13 @@ void WorldServer::dropClosed() {
 // fails: it is left out of the wait, and not accepted from, until a session
 // closes or AcceptRetryMs pass, so the server does not spin on it.
 //
-// Sessions not yet logged in hold descriptors: while unlogged_cap of them
-// wait, new connections wait in the listener's queue.
+// Sessions not yet in the world hold descriptors: while unlogged_cap of
+// them wait, new connections wait in the listener's queue. A log-in alone
+// does not count as entry: a link that logs in and then only answers pings
+// would hold its descriptor for good.
 Int WorldServer::unlogged() const {
   Int n = 0;
-  for (auto& s : _sessions) n += !s->closed && s->stage < Stage::Avatar;
+  for (auto& s : _sessions) n += !s->closed && s->stage < Stage::World;
   return n;
 }
 
@@ -346,9 +352,9 @@ void WorldServer::step(Int wait_ms) {
     checkTimes(s, now);
     if (s.closed) continue;
     if (s.listing) sendItemsDue(s);
-    // Pings only to a session that logged in: one that has not is on its
-    // way to the log-in's deadline, answers or not.
-    if (s.stage < Stage::Avatar || s.stage == Stage::Refused) continue;
+    // Pings only to a session in the world: one that is not is on its way
+    // to the entry's deadline, answers or not.
+    if (s.stage != Stage::World) continue;
     if (now - s.last_ping >= UInt(_options.ping_ms)) {
       s.last_ping = now;
       File m;
@@ -371,14 +377,17 @@ void WorldServer::step(Int wait_ms) {
 void WorldServer::checkTimes(Session& s, UInt now) {
   if (s.closed || !(s.link.socket().is() || s.held.is())) return;  // a test's session has no clock
   // A connection that greets and then says nothing costs a descriptor
-  // like one that never greets: both have the greeting's time for it.
-  if (!s.greeted || s.stage == Stage::Version) {
+  // like one that never greets: both have the greeting's time for it, and
+  // so has one that stops after its version (a client sends its session
+  // as soon as the version is answered; only the log-in waits for a person).
+  if (!s.greeted || s.stage <= Stage::Session) {
+    CChar8* what = !s.greeted ? "no greeting" : s.stage == Stage::Version ? "no version" : "no session";
     if (now - s.opened > UInt(_options.greeting_timeout_ms))
-      close(s, Str(s.greeted ? "no version within " : "no greeting within ") + _options.greeting_timeout_ms + " ms");
+      close(s, Str(what) + " within " + _options.greeting_timeout_ms + " ms");
     return;
   }
-  if (s.stage < Stage::Avatar && now - s.opened > UInt(_options.login_timeout_ms))
-    close(s, Str("not logged in within ") + _options.login_timeout_ms + " ms");
+  if (s.stage < Stage::World && now - s.opened > UInt(_options.login_timeout_ms))
+    close(s, Str("not in the world within ") + _options.login_timeout_ms + " ms");
   else if (Int age = s.link.frameAge(); age > _options.frame_timeout_ms)
     close(s, Str("a message unfinished ") + age + " ms after its first byte");
   else if (now - s.last_heard > UInt(_options.silence_timeout_ms))
@@ -465,10 +474,19 @@ void WorldServer::serve(Session& s) {
     if (s.closed || stopping() || !s.link.receive(0)) break;
     s.greeted = true;
     s.last_heard = Time.curTimeMs();
-    bytes += s.link.message().size();
+    Long size = s.link.message().size();
+    bytes += size;
     _source = &quotaOf(s);
     handle(s, s.link.message());
     _source = nullptr;
+    // What a large message held (and what reading it took) goes back to
+    // the system, not only to the allocator, within ReleaseMs: a client
+    // that sends large saves that are refused leaves nothing behind, and
+    // one that sends many does not have the heap walked for each.
+    if (size > WriteBatch) {
+      s.link.message().reset(0);
+      _freed += 1;
+    }
   }
   if (s.closed) return;
   switch (s.link.state()) {
@@ -489,21 +507,26 @@ void WorldServer::startRates(Session& s) {
   s.states.set(_options.state_rate, B);
   s.checks.set(_options.check_rate, B);
   s.item_lists.set(_options.item_list_rate, B);
+  s.emotes.set(_options.emote_rate, B);
+  s.appearances.set(_options.appearance_rate, B);
+  s.group_requests.set(_options.group_rate, B);
+  s.item_messages.set(_options.item_rate, B);
+  s.requests.set(_options.request_rate, B);
   s.log_quota.rate.set(_options.log_rate, 10);
   s.log_quota.who = Str("[") + s.number + "] ";
 }
 
 WorldServer::LogQuota& WorldServer::quotaOf(Session& s) {
-  return s.stage < Stage::Avatar ? _unlogged_log : s.log_quota;
+  return s.stage < Stage::World ? _unlogged_log : s.log_quota;
 }
 
 // A message past its rate is dropped; the first of each kind is told.
-Bool WorldServer::withinRate(Session& s, Rate& r, CChar8* what) {
-  if (r.take(Time.curTimeMs())) return true;
-  Int bit = &r == &s.chat ? 1 : &r == &s.states ? 2 : &r == &s.checks ? 4 : 8;
+Bool WorldServer::withinRate(Session& s, Rate& r, Flt cost) {
+  if (r.take(Time.curTimeMs(), cost)) return true;
+  Int kind = s.rateIndex(r), bit = 1 << kind;
   if (!(s.told & bit)) {
     s.told |= bit;
-    log(s, Str(what) + " past the rate of " + TextReal(r.per_s, -3) +
+    log(s, Str(Session::RateNames[kind]) + " past the rate of " + TextReal(r.per_s, -3) +
                " a second are dropped; the count is told when the session closes");
   }
   return false;

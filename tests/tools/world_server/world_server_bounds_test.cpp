@@ -35,13 +35,15 @@ Bytes NewBall(Flt x, Flt z) { return Cat(Cat(Cat(Bytes{18, 12}, NetId(4)), U32(3
 // A state: the position, and the rest of the record zeroed.
 Bytes State() { return Cat(Cat(Bytes{11}, At(0, 3, 0)), Bytes(6, 0)); }
 
-// A quest save (16/2): a start at NPC 3 linked to an end.
-Bytes QuestSave(const char16_t* name) {
+// A quest save (16/2): a start at NPC 3, with the text it says once
+// completed, linked to an end.
+Bytes QuestSave(const char16_t* name, const std::u16string& completed = u"") {
   questData q;
   q.name = name;
   questObjectData& start = q.objects.New();
   start.type = questStart, start.inlets = 0, start.outlets = 1, start.id = 0;
   start.start.questGiver = 3;
+  start.start.completedText = completed.c_str();
   questObjectData& end = q.objects.New();
   end.type = questEnd, end.inlets = 1, end.outlets = 0, end.id = 1;
   q.links.New() = {0, 0, 1, 0};
@@ -113,6 +115,14 @@ TEST(WorldServerBounds, MessagesPastTheirRateAreDroppedAndCounted) {
       {"--state-rate", State(), "states"},
       {"--check-rate", NameCheck(u"Band"), "name checks"},
       {"--item-list-rate", Bytes{18, 23}, "item list requests"},
+      {"--emote-rate", Bytes{25, 1}, "emotes and dances"},
+      {"--emote-rate", Bytes{43}, "emotes and dances"},
+      {"--appearance-rate", Bytes{47, 1, 0, 0, 0, 0}, "appearances"},
+      {"--group-rate", Cat(Bytes{36}, StrField(u"no")), "group requests"},  // not a group name: refused
+      {"--group-rate", Cat(Bytes{40}, U32(99)), "group requests"},          // a group it is not in
+      {"--item-rate", Cat(Cat(Bytes{18, 20}, NetId(5000)), Bytes{0}), "item messages"},  // the lock of no item
+      {"--request-rate", Bytes{16, 0}, "requests"},                                      // its quest list
+      {"--request-rate", Cat(Bytes{17, 7}, NetId(5000)), "requests"},                    // the removal of no dome
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.kind);
@@ -150,9 +160,10 @@ TEST(WorldServerBounds, AChatLineAboveItsLengthClosesItsSender) {
   EXPECT_TRUE(server.waitLog("[1] closed: a chat line of 301 characters, above the 300 a line may have")) << server.log();
 }
 
-// Items one account made, and items in one dome, are counted: past either
-// bound a new item is dropped with its reason, and nobody hears of it.
-TEST(WorldServerBounds, ItemsPerAccountAndPerDomeAreBounded) {
+// Items one account made, items in one dome and items in the world are
+// counted, and new items of all players a second: past any bound a new
+// item is dropped with its reason, and nobody hears of it.
+TEST(WorldServerBounds, ItemsPerAccountPerDomeAndInAllAreBounded) {
   WorldServerProcess server(ServerOptions()
                                 .openSignup()
                                 .limit("--items-per-account", 3));
@@ -169,6 +180,25 @@ TEST(WorldServerBounds, ItemsPerAccountAndPerDomeAreBounded) {
   for (Int i = 0; i < 3; i++) owner.sendMessage(NewBall(100 + Flt(i), 100));
   EXPECT_TRUE(domed.waitLog("[1] msgItem/12 dropped: dome 8192 holds 2 items, the most it may")) << domed.log();
   EXPECT_EQ(Count(domed.log(), "made under key 4"), 2u) << domed.log();
+  // Many accounts together are bounded by the world's count.
+  WorldServerProcess world(ServerOptions().openSignup().limit("--items-total", 3));
+  RawClient bo, cy;
+  ASSERT_TRUE(bo.enter(world.port(), u"Bo"));
+  ASSERT_TRUE(cy.enter(world.port(), u"Cy"));
+  for (Int i = 0; i < 2; i++) bo.sendMessage(NewBall(300 + Flt(i), 300));
+  ASSERT_TRUE(world.waitLog("[1] item 4097 ")) << world.log();
+  for (Int i = 0; i < 2; i++) cy.sendMessage(NewBall(300 + Flt(i), 310));
+  EXPECT_TRUE(world.waitLog("[2] msgItem/12 dropped: the world holds 3 items, the most it may")) << world.log();
+  EXPECT_EQ(Count(world.log(), "made under key 4"), 3u) << world.log();
+  // ... and by how many they make a second together.
+  WorldServerProcess paced(ServerOptions().openSignup().limit("--new-item-rate", "0.1"));  // a burst of one
+  RawClient di, ed;
+  ASSERT_TRUE(di.enter(paced.port(), u"Di"));
+  ASSERT_TRUE(ed.enter(paced.port(), u"Ed"));
+  di.sendMessage(NewBall(300, 300));
+  ASSERT_TRUE(paced.waitLog("[1] item 4096 ")) << paced.log();
+  ed.sendMessage(NewBall(300, 310));
+  EXPECT_TRUE(paced.waitLog("[2] msgItem/12 dropped: more than 0.1 new items a second in all")) << paced.log();
 }
 
 // The item list goes as the client reads it: a world whose list is many
@@ -190,14 +220,17 @@ TEST(WorldServerBounds, TheItemListAtEntryGoesAsTheClientReads) {
   EXPECT_EQ(server.log().find("[1] closed"), std::string::npos) << server.log();
 }
 
-// A connection that never logs in is closed at the deadline whatever it
-// sends meanwhile, and gets no pings; while the cap of such sessions is
-// reached, a new connection waits for its greeting until one of them goes.
-TEST(WorldServerBounds, ConnectionsHaveADeadlineToLogInAndTheirNumberIsCapped) {
+// A connection that does not enter the world is closed at the deadline
+// whatever it sends meanwhile, logged in or not, and gets no pings; while
+// the cap of such sessions is reached, a new connection waits for its
+// greeting until one of them goes.
+TEST(WorldServerBounds, ConnectionsHaveADeadlineToEnterAndTheirNumberIsCapped) {
   WorldServerProcess server(ServerOptions().openSignup().limit("--login-timeout", 1500).limit("--unlogged-cap", 2));
   RawClient first, second, third;
   ASSERT_EQ(first.open(server.port()).size(), 38u);
   ASSERT_TRUE(first.version());
+  ASSERT_TRUE(first.session());
+  ASSERT_EQ(first.login(u"First", u"pw"), (Bytes{3, 6})) << "logged in, with no avatar yet";
   ASSERT_EQ(second.open(server.port()).size(), 38u);
   ASSERT_TRUE(server.waitLog("[2] connected")) << server.log();
   ASSERT_TRUE(third.connect(false, server.port()));
@@ -206,21 +239,23 @@ TEST(WorldServerBounds, ConnectionsHaveADeadlineToLogInAndTheirNumberIsCapped) {
     ASSERT_TRUE(first.sendMessage({6}));
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  ASSERT_TRUE(server.waitLog("[1] closed: not logged in within 1500 ms")) << server.log();
+  ASSERT_TRUE(server.waitLog("[1] closed: not in the world within 1500 ms")) << server.log();
   ASSERT_TRUE(server.waitLog("[3] connected")) << server.log();
   std::string log = server.log();
   EXPECT_GT(log.find("[3] connected"), log.find("[1] closed")) << "the third was not taken while two waited\n" << log;
-  // Once one went, the third is greeted and logs in.
+  // Once one went, the third is greeted and enters.
   EXPECT_EQ(third.greet().size(), 38u) << server.log();
   ASSERT_TRUE(third.version());
   ASSERT_TRUE(third.session());
   EXPECT_EQ(third.login(u"Third", u"pw"), (Bytes{3, 6})) << server.log();
+  third.next();  // the statistics record
+  EXPECT_EQ(third.createCharacter(u"Third")[0], 6) << server.log();
 }
 
 // Lines one session causes pass at the log's rate; the others are counted,
 // and the count is written when the session closes. So are the datagrams',
-// and those of all connections not logged in together (written when the
-// server stops).
+// and those of all connections not yet in the world together (written when
+// the server stops).
 TEST(WorldServerBounds, TheLogCountsWhatOneSourceRepeats) {
   WorldServerProcess server(ServerOptions().openSignup().limit("--log-rate", 1));
   {
@@ -246,7 +281,32 @@ TEST(WorldServerBounds, TheLogCountsWhatOneSourceRepeats) {
   EXPECT_LT(Count(log, "ignored: not a session datagram"), 100u) << log;
   EXPECT_NE(log.find("datagrams: "), std::string::npos) << log;
   EXPECT_LT(Count(log, "version 1 accepted"), 40u) << log;
-  EXPECT_NE(log.find("sessions not logged in: "), std::string::npos) << log;
+  EXPECT_NE(log.find("sessions not in the world: "), std::string::npos) << log;
+}
+
+// Every line, whatever its source, passes the log's total rate: sources
+// each within their own rate are held together, and what was left out is
+// counted in all.
+TEST(WorldServerBounds, TheLogHasATotalRateOverEverySource) {
+  WorldServerProcess server(ServerOptions().openSignup().limit("--log-total-rate", 1).limit("--request-rate", 0));
+  RawClient a, b;
+  ASSERT_TRUE(a.enter(server.port(), u"Ann"));
+  ASSERT_TRUE(b.enter(server.port(), u"Bob"));
+  for (Int i = 0; i < 100; i++) {
+    a.sendMessage(Cat(Bytes{18, 26}, U32(5000)));  // a blueprint of no item: a line each
+    b.sendMessage(Cat(Bytes{18, 26}, U32(5000)));
+  }
+  for (RawClient* c : {&a, &b}) {
+    c->sendMessage(NameCheck(u"Band"));
+    ASSERT_FALSE(c->nextStarting({35}).empty());
+  }
+  server.stop();
+  std::string log = server.log();
+  // Each session's own rate (50 a second, a burst of 500) would have let
+  // all 200 through.
+  EXPECT_LT(Count(log, "blueprint of item 5000 dropped"), 20u) << log;
+  EXPECT_NE(log.find("all sources: "), std::string::npos) << log;
+  EXPECT_NE(log.find(" log lines left out (past the log's total rate)"), std::string::npos) << log;
 }
 
 // Sign-ups and the other account requests are counted per connection: past
@@ -266,6 +326,25 @@ TEST(WorldServerBounds, AccountRequestsPerConnectionAreBounded) {
   c.sendMessage(signUp(u"Third"));
   EXPECT_TRUE(server.waitLog("[1] closed: more than 2 account requests on one connection")) << server.log();
   EXPECT_EQ(server.log().find("\"Third\""), std::string::npos) << "the third was not made";
+}
+
+// Sign-ups of all connections together have a rate: past it an open
+// sign-up is answered as an unknown name and a registration as failed,
+// and the log says why.
+TEST(WorldServerBounds, SignUpsInAllHaveARate) {
+  WorldServerProcess server(ServerOptions().openSignup().limit("--signup-rate", "0.1"));  // a burst of one
+  RawClient first, second, third;
+  for (RawClient* c : {&first, &second, &third}) {
+    ASSERT_EQ(c->open(server.port()).size(), 38u);
+    ASSERT_TRUE(c->version());
+    ASSERT_TRUE(c->session());
+  }
+  EXPECT_EQ(first.login(u"First", u"pw"), (Bytes{3, 6}));
+  EXPECT_EQ(second.login(u"Second", u"pw"), (Bytes{3, 0}));
+  EXPECT_TRUE(server.waitLog("log-in \"Second\": result 0 (not made: more than 0.1 sign-ups a second in all)")) << server.log();
+  const Bytes signUp = Cat(Cat(Cat(Bytes{45, 0}, StrField(u"Third")), StrField(u"third@y.z")), StrField(u"Secret123"));
+  EXPECT_EQ(third.ask(signUp), (Bytes{45, 4}));
+  EXPECT_TRUE(server.waitLog("account \"Third\" refused (not made: more than 0.1 sign-ups a second in all)")) << server.log();
 }
 
 // A quest's name has a length, and an account a number of quests: past
@@ -289,6 +368,91 @@ TEST(WorldServerBounds, QuestNamesAndQuestsPerAccountAreBounded) {
     EXPECT_TRUE(server.waitLog(k.log)) << server.log();
   }
   EXPECT_EQ(server.log().find("closed"), std::string::npos) << server.log();
+}
+
+// Quest bytes are bounded for one account and for all together, a save
+// past either refused before it is read; a deleted quest gives its bytes
+// back. A quest's texts have a length.
+TEST(WorldServerBounds, QuestBytesPerAccountAndInAllAndQuestTextsAreBounded) {
+  const Long size = Long(QuestSave(u"QuestA1").size()) - 2;  // the save's bytes, past the ids
+  const std::string bytes = std::to_string(size);
+  WorldServerProcess server(ServerOptions()
+                                .openSignup()
+                                .limit("--quest-bytes-per-account", 2 * size)
+                                .limit("--quest-bytes-total", 3 * size)
+                                .limit("--quest-text-length", 10));
+  RawClient ann, bob;
+  ASSERT_TRUE(ann.enter(server.port(), u"Ann"));
+  ASSERT_TRUE(bob.enter(server.port(), u"Bob"));
+  struct Case {
+    RawClient* by;
+    Bytes save;
+    std::string log;
+  } cases[] = {
+      {&ann, QuestSave(u"Long", u"Elevenchars"),
+       "[1] msgQuest/2 dropped: \"Long\": a text of 11 characters, above the 10 a quest's text may have"},
+      {&ann, QuestSave(u"QuestA1"), "[1] quest 1 \"QuestA1\" saved"},
+      {&ann, QuestSave(u"QuestA2"), "[1] quest 2 \"QuestA2\" saved"},
+      {&ann, QuestSave(u"QuestA3"), "[1] msgQuest/2 dropped: a save of " + bytes + " bytes: the account's quests would hold " +
+                                        std::to_string(3 * size) + " bytes, above the " + std::to_string(2 * size) + " they may"},
+      {&bob, QuestSave(u"QuestB1"), "[2] quest 3 \"QuestB1\" saved"},
+      {&bob, QuestSave(u"QuestB2"), "[2] msgQuest/2 dropped: a save of " + bytes + " bytes: all quests would hold " +
+                                        std::to_string(4 * size) + " bytes, above the " + std::to_string(3 * size) + " they may"},
+      {&ann, Cat(Bytes{16, 4}, U32(1)), "[1] quest 1 deleted"},
+      {&bob, QuestSave(u"QuestB2"), "[2] quest 4 \"QuestB2\" saved"},
+  };
+  for (const Case& k : cases) {
+    k.by->sendMessage(k.save);
+    EXPECT_TRUE(server.waitLog(k.log)) << server.log();
+  }
+  EXPECT_EQ(server.log().find("closed"), std::string::npos) << server.log();
+}
+
+// A quest save is read whole and checked: it costs a request for each
+// 64 KB it holds, so large saves pass less often than clicks do.
+TEST(WorldServerBounds, AQuestSaveCostsRequestsByItsSize) {
+  WorldServerProcess server(
+      ServerOptions().openSignup().limit("--request-rate", 1).limit("--quest-text-length", 0));  // a burst of 3 requests
+  RawClient c;
+  ASSERT_TRUE(c.enter(server.port(), u"Writer"));
+  c.sendMessage(QuestSave(u"Large", std::u16string(200000, u'x')));  // 200 KB or more: the burst's worth
+  EXPECT_TRUE(server.waitLog("[1] quest 1 \"Large\" saved")) << server.log();
+  c.sendMessage(Bytes{16, 0});  // its quest list: one request, none left (one comes back a second later)
+  EXPECT_TRUE(server.waitLog("[1] requests past the rate of ")) << server.log();
+  EXPECT_EQ(server.log().find("quest list"), std::string::npos) << server.log();
+}
+
+// Groups are found by their folded names; an account leads a number of
+// them and the world holds a number; a group whose last member leaves goes,
+// and its name is free again.
+TEST(WorldServerBounds, GroupsAreCappedPerAccountAndInAllAndAnEmptiedOneGoes) {
+  WorldServerProcess server(
+      ServerOptions().openSignup().limit("--groups-per-account", 2).limit("--groups-total", 3).limit("--group-rate", 0));
+  RawClient ann, bob;
+  ASSERT_TRUE(ann.enter(server.port(), u"Ann"));
+  ASSERT_TRUE(bob.enter(server.port(), u"Bob"));
+  auto create = [](const char16_t* name) { return Cat(Bytes{36}, StrField(name)); };
+  struct Case {
+    RawClient* by;
+    Bytes message;
+    const char* log;
+  } cases[] = {
+      {&ann, create(u"Band1"), "[1] created group 2 \"Band1\""},
+      {&ann, create(u"BAND1"), "[1] group \"BAND1\" refused: the name is taken"},
+      {&ann, create(u"Band2"), "[1] created group 3 \"Band2\""},
+      {&ann, create(u"Band3"), "[1] group \"Band3\" refused: the account is captain of 2 groups, the most it may be"},
+      {&bob, create(u"Band4"), "[2] created group 4 \"Band4\""},
+      {&bob, create(u"Band5"), "[2] group \"Band5\" refused: the world holds 3 groups, the most it may"},
+      {&ann, Cat(Bytes{40}, U32(2)), "[1] left group 2, which goes: no member is left"},
+      {&bob, create(u"band1"), "[2] created group 5 \"band1\""},
+  };
+  for (const Case& k : cases) {
+    k.by->sendMessage(k.message);
+    EXPECT_TRUE(server.waitLog(k.log)) << server.log();
+  }
+  // A check finds a name whatever its case.
+  ann.sendMessage(NameCheck(u"BAND2"));
+  EXPECT_EQ(ann.nextStarting({35}), Cat(NameCheck(u"BAND2"), Bytes{0}));
 }
 
 // A session whose queue passes its cap is closed with what its queue held

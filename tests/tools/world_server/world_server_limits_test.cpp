@@ -106,8 +106,9 @@ TEST(WorldServerLimits, AMessageLargerThanItsStageTakesIsRefusedAtItsPrefix) {
 }
 
 // Each way of holding a connection without using it ends at its time-out:
-// no greeting, a greeting and then no version (the greeting's time covers
-// both), a message begun and not finished, a session that says nothing
+// no greeting, a greeting and then no version, a version and then no
+// session (the greeting's time covers all three: no person acts before the
+// log-in), a message begun and not finished, a session that says nothing
 // (not even a ping's answer). A session that answers is kept, its pings
 // counted: one line at the first, the count at its close. The time-outs
 // leave the test's client most of a second for each step it must take in
@@ -130,17 +131,25 @@ TEST(WorldServerLimits, IdleAndStalledConnectionsAreTimedOut) {
        "closed: no greeting within 1000 ms"},
       {"greeted, then no version", [](RawClient& c, Int port) { ASSERT_EQ(c.open(port).size(), 38u); },
        "closed: no version within 1000 ms"},
+      {"a version, then no session",
+       [](RawClient& c, Int port) {
+         ASSERT_EQ(c.open(port).size(), 38u);
+         ASSERT_TRUE(c.version());
+       },
+       "closed: no session within 1000 ms"},
       {"half a message",
        [](RawClient& c, Int port) {
          ASSERT_EQ(c.open(port).size(), 38u);
          ASSERT_TRUE(c.version());
-         ASSERT_TRUE(c.write(c.encipher(Bytes{17, 1, 0})));  // the session's prefix and 2 of its 17 bytes
+         ASSERT_TRUE(c.session());
+         ASSERT_TRUE(c.write(c.encipher(Bytes{17, 3, 0})));  // a log-in's prefix and 2 of its 17 bytes
        },
        "closed: a message unfinished "},
       {"silent",
        [](RawClient& c, Int port) {
          ASSERT_EQ(c.open(port).size(), 38u);
          ASSERT_TRUE(c.version());
+         ASSERT_TRUE(c.session());
        },
        "closed: silent for "},
   };
@@ -157,18 +166,19 @@ TEST(WorldServerLimits, IdleAndStalledConnectionsAreTimedOut) {
   RawClient busy;
   ASSERT_EQ(busy.open(server.port()).size(), 38u);
   ASSERT_TRUE(busy.version());
+  ASSERT_TRUE(busy.session());
   for (Int i = 0; i < 5; i++) {
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     ASSERT_TRUE(busy.sendMessage({6}));  // a ping's answer is heard like any other message
   }
-  EXPECT_TRUE(busy.session());
+  EXPECT_EQ(busy.login(u"Nobody", u"pw"), (Bytes{3, 0})) << "the session goes on";
   busy.closeClient();
-  ASSERT_TRUE(server.waitLog("[5] closed: the link ended")) << server.log();
+  ASSERT_TRUE(server.waitLog("[6] closed: the link ended")) << server.log();
   std::string log = server.log();
-  size_t first = log.find("[5] ping answered; the next are counted, and told when the session closes");
+  size_t first = log.find("[6] ping answered; the next are counted, and told when the session closes");
   EXPECT_NE(first, std::string::npos) << log;
-  EXPECT_EQ(log.find("[5] ping answered", first + 1), std::string::npos) << "one line, not one a ping";
-  EXPECT_NE(log.find("[5] 5 pings answered"), std::string::npos) << log;
+  EXPECT_EQ(log.find("[6] ping answered", first + 1), std::string::npos) << "one line, not one a ping";
+  EXPECT_NE(log.find("[6] 5 pings answered"), std::string::npos) << log;
 }
 
 // A crowd of clients that do not read costs what their queues hold, not a

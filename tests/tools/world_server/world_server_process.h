@@ -84,6 +84,7 @@ struct ServerOptions {
   // "--queue-cap", "--queue-total", "--frames-total", "--greeting-timeout", "--frame-timeout" or
   // "--silence-timeout" and its value.
   ServerOptions& limit(const std::string& option, Long value) { limits.insert(limits.end(), {option, std::to_string(value)}); return *this; }
+  ServerOptions& limit(const std::string& option, const std::string& value) { limits.insert(limits.end(), {option, value}); return *this; }
 };
 
 class WorldServerProcess {

@@ -331,8 +331,9 @@ TEST(WorldServer, EntryBringsTheAccountsCollection) {
   EXPECT_EQ(owned(m).size(), 664u);
 }
 
-// Pings go to a logged-in session only: one that has not logged in is on
-// its way to the log-in's deadline.
+// Pings go to a session in the world only: one that has not entered (not
+// logged in, or logged in without an avatar) is on its way to the entry's
+// deadline.
 TEST(WorldServer, PingsComeEveryFiveSecondsAndTakeTheOneByteAnswer) {
   WorldServerProcess server(ServerOptions().openSignup());
   RawClient c;
@@ -342,11 +343,18 @@ TEST(WorldServer, PingsComeEveryFiveSecondsAndTakeTheOneByteAnswer) {
   ASSERT_TRUE(c.session());
   ASSERT_EQ(c.login(u"Pinged", u"pw"), (Bytes{3, 6}));
   ASSERT_EQ(c.readMessage(SignWaitMs)[0], 34);  // the statistics record
-  EXPECT_EQ(c.readMessage(SignWaitMs), Bytes{10});  // due 5 s on
+  EXPECT_TRUE(c.readMessage(5500).empty()) << "a ping before entry";
+  c.sendMessage(Cat(Cat(Cat(Bytes{5}, StrField(u"Pinged")), F32(1)), Cat(Cat(F32(0.5f), F32(0.25f)), F32(1))));
+  Bytes m;
+  for (auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(SignWaitMs);
+       m != Bytes{10} && std::chrono::steady_clock::now() < end;)
+    m = c.readMessage(SignWaitMs);
+  EXPECT_EQ(m, Bytes{10}) << "the ping due since the version, once in the world";
   auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
   EXPECT_GE(waited, 4500);
   c.sendMessage({6});  // the answer
-  EXPECT_EQ(c.createCharacter(u"Pinged")[0], 6);  // the session goes on
+  c.sendMessage(Cat(Bytes{35}, StrField(u"Band")));
+  EXPECT_FALSE(c.nextStarting({35}).empty()) << "the session goes on";
   EXPECT_EQ(server.log().find("closed"), std::string::npos);
 }
 
