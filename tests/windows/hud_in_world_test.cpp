@@ -9,13 +9,16 @@
 
 #include <gtest/gtest.h>
 
+#include "game/client/player_input.h"
 #include "game/windows/achievements_window.h"
+#include "game/windows/chat_window.h"
 #include "game/windows/game_menu.h"
 #include "game/windows/group_windows.h"
 #include "game/windows/hud.h"
 #include "game/windows/minimap.h"
 #include "game/windows/notifications.h"
 #include "game/windows/story_windows.h"
+#include "game/windows/world_menu.h"
 #include "game/windows/world_screen_assets.h"
 #include "world_harness.h"
 
@@ -70,6 +73,20 @@ TEST_F(HudInWorld, ImagesFadeInNotificationsSlideInAndAPlayerIsMarked) {
   for (const gui::notificationWindowClass& w : gui::notificationWindows) EXPECT_TRUE(w.active);
   EXPECT_EQ(gui::notifications.queue.elms(), 3);
   EXPECT_TRUE(Equal(gui::notifications.slots[0]->shown.title, "New Achievement"));
+  // What shows by itself leaves the keys with the world: the minimap
+  // hidden by the create mode and shown again by the explore mode, the
+  // world menu, the notifications. Enter opens the chat line.
+  press(Byte(KB_F1 + 1));  // F2
+  ASSERT_TRUE(until([] { return !gui::minimap.isVisible(); }, 100));
+  press(KB_F1);
+  ASSERT_TRUE(until([] { return gui::minimap.isVisible() && gui::minimap.window->fadeState == WindowFadeState::None; }, 100));
+  for (const Window* w : {gui::minimap.window, gui::worldMenu.window}) EXPECT_FALSE(w->contains(GUI.kb));
+  for (const gui::notificationWindowClass& w : gui::notificationWindows) EXPECT_FALSE(w.window->contains(GUI.kb));
+  press(KB_ENTER);
+  EXPECT_TRUE(playerInput.typing);
+  EXPECT_TRUE(gui::chatWindow.message && gui::chatWindow.message->focused());
+  press(KB_ESC);
+  EXPECT_FALSE(playerInput.typing);
 
   ScriptedPlayer bea;
   enterScripted(bea, u"Bea", Vec(12, 0, 0));
