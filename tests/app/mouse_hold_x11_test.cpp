@@ -1,7 +1,9 @@
 // The mouse held on X11 (a bare Xvfb, as the journeys' display is): the
 // pointer moved as a mouse moves it (XTest relative motion) still gives its
 // motion while held, the cursor's pixel stays the held one, and let go the
-// pointer is back where it was held. A pointer pinned in a one-pixel
+// pointer is back where it was held; and the engine's mouse puts it back
+// where the button went down when the pointer moved on between the press
+// and the hold's start. A pointer pinned in a one-pixel
 // rectangle instead stops, and its motion with it, which left looking round
 // with the right mouse button dead.
 //
@@ -21,6 +23,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/application.h"
+#include "app/mouse.h"
+#include "app/window.h"
 #include "private_x.h"
 #include "platform/input/input.h"
 #include "platform/os/os.h"
@@ -111,6 +116,55 @@ TEST(MouseHoldOnX11, InTheChildProcess) {
   ASSERT_TRUE(OsCursorPixel(window, pixel));
   EXPECT_EQ(pixel.x, held.x);
   EXPECT_EQ(pixel.y, held.y);
+
+  // The engine's mouse on the same window, as the look round uses it: the
+  // right button pressed at the held pixel and the pointer moved on at once,
+  // both read in the press's frame (a hand already moving), the hold asked
+  // for in that frame and started at the next update. Let go, the pointer
+  // is back where the button went down, not where the hold started.
+  Application.window = window;
+  Application.active = true;
+  Mouse.create();
+  // One frame: the window's events, the mouse's update, the look's hold
+  // while the right button is on, the frame's end.
+  auto frame = [&] {
+    for (OsEvent e; OsPollEvent(e);) WindowProc(e);
+    Mouse.update();
+    if (Mouse.on(1)) Mouse.freeze();
+    Mouse.clear();
+  };
+  const IntVec2 step(12, 5);
+  XTestFakeButtonEvent(x, 3, True, CurrentTime);
+  XTestFakeRelativeMotionEvent(x, step.x, step.y, CurrentTime);
+  XFlush(x);
+  ASSERT_TRUE(PumpUntil([](const OsEvent& e) { WindowProc(e); }, [&] {
+    return OsMouseDown(1) && OsCursorPixel(window, pixel) && pixel.x == held.x + step.x && pixel.y == held.y + step.y;
+  })) << "the press and the motion after it";
+  Mouse.update();
+  EXPECT_TRUE(Mouse.pushed(1));
+  EXPECT_EQ(Mouse.pixel.x, held.x + step.x) << "the pointer moved on before the frame read it";
+  Mouse.freeze();
+  Mouse.clear();
+  frame();
+  EXPECT_TRUE(InputMouseHeld()) << "held from the update after the press";
+  XTestFakeRelativeMotionEvent(x, 30, 0, CurrentTime);
+  XFlush(x);
+  for (Int i = 0; i < 5; i++) frame(), usleep(20000);
+  XTestFakeButtonEvent(x, 3, False, CurrentTime);
+  XFlush(x);
+  EXPECT_TRUE(PumpUntil([](const OsEvent& e) { WindowProc(e); }, [] { return !OsMouseDown(1); })) << "the release";
+  frame();  // the last hold asked for
+  frame();  // let go
+  EXPECT_FALSE(InputMouseHeld());
+  EXPECT_TRUE(PumpUntil([](const OsEvent& e) { WindowProc(e); },
+                        [&] { return PointerIn(x, window, pointer) && pointer.x == held.x && pointer.y == held.y; }))
+      << "the pointer back where the button went down, not at " << pointer.x << "," << pointer.y;
+  frame();
+  EXPECT_EQ(Mouse.pixel.x, held.x) << "the mouse reads it there";
+  EXPECT_EQ(Mouse.pixel.y, held.y);
+  Mouse.del();
+  Application.window = nullptr;
+  Application.active = false;
 
   OsWindowDestroy(window);
   OsStop();

@@ -163,8 +163,11 @@ Bool MouseClass::update() {
   // pointer there, the press and the first motion of a drag all come in
   // one frame (a quick hand, a slow frame), the press happened neither where
   // the last frame left the pointer nor where this frame finds it.
-  if (InRange(last_button, 8) && (buttons[last_button] & KS_PUSHED))
-    press_position = _pushed_at_known ? WindowPixelToScreen(_pushed_at) : position;
+  _pushed_now = InRange(last_button, 8) && (buttons[last_button] & KS_PUSHED);
+  if (_pushed_now) {
+    _press_pixel = _pushed_at_known ? _pushed_at : pixel;
+    press_position = WindowPixelToScreen(_press_pixel);
+  }
   _pushed_at_known = false;
 
   Flt dt = Time.frameTime();
@@ -226,7 +229,17 @@ void MouseClass::visible(Bool on) {
   applyCursor();
 }
 
-void MouseClass::freeze() { freeze_requested = true; }
+// Where the cursor goes back to is fixed when the hold is first asked for.
+// A hold asked for in the frame of a press (the look round while the right
+// button is held) goes back to the press: the pointer still moves until the
+// hold starts at the next update, and motion that came with the press or
+// just after it (a hand already moving) would otherwise leave it a step
+// away from where the button went down.
+void MouseClass::freeze() {
+  if (!frozen && !freeze_requested)
+    _hold_at = _pushed_now && (buttons[last_button] & KS_ON) ? _press_pixel : pixel;
+  freeze_requested = true;
+}
 
 void MouseClass::confine(const Rect* rect, Int window) {
   clip_rect_on = rect != nullptr;
@@ -253,7 +266,7 @@ void MouseClass::applyConfinement() {
   OsWindow* window = Application.window;
   if (!window) return;
   const Bool hold = Application.active && frozen;
-  if (!hold) InputMouseHold(window, false, pixel);
+  if (!hold) InputMouseHold(window, false, _hold_at);
   if (!Application.active || !(frozen || clip_rect_on || clip_window)) {
     InputMouseConfine(window, nullptr);
     return;

@@ -83,7 +83,9 @@ class MouseClass {
   void cursor(Image* image, const IntVec2& hot_spot, Bool system);
   void visible(Bool on);
   // For this frame: the cursor stays where it is, hidden, while the device's
-  // motion still comes; let go, it is where it was.
+  // motion still comes; let go, it is where it was when first asked, or,
+  // when first asked in the frame of a press of the button still held,
+  // where that press was made.
   void freeze();
   // rect in screen coordinates, null clears it; window -1 keeps the window
   // request, 0 or 1 sets it.
@@ -100,6 +102,9 @@ class MouseClass {
   Flt _postponed_time = 0, _postponed_double_time = 0;  // when it came, its double-click time
   Bool _pushed_at_known = false;    // _pushed_at holds this frame's push
   IntVec2 _pushed_at{0, 0};         // window pixel of the last push event
+  Bool _pushed_now = false;         // the last pushed button's push is this frame's
+  IntVec2 _press_pixel{0, 0};       // window pixel of the last press, as press_position holds it
+  IntVec2 _hold_at{0, 0};           // window pixel the frozen cursor goes back to
   IntVec2 _postponed_at{0, 0};
   IntVec2 _motion{0, 0};          // relative motion since the last read
   Image* _image = nullptr;

@@ -1,14 +1,19 @@
 // The zones' content: every zone's text reads with its name and a day of
 // keyframes, the map puts each zone's anchor inside that zone and on dry
-// ground, the spawn in zone 1, the sky's images load, the ambient sounds decode.
+// ground, the spawn in zone 1, the game names the zone the content lays out
+// wherever it is asked, the sky's images load, the ambient sounds decode.
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/sound_stream.h"
+#include "build_paths.h"
 #include "content_paks.h"
 #include "game/client/asset_ids.h"
 #include "game/client/zone_manager.h"
@@ -99,6 +104,70 @@ TEST_F(ZoneContent, EveryZoneLiesWithinItsCloseUp) {
     EXPECT_GE(shown_own * 20, shown_land) << "zone " << z << " a share of what its close-up shows";
   }
   EXPECT_EQ(own, (std::vector<Int>{1, 4, 5, 7, 14}));
+  Images.del();
+}
+
+// The zone the game names at a point (its reading of the zone map, as the
+// heads-up display and the banner name it, and as the world server lists a
+// dome placed there) is the zone the content's own layout gives: at every
+// map pixel's middle (the layout is no mirror of itself, so a map read
+// flipped, turned or with x and z swapped differs), and by name at known
+// points. Tester's dome (scripts/run) has its middle in Lantern
+// Wood, 8 units from the plaza's zone and 8 from Harbour Lane's: its shell
+// (12 units round) reaches over both, so that walking in from the plaza
+// the game names the plaza, and from the west path's end Harbour Lane.
+TEST_F(ZoneContent, TheGameNamesTheZoneTheContentLaysOut) {
+  zoneManagerClass zones;
+  for (Int z = 0; z < zoneManagerClass::Zones; z++) ASSERT_TRUE(zones.zones.New().load(assetIds::zoneEnvironment(z)));
+  zones.takeColors();
+  ImagePtr map;
+  map.require(assetIds::zoneMap);
+  zones.setZoneMap(*map);
+  Int apart = 0;
+  for (Flt z = 2; z < zones.mapSize.y; z += 4)
+    for (Flt x = 2; x < zones.mapSize.x; x += 4) apart += zones.zoneAt(x, z) != ContentTool::IslandZoneAt(x, z);
+  EXPECT_EQ(apart, 0) << "map pixels whose zone is not the content's";
+
+  auto name = [&](Flt x, Flt z) {
+    const Int at = zones.zoneAt(x, z);
+    return InRange(at, zones.zones.elms()) ? std::string(Str8(zones.zones[at].name)()) : std::string();
+  };
+  struct Known {
+    Vec2 at;
+    const char* zone;
+    const char* what;
+  };
+  const Known known[] = {
+      {{128, 128}, "The Plaza", "the spawn"},
+      {{92, 138}, "Lantern Wood", "Tester's dome's middle"},
+      {{103, 138}, "The Plaza", "inside Tester's dome, its rim towards the plaza"},
+      {{92, 128}, "Harbour Lane", "inside Tester's dome, its rim towards the west path"},
+      {{100, 128}, "Harbour Lane", "the west path's end"},
+      {{84, 146}, "Lantern Wood", "inside Lantern Wood, north-west of the dome"},
+      {{156, 128}, "Quiet Cove", "Bot1's dome's middle"},
+      {{138, 92}, "Frost Shelf", "south-east of the plaza"},
+      {{128, 160}, "Chime Garden", "north of the plaza"},
+      {{5, 5}, "Open Water", "the lake"},
+  };
+  for (const Known& k : known) {
+    EXPECT_EQ(name(k.at.x, k.at.y), k.zone) << k.what << " at " << k.at.x << ", " << k.at.y;
+    EXPECT_EQ(zones.zoneAt(k.at.x, k.at.y), ContentTool::IslandZoneAt(k.at.x, k.at.y)) << k.what;
+  }
+
+  // Every dome scripts/run places ("owner,x,y,z,name") names the content's
+  // zone at its middle.
+  std::ifstream in(SourcePath("/scripts/run"));
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string script = text.str();
+  const std::regex dome("--dome \"[^,]+,([0-9.-]+),[0-9.-]+,([0-9.-]+),");
+  Int domes = 0;
+  for (std::sregex_iterator i(script.begin(), script.end(), dome), end; i != end; ++i, domes++) {
+    const Flt x = std::stof((*i)[1]), z = std::stof((*i)[2]);
+    EXPECT_EQ(zones.zoneAt(x, z), ContentTool::IslandZoneAt(x, z)) << "the dome at " << x << ", " << z;
+    EXPECT_GT(zones.zoneAt(x, z), 1) << "the dome at " << x << ", " << z << " off the plaza, on land";
+  }
+  EXPECT_GE(domes, 2) << "scripts/run places Tester's dome and Bot1's";
   Images.del();
 }
 
