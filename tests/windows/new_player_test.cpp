@@ -5,7 +5,8 @@
 // the server "mailed" (its outbox); the log-in with no avatar opens avatar
 // creation; a taken name is refused with the server's warning, a free one
 // makes the avatar; the loading window shows the progress and the player
-// stands in the world.
+// stands in the world. A player who takes longer in the avatar window than
+// the server gives a log-in keeps its link and what it chose.
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@
 #include "game/windows/avatar_creation_window.h"
 #include "game/windows/loading_window.h"
 #include "game/windows/login_menu.h"
+#include "tools/world_server/raw_client.h"
 #include "world_harness.h"
 
 namespace ZR {
@@ -183,6 +185,55 @@ TEST_F(NewPlayer, RegistersRecoversLogsInMakesItsAvatarAndEntersTheWorld) {
   std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   EXPECT_FALSE(bytes.empty());
   EXPECT_EQ(bytes.find("Second123"), std::string::npos);
+}
+
+// The server's log-in deadline set low: a new player who chooses its look
+// for longer than that is still connected, its avatar is made and it
+// enters the world.
+TEST_F(NewPlayer, TakesLongerThanTheLogInDeadlineInTheAvatarWindowAndStillEnters) {
+  ZR::Test::WorldServerProcess& s =
+      startServer(ServerOptions().accounts("account={name=Dana password=Dana1234}").limit("--login-timeout", 1500));
+  config.defaultServer = false;
+  config.customServer = Str("127.0.0.1:") + s.port();
+  GameCall(GameNet.start);
+  loginState.setNoFade();
+  ASSERT_TRUE(until([] { return netClient.state() == netClientClass::AwaitLogin && CurrentState == &loginState; }));
+  settle();
+  clickOn(loginMenu.buttons[M::Login]);
+  settle();
+  ASSERT_TRUE(loginWindow.isVisible());
+  fill(loginWindow.textlineLogin, "Dana");
+  fill(loginWindow.textlinePassword, "Dana1234");
+  press(KB_ENTER);
+  ASSERT_TRUE(until([] { return CurrentState == &avatarCreationState; }, 300));
+  settle();
+  gui::avatarCreationWindowClass& a = gui::avatarCreationWindow;
+  ASSERT_TRUE(a.isVisible());
+  fill(a.name, "Dana");
+
+  // A connection taken now that stops before its log-in is closed at the
+  // log-in deadline: by then the player has been in the window longer.
+  ZR::Test::RawClient witness;
+  ASSERT_EQ(witness.open(s.port()).size(), 38u);
+  ASSERT_TRUE(witness.version());
+  ASSERT_TRUE(witness.session());
+  ASSERT_TRUE(until([&] { return s.log().find("[2] closed: not in the world within 1500 ms") != std::string::npos; }))
+      << s.log();
+  settle();
+  EXPECT_EQ(s.log().find("[1] closed"), std::string::npos) << s.log();
+  EXPECT_TRUE(netClient.isConnected());
+  EXPECT_EQ(CurrentState, &avatarCreationState);
+  ASSERT_TRUE(a.isVisible());
+  EXPECT_EQ(Utf8(a.name->text), "Dana") << "what the player chose is still there";
+  shot("new_player_avatar_window_past_the_log_in_deadline");
+
+  clickOn(*a.create);
+  ASSERT_TRUE(until([&] {
+    return CurrentState == &gameState && initialSettingsLoaded && !backgroundLoader.thread.created() &&
+           !backgroundLoader.phase && avatar::localPlayer();
+  }, 1500)) << s.log();
+  EXPECT_EQ(Utf8(netClient.character.name), "Dana");
+  EXPECT_TRUE(s.waitLog("[1] entered the world as \"Dana\"")) << s.log();
 }
 
 } // namespace

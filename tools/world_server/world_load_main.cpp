@@ -984,18 +984,20 @@ Bool Silent(const std::string& program, Int n, Int fd_limit, Bool send_version, 
   silent.clear();
   logging.clear();
   Int timed_out = CountIn(folder / "log", "closed: no version within") + CountIn(folder / "log", "closed: no session within");
-  Int deadline = CountIn(folder / "log", "closed: not in the world within");
+  Int deadline = CountIn(folder / "log", "closed: not in the world within") +
+                 CountIn(folder / "log", "closed: no avatar made within");
+  Int made_room = CountIn(folder / "log", "closed: held a place");
   Int closed = CountIn(folder / "log", "closed: ");
   kill(server.pid, SIGTERM);
   waitpid(server.pid, nullptr, 0);
   fs::remove_all(folder);
   std::printf("silent %d%s%s  descriptors %s  player entered %s after %.1f s  server cpu %.1f%% meanwhile"
               "  at the limit %s  greeted before it came %d  closed without a version or session %d, at the entry's"
-              " deadline %d, closed in all %d  pings answered %lld\n",
+              " deadline %d, to make room for a waiting one %d, closed in all %d  pings answered %lld\n",
               n, send_version ? " (their version sent)" : log_in ? " (logged in)" : "", answer_pings ? " (answering pings)" : "",
               fd_limit > 0 ? std::to_string(fd_limit).c_str() : "unlimited", in ? "yes" : "NO", entered,
               100 * cpu / Max(entered, 0.001), fd_limit <= 0 ? "not asked" : at_limit ? "yes" : "NO", greeted_before,
-              timed_out, deadline, closed, static_cast<long long>(pings));
+              timed_out, deadline, made_room, closed, static_cast<long long>(pings));
   if (fd_limit > 0 && !at_limit)
     std::printf("  the server did not reach its descriptor limit in %d s: nothing was tested at the limit (a server"
                 " that holds back connections not yet logged in never gets there; -- --unlogged-cap 0 lifts that)\n",

@@ -132,14 +132,23 @@ class WorldServer {
     Int greeting_timeout_ms = 10000;
     Int frame_timeout_ms = 30000;
     Int silence_timeout_ms = 300000;  // generous: a client busy drawing on a slow machine answers late
-    // From acceptance to the entry into the world (a log-in alone, with or
-    // without an avatar, does not stop the clock), whatever the connection
-    // sends meanwhile; pings go only to sessions in the world. While
-    // unlogged_cap sessions wait for their entry, no more connections are
-    // taken (they wait in the listener's queue, ListenQueue long), so
-    // sessions that never enter can not take the descriptors a player
-    // needs.
+    // From acceptance to the entry into the world (a log-in alone does not
+    // stop the clock), whatever the connection sends meanwhile; pings go
+    // only to sessions in the world. A session logged in with no avatar yet
+    // (a person choosing a look and a name in the avatar window) has
+    // avatar_timeout_ms from its log-in instead: past the log-in deadline
+    // the client would lose what was chosen, where before the log-in it
+    // connects again by itself. While unlogged_cap sessions wait for their
+    // entry, no more connections are taken (they wait in the listener's
+    // queue, ListenQueue long), so sessions that never enter can not take
+    // the descriptors a player needs; and while one waits there, the
+    // session in the avatar window that has held its place longest, at
+    // least login_timeout_ms since its log-in, gives it up (`makeRoom`).
     Int login_timeout_ms = 60000;
+    // Five minutes: far more than a look and a name take, and what the
+    // silence deadline gives a session that sends nothing (a client in the
+    // avatar window is sent no pings and says nothing).
+    Int avatar_timeout_ms = 300000;
     Int unlogged_cap = 128;
     static constexpr Int ListenQueue = 1024;
 
@@ -462,6 +471,11 @@ class WorldServer {
   void startRates(Session& s);  // its buckets, from the options
   Bool withinRate(Session& s, Rate& r, Flt cost = 1);  // false: dropped, counted
   Int unlogged() const;         // open sessions not yet in the world
+  // While no connection can be taken (the cap of sessions not in the
+  // world full, or no descriptor left) and one waits in a listener's
+  // queue, the session in the avatar window held longest since its log-in,
+  // if that is login_timeout_ms or more, is closed for it.
+  void makeRoom(UInt now);
   // Sends what is due of s's item list, as far as its queue has room.
   void sendItemsDue(Session& s);
   void endItemList(Session& s);  // a request's answer after its last item

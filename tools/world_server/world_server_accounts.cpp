@@ -82,6 +82,7 @@ void WorldServer::onLogin(Session& s, File& m) {
     if (p.get() != &s && p->account == a) close(*p, "its account logged in again");
   s.account = a;
   s.stage = result == LoginAccepted ? Stage::Entry : Stage::Avatar;
+  s.logged_in = Time.curTimeMs();
   sendStatistics(s);
 }
 

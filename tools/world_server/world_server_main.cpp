@@ -46,7 +46,7 @@ static const char Usage[] =
     "                       [--request-rate R] [--quest-text-length N] [--items-total N]\n"
     "                       [--quest-bytes-per-account B] [--quest-bytes-total B]\n"
     "                       [--groups-per-account N] [--groups-total N] [--log-total-rate R]\n"
-    "                       [--new-item-rate R]\n"
+    "                       [--new-item-rate R] [--avatar-timeout MS]\n"
     "\n"
     "A local stand-in for the world server, for tests and for running the client on\n"
     "this machine. It listens on 127.0.0.1 and ::1 only, keeps accounts in memory\n"
@@ -107,9 +107,14 @@ static const char Usage[] =
     "  --signup-rate R sign-ups a second of all connections together, with a burst of 10 s'\n"
     "                  worth; past it a sign-up is refused as at the cap (default 20; 0: no bound)\n"
     "  --login-timeout MS     a connection not in the world MS after it was taken is closed,\n"
-    "                  whatever it sent meanwhile, logged in or not (default 60000)\n"
+    "                  whatever it sent meanwhile, logged in or not, unless it is in the avatar\n"
+    "                  window (default 60000)\n"
+    "  --avatar-timeout MS    a session logged in with no avatar that has made none MS after its\n"
+    "                  log-in is closed (default 300000)\n"
     "  --unlogged-cap N       while N sessions wait for their entry, new connections wait in\n"
-    "                  the listener's queue (default 128; 0: no cap)\n"
+    "                  the listener's queue; while one waits there, the session held longest in\n"
+    "                  the avatar window, if held the log-in timeout since its log-in, is\n"
+    "                  closed for it (default 128; 0: no cap)\n"
     "  --turn-messages N      a pass takes at most N messages from one session, then serves the\n"
     "                  next (default 64)\n"
     "  --turn-bytes B  ... or B bytes of messages, whichever comes first (default 262144)\n"
@@ -339,6 +344,7 @@ int main(int argc, char** argv) {
     else if (a == "--silence-timeout") ok = Number(value, 1, 0x7FFFFFFF, options.silence_timeout_ms);
     else if (a == "--pass-ms") ok = Number(value, 0, 1000, options.pass_ms);
     else if (a == "--login-timeout") ok = Number(value, 1, 0x7FFFFFFF, options.login_timeout_ms);
+    else if (a == "--avatar-timeout") ok = Number(value, 1, 0x7FFFFFFF, options.avatar_timeout_ms);
     else if (a == "--unlogged-cap") ok = Number(value, 0, 0x7FFFFFFF, options.unlogged_cap);
     else if (a == "--turn-messages") ok = Number(value, 1, 0x7FFFFFFF, options.turn_messages);
     else if (a == "--turn-bytes") ok = Number(value, 1, 0x7FFFFFFF, options.turn_bytes);

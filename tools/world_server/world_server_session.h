@@ -70,6 +70,7 @@ struct WorldServer::Session {
   Memc<PeerLink> links;
   UInt last_ping = 0;
   UInt opened = 0;      // engine clock, ms: accepted
+  UInt logged_in = 0;   // engine clock, ms: its log-in (the avatar window's deadline counts from it)
   UInt last_heard = 0;  // engine clock, ms: its last whole message (or its acceptance)
   Bool overflowed = false;  // its queue passed the cap: nothing more is queued, the pass's end closes it
   Bool blocked = false;     // its socket took less than was queued: written again once it takes more

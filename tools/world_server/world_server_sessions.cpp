@@ -305,8 +305,39 @@ Int WorldServer::unlogged() const {
   return n;
 }
 
+// A person choosing a look in the avatar window has the avatar deadline,
+// longer than the log-in's; a crowd that logs in and stops there would then
+// hold the cap that long. So while a connection waits to be taken, a place
+// held in the avatar window for the log-in deadline's length since the
+// log-in goes to it, the longest held first, one a pass (a pass that
+// accepts watches the listener, which does not let it wait while more
+// connections are queued, so the next follows at once): behind
+// such a crowd a newcomer waits about one log-in deadline for each cap's
+// worth ahead of it, and on a quiet server nobody is closed before the
+// avatar deadline.
+void WorldServer::makeRoom(UInt now) {
+  Bool capped = _options.unlogged_cap > 0 && unlogged() >= _options.unlogged_cap;
+  if (!capped && !_at_limit) return;
+  Session* longest = nullptr;
+  for (auto& p : _sessions)
+    if (!p->closed && p->stage == Stage::Avatar && p->link.socket().is() &&
+        now - p->logged_in >= UInt(_options.login_timeout_ms) &&
+        (!longest || now - p->logged_in > now - longest->logged_in))
+      longest = p.get();
+  if (!longest) return;
+  Bool waits = false;
+  for (Socket& l : _listeners) waits |= l.is() && l.waitRead(0);
+  if (!waits) return;
+  Str full = capped ? Str("the ") + _options.unlogged_cap + " sessions not in the world the cap allows"
+                    : Str("no descriptor left");
+  close(*longest, Str("held a place in the avatar window ") + Int(now - longest->logged_in) +
+                      " ms after its log-in while a connection waited (" + full + ")");
+  _accept_paused = false;  // its descriptor is free for the waiting one
+}
+
 void WorldServer::step(Int wait_ms) {
   _passes++;
+  makeRoom(Time.curTimeMs());
   Bool accepting = (!_accept_paused || Time.curTimeMs() - _accept_paused_at >= UInt(AcceptRetryMs)) &&
                    (_options.unlogged_cap <= 0 || unlogged() < _options.unlogged_cap);
   if (_more) wait_ms = 0;  // a session's turn ended with more waiting
@@ -386,7 +417,12 @@ void WorldServer::checkTimes(Session& s, UInt now) {
       close(s, Str(what) + " within " + _options.greeting_timeout_ms + " ms");
     return;
   }
-  if (s.stage < Stage::World && now - s.opened > UInt(_options.login_timeout_ms))
+  // The avatar window's deadline counts from the log-in: a person there
+  // chooses a look and a name, and closed, loses them.
+  Bool choosing = s.stage == Stage::Avatar;
+  if (choosing && now - s.logged_in > UInt(_options.avatar_timeout_ms))
+    close(s, Str("no avatar made within ") + _options.avatar_timeout_ms + " ms of its log-in");
+  else if (!choosing && s.stage < Stage::World && now - s.opened > UInt(_options.login_timeout_ms))
     close(s, Str("not in the world within ") + _options.login_timeout_ms + " ms");
   else if (Int age = s.link.frameAge(); age > _options.frame_timeout_ms)
     close(s, Str("a message unfinished ") + age + " ms after its first byte");

@@ -59,6 +59,28 @@ size_t Count(const std::string& text, const std::string& part) {
   return n;
 }
 
+// Logged in with no avatar yet: its version, session and log-in answered,
+// the statistics record read.
+void IntoTheAvatarWindow(RawClient& c, Int port, const char16_t* name) {
+  ASSERT_EQ(c.open(port).size(), 38u);
+  ASSERT_TRUE(c.version());
+  ASSERT_TRUE(c.session());
+  ASSERT_EQ(c.login(name, u"pw"), (Bytes{3, 6}));
+  ASSERT_FALSE(c.next().empty());
+}
+
+// A witness of the log-in deadline: a connection taken now that stops
+// before its log-in, closed at that deadline. Once it is, every session
+// that logged in before it was taken has been in the avatar window longer.
+void LogInDeadlinePassed(const WorldServerProcess& server, RawClient& witness, Int number, Int deadline_ms) {
+  ASSERT_EQ(witness.open(server.port()).size(), 38u);
+  ASSERT_TRUE(witness.version());
+  ASSERT_TRUE(witness.session());
+  ASSERT_TRUE(server.waitLog("[" + std::to_string(number) + "] closed: not in the world within " +
+                             std::to_string(deadline_ms) + " ms"))
+      << server.log();
+}
+
 } // namespace
 
 // A client that floods the server with messages that cost nothing to
@@ -221,35 +243,107 @@ TEST(WorldServerBounds, TheItemListAtEntryGoesAsTheClientReads) {
 }
 
 // A connection that does not enter the world is closed at the deadline
-// whatever it sends meanwhile, logged in or not, and gets no pings; while
-// the cap of such sessions is reached, a new connection waits for its
+// counted from its acceptance, whatever it sends meanwhile, before its
+// log-in or logged in with an avatar and not entering, and gets no pings;
+// while the cap of such sessions is reached, a new connection waits for its
 // greeting until one of them goes.
 TEST(WorldServerBounds, ConnectionsHaveADeadlineToEnterAndTheirNumberIsCapped) {
-  WorldServerProcess server(ServerOptions().openSignup().limit("--login-timeout", 1500).limit("--unlogged-cap", 2));
-  RawClient first, second, third;
-  ASSERT_EQ(first.open(server.port()).size(), 38u);
-  ASSERT_TRUE(first.version());
-  ASSERT_TRUE(first.session());
-  ASSERT_EQ(first.login(u"First", u"pw"), (Bytes{3, 6})) << "logged in, with no avatar yet";
-  ASSERT_EQ(second.open(server.port()).size(), 38u);
-  ASSERT_TRUE(server.waitLog("[2] connected")) << server.log();
-  ASSERT_TRUE(third.connect(false, server.port()));
-  // The first answers pings it is not sent: its messages do not keep it.
-  for (Int i = 0; i < 200 && server.log().find("[1] closed") == std::string::npos; i++) {
-    ASSERT_TRUE(first.sendMessage({6}));
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  for (Bool logged_in : {false, true}) {
+    SCOPED_TRACE(logged_in ? "logged in with an avatar" : "not logged in");
+    WorldServerProcess server(ServerOptions()
+                                  .openSignup()
+                                  .accounts("account={name=Bea password=pw avatar=Bea}")
+                                  .limit("--login-timeout", 1500)
+                                  .limit("--unlogged-cap", 2));
+    RawClient first, second, third;
+    ASSERT_EQ(first.open(server.port()).size(), 38u);
+    ASSERT_TRUE(first.version());
+    ASSERT_TRUE(first.session());
+    if (logged_in) {
+      ASSERT_EQ(first.login(u"Bea", u"pw"), (Bytes{3, 2})) << "logged in, its avatar made";
+    }
+    ASSERT_EQ(second.open(server.port()).size(), 38u);
+    ASSERT_TRUE(server.waitLog("[2] connected")) << server.log();
+    ASSERT_TRUE(third.connect(false, server.port()));
+    // The first answers pings it is not sent: its messages do not keep it.
+    for (Int i = 0; i < 200 && server.log().find("[1] closed") == std::string::npos; i++) {
+      ASSERT_TRUE(first.sendMessage({6}));
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_TRUE(server.waitLog("[1] closed: not in the world within 1500 ms")) << server.log();
+    ASSERT_TRUE(server.waitLog("[3] connected")) << server.log();
+    std::string log = server.log();
+    EXPECT_GT(log.find("[3] connected"), log.find("[1] closed")) << "the third was not taken while two waited\n" << log;
+    // Once one went, the third is greeted and enters.
+    EXPECT_EQ(third.greet().size(), 38u) << server.log();
+    ASSERT_TRUE(third.version());
+    ASSERT_TRUE(third.session());
+    EXPECT_EQ(third.login(u"Third", u"pw"), (Bytes{3, 6})) << server.log();
+    third.next();  // the statistics record
+    EXPECT_EQ(third.createCharacter(u"Third")[0], 6) << server.log();
   }
-  ASSERT_TRUE(server.waitLog("[1] closed: not in the world within 1500 ms")) << server.log();
-  ASSERT_TRUE(server.waitLog("[3] connected")) << server.log();
+}
+
+// A player choosing a look and a name in the avatar window is not held to
+// the log-in deadline: with nobody waiting to be taken it outlives it, then
+// makes its avatar and enters. One that makes none is closed at the avatar
+// deadline, counted from its log-in.
+TEST(WorldServerBounds, TheAvatarWindowHasADeadlineOfItsOwnFromTheLogIn) {
+  WorldServerProcess server(ServerOptions().openSignup().limit("--login-timeout", 1000).limit("--avatar-timeout", 8000));
+  RawClient chooser, idler, witness;
+  ASSERT_NO_FATAL_FAILURE(IntoTheAvatarWindow(chooser, server.port(), u"Chooser"));
+  ASSERT_NO_FATAL_FAILURE(IntoTheAvatarWindow(idler, server.port(), u"Idler"));
+  ASSERT_NO_FATAL_FAILURE(LogInDeadlinePassed(server, witness, 3, 1000));
   std::string log = server.log();
-  EXPECT_GT(log.find("[3] connected"), log.find("[1] closed")) << "the third was not taken while two waited\n" << log;
-  // Once one went, the third is greeted and enters.
-  EXPECT_EQ(third.greet().size(), 38u) << server.log();
-  ASSERT_TRUE(third.version());
-  ASSERT_TRUE(third.session());
-  EXPECT_EQ(third.login(u"Third", u"pw"), (Bytes{3, 6})) << server.log();
-  third.next();  // the statistics record
-  EXPECT_EQ(third.createCharacter(u"Third")[0], 6) << server.log();
+  EXPECT_EQ(log.find("[1] closed"), std::string::npos) << log;
+  EXPECT_EQ(log.find("[2] closed"), std::string::npos) << log;
+  Bytes world = chooser.createCharacter(u"Chooser");
+  ASSERT_FALSE(world.empty()) << server.log();
+  EXPECT_EQ(world[0], 6) << "in the world";
+  EXPECT_TRUE(server.waitLog("[1] entered the world as \"Chooser\"")) << server.log();
+  EXPECT_TRUE(server.waitLog("[2] closed: no avatar made within 8000 ms of its log-in")) << server.log();
+}
+
+// While a connection waits behind the full cap, the session held longest
+// in the avatar window, for the log-in deadline's length or more since its
+// log-in, is closed for it with the reason; the others keep their places,
+// and the newcomer enters.
+TEST(WorldServerBounds, AWaitingConnectionTakesThePlaceHeldLongestInTheAvatarWindow) {
+  WorldServerProcess server(ServerOptions()
+                                .openSignup()
+                                .limit("--login-timeout", 1500)
+                                .limit("--avatar-timeout", 600000)
+                                .limit("--unlogged-cap", 3));
+  RawClient oldest, younger, witness, fourth, newcomer;
+  ASSERT_NO_FATAL_FAILURE(IntoTheAvatarWindow(oldest, server.port(), u"Oldest"));
+  ASSERT_NO_FATAL_FAILURE(IntoTheAvatarWindow(younger, server.port(), u"Younger"));
+  ASSERT_NO_FATAL_FAILURE(LogInDeadlinePassed(server, witness, 3, 1500));
+  // Nobody waited: nobody gave way.
+  EXPECT_EQ(server.log().find("closed: held a place"), std::string::npos) << server.log();
+  ASSERT_EQ(fourth.open(server.port()).size(), 38u);  // the cap full again
+  ASSERT_TRUE(newcomer.connect(false, server.port()));
+  ASSERT_TRUE(server.waitLog("[5] connected")) << server.log();
+  std::string log = server.log();
+  size_t closed = log.find("[1] closed: held a place in the avatar window ");
+  ASSERT_NE(closed, std::string::npos) << log;
+  EXPECT_LT(closed, log.find("[5] connected")) << log;
+  Int held = -1;
+  char why[128] = {};
+  ASSERT_EQ(std::sscanf(log.c_str() + closed, "[1] closed: held a place in the avatar window %d ms after its log-in %127[^\n]",
+                        &held, why),
+            2)
+      << log;
+  EXPECT_GE(held, 1500);
+  EXPECT_EQ(std::string(why), "while a connection waited (the 3 sessions not in the world the cap allows)");
+  EXPECT_EQ(log.find("[2] closed"), std::string::npos) << log;
+  EXPECT_EQ(newcomer.greet().size(), 38u) << server.log();
+  ASSERT_TRUE(newcomer.version());
+  ASSERT_TRUE(newcomer.session());
+  EXPECT_EQ(newcomer.login(u"Newcomer", u"pw"), (Bytes{3, 6})) << server.log();
+  newcomer.next();  // the statistics record
+  Bytes world = newcomer.createCharacter(u"Newcomer");
+  ASSERT_FALSE(world.empty()) << server.log();
+  EXPECT_EQ(world[0], 6) << "in the world";
 }
 
 // Lines one session causes pass at the log's rate; the others are counted,
