@@ -13,6 +13,7 @@
 
 #include "tools/world_server/world_server.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -386,6 +387,22 @@ static Flt HourNow() {
   return Flt(now.hour) + Flt(now.minute) / 60 + Flt(now.second) / 3600;
 }
 
+// One hour of day for the whole world: a client's clock runs on from the
+// hour its entry gave it at the game's pace (an hour in 100 s), so a
+// player entering again (after the link was lost) or after another one is
+// given where that clock stands, not the wall clock's hour, which would set
+// the first one's sky back.
+Flt WorldServer::worldHour() {
+  UInt now = Time.curTimeMs();
+  if (!_clock_begun) {
+    _clock_begun = true;
+    _clock_hour = _options.hour >= 0 ? _options.hour : HourNow();
+    _clock_ms = now;
+  }
+  Dbl hours = Dbl(_clock_hour) + Dbl(now - _clock_ms) / 1000 * zoneManagerClass::HoursPerSecond;
+  return Flt(hours > 24 ? std::fmod(hours, 24.0) : hours);  // a given 24 stays as given
+}
+
 void WorldServer::enterWorld(Session& s) {
   Account& a = *s.account;
   NetChar c;
@@ -393,7 +410,7 @@ void WorldServer::enterWorld(Session& s) {
   c.pos = _options.spawn;
   c.avatar = a.avatar;
   File m;
-  PutEnterWorldReply(m, c, _options.hour >= 0 ? _options.hour : HourNow());
+  PutEnterWorldReply(m, c, worldHour());
   send(s, m);
   File collection;
   PutCollection(collection, a.collection);

@@ -223,7 +223,10 @@ class WorldServer {
     // next line that passes it. 0: no bound.
     Flt log_rate = 50;
     Flt log_total_rate = 500;
-    Flt hour = -1;  // the hour every entering player is given, 0..24; negative: the clock's (UTC)
+    // The world's hour of day at the first entry, 0..24; negative: the
+    // clock's (UTC). From there it runs at the game's pace, as every
+    // client's clock does, and each later entry is given where it stands.
+    Flt hour = -1;
     std::vector<Notification> notifications;  // sent to every player entering the world, in order
     Byte level_up = 0;  // entry raises a lower progress level to this one (0: never), one notification a level
     std::vector<Dome> domes;  // placed at start, each in the zone the zone map gives its place
@@ -404,6 +407,10 @@ class WorldServer {
   UInt _last_pass = 0;  // engine clock, ms
   Int _last_pass_writes = 0;  // sessions the last pass wrote to
   Long _passes = 0;
+  // The world's clock: the hour at the first entry and when that was.
+  Bool _clock_begun = false;
+  Flt _clock_hour = 0;
+  UInt _clock_ms = 0;
   // At the descriptor limit: the listeners wait until a session closes, or
   // AcceptRetryMs after the failed accept.
   static constexpr Int AcceptRetryMs = 250;
@@ -510,6 +517,7 @@ class WorldServer {
   // from the sign-up rate when it answers empty.
   Str signupRefused();
   void enterWorld(Session& s);
+  Flt worldHour();  // the hour an entering player is given
   void leaveWorld(Session& s);
   void sendStatistics(Session& s);
   void levelUp(Session& s);  // at entry, to Options::level_up

@@ -6,10 +6,12 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 #include <vector>
 
 #include "build_paths.h"
@@ -284,6 +286,40 @@ TEST(WorldServer, TheChosenHourReachesTheEntry) {
     EXPECT_EQ(world[0], 6);
     EXPECT_EQ(ReadF32(world, world.size() - 4), h) << h;
   }
+}
+
+// The world has one hour: a later entry (another player's, or the same
+// player's after a lost link) is given where the first entry's hour has run
+// to at the game's pace, an hour in 100 s, as the first client's own clock
+// has, never the hour the first one was given.
+TEST(WorldServer, ALaterEntryIsGivenTheHourTheWorldsClockRanTo) {
+  WorldServerProcess server(ServerOptions().accounts(Seeds).hour(10));
+  using Clock = std::chrono::steady_clock;
+  auto enter = [&](RawClient& c) {
+    Keyed(c, server);
+    EXPECT_EQ(c.login(u"Ann", u"secret"), (Bytes{3, 2}));
+    c.next();  // statistics
+    Bytes world = c.ask({6, 1, 127, 0, 0, 1, 0x34, 0x12});
+    return world.size() >= 5 ? ReadF32(world, world.size() - 4) : -1.0f;
+  };
+  const Clock::time_point before = Clock::now();
+  Flt first = -1, again = -1;
+  Clock::time_point entered;
+  {
+    RawClient c;
+    first = enter(c);
+    entered = Clock::now();
+  }
+  ASSERT_TRUE(server.waitLog("[1] closed"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // time for the clock to run, not a wait on the server
+  RawClient c;
+  const Clock::time_point asked = Clock::now();
+  again = enter(c);
+  const Clock::time_point after = Clock::now();
+  auto hours = [](Clock::duration d) { return std::chrono::duration<double>(d).count() * 0.01; };
+  EXPECT_EQ(first, 10.0f);
+  EXPECT_GE(again, 10 + hours(asked - entered) - 1e-4);
+  EXPECT_LE(again, 10 + hours(after - before) + 1e-4);
 }
 
 TEST(WorldServer, AcceptedLoginEntersOnTheLanAddress) {
