@@ -144,8 +144,10 @@ TEST_F(WalkInWorld, AtTheWorldsRimTheAvatarTurnsRoundAndComesBack) {
     key('W', false);
     ASSERT_TRUE(stopped) << r.name << ": the rim never stopped the avatar, at " << At().x << ", " << At().y;
     const Vec2 edge = At();
+    const Flt short_of = Min(Min(edge.x, edge.y), WorldSize - Max(edge.x, edge.y));  // of the nearest rim
     EXPECT_TRUE(Min(edge.x, edge.y) > 0 && Max(edge.x, edge.y) < WorldSize)
         << r.name << ": stopped past the rim at " << edge.x << ", " << edge.y;
+    EXPECT_LT(short_of, 1.0f) << r.name << ": stopped short of the rim at " << edge.x << ", " << edge.y;
     EXPECT_TRUE(Me().inWater) << r.name << ": the rim lies in the lake";
 
     // Round with Q until facing in, then back in.
