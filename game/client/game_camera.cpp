@@ -53,8 +53,20 @@ void gameCameraClass::update(Flt dt) {
   }
 
   // Out of the walls: the camera stops where the swept ball first hits.
-  Ball ball(SweepRadius, target.at + Vec(0, p.size / 2, 0));
-  Physics.move(ball, target.matrix.pos - ball.pos, collisionGroups);
+  const Vec from = target.at + Vec(0, p.size / 2, 0);
+  Ball ball(SweepRadius, from);
+  Physics.move(ball, target.matrix.pos - from, collisionGroups);
+  // A wall close behind the avatar stops the ball within the avatar's own
+  // body, whose colour then fills the screen: the ball rises over the head
+  // instead, as far as the head room lets it, and backs off towards the
+  // target from there, keeping the height it rose by.
+  const Bool body = mode == 1 && p.body.r > 0;
+  if (body && Intersect(ball, p.body)) {
+    ball.pos = from;
+    Flt rise = p.body.pos.y + p.body.h / 2 + SweepRadius + HeadClearance - from.y;
+    if (rise > 0) Physics.move(ball, Vec(0, rise, 0), collisionGroups);
+    Physics.move(ball, target.matrix.pos + Vec(0, ball.pos.y - from.y, 0) - ball.pos, collisionGroups);
+  }
 
   if (snapFrames > 0 || dt > 1 || mode == 0) {
     ActiveCamera.setPosDir(ball.pos, target.matrix.z, target.matrix.y);
@@ -63,10 +75,13 @@ void gameCameraClass::update(Flt dt) {
     // At most the whole way: a longer step (a frame of a fifth of a second
     // or more) would carry the camera past the target and, from two fifths
     // on, ever farther each frame, until the world streamed around it far
-    // from the avatar and let the avatar's area go.
+    // from the avatar and let the avatar's area go. A step that would end
+    // in the body (the target swung round it) goes the whole way.
     Flt t = Min(FollowRate * dt, 1.0f);
     const Matrix& m = ActiveCamera.matrix;
-    Vec pos = m.pos - (m.pos - ball.pos) * t, dir = m.z - (m.z - target.matrix.z) * t, up = m.y - (m.y - target.matrix.y) * t;
+    Vec pos = m.pos - (m.pos - ball.pos) * t;
+    if (body && Intersect(Ball(SweepRadius, pos), p.body)) t = 1, pos = ball.pos;
+    Vec dir = m.z - (m.z - target.matrix.z) * t, up = m.y - (m.y - target.matrix.y) * t;
     ActiveCamera.setPosDir(pos, dir, up);
   }
   ActiveCamera.updateVelocities(2).set();

@@ -9,11 +9,17 @@
 // longer than a second, first person) or follows it with a lag of about a
 // fifth of a second.
 //
+// The camera never stands in the avatar's own body (its walking capsule):
+// a wall close behind the avatar, which stops the ball within the body,
+// sends the camera up over the head and back from there; and a following
+// step that would end in the body (a quick half turn) jumps instead.
+//
 // The followed character, the quest dialogue and the headset come through
 // `gameCameraHooks`; without a local player the active camera is steered by
 // the mouse. Main thread only, once an in-world frame.
 
 #include "math/matrix.h"
+#include "math/shapes.h"
 #include "renderer/camera.h"
 
 // What the camera follows, from the local player and its avatar.
@@ -22,6 +28,7 @@ struct gameCameraPlayer {
   ZR::Flt yaw = 0, pitch = 0;         // the player's view
   ZR::Flt size = 1;                   // the own avatar's size
   ZR::Matrix head;                    // the skeleton point "head" as animated: pos, up y, forward z
+  ZR::Capsule body{0, 0, ZR::Vec(0, 0, 0), ZR::Vec(0, 1, 0)};  // the walking capsule at previousPosition; radius 0: none
 };
 
 // The calls out of the camera; null: the answer of an absent part.
@@ -36,6 +43,7 @@ class gameCameraClass {
  public:
   static constexpr ZR::Int SnapFramesAtStart = 10;
   static constexpr ZR::Flt SweepRadius = 0.1f, FollowRate = 5;
+  static constexpr ZR::Flt HeadClearance = 0.05f;  // between the ball risen over the head and the body
   static constexpr ZR::Flt MinPitch = -1, MaxPitch = 1.4f;  // first person
   static constexpr ZR::Flt MinDistance = 2, MaxDistance = 4;  // orbit, once the wheel was read
 

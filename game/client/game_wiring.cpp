@@ -121,6 +121,9 @@ Bool CameraPlayer(gameCameraPlayer& c) {
   c.yaw = p->yaw;
   c.pitch = p->pitch;
   c.size = GameNet.size ? GameNet.size() : 1.0f;
+  const Controller& ctrl = p->controller;  // its bottom stays while it crouches
+  c.body = Capsule(ctrl.radius, ctrl.height_cur,
+                   p->previousPos + ctrl.offset + Vec(0, (ctrl.height_cur - ctrl.height()) / 2, 0), Vec(0, 1, 0));
   if (const OrientPos* head = p->pose.findPoint("head")) {
     c.head.pos = head->pos;
     c.head.y = head->perp;

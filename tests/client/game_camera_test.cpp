@@ -1,6 +1,6 @@
 // The game camera on a real physics world: the orbit's distance and the
 // wheel, the snapped frames and the lag after them, long frames, walls in
-// the way, first person.
+// the way, the avatar's own body kept clear of, first person.
 
 #include <gtest/gtest.h>
 
@@ -95,6 +95,49 @@ TEST_F(GameCamera, AWallBetweenPullsTheCameraInFrontOfIt) {
       EXPECT_NEAR(z, -2, 1e-4f) << "group " << c.group << " is not swept against";
     }
   }
+}
+
+// The avatar's walking capsule, 1.8 tall, its feet at the origin.
+constexpr Capsule Body(0.45f, 1.8f, Vec(0, 0.9f, 0), Vec(0, 1, 0));
+
+// How far the camera's ball is outside the body (below zero: inside it).
+Flt Clearance(const Vec& camera) {
+  return DistPointEdge(camera, Body.inner()) - Body.r - gameCameraClass::SweepRadius;
+}
+
+// The avatar's back against a wall higher than it: the ball swept from
+// within the body stops in it, and the camera goes over the head instead,
+// before the wall.
+TEST_F(GameCamera, AWallAtTheAvatarsBackSendsTheCameraOverTheHead) {
+  Player.body = Body;
+  Actor wall;
+  ASSERT_TRUE(wall.createTry(Box(Vec(-5, -5, -0.6f), Vec(5, 10, -0.5f)), 0));
+  camera_.snapFrames = 1;
+  camera_.update(Dt);
+  const Vec camera = ActiveCamera.matrix.pos;
+  EXPECT_GT(Clearance(camera), 0) << camera.x << ", " << camera.y << ", " << camera.z;
+  EXPECT_GT(camera.y, 1.8f) << "above the head";
+  EXPECT_GT(camera.z, -0.5f + gameCameraClass::SweepRadius - 1e-3f) << "before the wall";
+  ExpectAt(ActiveCamera.matrix.z, Vec(0, 0, 1), "looking the avatar's way");
+}
+
+// A half turn swings the target round the avatar; the camera follows with
+// its lag until a step would end in the body, and then jumps to the target.
+TEST_F(GameCamera, AHalfTurnJumpsRatherThanPassThroughTheBody) {
+  Player.body = Body;
+  camera_.snapFrames = 1;
+  camera_.update(Dt);
+  Player.yaw = PI;
+  Bool jumped = false;
+  for (Int frame = 0; frame < 120 && !jumped; frame++) {
+    Vec before = ActiveCamera.matrix.pos;
+    camera_.update(Dt);
+    const Vec camera = ActiveCamera.matrix.pos;
+    EXPECT_GT(Clearance(camera), 0) << "frame " << frame << ": " << camera.x << ", " << camera.y << ", " << camera.z;
+    jumped = Dist(camera, before) > 0.5f;
+  }
+  EXPECT_TRUE(jumped);
+  ExpectAt(ActiveCamera.matrix.pos, Vec(0, 1, 2), "behind the turned avatar");
 }
 
 TEST_F(GameCamera, FirstPersonClampsThePitchAndAlwaysJumps) {

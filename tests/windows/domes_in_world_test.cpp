@@ -357,8 +357,10 @@ TEST_F(DomesInWorld, ARefusedDomeSaysWhereADomeMayStand) {
   clickAt(onScreen(*warning.right));
   ASSERT_TRUE(until([&] { return !warning.window->visible(); }, 40));
 
-  // Five units from the nearest allowed zone's device.
-  goTo(zoneManager.zones[nearest].position + Vec(5, 0, 0));
+  // Five and a half units from the nearest allowed zone's device: the
+  // avatar lands on the ground's slope, which may shift its feet by a few
+  // hundredths, and the refusal says whole units.
+  goTo(zoneManager.zones[nearest].position + Vec(5.5f, 0, 0));
   if (HasFatalFailure()) return;
   frames(10);
   if (!manager.isVisible()) clickAt(onScreen(*gui::buildMenu.domeManagerButton));

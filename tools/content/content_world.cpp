@@ -34,6 +34,7 @@
 #include "world/environment.h"
 #include "world/game/area.h"
 #include "world/path/path_mesh.h"
+#include "world/physics/phys_body.h"
 
 namespace ZR::ContentTool {
 
@@ -47,7 +48,6 @@ constexpr Flt AreaSize = WorldAreaSize;     // world units
 constexpr Int Samples = 33;                 // heightmap samples per area side, edge to edge
 constexpr Flt PlazaRadius = 16, ShoreFall = 3.0f / 80;  // from the plaza's edge the ground reaches the water 80 units out
 constexpr Flt LakeBed = -8;
-constexpr Int BodyCells = 8;                // ground boxes per area side
 constexpr Flt NavStep = 2;                  // the path mesh's ground triangles, units per side
 
 Flt Ground(Flt x, Flt z) {
@@ -86,23 +86,70 @@ Memc<NavTriangle> GroundTriangles(Int ax, Int az) {
   return tris;
 }
 
-// The drawn ground: the heightmap's samples as a grid of quads. The grid
-// lies in x, y with its faces towards -z; taking its y as the world's z
-// mirrors it, which turns the faces up.
-void GroundMesh(Int ax, Int az, MeshGroup& group) {
-  group.meshes.setNum(1);
-  Mesh& mesh = group.meshes[0];
-  mesh.create(1);
-  MeshBase& base = mesh.parts[0].base;
-  base.createGrid(Samples, Samples, MeshComponent(COMP_NORMAL | COMP_TEXCOORD0));
+// The ground's grid over area (ax, az): the heightmap's samples as quads.
+// The grid lies in x, y with its faces towards -z; taking its y as the
+// world's z mirrors it, which turns the faces up.
+void GroundGrid(Int ax, Int az, MeshBase& base, MeshComponent comps) {
+  base.createGrid(Samples, Samples, comps);
   for (Int i = 0; i < base.vtx._elms; i++) {
     Vec& p = base.vtx.pos[i];
     Flt x = (ax + p.x) * AreaSize, z = (az + p.y) * AreaSize;
     p = Vec(x, Ground(x, z), z);
   }
+}
+
+// The drawn ground: the grid with its normals.
+void GroundMesh(Int ax, Int az, MeshGroup& group) {
+  group.meshes.setNum(1);
+  Mesh& mesh = group.meshes[0];
+  mesh.create(1);
+  MeshBase& base = mesh.parts[0].base;
+  GroundGrid(ax, az, base, MeshComponent(COMP_NORMAL | COMP_TEXCOORD0));
   base.setNormals();
   mesh.setBox();
   group.box = mesh.box;
+}
+
+// The ground's body: the drawn grid itself, one triangle mesh, so that
+// feet stand on the ground that is seen and a walk meets no edge it can not
+// see. (Columns topped at the ground's height in the middle of 4-unit
+// cells rose by up to 0.8 from one to the next on the hills, above a
+// walker's step, and held the avatar at a ledge.) Its triangles are built
+// where the world is loaded, from this source.
+//
+// The areas on the world's rim add a wall along their outer side, from
+// below the lake bed to high above the water: past the rim there is no
+// ground, and a swimmer that drifted out sank below the lake bed's edge,
+// which then stood in its way back. The wall stops a walk or a swim at the
+// rim, and turning round frees it.
+constexpr Flt RimWallTop = 60, RimWallThickness = 1;
+
+void GroundBody(Int ax, Int az, PhysBody& body) {
+  const Flt x0 = ax * AreaSize, z0 = az * AreaSize, x1 = x0 + AreaSize, z1 = z0 + AreaSize;
+  const Flt bottom = LakeBed - 2, t = RimWallThickness;  // each wall runs past the corners, which they close
+  std::vector<Box> walls;
+  if (ax == 0) walls.push_back(Box(Vec(x0 - t, bottom, z0 - t), Vec(x0, RimWallTop, z1 + t)));
+  if (ax == Areas - 1) walls.push_back(Box(Vec(x1, bottom, z0 - t), Vec(x1 + t, RimWallTop, z1 + t)));
+  if (az == 0) walls.push_back(Box(Vec(x0 - t, bottom, z0 - t), Vec(x1 + t, RimWallTop, z0)));
+  if (az == Areas - 1) walls.push_back(Box(Vec(x0 - t, bottom, z1), Vec(x1 + t, RimWallTop, z1 + t)));
+
+  body.parts.setNum(1 + Int(walls.size()));
+  PhysMesh local;
+  local.type = PHYS_MESH;
+  local.base = new MeshBase;
+  GroundGrid(ax, az, *local.base, COMP_NONE);
+  local.setBox();
+  PhysPart& ground = body.parts[0];
+  PhysMesh::publish(local, ground.mesh);
+  ground.type = PHYS_MESH;
+  ground.density = 1;
+  for (size_t i = 0; i < walls.size(); i++) {
+    PhysPart& wall = body.parts[Int(i) + 1];
+    wall.type = PHYS_SHAPE;
+    wall.shape = Shape(walls[i]);
+    wall.density = 1;
+  }
+  body.setBox();
 }
 
 /******************************************************************************/
@@ -251,19 +298,7 @@ Bool FillArea(Int ax, Int az, Area::Data& d, const GroundLooks& looks, Str8& err
   PlaceWorldObjects(ax, az, d);
   PlaceBuildingObjects(ax, az, d);
 
-  // The body: a column per cell up to the ground at its middle (exact on
-  // the plaza, steps of a few centimetres on the slopes).
-  Flt cell = AreaSize / BodyCells;
-  d.phys.parts.setNum(BodyCells * BodyCells);
-  for (Int j = 0; j < BodyCells; j++)
-    for (Int i = 0; i < BodyCells; i++) {
-      Flt x = ax * AreaSize + i * cell, z = az * AreaSize + j * cell;
-      PhysPart& p = d.phys.parts[j * BodyCells + i];
-      p.type = PHYS_SHAPE;
-      p.shape = Shape(Box(Vec(x, LakeBed - 2, z), Vec(x + cell, Ground(x + cell / 2, z + cell / 2), z + cell)));
-      p.density = 1;
-    }
-  d.phys.setBox();
+  GroundBody(ax, az, d.phys);
 
   // Ground where too little is left to walk once the agent's radius is
   // taken off the shore (lake bed, a sliver of beach) gets no path mesh:
