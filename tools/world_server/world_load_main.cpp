@@ -832,7 +832,8 @@ Bool Run(const std::string& program, Int crowd, Int seconds, Int threads, Int se
   // a session the server closes may not have been sent its last answers.
   Long accounts_made = flooded.accounts.load();
   if (term_ms < 0) {
-    // Past the flood's deadline it is killed (and the run has failed already).
+    // A crowd's server is told to end here; a flood's, not gone by its
+    // deadline, is killed (its run has failed already).
     kill(server.pid, flood != Flood::None ? SIGKILL : SIGTERM);
     int status = 0;
     waitpid(server.pid, &status, 0);

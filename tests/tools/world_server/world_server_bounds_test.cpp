@@ -318,8 +318,9 @@ TEST(WorldServerBounds, TheLogHasATotalRateOverEverySource) {
 TEST(WorldServerBounds, AStopCountsTheLinesItsClosesLeftOutBeforeItReturns) {
   std::vector<std::string> lines;
   auto server = std::make_unique<WorldServer>();
-  server->logTo([](const Str& line, Ptr user) { static_cast<std::vector<std::string>*>(user)->emplace_back(Str8(line)()); },
-                &lines);
+  server->logTo(
+      [](const Str& line, Ptr user) { static_cast<std::vector<std::string>*>(user)->emplace_back(Str8(line)()); },
+      &lines);
   WorldServer::Options options;
   options.log_total_rate = 1;  // a burst of 10 lines, fewer than the closes make
   server->load(options);
