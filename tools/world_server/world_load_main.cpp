@@ -16,7 +16,8 @@
 //                    never received, summed over the neighbours
 //
 // one line per crowd size; the exit code is 0 only when every player came
-// in, stayed, was answered and heard every line.
+// in, stayed, was answered and heard every line, and the server ended with
+// exit code 0 on SIGTERM (a server that dies at its stop fails the run).
 //
 // Two crowds that do not play, as a hostile peer would bring them:
 //
@@ -639,6 +640,21 @@ Long FileBytes(const std::filesystem::path& file) {
   return ec ? 0 : Long(n);
 }
 
+// How the server ended on SIGTERM, from its wait status: empty when it
+// exited with code 0, else what ended it. A server that dies at its stop
+// (of a heap it broke, say) fails the run, however fast it went.
+std::string UncleanEnd(int status) {
+  if (WIFEXITED(status)) return WEXITSTATUS(status) ? "it exited with code " + std::to_string(WEXITSTATUS(status)) : "";
+  if (WIFSIGNALED(status))
+    return "it died of signal " + std::to_string(WTERMSIG(status)) + " (" + strsignal(WTERMSIG(status)) + ")";
+  return "it ended with wait status " + std::to_string(status);
+}
+
+// The line that tells a server's unclean end, when there was one.
+void TellUncleanEnd(const std::string& how) {
+  if (!how.empty()) std::printf("  the server did not end cleanly on SIGTERM: %s\n", how.c_str());
+}
+
 Int Percentile(std::vector<Int>& v, Dbl p) {
   if (v.empty()) return -1;
   std::sort(v.begin(), v.end());
@@ -788,6 +804,7 @@ Bool Run(const std::string& program, Int crowd, Int seconds, Int threads, Int se
   Dbl memory_after_flood = 0, after_s = 0;
   Long log_after_flood = 0;
   Dbl term_ms = -1;  // SIGTERM in a flood: the time the server took to end; negative: it did not
+  std::string unclean;  // how the server ended on SIGTERM, when not with code 0
   if (flood != Flood::None) {
     std::this_thread::sleep_until(flood_end + std::chrono::seconds(FloodAfterS));
     memory_after_flood = MemoryMB(server.pid, "VmRSS");
@@ -799,8 +816,9 @@ Bool Run(const std::string& program, Int crowd, Int seconds, Int threads, Int se
     kill(server.pid, SIGTERM);
     for (auto until_gone = asked + std::chrono::seconds(TermDeadlineS); Clock::now() < until_gone;
          std::this_thread::sleep_for(std::chrono::milliseconds(1)))
-      if (waitpid(server.pid, nullptr, WNOHANG) == server.pid) {
+      if (int status = 0; waitpid(server.pid, &status, WNOHANG) == server.pid) {
         term_ms = std::chrono::duration<Dbl, std::milli>(Clock::now() - asked).count();
+        unclean = UncleanEnd(status);
         break;
       }
     flooding = false;
@@ -814,8 +832,12 @@ Bool Run(const std::string& program, Int crowd, Int seconds, Int threads, Int se
   // a session the server closes may not have been sent its last answers.
   Long accounts_made = flooded.accounts.load();
   if (term_ms < 0) {
+    // A crowd's server is told to end here; a flood's, not gone by its
+    // deadline, is killed (its run has failed already).
     kill(server.pid, flood != Flood::None ? SIGKILL : SIGTERM);
-    waitpid(server.pid, nullptr, 0);
+    int status = 0;
+    waitpid(server.pid, &status, 0);
+    if (flood == Flood::None) unclean = UncleanEnd(status);
   }
   fs::remove_all(folder);
 
@@ -857,8 +879,9 @@ Bool Run(const std::string& program, Int crowd, Int seconds, Int threads, Int se
                 Dbl(log_after_flood - log_flood_end) / 1e6,
                 term_ms >= 0 ? (std::to_string(Int(term_ms + 0.5)) + " ms to end").c_str() : "NOT ended, killed");
   }
+  TellUncleanEnd(unclean);
   std::fflush(stdout);
-  return all_in && !all.failed && !lost && !all.unanswered && (flood == Flood::None || term_ms >= 0);
+  return all_in && !all.failed && !lost && !all.unanswered && (flood == Flood::None || term_ms >= 0) && unclean.empty();
 }
 
 // The greeted-then-silent crowd: n connections swap greetings and say
@@ -989,7 +1012,9 @@ Bool Silent(const std::string& program, Int n, Int fd_limit, Bool send_version, 
   Int made_room = CountIn(folder / "log", "closed: held a place");
   Int closed = CountIn(folder / "log", "closed: ");
   kill(server.pid, SIGTERM);
-  waitpid(server.pid, nullptr, 0);
+  int status = 0;
+  waitpid(server.pid, &status, 0);
+  std::string unclean = UncleanEnd(status);
   fs::remove_all(folder);
   std::printf("silent %d%s%s  descriptors %s  player entered %s after %.1f s  server cpu %.1f%% meanwhile"
               "  at the limit %s  greeted before it came %d  closed without a version or session %d, at the entry's"
@@ -1002,8 +1027,9 @@ Bool Silent(const std::string& program, Int n, Int fd_limit, Bool send_version, 
     std::printf("  the server did not reach its descriptor limit in %d s: nothing was tested at the limit (a server"
                 " that holds back connections not yet logged in never gets there; -- --unlogged-cap 0 lifts that)\n",
                 LimitWaitS);
+  TellUncleanEnd(unclean);
   std::fflush(stdout);
-  return in && (fd_limit <= 0 || at_limit);
+  return in && (fd_limit <= 0 || at_limit) && unclean.empty();
 }
 
 } // namespace

@@ -181,12 +181,15 @@ void WorldServer::makeBots() {
   }
 }
 
+// The counts of the lines the rates left out come last, the closes' own
+// among them: nothing is held for a later call (the destructor stops again,
+// when its owner may no longer take lines).
 void WorldServer::stop() {
+  for (auto& s : _sessions) close(*s, "the server stops");
+  dropClosed();
   tellHeld(_datagram_log);
   tellHeld(_unlogged_log);
   tellHeld(_all_log);
-  for (auto& s : _sessions) close(*s, "the server stops");
-  dropClosed();
   _bots.clear();
   for (Socket& l : _listeners) l.del();
   for (Socket& u : _udp) u.del();

@@ -275,7 +275,8 @@ class WorldServer {
   // A flag a signal handler sets: once set, a pass ends between two
   // messages, and the caller stops the server.
   void stopWhen(const volatile std::sig_atomic_t* flag) { _stop_flag = flag; }
-  // Closes every session and stops listening.
+  // Closes every session and stops listening; last, the counts of the lines
+  // the log's rates left out (those of the closes among them) are written.
   void stop();
 
   Int port() const { return _port; }

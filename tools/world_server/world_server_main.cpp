@@ -423,6 +423,14 @@ int main(int argc, char** argv) {
   on.sa_handler = SIG_IGN;
   sigaction(SIGXFSZ, &on, nullptr);
 
+  // The server logs for as long as it lives (its destructor stops it
+  // again): the log file closes after it is gone, never under it.
+  struct LogFileCloser {
+    ~LogFileCloser() {
+      if (LogFile) std::fclose(LogFile);
+      LogFile = nullptr;
+    }
+  } log_file_closer;
   WorldServer server;
   server.logTo(PrintLine, nullptr);
   server.stopWhen(&Stop);  // a pass under any flood ends soon after a stop is asked for
@@ -475,6 +483,5 @@ int main(int argc, char** argv) {
   server.stop();
   PrintLine("stopped", nullptr);
   ShutSocket();
-  if (LogFile) std::fclose(LogFile);
   return 0;
 }

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "client/wire_bytes.h"
 #include "game/quest/quest_stream.h"
 #include "raw_client.h"
+#include "tools/world_server/world_server.h"
 #include "world_server_process.h"
 
 using namespace ZR;
@@ -401,6 +403,40 @@ TEST(WorldServerBounds, TheLogHasATotalRateOverEverySource) {
   EXPECT_LT(Count(log, "blueprint of item 5000 dropped"), 20u) << log;
   EXPECT_NE(log.find("all sources: "), std::string::npos) << log;
   EXPECT_NE(log.find(" log lines left out (past the log's total rate)"), std::string::npos) << log;
+}
+
+// A stop closes every session, and the lines of those closes that the log's
+// total rate left out are counted before it returns: the program closes its
+// log file after the stop, and the destructor, which stops again, has
+// nothing left to say (said there, the count went to a closed file).
+TEST(WorldServerBounds, AStopCountsTheLinesItsClosesLeftOutBeforeItReturns) {
+  std::vector<std::string> lines;
+  auto server = std::make_unique<WorldServer>();
+  server->logTo(
+      [](const Str& line, Ptr user) { static_cast<std::vector<std::string>*>(user)->emplace_back(Str8(line)()); },
+      &lines);
+  WorldServer::Options options;
+  options.log_total_rate = 1;  // a burst of 10 lines, fewer than the closes make
+  server->load(options);
+  constexpr Int Sessions = 30;
+  for (Int i = 0; i < Sessions; i++) {
+    SockAddr remote;
+    remote.setIPv4(0x0100007F, 40000 + i);
+    server->attach(remote);
+  }
+  server->stop();
+  const size_t at_stop = lines.size();
+  server.reset();
+  std::string log;
+  for (const std::string& l : lines) log += l + "\n";
+  EXPECT_EQ(lines.size(), at_stop) << "lines after the stop returned:\n" << log;
+  // Each close is a line, written or counted in the stop's last line.
+  const Int written = Int(Count(log, "] closed: the server stops"));
+  EXPECT_LT(written, Sessions) << log;
+  ASSERT_GE(at_stop, 1u) << log;
+  EXPECT_EQ(lines[at_stop - 1],
+            "all sources: " + std::to_string(Sessions - written) + " log lines left out (past the log's total rate)")
+      << log;
 }
 
 // Sign-ups and the other account requests are counted per connection: past
