@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -33,6 +34,14 @@ using gui::registerWindow;
 using M = gui::loginMenuClass;
 std::string Utf8(const Str& s) { return std::string(Str8(s)()); }
 
+// The number of the session whose log line says what (0: none does).
+Int SessionOf(const std::string& log, const std::string& what) {
+  size_t at = log.find("] " + what);
+  if (at == std::string::npos) return 0;
+  size_t open = log.rfind('[', at);
+  return open == std::string::npos ? 0 : Int(std::atoi(log.c_str() + open + 1));
+}
+
 class NewPlayer : public GameTest::InWorld {
  protected:
   // The password store: a double that keeps what it is given.
@@ -54,6 +63,31 @@ class NewPlayer : public GameTest::InWorld {
   }
   void settle(Int n = 20) {
     for (Int i = 0; i < n; i++) frame();
+  }
+  // The client started against the server, at the log-in screen.
+  void toTheLoginScreen(const ZR::Test::WorldServerProcess& s) {
+    config.defaultServer = false;
+    config.customServer = Str("127.0.0.1:") + s.port();
+    GameCall(GameNet.start);
+    loginState.setNoFade();
+    ASSERT_TRUE(until([] { return netClient.state() == netClientClass::AwaitLogin && CurrentState == &loginState; }));
+    settle();
+  }
+  // Logged in through the log-in window to an account with no avatar yet.
+  void logInToTheAvatarWindow(const char* name, const char* password) {
+    clickOn(loginMenu.buttons[M::Login]);
+    settle();
+    ASSERT_TRUE(loginWindow.isVisible());
+    fill(loginWindow.textlineLogin, name);
+    fill(loginWindow.textlinePassword, password);
+    press(KB_ENTER);
+    ASSERT_TRUE(until([] { return CurrentState == &avatarCreationState; }, 300));
+    settle();
+  }
+  // The world loaded and the own avatar standing in it.
+  static Bool inTheWorld() {
+    return CurrentState == &gameState && initialSettingsLoaded && !backgroundLoader.thread.created() &&
+           !backgroundLoader.phase && avatar::localPlayer();
   }
   // The line clicked, emptied by Backspace and typed into.
   void fill(TextLine* line, CChar8* text) {
@@ -89,12 +123,7 @@ class NewPlayer : public GameTest::InWorld {
 
 TEST_F(NewPlayer, RegistersRecoversLogsInMakesItsAvatarAndEntersTheWorld) {
   ZR::Test::WorldServerProcess& s = startServer(ServerOptions().accounts("account={name=Bea password=Bea12345 avatar=Bea}"));
-  config.defaultServer = false;
-  config.customServer = Str("127.0.0.1:") + s.port();
-  GameCall(GameNet.start);
-  loginState.setNoFade();
-  ASSERT_TRUE(until([] { return netClient.state() == netClientClass::AwaitLogin && CurrentState == &loginState; }));
-  settle();
+  ASSERT_NO_FATAL_FAILURE(toTheLoginScreen(s));
 
   // Registered through the account page.
   clickOn(loginMenu.buttons[M::AccountOptions]);
@@ -142,14 +171,7 @@ TEST_F(NewPlayer, RegistersRecoversLogsInMakesItsAvatarAndEntersTheWorld) {
   EXPECT_FALSE(recoverWindow.isVisible());
 
   // The new password logs in; with no avatar yet, avatar creation opens.
-  clickOn(loginMenu.buttons[M::Login]);
-  settle();
-  ASSERT_TRUE(loginWindow.isVisible());
-  fill(loginWindow.textlineLogin, "Cleo");
-  fill(loginWindow.textlinePassword, "Second123");
-  press(KB_ENTER);
-  ASSERT_TRUE(until([] { return CurrentState == &avatarCreationState; }, 300));
-  settle();
+  ASSERT_NO_FATAL_FAILURE(logInToTheAvatarWindow("Cleo", "Second123"));
   gui::avatarCreationWindowClass& a = gui::avatarCreationWindow;
   ASSERT_TRUE(a.isVisible());
 
@@ -170,8 +192,7 @@ TEST_F(NewPlayer, RegistersRecoversLogsInMakesItsAvatarAndEntersTheWorld) {
       loading_seen = true;
       most = Max(most, Int(gui::loadingWindow.progress->value * 100 + 0.5f));
     }
-    return CurrentState == &gameState && initialSettingsLoaded && !backgroundLoader.thread.created() &&
-           !backgroundLoader.phase && avatar::localPlayer();
+    return inTheWorld();
   }, 1500));
   EXPECT_TRUE(loading_seen);
   EXPECT_GT(most, 0);
@@ -193,23 +214,18 @@ TEST_F(NewPlayer, RegistersRecoversLogsInMakesItsAvatarAndEntersTheWorld) {
 TEST_F(NewPlayer, TakesLongerThanTheLogInDeadlineInTheAvatarWindowAndStillEnters) {
   ZR::Test::WorldServerProcess& s =
       startServer(ServerOptions().accounts("account={name=Dana password=Dana1234}").limit("--login-timeout", 1500));
-  config.defaultServer = false;
-  config.customServer = Str("127.0.0.1:") + s.port();
-  GameCall(GameNet.start);
-  loginState.setNoFade();
-  ASSERT_TRUE(until([] { return netClient.state() == netClientClass::AwaitLogin && CurrentState == &loginState; }));
-  settle();
-  clickOn(loginMenu.buttons[M::Login]);
-  settle();
-  ASSERT_TRUE(loginWindow.isVisible());
-  fill(loginWindow.textlineLogin, "Dana");
-  fill(loginWindow.textlinePassword, "Dana1234");
-  press(KB_ENTER);
-  ASSERT_TRUE(until([] { return CurrentState == &avatarCreationState; }, 300));
-  settle();
+  ASSERT_NO_FATAL_FAILURE(toTheLoginScreen(s));
+  ASSERT_NO_FATAL_FAILURE(logInToTheAvatarWindow("Dana", "Dana1234"));
   gui::avatarCreationWindowClass& a = gui::avatarCreationWindow;
   ASSERT_TRUE(a.isVisible());
   fill(a.name, "Dana");
+
+  // The client's link is the session that logged in (one taken at the
+  // start may have been closed at the deadline while the name was typed,
+  // and the client connected again).
+  const Int player = SessionOf(s.log(), "log-in \"Dana\": result 6");
+  ASSERT_GT(player, 0) << s.log();
+  const std::string mark = "[" + std::to_string(player) + "] ";
 
   // A connection taken now that stops before its log-in is closed at the
   // log-in deadline: by then the player has been in the window longer.
@@ -217,10 +233,10 @@ TEST_F(NewPlayer, TakesLongerThanTheLogInDeadlineInTheAvatarWindowAndStillEnters
   ASSERT_EQ(witness.open(s.port()).size(), 38u);
   ASSERT_TRUE(witness.version());
   ASSERT_TRUE(witness.session());
-  ASSERT_TRUE(until([&] { return s.log().find("[2] closed: not in the world within 1500 ms") != std::string::npos; }))
-      << s.log();
+  const std::string closed = "[" + std::to_string(player + 1) + "] closed: not in the world within 1500 ms";
+  ASSERT_TRUE(until([&] { return s.log().find(closed) != std::string::npos; })) << s.log();
   settle();
-  EXPECT_EQ(s.log().find("[1] closed"), std::string::npos) << s.log();
+  EXPECT_EQ(s.log().find(mark + "closed"), std::string::npos) << s.log();
   EXPECT_TRUE(netClient.isConnected());
   EXPECT_EQ(CurrentState, &avatarCreationState);
   ASSERT_TRUE(a.isVisible());
@@ -228,12 +244,9 @@ TEST_F(NewPlayer, TakesLongerThanTheLogInDeadlineInTheAvatarWindowAndStillEnters
   shot("new_player_avatar_window_past_the_log_in_deadline");
 
   clickOn(*a.create);
-  ASSERT_TRUE(until([&] {
-    return CurrentState == &gameState && initialSettingsLoaded && !backgroundLoader.thread.created() &&
-           !backgroundLoader.phase && avatar::localPlayer();
-  }, 1500)) << s.log();
+  ASSERT_TRUE(until([&] { return inTheWorld(); }, 1500)) << s.log();
   EXPECT_EQ(Utf8(netClient.character.name), "Dana");
-  EXPECT_TRUE(s.waitLog("[1] entered the world as \"Dana\"")) << s.log();
+  EXPECT_TRUE(s.waitLog(mark + "entered the world as \"Dana\"")) << s.log();
 }
 
 } // namespace

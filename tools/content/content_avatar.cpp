@@ -392,6 +392,13 @@ Vec Knee(const Vec& hip, const Vec& ankle, Flt thigh, Flt shin, const Vec& side)
 // The legs' bones, left then right.
 constexpr CChar8* Legs[2][3] = {{"UpperLeg_L", "LowerLeg_L", "Foot_L"}, {"UpperLeg_R", "LowerLeg_R", "Foot_R"}};
 
+// Where a foot's bone stands in the skeleton's rest pose (0 for a
+// skeleton without it), side 0 the left.
+Vec AnkleAtRest(const Skeleton& s, Int side) {
+  Int foot = s.findBoneIndex(Legs[side][2]);
+  return foot < 0 ? Vec(0) : s.bones[foot].orn.pos;
+}
+
 // Where the frame turns a bone that starts at start (in the avatar's
 // frame); false for a bone the crouch leaves to its parent.
 Bool CrouchTurn(const Skeleton& s, const Crouching& c, const SkelBone& b, const Vec& start, Matrix3& to) {
@@ -504,8 +511,7 @@ Vec2 Step(Flt u, Flt lift, Flt swing, Flt travel, Flt height) {
 Memc<Byte> CrouchStill(const Skeleton& s) {
   Crouching c;
   for (Int side = 0; side < 2; side++) {
-    Int foot = s.findBoneIndex(Legs[side][2]);
-    c.ankle[side] = foot < 0 ? Vec(0) : s.bones[foot].orn.pos;
+    c.ankle[side] = AnkleAtRest(s, side);
   }
   return CrouchAnimation(s, 1, {c});
 }
@@ -521,8 +527,7 @@ Memc<Byte> CrouchForward(const Skeleton& s) {
     Crouching& c = frames[size_t(f)];
     const Flt u = Flt(f) / Frames;
     for (Int side = 0; side < 2; side++) {
-      Int foot = s.findBoneIndex(Legs[side][2]);
-      Vec rest = foot < 0 ? Vec(0) : s.bones[foot].orn.pos;
+      const Vec rest = AnkleAtRest(s, side);
       Vec2 step = Step(u, (side ? 0.75f : 0.25f) - Swing, Swing, CrouchTravel * Length, Lift);
       c.ankle[side] = rest + Vec(0, step.y, step.x);
       (side ? c.armR : c.armL) += 0.6f * step.x;  // forward while the foot is back
@@ -545,8 +550,7 @@ Memc<Byte> CrouchSideways(const Skeleton& s, Int dir) {
     Crouching& c = frames[size_t(f)];
     const Flt u = Flt(f) / Frames;
     for (Int side = 0; side < 2; side++) {
-      Int foot = s.findBoneIndex(Legs[side][2]);
-      Vec rest = foot < 0 ? Vec(0) : s.bones[foot].orn.pos;
+      const Vec rest = AnkleAtRest(s, side);
       const Bool leading = (side == 0) == (dir > 0);  // the left bones stand on +x
       Vec2 step = Step(u, leading ? 0 : Swing, Swing, CrouchTravel * Length, Lift);
       c.ankle[side] = Vec((side ? -Wide : Wide) + Flt(dir) * step.x, rest.y + step.y, rest.z);

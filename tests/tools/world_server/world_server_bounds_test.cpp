@@ -19,6 +19,7 @@
 
 #include "client/wire_bytes.h"
 #include "game/quest/quest_stream.h"
+#include "avatar_window.h"
 #include "raw_client.h"
 #include "tools/world_server/world_server.h"
 #include "world_server_process.h"
@@ -59,16 +60,6 @@ size_t Count(const std::string& text, const std::string& part) {
   size_t n = 0;
   for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) n++;
   return n;
-}
-
-// Logged in with no avatar yet: its version, session and log-in answered,
-// the statistics record read.
-void IntoTheAvatarWindow(RawClient& c, Int port, const char16_t* name) {
-  ASSERT_EQ(c.open(port).size(), 38u);
-  ASSERT_TRUE(c.version());
-  ASSERT_TRUE(c.session());
-  ASSERT_EQ(c.login(name, u"pw"), (Bytes{3, 6}));
-  ASSERT_FALSE(c.next().empty());
 }
 
 // A witness of the log-in deadline: a connection taken now that stops
@@ -326,26 +317,10 @@ TEST(WorldServerBounds, AWaitingConnectionTakesThePlaceHeldLongestInTheAvatarWin
   ASSERT_TRUE(newcomer.connect(false, server.port()));
   ASSERT_TRUE(server.waitLog("[5] connected")) << server.log();
   std::string log = server.log();
-  size_t closed = log.find("[1] closed: held a place in the avatar window ");
-  ASSERT_NE(closed, std::string::npos) << log;
-  EXPECT_LT(closed, log.find("[5] connected")) << log;
-  Int held = -1;
-  char why[128] = {};
-  ASSERT_EQ(std::sscanf(log.c_str() + closed, "[1] closed: held a place in the avatar window %d ms after its log-in %127[^\n]",
-                        &held, why),
-            2)
-      << log;
-  EXPECT_GE(held, 1500);
-  EXPECT_EQ(std::string(why), "while a connection waited (the 3 sessions not in the world the cap allows)");
+  ASSERT_NO_FATAL_FAILURE(GaveItsPlaceBeforeTaken(
+      log, 1, 5, 1500, "while a connection waited (the 3 sessions not in the world the cap allows)"));
   EXPECT_EQ(log.find("[2] closed"), std::string::npos) << log;
-  EXPECT_EQ(newcomer.greet().size(), 38u) << server.log();
-  ASSERT_TRUE(newcomer.version());
-  ASSERT_TRUE(newcomer.session());
-  EXPECT_EQ(newcomer.login(u"Newcomer", u"pw"), (Bytes{3, 6})) << server.log();
-  newcomer.next();  // the statistics record
-  Bytes world = newcomer.createCharacter(u"Newcomer");
-  ASSERT_FALSE(world.empty()) << server.log();
-  EXPECT_EQ(world[0], 6) << "in the world";
+  EntersTheWorld(newcomer, server, u"Newcomer");
 }
 
 // Lines one session causes pass at the log's rate; the others are counted,

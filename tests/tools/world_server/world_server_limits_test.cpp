@@ -20,6 +20,7 @@
 
 #include <filesystem>
 
+#include "avatar_window.h"
 #include "raw_client.h"
 #include "world_server_process.h"
 
@@ -323,25 +324,18 @@ TEST(WorldServerLimits, AtTheDescriptorLimitAWaitingConnectionTakesThePlaceHeldL
                                 .limit("--unlogged-cap", 0)
                                 .limit("--login-timeout", 1500)
                                 .limit("--avatar-timeout", 600000));
-  auto logIn = [&](RawClient& c, const char16_t* name) {
-    ASSERT_EQ(c.open(server.port()).size(), 38u);
-    ASSERT_TRUE(c.version());
-    ASSERT_TRUE(c.session());
-    ASSERT_EQ(c.login(name, u"pw"), (Bytes{3, 6}));
-    ASSERT_FALSE(c.next().empty());  // the statistics record
-  };
   // What the server does at the limit it does once before (see above): a
   // player logs in, makes its avatar, enters and leaves.
   {
     RawClient primer;
-    ASSERT_NO_FATAL_FAILURE(logIn(primer, u"Primer"));
+    ASSERT_NO_FATAL_FAILURE(IntoTheAvatarWindow(primer, server.port(), u"Primer"));
     Bytes world = primer.createCharacter(u"Primer");
     ASSERT_FALSE(world.empty()) << server.log();
     ASSERT_EQ(world[0], 6) << "in the world";
   }
   ASSERT_TRUE(server.waitLog("[1] closed")) << server.log();
   RawClient oldest, younger, newcomer;
-  ASSERT_NO_FATAL_FAILURE(logIn(oldest, u"Oldest"));  // answered: the primer's descriptor is given back by then
+  ASSERT_NO_FATAL_FAILURE(IntoTheAvatarWindow(oldest, server.port(), u"Oldest"));  // answered: the primer's descriptor is given back by then
   // One descriptor left: the limit at the second free number (the table
   // has holes, and a pipe high above).
   std::set<Int> used;
@@ -352,31 +346,14 @@ TEST(WorldServerLimits, AtTheDescriptorLimitAWaitingConnectionTakesThePlaceHeldL
     if (!used.count(fd) && ++free == 2) limit = fd;
   rlimit low{rlim_t(limit), rlim_t(limit)};
   ASSERT_EQ(prlimit(pid_t(server.processId()), RLIMIT_NOFILE, &low, nullptr), 0);
-  ASSERT_NO_FATAL_FAILURE(logIn(younger, u"Younger"));
+  ASSERT_NO_FATAL_FAILURE(IntoTheAvatarWindow(younger, server.port(), u"Younger"));
   ASSERT_TRUE(newcomer.connect(false, server.port()));
   ASSERT_TRUE(server.waitLog("a connection can not be taken")) << server.log();
   ASSERT_TRUE(server.waitLog("[4] connected")) << server.log();
   std::string log = server.log();
-  size_t closed = log.find("[2] closed: held a place in the avatar window ");
-  ASSERT_NE(closed, std::string::npos) << log;
-  EXPECT_LT(closed, log.find("[4] connected")) << log;
-  Int held = -1;
-  char why[128] = {};
-  ASSERT_EQ(std::sscanf(log.c_str() + closed, "[2] closed: held a place in the avatar window %d ms after its log-in %127[^\n]",
-                        &held, why),
-            2)
-      << log;
-  EXPECT_GE(held, 1500);
-  EXPECT_EQ(std::string(why), "while a connection waited (no descriptor left)");
+  ASSERT_NO_FATAL_FAILURE(GaveItsPlaceBeforeTaken(log, 2, 4, 1500, "while a connection waited (no descriptor left)"));
   EXPECT_EQ(log.find("[3] closed"), std::string::npos) << log;
-  EXPECT_EQ(newcomer.greet().size(), 38u) << server.log();
-  ASSERT_TRUE(newcomer.version());
-  ASSERT_TRUE(newcomer.session());
-  EXPECT_EQ(newcomer.login(u"Newcomer", u"pw"), (Bytes{3, 6})) << server.log();
-  newcomer.next();  // the statistics record
-  Bytes world = newcomer.createCharacter(u"Newcomer");
-  ASSERT_FALSE(world.empty()) << server.log();
-  EXPECT_EQ(world[0], 6) << "in the world";
+  EntersTheWorld(newcomer, server, u"Newcomer");
 }
 
 // What one pass of the server sends to one session leaves in one write, in
