@@ -321,6 +321,42 @@ TEST_F(AvatarCharacter, CrouchingLowersTheHeadAndMovingOnPlaysTheCrouchedCycles)
   }
 }
 
+// Looking up or down to the pitch's limits bends the upper body: the head
+// goes back or forward by a hand's breadth at least. The feet stay where
+// they stand at level, within the 2 cm the standing sway moves them
+// between the frames compared.
+TEST_F(AvatarCharacter, LookingUpOrDownBendsTheUpperBodyAndTheFeetStayPut) {
+  character a;
+  TestGround().height = 0;
+  TestGround().material = GroundMaterial("ground.mtrl", 4);
+  Stand(a);
+  const Skeleton& skel = *a.pose.skeleton;
+  CChar8* const feet[] = {"Foot_L", "Foot_R", "Toe_L", "Toe_R"};
+  // The joints' places about the avatar's own position, after frames at
+  // the pitch: the feet, then the head.
+  auto pose = [&](Flt pitch) {
+    a.pitch = pitch;
+    Frames(a, 10);
+    EXPECT_EQ(a.pitch, pitch);
+    std::vector<Vec> at;
+    for (CChar8* name : feet) {
+      Int i = skel.findBoneIndex(name);
+      EXPECT_GE(i, 0) << name;
+      at.push_back(i < 0 ? Vec(0) : skel.bones[i].orn.pos * a.pose.bones[i].matrix - a.pos());
+    }
+    Int head = a.anims.head;
+    at.push_back(head < 0 ? Vec(0) : skel.bones[head].orn.pos * a.pose.bones[head].matrix - a.pos());
+    return at;
+  };
+  const std::vector<Vec> level = pose(0);
+  for (Flt pitch : {PI_2, -PI_2}) {
+    SCOPED_TRACE(pitch);
+    const std::vector<Vec> bent = pose(pitch);
+    for (size_t i = 0; i < std::size(feet); i++) EXPECT_LT(Dist(bent[i], level[i]), 0.02f) << feet[i];
+    EXPECT_GT(Dist(bent.back(), level.back()), 0.1f) << "the head";
+  }
+}
+
 /******************************************************************************/
 // Drawing
 
