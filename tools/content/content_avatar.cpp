@@ -107,11 +107,11 @@ void AvatarSkeleton(Skeleton& s) {
 // (a bone's matrix is its index + 1, after the body's 0): an arm to its
 // upper arm, a hand to its hand, the neck and head to theirs; the body's
 // bottom (below the spine's start) to the hips, which the pitch leaves on
-// the legs, the middle to the spine and its upper half to "bodyU", so that
-// a bow bends it. The legs are the figure's, cut at the knee so that a crouch can bend
-// them: the thigh goes with the upper leg, the shin with the lower leg but
-// its sole with the foot, which a crouch keeps flat on the ground, and a
-// ball the legs' width at the knee fills the bend. The body is one colour,
+// the legs, its middle to the spine and its upper half to "bodyU", so that
+// a bow bends it. The legs are the figure's, cut at the knee so that a
+// crouch can bend them: the thigh goes with the upper leg, the shin with
+// the lower leg but its sole with the foot, which a crouch keeps flat on
+// the ground, and a ball the legs' width at the knee fills the bend. The body is one colour,
 // the player's: the pieces drop the texture coordinates they have in the
 // characters' picture, so no material's picture shades them (the
 // avatar-creation preview draws the body with the characters' material,
