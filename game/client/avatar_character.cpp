@@ -279,12 +279,12 @@ void character::animate() {
             right = s.strafe * moving * s.side;
   SkelAnim* const* a = anims.anim;
   pose.clear();
-  pose.animate(_locomotion[animRun], t * 0.9f, anim.run * up)
+  pose.animate(_locomotion[animRun], t * RunPace, anim.run * up)
       .animate(_locomotion[animStrafeLeft], t, anim.strafeLeft * up)
       .animate(_locomotion[animStrafeRight], t, anim.strafeRight * up)
       .animate(_locomotion[animStand], t, anim.stand * up)
       .animate(_locomotion[animFidget], t, anim.fidget * up)
-      .animate(_locomotion[animWalk], t * 1.2f, anim.walk * up)
+      .animate(_locomotion[animWalk], t * WalkPace, anim.walk * up)
       .animate(_locomotion[animSwim], t * anim.swimSpeed, anim.swim)
       .animate(_locomotion[animAir0 + Mid(anim.airVariant, 0, 2)], t, anim.air)
       .animate(a[ChrAnims::Crouch], t, crouch - moving)
@@ -295,8 +295,10 @@ void character::animate() {
   if (emoteMotion.skel_anim && !emoteMotion.updateAuto(1, 1, 1)) emoteMotion.clear();
   if (emoteMotion.skel_anim) pose.animate(emoteMotion, true);
   if (danceMotion.skel_anim) pose.animate(danceMotion, true);
-  stepEvent(_locomotion[animRun], anim.run * up, t, dt);
-  stepEvent(_locomotion[animWalk], anim.walk * up, t, dt);
+  // The steps on the clock the cycle plays at: on the game's own clock they
+  // drifted off the feet, a whole cycle every five or six seconds.
+  stepEvent(_locomotion[animRun], anim.run * up, t * RunPace, dt * RunPace);
+  stepEvent(_locomotion[animWalk], anim.walk * up, t * WalkPace, dt * WalkPace);
   if (controller.on_ground) {  // the strongest crouched cycle's steps
     const Int i = ahead >= Max(left, right) ? ChrAnims::CrouchForward
                   : left >= right           ? ChrAnims::CrouchLeft

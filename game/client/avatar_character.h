@@ -140,6 +140,7 @@ class character : public ZR::Game::Chr {
   static constexpr ZR::Int Sounds = 48;
   static constexpr ZR::Int MeshKindDefault = 12;  // an area mesh that names no kind
   static constexpr ZR::UInt BlendBit = 0x200, OverlayBit = 0x20;
+  static constexpr ZR::Flt RunPace = 0.9f, WalkPace = 1.2f;  // of the run and walk cycles, on the game's clock
 
   ZR::Flt size = 1;                 // a peer's body scale (its introduction)
   ZR::Vec4 colour{1, 1, 1, 1};      // the player's colour; alpha always 1

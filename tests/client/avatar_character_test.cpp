@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "avatar_fixture.h"
@@ -203,9 +204,12 @@ TEST_F(AvatarCharacter, TheColourIsOpaqueAndTintsTheOwnMaterial) {
   EXPECT_NE(Materials.get(assetIds::avatarMaterial, nullptr, false)->color, a.colour);  // a copy, not the shared one
 }
 
-// The run cycle (0.6 s) carries two "step" events: 1.2 s at full run passes
-// four of them, standing still none.
-TEST_F(AvatarCharacter, RunningStepsStandingStill) {
+// The run (0.6 s) and walk (1.0 s) cycles carry two "step" events each, a
+// quarter and three quarters in, where a foot swings furthest forward. The
+// cycles play at their pace of the game's clock, and each step sounds in
+// the frame that passes an event on the cycle's own clock, in time with the
+// feet: two cycles of either pass four, standing still none.
+TEST_F(AvatarCharacter, StepsSoundInTimeWithTheCycleStandingStillNone) {
   character a;
   TestGround().height = 0;
   TestGround().material = GroundMaterial("ground.mtrl", 4);
@@ -217,14 +221,33 @@ TEST_F(AvatarCharacter, RunningStepsStandingStill) {
     steps += !Playing(a).empty();
   }
   EXPECT_EQ(steps, 0);
-  for (Int i = 0; i < 72; i++) {
-    StopAll(a);
-    clock.step();
-    a.anim.run = 1;
-    a.animate();
-    steps += !Playing(a).empty();
+  const struct {
+    CChar8* way;
+    Flt avatar::animationBlend::*weight;
+    Flt pace, length;
+  } cases[] = {{"run", &avatar::animationBlend::run, character::RunPace, 0.6f},
+               {"walk", &avatar::animationBlend::walk, character::WalkPace, 1.0f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.way);
+    a.anim.run = a.anim.walk = 0;
+    constexpr Flt Dt = 1.0f / 60;  // the fixture's frame
+    const Int frames = Int(std::lround(2 * c.length / c.pace / Dt));
+    const Flt frame = Dt * c.pace / c.length;  // of the cycle
+    steps = 0;
+    for (Int i = 0; i < frames; i++) {
+      StopAll(a);
+      clock.step();
+      a.anim.*c.weight = 1;
+      a.animate();
+      if (Playing(a).empty()) continue;
+      steps++;
+      const Flt cycle = Flt(std::fmod(Time.gameTime() * c.pace / c.length, 1.0));
+      Flt after = 1;  // how far the cycle is past its last event
+      for (Flt event : {0.25f, 0.75f}) after = Min(after, Flt(std::fmod(cycle - event + 2, 1.0)));
+      EXPECT_LT(after, frame + 1e-3f) << "at " << cycle << " of the cycle";
+    }
+    EXPECT_EQ(steps, 4);
   }
-  EXPECT_EQ(steps, 4);
 }
 
 // Crouching, the head comes down by half a metre with the soles on the
@@ -318,6 +341,42 @@ TEST_F(AvatarCharacter, CrouchingLowersTheHeadAndMovingOnPlaysTheCrouchedCycles)
     a.inputForward = a.inputStrafe = 0;
     for (Int f = 0; f < 60 && a.animState.move > 0; f++) Frame(a);
     ASSERT_EQ(a.animState.move, 0);
+  }
+}
+
+// Looking up or down to the pitch's limits bends the upper body: the head
+// goes back or forward by a hand's breadth at least. The feet stay where
+// they stand at level, within the 2 cm the standing sway moves them
+// between the frames compared.
+TEST_F(AvatarCharacter, LookingUpOrDownBendsTheUpperBodyAndTheFeetStayPut) {
+  character a;
+  TestGround().height = 0;
+  TestGround().material = GroundMaterial("ground.mtrl", 4);
+  Stand(a);
+  const Skeleton& skel = *a.pose.skeleton;
+  CChar8* const feet[] = {"Foot_L", "Foot_R", "Toe_L", "Toe_R"};
+  // The joints' places about the avatar's own position, after frames at
+  // the pitch: the feet, then the head.
+  auto pose = [&](Flt pitch) {
+    a.pitch = pitch;
+    Frames(a, 10);
+    EXPECT_EQ(a.pitch, pitch);
+    std::vector<Vec> at;
+    for (CChar8* name : feet) {
+      Int i = skel.findBoneIndex(name);
+      EXPECT_GE(i, 0) << name;
+      at.push_back(i < 0 ? Vec(0) : skel.bones[i].orn.pos * a.pose.bones[i].matrix - a.pos());
+    }
+    Int head = a.anims.head;
+    at.push_back(head < 0 ? Vec(0) : skel.bones[head].orn.pos * a.pose.bones[head].matrix - a.pos());
+    return at;
+  };
+  const std::vector<Vec> level = pose(0);
+  for (Flt pitch : {PI_2, -PI_2}) {
+    SCOPED_TRACE(pitch);
+    const std::vector<Vec> bent = pose(pitch);
+    for (size_t i = 0; i < std::size(feet); i++) EXPECT_LT(Dist(bent[i], level[i]), 0.02f) << feet[i];
+    EXPECT_GT(Dist(bent.back(), level.back()), 0.1f) << "the head";
   }
 }
 

@@ -9,7 +9,9 @@
 // the ground, held and after letting go, and draws the avatar lower than
 // standing (avatar_standing.png, avatar_crouched.png); walking on crouched
 // keeps it low, stepping with the feet on the ground (avatar_crouch_walk.png,
-// from the side).
+// from the side). Looking fully up or down bends the body over feet that
+// stay on the ground (avatar_looking_up.png, avatar_looking_down.png, from
+// the side).
 
 #include <gtest/gtest.h>
 
@@ -105,6 +107,11 @@ class AvatarBodyInWorld : public GameTest::WorldFrame {
       }
     f->unlock();
     return Max(0, bottom - top + 1);
+  }
+  // Where a bone's start is now.
+  static Vec Joint(CChar8* name) {
+    Int i = Bone(name);
+    return i < 0 ? Vec(0) : Carried(name, Me().pose.skeleton->bones[i].orn.pos);
   }
   // The head bone's start above the avatar's feet.
   static Flt HeadHeight() {
@@ -291,6 +298,39 @@ TEST_F(AvatarBodyInWorld, CrouchingOnTheGrassKeepsTheFeetOnTheGround) {
   watch(20);
   EXPECT_NEAR(lowest, spot.y, 0.05f) << "after letting go";
   EXPECT_NEAR(highest, spot.y, 0.05f) << "after letting go";
+}
+
+// Looking fully up, then fully down, standing: the head goes back, then
+// forward, and the feet stay where they stood, on the ground, drawn there.
+TEST_F(AvatarBodyInWorld, LookingUpOrDownBendsTheBodyOverFeetOnTheGround) {
+  enterAtNoon();
+  if (HasFatalFailure()) return;
+  const Vec ahead(Cos(Me().yaw + PI_2), 0, Sin(Me().yaw + PI_2));
+  CChar8* const feet[] = {"Foot_L", "Foot_R"};
+  Vec level[2];
+  for (Int i = 0; i < 2; i++) level[i] = Joint(feet[i]);
+  const Vec head = Joint("Head");
+  const Vec2 ground = Feet();
+  ASSERT_NEAR(ground.y - ground.x, 0, 0.05f) << "standing on the ground";
+  for (Flt pitch : {PI_2, -PI_2}) {
+    Camera eye;  // which way the first-person view turns at this pitch
+    eye.setAngle(Vec(0), Me().yaw, pitch, 0);
+    const Bool up = eye.matrix.z.y > 0;
+    SCOPED_TRACE(up ? "up" : "down");
+    Me().pitch = pitch;
+    frames(10);
+    ASSERT_EQ(Me().pitch, pitch);
+    const Flt forward = Dot(Joint("Head") - head, ahead);
+    if (up) EXPECT_LT(forward, -0.05f) << "the head goes back";
+    else EXPECT_GT(forward, 0.05f) << "the head goes forward";
+    drawFacing(true);
+    for (Int i = 0; i < 2; i++) {
+      EXPECT_LT(Dist(Joint(feet[i]), level[i]), 0.03f) << feet[i];
+      EXPECT_TRUE(orangeAt(Joint(feet[i]))) << feet[i] << " drawn";
+    }
+    saveFrame(up ? "avatar_looking_up" : "avatar_looking_down");
+  }
+  Me().pitch = 0;
 }
 
 } // namespace

@@ -65,44 +65,53 @@ SkelBone& Typed(Skeleton& s, CChar8* name, Int parent, const Vec& pos, const Vec
 // between the legs.
 constexpr Flt FigureScale = 1.8f / 1.73f, AvatarLeg = 0.075f;
 
+// The root bone, which carries the whole body: the crouch lowers it, a
+// bouncing cycle lifts it.
+constexpr CChar8* Hips = "Hips";
+
 // Standing on its origin, 1.8 tall, facing +z, its left on +x, its joints
 // where the figure's limbs meet its body: the legs hang from the hips, the
-// arms from the shoulders. Bone indexes are the order of the calls (the
-// parents come first).
+// arms from the shoulders. The hips are the root, and of no type: the
+// character bends its first spine bone by the pitch, and the legs, hanging
+// from the hips rather than from the spine, keep the feet where they stand
+// while the upper body looks up or down. Bone indexes are the order of the
+// calls (the parents come first).
 void AvatarSkeleton(Skeleton& s) {
   constexpr Byte R = BONE_RAGDOLL;
   constexpr Flt Leg = AvatarLeg, Arm = 0.291f;
   const Vec up(0, 1, 0), down(0, -1, 0), fwd(0, 0, 1);
-  Typed(s, "Spine", BoneNone, Vec(0, 0.9f, 0), up, 0.27f, BONE_SPINE, 0, 0);                // 0
-  Typed(s, "bodyU", 0, Vec(0, 1.17f, 0), up, 0.29f, BONE_SPINE, 0, 1);                      // 1
-  Typed(s, "Neck", 1, Vec(0, 1.46f, 0), up, 0.12f, BONE_NECK, 0, 0, R, 0.4f);               // 2
-  Typed(s, "Head", 2, Vec(0, 1.58f, 0), up, 0.22f, BONE_HEAD, 0, 0, R, 0.5f);               // 3
-  Typed(s, "UpperArm_L", 1, Vec(Arm, 1.43f, 0), down, 0.3f, BONE_UPPER_ARM, -1);            // 4
-  Typed(s, "Forearm_L", 4, Vec(Arm, 1.13f, 0), down, 0.28f, BONE_LOWER_ARM, -1);            // 5
-  Typed(s, "Hand_L", 5, Vec(Arm, 0.85f, 0), down, 0.1f, BONE_HAND, -1, 0, R, 0.4f);         // 6
-  Typed(s, "UpperArm_R", 1, Vec(-Arm, 1.43f, 0), down, 0.3f, BONE_UPPER_ARM, 0);            // 7
-  Typed(s, "Forearm_R", 7, Vec(-Arm, 1.13f, 0), down, 0.28f, BONE_LOWER_ARM, 0);            // 8
-  Typed(s, "Hand_R", 8, Vec(-Arm, 0.85f, 0), down, 0.1f, BONE_HAND, 0, 0, R, 0.4f);         // 9
-  Typed(s, "UpperLeg_L", 0, Vec(Leg, 0.9f, 0), down, 0.45f, BONE_UPPER_LEG, -1);            // 10
-  Typed(s, "LowerLeg_L", 10, Vec(Leg, 0.45f, 0), down, 0.37f, BONE_LOWER_LEG, -1);          // 11
-  Typed(s, "Foot_L", 11, Vec(Leg, 0.08f, 0), fwd, 0.15f, BONE_FOOT, -1, 0, R, 0.4f);        // 12
-  Typed(s, "Toe_L", 12, Vec(Leg, 0.08f, 0.15f), fwd, 0.05f, BONE_TOE, -1, 0, 0);            // 13
-  Typed(s, "UpperLeg_R", 0, Vec(-Leg, 0.9f, 0), down, 0.45f, BONE_UPPER_LEG, 0);            // 14
-  Typed(s, "LowerLeg_R", 14, Vec(-Leg, 0.45f, 0), down, 0.37f, BONE_LOWER_LEG, 0);          // 15
-  Typed(s, "Foot_R", 15, Vec(-Leg, 0.08f, 0), fwd, 0.15f, BONE_FOOT, 0, 0, R, 0.4f);        // 16
-  Typed(s, "Toe_R", 16, Vec(-Leg, 0.08f, 0.15f), fwd, 0.05f, BONE_TOE, 0, 0, 0);            // 17
-  AddPoint(s, "head", 3, Vec(0, 1.8f, 0), fwd);
-  AddPoint(s, "shootpoint", 3, Vec(0, 1.75f, 0.1f), fwd);
+  Typed(s, Hips, BoneNone, Vec(0, 0.8f, 0), up, 0.1f, BONE_UNKNOWN, 0, 0, 0);            // 0
+  Typed(s, "Spine", 0, Vec(0, 0.9f, 0), up, 0.27f, BONE_SPINE, 0, 0);                     // 1
+  Typed(s, "bodyU", 1, Vec(0, 1.17f, 0), up, 0.29f, BONE_SPINE, 0, 1);                    // 2
+  Typed(s, "Neck", 2, Vec(0, 1.46f, 0), up, 0.12f, BONE_NECK, 0, 0, R, 0.4f);             // 3
+  Typed(s, "Head", 3, Vec(0, 1.58f, 0), up, 0.22f, BONE_HEAD, 0, 0, R, 0.5f);             // 4
+  Typed(s, "UpperArm_L", 2, Vec(Arm, 1.43f, 0), down, 0.3f, BONE_UPPER_ARM, -1);          // 5
+  Typed(s, "Forearm_L", 5, Vec(Arm, 1.13f, 0), down, 0.28f, BONE_LOWER_ARM, -1);          // 6
+  Typed(s, "Hand_L", 6, Vec(Arm, 0.85f, 0), down, 0.1f, BONE_HAND, -1, 0, R, 0.4f);       // 7
+  Typed(s, "UpperArm_R", 2, Vec(-Arm, 1.43f, 0), down, 0.3f, BONE_UPPER_ARM, 0);          // 8
+  Typed(s, "Forearm_R", 8, Vec(-Arm, 1.13f, 0), down, 0.28f, BONE_LOWER_ARM, 0);          // 9
+  Typed(s, "Hand_R", 9, Vec(-Arm, 0.85f, 0), down, 0.1f, BONE_HAND, 0, 0, R, 0.4f);       // 10
+  Typed(s, "UpperLeg_L", 0, Vec(Leg, 0.9f, 0), down, 0.45f, BONE_UPPER_LEG, -1);          // 11
+  Typed(s, "LowerLeg_L", 11, Vec(Leg, 0.45f, 0), down, 0.37f, BONE_LOWER_LEG, -1);        // 12
+  Typed(s, "Foot_L", 12, Vec(Leg, 0.08f, 0), fwd, 0.15f, BONE_FOOT, -1, 0, R, 0.4f);      // 13
+  Typed(s, "Toe_L", 13, Vec(Leg, 0.08f, 0.15f), fwd, 0.05f, BONE_TOE, -1, 0, 0);          // 14
+  Typed(s, "UpperLeg_R", 0, Vec(-Leg, 0.9f, 0), down, 0.45f, BONE_UPPER_LEG, 0);          // 15
+  Typed(s, "LowerLeg_R", 15, Vec(-Leg, 0.45f, 0), down, 0.37f, BONE_LOWER_LEG, 0);        // 16
+  Typed(s, "Foot_R", 16, Vec(-Leg, 0.08f, 0), fwd, 0.15f, BONE_FOOT, 0, 0, R, 0.4f);      // 17
+  Typed(s, "Toe_R", 17, Vec(-Leg, 0.08f, 0.15f), fwd, 0.05f, BONE_TOE, 0, 0, 0);          // 18
+  AddPoint(s, "head", 4, Vec(0, 1.8f, 0), fwd);
+  AddPoint(s, "shootpoint", 4, Vec(0, 1.75f, 0.1f), fwd);
 }
 
 // The figure without its staff, each piece bound to the bone that moves it
 // (a bone's matrix is its index + 1, after the body's 0): an arm to its
 // upper arm, a hand to its hand, the neck and head to theirs; the body's
-// lower half to the hips and its upper half to "bodyU", so that a bow bends
-// it. The legs are the figure's, cut at the knee so that a crouch can bend
-// them: the thigh goes with the upper leg, the shin with the lower leg but
-// its sole with the foot, which a crouch keeps flat on the ground, and a
-// ball the legs' width at the knee fills the bend. The body is one colour,
+// bottom (below the spine's start) to the hips, which the pitch leaves on
+// the legs, its middle to the spine and its upper half to "bodyU", so that
+// a bow bends it. The legs are the figure's, cut at the knee so that a
+// crouch can bend them: the thigh goes with the upper leg, the shin with
+// the lower leg but its sole with the foot, which a crouch keeps flat on
+// the ground, and a ball the legs' width at the knee fills the bend. The body is one colour,
 // the player's: the pieces drop the texture coordinates they have in the
 // characters' picture, so no material's picture shades them (the
 // avatar-creation preview draws the body with the characters' material,
@@ -123,38 +132,51 @@ Bool BodyMesh(Skeleton& skel, Memc<Byte>& out) {
     legs[side][1].createTube(Tube(radius, knee, Vec(x, knee / 2, 0), Vec(0, 1, 0)), COMP_NORMAL);
     legs[side][2].createBall(Ball(radius, Vec(x, knee, 0)), COMP_NORMAL);
   }
-  // Each piece: the bone of its vertexes, and the one of those above the
-  // height of the bone named by split (none: the upper bone's own start).
+  // Each piece: the bone of its vertexes, and up to two bones above it,
+  // each taking those above the start of the bone named by from (none: its
+  // own start).
+  struct Above {
+    CChar8 *bone = nullptr, *from = nullptr;
+  };
   struct Binding {
     MeshBase& piece;
-    CChar8 *bone, *upper, *split;
+    CChar8* bone;
+    Above above[2];
   };
-  const Binding bindings[] = {{legs[1][0], "UpperLeg_R", nullptr, nullptr},
-                              {legs[1][1], "Foot_R", "LowerLeg_R", "Foot_R"},
-                              {legs[1][2], "LowerLeg_R", nullptr, nullptr},
-                              {legs[0][0], "UpperLeg_L", nullptr, nullptr},
-                              {legs[0][1], "Foot_L", "LowerLeg_L", "Foot_L"},
-                              {legs[0][2], "LowerLeg_L", nullptr, nullptr},
-                              {pieces[PieceBody], "Spine", "bodyU", nullptr},
-                              {pieces[PieceArmR], "UpperArm_R", nullptr, nullptr},
-                              {pieces[PieceArmL], "UpperArm_L", nullptr, nullptr},
-                              {pieces[PieceHandR], "Hand_R", nullptr, nullptr},
-                              {pieces[PieceHandL], "Hand_L", nullptr, nullptr},
-                              {pieces[PieceNeck], "Neck", nullptr, nullptr},
-                              {pieces[PieceHead], "Head", nullptr, nullptr}};
+  const Binding bindings[] = {{legs[1][0], "UpperLeg_R", {}},
+                              {legs[1][1], "Foot_R", {{"LowerLeg_R", "Foot_R"}}},
+                              {legs[1][2], "LowerLeg_R", {}},
+                              {legs[0][0], "UpperLeg_L", {}},
+                              {legs[0][1], "Foot_L", {{"LowerLeg_L", "Foot_L"}}},
+                              {legs[0][2], "LowerLeg_L", {}},
+                              {pieces[PieceBody], Hips, {{"Spine"}, {"bodyU"}}},
+                              {pieces[PieceArmR], "UpperArm_R", {}},
+                              {pieces[PieceArmL], "UpperArm_L", {}},
+                              {pieces[PieceHandR], "Hand_R", {}},
+                              {pieces[PieceHandL], "Hand_L", {}},
+                              {pieces[PieceNeck], "Neck", {}},
+                              {pieces[PieceHead], "Head", {}}};
   const MeshBase* bound[sizeof(bindings) / sizeof(bindings[0])] = {};
   Int n = 0;
   for (const Binding& b : bindings) {
     MeshBase& piece = b.piece;
     piece.exclude(COMP_TEXCOORD0);
-    Int lower = skel.findBoneIndex(b.bone), upper = b.upper ? skel.findBoneIndex(b.upper) : lower,
-        split = b.split ? skel.findBoneIndex(b.split) : upper;
-    if (lower < 0 || upper < 0 || split < 0) return false;
-    Flt above = skel.bones[split].orn.pos.y;
+    Int bones[3] = {skel.findBoneIndex(b.bone), -1, -1}, count = 1;
+    Flt above[3] = {};
+    if (bones[0] < 0) return false;
+    for (const Above& a : b.above) {
+      if (!a.bone) break;
+      Int bone = skel.findBoneIndex(a.bone), from = a.from ? skel.findBoneIndex(a.from) : bone;
+      if (bone < 0 || from < 0) return false;
+      bones[count] = bone;
+      above[count++] = skel.bones[from].orn.pos.y;
+    }
     piece.include(COMP_BONE_INDICES | COMP_BONE_WEIGHTS);
     for (Int i = 0; i < piece.vtx.elms(); i++) {
-      Int bone = piece.vtx.pos[i].y > above ? upper : lower;
-      piece.vtx.bone[i] = ByteVec4(Byte(bone + 1), 0, 0, 0);
+      Int k = 0;
+      for (Int j = 1; j < count; j++)
+        if (piece.vtx.pos[i].y > above[j]) k = j;
+      piece.vtx.bone[i] = ByteVec4(Byte(bones[k] + 1), 0, 0, 0);
       piece.vtx.weight[i] = ByteVec4(255, 0, 0, 0);
     }
     bound[n++] = &piece;
@@ -241,7 +263,7 @@ Memc<Byte> Loop(const Skeleton& s, Flt length, std::initializer_list<Swing> swin
     }
   }
   if (lift) {
-    AnimBone& root = AddAnimBone(a, "Spine");
+    AnimBone& root = AddAnimBone(a, Hips);
     for (Int k = 0; k <= 4; k++) AddKey(root.keys.poss, length * k / 4, Vec(0, k % 2 ? lift : 0, 0));
   }
   if (steps) {
@@ -405,7 +427,8 @@ Bool CrouchTurn(const Skeleton& s, const Crouching& c, const SkelBone& b, const 
   const struct {
     CChar8* bone;
     Flt angle;
-  } leans[] = {{"Spine", c.spine}, {"bodyU", c.chest},      {"Neck", c.neck},
+  } leans[] = {{Hips, 0},  // upright: the hips carry the drop, the spine leans
+               {"Spine", c.spine}, {"bodyU", c.chest},      {"Neck", c.neck},
                {"Head", c.head},   {"UpperArm_L", c.armL}, {"UpperArm_R", c.armR}};
   for (const auto& l : leans)
     if (!Compare(b.name, l.bone)) {
