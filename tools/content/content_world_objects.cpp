@@ -478,8 +478,8 @@ void BodySway(Animation& a) {
 void PreviewedWalk(Animation& a) {
   BodySway(a);
   constexpr Flt Shown = 4.0f / 9;  // the scale key's factor: 1 / (1 - key)
-  constexpr Flt RootHeight = 1;    // the avatar's root bone starts at its hips
-  AnimBone& root = AddAnimBone(a, "Spine");
+  constexpr Flt RootHeight = 0.8f;  // where the avatar's root bone, its hips, starts
+  AnimBone& root = AddAnimBone(a, "Hips");
   for (Flt t : {0.0f, a.length}) {
     AddKey(root.keys.scales, t, Vec(1 - 1 / Shown));
     AddKey(root.keys.poss, t, Vec(0, -RootHeight * (1 - Shown), 0));
