@@ -70,6 +70,16 @@ TEST_F(ZoneContent, EveryZoneLiesAroundItsAnchorOnTheMap) {
   Images.del();
 }
 
+// Every zone's environment, its colour and the zone map, as the game loads
+// them.
+void LoadZones(zoneManagerClass& zones) {
+  for (Int z = 0; z < zoneManagerClass::Zones; z++) ASSERT_TRUE(zones.zones.New().load(assetIds::zoneEnvironment(z)));
+  zones.takeColors();
+  ImagePtr map;
+  map.require(assetIds::zoneMap);
+  zones.setZoneMap(*map);
+}
+
 // The world map's close-ups follow the zones: every zone (as the game reads
 // the zone map) has its middle inside its close-up area, lies mostly within
 // it and is a fair share of the land it shows. An area is the map's fixed
@@ -77,11 +87,7 @@ TEST_F(ZoneContent, EveryZoneLiesAroundItsAnchorOnTheMap) {
 // the fixed areas can not hold (the plaza's, and those out at sea).
 TEST_F(ZoneContent, EveryZoneLiesWithinItsCloseUp) {
   zoneManagerClass zones;
-  for (Int z = 0; z < zoneManagerClass::Zones; z++) ASSERT_TRUE(zones.zones.New().load(assetIds::zoneEnvironment(z)));
-  zones.takeColors();
-  ImagePtr map;
-  map.require(assetIds::zoneMap);
-  zones.setZoneMap(*map);
+  ASSERT_NO_FATAL_FAILURE(LoadZones(zones));
   const Flt unit = zones.mapSize.x / gui::worldMapClass::MapUnits;  // world units a map unit
   std::vector<Int> own;
   for (Int z = 1; z <= gui::worldMapClass::Markers; z++) {
@@ -118,11 +124,7 @@ TEST_F(ZoneContent, EveryZoneLiesWithinItsCloseUp) {
 // the game names the plaza, and from the west path's end Harbour Lane.
 TEST_F(ZoneContent, TheGameNamesTheZoneTheContentLaysOut) {
   zoneManagerClass zones;
-  for (Int z = 0; z < zoneManagerClass::Zones; z++) ASSERT_TRUE(zones.zones.New().load(assetIds::zoneEnvironment(z)));
-  zones.takeColors();
-  ImagePtr map;
-  map.require(assetIds::zoneMap);
-  zones.setZoneMap(*map);
+  ASSERT_NO_FATAL_FAILURE(LoadZones(zones));
   Int apart = 0;
   for (Flt z = 2; z < zones.mapSize.y; z += 4)
     for (Flt x = 2; x < zones.mapSize.x; x += 4) apart += zones.zoneAt(x, z) != ContentTool::IslandZoneAt(x, z);
