@@ -5,7 +5,7 @@
 // the player where it was sent, standing on the ground and still there a
 // while later (over the lake it swims, near the place sent), and never
 // brought back by the lost-player net (no "lost" line in the log, no
-// notice).
+// notice). The frame that starts a move leaves the world to the loader.
 
 #include <gtest/gtest.h>
 
@@ -223,6 +223,29 @@ TEST_F(LongMovesInWorld, GoToSafeSpotFromFarAwayLandsAtTheNearestAnchor) {
     expectLandedAt(spot, "the safe spot from zone " + std::to_string(zone));
     if (HasFatalFailure()) return;
   }
+}
+
+// The frame whose button starts a move ends with it: from then until the
+// world has streamed, the loader's thread alone updates the world. Nothing
+// of the in-world update runs beside it: the camera, for one, stays exactly
+// at the place sent, where the restart put it.
+TEST_F(LongMovesInWorld, TheFrameThatStartsAMoveLeavesTheWorldToTheLoader) {
+  enterAnn();
+  if (HasFatalFailure()) return;
+  const Vec far = zoneManager.zones[28].position + Vec(5, 0, 3);
+  gui::Teleport(far);
+  expectLandedAt(far, "near zone 28");
+  if (HasFatalFailure()) return;
+  Vec spot(0, 0, 0);
+  ASSERT_TRUE(zoneManager.nearestSafeSpot(ActiveCamera.matrix.pos, gui::gameMenuClass::SafeSpotRange, spot));
+  press(KB_ESC);
+  ASSERT_TRUE(gui::gameMenu.isVisible());
+  gui::gameMenu.buttons[3].push();  // "Go to safe spot"
+  for (Int f = 0; f < 20 && !backgroundLoader.thread.created(); f++) step();
+  ASSERT_TRUE(backgroundLoader.thread.created()) << "the move never started";
+  EXPECT_EQ(GameTest::Fields(ActiveCamera.matrix.pos), GameTest::Fields(spot))
+      << "the camera moved in the frame that started the move";
+  expectLandedAt(spot, "the safe spot");
 }
 
 } // namespace
