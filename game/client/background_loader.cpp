@@ -21,16 +21,19 @@ Int LoadingPercent(Flt progress) { return Int(std::lround(progress * 100)); }
 
 static Vec2 CentreOf(const Vec& pos) { return Vec2(pos.x, pos.z); }
 
-// One full area pass around the camera, then the thread ends.
-static Bool StreamOnce(Thread&) {
-  World.update(CentreOf(ActiveCamera.matrix.pos));
+// One full area pass around the centre taken at the start, then the thread
+// ends. The thread never reads the camera itself: the main thread moves it
+// on (the game camera's start on entry) while the pass runs.
+static Bool StreamOnce(Thread& t) {
+  World.update(static_cast<const backgroundLoaderRecord*>(t.user)->centre);
   return false;
 }
 
 void backgroundLoaderRecord::start() {
   playerSeen = false;
   GameCall(GameWindows.loadingShow);
-  thread.create(StreamOnce, nullptr, 0, false);
+  centre = CentreOf(ActiveCamera.matrix.pos);
+  thread.create(StreamOnce, this, 0, false);
   phase = 1;
 }
 

@@ -23,6 +23,7 @@ struct backgroundLoaderRecord {
   ZR::Int phase = 1;
   ZR::Bool playerSeen = false;  // the local player stood in the world since the last load
   ZR::Vec lastPlace{0, 0, 0};   // where it last stood at a place that is a number
+  ZR::Vec2 centre{0, 0};        // x, z the thread streams around: the camera's place at the start
 
   void start();
   void restart(const ZR::Vec& pos);  // a teleport: the player moved to pos, the world streamed again

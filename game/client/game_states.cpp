@@ -276,6 +276,11 @@ Bool GameUpdate() {
   GameCall(GameNet.update);
   if (backgroundLoader.keepPlayer()) return true;  // the world streams again around a safe spot
   GUI.update();
+  // A button that moved the player far ("Go to safe spot", a dome's "Go")
+  // started the loader's thread: from here on it alone updates the world
+  // until it ends. The rest of this frame would run beside it (the camera,
+  // the zones, the peers, the world's objects), so the frame ends here.
+  if (backgroundLoader.thread.created()) return true;
   GameCall(GameWindows.updateCursor);
   GameCall(GameInput.update);
   Vec player;

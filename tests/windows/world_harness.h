@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <algorithm>
 #include <functional>
@@ -54,6 +55,8 @@
 #include "game/items/npc_tables.h"
 #include "game/windows/chat_window.h"
 #include "game/windows/notice.h"
+#include "game/windows/world_map.h"
+#include "game/items/world/world_classes.h"
 #include "game/windows/windows_wiring.h"
 #include "game_harness.h"
 #include "renderer/clouds.h"
@@ -276,6 +279,58 @@ class InWorld : public Harness {
     for (Int i = 1; i <= steps; i++)
       move(from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps), step();
     button(false, to.x, to.y), step();
+  }
+  // The pointer over the open map's overview at the middle of the zone's
+  // part of the zone-colour image, then moved a pixel at a time round it
+  // until the map finds the zone there (a zone is only a few pixels wide);
+  // where it rests.
+  IntVec2 hoverZone(Int zone) {
+    const gui::worldMapClass& map = gui::worldMap;
+    const Image& z = map.zoneImage;
+    const Color& k = zoneManager.zones[zone].mapColor;
+    Vec2 sum(0, 0);
+    Int n = 0;
+    for (Int y = 0; y < z.h(); y++)
+      for (Int x = 0; x < z.w(); x++) {
+        Color c = map.zonePixel(x, y);
+        if (c.r == k.r && c.g == k.g && c.b == k.b) sum += Vec2(x + 0.5f, y + 0.5f), n++;
+      }
+    EXPECT_GT(n, 0) << "zone " << zone << " is not on the zone image";
+    if (!n) return IntVec2(0, 0);
+    const Rect& r = map.mapRect;
+    IntVec2 at = pixel(Vec2(r.min.x + sum.x / n / z.w() * r.w(), r.max.y - sum.y / n / z.h() * r.h()));
+    for (Int ring = 0; ring <= 3; ring++)
+      for (Int dy = -ring; dy <= ring; dy++)
+        for (Int dx = -ring; dx <= ring; dx++) {
+          if (std::max(std::abs(dx), std::abs(dy)) != ring) continue;
+          IntVec2 p(at.x + dx, at.y + dy);
+          move(p.x, p.y);
+          step();
+          if (map.hoveredZone == zone) return p;
+        }
+    ADD_FAILURE() << "zone " << zone << " is never under the pointer";
+    return at;
+  }
+  // To the plaza's portal on foot, then a double click on it from near
+  // enough: the map opens for travel.
+  void openTheMapAtThePortal() {
+    ASSERT_GT(::portals.elms(), 0);
+    Vec gate = ::portals[0].pos();
+    auto ground = [](const Vec& v) { return Vec2(v.x, v.z); };
+    auto apart = [&] { return Dist(ground(gate), ground(avatar::localPlayer()->pos())); };
+    face(ground(gate) - ground(avatar::localPlayer()->pos()));
+    key('W', true);
+    Bool near = until([&] { return apart() < 2; }, 200);
+    key('W', false);
+    ASSERT_TRUE(near) << "the player stopped " << apart() << " from the portal";
+    frames(5);
+    ASSERT_LT(Dist(gate, avatar::localPlayer()->pos()), playerInputClass::PortalRange);
+    Vec2 on;
+    ASSERT_TRUE(PosToScreenActive(gate, on));
+    IntVec2 g = pixel(on);
+    move(g.x, g.y), step();
+    for (Int press = 0; press < 2; press++)  // the second within the double-click time
+      button(true, g.x, g.y), step(), button(false, g.x, g.y), step();
   }
   static Bool OwnDomeKnown() {
     for (const domeRecord& r : domeRecords)

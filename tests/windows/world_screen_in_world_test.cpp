@@ -47,36 +47,6 @@ class WorldScreenInWorld : public GameTest::InWorld {
     button(false, p.x, p.y);
     step();
   }
-  // The pointer over the open map's overview at the middle of the zone's
-  // part of the zone-colour image, then moved a pixel at a time round it
-  // until the map finds the zone there (a zone is only a few pixels wide);
-  // where it rests.
-  IntVec2 hoverZone(Int zone) {
-    const Image& z = worldMap.zoneImage;
-    const Color& k = zoneManager.zones[zone].mapColor;
-    Vec2 sum(0, 0);
-    Int n = 0;
-    for (Int y = 0; y < z.h(); y++)
-      for (Int x = 0; x < z.w(); x++) {
-        Color c = worldMap.zonePixel(x, y);
-        if (c.r == k.r && c.g == k.g && c.b == k.b) sum += Vec2(x + 0.5f, y + 0.5f), n++;
-      }
-    EXPECT_GT(n, 0) << "zone " << zone << " is not on the zone image";
-    if (!n) return IntVec2(0, 0);
-    const Rect& r = worldMap.mapRect;
-    IntVec2 at = pixel(Vec2(r.min.x + sum.x / n / z.w() * r.w(), r.max.y - sum.y / n / z.h() * r.h()));
-    for (Int ring = 0; ring <= 3; ring++)
-      for (Int dy = -ring; dy <= ring; dy++)
-        for (Int dx = -ring; dx <= ring; dx++) {
-          if (std::max(std::abs(dx), std::abs(dy)) != ring) continue;
-          IntVec2 p(at.x + dx, at.y + dy);
-          move(p.x, p.y);
-          step();
-          if (worldMap.hoveredZone == zone) return p;
-        }
-    ADD_FAILURE() << "zone " << zone << " is never under the pointer";
-    return at;
-  }
 };
 
 TEST_F(WorldScreenInWorld, MenuAchievementsTattooAndMap) {
@@ -176,27 +146,9 @@ TEST_F(WorldScreenInWorld, FunctionKeysMapAndPortalTravel) {
   EXPECT_FALSE(worldMap.isOpen());
 
   // To the portal on foot, then a double click on it.
-  ASSERT_GT(::portals.elms(), 0);
-  Vec gate = ::portals[0].pos();
+  openTheMapAtThePortal();
+  if (HasFatalFailure()) return;
   auto ground = [](const Vec& v) { return Vec2(v.x, v.z); };
-  auto apart = [&] { return Dist(ground(gate), ground(avatar::localPlayer()->pos())); };
-  face(ground(gate) - ground(avatar::localPlayer()->pos()));
-  key('W', true);
-  Bool near = until([&] { return apart() < 2; }, 200);
-  key('W', false);
-  ASSERT_TRUE(near) << "the player stopped " << apart() << " from the portal";
-  for (Int i = 0; i < 5; i++) step();
-  ASSERT_LT(Dist(gate, avatar::localPlayer()->pos()), playerInputClass::PortalRange);
-  Vec2 on;
-  ASSERT_TRUE(PosToScreenActive(gate, on));
-  IntVec2 g = pixel(on);
-  move(g.x, g.y);
-  step();
-  clickAt(g);
-  button(true, g.x, g.y);  // the second press within the double-click time
-  step();
-  button(false, g.x, g.y);
-  step();
   ASSERT_TRUE(worldMap.isOpen());
   EXPECT_TRUE(worldMap.travel);
 
