@@ -137,6 +137,19 @@ class LongMovesInWorld : public GameTest::WorldFrame {
 
   Char savedLog_[1024] = {};
   std::string logPath_;
+
+  // Sent near the zone's anchor, then the in-game menu's "Go to safe
+  // spot" pushed; spot: the anchor nearest the camera, where it should go.
+  void goToSafeSpotFromNear(Int zone, Vec& spot) {
+    ASSERT_GT(zoneManager.zones.elms(), zone);
+    const Vec far = zoneManager.zones[zone].position + Vec(5, 0, 3);
+    gui::Teleport(far);
+    ASSERT_NO_FATAL_FAILURE(expectLandedAt(far, "near zone " + std::to_string(zone)));
+    ASSERT_TRUE(zoneManager.nearestSafeSpot(ActiveCamera.matrix.pos, gui::gameMenuClass::SafeSpotRange, spot));
+    press(KB_ESC);
+    ASSERT_TRUE(gui::gameMenu.isVisible());
+    gui::gameMenu.buttons[3].push();  // "Go to safe spot"
+  }
 };
 
 // Travel from the map lands at the chosen zone's anchor; each zone's is
@@ -209,16 +222,8 @@ TEST_F(LongMovesInWorld, GoToSafeSpotFromFarAwayLandsAtTheNearestAnchor) {
   enterAnn();
   if (HasFatalFailure()) return;
   for (Int zone : {28, 7, 23}) {
-    ASSERT_GT(zoneManager.zones.elms(), zone);
-    const Vec far = zoneManager.zones[zone].position + Vec(5, 0, 3);
-    gui::Teleport(far);
-    expectLandedAt(far, "near zone " + std::to_string(zone));
-    if (HasFatalFailure()) return;
     Vec spot(0, 0, 0);
-    ASSERT_TRUE(zoneManager.nearestSafeSpot(ActiveCamera.matrix.pos, gui::gameMenuClass::SafeSpotRange, spot));
-    press(KB_ESC);
-    ASSERT_TRUE(gui::gameMenu.isVisible());
-    gui::gameMenu.buttons[3].push();  // "Go to safe spot"
+    ASSERT_NO_FATAL_FAILURE(goToSafeSpotFromNear(zone, spot));
     frames(2);
     expectLandedAt(spot, "the safe spot from zone " + std::to_string(zone));
     if (HasFatalFailure()) return;
@@ -232,15 +237,8 @@ TEST_F(LongMovesInWorld, GoToSafeSpotFromFarAwayLandsAtTheNearestAnchor) {
 TEST_F(LongMovesInWorld, TheFrameThatStartsAMoveLeavesTheWorldToTheLoader) {
   enterAnn();
   if (HasFatalFailure()) return;
-  const Vec far = zoneManager.zones[28].position + Vec(5, 0, 3);
-  gui::Teleport(far);
-  expectLandedAt(far, "near zone 28");
-  if (HasFatalFailure()) return;
   Vec spot(0, 0, 0);
-  ASSERT_TRUE(zoneManager.nearestSafeSpot(ActiveCamera.matrix.pos, gui::gameMenuClass::SafeSpotRange, spot));
-  press(KB_ESC);
-  ASSERT_TRUE(gui::gameMenu.isVisible());
-  gui::gameMenu.buttons[3].push();  // "Go to safe spot"
+  ASSERT_NO_FATAL_FAILURE(goToSafeSpotFromNear(28, spot));
   for (Int f = 0; f < 20 && !backgroundLoader.thread.created(); f++) step();
   ASSERT_TRUE(backgroundLoader.thread.created()) << "the move never started";
   EXPECT_EQ(GameTest::Fields(ActiveCamera.matrix.pos), GameTest::Fields(spot))
