@@ -271,19 +271,19 @@ void WorldServer::handle(Session& s, File& m) {
     // look through the sender's own neighbours, one line a neighbour), a
     // statistic or achievement (a field of the account's record) and the
     // ping's answer (a count).
-    case msgPeerState: return withinRate(s, s.states) ? onPeerState(s, m) : void();
+    case msgPeerState: return withinRate(s, Session::States) ? onPeerState(s, m) : void();
     case msgPeerLinked: return onPeerLinked(s, m);
-    case msgChat: return withinRate(s, s.chat) ? onChat(s, m) : void();
+    case msgChat: return withinRate(s, Session::Chat) ? onChat(s, m) : void();
     case msgEmote:
-    case msgDance: return withinRate(s, s.emotes) ? onEmoteOrDance(s, id, m) : void();
+    case msgDance: return withinRate(s, Session::Emotes) ? onEmoteOrDance(s, id, m) : void();
     case msgStatistics: return onStatistic(s, m);
     case msgAchievement: return onAchievement(s, m);
-    case msgAppearance: return withinRate(s, s.appearances) ? onAppearance(s, m) : void();
-    case msgGroupNameCheck: return withinRate(s, s.checks) ? onGroupNameCheck(s, m) : void();
+    case msgAppearance: return withinRate(s, Session::Appearances) ? onAppearance(s, m) : void();
+    case msgGroupNameCheck: return withinRate(s, Session::Checks) ? onGroupNameCheck(s, m) : void();
   }
   if (id == msgGroupCreate || id == msgGroupInvite || id == msgGroupInviteAnswer || id == msgGroupLeave ||
       id == msgGroupKick) {
-    if (!withinRate(s, s.group_requests)) return;
+    if (!withinRate(s, Session::GroupRequests)) return;
     switch (id) {
       case msgGroupCreate: return onGroupCreate(s, m);
       case msgGroupInvite: return onGroupInvite(s, m);
@@ -308,12 +308,12 @@ void WorldServer::handle(Session& s, File& m) {
     Bool request = id == msgItem    ? sub == itemSub::blueprintCollect
                    : id == msgDome  ? sub != domeSub::domeRecord
                                     : sub != questSub::questNameCheck;
-    if (item_message && !withinRate(s, s.item_messages)) return;
+    if (item_message && !withinRate(s, Session::ItemMessages)) return;
     // A quest save is read whole and written again to be checked: it costs
     // a request for each SaveBytesARequest it holds.
     constexpr Long SaveBytesARequest = 64 << 10;
     Flt cost = id == msgQuest && sub == questSub::questSave ? Flt(1 + m.left() / SaveBytesARequest) : 1;
-    if (request && !withinRate(s, s.requests, cost)) return;
+    if (request && !withinRate(s, Session::Requests, cost)) return;
     if (id == msgQuest) return onQuest(s, *s.account, sub, m);
     if (id == msgItem && sub == itemSub::blueprintCollect) return onBlueprintCollect(s, m);
     if (id == msgItem && sub == itemSub::itemCreate) return onItemCreate(s, m);
@@ -332,7 +332,7 @@ void WorldServer::handle(Session& s, File& m) {
         case itemSub::itemLock: return onItemLock(s, m);
         case itemSub::itemRemove: return onItemRemove(s, m);
         case itemSub::itemListRequest:
-          return withinRate(s, s.item_lists) ? onItemListRequest(s) : void();
+          return withinRate(s, Session::ItemLists) ? onItemListRequest(s) : void();
         case itemSub::itemCreateFailed: return onItemCreateFailed(s, m);
         default: break;
       }

@@ -477,7 +477,7 @@ class WorldServer {
   Bool logPasses(LogQuota& q);  // writes the count of those left out first
   void tellHeld(LogQuota& q);   // the count of those left out, if any
   void startRates(Session& s);  // its buckets, from the options
-  Bool withinRate(Session& s, Rate& r, Flt cost = 1);  // false: dropped, counted
+  Bool withinRate(Session& s, Int kind, Flt cost = 1);  // kind: a Session::RateKind; false: dropped, counted
   Int unlogged() const;         // open sessions not yet in the world
   // While no connection can be taken (the cap of sessions not in the
   // world full, or no descriptor left) and one waits in a listener's

@@ -38,7 +38,7 @@ void WorldServer::onQuest(Session& s, Account& a, Byte sub, File& m) {
     }
     case questSub::questSave: return onQuestSave(s, a, m);
     case questSub::questNameCheck: {
-      if (!withinRate(s, s.checks)) return;
+      if (!withinRate(s, Session::Checks)) return;
       Str name;
       m.getStr(name);
       PutQuestNameAnswer(out, name, _quests.nameFree(name));

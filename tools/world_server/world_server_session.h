@@ -80,20 +80,11 @@ struct WorldServer::Session {
   Long overflow_bytes = 0;  // what its queue held when it passed the cap
   // Its rates (Options), each kind named as the log counts it, and the
   // kinds of refusal already told in the log (a bit each).
-  Rate chat, states, checks, item_lists, emotes, appearances, group_requests, item_messages, requests;
-  static constexpr Int Rates = 9;
-  static constexpr CChar8* RateNames[Rates] = {"chat lines",     "states",         "name checks",
-                                               "item list requests", "emotes and dances", "appearances",
-                                               "group requests", "item messages", "requests"};
-  Rate& rate(Int i) {
-    Rate* all[Rates] = {&chat, &states, &checks, &item_lists, &emotes, &appearances, &group_requests, &item_messages, &requests};
-    return *all[i];
-  }
-  Int rateIndex(const Rate& r) {
-    for (Int i = 0; i < Rates; i++)
-      if (&rate(i) == &r) return i;
-    return 0;
-  }
+  enum RateKind { Chat, States, Checks, ItemLists, Emotes, Appearances, GroupRequests, ItemMessages, Requests, Rates };
+  static constexpr CChar8* RateNames[Rates] = {"chat lines",  "states",         "name checks",   "item list requests",
+                                               "emotes and dances", "appearances", "group requests", "item messages",
+                                               "requests"};
+  Rate rates[Rates];
   Int told = 0;
   Int account_requests = 0;  // made on this connection
   LogQuota log_quota;

@@ -260,7 +260,7 @@ void WorldServer::close(Session& s, const Str& why) {
   leaveWorld(s);
   if (s.pings) log(s, Number(s.pings) + " pings answered");
   Str refused;
-  for (Int i = 0; i < Session::Rates; i++) AddRefused(refused, s.rate(i).refused, Session::RateNames[i]);
+  for (Int i = 0; i < Session::Rates; i++) AddRefused(refused, s.rates[i].refused, Session::RateNames[i]);
   if (refused.is()) log(s, Str("dropped past its rates: ") + refused);
   log(s, Str("closed: ") + why);
   _source = source == &s.log_quota ? nullptr : source;  // the shared ones go on
@@ -539,15 +539,10 @@ void WorldServer::serve(Session& s) {
 
 void WorldServer::startRates(Session& s) {
   constexpr Flt B = Options::BurstSeconds;
-  s.chat.set(_options.chat_rate, B);
-  s.states.set(_options.state_rate, B);
-  s.checks.set(_options.check_rate, B);
-  s.item_lists.set(_options.item_list_rate, B);
-  s.emotes.set(_options.emote_rate, B);
-  s.appearances.set(_options.appearance_rate, B);
-  s.group_requests.set(_options.group_rate, B);
-  s.item_messages.set(_options.item_rate, B);
-  s.requests.set(_options.request_rate, B);
+  const Flt per_s[Session::Rates] = {_options.chat_rate,      _options.state_rate, _options.check_rate,
+                                     _options.item_list_rate, _options.emote_rate, _options.appearance_rate,
+                                     _options.group_rate,     _options.item_rate,  _options.request_rate};
+  for (Int i = 0; i < Session::Rates; i++) s.rates[i].set(per_s[i], B);
   s.log_quota.rate.set(_options.log_rate, 10);
   s.log_quota.who = Str("[") + s.number + "] ";
 }
@@ -557,9 +552,10 @@ WorldServer::LogQuota& WorldServer::quotaOf(Session& s) {
 }
 
 // A message past its rate is dropped; the first of each kind is told.
-Bool WorldServer::withinRate(Session& s, Rate& r, Flt cost) {
+Bool WorldServer::withinRate(Session& s, Int kind, Flt cost) {
+  Rate& r = s.rates[kind];
   if (r.take(Time.curTimeMs(), cost)) return true;
-  Int kind = s.rateIndex(r), bit = 1 << kind;
+  Int bit = 1 << kind;
   if (!(s.told & bit)) {
     s.told |= bit;
     log(s, Str(Session::RateNames[kind]) + " past the rate of " + TextReal(r.per_s, -3) +
