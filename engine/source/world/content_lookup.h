@@ -17,20 +17,8 @@ namespace ZR {
 void TellMissingAsset(CChar8* owner, CChar8* type_name, const Str& name);
 void TellMissing(CChar8* owner, const Str& what);  // `<owner>: <what>`, once
 
-// The asset of the id into ptr (counted), or ptr emptied; a valid id that
-// does not load is told. True when ptr holds it.
-template <typename T, Cache<T>& C> Bool FindAsset(CachePtr<T, C>& ptr, const UID& id, CChar8* owner) {
-  if (!id.valid()) {
-    ptr.clear();
-    return false;
-  }
-  Str name = id.asFileName();
-  if (ptr.get(name)) return true;
-  TellMissingAsset(owner, C.typeName(), name);
-  return false;
-}
-
-// The same by name, as the caches read it (an empty name is no asset).
+// The asset of the name into ptr (counted), or ptr emptied; a name that
+// does not load is told (an empty name is no asset). True when ptr holds it.
 template <typename T, Cache<T>& C> Bool FindAsset(CachePtr<T, C>& ptr, const Str& name, CChar8* owner) {
   if (!name.is()) {
     ptr.clear();
@@ -39,6 +27,15 @@ template <typename T, Cache<T>& C> Bool FindAsset(CachePtr<T, C>& ptr, const Str
   if (ptr.get(name)) return true;
   TellMissingAsset(owner, C.typeName(), name);
   return false;
+}
+
+// The same by id, as its file name (an invalid id is no asset).
+template <typename T, Cache<T>& C> Bool FindAsset(CachePtr<T, C>& ptr, const UID& id, CChar8* owner) {
+  if (!id.valid()) {
+    ptr.clear();
+    return false;
+  }
+  return FindAsset(ptr, id.asFileName(), owner);
 }
 
 } // namespace ZR
