@@ -348,7 +348,10 @@ TEST_F(MapInWorld, ThePlazaAtNoonAndAtNight) {
     frames(10);
     drawWorld(true);
     saveFrame(hours[i].name);
+    // The sky: the darkest of points across it, for a cloud or an object
+    // passing in front (the boulders circle the plaza) covers some of them.
     sky[i] = brightness(IntVec2(W / 2, H / 8));
+    for (Int x : {W / 4, W * 3 / 8, W * 5 / 8, W * 3 / 4}) sky[i] = Min(sky[i], brightness(IntVec2(x, H / 8)));
     if (i == 0)
       for (Int k = 0; k < 2; k++) walls[k] = brightness(onScreen(ContentTool::WorldSpawn + objects[k]));
     std::vector<Color> shot = pixels();
