@@ -187,9 +187,9 @@ void WorldServer::makeBots() {
 void WorldServer::stop() {
   for (auto& s : _sessions) close(*s, "the server stops");
   dropClosed();
-  tellHeld(_datagram_log);
-  tellHeld(_unlogged_log);
-  tellHeld(_all_log);
+  tellHeldWithinTotal(_datagram_log);
+  tellHeldWithinTotal(_unlogged_log);
+  tellHeld(_all_log);  // the last line, the total's own tally: nothing follows it to bring it along
   _bots.clear();
   for (Socket& l : _listeners) l.del();
   for (Socket& u : _udp) u.del();

@@ -220,7 +220,8 @@ class WorldServer {
     // next line that passes and when the session closes. Every line, from
     // whatever source, also passes log_total_rate a second (the same burst):
     // past it it is counted in all, and that count is written with the
-    // next line that passes it. 0: no bound.
+    // next line that passes it. A count is a line too: it passes the
+    // buckets of the line it comes before, as one more line. 0: no bound.
     Flt log_rate = 50;
     Flt log_total_rate = 500;
     // The world's hour of day at the first entry, 0..24; negative: the
@@ -474,8 +475,8 @@ class WorldServer {
   Rate _signups;    // of all connections together (Options::signup_rate)
   Rate _new_items;  // of all sessions together (Options::new_item_rate)
   LogQuota& quotaOf(Session& s);
-  Bool logPasses(LogQuota& q);  // writes the count of those left out first
-  void tellHeld(LogQuota& q);   // the count of those left out, if any
+  void tellHeld(LogQuota& q);   // the count of those left out, if any, past every bucket
+  void tellHeldWithinTotal(LogQuota& q);  // the same within the total, else counted in it
   void startRates(Session& s);  // its buckets, from the options
   Bool withinRate(Session& s, Int kind, Flt cost = 1);  // kind: a Session::RateKind; false: dropped, counted
   Int unlogged() const;         // open sessions not yet in the world

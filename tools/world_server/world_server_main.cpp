@@ -11,7 +11,11 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include "app/application.h"
 #include "app/socket.h"
@@ -162,26 +166,66 @@ static const char Usage[] =
     "\n"
     "A dome's owner must be an account (--accounts, or a bot's); no one signs up under the\n"
     "name of a dome's owner. SIGUSR1 logs, for each open session, the messages sent to it\n"
-    "and the socket writes that carried them.\n";
+    "and the socket writes that carried them, and the log lines that could not be written.\n";
 
 static volatile std::sig_atomic_t Stop = 0, Statistics = 0;
 static void OnSignal(int) { Stop = 1; }
 static void OnStatistics(int) { Statistics = 1; }
 
-static FILE* LogFile = nullptr;
+// Where the log lines go: the standard output, and the log file when one is
+// given. A line that can not be written whole (a full disk, a closed
+// output) is counted as lost, and the first loss of each is said on the
+// standard error: a log that ends mid-way reads otherwise as a server that
+// had nothing more to say. A line written in part to a file is cut off
+// again, so that the next line that is written begins a line of its own.
+struct LogOutput {
+  const char* name;
+  int fd = -1;
+  Long lost = 0;  // lines not written
+};
+static LogOutput StandardOutput{"the standard output", STDOUT_FILENO}, LogFile{nullptr, -1};
+
+static void WriteLine(LogOutput& out, const std::string& line) {
+  if (out.fd < 0) return;
+  struct stat before;
+  Bool file = fstat(out.fd, &before) == 0 && S_ISREG(before.st_mode);
+  size_t done = 0;
+  int error = 0;
+  while (done < line.size()) {
+    ssize_t n = ::write(out.fd, line.data() + done, line.size() - done);
+    if (n > 0) done += size_t(n);
+    else if (n < 0 && errno == EINTR) continue;
+    else {
+      error = n < 0 ? errno : ENOSPC;
+      break;
+    }
+  }
+  if (done == line.size()) return;
+  if (done && file && ftruncate(out.fd, before.st_size) != 0) {
+    // Nothing more to try: the line is counted as lost all the same.
+  }
+  if (!out.lost++)
+    std::fprintf(stderr, "zr_world_server: %s can not be written (%s): its lost lines are counted (SIGUSR1 tells)\n",
+                 out.name, std::strerror(error));
+}
 
 static void PrintLine(const Str& line, Ptr) {
   DateTime now;
   now.getLocal();
   char stamp[16];
   std::snprintf(stamp, sizeof(stamp), "%02d:%02d:%02d ", now.hour, now.minute, now.second);
-  Str8 text = ToUtf8(line);
-  std::printf("%s%s\n", stamp, text());
-  std::fflush(stdout);
-  if (LogFile) {
-    std::fprintf(LogFile, "%s%s\n", stamp, text());
-    std::fflush(LogFile);
-  }
+  std::string text = std::string(stamp) + ToUtf8(line)() + "\n";
+  WriteLine(StandardOutput, text);
+  WriteLine(LogFile, text);
+}
+
+// The lines the log lost, with the counters the operator asks for; nothing
+// while none was.
+static void PrintLost() {
+  std::string lost;
+  for (const LogOutput* out : {&StandardOutput, &LogFile})
+    if (out->lost) lost += (lost.empty() ? "" : ", ") + std::to_string(out->lost) + " to " + out->name;
+  if (!lost.empty()) PrintLine(Str("log lines not written: ") + lost.c_str(), nullptr);
 }
 
 static Bool Number(const char* text, Int lo, Int hi, Int& out) {
@@ -403,9 +447,14 @@ int main(int argc, char** argv) {
   // serves the generated world.
   if (!options.data.is()) options.data = GetPath(GetExePath());
 
-  if (!log_file.empty() && !(LogFile = std::fopen(log_file.c_str(), "a"))) {
-    std::fprintf(stderr, "zr_world_server: can not write the log file %s\n", log_file.c_str());
-    return 1;
+  std::string log_file_name = "the log file " + log_file;
+  if (!log_file.empty()) {
+    LogFile.name = log_file_name.c_str();
+    LogFile.fd = ::open(log_file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (LogFile.fd < 0) {
+      std::fprintf(stderr, "zr_world_server: can not write the log file %s\n", log_file.c_str());
+      return 1;
+    }
   }
   LogFileName[0] = 0;  // the engine's own log stays on standard error, no "log.txt"
   InitSocket();
@@ -427,8 +476,8 @@ int main(int argc, char** argv) {
   // again): the log file closes after it is gone, never under it.
   struct LogFileCloser {
     ~LogFileCloser() {
-      if (LogFile) std::fclose(LogFile);
-      LogFile = nullptr;
+      if (LogFile.fd >= 0) ::close(LogFile.fd);
+      LogFile.fd = -1;
     }
   } log_file_closer;
   WorldServer server;
@@ -478,9 +527,11 @@ int main(int argc, char** argv) {
     if (Statistics) {
       Statistics = 0;
       server.logStatistics();
+      PrintLost();
     }
   }
   server.stop();
+  PrintLost();
   PrintLine("stopped", nullptr);
   ShutSocket();
   return 0;

@@ -47,10 +47,49 @@ static UInt FrameLimit(Stage s) {
 // length, so that a client can not grow the log by what it says.
 static constexpr Int QuotedChars = 200;
 
+// The characters a viewer may break a line at or reorder it by: the
+// controls (C0, DEL, C1: U+0085 is a line break to some), the line and
+// paragraph separators, and every format character (the direction marks,
+// embeddings, overrides and isolates among them, which turn round what
+// follows to the line's end). A client's text shows each as '?', and so
+// a half of a surrogate pair alone, which stands for no character: no
+// client can make a log line read as two, or as another.
+struct CodeRange {
+  UInt first, last;
+};
+static constexpr CodeRange LineBreakers[] = {
+    {0x0000, 0x001F},   {0x007F, 0x009F},   {0x00AD, 0x00AD},   {0x0600, 0x0605},   {0x061C, 0x061C},
+    {0x06DD, 0x06DD},   {0x070F, 0x070F},   {0x0890, 0x0891},   {0x08E2, 0x08E2},   {0x180E, 0x180E},
+    {0x200B, 0x200F},   {0x2028, 0x202E},   {0x2060, 0x206F},   {0xFEFF, 0xFEFF},   {0xFFF9, 0xFFFB},
+    {0x110BD, 0x110BD}, {0x110CD, 0x110CD}, {0x13430, 0x1343F}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A},
+    {0xE0001, 0xE0001}, {0xE0020, 0xE007F},
+};
+
+static Bool BreaksALine(UInt c) {
+  for (const CodeRange& r : LineBreakers)
+    if (c >= r.first && c <= r.last) return true;
+  return false;
+}
+
 Str Quoted(const Str& text) {
   Str q("\"");
   Int n = Min(text.length(), QuotedChars);
-  for (Int i = 0; i < n; i++) q += (text[i] < 32 || text[i] == 127) ? Char('?') : text[i];
+  for (Int i = 0; i < n; i++) {
+    UInt c = text[i];
+    Int units = 1;
+    if (c >= 0xD800 && c <= 0xDFFF) {
+      if (c > 0xDBFF || i + 1 >= n || text[i + 1] < 0xDC00 || text[i + 1] > 0xDFFF) {
+        q += Char('?');
+        continue;
+      }
+      c = 0x10000 + ((c - 0xD800) << 10) + (UInt(text[i + 1]) - 0xDC00);
+      units = 2;
+    }
+    if (BreaksALine(c)) q += Char('?');
+    else
+      for (Int u = 0; u < units; u++) q += text[i + u];
+    i += units - 1;
+  }
   q += '"';
   if (n < text.length()) q += Str("... (") + text.length() + " characters)";
   return q;
@@ -77,15 +116,8 @@ Bool WorldServer::Rate::take(UInt now_ms, Flt cost) {
 
 static Str Number(Long n) { return Str(std::to_string(n).c_str()); }
 
-Bool WorldServer::logPasses(LogQuota& q) {
-  if (!q.rate.take(Time.curTimeMs())) {
-    q.held++;
-    return false;
-  }
-  tellHeld(q);
-  return true;
-}
-
+// The count of the lines a quota left out is a line of the log as any
+// other: it passes the total with the line it comes before.
 void WorldServer::tellHeld(LogQuota& q) {
   if (!q.held || !_log) return;
   Str count = q.who + Number(q.held) + " log lines left out (past the log's " + (&q == &_all_log ? "total " : "") + "rate)";
@@ -93,11 +125,40 @@ void WorldServer::tellHeld(LogQuota& q) {
   _log(count, _log_user);
 }
 
+// A source's count that has no line to come before (its session closes,
+// the server stops) passes the total alone; refused, the lines it counted
+// join the total's count, so that each line left out is counted once.
+void WorldServer::tellHeldWithinTotal(LogQuota& q) {
+  if (!q.held || !_log) return;
+  if (!_all_log.rate.take(Time.curTimeMs(), _all_log.held ? 2 : 1)) {
+    _all_log.held += q.held;
+    q.held = 0;
+    return;
+  }
+  tellHeld(q);
+  tellHeld(_all_log);
+}
+
 // A line passes its source's bucket, then the one of all lines: many
 // sources at their own rates together still grow the log by a bounded
-// amount.
+// amount. The counts a line brings along (its source's, the total's) cost
+// what a line does in each bucket they pass, so that a source past its
+// rate writes a count and a line for two lines' worth, never one.
 void WorldServer::log(const Str& line) {
-  if (!_log || (_source && !logPasses(*_source)) || !logPasses(_all_log)) return;
+  if (!_log) return;
+  UInt now = Time.curTimeMs();
+  LogQuota* q = _source;
+  if (q && !q->rate.take(now, q->held ? 2 : 1)) {
+    q->held++;
+    return;
+  }
+  Flt cost = 1 + Flt(q && q->held) + Flt(_all_log.held > 0);
+  if (!_all_log.rate.take(now, cost)) {
+    _all_log.held++;
+    return;
+  }
+  if (q) tellHeld(*q);
+  tellHeld(_all_log);
   _log(line, _log_user);
 }
 
@@ -255,7 +316,7 @@ void WorldServer::close(Session& s, const Str& why) {
   // its own lines left out are counted first.
   LogQuota* source = _source;
   _source = nullptr;
-  tellHeld(s.log_quota);
+  tellHeldWithinTotal(s.log_quota);
   releaseLocks(s);
   leaveWorld(s);
   if (s.pings) log(s, Number(s.pings) + " pings answered");
