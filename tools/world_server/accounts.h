@@ -29,6 +29,16 @@ struct Account {
   Bool banned = false;
   Str email;          // given at registration (through Accounts::add); empty for seed accounts
   Str recovery_code;  // the security code last sent for a password reset; empty when none
+  // Guessing (see WorldServer::Options::guess_delay_ms): the wrong
+  // passwords and codes in a row, the last one's time and the end of the
+  // cooling it began (engine clock, ms); the security code's wrong tries,
+  // the time it was sent, and whether the last one was spent or expired
+  // (rather than used, or never sent).
+  Int wrong_tries = 0;
+  UInt last_wrong = 0, cool_until = 0;
+  Int code_wrong = 0;
+  UInt code_sent = 0;
+  Bool code_spent = false;
 
   Bool has_avatar = false;
   GameWire::Avatar avatar;

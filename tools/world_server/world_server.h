@@ -182,6 +182,26 @@ class WorldServer {
     // Account requests (sign-up, password change, recovery) one connection
     // may make: past it the connection is closed. 0: no bound.
     Int account_requests = 20;
+    // Guessing. A wrong password (at the log-in or a password change) or a
+    // wrong security code for an account makes the account cool: a try for
+    // it that comes meanwhile, from any connection, waits until it has
+    // cooled, and is then judged with every other that waited; a wrong
+    // try's own answer waits as long (a timer of the pass, never a sleep).
+    // The cooling lasts guess_delay_ms after the first wrong try in a row
+    // and doubles with each further one up to guess_delay_cap_ms; a right
+    // password or code ends the row, and so does a quiet spell of
+    // GuessQuietCaps caps with no wrong try. So a guesser has one try a
+    // connection a cooling, and the owner waits one cooling at most,
+    // however long the guessing goes on. A connection is closed with its
+    // guesses_per_connection-th wrong password or code (0: never). A
+    // security code is spent by code_tries wrong tries, from whatever
+    // connections, and expires code_lifetime_ms after it was sent.
+    Int guess_delay_ms = 250;
+    Int guess_delay_cap_ms = 8000;
+    static constexpr Int GuessQuietCaps = 4;
+    Int guesses_per_connection = 10;
+    Int code_tries = 3;
+    Int code_lifetime_ms = 600000;
     // Sizes, in characters: a longer chat line closes its sender (the chat
     // window cuts what it sends to this); a quest saved under a longer name
     // is refused.
@@ -514,6 +534,21 @@ class WorldServer {
   void onCreateCharacter(Session& s, File& m);
   void onEnterWorld(Session& s, File& m);
   void onAccount(Session& s, File& m);
+  // Guessing (Options::guess_delay_ms). A try for an account that cools
+  // is held for s, whole, until it has cooled (true: held); a try handled
+  // again then is judged at once (`_judging_held`).
+  Bool _judging_held = false;
+  Bool cooling(Account& a, UInt now);
+  Bool holdWhileCooling(Session& s, Account& a, File& m);
+  // A wrong try counts for the connection (true: the last it may make)
+  // and, with its account, makes the account cool. Its answer then waits
+  // for the cooling, unless the try waited already; the connection's last
+  // wrong try closes it once answered.
+  Bool countWrong(Session& s, Account* cools);
+  void answerWrong(Session& s, Account* cools, File& answer, Bool last);
+  Str wrongTryText(const Account& a) const;  // the row and the cooling it began, for the log
+  void releaseHeld(UInt now);  // the held tries and answers whose time came
+  Int heldWait(UInt now, Int wait_ms) const;  // wait_ms, or less, to the first held one's time
   // Why a sign-up is refused now (Options::account_cap reached, or the
   // sign-up rate of all connections); empty: it may be made. Takes one
   // from the sign-up rate when it answers empty.

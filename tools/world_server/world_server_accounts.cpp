@@ -45,9 +45,91 @@ Str WorldServer::signupRefused() {
   return {};
 }
 
+/******************************************************************************/
+// Guessing: every try of a password or a security code for an account is
+// judged while the account does not cool, or once it has (with every other
+// try that waited for it); see Options::guess_delay_ms.
+
+Bool WorldServer::cooling(Account& a, UInt now) {
+  const UInt quiet = UInt(Options::GuessQuietCaps) * UInt(Max(_options.guess_delay_cap_ms, 1));
+  if (a.wrong_tries && now - a.last_wrong >= quiet) a.wrong_tries = 0;
+  return a.wrong_tries && Int(a.cool_until - now) > 0;
+}
+
+Bool WorldServer::holdWhileCooling(Session& s, Account& a, File& m) {
+  if (_judging_held || !cooling(a, Time.curTimeMs())) return false;
+  s.holding = true;
+  s.held_until = a.cool_until;
+  s.held_try = bytesOf(m);
+  s.held_answer.clear();
+  return true;
+}
+
+Str WorldServer::wrongTryText(const Account& a) const {
+  return Str(" (wrong: ") + a.wrong_tries + " in a row for the account, which cools for " +
+         Int(a.cool_until - a.last_wrong) + " ms)";
+}
+
+Bool WorldServer::countWrong(Session& s, Account* cools) {
+  if (cools) {
+    UInt now = Time.curTimeMs();
+    cooling(*cools, now);  // a quiet spell forgets the row first
+    Long delay = Min<Long>(Long(_options.guess_delay_ms) << Min(cools->wrong_tries, 30), _options.guess_delay_cap_ms);
+    cools->wrong_tries++;
+    cools->last_wrong = now;
+    cools->cool_until = now + UInt(Max<Long>(delay, 0));
+  }
+  return _options.guesses_per_connection > 0 && ++s.wrong_tries >= _options.guesses_per_connection;
+}
+
+void WorldServer::answerWrong(Session& s, Account* cools, File& answer, Bool last) {
+  if (cools && !_judging_held && cooling(*cools, Time.curTimeMs())) {
+    s.holding = true;
+    s.held_until = cools->cool_until;
+    s.held_answer = bytesOf(answer);
+    s.held_try.clear();
+    s.close_after_answer = last;
+    return;
+  }
+  send(s, answer);
+  if (last) close(s, Str() + _options.guesses_per_connection + " wrong passwords or codes on one connection");
+}
+
+void WorldServer::releaseHeld(UInt now) {
+  for (auto& p : _sessions) {
+    Session& s = *p;
+    if (s.closed || !s.holding || Int(now - s.held_until) < 0) continue;
+    s.holding = false;
+    _source = &quotaOf(s);
+    if (!s.held_answer.empty()) {
+      send(s, s.held_answer.data(), Int(s.held_answer.size()));
+      s.held_answer.clear();
+      if (s.close_after_answer)
+        close(s, Str() + _options.guesses_per_connection + " wrong passwords or codes on one connection");
+    } else {
+      std::vector<Byte> bytes = std::move(s.held_try);
+      s.held_try.clear();
+      File m(bytes.data(), Int(bytes.size()));
+      Byte id = m.getByte();
+      _judging_held = true;
+      if (id == msgLogin) onLogin(s, m);
+      else onAccount(s, m);
+      _judging_held = false;
+    }
+    _source = nullptr;
+  }
+}
+
+Int WorldServer::heldWait(UInt now, Int wait_ms) const {
+  for (auto& p : _sessions)
+    if (!p->closed && p->holding) wait_ms = Min(wait_ms, Max(Int(p->held_until - now), 0));
+  return wait_ms;
+}
+
 void WorldServer::onLogin(Session& s, File& m) {
   Str name = m.getStr(), password = m.getStr();
   Account* a = _accounts.find(name);
+  if (a && holdWhileCooling(s, *a, m)) return;
   Byte result;
   Str made;
   if (!a) {
@@ -71,9 +153,16 @@ void WorldServer::onLogin(Session& s, File& m) {
 
   File answer;
   PutLoginResult(answer, result, result == LoginKicked ? a->kicked_hours : 0);
-  send(s, answer);
+  Bool wrong = result == LoginWrongPassword;
+  if (a && !wrong) a->wrong_tries = 0;  // the right password ends a row of wrong ones
   Str line = Str("log-in ") + Quoted(name) + ": result " + result + made;
   if (result == LoginKicked) line += Str(" (") + a->kicked_hours + " hours)";
+  if (wrong) {
+    Bool last = countWrong(s, a);
+    log(s, line + wrongTryText(*a));
+    return answerWrong(s, a, answer, last);
+  }
+  send(s, answer);
   log(s, line);
   if (result != LoginAccepted && result != LoginNoAvatar) return;
 
@@ -143,6 +232,10 @@ static Bool AppendWhole(const std::string& file, const std::string& line) {
 void WorldServer::onAccount(Session& s, File& m) {
   Byte request = m.getByte();
   Byte result = AccountRecoverFailed;
+  Account* tried = nullptr;  // the account whose password or code was tried wrong
+  Bool wrong = false;        // a wrong password or code, or a code that was spent or expired
+  Str why;                   // what the log adds to the answer
+  UInt now = Time.curTimeMs();
   switch (request) {
     case AccountRegister: {
       Str name = m.getStr(), email = m.getStr(), password = m.getStr();
@@ -160,11 +253,15 @@ void WorldServer::onAccount(Session& s, File& m) {
     case AccountChangePassword: {
       Str name = m.getStr(), old_password = m.getStr(), password = m.getStr();
       Account* a = _accounts.find(name);
+      if (a && holdWhileCooling(s, *a, m)) return;
       if (!a) result = AccountUnknownLogin;
-      else if (Compare(a->password(), old_password(), true) || a->password.length() != old_password.length())
+      else if (Compare(a->password(), old_password(), true) || a->password.length() != old_password.length()) {
         result = AccountWrongPassword;
-      else {
+        tried = a;
+        wrong = true;
+      } else {
         a->password = password;
+        a->wrong_tries = 0;
         result = AccountPasswordChanged;
       }
     } break;
@@ -178,6 +275,9 @@ void WorldServer::onAccount(Session& s, File& m) {
       UInt random;
       RandomBytes(&random, sizeof(random));
       a->recovery_code = Str() + Int(10000 + random % 90000);
+      a->code_wrong = 0;
+      a->code_sent = now;
+      a->code_spent = false;
       std::string line = std::string(Str8(email)()) + " " + std::string(Str8(a->recovery_code)()) + "\n";
       if (AppendWhole(_options.outbox, line)) {
         result = AccountCodeSent;
@@ -190,12 +290,34 @@ void WorldServer::onAccount(Session& s, File& m) {
     case AccountResetPassword: {
       Str name = m.getStr(), code = m.getStr(), password = m.getStr();
       Account* a = _accounts.find(name);
-      if (!a || !a->recovery_code.is()) result = AccountNotLinked;
-      else if (a->recovery_code.length() != code.length() || Compare(a->recovery_code(), code(), true))
+      if (a && holdWhileCooling(s, *a, m)) return;
+      if (a && a->recovery_code.is() && now - a->code_sent >= UInt(_options.code_lifetime_ms)) {
+        a->recovery_code.del();
+        a->code_spent = true;
+        why = Str(" (its code expired ") + _options.code_lifetime_ms + " ms after it was sent)";
+      }
+      if (!a || (!a->recovery_code.is() && !a->code_spent)) result = AccountNotLinked;
+      else if (!a->recovery_code.is()) {
+        // The code typed is not correct (any more): the player asks for another.
         result = AccountWrongCode;
-      else {
+        wrong = true;
+        if (!why.is()) why = " (its code was spent or expired)";
+      } else if (a->recovery_code.length() != code.length() || Compare(a->recovery_code(), code(), true)) {
+        result = AccountWrongCode;
+        tried = a;
+        wrong = true;
+        if (++a->code_wrong >= _options.code_tries) {
+          a->recovery_code.del();
+          a->code_spent = true;
+          why = Str(" (a wrong code: its code spent after ") + a->code_wrong + " wrong tries)";
+        } else {
+          why = Str(" (a wrong code: ") + a->code_wrong + " of the " + _options.code_tries + " that spend it)";
+        }
+      } else {
         a->password = password;
         a->recovery_code.del();
+        a->code_spent = false;
+        a->wrong_tries = 0;
         result = AccountPasswordReset;
       }
     } break;
@@ -203,8 +325,12 @@ void WorldServer::onAccount(Session& s, File& m) {
   }
   File answer;
   PutAccountResult(answer, result);
+  Bool last = wrong && countWrong(s, tried);
+  if (tried) why += wrongTryText(*tried);
+  // The line first: a connection's last wrong try closes it.
+  log(s, Str("account request ") + request + " answered " + result + why);
+  if (wrong) return answerWrong(s, tried, answer, last);
   send(s, answer);
-  log(s, Str("account request ") + request + " answered " + result);
 }
 
 

@@ -51,6 +51,8 @@ static const char Usage[] =
     "                       [--quest-bytes-per-account B] [--quest-bytes-total B]\n"
     "                       [--groups-per-account N] [--groups-total N] [--log-total-rate R]\n"
     "                       [--new-item-rate R] [--avatar-timeout MS]\n"
+    "                       [--guess-delay MS] [--guess-delay-cap MS] [--guesses-per-connection N]\n"
+    "                       [--code-tries N] [--code-lifetime MS]\n"
     "\n"
     "A local stand-in for the world server, for tests and for running the client on\n"
     "this machine. It listens on 127.0.0.1 and ::1 only, keeps accounts in memory\n"
@@ -139,6 +141,16 @@ static const char Usage[] =
     "                  each 64 KB it holds\n"
     "  --account-requests N   account requests one connection may make; past N it is closed\n"
     "                  (default 20; 0: no bound)\n"
+    "  --guess-delay MS       a wrong password (log-in, password change) or security code for an\n"
+    "                  account makes every try for it, from any connection, wait MS, doubled\n"
+    "                  with each further wrong one in a row (default 250); the tries that waited\n"
+    "                  are judged together\n"
+    "  --guess-delay-cap MS   ... up to MS at the most (default 8000); a right one, or 4 times MS\n"
+    "                  without a wrong one, ends the row\n"
+    "  --guesses-per-connection N  a connection is closed with its N-th wrong password or code\n"
+    "                  (default 10; 0: never)\n"
+    "  --code-tries N  N wrong tries, from any connections, spend a security code (default 3)\n"
+    "  --code-lifetime MS     a security code expires MS after it was sent (default 600000)\n"
     "  --chat-length N a chat line of more than N characters closes its sender (default 1024)\n"
     "  --quest-name-length N  a quest saved under a name of more than N characters is refused\n"
     "                  (default 64)\n"
@@ -412,6 +424,11 @@ int main(int argc, char** argv) {
       (a == "--quest-bytes-total" ? options.quest_bytes_total : options.quest_bytes_per_account) = cap;
     }
     else if (a == "--account-requests") ok = Number(value, 0, 0x7FFFFFFF, options.account_requests);
+    else if (a == "--guess-delay") ok = Number(value, 0, 3600000, options.guess_delay_ms);
+    else if (a == "--guess-delay-cap") ok = Number(value, 0, 3600000, options.guess_delay_cap_ms);
+    else if (a == "--guesses-per-connection") ok = Number(value, 0, 0x7FFFFFFF, options.guesses_per_connection);
+    else if (a == "--code-tries") ok = Number(value, 1, 0x7FFFFFFF, options.code_tries);
+    else if (a == "--code-lifetime") ok = Number(value, 1, 0x7FFFFFFF, options.code_lifetime_ms);
     else if (a == "--chat-length") ok = Number(value, 0, 0x7FFFFFFF, options.chat_length);
     else if (a == "--quest-name-length") ok = Number(value, 0, 0x7FFFFFFF, options.quest_name_length);
     else if (a == "--items-per-account") ok = Number(value, 0, 0x7FFFFFFF, options.items_per_account);

@@ -5,6 +5,7 @@
 // server keeps for it, and its object in the net world.
 
 #include <cstring>
+#include <vector>
 
 #include "app/connection.h"
 #include "app/net_world.h"
@@ -87,6 +88,14 @@ struct WorldServer::Session {
   Rate rates[Rates];
   Int told = 0;
   Int account_requests = 0;  // made on this connection
+  Int wrong_tries = 0;       // wrong passwords and codes on this connection
+  // A try held while its account cools (handled again at held_until), or
+  // the answer to a wrong try (sent then, and the connection closed after
+  // it when it was the last it may make). Nothing more is read from the
+  // connection meanwhile: the client waits for the answer.
+  Bool holding = false, close_after_answer = false;
+  std::vector<Byte> held_try, held_answer;
+  UInt held_until = 0;
   LogQuota log_quota;
   // The item list being sent (at entry, or asked for): items up to
   // item_cursor (a game id) are sent; the rest go as the client reads.

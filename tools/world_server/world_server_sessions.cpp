@@ -402,12 +402,16 @@ void WorldServer::step(Int wait_ms) {
   Bool accepting = (!_accept_paused || Time.curTimeMs() - _accept_paused_at >= UInt(AcceptRetryMs)) &&
                    (_options.unlogged_cap <= 0 || unlogged() < _options.unlogged_cap);
   if (_more) wait_ms = 0;  // a session's turn ended with more waiting
+  wait_ms = heldWait(Time.curTimeMs(), wait_ms);  // a held try or answer is due then
   if (wait_ms > 0) {
     Memc<Socket> watch;
     if (accepting)
       for (Socket& l : _listeners) watch.New() = l;
     for (Socket& u : _udp) watch.New() = u;
-    for (auto& s : _sessions) watch.New() = s->held.is() ? s->held : s->link.socket();
+    // A session holding a try is not read until it is due: its socket, still
+    // readable, would end every wait at once.
+    for (auto& s : _sessions)
+      if (!s->holding) watch.New() = s->held.is() ? s->held : s->link.socket();
     for (auto& b : _bots) b->sockets(watch);
     WaitAnyRead(watch.data(), watch.elms(), wait_ms);
     UInt since = Time.curTimeMs() - _last_pass;
@@ -422,6 +426,7 @@ void WorldServer::step(Int wait_ms) {
   }
   _more = false;
   for (size_t i = 0; i < _sessions.size() && !stopping(); i++) serve(*_sessions[i]);
+  releaseHeld(Time.curTimeMs());
 
   // The datagrams' log lines have a source of their own.
   _source = &_datagram_log;
@@ -542,7 +547,7 @@ void WorldServer::acceptAll(Socket& listener) {
 }
 
 void WorldServer::serve(Session& s) {
-  if (s.closed) return;
+  if (s.closed || s.holding) return;
   if (s.stage == Stage::Refused) {
     // Reads whatever comes until the client goes, a turn's worth a pass.
     Socket& socket = s.held.is() ? s.held : s.link.socket();
