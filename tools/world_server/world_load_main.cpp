@@ -51,6 +51,16 @@
 //                    the server took to end on SIGTERM sent in a flood
 //                    again. "all" runs every kind in turn.
 //
+// and guessers beside the crowd:
+//
+//   --guess KIND     G connections (--guessers G) try, for the measured
+//                    seconds, to take one account whose name and e-mail
+//                    address they know: its password at the log-in, or a
+//                    password-reset code (asking for a new one every half
+//                    second); the line adds the tries answered, a try's time
+//                    to its answer, whether the account was taken, and the
+//                    time its owner then takes to log in meanwhile.
+//
 // Arguments after "--" go to the server as they are (its bounds). After
 // the measured seconds the players go on (states only) until every line is
 // heard and every request answered, or nothing more arrives for
@@ -103,6 +113,8 @@ static const char Usage[] =
     "usage: zr_world_load --server PROGRAM [--players N[,N...]] [--seconds S] [--threads T]\n"
     "                     [--server-cpu C] [--non-readers M] [--flood KIND[,KIND...]|all]\n"
     "                     [--flooders F] [-- SERVER-ARGUMENTS...]\n"
+    "       zr_world_load --server PROGRAM --guess password|code [--guessers G] [--players N] [--seconds S]\n"
+    "                     [-- SERVER-ARGUMENTS...]\n"
     "       zr_world_load --server PROGRAM --silent N [--version|--log-in] [--answer-pings]\n"
     "                     [--fd-limit L]\n"
     "                     [-- SERVER-ARGUMENTS...]\n"
@@ -128,6 +140,11 @@ static const char Usage[] =
     "line); with --flooders F, F clients under accounts of their own (one among the crowd,\n"
     "the others apart); the server's memory and log growth in and after the flood, and its\n"
     "time to end on SIGTERM in a flood, are reported.\n"
+    "With --guess, G connections (default 50) guess the password of one account, or a\n"
+    "password-reset code for it (asking for a new code every 0.5 s), while the crowd (default\n"
+    "50) is measured: the tries answered, a try's time to its answer, whether the account was\n"
+    "taken, and how long its owner then takes to log in, are reported (for codes, the codes\n"
+    "sent and spent and the tries judged against a live code, from the log).\n"
     "Arguments after -- go to the server.\n";
 
 namespace {
@@ -618,6 +635,140 @@ void DriveFlooders(Flood kind, Int count, const SockAddr& address, const std::at
   for (auto& p : flooders) p->disconnect();
 }
 
+// Guessers (--guess): many connections at once try to take one account,
+// "Owner", whose name and e-mail address they know: its password at the
+// log-in, or a password-reset code. For codes, one of them asks for a new
+// code (it goes to the server's outbox, unseen) whenever GuessCodeEveryMs
+// have passed, and all of them try codes in turn, 10000 up. Each connection
+// has one try out at a time and sends the next once it is answered; one
+// the server closes is replaced by a new one. The owner registers first
+// (with its address); at the end it logs in while the guessing goes on.
+enum class Guess : Int { None, Password, Code };
+Guess Guessing = Guess::None;
+Int Guessers = 50;
+constexpr Int GuessCodeEveryMs = 500;
+const Str GuessOwner = u"Owner", GuessOwnerEmail = u"owner@load.test", GuessOwnerPassword = u"Owner1234";
+
+struct GuessTally {
+  std::atomic<Bool> ready{false};   // the owner's account is made
+  std::atomic<Long> answered{0};    // tries answered
+  std::atomic<Long> taken{0};       // tries answered as right: the account taken
+  std::atomic<Long> codes{0};       // codes sent (answered 11)
+  std::atomic<Int> links{0};        // connections used
+  std::atomic<Int> closed{0};       // connections the server closed
+  std::vector<Int> answer_ms;       // each try's time to its answer (the thread's own until it ends)
+};
+
+// Until the player's stage is `stage`, or Failed, or the deadline.
+Bool PumpUntil(ScriptedPlayer& p, ScriptedPlayer::Stage stage, Int ms) {
+  for (auto end = Clock::now() + std::chrono::milliseconds(ms); Clock::now() < end;) {
+    Memc<Socket> watch;
+    p.sockets(watch);
+    WaitAnyRead(watch.data(), watch.elms(), 5);
+    p.update();
+    if (p.stage() == stage) return true;
+    if (p.stage() == ScriptedPlayer::Stage::Failed) return false;
+  }
+  return false;
+}
+
+void DriveGuessers(Guess kind, Int count, const SockAddr& address, const std::atomic<Bool>& stop,
+                   const std::atomic<Bool>& guessing, GuessTally& tally) {
+  using Stage = ScriptedPlayer::Stage;
+  {
+    ScriptedPlayer owner;
+    owner.links = false;
+    owner.state_ms = 0;
+    owner.connect(address);
+    if (PumpUntil(owner, Stage::Login, 30000)) {
+      File m;
+      PutAccountRequest(m, AccountRegister, GuessOwner, &GuessOwnerEmail, &GuessOwnerPassword);
+      m.pos(0);
+      owner.send(m);
+      for (auto end = Clock::now() + std::chrono::seconds(30); owner.seen.account_results.empty() && Clock::now() < end;)
+        PumpUntil(owner, Stage::Failed, 5);
+      tally.ready = !owner.seen.account_results.empty() && owner.seen.account_results[0] == AccountReady;
+    }
+    owner.disconnect();
+  }
+  auto make = [&] {
+    auto p = std::make_unique<ScriptedPlayer>();
+    p->links = false;
+    p->state_ms = 0;
+    p->connect(address);
+    tally.links++;
+    return p;
+  };
+  struct Guesser {
+    std::unique_ptr<ScriptedPlayer> p;
+    Bool waiting = false, asked_code = false;
+    Clock::time_point asked;
+  };
+  std::vector<Guesser> guessers(static_cast<size_t>(count));
+  for (Guesser& g : guessers) g.p = make();
+  Long next_try = 0;
+  auto next_code = Clock::now();
+  while (!stop.load()) {
+    Memc<Socket> watch;
+    for (Guesser& g : guessers) g.p->sockets(watch);
+    WaitAnyRead(watch.data(), watch.elms(), 5);
+    for (Guesser& g : guessers) {
+      ScriptedPlayer& p = *g.p;
+      p.update();
+      std::vector<Byte>& results = kind == Guess::Password ? p.seen.login_results : p.seen.account_results;
+      if (g.waiting && !results.empty()) {
+        Byte result = results.back();
+        g.waiting = false;
+        if (g.asked_code) {
+          tally.codes += result == AccountCodeSent;
+        } else {
+          tally.answered++;
+          tally.answer_ms.push_back(Int(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - g.asked).count()));
+          tally.taken += kind == Guess::Password ? result != LoginWrongPassword : result == AccountPasswordReset;
+        }
+      }
+      p.seen = ScriptedPlayer::Seen();
+      if (p.stage() == Stage::Failed) {
+        if (guessing.load()) tally.closed++;
+        g.p = make();
+        g.waiting = g.asked_code = false;
+        continue;
+      }
+      if (g.waiting || !guessing.load() || p.stage() != Stage::Login) continue;
+      File m;
+      g.asked_code = kind == Guess::Code && Clock::now() >= next_code;
+      if (g.asked_code) {
+        next_code = Clock::now() + std::chrono::milliseconds(GuessCodeEveryMs);
+        PutAccountRequest(m, AccountRequestCode, GuessOwnerEmail);
+      } else if (kind == Guess::Code) {
+        Str code = Str() + Int(10000 + next_try++ % 90000), password = u"Taken1234";
+        PutAccountRequest(m, AccountResetPassword, GuessOwner, &code, &password);
+      } else {
+        PutLogin(m, GuessOwner, Str("Guess") + Int(next_try++));
+      }
+      m.pos(0);
+      p.send(m);
+      g.waiting = true;
+      g.asked = Clock::now();
+    }
+  }
+  for (Guesser& g : guessers) g.p->disconnect();
+}
+
+// The owner's log-in while the guessers go on: the ms it took, or -1 when
+// it was refused or not answered in 60 s.
+Int OwnerLogsIn(const SockAddr& address) {
+  ScriptedPlayer owner;
+  owner.links = false;
+  owner.state_ms = 0;
+  auto began = Clock::now();
+  owner.login(GuessOwner, GuessOwnerPassword);
+  owner.connect(address);
+  if (!PumpUntil(owner, ScriptedPlayer::Stage::Avatar, 60000)) return -1;
+  owner.disconnect();
+  return Int(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - began).count());
+}
+
 // The line of the log that says why the server closed the session whose
 // log-in (or first account request) names the text; "" when none does.
 std::string ClosedBecause(const std::filesystem::path& log, const std::string& session_mark) {
@@ -735,11 +886,20 @@ Bool Run(const std::string& program, Int crowd, Int seconds, Int threads, Int se
   if (flood != Flood::None)
     flood_thread = std::thread(DriveFlooders, flood, flooders, std::cref(address), std::cref(flood_stop), std::cref(flooding),
                                std::ref(flooded));
+  // Guessers beside the crowd (--guess), from the measured seconds on.
+  std::atomic<Bool> guessing{false}, guess_stop{false};
+  GuessTally guessed;
+  std::thread guess_thread;
+  if (Guessing != Guess::None)
+    guess_thread = std::thread(DriveGuessers, Guessing, Guessers, std::cref(address), std::cref(guess_stop),
+                               std::cref(guessing), std::ref(guessed));
   auto until = Clock::now() + std::chrono::seconds(60 + non_readers / 5);
   auto in = [&] {
     return progress.gathered.load() >= crowd && mutes_in.load() >= non_readers && (!flooder_in_world || flooded.ready.load() >= flooders);
   };
   while (!in() && Clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  while (Guessing != Guess::None && !guessed.ready.load() && Clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   Bool all_in = in();
   Dbl memory_before = MemoryMB(server.pid, "VmRSS");
   Long log_before = FileBytes(folder / "log");
@@ -751,11 +911,18 @@ Bool Run(const std::string& program, Int crowd, Int seconds, Int threads, Int se
   // The flood lasts the measured seconds; the server's memory is read every
   // 100 ms meanwhile.
   flooding = flood != Flood::None;
+  guessing = Guessing != Guess::None;
   Dbl flood_peak = memory_before;
   for (auto end = began + std::chrono::seconds(seconds); Clock::now() < end;) {
     std::this_thread::sleep_for(std::chrono::milliseconds(flood != Flood::None ? 100 : 20));
     if (flood != Flood::None) flood_peak = Max(flood_peak, MemoryMB(server.pid, "VmRSS"));
   }
+  // The owner logs in while the guessers go on; then they stop.
+  Int owner_ms = Guessing != Guess::None ? OwnerLogsIn(address) : 0;
+  guessing = false;
+  guess_stop = true;
+  if (guess_thread.joinable()) guess_thread.join();
+  const Int codes_judged = CountIn(folder / "log", "(a wrong code"), codes_spent = CountIn(folder / "log", "its code spent after");
   flooding = false;
   auto flood_end = Clock::now();
   Dbl memory_flood_end = MemoryMB(server.pid, "VmRSS");
@@ -879,9 +1046,25 @@ Bool Run(const std::string& program, Int crowd, Int seconds, Int threads, Int se
                 Dbl(log_after_flood - log_flood_end) / 1e6,
                 term_ms >= 0 ? (std::to_string(Int(term_ms + 0.5)) + " ms to end").c_str() : "NOT ended, killed");
   }
+  const Bool guess_held = Guessing == Guess::None || (guessed.ready.load() && !guessed.taken.load() && owner_ms >= 0);
+  if (Guessing != Guess::None) {
+    std::vector<Int>& ms = guessed.answer_ms;
+    std::printf("  guess %s by %d connections at once: %lld tries answered, a try's answer after p50 %d ms, p99 %d ms;"
+                " the account %s; %d connections used, %d closed by the server",
+                Guessing == Guess::Password ? "password" : "code", Guessers, static_cast<long long>(guessed.answered.load()),
+                ms.empty() ? 0 : Percentile(ms, 0.5), ms.empty() ? 0 : Percentile(ms, 0.99),
+                guessed.taken.load() ? "TAKEN" : "not taken", guessed.links.load(), guessed.closed.load());
+    if (Guessing == Guess::Code)
+      std::printf("; %lld codes sent, %d spent, %d tries judged against a live code (%.1f a spent code; the log's"
+                  " lines, all of them only with -- --log-rate 0 --log-total-rate 0)",
+                  static_cast<long long>(guessed.codes.load()), codes_spent, codes_judged,
+                  codes_spent ? Dbl(codes_judged) / codes_spent : 0.0);
+    if (owner_ms >= 0) std::printf("; the owner logged in after %d ms meanwhile\n", owner_ms);
+    else std::printf("; the owner did NOT log in\n");
+  }
   TellUncleanEnd(unclean);
   std::fflush(stdout);
-  return all_in && !all.failed && !lost && !all.unanswered && (flood == Flood::None || term_ms >= 0) && unclean.empty();
+  return guess_held && all_in && !all.failed && !lost && !all.unanswered && (flood == Flood::None || term_ms >= 0) && unclean.empty();
 }
 
 // The greeted-then-silent crowd: n connections swap greetings and say
@@ -1060,6 +1243,12 @@ int main(int argc, char** argv) {
     else if (a == "--silent") silent = Max(0, std::atoi(value));
     else if (a == "--fd-limit") fd_limit = Max(0, std::atoi(value));
     else if (a == "--flooders") flooders = Max(1, std::atoi(value));
+    else if (a == "--guessers") Guessers = Max(1, std::atoi(value));
+    else if (a == "--guess") {
+      std::string kind = value;
+      Guessing = kind == "password" ? Guess::Password : kind == "code" ? Guess::Code : Guess::None;
+      if (Guessing == Guess::None) a = "--help";
+    }
     else if (a == "--server-cpu") {
       cpu = std::atoi(value);
       if (cpu < 0 || cpu >= CPU_SETSIZE) a = "--help";
@@ -1087,13 +1276,15 @@ int main(int argc, char** argv) {
     }
     if (a == "--help" ||
         (a != "--server" && a != "--seconds" && a != "--threads" && a != "--players" && a != "--server-cpu" &&
-         a != "--non-readers" && a != "--silent" && a != "--fd-limit" && a != "--flood" && a != "--flooders")) {
+         a != "--non-readers" && a != "--silent" && a != "--fd-limit" && a != "--flood" && a != "--flooders" &&
+         a != "--guess" && a != "--guessers")) {
       std::fputs(Usage, a == "--help" ? stdout : stderr);
       return a == "--help" ? 0 : 2;
     }
   }
   // Beside a flood, one crowd of 50 unless another is chosen.
   if (!floods.empty() && !crowds_given) crowds = {50};
+  if (Guessing != Guess::None && !crowds_given) crowds = {50};  // and beside guessers
   if (program.empty()) {
     std::fputs(Usage, stderr);
     return 2;
