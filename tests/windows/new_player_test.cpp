@@ -161,10 +161,16 @@ TEST_F(NewPlayer, RegistersRecoversLogsInMakesItsAvatarAndEntersTheWorld) {
   ASSERT_TRUE(recoverWindow.secondStep());
   std::string sent = code("cleo@example.net");
   ASSERT_EQ(sent.size(), 5u) << server().outbox();
-  fill(recoverWindow.code, sent.c_str());
+  // A wrong code first: the server's answer, the second step again.
+  fill(recoverWindow.code, sent == "10000" ? "10001" : "10000");
   fill(recoverWindow.login, "Cleo");
   fill(recoverWindow.pw1, "Second123");
   fill(recoverWindow.pw2, "Second123");
+  ASSERT_TRUE(Enabled(recoverWindow.change));
+  clickOn(*recoverWindow.change);
+  EXPECT_EQ(warning(), "Error: The Security code is not correct.");
+  ASSERT_TRUE(recoverWindow.isVisible() && recoverWindow.secondStep());
+  fill(recoverWindow.code, sent.c_str());
   ASSERT_TRUE(Enabled(recoverWindow.change));
   clickOn(*recoverWindow.change);
   EXPECT_EQ(warning(), "Success: Your password is changed.");

@@ -216,3 +216,21 @@ TEST(WorldServerGuessing, ACodeIsSpentByWrongTriesFromAnyConnectionAndExpires) {
   EXPECT_EQ(in.login(u"Newbie", u"Mine12345"), (Bytes{3, 6}));
   EXPECT_EQ(server.log().find("Taken1234"), std::string::npos);
 }
+
+// The wait for a wrong try is a timer of the server's one loop, not a
+// sleep: while the answer waits, a player in the world is answered, and so
+// is another account's log-in.
+TEST(WorldServerGuessing, AWrongTrysWaitHoldsNobodyElseBack) {
+  WorldServerProcess server(ServerOptions().openSignup().accounts(Ann).limit("--guess-delay", 60000).limit("--guess-delay-cap", 60000));
+  RawClient player, guesser, other;
+  ASSERT_TRUE(player.enter(server.port(), u"Player"));
+  ASSERT_TRUE(Keyed(guesser, server));
+  ASSERT_TRUE(Keyed(other, server));
+  guesser.sendMessage(Login(u"Ann", u"Guess0"));
+  ASSERT_TRUE(server.waitLog("1 in a row for the account, which cools for 60000 ms")) << server.log();
+  const Bytes check = Cat(Bytes{35}, StrField(u"Band"));
+  player.sendMessage(check);
+  EXPECT_EQ(player.nextStarting({35}), Cat(check, Bytes{1}));
+  EXPECT_EQ(other.login(u"Other", u"pw"), (Bytes{3, 6}));
+  EXPECT_TRUE(guesser.next(0).empty()) << "the wrong try's answer still waits";
+}
