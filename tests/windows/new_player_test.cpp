@@ -168,6 +168,9 @@ TEST_F(NewPlayer, RegistersRecoversLogsInMakesItsAvatarAndEntersTheWorld) {
   fill(recoverWindow.pw2, "Second123");
   ASSERT_TRUE(Enabled(recoverWindow.change));
   clickOn(*recoverWindow.change);
+  ASSERT_TRUE(until([] { return gui::popups::warning.window && gui::popups::warning.window->visible(); }, 200));
+  settle();
+  shot("new_player_wrong_security_code");
   EXPECT_EQ(warning(), "Error: The Security code is not correct.");
   ASSERT_TRUE(recoverWindow.isVisible() && recoverWindow.secondStep());
   fill(recoverWindow.code, sent.c_str());
