@@ -38,7 +38,9 @@ class FlightInWorld : public GameTest::WorldFrame {
   static Vec Chest() { return Me().pos() + Vec(0, 1.1f, 0); }
   // Where the camera stands against the boards' frames (their bodies' box,
   // widened by the near plane's reach) and the avatar's walking capsule;
-  // empty while all is well.
+  // empty while all is well. The camera's nearest approach to a board goes
+  // to nearest_.
+  static inline Flt nearest_ = 1e9f;
   static std::string CameraFault() {
     const Vec camera = ActiveCamera.matrix.pos;
     const std::string at =
@@ -47,9 +49,10 @@ class FlightInWorld : public GameTest::WorldFrame {
       const Matrix m = boards.map[i].matrix();
       const Vec d = camera - m.pos;  // in the board's own axes, which its matrix scales by 1
       const Vec local(Dot(d, m.x) / m.x.length2(), Dot(d, m.y) / m.y.length2(), Dot(d, m.z) / m.z.length2());
-      const Flt near = 0.05f;
-      if (std::abs(local.x) < 1.5f + near && local.y > -near && local.y < 2.7f + near && std::abs(local.z) < 0.1f + near)
-        return "the camera is in a board" + at;
+      const Vec out(Max(std::abs(local.x) - 1.5f, 0.0f), Max(Max(-local.y, local.y - 2.7f), 0.0f),
+                    Max(std::abs(local.z) - 0.1f, 0.0f));
+      nearest_ = Min(nearest_, out.length());
+      if (out.length() < 0.05f) return "the camera is in a board" + at;
     }
     const Controller& c = Me().controller;
     const Capsule body(c.radius, c.height_cur, c.actor.pos() + c.offset, Vec(0, 1, 0));
@@ -90,6 +93,7 @@ TEST_F(FlightInWorld, FlyingUpRoundTheBoardKeepsTheAvatarInViewAndTheCameraOutOf
   gui::chatWindow.show();  // as the world's interface shows it from level 2
   step();
   say("/fly");
+  nearest_ = 1e9f;
   ASSERT_TRUE(Me().flyMode);
   ASSERT_TRUE(Me().controller.flying());
   const Flt ground = Me().pos().y;
@@ -99,6 +103,7 @@ TEST_F(FlightInWorld, FlyingUpRoundTheBoardKeepsTheAvatarInViewAndTheCameraOutOf
   fly(80, "round the board");
   key('W', false), key('Q', false);
   fly(20, "stopping");
+  EXPECT_LT(nearest_, 1.0f) << "the flight round the board took the camera near it";
   // Up over it, Space held 1.5 s, and on until the drift has nearly ended.
   key(KB_SPACE, true);
   fly(30, "rising");
