@@ -1,5 +1,5 @@
 // Flying with the whole client in the world ("/fly" typed into the chat
-// line): from the plaza beside the greeter, the avatar's back to the board,
+// line): on the plaza, 0.8 before the board with the avatar's back to it,
 // it flies round the board at its height and then up over it, Space held
 // for 1.5 s, and drifts on far above the plaza. The orbit camera stays out
 // of the board's body and of the avatar's, and the avatar stays drawn in
