@@ -13,6 +13,7 @@
 #include "core/time.h"
 #include "game/client/asset_ids.h"
 #include "game/client/demo_walk.h"
+#include "game/client/game_camera.h"
 #include "game/client/game_hooks.h"
 #include "game/client/net_client.h"
 #include "game/client/net_ids.h"
@@ -117,9 +118,13 @@ Bool player::update() {
   return true;
 }
 
-// In fly mode the own body is hidden (the camera flies with it).
+// In fly mode the own body is hidden while the camera flies in its head.
+// The orbit camera stays behind it, and there a hidden body left nothing
+// of the player on screen: a flight of a few seconds drifts on some 20 m
+// above the plaza, where the view held only the sky and the fog, and the
+// keys and the wheel changed nothing a player could see.
 UInt player::drawPrepare() {
-  if (flyMode) return 0;
+  if (flyMode && gameCamera.mode == 0) return 0;
   UInt mask = character::drawPrepare() | ShadowBit;
   SetDrawMask(~0u);
   return mask;

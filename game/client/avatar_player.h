@@ -10,7 +10,8 @@
 // route of the unattended demo walk.
 //
 // Slots overridden: 0 create, 13 update, 14 drawPrepare (nothing at all in
-// fly mode), 39 setDancing (also tells the others).
+// fly mode with the camera in the head; the orbit camera still shows the
+// body), 39 setDancing (also tells the others).
 //
 // Messages (`playerLink.send`: the server, then every linked peer):
 //   setDancing   u8 43                     not sequenced, whatever the value

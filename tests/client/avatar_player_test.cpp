@@ -87,11 +87,18 @@ TEST_F(LocalPlayer, FastGroundSpeedsTheWalkUpAndOtherGroundSlowsItTwiceAsFast) {
   EXPECT_NEAR(frames / 60.0f, 1.4f, 0.05f);
 }
 
-TEST_F(LocalPlayer, FlyingDrawsNothing) {
+// Flying, the body is hidden from the camera in its head; the orbit camera
+// behind it still draws it (with the shadow's bit), as on the ground.
+TEST_F(LocalPlayer, FlyingHidesTheBodyOnlyFromTheCameraInItsHead) {
   player p;
   Stand(p);
   p.toggleFly();
+  const Byte mode = gameCamera.mode;
+  gameCamera.mode = 0;
   EXPECT_EQ(p.drawPrepare(), 0u);
+  gameCamera.mode = 1;
+  EXPECT_EQ(p.drawPrepare() & player::ShadowBit, player::ShadowBit);
+  gameCamera.mode = mode;
   Frames(p, 5);
   EXPECT_TRUE(p.controller.flying());
   EXPECT_FALSE(p.controller.actor.gravity());

@@ -86,9 +86,12 @@ class AvatarBodyInWorld : public GameTest::WorldFrame {
   // with a pixel of its orange that the same frame without it lacks. The
   // frame with it stays for saveFrame.
   Int drawnRows(Bool from_side = false) {
-    Me().flyMode = true;  // its body is not drawn
+    const Byte mode = gameCamera.mode;
+    Me().flyMode = true;  // with the camera in its head, its body is not drawn
+    gameCamera.mode = 0;
     drawFacing(from_side);
     Me().flyMode = false;
+    gameCamera.mode = mode;
     std::vector<Color> without;
     if (Image* f = frame()) {
       for (Int y = 0; y < f->h(); y++)
