@@ -204,6 +204,11 @@ void spiralForm::create(Object& t) {
   type = p ? p->asInt() : 0;
   spinSpeed = Random.flt(0.2f, 2);
   scale = Vec(Random.flt(0.7f, 2));
+  // The scale drawn here is the one saved: the scaled matrix (the shadow's)
+  // and the body take it now, as load makes them, so that the form keeps
+  // its size when its area goes and comes back.
+  setMatrices(matrix_unit);
+  if (phys) setUnsavedParams();
   materialPick = Int(Random(5u));
   setMaterial();
   if (Random(10u)) {

@@ -12,6 +12,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <type_traits>
 
 #include "core/log.h"
 #include "core/text.h"
@@ -327,7 +328,11 @@ TEST_F(StreamedObjects, EveryClassKeepsWhatItsCreateSetAcrossItsAreasSaveAndLoad
       for (Int i = 0; i < container.elms(); i++) {
         auto& o = container.map[i];
         const UID& id = static_cast<Game::Obj&>(o).id;  // the NPC and the music player have ids of their own
-        out[std::string(kind) + " " + Str8(id.asText())()] = Describe(o);
+        std::string text = Describe(o);
+        // What it draws and shadows at: the scaled matrix the base keeps.
+        if constexpr (std::is_base_of_v<Game::Static, std::decay_t<decltype(o)>>)
+          text += Described()("scale", o.scale)("scaled", o.matrixScaled()).text();
+        out[std::string(kind) + " " + Str8(id.asText())()] = text;
       }
     };
     each(boards, "board"), each(portals, "portal"), each(spiralForms, "spiral form");
@@ -337,6 +342,15 @@ TEST_F(StreamedObjects, EveryClassKeepsWhatItsCreateSetAcrossItsAreasSaveAndLoad
   };
   describeAll(before);
   ASSERT_EQ(Int(before.size()), Int(placed.size()));
+  // The spiral form's random scale is the one it draws and shadows at from
+  // create on, spinning or still; before, the still one (type 5) kept the
+  // template's until its area came back and then grew or shrank.
+  ASSERT_EQ(spiralForms.elms(), 2);
+  for (Int i = 0; i < spiralForms.elms(); i++) {
+    spiralForm& s = spiralForms.map[i];
+    EXPECT_NEAR(s.matrixScaled().x.length(), s.scale.x, 1e-5f) << s.type;
+    EXPECT_NEAR(s.matrixScaled().y.length(), s.scale.y, 1e-5f) << s.type;
+  }
 
   ASSERT_TRUE(StreamOutAndInInactive());
   std::map<std::string, std::string> after;

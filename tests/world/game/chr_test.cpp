@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/file.h"
+#include "draw_scene.h"
 #include "game_fixture.h"
 #include "mesh/anim_fixtures.h"
 #include "mesh/animation.h"
@@ -189,10 +190,17 @@ TEST_F(Characters, ACrouchEndsWhenTheKeyIsLetGoAndTheHeadRoomIsFree) {
   EXPECT_FALSE(c.controller.crouched);
 }
 
+// Characters with the display on llvmpipe: what they draw lands in the
+// renderer's skinned lists.
+class CharacterDraws : public WithDrawScene<Characters> {};
+
 // Content that lacks the mesh, or whose body is not one capsule, is stood
 // round: without a mesh the smallest capsule of the radius 0.4
-// stands on the floor undrawn; another body gives way to the mesh's box.
-TEST_F(Characters, CreationWithoutMeshOrCapsuleStandsAndIsTold) {
+// stands on the floor undrawn; another body gives way to the mesh's box,
+// and the mesh is drawn skinned by the character's pose while the frustum
+// sees it (the camera at the origin looking along +z), and not once it
+// stands behind the camera.
+TEST_F(CharacterDraws, CreationWithoutMeshOrCapsuleStandsAndIsTold) {
   struct Row {
     CChar8* what;
     UID id, mesh, body;
@@ -201,16 +209,35 @@ TEST_F(Characters, CreationWithoutMeshOrCapsuleStandsAndIsTold) {
       {"no mesh", UID(3, 0, 0, 0), UID(), UID(), 0.4f, 0.81f},
       {"a box body", UID(4, 0, 0, 0), MeshId, BoxId, 0.45f, 1.8f},
   };
+  const DrawListsClass& l = DrawLists;
   for (const Row& r : rows) {
     Chr c;
-    c.create(*Template(r.id, Vec(0, 0.02f, 0), r.mesh, r.body));
+    c.create(*Template(r.id, Vec(0, 0.02f, 10), r.mesh, r.body));
     EXPECT_EQ(Bool(c.mesh), r.mesh.valid()) << r.what;
     EXPECT_NEAR(c.controller.radius, r.radius, 1e-4f) << r.what;
     EXPECT_NEAR(c.controller.height(), r.height, 1e-4f) << r.what;
+    if (c.mesh) scene.prepare(*c.mesh());
     Frames(c, 20);
     EXPECT_TRUE(c.controller.on_ground) << r.what;
+    DrawListsClear();
     EXPECT_EQ(c.drawPrepare(), 0u) << r.what;
     c.drawShadow();
+    const Int drawn = c.mesh ? 1 : 0;
+    for (const SkelList* list : {&l.solid_skel, &l.shadow_skel}) {
+      EXPECT_EQ(list->elms(), drawn) << r.what;
+      ASSERT_EQ(list->poses.elms(), drawn) << r.what;
+      if (drawn) {
+        EXPECT_EQ(list->poses[0].pose, &c.pose) << r.what;
+      }
+    }
+    EXPECT_EQ(l.solid.elms() + l.shadow.elms() + l.ambient_skel.elms() + l.blend.elms(), 0) << r.what;
+
+    c.pos(Vec(0, 0.02f, -20));  // behind the camera
+    Frames(c, 2);
+    DrawListsClear();
+    c.drawPrepare();
+    c.drawShadow();
+    EXPECT_EQ(l.solid_skel.elms() + l.shadow_skel.elms() + l.solid.elms() + l.shadow.elms(), 0) << r.what;
   }
 }
 
