@@ -489,6 +489,9 @@ Bool SkelPose::load(File& f) {
     return false;
   }
   create(Skeletons.require(id, nullptr, false), s, matrix);
+  // The root as saved: normalising a matrix whose axes already have length s
+  // again is not exact, and each area streamed out and back would move it.
+  root.matrix = matrix;
   f.get(fur_stiffness);
   f.get(fur_gravity);
   f.get(fur_vel_scale);
