@@ -65,6 +65,7 @@ struct WorldServer::Session {
   Stage stage = Stage::Version;
   Bool greeted = false;  // the greetings were exchanged
   Bool closed = false;
+  Bool attached = false;  // a test's session without a socket (WorldServer::attach)
   Bool keyed = false;
   Byte key[GameWire::KeySize] = {};
   SockAddr public_address;  // its TCP address with its UDP port: its name towards the others
@@ -107,6 +108,13 @@ struct WorldServer::Session {
   // A quest save of its is being read off the loop: its next messages wait
   // in its socket until the save is done, so it is answered in its order.
   Bool saving = false;
+  // A message of its was dropped past a rate: its turn ends there, and it
+  // is served again no sooner than rest_until (Options::pass_ms later; the
+  // first pass after it, which its rest's end does not bring on), so
+  // that a flood past its rates costs the passes a message or two, not a
+  // turn's worth, and waits in the flooder's own socket.
+  Bool past_rate = false, resting = false;
+  UInt rest_until = 0;  // engine clock, ms
 
   Session(WorldServer& server, UInt number) : number(number), presence(server, *this) {}
 

@@ -202,7 +202,10 @@ void WorldServer::flushAll() {
       // back to the system with the closed sessions' memory.
       if (!s.link.queued() && before > WriteBatch) _freed += before;
     }
-    if (s.overflowed)
+    // A write that failed (the client reset its link) gives the socket up:
+    // a session resting past a rate, not read meanwhile, learns it here.
+    if (!s.attached && !s.held.is() && !s.link.socket().is()) close(s, "the link ended");
+    else if (s.overflowed)
       close(s, Str("it does not read: ") + Number(s.overflow_bytes) + " bytes queued, above the cap of " +
                    Number(_options.queue_cap));
     else total += s.link.queued();
@@ -374,8 +377,11 @@ void WorldServer::step(Int wait_ms) {
     if (accepting)
       for (Socket& l : _listeners) watch.New() = l;
     for (Socket& u : _udp) watch.New() = u;
+    // A session resting past a rate is not watched, nor does its rest's end
+    // wake the pass: it is served in the first pass after it, whenever
+    // that comes (at the latest wait_ms later).
     for (auto& s : _sessions)
-      if (!s->saving) watch.New() = s->held.is() ? s->held : s->link.socket();
+      if (!s->saving && !s->resting) watch.New() = s->held.is() ? s->held : s->link.socket();
     for (auto& b : _bots) b->sockets(watch);
     WaitAnyRead(watch.data(), watch.elms(), wait_ms);
     UInt since = Time.curTimeMs() - _last_pass;
@@ -513,6 +519,10 @@ void WorldServer::acceptAll(Socket& listener) {
 
 void WorldServer::serve(Session& s) {
   if (s.closed || s.saving) return;
+  if (s.resting) {
+    if (Int(Time.curTimeMs() - s.rest_until) < 0) return;
+    s.resting = false;
+  }
   if (s.stage == Stage::Refused) {
     // Reads whatever comes until the client goes, a turn's worth a pass.
     Socket& socket = s.held.is() ? s.held : s.link.socket();
@@ -532,6 +542,7 @@ void WorldServer::serve(Session& s) {
   // Its turn: up to turn_messages messages or turn_bytes of them; what is
   // left waits for the next pass, after every other session's turn.
   Long bytes = 0;
+  s.past_rate = false;
   for (Int taken = 0;; taken++) {
     if (taken >= _options.turn_messages || bytes >= _options.turn_bytes) {
       _more = true;
@@ -555,6 +566,11 @@ void WorldServer::serve(Session& s) {
       _freed += 1;
     }
     if (s.saving) break;  // what follows waits for the save
+    if (s.past_rate) {
+      s.resting = true;
+      s.rest_until = Time.curTimeMs() + UInt(Max(_options.pass_ms, 1));
+      break;
+    }
   }
   if (s.closed) return;
   switch (s.link.state()) {
@@ -587,6 +603,7 @@ WorldServer::LogQuota& WorldServer::quotaOf(Session& s) {
 Bool WorldServer::withinRate(Session& s, Int kind, Flt cost) {
   Rate& r = s.rates[kind];
   if (r.take(Time.curTimeMs(), cost)) return true;
+  s.past_rate = true;
   Int bit = 1 << kind;
   if (!(s.told & bit)) {
     s.told |= bit;
@@ -629,6 +646,7 @@ UInt WorldServer::attach(const SockAddr& remote) {
   auto s = std::make_unique<Session>(*this, _next_session++);
   s->remote = remote;
   s->greeted = true;
+  s->attached = true;
   startRates(*s);
   UInt number = s->number;
   _sessions.push_back(std::move(s));
