@@ -884,8 +884,6 @@ Bool Run(const std::string& program, Int crowd, Int seconds, Int threads, Int se
   std::string flooder_why =
       flooder_closed ? ClosedBecause(folder / "log", flood == Flood::Signups ? "account request 0" : "log-in \"Flood\"")
                            : std::string();
-  // Movers whose edits passed the relays of all players together.
-  Int movers_held = flood == Flood::Moves ? CountIn(folder / "log", "item edits past ") : 0;
   // The answers the flooder read (the log's lines of them pass its rates):
   // a session the server closes may not have been sent its last answers.
   Long accounts_made = flooded.accounts.load();
@@ -924,7 +922,7 @@ Bool Run(const std::string& program, Int crowd, Int seconds, Int threads, Int se
   if (flood != Flood::None) {
     std::printf("  flood %s%s: %lld sent%s%s%s, server memory %.0f MB before, %.0f MB at its peak in the flood,"
                 " %.0f MB at its end, %.0f MB %.0f s later; log +%.2f MB in the flood (%lld lines, %.0f a second),"
-                " +%.2f MB after;%s SIGTERM in a flood: %s\n",
+                " +%.2f MB after; SIGTERM in a flood: %s\n",
                 FloodName(flood), flooders > 1 ? (" by " + std::to_string(flooders) + " accounts").c_str() : "",
                 static_cast<long long>(flood_sent),
                 flood == Flood::Signups ? (" over " + std::to_string(flooded.links.load()) + " connections, " +
@@ -936,9 +934,6 @@ Bool Run(const std::string& program, Int crowd, Int seconds, Int threads, Int se
                 memory_flood_end, memory_after_flood, after_s, Dbl(log_flood_end - log_before) / 1e6,
                 static_cast<long long>(lines_flood), Dbl(lines_flood) / Max(flood_s, 0.001),
                 Dbl(log_after_flood - log_flood_end) / 1e6,
-                flood == Flood::Moves ? (" edits kept past the relays' total from " + std::to_string(movers_held) +
-                                         " accounts;").c_str()
-                                      : "",
                 term_ms >= 0 ? (std::to_string(Int(term_ms + 0.5)) + " ms to end").c_str() : "NOT ended, killed");
   }
   TellUncleanEnd(unclean);

@@ -219,8 +219,10 @@ class WorldServer {
     // who knows the item, so it counts once for each. Past it an edit is
     // kept but not relayed; the item's kept state (its place, and its
     // pitch, range or paint) goes to the others once nobody holds its lock
-    // and there is room again. 0: no bound.
-    Flt edit_relay_rate = 20000;
+    // and there is room again. A drag, a move each frame, reaches 80
+    // players whole; in a larger crowd the others see it in steps and its
+    // last place once it is let go. 0: no bound.
+    Flt edit_relay_rate = 5000;
     Long quest_bytes_per_account = 2 << 20;
     Long quest_bytes_total = 32 << 20;
     // Chat groups: the groups one account is captain of, and all groups.

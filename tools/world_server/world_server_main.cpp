@@ -161,7 +161,7 @@ static const char Usage[] =
     "  --edit-relay-rate R    copies of item edits relayed a second, of all players together\n"
     "                  (an edit counts once for each session it goes to), with a burst of 3 s'\n"
     "                  worth; past it an edit is kept, not relayed, and the item's kept state\n"
-    "                  goes out once its lock is free (default 20000; 0: no bound)\n"
+    "                  goes out once its lock is free (default 5000; 0: no bound)\n"
     "  --groups-per-account N a new group is refused while its account is captain of N\n"
     "                  (default 10; 0: no bound)\n"
     "  --groups-total N       ... or while the world holds N groups (default 10000; 0: no bound)\n"
