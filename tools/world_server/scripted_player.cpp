@@ -204,6 +204,15 @@ void ScriptedPlayer::dispatch(File& m) {
       }
       break;
     case msgAccount: seen.account_results.push_back(m.getByte()); break;
+    case msgItem:
+      // The server's id of a new item of ours (18/22 {u32 key, netID}).
+      if (m.getByte() == 22 && m.left() >= 8) {
+        UInt key, item;
+        m.get(key);
+        m.get(item);
+        seen.item_ids.emplace_back(key, item);
+      }
+      break;
     case msgAppearance: {
       UInt player;
       m.get(player);

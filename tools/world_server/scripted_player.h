@@ -14,6 +14,7 @@
 // scripted player may live in the same thread as the server it talks to.
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "app/connection.h"
@@ -82,6 +83,7 @@ class ScriptedPlayer {
       Str title, text;
     };
     std::vector<Invitation> invitations;
+    std::vector<std::pair<UInt, UInt>> item_ids;  // our new items: {our key, the server's id}
   };
 
   Bool greets = false;  // says hello in local chat and waves to every player it meets, once a session

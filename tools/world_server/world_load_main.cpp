@@ -28,8 +28,11 @@
 //                    peak and once they are gone (from /proc)
 //   --silent N       N connections that swap greetings and then say
 //                    nothing (with --version: send their version first;
-//                    with --answer-pings: answer the server's pings), then
-//                    one player: the time it takes to enter and the
+//                    with --session: their version and session; with
+//                    --answer-pings: answer the server's pings; with
+//                    --reconnect: each connects again as it is closed),
+//                    then one player (connecting again likewise, as the
+//                    client does): the time it takes to enter and the
 //                    server's share of a core meanwhile; with --fd-limit L
 //                    the server runs with L descriptors, and the player
 //                    comes only once the server has said it is at its
@@ -43,7 +46,9 @@
 //                    socket takes them: its states, local or global chat
 //                    lines, group name checks, item-list requests, new
 //                    items, sign-ups (a fresh connection each time the
-//                    server closes one), or junk datagrams to the UDP port.
+//                    server closes one), junk datagrams to the UDP port, or
+//                    moves (each flooder makes a sound ball, takes its
+//                    edit lock and drags it).
 //                    The line adds what it sent and whether the server
 //                    closed it, the server's memory before, at its peak,
 //                    at the flood's end and FloodAfterS seconds later, the
@@ -115,8 +120,8 @@ static const char Usage[] =
     "                     [--flooders F] [-- SERVER-ARGUMENTS...]\n"
     "       zr_world_load --server PROGRAM --guess password|code [--guessers G] [--players N] [--seconds S]\n"
     "                     [-- SERVER-ARGUMENTS...]\n"
-    "       zr_world_load --server PROGRAM --silent N [--version|--log-in] [--answer-pings]\n"
-    "                     [--fd-limit L]\n"
+    "       zr_world_load --server PROGRAM --silent N [--version|--session|--log-in] [--answer-pings]\n"
+    "                     [--reconnect] [--fd-limit L]\n"
     "                     [-- SERVER-ARGUMENTS...]\n"
     "\n"
     "Starts the local world server PROGRAM (zr_world_server) for each crowd size N\n"
@@ -130,14 +135,16 @@ static const char Usage[] =
     "With --silent, N connections greet the server and say nothing more, then one player\n"
     "enters: the time it took and the server's CPU share meanwhile are reported; with\n"
     "--version they send their version first, with --log-in they sign up and log in (and make\n"
-    "no avatar), with --answer-pings they answer pings; with\n"
+    "no avatar), with --session they send their version and session, with --answer-pings they\n"
+    "answer pings, with --reconnect they connect again as each is closed (and so does the\n"
+    "player); with\n"
     "--fd-limit the server runs with at most L descriptors, and the player comes once the\n"
     "server is at its limit (the run fails when it never gets there).\n"
     "With --flood, one more client floods the server while the crowd (default 50) is\n"
     "measured: states, local, global (chat lines), checks (group name checks), item-lists,\n"
     "items (new items), signups, udp (junk datagrams), emotes, dances, appearances, groups\n"
-    "(group creations), quests (saves of about 1 MB) or log-lines (requests that each cost a\n"
-    "line); with --flooders F, F clients under accounts of their own (one among the crowd,\n"
+    "(group creations), quests (saves of about 1 MB), log-lines (requests that each cost a\n"
+    "line) or moves (each flooder makes an item, holds its lock and moves it); with --flooders F, F clients under accounts of their own (one among the crowd,\n"
     "the others apart); the server's memory and log growth in and after the flood, and its\n"
     "time to end on SIGTERM in a flood, are reported.\n"
     "With --guess, G connections (default 50) guess the password of one account, or a\n"
@@ -416,6 +423,7 @@ void DriveNonReaders(std::vector<std::unique_ptr<ScriptedPlayer>>& players, cons
 enum class Flood : Int {
   None, States, Local, Global, Checks, ItemLists, Items, Signups, Udp,
   Emotes, Dances, Appearances, Groups, Quests, LogLines,
+  Moves,
 };
 constexpr struct {
   Flood kind;
@@ -426,6 +434,7 @@ constexpr struct {
     {Flood::Signups, "signups"},   {Flood::Udp, "udp"},             {Flood::Emotes, "emotes"},
     {Flood::Dances, "dances"},     {Flood::Appearances, "appearances"}, {Flood::Groups, "groups"},
     {Flood::Quests, "quests"},     {Flood::LogLines, "log-lines"},
+    {Flood::Moves, "moves"},
 };
 const char* FloodName(Flood kind) {
   for (const auto& f : Floods)
@@ -474,11 +483,50 @@ void PutBigQuest(File& m, Long i) {
   q.write(m, false);
 }
 
+// A sound ball (catalogue item 3) under the client's own key, on the
+// plaza's edge, away from every dome.
+void PutNewBall(File& m, UInt key, const Vec& at) {
+  UInt zero = 0, catalogue = 3;
+  m.writeMem();
+  m.putByte(msgItem);
+  m.putByte(12);
+  m.put(&key, 4);
+  m.put(&zero, 4);
+  m.put(&catalogue, 4);
+  m.putFixed24(at.x).putFixed24(at.y).putFixed24(at.z);
+  m.putByte(128);
+  m.putByte(255);
+}
+
+// An item's edit lock asked for (value 0) or given back (1).
+void PutItemLock(File& m, UInt item, Byte value) {
+  UInt zero = 0;
+  m.writeMem();
+  m.putByte(msgItem);
+  m.putByte(itemSub::itemLock);
+  m.put(&item, 4);
+  m.put(&zero, 4);
+  m.putByte(value);
+}
+
 // One message of the flood's kind; i makes each distinct where the server
-// would otherwise take it as the same again.
-void FloodOnce(ScriptedPlayer& p, Flood kind, Long i) {
+// would otherwise take it as the same again. A move needs the mover's own
+// item, its lock held.
+void FloodOnce(ScriptedPlayer& p, Flood kind, Long i, UInt item = 0) {
   File m;
   switch (kind) {
+    case Flood::Moves: {
+      // A sound ball dragged along the plaza's edge, a step each.
+      UInt zero = 0;
+      m.writeMem();
+      m.putByte(msgItem);
+      m.putByte(itemSub::itemMove);
+      m.putByte(8);
+      m.put(&item, 4);
+      m.put(&zero, 4);
+      Vec at = ContentTool::WorldSpawn + Vec(Flt(i % 40) * 0.25f - 5, 0, 14);
+      m.putFixed24(at.x).putFixed24(at.y).putFixed24(at.z);
+    } break;
     case Flood::States: return p.sendState();
     case Flood::Emotes: return p.emote(Byte(1 + i % 3));
     case Flood::Dances: return p.dance();
@@ -507,21 +555,7 @@ void FloodOnce(ScriptedPlayer& p, Flood kind, Long i) {
       m.putByte(msgItem);
       m.putByte(23);
       break;
-    case Flood::Items: {
-      // A sound ball (catalogue item 3) under the client's own key, on the
-      // plaza's edge, away from every dome.
-      UInt key = UInt(i), zero = 0, catalogue = 3;
-      m.writeMem();
-      m.putByte(msgItem);
-      m.putByte(12);
-      m.put(&key, 4);
-      m.put(&zero, 4);
-      m.put(&catalogue, 4);
-      Vec at = ContentTool::WorldSpawn + Vec(Flt(i % 40) * 0.5f - 10, 0, 14);
-      m.putFixed24(at.x).putFixed24(at.y).putFixed24(at.z);
-      m.putByte(128);
-      m.putByte(255);
-    } break;
+    case Flood::Items: PutNewBall(m, UInt(i), ContentTool::WorldSpawn + Vec(Flt(i % 40) * 0.5f - 10, 0, 14)); break;
     case Flood::Signups: {
       Str name = Str("Sign") + Int(i), email = name + "@load.test", password = u"Secret123";
       PutAccountRequest(m, AccountRegister, name, &email, &password);
@@ -578,6 +612,10 @@ void DriveFlooders(Flood kind, Int count, const SockAddr& address, const std::at
   for (Int n = 0; n < count; n++) flooders.push_back(make(n));
   using Stage = ScriptedPlayer::Stage;
   const Stage ready = kind == Flood::Signups ? Stage::Login : Stage::World;
+  // Movers: each makes a sound ball of its own once in the world and takes
+  // its edit lock as soon as the server names it; it is ready then.
+  std::vector<UInt> items(flooders.size(), 0);
+  std::vector<Bool> made(flooders.size(), false);
   int junk = -1;
   sockaddr_in udp{};
   Long i = 0;
@@ -592,7 +630,24 @@ void DriveFlooders(Flood kind, Int count, const SockAddr& address, const std::at
     for (size_t n = 0; n < flooders.size(); n++) {
       std::unique_ptr<ScriptedPlayer>& p = flooders[n];
       p->update();
-      in += p->stage() == ready;
+      in += p->stage() == ready && (kind != Flood::Moves || items[n]);
+      if (kind == Flood::Moves && p->stage() == Stage::World) {
+        if (!made[n]) {
+          made[n] = true;
+          File m;
+          PutNewBall(m, UInt(n), ContentTool::WorldSpawn + Vec(Flt(n % 40) * 0.25f - 5, 0, 14));
+          m.pos(0);
+          p->send(m);
+        }
+        for (auto [key, id] : p->seen.item_ids)
+          if (key == UInt(n) && !items[n]) {
+            items[n] = id;
+            File m;
+            PutItemLock(m, id, 0);
+            m.pos(0);
+            p->send(m);
+          }
+      }
       RetryRefusedLogin(*p, kind == Flood::Signups ? Str() : n ? Str("Flood") + Int(n) : Str("Flood"));
       for (Byte result : p->seen.account_results) tally.accounts += result == AccountReady;
       p->seen = ScriptedPlayer::Seen();  // nothing of what it hears is kept
@@ -601,7 +656,7 @@ void DriveFlooders(Flood kind, Int count, const SockAddr& address, const std::at
         if (kind == Flood::Signups && flooding.load()) p = make(Int(n));
         continue;
       }
-      if (!flood || p->stage() != ready) continue;
+      if (!flood || p->stage() != ready || (kind == Flood::Moves && !items[n])) continue;
       if (kind == Flood::Udp) {
         if (junk < 0) {
           junk = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
@@ -620,7 +675,7 @@ void DriveFlooders(Flood kind, Int count, const SockAddr& address, const std::at
       Memc<Socket> own;
       p->sockets(own);
       for (Int k = 0; k < FloodBatch && own.elms() && Writable(own[0]); k++, i++, sent_now++) {
-        FloodOnce(*p, kind, i);
+        FloodOnce(*p, kind, i, items[n]);
         tally.sent++;
       }
     }
@@ -902,7 +957,7 @@ Bool Run(const std::string& program, Int crowd, Int seconds, Int threads, Int se
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   Bool all_in = in();
   Dbl memory_before = MemoryMB(server.pid, "VmRSS");
-  Long log_before = FileBytes(folder / "log");
+  Long log_before = FileBytes(folder / "log"), lines_before = CountIn(folder / "log", "");
   std::pair<Long, Long> sent0 =
       flood == Flood::None ? SentAndWrites(server.pid, folder / "log", crowd + non_readers) : std::pair<Long, Long>{-1, -1};
   Dbl cpu0 = CpuSeconds(server.pid);
@@ -926,7 +981,8 @@ Bool Run(const std::string& program, Int crowd, Int seconds, Int threads, Int se
   flooding = false;
   auto flood_end = Clock::now();
   Dbl memory_flood_end = MemoryMB(server.pid, "VmRSS");
-  Long log_flood_end = FileBytes(folder / "log");
+  Long log_flood_end = FileBytes(folder / "log"), lines_flood = CountIn(folder / "log", "") - lines_before;
+  Dbl flood_s = std::chrono::duration<Dbl>(flood_end - began).count();
   Long flood_sent = flooded.sent.load();
   Bool flooder_closed = flooded.closed.load();
   phase = Draining;
@@ -1032,8 +1088,8 @@ Bool Run(const std::string& program, Int crowd, Int seconds, Int threads, Int se
                 non_readers, mutes_closed, mutes_by_total, memory_before, memory_peak, memory_after);
   if (flood != Flood::None) {
     std::printf("  flood %s%s: %lld sent%s%s%s, server memory %.0f MB before, %.0f MB at its peak in the flood,"
-                " %.0f MB at its end, %.0f MB %.0f s later; log +%.2f MB in the flood, +%.2f MB after;"
-                " SIGTERM in a flood: %s\n",
+                " %.0f MB at its end, %.0f MB %.0f s later; log +%.2f MB in the flood (%lld lines, %.0f a second),"
+                " +%.2f MB after; SIGTERM in a flood: %s\n",
                 FloodName(flood), flooders > 1 ? (" by " + std::to_string(flooders) + " accounts").c_str() : "",
                 static_cast<long long>(flood_sent),
                 flood == Flood::Signups ? (" over " + std::to_string(flooded.links.load()) + " connections, " +
@@ -1043,6 +1099,7 @@ Bool Run(const std::string& program, Int crowd, Int seconds, Int threads, Int se
                 flooder_closed ? (flooder_why.empty() ? "no reason logged)" : (flooder_why + ")").c_str()) : "",
                 memory_before, flood_peak,
                 memory_flood_end, memory_after_flood, after_s, Dbl(log_flood_end - log_before) / 1e6,
+                static_cast<long long>(lines_flood), Dbl(lines_flood) / Max(flood_s, 0.001),
                 Dbl(log_after_flood - log_flood_end) / 1e6,
                 term_ms >= 0 ? (std::to_string(Int(term_ms + 0.5)) + " ms to end").c_str() : "NOT ended, killed");
   }
@@ -1076,7 +1133,8 @@ Bool Run(const std::string& program, Int crowd, Int seconds, Int threads, Int se
 constexpr Int LimitWaitS = 30;
 constexpr Int PlayerWaitS = 240;  // past it the player has not come in, and the run fails
 
-Bool Silent(const std::string& program, Int n, Int fd_limit, Bool send_version, Bool answer_pings, Bool log_in) {
+Bool Silent(const std::string& program, Int n, Int fd_limit, Bool send_version, Bool answer_pings, Bool log_in,
+            Bool send_session, Bool reconnect) {
   namespace fs = std::filesystem;
   // This side holds every link (a player that logs in holds a UDP socket
   // besides), and the server's descriptors besides.
@@ -1116,7 +1174,7 @@ Bool Silent(const std::string& program, Int n, Int fd_limit, Bool send_version, 
     p->login(Str("Stop") + i, u"pw");
     p->connect(address);
   }
-  Long pings = 0;
+  Long pings = 0, reconnects = 0;
   // Their greetings out (those the server has taken are answered), their
   // versions once greeted, and the answers to pings.
   auto pump = [&](Int wait_ms) {
@@ -1143,11 +1201,27 @@ Bool Silent(const std::string& program, Int n, Int fd_limit, Bool send_version, 
           pings++;
         }
       }
-      if (send_version && !versioned[i] && c.state() == ConnectionState::Connected) {
+      if ((send_version || send_session) && !versioned[i] && c.state() == ConnectionState::Connected) {
         File version;
         PutVersion(version);
         c.send(version);
         versioned[i] = true;
+        // The session right behind it, as the client sends it once the
+        // version is answered; then nothing more.
+        if (send_session) {
+          SessionRequest r;
+          r.udp_port = 40000 + UInt(i);
+          File session;
+          PutSessionRequest(session, r);
+          c.send(session);
+        }
+      }
+      // A crowd that connects again as each link is closed (or fails).
+      if (reconnect && c.state() == ConnectionState::None) {
+        silent[i] = std::make_unique<Connection>();
+        silent[i]->connect(address);
+        versioned[i] = false;
+        reconnects++;
       }
     }
   };
@@ -1171,22 +1245,34 @@ Bool Silent(const std::string& program, Int n, Int fd_limit, Bool send_version, 
   Int greeted_before = greeted();
   Dbl cpu0 = CpuSeconds(server.pid);
   auto began = Clock::now();
-  ScriptedPlayer player;
-  player.login(u"Late", u"pw");
-  player.createAvatar(u"Late", 1, Vec(0.5f, 0.5f, 0.5f));
-  player.connect(address);
-  while (player.stage() != ScriptedPlayer::Stage::World && player.stage() != ScriptedPlayer::Stage::Failed &&
-         Clock::now() - began < std::chrono::seconds(PlayerWaitS)) {
+  // The player; behind a crowd that connects again, it does as the client
+  // does when its link fails or is closed before its entry: it connects
+  // again.
+  Int attempts = 0;
+  auto come = [&] {
+    auto p = std::make_unique<ScriptedPlayer>();
+    p->login(u"Late", u"pw");
+    p->createAvatar(u"Late", 1, Vec(0.5f, 0.5f, 0.5f));
+    p->connect(address);
+    attempts++;
+    return p;
+  };
+  std::unique_ptr<ScriptedPlayer> player = come();
+  while (player->stage() != ScriptedPlayer::Stage::World && Clock::now() - began < std::chrono::seconds(PlayerWaitS)) {
+    if (player->stage() == ScriptedPlayer::Stage::Failed) {
+      if (!reconnect) break;
+      player = come();
+    }
     Memc<Socket> watch;
-    player.sockets(watch);
+    player->sockets(watch);
     WaitAnyRead(watch.data(), watch.elms(), 5);
-    player.update();
+    player->update();
     pump(0);
   }
   Dbl entered = std::chrono::duration<Dbl>(Clock::now() - began).count();
   Dbl cpu = CpuSeconds(server.pid) - cpu0;
-  Bool in = player.stage() == ScriptedPlayer::Stage::World;
-  player.disconnect();
+  Bool in = player->stage() == ScriptedPlayer::Stage::World;
+  player->disconnect();
   silent.clear();
   logging.clear();
   Int timed_out = CountIn(folder / "log", "closed: no version within") + CountIn(folder / "log", "closed: no session within");
@@ -1199,13 +1285,17 @@ Bool Silent(const std::string& program, Int n, Int fd_limit, Bool send_version, 
   waitpid(server.pid, &status, 0);
   std::string unclean = UncleanEnd(status);
   fs::remove_all(folder);
-  std::printf("silent %d%s%s  descriptors %s  player entered %s after %.1f s  server cpu %.1f%% meanwhile"
+  std::printf("silent %d%s%s%s  descriptors %s  player entered %s after %.1f s  server cpu %.1f%% meanwhile"
               "  at the limit %s  greeted before it came %d  closed without a version or session %d, at the entry's"
               " deadline %d, to make room for a waiting one %d, closed in all %d  pings answered %lld\n",
-              n, send_version ? " (their version sent)" : log_in ? " (logged in)" : "", answer_pings ? " (answering pings)" : "",
+              n, send_session ? " (their session sent)" : send_version ? " (their version sent)" : log_in ? " (logged in)" : "",
+              answer_pings ? " (answering pings)" : "", reconnect ? " (connecting again)" : "",
               fd_limit > 0 ? std::to_string(fd_limit).c_str() : "unlimited", in ? "yes" : "NO", entered,
               100 * cpu / Max(entered, 0.001), fd_limit <= 0 ? "not asked" : at_limit ? "yes" : "NO", greeted_before,
               timed_out, deadline, made_room, closed, static_cast<long long>(pings));
+  if (reconnect)
+    std::printf("  the crowd connected again %lld times; the player connected %d times\n",
+                static_cast<long long>(reconnects), attempts);
   if (fd_limit > 0 && !at_limit)
     std::printf("  the server did not reach its descriptor limit in %d s: nothing was tested at the limit (a server"
                 " that holds back connections not yet logged in never gets there; -- --unlogged-cap 0 lifts that)\n",
@@ -1223,7 +1313,7 @@ int main(int argc, char** argv) {
   Bool crowds_given = false, send_version = false, answer_pings = false;
   std::vector<Flood> floods;
   Int seconds = 20, threads = 4, cpu = -1, non_readers = 0, silent = 0, fd_limit = 0, flooders = 1;
-  Bool log_in = false;
+  Bool log_in = false, send_session = false, reconnect = false;
   for (int i = 1; i < argc; i++) {
     std::string a = argv[i];
     if (a == "--") {
@@ -1232,6 +1322,10 @@ int main(int argc, char** argv) {
     }
     if (a == "--version" || a == "--answer-pings" || a == "--log-in") {
       (a == "--version" ? send_version : a == "--log-in" ? log_in : answer_pings) = true;
+      continue;
+    }
+    if (a == "--session" || a == "--reconnect") {
+      (a == "--session" ? send_session : reconnect) = true;
       continue;
     }
     const char* value = i + 1 < argc ? argv[++i] : nullptr;
@@ -1302,7 +1396,7 @@ int main(int argc, char** argv) {
     }
   }
   Bool ok = true;
-  if (silent) ok = Silent(program, silent, fd_limit, send_version, answer_pings, log_in);
+  if (silent) ok = Silent(program, silent, fd_limit, send_version, answer_pings, log_in, send_session, reconnect);
   else if (!floods.empty())
     for (Flood f : floods)
       for (Int n : crowds) ok &= Run(program, n, seconds, threads, cpu, non_readers, f, flooders);

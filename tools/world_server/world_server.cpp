@@ -82,8 +82,9 @@ void WorldServer::load(const Options& options) {
   _unlogged_log.who = "sessions not in the world: ";
   _all_log.rate.set(_options.log_total_rate, 10);
   _all_log.who = "all sources: ";
-  _signups.set(_options.signup_rate, Options::SignupBurstSeconds);
+  _signups.set(_options.signup_rate, _options.signup_rate > 0 ? Flt(_options.signup_burst) / _options.signup_rate : 1);
   _new_items.set(_options.new_item_rate, 10);
+  _edit_relays.set(_options.edit_relay_rate, Options::BurstSeconds);
 }
 
 // A listening TCP socket, or a UDP one, on one address.
@@ -249,6 +250,8 @@ void WorldServer::handle(Session& s, File& m) {
     }
     return close(s, Str(name) + " before the version");
   }
+  s.last_said = Time.curTimeMs();
+  if (s.stage == Stage::Login) s.tried = true;
   Stage needed = Needs(id);
   if (needed != s.stage) {
     if (needed > s.stage) return close(s, Str(name) + " before " + Before(needed));

@@ -98,10 +98,11 @@ class WorldServer {
     // with no room for a new account).
     Int account_cap = 10000;
     // Sign-ups of every connection together, a second, with a burst of
-    // SignupBurstSeconds' worth: past it a sign-up is refused as at the cap.
-    // A crowd that arrives at once signs up within the burst. 0: no bound.
+    // signup_burst: past it a sign-up is refused as at the cap. A crowd
+    // that arrives at once (the load tool gathers a thousand) signs up
+    // within the burst. 0 rate: no bound.
     Flt signup_rate = 20;
-    static constexpr Flt SignupBurstSeconds = 10;
+    Int signup_burst = 1000;
     std::string outbox = "outbox";  // password-reset codes are appended here ("address code" lines), never mailed
     Greeting greeting = Greeting::Send;
     Int ping_ms = 5000;
@@ -143,8 +144,12 @@ class WorldServer {
     // queue, ListenQueue long), so sessions that never enter can not take
     // the descriptors a player needs; and while one waits there, the
     // session in the avatar window that has held its place longest, at
-    // least login_timeout_ms since its log-in, gives it up (`makeRoom`).
+    // least login_timeout_ms since its log-in, gives it up (`makeRoom`);
+    // before any of them, a session that has said nothing since its
+    // greeting or its session message (the log-in window's: a client there
+    // connects again by itself) for login_idle_ms.
     Int login_timeout_ms = 60000;
+    Int login_idle_ms = 5000;
     // Five minutes: far more than a look and a name take, and what the
     // silence deadline gives a session that sends nothing (a client in the
     // avatar window is sent no pings and says nothing).
@@ -228,6 +233,16 @@ class WorldServer {
     // that build at once fill every queue. Past it a new item is dropped.
     // 0: no bound.
     Flt new_item_rate = 100;
+    // Copies of item edits (moves, paints, pitches, parameters, routes)
+    // relayed to other sessions, of all players together, a second, with a
+    // burst of BurstSeconds' worth: an edit goes to everyone in the world
+    // who knows the item, so it counts once for each. Past it an edit is
+    // kept but not relayed; the item's kept state (its place, and its
+    // pitch, range or paint) goes to the others once nobody holds its lock
+    // and there is room again. A drag, a move each frame, reaches 80
+    // players whole; in a larger crowd the others see it in steps and its
+    // last place once it is let go. 0: no bound.
+    Flt edit_relay_rate = 5000;
     Long quest_bytes_per_account = 2 << 20;
     Long quest_bytes_total = 32 << 20;
     // Chat groups: the groups one account is captain of, and all groups.
@@ -340,6 +355,7 @@ class WorldServer {
     Flt freq = 0;
     UInt lockedBy = 0;    // the session that holds the edit lock; 0: none
     UInt lastHolder = 0;  // the session that held it last
+    Bool unrelayed = false;  // an edit past Options::edit_relay_rate was kept and not relayed
     const Account* maker = nullptr;  // the account whose player made it; null: the world's own
   };
   // The edit lock: the first session that asks (18/20 {netID, 0}) is
@@ -494,6 +510,7 @@ class WorldServer {
   LogQuota _datagram_log, _unlogged_log, _all_log;
   Rate _signups;    // of all connections together (Options::signup_rate)
   Rate _new_items;  // of all sessions together (Options::new_item_rate)
+  Rate _edit_relays;  // of all sessions together (Options::edit_relay_rate)
   LogQuota& quotaOf(Session& s);
   void tellHeld(LogQuota& q);   // the count of those left out, if any, past every bucket
   void tellHeldWithinTotal(LogQuota& q);  // the same within the total, else counted in it
@@ -502,8 +519,10 @@ class WorldServer {
   Int unlogged() const;         // open sessions not yet in the world
   // While no connection can be taken (the cap of sessions not in the
   // world full, or no descriptor left) and one waits in a listener's
-  // queue, the session in the avatar window held longest since its log-in,
-  // if that is login_timeout_ms or more, is closed for it.
+  // queue, a session that has said nothing since its session message for
+  // login_idle_ms is closed for it, the one silent longest first; while
+  // none is silent before its log-in, the session in the avatar window held
+  // longest since its log-in, if that is login_timeout_ms or more.
   void makeRoom(UInt now);
   // Sends what is due of s's item list, as far as its queue has room.
   void sendItemsDue(Session& s);
@@ -572,6 +591,10 @@ class WorldServer {
   void onItemLock(Session& s, File& m);
   void onItemRemove(Session& s, File& m);
   void releaseLocks(Session& s);
+  // What items kept of edits that were not relayed goes to the others (at
+  // a pass's start).
+  std::vector<UInt> _unrelayed;  // their game ids
+  void relayKeptEdits();
   // To every other session in the world; with an item, only to those that
   // were sent that item already (the others get it, as it is then, with
   // their item list).
@@ -623,7 +646,16 @@ class WorldServer {
  private:
   QuestBook _quests;
   void onQuest(Session& s, Account& a, Byte sub, File& m);  // m after the sub-id
+  // A save is refused unread when it would pass the quest bytes (and
+  // checked again once read: other saves may have been kept meanwhile);
+  // a sound one from a session with a socket is read off the loop
+  // (SaveReader), a test's session's at once.
   void onQuestSave(Session& s, Account& a, File& m);
+  Str questBytesRefused(const Account& a, Int over_id, Long bytes);  // empty: within both
+  void saveRead(Session& s, Account& a, questData& q, Long bytes, Int longest);
+  struct SaveReader;
+  std::unique_ptr<SaveReader> _save_reader;  // made at the first save read off the loop
+  void takeSaves();                          // the saves read since the last pass, finished
   void sendQuestOffers(Session& s, const Account& a);       // on entry
   void sendQuestStep(Session& s, UInt npc, UInt quest, const QuestBook::Step& step);
   // A client's item is made in its own dome or away from every dome (its

@@ -75,6 +75,61 @@ WorldServer::Item* FindItem(std::vector<WorldServer::Item>& items, UInt game_id)
 
 } // namespace
 
+// An item's edits that were kept and not relayed reach the others once
+// nobody holds its lock (a client lets go of it before its last changes
+// leave) and the relays of all players have room again: its kept state as
+// the client's own edits carry it, its place (18/13 {u8 kind, netID,
+// position, a block's angles}) and by kind a ball's pitch and volume
+// (18/14), a DSP object's range (18/32), a block's paint (18/19). A DSP
+// object's parameters, routes and automation carry more than the server
+// keeps, and are not sent again. These go first in a pass, before any
+// session's edits take the room.
+void WorldServer::relayKeptEdits() {
+  UInt now = Time.curTimeMs();
+  for (size_t i = 0; i < _unrelayed.size();) {
+    Item* it = FindItem(_items, _unrelayed[i]);
+    if (it && it->lockedBy) {
+      i++;
+      continue;
+    }
+    if (it && it->unrelayed) {
+      Session* from = find(it->lastHolder);
+      auto reads = [&](const Session& p) {
+        return &p != from && !p.closed && p.stage == Stage::World && p.knows(it->gameID);
+      };
+      Int readers = 0;
+      for (auto& p : _sessions) readers += reads(*p);
+      if (readers && !_edit_relays.take(now, Flt(2 * readers))) return;
+      it->unrelayed = false;
+      File f;
+      auto begin = [&](Byte sub) {
+        f.writeMem();
+        f.putByte(msgItem);
+        f.putByte(sub);
+        if (sub == itemSub::itemMove) f.putByte(it->kind);
+        f.put(it->gameID);
+        f.put(Short(0));
+        f.put(Short(0));
+      };
+      auto relay = [&] {
+        const std::vector<Byte>& bytes = bytesOf(f);
+        for (auto& p : _sessions)
+          if (reads(*p)) send(*p, bytes.data(), Int(bytes.size()));
+      };
+      begin(itemSub::itemMove);
+      f.putFixed24(it->pos.x).putFixed24(it->pos.y).putFixed24(it->pos.z);
+      if (it->kind == 9) f.putAngle8(it->angles.x).putAngle8(it->angles.y).putAngle8(it->angles.z);
+      relay();
+      begin(it->kind == 8 ? itemSub::soundBallPitchVolume : it->kind == 7 ? itemSub::dspRange : itemSub::soundBlockPaint);
+      if (it->kind == 8) f.putSat8(it->pitch).putSat8(it->volume);
+      else if (it->kind == 7) f.putSat8(it->range - 0.1f);
+      else f.put(it->material);
+      relay();
+    }
+    _unrelayed.erase(_unrelayed.begin() + Long(i));
+  }
+}
+
 UInt WorldServer::addItem(const Item& item) {
   Item& it = _items.emplace_back(item);
   it.gameID = _next_item++;
@@ -249,7 +304,21 @@ void WorldServer::onItemEdit(Session& s, Byte sub, File& m) {
     log(s, Str("item ") + game_id + " parameters " + TextReal(it->parms[0], 3) + "," + TextReal(it->parms[1], 3) + "," +
                TextReal(it->parms[2], 3));
   if (sub == itemSub::soundBlockPaint) log(s, Str("item ") + game_id + " painted with catalogue item " + it->material);
-  // On to the others in the world, as the client wrote it.
+  // On to the others in the world, as the client wrote it, within the
+  // relays of all players together: past them the edit stays kept, and
+  // what is kept of it goes to the others once nobody holds the lock.
+  Int readers = 0;
+  for (auto& p : _sessions)
+    readers += p.get() != &s && !p->closed && p->stage == Stage::World && p->knows(game_id);
+  if (readers && !_edit_relays.take(Time.curTimeMs(), Flt(readers))) {
+    if (!it->unrelayed) _unrelayed.push_back(game_id);
+    it->unrelayed = true;
+    if (!s.edits_unrelayed++)
+      log(s, Str("item edits past ") + TextReal(_edit_relays.per_s, -3) +
+                 " relayed a second in all are kept, not relayed (the item's kept state goes to the others once"
+                 " nobody holds its lock); the count is told when the session closes");
+    return;
+  }
   File relay;
   relay.writeMem();
   relay.putByte(msgItem);

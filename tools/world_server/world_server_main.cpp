@@ -53,6 +53,7 @@ static const char Usage[] =
     "                       [--new-item-rate R] [--avatar-timeout MS]\n"
     "                       [--guess-delay MS] [--guess-delay-cap MS] [--guesses-per-connection N]\n"
     "                       [--code-tries N] [--code-lifetime MS]\n"
+    "                       [--edit-relay-rate R] [--login-idle MS] [--signup-burst N]\n"
     "\n"
     "A local stand-in for the world server, for tests and for running the client on\n"
     "this machine. It listens on 127.0.0.1 and ::1 only, keeps accounts in memory\n"
@@ -110,17 +111,23 @@ static const char Usage[] =
     "                  0: never waits)\n"
     "  --account-cap N once the world holds N accounts (seeds and bots included), a sign-up is\n"
     "                  refused (default 10000; 0 refuses every sign-up)\n"
-    "  --signup-rate R sign-ups a second of all connections together, with a burst of 10 s'\n"
-    "                  worth; past it a sign-up is refused as at the cap (default 20; 0: no bound)\n"
+    "  --signup-rate R sign-ups a second of all connections together, with a burst of\n"
+    "                  --signup-burst; past it a sign-up is refused as at the cap (default 20;\n"
+    "                  0: no bound)\n"
+    "  --signup-burst N       sign-ups that pass at once, so a crowd arriving together signs up\n"
+    "                  (default 1000)\n"
     "  --login-timeout MS     a connection not in the world MS after it was taken is closed,\n"
     "                  whatever it sent meanwhile, logged in or not, unless it is in the avatar\n"
     "                  window (default 60000)\n"
     "  --avatar-timeout MS    a session logged in with no avatar that has made none MS after its\n"
     "                  log-in is closed (default 300000)\n"
     "  --unlogged-cap N       while N sessions wait for their entry, new connections wait in\n"
-    "                  the listener's queue; while one waits there, the session held longest in\n"
-    "                  the avatar window, if held the log-in timeout since its log-in, is\n"
-    "                  closed for it (default 128; 0: no cap)\n"
+    "                  the listener's queue; while one waits there, a session silent since its\n"
+    "                  session message for the log-in idle time, or else the session held\n"
+    "                  longest in the avatar window, if held the log-in timeout since its log-in,\n"
+    "                  is closed for it (default 128; 0: no cap)\n"
+    "  --login-idle MS the time a session silent since its greeting or session message keeps\n"
+    "                  its place while a connection waits (default 5000)\n"
     "  --turn-messages N      a pass takes at most N messages from one session, then serves the\n"
     "                  next (default 64)\n"
     "  --turn-bytes B  ... or B bytes of messages, whichever comes first (default 262144)\n"
@@ -167,6 +174,10 @@ static const char Usage[] =
     "                  0: no bound)\n"
     "  --new-item-rate R      new items a second of all players together, with a burst of 10 s'\n"
     "                  worth; past it a new item is dropped (default 100; 0: no bound)\n"
+    "  --edit-relay-rate R    copies of item edits relayed a second, of all players together\n"
+    "                  (an edit counts once for each session it goes to), with a burst of 3 s'\n"
+    "                  worth; past it an edit is kept, not relayed, and the item's kept state\n"
+    "                  goes out once its lock is free (default 5000; 0: no bound)\n"
     "  --groups-per-account N a new group is refused while its account is captain of N\n"
     "                  (default 10; 0: no bound)\n"
     "  --groups-total N       ... or while the world holds N groups (default 10000; 0: no bound)\n"
@@ -401,6 +412,9 @@ int main(int argc, char** argv) {
     else if (a == "--pass-ms") ok = Number(value, 0, 1000, options.pass_ms);
     else if (a == "--login-timeout") ok = Number(value, 1, 0x7FFFFFFF, options.login_timeout_ms);
     else if (a == "--avatar-timeout") ok = Number(value, 1, 0x7FFFFFFF, options.avatar_timeout_ms);
+    else if (a == "--login-idle") ok = Number(value, 0, 0x7FFFFFFF, options.login_idle_ms);
+    else if (a == "--signup-burst") ok = Number(value, 1, 0x7FFFFFFF, options.signup_burst);
+    else if (a == "--edit-relay-rate") ok = PerSecond(value, options.edit_relay_rate);
     else if (a == "--unlogged-cap") ok = Number(value, 0, 0x7FFFFFFF, options.unlogged_cap);
     else if (a == "--turn-messages") ok = Number(value, 1, 0x7FFFFFFF, options.turn_messages);
     else if (a == "--turn-bytes") ok = Number(value, 1, 0x7FFFFFFF, options.turn_bytes);

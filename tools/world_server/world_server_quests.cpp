@@ -99,37 +99,122 @@ static Int LongestText(const questData& q) {
 // accounts, in place of what the quest it saves over held: a save past
 // either is refused before it is read, so a refused one costs no more than
 // its message. A quest's name and texts have lengths.
+Str WorldServer::questBytesRefused(const Account& a, Int over_id, Long bytes) {
+  const QuestBook::Quest* over = over_id >= 0 ? _quests.find(UInt(over_id)) : nullptr;
+  Long before = over && over->owner == &a ? over->bytes : 0;
+  Long mine = _quests.bytesOf(a) - before + bytes, all = _quests.bytes() - before + bytes;
+  if (_options.quest_bytes_per_account > 0 && mine > _options.quest_bytes_per_account)
+    return Str("a save of ") + Number(bytes) + " bytes: the account's quests would hold " + Number(mine) +
+           " bytes, above the " + Number(_options.quest_bytes_per_account) + " they may";
+  if (_options.quest_bytes_total > 0 && all > _options.quest_bytes_total)
+    return Str("a save of ") + Number(bytes) + " bytes: all quests would hold " + Number(all) + " bytes, above the " +
+           Number(_options.quest_bytes_total) + " they may";
+  return {};
+}
+
+// A save of 1 MB takes the reader tens of milliseconds: read within the
+// pass, it held every other session's turn that long, and a few accounts
+// saving at once held them for hundreds. Read by the SaveReader's thread,
+// it costs the pass a copy of its bytes; its session waits for it.
 void WorldServer::onQuestSave(Session& s, Account& a, File& m) {
   Long start = m.pos(), bytes = m.left();
   Int over_id = m.getT<Int>();
   m.pos(start);
-  const QuestBook::Quest* over = over_id >= 0 ? _quests.find(UInt(over_id)) : nullptr;
-  Long before = over && over->owner == &a ? over->bytes : 0;
-  Long mine = _quests.bytesOf(a) - before + bytes, all = _quests.bytes() - before + bytes;
+  if (Str why = questBytesRefused(a, over_id, bytes); why.is()) return log(s, Str("msgQuest/2 dropped: ") + why);
+  if (!s.link.socket().is()) {
+    questData q;
+    Str fault = QuestBook::ReadSave(m, q);
+    if (fault.is()) return close(s, Str("msgQuest/2: ") + fault);
+    return saveRead(s, a, q, bytes, LongestText(q));
+  }
+  auto job = std::make_unique<SaveReader::Job>();
+  job->session = s.number;
+  job->data.resize(size_t(bytes));
+  m.get(job->data.data(), Int(bytes));
+  if (!_save_reader) _save_reader = std::make_unique<SaveReader>();
+  _save_reader->put(std::move(job));
+  s.saving = true;
+}
+
+void WorldServer::takeSaves() {
+  for (auto& job : _save_reader->take()) {
+    Session* s = find(job->session);
+    if (!s || s->closed) continue;  // gone meanwhile: nothing to answer
+    s->saving = false;
+    _source = &quotaOf(*s);
+    if (job->fault.is()) close(*s, Str("msgQuest/2: ") + job->fault);
+    else saveRead(*s, *s->account, job->quest, Long(job->data.size()), job->longest);
+    _source = nullptr;
+  }
+}
+
+void WorldServer::saveRead(Session& s, Account& a, questData& q, Long bytes, Int longest) {
   auto refused = [&](const Str& why) { log(s, Str("msgQuest/2 dropped: ") + why); };
-  if (_options.quest_bytes_per_account > 0 && mine > _options.quest_bytes_per_account)
-    return refused(Str("a save of ") + Number(bytes) + " bytes: the account's quests would hold " + Number(mine) +
-                   " bytes, above the " + Number(_options.quest_bytes_per_account) + " they may");
-  if (_options.quest_bytes_total > 0 && all > _options.quest_bytes_total)
-    return refused(Str("a save of ") + Number(bytes) + " bytes: all quests would hold " + Number(all) +
-                   " bytes, above the " + Number(_options.quest_bytes_total) + " they may");
-  questData q;
-  Str fault = QuestBook::ReadSave(m, q);
-  if (fault.is()) return close(s, Str("msgQuest/2: ") + fault);
   Str name = q.name;
   if (_options.quest_name_length > 0 && name.length() > _options.quest_name_length)
     return refused(Quoted(name) + ": a name of " + name.length() + " characters, above the " +
                    _options.quest_name_length + " a quest's name may have");
-  if (Int longest = LongestText(q); _options.quest_text_length > 0 && longest > _options.quest_text_length)
+  if (_options.quest_text_length > 0 && longest > _options.quest_text_length)
     return refused(Quoted(name) + ": a text of " + longest + " characters, above the " + _options.quest_text_length +
                    " a quest's text may have");
   if (Int kept = Int(_quests.listOf(a).size()); _options.quests_per_account > 0 && q.id == -1 &&
                                                    kept >= _options.quests_per_account)
     return refused(Quoted(name) + ": the account keeps " + kept + " quests, the most it may");
+  if (Str why = questBytesRefused(a, q.id, bytes); why.is()) return refused(why);
   UInt id = 0;
   Str why = _quests.save(a, q, id, bytes);
   if (why.is()) return refused(Quoted(name) + ": " + why);
   log(s, Str("quest ") + id + " " + Quoted(name) + " saved");
+}
+
+WorldServer::SaveReader::SaveReader() : _thread([this] { run(); }) {}
+
+WorldServer::SaveReader::~SaveReader() {
+  {
+    std::lock_guard<std::mutex> hold(_lock);
+    _stop = true;
+    _waiting.clear();
+  }
+  _wake.notify_all();
+  _thread.join();
+}
+
+void WorldServer::SaveReader::put(std::unique_ptr<Job> job) {
+  {
+    std::lock_guard<std::mutex> hold(_lock);
+    _waiting.push_back(std::move(job));
+  }
+  _wake.notify_one();
+}
+
+std::vector<std::unique_ptr<WorldServer::SaveReader::Job>> WorldServer::SaveReader::take() {
+  std::vector<std::unique_ptr<Job>> done;
+  std::lock_guard<std::mutex> hold(_lock);
+  done.swap(_done);
+  return done;
+}
+
+Bool WorldServer::SaveReader::busy() {
+  std::lock_guard<std::mutex> hold(_lock);
+  return _reading || !_waiting.empty() || !_done.empty();
+}
+
+void WorldServer::SaveReader::run() {
+  std::unique_lock<std::mutex> hold(_lock);
+  for (;;) {
+    _wake.wait(hold, [this] { return _stop || !_waiting.empty(); });
+    if (_stop) return;
+    std::unique_ptr<Job> job = std::move(_waiting.front());
+    _waiting.pop_front();
+    _reading = 1;
+    hold.unlock();
+    File f(job->data.data(), Int(job->data.size()));
+    job->fault = QuestBook::ReadSave(f, job->quest);
+    if (!job->fault.is()) job->longest = LongestText(job->quest);
+    hold.lock();
+    _reading = 0;
+    _done.push_back(std::move(job));
+  }
 }
 
 // What the player sees next; a step it is shown also becomes the quest's

@@ -4,7 +4,12 @@
 // domes, groups, quests): the stage a session is in, its link and what the
 // server keeps for it, and its object in the net world.
 
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "app/connection.h"
@@ -60,6 +65,7 @@ struct WorldServer::Session {
   Stage stage = Stage::Version;
   Bool greeted = false;  // the greetings were exchanged
   Bool closed = false;
+  Bool attached = false;  // a test's session without a socket (WorldServer::attach)
   Bool keyed = false;
   Byte key[GameWire::KeySize] = {};
   SockAddr public_address;  // its TCP address with its UDP port: its name towards the others
@@ -73,6 +79,8 @@ struct WorldServer::Session {
   UInt opened = 0;      // engine clock, ms: accepted
   UInt logged_in = 0;   // engine clock, ms: its log-in (the avatar window's deadline counts from it)
   UInt last_heard = 0;  // engine clock, ms: its last whole message (or its acceptance)
+  UInt last_said = 0;   // the same, but a ping's answer: a session is sent none before it is in the world
+  Bool tried = false;   // it said something in the log-in stage (a log-in refused, an account request)
   Bool overflowed = false;  // its queue passed the cap: nothing more is queued, the pass's end closes it
   Bool blocked = false;     // its socket took less than was queued: written again once it takes more
   Long pings = 0;           // ping answers, counted (logged at the first and at the close)
@@ -87,6 +95,7 @@ struct WorldServer::Session {
                                                "requests"};
   Rate rates[Rates];
   Int told = 0;
+  Long edits_unrelayed = 0;  // its item edits kept but not relayed, past Options::edit_relay_rate
   Int account_requests = 0;  // made on this connection
   Int wrong_tries = 0;       // wrong passwords and codes on this connection
   // A try held while its account cools (handled again at held_until), or
@@ -104,6 +113,16 @@ struct WorldServer::Session {
   Bool listing = false, list_tail = false;
   UInt item_cursor = 0;
   Bool knows(UInt item) const { return !listing || item <= item_cursor; }
+  // A quest save of its is being read off the loop: its next messages wait
+  // in its socket until the save is done, so it is answered in its order.
+  Bool saving = false;
+  // A message of its was dropped past a rate: its turn ends there, and it
+  // is served again no sooner than rest_until (Options::pass_ms later; the
+  // first pass after it, which its rest's end does not bring on), so
+  // that a flood past its rates costs the passes a message or two, not a
+  // turn's worth, and waits in the flooder's own socket.
+  Bool past_rate = false, resting = false;
+  UInt rest_until = 0;  // engine clock, ms
 
   Session(WorldServer& server, UInt number) : number(number), presence(server, *this) {}
 
@@ -112,6 +131,35 @@ struct WorldServer::Session {
       if (l.other == &other) return &l;
     return nullptr;
   }
+};
+
+// Quest saves read off the loop (see onQuestSave): a thread of its own
+// reads and checks each save as QuestBook::ReadSave does, and measures its
+// longest text; the loop takes the results at a pass's start. A large save
+// then costs the pass a copy of its bytes, not its reading.
+struct WorldServer::SaveReader {
+  struct Job {
+    UInt session = 0;
+    std::vector<Byte> data;  // the save, from its quest id to the message's end
+    questData quest;         // read by the thread
+    Str fault;               // why it is malformed; empty when sound
+    Int longest = 0;         // its longest text (but its name), in characters
+  };
+  SaveReader();
+  ~SaveReader();  // waits for the save being read; the others are dropped
+  void put(std::unique_ptr<Job> job);
+  std::vector<std::unique_ptr<Job>> take();  // the jobs done since the last call, in their order
+  Bool busy();                               // a job is waiting or being read
+
+ private:
+  std::mutex _lock;
+  std::condition_variable _wake;
+  std::deque<std::unique_ptr<Job>> _waiting;
+  std::vector<std::unique_ptr<Job>> _done;
+  Int _reading = 0;
+  Bool _stop = false;
+  std::thread _thread;
+  void run();
 };
 
 // Client texts in log lines: quoted, without line breaks or other control

@@ -263,7 +263,10 @@ void WorldServer::flushAll() {
       // back to the system with the closed sessions' memory.
       if (!s.link.queued() && before > WriteBatch) _freed += before;
     }
-    if (s.overflowed)
+    // A write that failed (the client reset its link) gives the socket up:
+    // a session resting past a rate, not read meanwhile, learns it here.
+    if (!s.attached && !s.held.is() && !s.link.socket().is()) close(s, "the link ended");
+    else if (s.overflowed)
       close(s, Str("it does not read: ") + Number(s.overflow_bytes) + " bytes queued, above the cap of " +
                    Number(_options.queue_cap));
     else total += s.link.queued();
@@ -323,6 +326,8 @@ void WorldServer::close(Session& s, const Str& why) {
   Str refused;
   for (Int i = 0; i < Session::Rates; i++) AddRefused(refused, s.rates[i].refused, Session::RateNames[i]);
   if (refused.is()) log(s, Str("dropped past its rates: ") + refused);
+  if (s.edits_unrelayed)
+    log(s, Number(s.edits_unrelayed) + " item edits kept and not relayed, past the relays of all players together");
   log(s, Str("closed: ") + why);
   _source = source == &s.log_quota ? nullptr : source;  // the shared ones go on
   _freed += 1 + s.link.queued() + (s.link.frameAge() ? s.link.message().size() : 0);  // its buffers besides
@@ -376,22 +381,44 @@ Int WorldServer::unlogged() const {
 // such a crowd a newcomer waits about one log-in deadline for each cap's
 // worth ahead of it, and on a quiet server nobody is closed before the
 // avatar deadline.
+//
+// A session that has said nothing since its greeting or its session
+// message loses less: the client sends its version and session as soon as
+// it is greeted and then waits in the log-in window, which connects again
+// by itself. Such a session gives its place up first, once silent for
+// login_idle_ms, and while one is there (silent for less) nobody in the
+// avatar window gives way: a crowd that keys its sessions and stops, and
+// connects again as each is closed, turns over every few seconds, and a
+// player choosing a look keeps its place for its own deadline.
 void WorldServer::makeRoom(UInt now) {
   Bool capped = _options.unlogged_cap > 0 && unlogged() >= _options.unlogged_cap;
   if (!capped && !_at_limit) return;
-  Session* longest = nullptr;
-  for (auto& p : _sessions)
-    if (!p->closed && p->stage == Stage::Avatar && p->link.socket().is() &&
-        now - p->logged_in >= UInt(_options.login_timeout_ms) &&
-        (!longest || now - p->logged_in > now - longest->logged_in))
-      longest = p.get();
-  if (!longest) return;
+  Session *silent = nullptr, *longest = nullptr;
+  Bool any_silent = false;
+  for (auto& p : _sessions) {
+    Session& s = *p;
+    if (s.closed || !s.link.socket().is()) continue;
+    if (s.stage <= Stage::Login && !s.tried) {
+      any_silent = true;
+      if (now - s.last_said >= UInt(_options.login_idle_ms) && (!silent || s.last_said < silent->last_said))
+        silent = &s;
+    }
+    if (s.stage == Stage::Avatar && now - s.logged_in >= UInt(_options.login_timeout_ms) &&
+        (!longest || now - s.logged_in > now - longest->logged_in))
+      longest = &s;
+  }
+  Session* gives = silent ? silent : any_silent ? nullptr : longest;
+  if (!gives) return;
   Bool waits = false;
   for (Socket& l : _listeners) waits |= l.is() && l.waitRead(0);
   if (!waits) return;
   Str full = capped ? Str("the ") + _options.unlogged_cap + " sessions not in the world the cap allows"
                     : Str("no descriptor left");
-  close(*longest, Str("held a place in the avatar window ") + Int(now - longest->logged_in) +
+  if (gives == silent)
+    close(*gives, Str("held a place ") + Int(now - gives->last_said) + " ms without a word since its " +
+                      (gives->stage == Stage::Login ? "session" : "greeting") + " while a connection waited (" + full + ")");
+  else
+    close(*gives, Str("held a place in the avatar window ") + Int(now - gives->logged_in) +
                       " ms after its log-in while a connection waited (" + full + ")");
   _accept_paused = false;  // its descriptor is free for the waiting one
 }
@@ -403,15 +430,22 @@ void WorldServer::step(Int wait_ms) {
                    (_options.unlogged_cap <= 0 || unlogged() < _options.unlogged_cap);
   if (_more) wait_ms = 0;  // a session's turn ended with more waiting
   wait_ms = heldWait(Time.curTimeMs(), wait_ms);  // a held try or answer is due then
+  // A save read off the loop says nothing when it is done: the pass looks
+  // each millisecond meanwhile.
+  Bool reading = _save_reader && _save_reader->busy();
+  if (reading) wait_ms = Min(wait_ms, 1);
   if (wait_ms > 0) {
     Memc<Socket> watch;
     if (accepting)
       for (Socket& l : _listeners) watch.New() = l;
     for (Socket& u : _udp) watch.New() = u;
     // A session holding a try is not read until it is due: its socket, still
-    // readable, would end every wait at once.
+    // readable, would end every wait at once. A session resting past a rate
+    // is not watched, nor does its rest's end wake the pass: it is served in
+    // the first pass after it, whenever that comes (at the latest wait_ms
+    // later). A session whose save is read off the loop waits for it.
     for (auto& s : _sessions)
-      if (!s->holding) watch.New() = s->held.is() ? s->held : s->link.socket();
+      if (!s->holding && !s->saving && !s->resting) watch.New() = s->held.is() ? s->held : s->link.socket();
     for (auto& b : _bots) b->sockets(watch);
     WaitAnyRead(watch.data(), watch.elms(), wait_ms);
     UInt since = Time.curTimeMs() - _last_pass;
@@ -425,6 +459,8 @@ void WorldServer::step(Int wait_ms) {
     for (Socket& l : _listeners) acceptAll(l);
   }
   _more = false;
+  if (!_unrelayed.empty()) relayKeptEdits();
+  if (reading) takeSaves();
   for (size_t i = 0; i < _sessions.size() && !stopping(); i++) serve(*_sessions[i]);
   releaseHeld(Time.curTimeMs());
 
@@ -536,7 +572,7 @@ void WorldServer::acceptAll(Socket& listener) {
     // A pass's messages to one session leave in one write already: no
     // waiting for more to fill a segment.
     s->link.socket().tcpNoDelay(true);
-    s->opened = s->last_heard = Time.curTimeMs();
+    s->opened = s->last_heard = s->last_said = Time.curTimeMs();
     _source = &_unlogged_log;
     log(*s, Str("connected from ") + s->remote.asText() + how);
     _source = nullptr;
@@ -547,7 +583,11 @@ void WorldServer::acceptAll(Socket& listener) {
 }
 
 void WorldServer::serve(Session& s) {
-  if (s.closed || s.holding) return;
+  if (s.closed || s.holding || s.saving) return;
+  if (s.resting) {
+    if (Int(Time.curTimeMs() - s.rest_until) < 0) return;
+    s.resting = false;
+  }
   if (s.stage == Stage::Refused) {
     // Reads whatever comes until the client goes, a turn's worth a pass.
     Socket& socket = s.held.is() ? s.held : s.link.socket();
@@ -567,6 +607,7 @@ void WorldServer::serve(Session& s) {
   // Its turn: up to turn_messages messages or turn_bytes of them; what is
   // left waits for the next pass, after every other session's turn.
   Long bytes = 0;
+  s.past_rate = false;
   for (Int taken = 0;; taken++) {
     if (taken >= _options.turn_messages || bytes >= _options.turn_bytes) {
       _more = true;
@@ -588,6 +629,12 @@ void WorldServer::serve(Session& s) {
     if (size > WriteBatch) {
       s.link.message().reset(0);
       _freed += 1;
+    }
+    if (s.saving) break;  // what follows waits for the save
+    if (s.past_rate) {
+      s.resting = true;
+      s.rest_until = Time.curTimeMs() + UInt(Max(_options.pass_ms, 1));
+      break;
     }
   }
   if (s.closed) return;
@@ -621,6 +668,7 @@ WorldServer::LogQuota& WorldServer::quotaOf(Session& s) {
 Bool WorldServer::withinRate(Session& s, Int kind, Flt cost) {
   Rate& r = s.rates[kind];
   if (r.take(Time.curTimeMs(), cost)) return true;
+  s.past_rate = true;
   Int bit = 1 << kind;
   if (!(s.told & bit)) {
     s.told |= bit;
@@ -663,6 +711,7 @@ UInt WorldServer::attach(const SockAddr& remote) {
   auto s = std::make_unique<Session>(*this, _next_session++);
   s->remote = remote;
   s->greeted = true;
+  s->attached = true;
   startRates(*s);
   UInt number = s->number;
   _sessions.push_back(std::move(s));

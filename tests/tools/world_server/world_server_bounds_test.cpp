@@ -313,7 +313,9 @@ TEST(WorldServerBounds, AWaitingConnectionTakesThePlaceHeldLongestInTheAvatarWin
   ASSERT_NO_FATAL_FAILURE(LogInDeadlinePassed(server, witness, 3, 1500));
   // Nobody waited: nobody gave way.
   EXPECT_EQ(server.log().find("closed: held a place"), std::string::npos) << server.log();
-  ASSERT_EQ(fourth.open(server.port()).size(), 38u);  // the cap full again
+  // The cap full again, by a player choosing a look (one silent since its
+  // session would give its place first).
+  ASSERT_NO_FATAL_FAILURE(IntoTheAvatarWindow(fourth, server.port(), u"Fourth"));
   ASSERT_TRUE(newcomer.connect(false, server.port()));
   ASSERT_TRUE(server.waitLog("[5] connected")) << server.log();
   std::string log = server.log();
@@ -321,6 +323,100 @@ TEST(WorldServerBounds, AWaitingConnectionTakesThePlaceHeldLongestInTheAvatarWin
       log, 1, 5, 1500, "while a connection waited (the 3 sessions not in the world the cap allows)"));
   EXPECT_EQ(log.find("[2] closed"), std::string::npos) << log;
   EntersTheWorld(newcomer, server, u"Newcomer");
+}
+
+// A session that has said nothing since its session message (a client in
+// the log-in window, which connects again by itself) gives its place to a
+// waiting connection once silent for the log-in idle time; and while one
+// is there, a player choosing a look keeps its place, however long held.
+TEST(WorldServerBounds, ASessionSilentSinceItsSessionGivesItsPlaceFirst) {
+  {
+    WorldServerProcess server(ServerOptions().openSignup().limit("--unlogged-cap", 1).limit("--login-idle", 500));
+    RawClient silent, newcomer;
+    ASSERT_EQ(silent.open(server.port()).size(), 38u);
+    ASSERT_TRUE(silent.version());
+    ASSERT_TRUE(silent.session());
+    ASSERT_TRUE(newcomer.connect(false, server.port()));
+    ASSERT_TRUE(server.waitLog("[2] connected")) << server.log();
+    std::string log = server.log();
+    const std::string line = "[1] closed: held a place ";
+    size_t at = log.find(line);
+    ASSERT_NE(at, std::string::npos) << log;
+    EXPECT_LT(at, log.find("[2] connected")) << log;
+    Int held = -1;
+    char reason[160] = {};
+    ASSERT_EQ(std::sscanf(log.c_str() + at + line.size(), "%d ms without a word since its session %159[^\n]", &held, reason), 2)
+        << log;
+    EXPECT_GE(held, 500);
+    EXPECT_EQ(std::string(reason), "while a connection waited (the 1 sessions not in the world the cap allows)");
+    EntersTheWorld(newcomer, server, u"Newcomer");
+  }
+  WorldServerProcess server(ServerOptions()
+                                .openSignup()
+                                .limit("--unlogged-cap", 2)
+                                .limit("--login-timeout", 1500)
+                                .limit("--login-idle", 600000)
+                                .limit("--avatar-timeout", 600000));
+  RawClient chooser, witness, silent, newcomer;
+  ASSERT_NO_FATAL_FAILURE(IntoTheAvatarWindow(chooser, server.port(), u"Chooser"));
+  ASSERT_NO_FATAL_FAILURE(LogInDeadlinePassed(server, witness, 2, 1500));  // the chooser may give way from now on
+  ASSERT_EQ(silent.open(server.port()).size(), 38u);
+  ASSERT_TRUE(silent.version());
+  ASSERT_TRUE(silent.session());
+  ASSERT_TRUE(newcomer.connect(false, server.port()));
+  // The silent one keeps its place until its own deadline; then the
+  // newcomer is taken, and the chooser is still there.
+  ASSERT_TRUE(server.waitLog("[3] closed: not in the world within 1500 ms")) << server.log();
+  ASSERT_TRUE(server.waitLog("[4] connected")) << server.log();
+  EXPECT_EQ(server.log().find("[1] closed"), std::string::npos) << server.log();
+  Bytes world = chooser.createCharacter(u"Chooser");
+  ASSERT_FALSE(world.empty()) << server.log();
+  EXPECT_EQ(world[0], 6) << "in the world";
+}
+
+// Item edits of all players together are relayed within a total, counted
+// by the sessions each goes to: past it an edit is kept and not relayed,
+// and once nobody holds the item's lock its kept place goes to the others.
+TEST(WorldServerBounds, ItemEditsPastTheRelaysOfAllAreKeptAndTheirPlaceFollowsTheLock) {
+  WorldServerProcess server(
+      ServerOptions().openSignup().item("8,3,300,3,300,0.5,0.5").limit("--edit-relay-rate", 1));  // a burst of 3 copies
+  RawClient ann, bo;
+  ASSERT_TRUE(ann.enter(server.port(), u"Ann"));
+  ASSERT_TRUE(bo.enter(server.port(), u"Bo"));
+  const Bytes item = NetId(0x1000);
+  ann.sendMessage(Cat(Cat(Bytes{18, 20}, item), Bytes{0}));
+  ASSERT_EQ(ann.nextStarting({18, 20}), Cat(Cat(Bytes{18, 20}, item), Bytes{8, 1, 1}));
+  auto move = [&](Flt x) { return Cat(Cat(Bytes{18, 13, 8}, item), At(x, 3, 300)); };
+  constexpr Int Moves = 6;
+  for (Int i = 1; i <= Moves; i++) ann.sendMessage(move(300 + Flt(i)));
+  ASSERT_TRUE(server.waitLog("[1] item edits past 1 relayed a second in all are kept, not relayed")) << server.log();
+  ann.sendMessage(Cat(Cat(Bytes{18, 20}, item), Bytes{1}));  // the lock given back
+  // Bo hears the first moves, the lock given back, then the place kept.
+  const Bytes released = Cat(Cat(Bytes{18, 20}, item), Bytes{8, 0});
+  std::vector<Bytes> heard;
+  for (Bytes m; (m = bo.next()) != released;) {
+    ASSERT_FALSE(m.empty()) << server.log();
+    if (m.size() > 2 && m[0] == 18 && m[1] == 13) heard.push_back(m);
+  }
+  ASSERT_FALSE(heard.empty()) << server.log();
+  EXPECT_LT(heard.size(), size_t(Moves)) << server.log();
+  EXPECT_EQ(heard[0], move(301));
+  EXPECT_EQ(bo.nextStarting({18, 13}), move(300 + Moves)) << server.log();
+  Bytes pitch = bo.nextStarting({18, 14});
+  ASSERT_EQ(pitch.size(), 12u) << server.log();
+  EXPECT_EQ(Bytes(pitch.begin() + 2, pitch.begin() + 10), item);
+}
+
+// A quest save is read off the loop; the session's next message waits for
+// it, so a list asked for right behind a save holds the quest saved.
+TEST(WorldServerBounds, AQuestSaveIsAnsweredInItsOrder) {
+  WorldServerProcess server(ServerOptions().openSignup().limit("--quest-text-length", 0));
+  RawClient c;
+  ASSERT_TRUE(c.enter(server.port(), u"Writer"));
+  c.sendMessage(QuestSave(u"Large", std::u16string(200000, u'x')));
+  c.sendMessage(Bytes{16, 0});
+  EXPECT_EQ(c.nextStarting({16, 0}), Cat(Cat(Cat(Bytes{16, 0}, U32(1)), Cat(U32(1), StrField(u"Large"))), Bytes{0}))
+      << server.log();
 }
 
 // Lines one session causes pass at the log's rate; the others are counted,
@@ -437,7 +533,7 @@ TEST(WorldServerBounds, AccountRequestsPerConnectionAreBounded) {
 // sign-up is answered as an unknown name and a registration as failed,
 // and the log says why.
 TEST(WorldServerBounds, SignUpsInAllHaveARate) {
-  WorldServerProcess server(ServerOptions().openSignup().limit("--signup-rate", "0.1"));  // a burst of one
+  WorldServerProcess server(ServerOptions().openSignup().limit("--signup-rate", "0.1").limit("--signup-burst", 1));
   RawClient first, second, third;
   for (RawClient* c : {&first, &second, &third}) {
     ASSERT_EQ(c->open(server.port()).size(), 38u);
