@@ -1,15 +1,15 @@
 // The world's quest giver after a long move, with the whole client in the
 // world against the local world server and its own quest (--demo-quest,
 // given by the greeter ahead of the spawn), at the least view range (the
-// video options' lowest detail). The player goes out by the world's
-// corner (the plaza's characters stream out of the world with their
-// areas), comes back near the plaza, and reaches its anchor by "Go to
-// safe spot" or by the portal's map travel. It lands beside the character who walks its loop east of the
-// spawn and looks like the greeter, but offers nothing: a double click on
-// it says so in a notice, and the server hears nothing. The greeter, a walk
-// away, still offers its quest, and a double click on it starts the quest:
-// the server hears the request and the conversation opens. The frame of
-// the notice and of the conversation are saved as
+// video options' lowest detail). The player goes out by the world's corner
+// (the plaza's characters stream out of the world with their areas), comes
+// back near the plaza, and reaches its anchor by "Go to safe spot" or by
+// the portal's map travel. It lands beside the character who walks its
+// loop east of the spawn and looks like the greeter, but offers nothing: a
+// double click on it says so in a notice, and the server hears nothing.
+// The greeter, a walk away, still offers its quest, and a double click on
+// it starts the quest: the server hears the request and the conversation
+// opens. The frames of the notice and of the conversation are saved as
 // screenshots/game/QuestGiverAfter*.png.
 
 #include <gtest/gtest.h>
