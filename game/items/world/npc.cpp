@@ -18,7 +18,7 @@
 using namespace ZR;
 
 namespace {
-constexpr Int QuestsKept = 1024;  // an NPC's, in a record and in the offer book; the server offers a few
+constexpr Int QuestsKept = NpcQuestsKept;
 }
 
 namespace object::world {
@@ -56,7 +56,7 @@ void npcOfferAdd(Int npc, UInt quest, const Str& name, Int status) {
       if (o.quest.quest == quest) return;
       held++;
     }
-  if (held >= QuestsKept) return;  // as many as a record keeps
+  if (held >= QuestsKept || book.elms() >= NpcOffersKept) return;  // as many as a record keeps
   npcOffer& o = book.New();
   o.npc = npc;
   o.quest.quest = quest;

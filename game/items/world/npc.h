@@ -57,6 +57,10 @@ struct npcOffer {
   npcQuest quest;
 };
 template <> struct ZR::IsRelocatable<npcOffer> : std::true_type {};
+constexpr ZR::Int NpcQuestsKept = 1024;  // an NPC's, in a record and in the book; the server offers a few
+// The book's over every id: a server that names ids beyond the world's
+// NPCs (a message's id is any u32) grows it no further.
+constexpr ZR::Int NpcOffersKept = 16 * NpcQuestsKept;
 ZR::Memc<npcOffer>& npcOffers();
 void npcOfferAdd(ZR::Int npc, ZR::UInt quest, const ZR::Str& name, ZR::Int status);  // the first status kept
 ZR::Bool npcOfferRemove(ZR::UInt quest, ZR::Int npc);  // the first of the id (-1: any) with it
