@@ -81,9 +81,11 @@ void FillWorldObjects() {
     if (!CurrentZone(z)) return false;
     return which == 0 ? z->snow1 : which == 1 ? z->snow2 : which == 2 ? z->snow3 : false;
   };
-  // The sound items' classes with the world's own, in the in-world init.
+  // The sound items' classes with the world's own, in the in-world init,
+  // which starts a stay in the world: the server offers its quests anew.
   GameItems.registerClasses = [](Bool first) {
     if (!first) return;
+    npcOffers().clear();
     registerWorldClasses();
     registerSoundItemClasses(World);
     registerBuildClasses(World);

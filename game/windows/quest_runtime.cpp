@@ -8,9 +8,11 @@
 #include "core/text_search.h"
 #include "game/client/game_hooks.h"
 #include "game/client/net_client.h"
+#include "game/items/npc_tables.h"
 #include "game/items/world/npc.h"
 #include "game/items/world/world_classes.h"
 #include "game/windows/hud.h"
+#include "game/windows/notice.h"
 #include "game/windows/quest_assets.h"
 #include "game/windows/quest_editor.h"
 #include "game/windows/stack_window.h"
@@ -478,4 +480,10 @@ void QuestNpcClicked(Game::Obj& obj) {
   if (!npc) return;
   if (gui::questEditor.pickingNpc()) gui::questEditor.onNpcClicked(npc->id);
   else if (npc->quests.elms()) gui::npcQuestWindow.open(*npc);
+  else gui::notice.show(NoQuestText(npc->id));
+}
+
+Str NoQuestText(Int npc) {
+  const npcInfo* info = npc >= 0 ? npcTable::get(npc) : nullptr;
+  return (info && info->name.is() ? info->name : Str(u"This character")) + u" has no quest for you.";
 }

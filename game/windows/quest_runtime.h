@@ -155,5 +155,9 @@ extern npcQuestWindowClass npcQuestWindow;
 
 // A double-clicked NPC (the input's `npcQuests`): to the quest editor while
 // one of its dialogs picks a giver or a speaker, else its quests are offered
-// when it has any. Anything but an NPC is ignored.
+// when it has any, and a notice says so when it has none (two characters
+// look alike, and a click that does nothing reads as a fault). Anything but
+// an NPC is ignored.
 void QuestNpcClicked(ZR::Game::Obj& npc);
+// "Lyn-ath-ae has no quest for you.": the notice for an NPC id with nothing to offer.
+ZR::Str NoQuestText(ZR::Int npc);

@@ -21,6 +21,7 @@
 #include "game/windows/quest_editor.h"
 #include "game/windows/quest_runtime.h"
 #include "game/windows/game_menu.h"
+#include "game/windows/notice.h"
 #include "game/windows/windows_wiring.h"
 #include "game/windows/world_screen_seams.h"
 #include "game_harness.h"
@@ -421,7 +422,8 @@ TEST_F(QuestEditor, TalkDialogShowsTheGiverAndStoresTheClickedCharacter) {
 
 // The input hands a double-clicked NPC on through `npcQuests`: to the
 // dialog that picks a speaker while one does (at any distance), else the
-// NPC offers its quests (one quest starts at once).
+// NPC offers its quests (one quest starts at once), and with none a notice
+// says it has nothing for the player.
 std::vector<UInt> Interacted;
 
 TEST_F(QuestEditor, AClickedNpcGoesToThePickingDialogElseOffersItsQuests) {
@@ -458,6 +460,15 @@ TEST_F(QuestEditor, AClickedNpcGoesToThePickingDialogElseOffersItsQuests) {
   EXPECT_FALSE(GameWindows.questNpcPicking());
   GameWindows.npcQuests(ada);
   EXPECT_EQ(Interacted, (std::vector<UInt>{12, 12}));
+
+  ada.quests.clear();
+  notice.showing = false;
+  GameWindows.npcQuests(ada);
+  EXPECT_EQ(Interacted, (std::vector<UInt>{12, 12})) << "the server was asked for nothing";
+  EXPECT_TRUE(notice.showing);
+  EXPECT_EQ(Utf8(notice.text), "Ada has no quest for you.");
+  EXPECT_EQ(Utf8(NoQuestText(-1)), "This character has no quest for you.");
+  notice.showing = false;
 }
 
 TEST_F(QuestEditor, QuestionOkWithoutAThirdReplyDropsTheThirdOutletsLink) {

@@ -157,35 +157,6 @@ class QuestsInWorld : public GameTest::InWorld {
       if (npcs.map[i].id == id) return &npcs.map[i];
     return nullptr;
   }
-  // A pixel over the character that no window covers and where the click's
-  // ray meets the character first, as it does one pixel to every side (a
-  // pixel on the shape's rim may miss once the program reads the cursor):
-  // tried from its head down, over the figure a player sees rather than
-  // the taller shape its staff gives it.
-  IntVec2 npcPixel(object::world::npc& n) {
-    OrientPos* head = n.pose.findPoint("head");
-    Flt top = head ? head->pos.y - n.pos().y : 1.6f;
-    auto hits = [&](const IntVec2& p) {
-      Vec2 s((p.x + 0.5f) / W * 2 * Display.w() - Display.w(), Display.h() - (p.y + 0.5f) / H * 2 * Display.h());
-      GuiObj* over = GUI.objAt(s);
-      if (over && over != GUI.desktop) return false;
-      Vec from, dir;
-      ScreenToPosDir(s, from, dir);
-      PhysHit hit;
-      return Physics.ray(from, dir * Display.viewMain.range, &hit, ~0u) && hit.obj == static_cast<Game::Obj*>(&n);
-    };
-    for (Flt h = top; h > 0.2f; h -= 0.1f) {
-      Vec2 screen;
-      if (!PosToScreenActive(n.pos() + Vec(0, h, 0), screen)) continue;
-      IntVec2 p = pixel(screen);
-      if (p.x < 3 || p.y < 3 || p.x > W - 4 || p.y > H - 4) continue;
-      if (hits(p) && hits(p + IntVec2(1, 0)) && hits(p - IntVec2(1, 0)) && hits(p + IntVec2(0, 1)) &&
-          hits(p - IntVec2(0, 1)))
-        return p;
-    }
-    ADD_FAILURE() << "the character can not be clicked from here";
-    return IntVec2(W / 2, H / 2);
-  }
   // The local player at an offset from the character, looking along dir,
   // its head tilted by pitch.
   void stand(object::world::npc& n, const Vec& offset, const Vec2& dir, Flt pitch = 0) {

@@ -17,11 +17,11 @@
 
 using namespace ZR;
 
-namespace object::world {
-
 namespace {
-constexpr Int QuestsKept = 1024;  // a record's bound; the server offers a few
+constexpr Int QuestsKept = NpcQuestsKept;
 }
+
+namespace object::world {
 
 const UID npc::StandAnimation(0x35DC680, 0x42FC1089, 0x56EE2DBE, 0x25BC0895);
 const UID npc::WalkAnimation(0xC7A08AD8, 0x46523110, 0xD92BF9BD, 0x5BCC0EA6);
@@ -38,6 +38,50 @@ const UID npc::ProgressIcon(0xB0CA31F, 0x4D3723B8, 0xC6616390, 0x1B788412);
 
 npc::~npc() { Waypoints.decRef(route); }
 
+} // namespace object::world
+
+/******************************************************************************/
+// The offer book.
+
+Memc<npcOffer>& npcOffers() {
+  static Memc<npcOffer> book;
+  return book;
+}
+
+void npcOfferAdd(Int npc, UInt quest, const Str& name, Int status) {
+  Memc<npcOffer>& book = npcOffers();
+  Int held = 0;
+  for (const npcOffer& o : book)
+    if (o.npc == npc) {
+      if (o.quest.quest == quest) return;
+      held++;
+    }
+  if (held >= QuestsKept || book.elms() >= NpcOffersKept) return;  // as many as a record keeps
+  npcOffer& o = book.New();
+  o.npc = npc;
+  o.quest.quest = quest;
+  o.quest.status = status;
+  o.quest.name = name;
+}
+
+Bool npcOfferRemove(UInt quest, Int npc) {
+  Memc<npcOffer>& book = npcOffers();
+  for (Int i = 0; i < book.elms(); i++)
+    if (book[i].quest.quest == quest && (npc < 0 || book[i].npc == npc)) {
+      book.remove(i, true);
+      return true;
+    }
+  return false;
+}
+
+namespace object::world {
+
+void npc::takeOffers() {
+  quests.clear();
+  for (const npcOffer& o : npcOffers())
+    if (o.npc == id) quests.New() = o.quest;
+}
+
 void npc::create(Object& t) {
   Chr::create(t);
   highlighted = false;
@@ -46,6 +90,7 @@ void npc::create(Object& t) {
   icon.clear();
   iconId = UID();
   setUp();
+  takeOffers();
   Vec start = route && route->points.elms() ? route->points[0].pos : pos();
   actionWalk = 0;  // run
   moveTo(start);
@@ -107,6 +152,7 @@ Bool npc::load(File& f) {
   icon.clear();
   iconId = UID();
   setUp();
+  takeOffers();  // newer than the record's list: the server may have spoken while the area was out
   updateIcon();
   return true;
 }

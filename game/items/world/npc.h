@@ -8,8 +8,8 @@
 // while a quest conversation holds the camera.
 //
 // The server reaches it through the message handlers: quests come and go
-// by `addQuest` and `removeQuest`, and `onMessage` reads the rest of an NPC
-// message (after its id byte):
+// by `addQuest` and `removeQuest` (and in the offer book below), and
+// `onMessage` reads the rest of an NPC message (after its id byte):
 //   u8 command; command 0: u8 index of a point of the NPC's route.
 // Command 0 sends the NPC to that point (put there when no path leads
 // there); an index outside the route is ignored, as is command 0 for an NPC
@@ -19,7 +19,8 @@
 //   i32 id, i32 point sent to, u16 quest count n (at most 1024),
 //   n x {u32 quest, i32 status, Str name}
 // The route, table row, animations, material and footsteps are found again
-// by the id; the quests the server gave stay with it while its area is out.
+// by the id, and the quests from the offer book, which heard what the
+// server said while the NPC was out.
 // A stand or walk animation, material or icon the content lacks is told
 // once in the log and done without.
 
@@ -42,6 +43,27 @@ struct npcQuest {
   ZR::Str name;
 };
 template <> struct ZR::IsRelocatable<npcQuest> : std::true_type {};
+
+// The offer book: the quests the server has given each NPC id during this
+// stay in the world, in order of arrival, whether or not an NPC of that id
+// stood in the world then. The server tells an offer once, to the NPCs
+// standing in the world; an NPC out with its area (the player far away)
+// would miss it, and one made from its area's record starts with none. An
+// NPC coming into the world, made or brought back with its area, takes its
+// id's list from the book. It follows the quest messages as the NPCs do,
+// and is emptied when the world is entered (the server offers again then).
+struct npcOffer {
+  ZR::Int npc = -1;
+  npcQuest quest;
+};
+template <> struct ZR::IsRelocatable<npcOffer> : std::true_type {};
+constexpr ZR::Int NpcQuestsKept = 1024;  // an NPC's, in a record and in the book; the server offers a few
+// The book's over every id: a server that names ids beyond the world's
+// NPCs (a message's id is any u32) grows it no further.
+constexpr ZR::Int NpcOffersKept = 16 * NpcQuestsKept;
+ZR::Memc<npcOffer>& npcOffers();
+void npcOfferAdd(ZR::Int npc, ZR::UInt quest, const ZR::Str& name, ZR::Int status);  // the first status kept
+ZR::Bool npcOfferRemove(ZR::UInt quest, ZR::Int npc);  // the first of the id (-1: any) with it
 
 namespace object::world {
 
@@ -82,6 +104,7 @@ class npc : public ZR::Game::Chr {
   ZR::Bool removeQuest(ZR::UInt quest);
   void onMessage(ZR::File& msg);
 
+  void takeOffers();  // the list the offer book holds for the id
   void updateIcon();
   // The icon the list asks for: zero for an empty list.
   static ZR::UID wantedIcon(const ZR::Memc<npcQuest>& quests);

@@ -46,18 +46,24 @@ Bool npcMessage(Int id, File& rest) {
   return false;
 }
 
+// Each message goes to the offer book as well as to the NPCs standing in
+// the world, for the NPCs that come into it later.
 void npcQuestAdd(Int id, UInt quest, const Str& name, Int status) {
+  npcOfferAdd(id, quest, name, status);
   for (Int i = 0; i < npcs.elms(); i++)
     if (npcs.map[i].id == id) npcs.map[i].addQuest(quest, name, status);
 }
 
 Bool npcQuestRemove(UInt quest, Int npc) {
+  Bool booked = npcOfferRemove(quest, npc);
   for (Int i = 0; i < npcs.elms(); i++)
     if ((npc < 0 || npcs.map[i].id == npc) && npcs.map[i].removeQuest(quest)) return true;
-  return false;
+  return booked;
 }
 
 void npcQuestProgress(UInt quest, Int giver, Int target, const Str& text) {
+  npcOfferAdd(target, quest, text, 2);
+  npcOfferRemove(quest, giver);
   for (Int i = 0; i < npcs.elms(); i++) {
     npc& n = npcs.map[i];
     if (n.id == target) n.addQuest(quest, text, 2);

@@ -59,6 +59,8 @@ void clearWorldClasses();     // every object of the containers deleted
 //                     npc -1: of any id)
 //   npcQuestProgress  expected back (status 2) by the target NPCs, dropped
 //                     by the giver
+// Each also goes to the offer book (npc.h), which NPCs coming into the
+// world later read; npcQuestRemove is true when the book or an NPC held it.
 ZR::Bool npcMessage(ZR::Int id, ZR::File& rest);
 void npcQuestAdd(ZR::Int npc, ZR::UInt quest, const ZR::Str& name, ZR::Int status = 0);
 ZR::Bool npcQuestRemove(ZR::UInt quest, ZR::Int npc = -1);

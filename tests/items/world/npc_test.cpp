@@ -133,3 +133,18 @@ TEST(WorldNpc, QuestMessagesReachTheNpcsOfTheirIds) {
   EXPECT_FALSE(npcQuestRemove(11));
   npcs.clear();
 }
+
+// The offer book keeps as many quests of an id as a record does, and no
+// more than its bound over every id, however many ids the server names.
+TEST(WorldNpc, TheOfferBookIsBoundedByIdAndOverAll) {
+  npcOffers().clear();
+  for (UInt q = 0; q < UInt(NpcQuestsKept) + 10; q++) npcOfferAdd(3, q, u"", 0);
+  EXPECT_EQ(npcOffers().elms(), NpcQuestsKept);
+  for (Int id = 0; id < NpcOffersKept; id++) npcOfferAdd(100 + id, 1, u"", 0);
+  EXPECT_EQ(npcOffers().elms(), NpcOffersKept);
+  EXPECT_TRUE(npcOfferRemove(1, 100));
+  npcOfferAdd(5, 1, u"One", 0);
+  EXPECT_EQ(npcOffers().elms(), NpcOffersKept);
+  EXPECT_EQ(npcOffers().last().npc, 5);
+  npcOffers().clear();
+}

@@ -155,6 +155,7 @@ class StreamedObjects : public WorldTest::GameObjects {
     ObjType.create(u"OBJ_TYPE", elms, TypeCount);
     for (Int i = 0; i < TypeCount; i++) ASSERT_EQ(ObjType.find(TypeId(i)), i) << TypeNames[i];
     registerWorldClasses();
+    npcOffers().clear();
     LogOnceForget();
     Set(savedLog_, LogFileName);
     Set(LogFileName, u"log.txt");
@@ -192,6 +193,7 @@ class StreamedObjects : public WorldTest::GameObjects {
   }
   void TearDown() override {
     clearWorldClasses();
+    npcOffers().clear();
     World.del(true);
     World.objClasses.del();
     Set(LogFileName, savedLog_);
@@ -317,7 +319,7 @@ TEST_F(StreamedObjects, EveryClassKeepsWhatItsCreateSetAcrossItsAreasSaveAndLoad
   World.update(Here);  // a frame: the animal builds its path, the portal turns
   // The server's part of an NPC: a quest and a point of its route.
   ASSERT_EQ(npcs.elms(), 1);
-  npcs.map[0].addQuest(42, u"Forty-two", 0);
+  npcQuestAdd(npcs.map[0].id, 42, u"Forty-two");
   npcs.map[0].sentTo = 3;
   npcs.map[0].updateIcon();
 
@@ -369,6 +371,38 @@ TEST_F(StreamedObjects, EveryClassKeepsWhatItsCreateSetAcrossItsAreasSaveAndLoad
     if (worldKinematics.map[i].isBoulder) {
       EXPECT_TRUE(worldKinematics.map[i].hasSound);
     }
+}
+
+// An NPC's quests as "quest:status", in order.
+std::string Quests(const npc& n) {
+  std::string text;
+  for (const npcQuest& q : n.quests) text += (text.empty() ? "" : " ") + std::to_string(q.quest) + ":" + std::to_string(q.status);
+  return text;
+}
+
+// The server tells a quest once, to the NPCs standing in the world. What it
+// told of an NPC's id while the NPC's area was out (offered, expected back,
+// taken back) reaches the NPC when the area comes back, and an NPC made
+// for the first time takes what was told of its id before.
+TEST_F(StreamedObjects, AnNpcComingIntoTheWorldTakesWhatTheServerToldOfItsIdMeanwhile) {
+  ObjectPtr t = Template("npc", 18, {IntParam(u"ID", 1)}, MeshId);
+  npcQuestAdd(1, 40, u"Forty");
+  npcQuestAdd(2, 50, u"Fifty");  // another id's
+  ASSERT_TRUE(World.objCreate(*t, Matrix(MatrixIdentity.orn(), Vec(2, 0, 10))));
+  World.update(Here);
+  ASSERT_EQ(npcs.elms(), 1);
+  EXPECT_EQ(Quests(npcs.map[0]), "40:0");
+  npcQuestAdd(1, 41, u"Forty-one");
+
+  World.update(Vec2(16 + 20 * 32, 16));
+  ASSERT_EQ(npcs.elms(), 0) << "out with its area";
+  npcQuestAdd(1, 42, u"Forty-two");
+  npcQuestProgress(43, 7, 1, u"Back to one");
+  EXPECT_TRUE(npcQuestRemove(40));
+  World.update(Here);
+  ASSERT_EQ(npcs.elms(), 1);
+  EXPECT_EQ(Quests(npcs.map[0]), "41:0 42:0 43:2");
+  EXPECT_EQ(npcs.map[0].iconId, npc::ProgressIcon);
 }
 
 // The path: a board whose area went out and came back, at night.
