@@ -135,7 +135,7 @@ TEST_F(GroupsInWorld, MadeByMenuJoinedByInvitationLinesBothWaysAndKick) {
   // Lines both ways: the server names the group and the sender, whatever
   // the sender wrote.
   say("hello band");
-  EXPECT_TRUE(Shows("(Band) Ann hello band"));  // the echo, at once
+  EXPECT_TRUE(Shows("(Band) Ann: hello band"));  // the echo, at once
   ASSERT_TRUE(until([&] { return GroupLine(bea, "hello band"); }, 200));
   const Wire::ChatLine* heard = GroupLine(bea, "hello band");
   EXPECT_EQ(heard->group, band);
@@ -148,8 +148,8 @@ TEST_F(GroupsInWorld, MadeByMenuJoinedByInvitationLinesBothWaysAndKick) {
   File m;
   Wire::PutChat(m, forged);
   bea.send(m);
-  ASSERT_TRUE(until([] { return Shows("(Band) Bea hi Ann"); }, 200)) << ::testing::PrintToString(Shown());
-  EXPECT_FALSE(Shows("(Band) Admin hi Ann"));
+  ASSERT_TRUE(until([] { return Shows("(Band) Bea: hi Ann"); }, 200)) << ::testing::PrintToString(Shown());
+  EXPECT_FALSE(Shows("(Band) Admin: hi Ann"));
 
   // Kicked, the member is told and its lines to the group go nowhere;
   // its local line after them arrives, so they had their chance.
@@ -159,7 +159,7 @@ TEST_F(GroupsInWorld, MadeByMenuJoinedByInvitationLinesBothWaysAndKick) {
   bea.sayToGroup(band, u"still here?");
   bea.say(Wire::ChatLocal, u"out of the band");
   ASSERT_TRUE(until([] { return Shows("(area) Bea: out of the band"); }, 200));
-  EXPECT_FALSE(Shows("(Band) Bea still here?"));
+  EXPECT_FALSE(Shows("(Band) Bea: still here?"));
   EXPECT_EQ(chatGroups.elms(), 1);  // the captain keeps the group
 
   // Every channel on one screen.
