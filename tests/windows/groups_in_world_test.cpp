@@ -172,5 +172,41 @@ TEST_F(GroupsInWorld, MadeByMenuJoinedByInvitationLinesBothWaysAndKick) {
   shot("Chat");
 }
 
+// Enter in the new group's name field makes the group, as its button
+// does, once the server found the name free; before that it does nothing
+// (and opens no chat line): the window stays for the name.
+TEST_F(GroupsInWorld, EnterInTheNewGroupsNameMakesTheGroupOnceTheNameIsFree) {
+  enter(ServerOptions().openSignup(), u"Ann");
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(until([] { return playerStatistics.hasLevel(8); }, 200));
+  chatWindow.show();
+  chatWindow.rebuildChannelMenu();
+  settle();
+  choose("create group...");
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(groupNameWindow.typing());
+  tap(*groupNameWindow.input);
+  type("Bd");  // too short: refused here
+  step();
+  ASSERT_EQ(groupNameWindow.verdict, groupNameWindow.Rejected);
+  press(KB_ENTER);
+  settle();
+  EXPECT_TRUE(groupNameWindow.typing()) << "Enter with a refused name";
+  EXPECT_FALSE(chatWindow.message->focused());
+  EXPECT_TRUE(groupNameWindow.input->focused());
+  EXPECT_EQ(chatGroups.elms(), 0);
+
+  type("Band");
+  step();
+  ASSERT_TRUE(until([] { return groupNameWindow.verdict == groupNameWindow.Accepted; }, 200));
+  EXPECT_EQ(std::string(Str8(groupNameWindow.input->text)()), "BdBand");
+  press(KB_ENTER);
+  ASSERT_TRUE(until([] { return chatGroups.elms() == 1; }, 200)) << server().log();
+  EXPECT_EQ(std::string(Str8(chatGroups[0].name)()), "BdBand");
+  settle();
+  EXPECT_FALSE(groupNameWindow.typing());
+  EXPECT_FALSE(chatWindow.message->focused());
+}
+
 } // namespace
 } // namespace ZR
