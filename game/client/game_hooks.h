@@ -150,6 +150,9 @@ struct GameWindowsHook {
   ZR::TextLine* (*chatInputLine)() = nullptr;  // the chat window's input line; null: no chat window
   void (*chatSend)() = nullptr;           // the chat window sends what its line holds
   ZR::Bool (*groupNameTyping)() = nullptr;    // the group-name window's input shows
+  // Enter in the group-name window: the group is made when the server found
+  // its name free; false when the window does not hold the keyboard.
+  ZR::Bool (*groupNameEnter)() = nullptr;
   ZR::Bool (*questEditorShown)() = nullptr;
   ZR::Bool (*domeCreationShown)() = nullptr;
   void (*domeCreationEnter)() = nullptr;      // Enter confirms the dome creation

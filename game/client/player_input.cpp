@@ -162,6 +162,8 @@ void playerInputClass::chatKeys() {
     }
   }
 
+  // The new group's name is typed in its window: Enter is that window's.
+  if (Keyboard.pushed(KB_ENTER) && Ask(GameWindows.groupNameEnter)) Keyboard.eat(KB_ENTER);
   if (Keyboard.pushed(KB_ENTER)) {
     if (!dome) {
       Keyboard.eat(KB_ENTER);

@@ -83,7 +83,7 @@ void achievementsWindowClass::open() {
     y -= achievements::achievement::Height + achievements::achievement::Gap;
   }
   if (nothing) entries.elms() ? nothing->hide() : nothing->show();
-  if (counter) counter->set(Str(u"Achievements: ") + entries.elms() + u"/36");
+  if (counter) counter->set(Str(u"Achievements: ") + entries.elms() + u"/" + AchievementCount);
 }
 
 } // namespace gui

@@ -2,8 +2,8 @@
 // The achievements window: one entry per achievement the player reached,
 // in the order of the achievement table (not the order they were
 // reached), each with the achievement's image, title, comment, the date it
-// was reached and its reward, and a counter "Achievements: n/36" (all 37
-// reached read "37/36": the last one is a bonus beyond the count shown).
+// was reached and its reward, and a counter "Achievements: n/37" out of
+// every achievement the game defines (each of them can be reached).
 // With none reached the "nothing" picture shows instead. The list is built
 // anew at every opening from the statistics; the in-game menu opens and
 // hides the window.

@@ -45,6 +45,12 @@ void groupNameWindowClass::show() {
 
 Bool groupNameWindowClass::typing() const { return window && window->visible(); }
 
+Bool groupNameWindowClass::enter() {
+  if (!window || window->hiding() || !window->contains(GUI.kb)) return false;
+  if (button) button->push();  // a disabled button drops the request
+  return true;
+}
+
 Bool groupNameWindowClass::NameAllowed(const Str& name) {
   if (name.length() < 4 || name.length() > 16) return false;
   for (Int i = 0; i < name.length(); i++)

@@ -38,6 +38,9 @@ class groupNameWindowClass {
   void onNameChecked(const ZR::Str& name, ZR::Bool free);
   void onCreate();
   ZR::Bool typing() const;  // the window shows
+  // Enter while the window holds the keyboard presses create (which acts
+  // only once the name was found free); false when it does not hold it.
+  ZR::Bool enter();
 
   static ZR::Bool NameAllowed(const ZR::Str& name);  // the local rule
 

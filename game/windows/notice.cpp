@@ -5,6 +5,7 @@
 
 #include "core/time.h"
 #include "game/client/asset_ids.h"
+#include "game/windows/minimap.h"
 
 using namespace ZR;
 
@@ -23,25 +24,30 @@ void noticeClass::create() {
   created = true;
 }
 
-void noticeClass::show(const Str& t) {
-  if (showing && !announcing) return;
+void noticeClass::put(const Str& t, Kind k) {
   startTime = Flt(Time.curTimeMs());
-  style.color.a = 0;  // a replaced announcement's fade starts again
+  style.color.a = 0;  // a replaced notice's fade starts again
   showing = true;
-  announcing = false;
+  kind = k;
   text = t;
 }
 
+void noticeClass::show(const Str& t) {
+  if (showing && kind == Answer) return;
+  put(t, Answer);
+}
+
+// The newer announcement replaces the older: crossing two zone borders
+// within a notice's time, the one named is the one the player stands in
+// (the minimap's label), not the one just left.
 void noticeClass::announce(const Str& t) {
-  if (showing) return;
-  show(t);
-  announcing = true;
+  if (showing && kind != Announcement) return;
+  put(t, Announcement);
 }
 
 void noticeClass::hint(const Str& t) {
-  if (showing && !announcing) return;
-  show(t);
-  announcing = true;
+  if (showing && kind == Answer) return;
+  put(t, Hint);
 }
 
 // Elapsed time as the difference of the millisecond counts, so that the
@@ -65,11 +71,17 @@ void noticeClass::draw() {
   Flt w = Display.w() * 0.9f;
   Flt widest = 0;
   Int lines = style.textLines(text(), 2 * w, AutoLine::WordsSplit, &widest);
-  if (lines > 0) {
-    Vec2 half(widest * 0.5f + BackingMargin, lines * style.size.y * style.lineSpacing * 0.5f + BackingMargin);
-    Rect(Position - half, Position + half).draw(BackingOf(style.color.a), true);
+  Vec2 half(widest * 0.5f + BackingMargin, Max(lines, 1) * style.size.y * style.lineSpacing * 0.5f + BackingMargin);
+  // Kept clear of the minimap's window: on a narrow screen its zoom buttons
+  // stand level with the notice, which is drawn over the windows. It then
+  // stands just under the window.
+  Vec2 c = Position;
+  if (minimap.isVisible()) {
+    Rect map = minimap.window->screenRect();
+    if (Overlaps(Rect(c - half, c + half), map)) c.y = map.min.y - BackingMargin - half.y;
   }
-  style.drawText(Rect(Position.x - w, Position.y - 0.4f, Position.x + w, Position.y + 0.4f), text(), AutoLine::WordsSplit);
+  if (lines > 0) Rect(c - half, c + half).draw(BackingOf(style.color.a), true);
+  style.drawText(Rect(c.x - w, c.y - 0.4f, c.x + w, c.y + 0.4f), text(), AutoLine::WordsSplit);
 }
 
 } // namespace gui

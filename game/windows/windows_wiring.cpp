@@ -165,6 +165,7 @@ void WireGameWindows() {
   GameWindows.groupNameChecked = [](const Str& name, Bool free) { gui::groupNameWindow.onNameChecked(name, free); };
   GameWindows.groupNameShow = [] { gui::groupNameWindow.show(); };
   GameWindows.groupNameTyping = [] { return gui::groupNameWindow.typing(); };
+  GameWindows.groupNameEnter = [] { return gui::groupNameWindow.enter(); };
   GameWindows.loginLayout = [] { gui::loginMenu.layout(); };
   GameWindows.loginDraw = [] { gui::loginMenu.drawLogo(); };
   GameWindows.loginShow = [] {

@@ -13,6 +13,7 @@
 #include "app/touch.h"
 #include "core/file.h"
 #include "gui/button.h"
+#include "gui/check_box.h"
 #include "gui/gui_objs.h"
 #include "gui/text_line.h"
 #include "gui/window.h"
@@ -252,6 +253,68 @@ TEST_F(Windows, HidingTheActiveWindowActivatesTheTopmostLeft) {
 // fade ends takes the focus again. A window that opens by itself comes to
 // the front and leaves the focus where it was, with the world or with a
 // text field being typed in.
+// A press of the pointer on a widget that only clicks (a button; a check
+// box that may hold the keyboard) acts and brings its window forward, but
+// the keyboard stays with the window: the key that would press it again
+// (Enter; Space) goes on to the program. Tab gives the button the
+// keyboard, and Enter then presses it.
+class WindowKeys : public Windows {
+ protected:
+  // Whether the key was still pushed when the GUI's update was done with it.
+  void afterGuiUpdate() override { left = Keyboard.pushed(watched); }
+  Byte watched = 0;
+  Bool left = false;
+};
+
+TEST_F(WindowKeys, APressOfThePointerLeavesAButtonNoKeyboardButTabGivesIt) {
+  static Int Acts;
+  Window w;
+  add(w, 0, 0, 256, 128);
+  TextLine line;
+  line.create();
+  line.rect(Rect(0.02f, -0.08f, 0.3f, -0.02f));
+  w.add(line);
+  Button b;
+  b.create(u"Zoom");
+  b.rect(Rect(0.02f, -0.2f, 0.2f, -0.1f));
+  b.func([](Ptr) { Acts++; });
+  w.add(b);
+  CheckBox c;
+  c.type = GO_CHECKBOX, c._visible = true, c.kbFocus = true;
+  c.rect(Rect(0.25f, -0.2f, 0.3f, -0.15f));
+  c.func([](Ptr) { Acts++; });
+  w.add(c);
+  struct Case {
+    const char* name;
+    GuiObj* widget;
+    Byte key;
+  } cases[] = {{"button", &b, KB_ENTER}, {"check box", &c, KB_SPACE}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    ASSERT_TRUE(k.widget->focusable());
+    line.activate();
+    Acts = 0;
+    Vec2 mid = k.widget->screenRect().center();
+    RectI at = RendererSeam.screenToPixel(Rect(mid, mid));
+    click(at.min.x, at.min.y);
+    EXPECT_EQ(Acts, 1);
+    EXPECT_EQ(GUI.kb, &w);
+    watched = k.key;
+    key(k.key, true), frame();
+    EXPECT_TRUE(left) << "left for the program";
+    key(k.key, false), frame();
+    EXPECT_EQ(Acts, 1);
+  }
+
+  // Tab from the line to the button; Enter presses it.
+  line.activate();
+  Acts = 0;
+  key(KB_TAB, true), frame(), key(KB_TAB, false), frame();
+  ASSERT_EQ(GUI.kb, &b);
+  key(KB_ENTER, true), frame(), key(KB_ENTER, false), frame();
+  EXPECT_EQ(Acts, 1);
+}
+
 TEST_F(Windows, OnlyAWindowThatTakesTheKeyboardHasItAndAFadingOneGivesItUpAtOnce) {
   Window typed_in, by_itself;
   add(typed_in, 0, 0, 128, 64);

@@ -22,8 +22,8 @@ TEST_F(Achievements, CountsAndListsWhatIsReached) {
     CChar* counter;
     Bool nothing;
   } cases[] = {
-      {"none", [] {}, 0, u"Achievements: 0/36", true},
-      {"all 37", ReachAll, 37, u"Achievements: 37/36", false},
+      {"none", [] {}, 0, u"Achievements: 0/37", true},
+      {"all 37", ReachAll, 37, u"Achievements: 37/37", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -3,7 +3,9 @@
 // and its lines of each kind show in the window; a whisper to nobody comes
 // back as the server's error line. The player walked by the W key over the
 // border of the spawn's zone is told "Entering ..." and the statistics
-// count the zone; the hour the server gives places the sun.
+// count the zone; the hour the server gives places the sun. Out of a zone
+// and back in a notice's time, the notice names the zone the minimap's
+// label names.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -11,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "game/windows/hud.h"
+#include "game/windows/minimap.h"
 #include "world_harness.h"
 
 namespace ZR {
@@ -18,6 +22,8 @@ namespace {
 
 using ZR::Test::ServerOptions;
 namespace Wire = GameWire;
+
+std::string Str8Of(const Str& s) { return s.length() ? std::string(Str8(s)()) : std::string(); }
 
 class ChatAndZones : public GameTest::InWorld {
  protected:
@@ -101,6 +107,64 @@ TEST_F(ChatAndZones, ChatBothWaysAWalkIntoTheNextZoneAndTheServersHour) {
   EXPECT_EQ(std::string(Str8(gui::notice.text)()), "Entering " + std::string(Str8(zoneManager.zones[zone].name)()));
   EXPECT_TRUE(playerStatistics.visitedZones[zone - 1]);
   EXPECT_LT(playerStatistics.zoneTime, 0.5f);  // the time in the zone started again
+}
+
+// Two zone borders crossed within a notice's time, out of the plaza's zone
+// and back: the notice names the zone the player stands in, the one the
+// minimap's label names, not the one just left.
+TEST_F(ChatAndZones, TheNoticeNamesTheZoneTheMinimapsLabelNames) {
+  enter(ServerOptions().openSignup(), u"Ann");
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(until([] { return gui::minimap.isVisible() && !gui::notice.showing; }, 200));
+  ASSERT_EQ(zoneManager.current, 1);
+  // The frame as the world's layer draws it: the minimap (which sets its
+  // label), the windows, the notice over them. The zone's part of the label
+  // follows its " - ".
+  auto draw = [this] {
+    bind();
+    clear(background);
+    gui::hud.draw();
+    Batcher.end();
+    Display.clip(nullptr);
+  };
+  auto label = [&](CChar8* shot_name) {
+    draw();
+    if (shot_name) shot(shot_name);
+    std::string text = Str8Of(gui::minimap.header->text);
+    size_t dash = text.find(" - ");
+    return dash == std::string::npos ? text : text.substr(dash + 3);
+  };
+  auto walk = [this](const Vec2& dir, Bool (*until_done)()) {
+    face(dir);
+    key('W', true);
+    Bool done = until(until_done, 200);
+    key('W', false);
+    step();
+    return done;
+  };
+  ASSERT_TRUE(walk(Vec2(-1, 0), [] { return zoneManager.current != 1; }));
+  const Int west = zoneManager.current;
+  EXPECT_EQ(Str8Of(gui::notice.text), "Entering " + label(nullptr));
+  ASSERT_TRUE(walk(Vec2(1, 0), [] { return zoneManager.current == 1; }));
+  ASSERT_TRUE(gui::notice.showing) << "back within the notice's time";
+  const std::string shown = label("NoticeAndLabelNameTheSameZone");
+  EXPECT_EQ(shown, Str8Of(zoneManager.zones[1].name));
+  EXPECT_EQ(Str8Of(gui::notice.text), "Entering " + shown) << "left zone " << west;
+
+  // The notice stands clear of the minimap's window: on this narrow screen
+  // its zoom buttons lie level with it. The "+" reads as it does without
+  // the notice.
+  IntVec2 plus = pixel(gui::minimap.plus->screenRect().center());
+  auto at_plus = [&] {
+    Memc<Color> shown_now = pixels();
+    return shown_now[plus.y * W + plus.x];
+  };
+  Color with = at_plus();
+  gui::notice.showing = false;
+  draw();
+  Color without = at_plus();
+  EXPECT_TRUE(with.r == without.r && with.g == without.g && with.b == without.b)
+      << Int(with.r) << "," << Int(with.g) << "," << Int(with.b) << " under the notice";
 }
 
 } // namespace

@@ -38,7 +38,7 @@ TEST(ChatRecord, DisplayTextPerType) {
   } cases[] = {
       {chatMessage().setArea(u"hi", u"Ann", Sender), "[color=0A141EFF](area) Ann: [/color][color=2B242A]hi[/color]"},
       {chatMessage().setWorld(u"hi", u"Ann", Sender), "[color=0A141EFF](world) Ann: [/color][color=522724]hi[/color]"},
-      {chatMessage().setGroup(u"hi", u"[Band] Ann", Sender, 7), "[color=0A141EFF][Band] Ann [/color][color=0071BC]hi[/color]"},
+      {chatMessage().setGroup(u"hi", u"[Band] Ann", Sender, 7), "[color=0A141EFF][Band] Ann: [/color][color=0071BC]hi[/color]"},
       {chatMessage().setWhisper(u"hi", u"Ann", Sender, u"Bob"),
        "[color=0A141EFF]Ann wispers: [/color][color=0092F2]hi[/color]"},
       {chatMessage().setSystem(u"note"), "[color=882724]note[/color]"},
@@ -118,6 +118,26 @@ TEST(ChatRecord, SettersCutTextButSetErrorKeepsIt) {
 Color ColourAt(const CodedText& t, Int i) {
   const TextCodeSpan* s = TextCodeSpanFind(t.codes.data(), t.codes.elms(), i);
   return s && s->colorMode != TextCodeMode::Default ? s->color : Color(255, 255, 255, 255);
+}
+
+// Every channel's line parts the sender from the text alike: a group's
+// sender (its name in brackets, then the player's) is followed by a colon
+// as the area's and the world's are.
+TEST(ChatRecord, EveryChannelsLineEndsTheSenderWithAColon) {
+  struct Case {
+    chatMessage m;
+    const char* shown;
+  } cases[] = {
+      {chatMessage().setArea(u"hello band", u"Carol8", Sender), "(area) Carol8: hello band"},
+      {chatMessage().setWorld(u"hello band", u"Carol8", Sender), "(world) Carol8: hello band"},
+      {chatMessage().setGroup(u"hello band", u"(nuband) Carol8", Sender, 7), "(nuband) Carol8: hello band"},
+      {chatMessage().setWhisper(u"hello band", u"Carol8", Sender, u"Ann"), "Carol8 wispers: hello band"},
+  };
+  for (const Case& c : cases) {
+    CodedText t;
+    gui::chatLineText(c.m, t);
+    EXPECT_EQ(Utf8(t.text), c.shown);
+  }
 }
 
 TEST(ChatRecord, ReceivedFieldsShowLiterallyInTheRecordsColours) {

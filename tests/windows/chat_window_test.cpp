@@ -93,7 +93,7 @@ TEST_F(ChatWindow, ChannelLinesAreSentAndEchoedOnce) {
   EXPECT_FALSE(chatWindow.message->text.is());
   chatWindow.setChannel(77, u"Band:");
   type(u"  to the band");
-  EXPECT_EQ(lastLine(), "(Band) Me   to the band");  // leading spaces kept
+  EXPECT_EQ(lastLine(), "(Band) Me:   to the band");  // leading spaces kept
   EXPECT_EQ(Sent.back()[1], 2);
   type(u"    ");  // only spaces: nothing sent, the field keeps them
   EXPECT_EQ(Sent.size(), 2u);
@@ -140,7 +140,7 @@ TEST_F(ChatWindow, Commands) {
       {1, u"/Local  a  b", 0, msgChat, "(area) Me:  a  b"},  // empty words joined too
       {0, u"/global", 1, 0, ""},
       {0, u"/global hi", 1, msgChat, "(world) Me: hi"},
-      {0, u"/band hello", 77, msgChat, "(Band) Me hello"},
+      {0, u"/band hello", 77, msgChat, "(Band) Me: hello"},
       {0, u"/invite Bob", 0, 0, "You can only invite people to groups owned by yourself."},
       {77, u"/invite Bob", 77, 0, "You do not own this group."},
       {78, u"/invite", 78, 0, "This command needs a valid player name."},

@@ -135,7 +135,7 @@ TEST_F(GroupsInWorld, MadeByMenuJoinedByInvitationLinesBothWaysAndKick) {
   // Lines both ways: the server names the group and the sender, whatever
   // the sender wrote.
   say("hello band");
-  EXPECT_TRUE(Shows("(Band) Ann hello band"));  // the echo, at once
+  EXPECT_TRUE(Shows("(Band) Ann: hello band"));  // the echo, at once
   ASSERT_TRUE(until([&] { return GroupLine(bea, "hello band"); }, 200));
   const Wire::ChatLine* heard = GroupLine(bea, "hello band");
   EXPECT_EQ(heard->group, band);
@@ -148,8 +148,8 @@ TEST_F(GroupsInWorld, MadeByMenuJoinedByInvitationLinesBothWaysAndKick) {
   File m;
   Wire::PutChat(m, forged);
   bea.send(m);
-  ASSERT_TRUE(until([] { return Shows("(Band) Bea hi Ann"); }, 200)) << ::testing::PrintToString(Shown());
-  EXPECT_FALSE(Shows("(Band) Admin hi Ann"));
+  ASSERT_TRUE(until([] { return Shows("(Band) Bea: hi Ann"); }, 200)) << ::testing::PrintToString(Shown());
+  EXPECT_FALSE(Shows("(Band) Admin: hi Ann"));
 
   // Kicked, the member is told and its lines to the group go nowhere;
   // its local line after them arrives, so they had their chance.
@@ -159,7 +159,7 @@ TEST_F(GroupsInWorld, MadeByMenuJoinedByInvitationLinesBothWaysAndKick) {
   bea.sayToGroup(band, u"still here?");
   bea.say(Wire::ChatLocal, u"out of the band");
   ASSERT_TRUE(until([] { return Shows("(area) Bea: out of the band"); }, 200));
-  EXPECT_FALSE(Shows("(Band) Bea still here?"));
+  EXPECT_FALSE(Shows("(Band) Bea: still here?"));
   EXPECT_EQ(chatGroups.elms(), 1);  // the captain keeps the group
 
   // Every channel on one screen.
@@ -170,6 +170,42 @@ TEST_F(GroupsInWorld, MadeByMenuJoinedByInvitationLinesBothWaysAndKick) {
   move(W - 1, 0);
   for (Int i = 0; i < 20; i++) frame();  // drawn
   shot("Chat");
+}
+
+// Enter in the new group's name field makes the group, as its button
+// does, once the server found the name free; before that it does nothing
+// (and opens no chat line): the window stays for the name.
+TEST_F(GroupsInWorld, EnterInTheNewGroupsNameMakesTheGroupOnceTheNameIsFree) {
+  enter(ServerOptions().openSignup(), u"Ann");
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(until([] { return playerStatistics.hasLevel(8); }, 200));
+  chatWindow.show();
+  chatWindow.rebuildChannelMenu();
+  settle();
+  choose("create group...");
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(groupNameWindow.typing());
+  tap(*groupNameWindow.input);
+  type("Bd");  // too short: refused here
+  step();
+  ASSERT_EQ(groupNameWindow.verdict, groupNameWindow.Rejected);
+  press(KB_ENTER);
+  settle();
+  EXPECT_TRUE(groupNameWindow.typing()) << "Enter with a refused name";
+  EXPECT_FALSE(chatWindow.message->focused());
+  EXPECT_TRUE(groupNameWindow.input->focused());
+  EXPECT_EQ(chatGroups.elms(), 0);
+
+  type("Band");
+  step();
+  ASSERT_TRUE(until([] { return groupNameWindow.verdict == groupNameWindow.Accepted; }, 200));
+  EXPECT_EQ(std::string(Str8(groupNameWindow.input->text)()), "BdBand");
+  press(KB_ENTER);
+  ASSERT_TRUE(until([] { return chatGroups.elms() == 1; }, 200)) << server().log();
+  EXPECT_EQ(std::string(Str8(chatGroups[0].name)()), "BdBand");
+  settle();
+  EXPECT_FALSE(groupNameWindow.typing());
+  EXPECT_FALSE(chatWindow.message->focused());
 }
 
 } // namespace

@@ -89,16 +89,17 @@ TEST_F(Notice, OneAtATime) {
 }
 
 // An announcement (a new zone) gives way to the next notice, the answer to
-// what the player did; nothing gives way to an announcement.
-// Three kinds: an answer (shown), an announcement and a hint. An answer and
-// a hint replace an announcement; an answer replaces a hint; nothing
-// replaces an answer, and an announcement replaces nothing.
+// what the player did, or the next zone's announcement.
+// Three kinds: an answer (shown), an announcement and a hint. An answer, a
+// hint and a newer announcement replace an announcement; an answer
+// replaces a hint; nothing replaces an answer, and an announcement
+// replaces only an announcement.
 TEST_F(Notice, AnAnnouncementOrAHintGivesWayToTheNextNotice) {
   enum Kind { Answer, Announcement, Hint };
   struct Case {
     Kind first, second;
     CChar8* shown;
-  } cases[] = {{Announcement, Answer, "Second"}, {Announcement, Announcement, "First"}, {Answer, Announcement, "First"},
+  } cases[] = {{Announcement, Answer, "Second"}, {Announcement, Announcement, "Second"}, {Answer, Announcement, "First"},
                {Answer, Answer, "First"},        {Announcement, Hint, "Second"},        {Hint, Answer, "Second"},
                {Hint, Announcement, "First"},     {Answer, Hint, "First"},               {Hint, Hint, "Second"}};
   for (const Case& c : cases) {

@@ -67,7 +67,7 @@ TEST_F(WorldScreenInWorld, MenuAchievementsTattooAndMap) {
   ASSERT_EQ(achievementsWindow.entries.elms(), 2);
   EXPECT_EQ(std::string(Str8(achievementsWindow.entries[0].date.text())()), "2016/3/7");
   EXPECT_EQ(std::string(Str8(achievementsWindow.entries[1].date.text())()), "2024/12/31");
-  EXPECT_EQ(std::string(Str8(achievementsWindow.counter->text())()), "Achievements: 2/36");
+  EXPECT_EQ(std::string(Str8(achievementsWindow.counter->text())()), "Achievements: 2/37");
 
   push(gameMenu.buttons[7]);  // "Tattoos"
   ASSERT_TRUE(tattooWindow.isVisible());

@@ -50,7 +50,7 @@ Bool AddAchievementsFile(PakWriter& pak, Str8& error) {
   nothing.rect(At(0.5f, -0.5f, 0.6f, 0.3f));
   nothing.rectColor = Color(120, 90, 60, 255);
   Text counter;
-  counter.create(u"Achievements: 0/36");
+  counter.create(u"Achievements: 0/37");
   counter.rect(At(0.05f, -1.45f, 1.5f, 0.08f));  // centred under the list
   GuiFile file;
   Int w = file.add(u"window", window);

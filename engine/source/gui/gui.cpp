@@ -94,6 +94,22 @@ void GUIClass::del() {
 /******************************************************************************/
 // Frame
 
+// A press of the pointer brings forward what it hits and closes the menus
+// it is not in, but a widget that only clicks (a button, and the tabs and
+// combo boxes built on it, a check box) keeps no keyboard from it: the
+// keyboard stays with what holds it around the widget (its window), as a
+// press on the window's bare area leaves it. The keys then go where the
+// program sends them (in the game's world Enter opens the chat line), not
+// to the last button clicked, which Enter would press again. Tab, and the
+// program's own `activate`, still give a button the keyboard.
+static Bool ClicksOnly(const GuiObj& o) {
+  return o.type == GO_BUTTON || o.type == GO_TAB || o.type == GO_COMBOBOX || o.type == GO_CHECKBOX;
+}
+static void PressActivate(GuiObj& o) {
+  o.activate();
+  if (ClicksOnly(o) && GUI.kb == &o) o.kbClear();
+}
+
 void GUIClass::update() {
   MutexLocker locker(lock);
   Dbl start = Time.curTimeD();
@@ -124,9 +140,9 @@ void GUIClass::update() {
   }
 
   if (Application.active) {
-    if (pushed && ms) ms->activate();
+    if (pushed && ms) PressActivate(*ms);
     for (Int i = Touches.elms() - 1; i >= 0; i--)
-      if (Touches[i].pushed() && Touches[i].gui_obj) Touches[i].gui_obj->activate();
+      if (Touches[i].pushed() && Touches[i].gui_obj) PressActivate(*Touches[i].gui_obj);
     if (Keyboard.key == KB_TAB && kbTab()) Keyboard.eat(KB_TAB);
   }
   windowOver = msover ? static_cast<Window*>(msover->first(GO_WINDOW)) : nullptr;
