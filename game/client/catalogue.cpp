@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "game/client/asset_ids.h"
+#include "world/content_lookup.h"
 
 using namespace ZR;
 
@@ -335,7 +336,9 @@ UID& catalogue::soundID(UID& out, Int item) {
 
 ImagePtr& catalogue::icon(ImagePtr& out, Int item) {
   const catalogueItem* i = Item(item);
-  return i && i->icon.valid() ? out.require(i->icon) : out.clear();
+  if (!i) return out.clear();
+  FindAsset(out, i->icon, "catalogue");
+  return out;
 }
 
 Bool catalogue::isCollected(Int item) {

@@ -78,8 +78,8 @@ struct catalogue {
   static ZR::UID& assetID(ZR::UID& out, ZR::Int item);
   static ZR::UID& soundID(ZR::UID& out, ZR::Int item);
   // A counted reference through the "Image" cache; a missing icon (the
-  // dome, the blueprint) gives a null pointer, an icon that can not load is
-  // fatal as every required asset is.
+  // dome, the blueprint) gives a null pointer, and so does one the archives
+  // lack, told once: the item is shown by its name alone.
   static ZR::ImagePtr& icon(ZR::ImagePtr& out, ZR::Int item);
 
   // The collected flags: set as a whole from the server's collection, one by

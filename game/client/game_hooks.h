@@ -67,6 +67,9 @@ inline ZR::Vec OwnPosition() { return GameNet.position ? GameNet.position() : ZR
 struct GameWindowsHook {
   void (*createAll)() = nullptr;  // every window of start-up, each by its own create, in their order
   void (*deleteAll)() = nullptr;  // at the game's end, while the GUI and the sound engine still exist
+  // At start-up: what play looks up later, found and held; the error that
+  // names what the content lacks of it, empty when nothing.
+  ZR::Str (*findStartAssets)() = nullptr;
   void (*updateCursor)() = nullptr;
   // Login screen.
   void (*loginLayout)() = nullptr;

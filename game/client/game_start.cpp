@@ -2,6 +2,7 @@
 
 #include "app/application.h"
 #include "core/fs.h"
+#include "core/exit.h"
 #include "core/log.h"
 #include "core/pak.h"
 #include "game/client/asset_ids.h"
@@ -191,6 +192,10 @@ Bool Init() {
   GameCall(GameWindows.createAll);
   Physics.create(u"Bin", 1);  // a failure ends the program inside
   LogLine(u"Physics created");
+  // What play looks up later is found before it: content that lacks any of
+  // it ends the start here, naming each, never in the middle of play.
+  if (GameWindows.findStartAssets)
+    if (Str error = GameWindows.findStartAssets(); error.is()) Exit(error());
   GameCall(GameItems.buildReferences);
   joinSurroundings();  // the zones, the ambience, the camera and the input take their seams
   joinPlayerInput();

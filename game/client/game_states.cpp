@@ -25,6 +25,7 @@
 #include "renderer/water.h"
 #include "world/game/world.h"
 #include "world/physics/physics.h"
+#include "world/content_lookup.h"
 
 using namespace ZR;
 
@@ -216,7 +217,7 @@ Bool GameInit() {
   GameCall(GameItems.markFastMaterials);
   Vec pos = OwnPosition();
   ActiveCamera.setFromAt(pos, pos, 0).set();
-  LoadingImage.require(assetIds::loadingImage);
+  FindAsset(LoadingImage, assetIds::loadingImage, "loading");  // found at start-up
   GameCall(GameWindows.loadingImage, LoadingImage());
   backgroundLoader.start();
   LogLine(u"BackgroundLoader started");

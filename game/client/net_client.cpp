@@ -295,8 +295,10 @@ void netClientClass::onEnterWorld(File& m) {
   Flt hour;
   m.get(hour);
   if (hooks.hourOfDay) hooks.hourOfDay(hour);
-  // The player enters the game's own world, whatever the record named.
-  Net::World* world = Worlds.require(assetIds::world.asFileName()(), nullptr, false);
+  // The player enters the game's own world, whatever the record named. A
+  // network world loads from any folder (one without settings has the
+  // default area size), so the look-up always finds it.
+  Net::World* world = Worlds.get(assetIds::world.asFileName()(), nullptr, false);
   character.setWorld(world, character.pos());
   if (hooks.inWorldState) hooks.inWorldState(0.5f);
 }

@@ -16,6 +16,7 @@
 #include "renderer/water.h"
 #include "world/game/world.h"
 #include "world/waypoint.h"
+#include "world/content_lookup.h"
 
 using namespace ZR;
 
@@ -67,11 +68,13 @@ void zoneManagerClass::create() {
   zones.clear();
   for (Int z = 0; z < Zones; z++) zones.New().load(assetIds::zoneEnvironment(z));
   takeColors();
+  // Start-up found these; a miss is told once and the sky goes without it
+  // (no map: one zone everywhere).
   ImagePtr map;
-  map.require(assetIds::zoneMap);
-  setZoneMap(*map);
+  if (FindAsset(map, assetIds::zoneMap, "zones")) setZoneMap(*map);
+  else setZoneMap(Image());
 
-  Sun.image.require(assetIds::sunImage);
+  FindAsset(Sun.image, assetIds::sunImage, "zones");
   Sky.setAtmospheric();
 
   // Every entry into the world creates the zones again: the moon is added
@@ -82,14 +85,14 @@ void zoneManagerClass::create() {
   }
   Astro& m = Astros[moon];
   m = Astro();
-  m.image.require(assetIds::moonImage);
+  FindAsset(m.image, assetIds::moonImage, "zones");
   m.pos = Vec(-1, 1, 1);
   m.pos.normalize();
   m.lightColor = Vec(0, 0, 0);
   m.size = 0.6f * Astro().size;
   hourEventA = hourEventB = false;
 
-  cloudImage.require(assetIds::cloudImage);
+  FindAsset(cloudImage, assetIds::cloudImage, "zones");
   LayeredClouds.set(Byte(zones[0].cloudLayers), cloudImage);
   LayeredClouds.setScaleY(1.13f);
   keepValuesInForce();  // what a zone without keyframes keeps until the first change

@@ -22,15 +22,20 @@ void AddReal(Object& t, CChar* name, Flt v) {
 }
 }
 
+Bool SetItemBase(Object& t, const UID& base) {
+  if (!base.valid()) return true;
+  ObjectPtr found;
+  if (!FindAsset(found, base, "item")) return false;
+  t.setBase(found);
+  return true;
+}
+
 Bool ItemTemplate(const netItem& item, Int material, Object& out) {
   Int kind = catalogue::kind(item.itemID);
   if (kind != ItemSound && kind != ItemShape && kind != ItemFilter) return false;
   UID asset;
-  // An item whose template the archives lack is not made (told once).
-  ObjectPtr base;
-  if (!FindAsset(base, catalogue::assetID(asset, item.itemID), "item")) return false;
   Object t;
-  t.setBase(base);
+  if (!catalogue::assetID(asset, item.itemID).valid() || !SetItemBase(t, asset)) return false;
   AddInt(t, u"itemID", item.itemID);
   AddInt(t, u"gameID", Int(item.id.gameID));
   AddInt(t, u"gridPosX", item.id.gridPosX);

@@ -18,6 +18,12 @@ class World;
 }
 }
 
+// The one look-up of an item's object template, whoever makes the item (the
+// server's placing, the build menu's drop): t takes the template of base as
+// its base. False when the archives lack it (told once: no item is made);
+// a zero id leaves t as it is.
+ZR::Bool SetItemBase(ZR::Object& t, const ZR::UID& base);
+
 // False (out untouched) for a catalogue id that is no sound, shape or filter item.
 ZR::Bool ItemTemplate(const netItem& item, ZR::Int material, ZR::Object& out);
 // Unrotated at the position; a sound block turned by its angles (z, then x

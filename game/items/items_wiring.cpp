@@ -12,6 +12,7 @@
 #include "game/items/blueprint_object.h"
 #include "game/items/dome_object.h"
 #include "game/items/dsp_world_object.h"
+#include "game/items/item_create.h"
 #include "game/items/new_item_list.h"
 #include "game/items/npc_tables.h"
 #include "game/items/sound_ball.h"
@@ -104,16 +105,11 @@ void FillWorldObjects() {
 // The world that creates the objects the server places
 
 // The server names what to create; a base template that does not load
-// makes the creation fail (and the server is told), where requiring it
-// would end the program.
+// makes the creation fail (told once, and the server is told), where
+// requiring it would end the program.
 void FillCreation() {
   GameItems.createObject = [](Object& t, const UID& base, const Matrix& matrix) {
-    if (base.valid()) {
-      ObjectPtr found;
-      if (!found.get(base.asFileName())) return false;
-      t.setBase(found);
-    }
-    return World.objCreate(t, matrix) != nullptr;
+    return SetItemBase(t, base) && World.objCreate(t, matrix) != nullptr;
   };
 }
 

@@ -3,15 +3,20 @@
 #include "game/client/asset_ids.h"
 #include "mesh/material.h"
 #include "renderer/water.h"
+#include "world/content_lookup.h"
 
 using namespace ZR;
 
 void setFastGroundMaterials() {
-  for (const UID& id : assetIds::fastGroundMaterials) Materials.require(id, nullptr, false)->user_type = fastGroundType;
+  // Start-up found these; a miss is told once and that ground is walked at
+  // the common pace.
+  for (const UID& id : assetIds::fastGroundMaterials) {
+    if (Material* m = Materials.get(id, nullptr, false)) m->user_type = fastGroundType;
+    else TellMissingAsset("ground", Materials.typeName(), id.asFileName());
+  }
 }
 
 void setWorldWater(WaterClass& water) {
   WaterMaterialPtr material;
-  material.require(assetIds::waterMaterial);
-  water.material = *material;
+  if (FindAsset(material, assetIds::waterMaterial, "water")) water.material = *material;
 }

@@ -11,6 +11,7 @@
 #include "math/random.h"
 #include "renderer/light.h"
 #include "renderer/renderer.h"
+#include "world/content_lookup.h"
 
 using namespace ZR;
 
@@ -46,10 +47,10 @@ void avatarCreationWindowClass::make() {
   if (create) create->func([](Ptr) { avatarCreationWindow.onCreate(); });
   addToDesktop();
 
-  avatarObject.require(assetIds::playerTemplate);
+  FindAsset(avatarObject, assetIds::playerTemplate, "avatar creation");
   Mesh* mesh = avatarMesh();
   pose.create(mesh ? mesh->skeleton() : nullptr, 0.7f, MatrixIdentity);
-  material.require(assetIds::avatarCreationMaterial);
+  FindAsset(material, assetIds::avatarCreationMaterial, "avatar creation");
   if (mesh && material) mesh->setMaterial(material);
   camera.yaw = 4.0f;
   camera.pitch = camera.roll = 0;
@@ -64,7 +65,7 @@ void avatarCreationWindowClass::make() {
   MeshPart& box = room.parts[0];
   box.base.createBox(Box(Vec(-2, -2, -2), Vec(2, 2, 2)), MeshComponent(22)).reverse();
   MaterialPtr walls;
-  walls.require(assetIds::avatarRoomMaterial);
+  FindAsset(walls, assetIds::avatarRoomMaterial, "avatar creation");
   box.setMaterial(walls);
   room.setRender();
   room.setBox();

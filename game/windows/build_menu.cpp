@@ -18,6 +18,7 @@
 #include "game/windows/notice.h"
 #include "game/items/dome_object.h"
 #include "game/items/dsp_world_object.h"
+#include "game/items/item_create.h"
 #include "game/items/item_messages.h"
 #include "game/items/new_item_list.h"
 #include "game/items/sound_ball.h"
@@ -32,6 +33,7 @@
 #include "world/game/world.h"
 #include "world/object.h"
 #include "world/physics/physics.h"
+#include "world/content_lookup.h"
 
 using namespace ZR;
 
@@ -67,7 +69,7 @@ Bool IsIconImage(const GuiObj* o) {
 
 ImagePtr ImageOf(const UID& id) {
   ImagePtr image;
-  image.require(id);
+  FindAsset(image, id, "build menu");
   return image;
 }
 
@@ -381,9 +383,11 @@ Bool buildMenuClass::drop(const Vec& at, Game::Obj* obj) {
   }
   if (dragKind != KindSound && dragKind != KindStructure && dragKind != KindFilter) return false;
   Vec pos = at + Vec(0, 0.5f, 0);
+  // The item's template found as the server's placing finds it: one the
+  // archives lack is told once and nothing is made.
   UID asset;
   Object t;
-  t.setBase(ObjectPtr().require(catalogue::assetID(asset, dragItem)));
+  if (!catalogue::assetID(asset, dragItem).valid() || !SetItemBase(t, asset)) return false;
   if (dragKind == KindStructure) addTemplateParam(t, "angle", ParamType::Vec).value.v = Vec(0, Random.flt(), 0);
   addTemplateParam(t, "itemID", ParamType::Int).value.i = dragItem;
   t.sortParams();

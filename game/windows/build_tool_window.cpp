@@ -14,6 +14,7 @@
 #include "game/windows/hud.h"
 #include "game/windows/sound_ball_window.h"
 #include "graphics/display.h"
+#include "world/content_lookup.h"
 
 using namespace ZR;
 
@@ -45,7 +46,8 @@ void buildToolWindowClass::create() {
   configButton = Required(objs, u"config");
   deleteButton = Required(objs, u"delete");
   Button* tools[4] = {moveButton, verticalButton, rotateButton, rotateSideButton};
-  for (Int i = 0; i < 4; i++) tools[i]->image.require(buildingAssets::toolImages[i]);  // the tool's colour tints it
+  // The tool's colour tints it.
+  for (Int i = 0; i < 4; i++) FindAsset(tools[i]->image, buildingAssets::toolImages[i], "building tool");
   snapButton->mode = ButtonMode::Toggle;
   configButton->mode = ButtonMode::Toggle;
   moveButton->func([](Ptr) { buildToolWindow.setTool(1); });

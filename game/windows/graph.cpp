@@ -6,6 +6,7 @@
 #include "game/windows/popup.h"
 #include "graphics/display.h"
 #include "math/scalar.h"
+#include "world/content_lookup.h"
 
 using namespace ZR;
 
@@ -165,10 +166,10 @@ void graph::draw(const GuiParentContext& ctx) {
   if (raster.is()) raster.draw(r);
   if (!points()) return;
   if (!readOnly) {
-    // Required when drawn, not when built: a graph may be built before the
+    // Found when drawn, not when built: a graph may be built before the
     // pak set holds its image (a member of a global window).
-    pointImage.require(assetIds::graphPoint);
-    for (MemlNode* node = pointRects.first(); node; node = node->next()) pointImage->draw(Meml<Rect>::Data(node));
+    if (FindAsset(pointImage, assetIds::graphPoint, "graph"))
+      for (MemlNode* node = pointRects.first(); node; node = node->next()) pointImage->draw(Meml<Rect>::Data(node));
   }
   if (showMarker) {
     Flt x = r.min.x + marker * r.w();

@@ -7,6 +7,7 @@
 #include "game/windows/game_menu_seam.h"
 #include "graphics/display.h"
 #include "gui/gui.h"
+#include "world/content_lookup.h"
 
 using namespace ZR;
 
@@ -60,10 +61,10 @@ void knob::update(const GuiParentContext& ctx) {
 
 void knob::draw(const GuiParentContext& ctx) {
   if (!_visible || !ctx.visible) return;
-  face_.require(assetIds::knobBackground);
-  pointer_.require(assetIds::knobPointer);
-  dotLit_.require(assetIds::knobDotLit);
-  dotUnlit_.require(assetIds::knobDotUnlit);
+  FindAsset(face_, assetIds::knobBackground, "knob");
+  FindAsset(pointer_, assetIds::knobPointer, "knob");
+  FindAsset(dotLit_, assetIds::knobDotLit, "knob");
+  FindAsset(dotUnlit_, assetIds::knobDotUnlit, "knob");
   Display.clip(&ctx.clip);
   Rect r(_rect.min + ctx.offset, _rect.max + ctx.offset);
   Vec2 c = r.center();
@@ -77,10 +78,11 @@ void knob::draw(const GuiParentContext& ctx) {
     Flt half = 0.15f * h;
     return Rect(centre.x - half, centre.y - half, centre.x + half, centre.y + half);
   };
-  face_->draw(r);
-  pointer_->draw(square(at(0.65f * h, value)));
+  if (face_) face_->draw(r);
+  if (pointer_) pointer_->draw(square(at(0.65f * h, value)));
   if (_showDots)
-    for (Flt t = 0; t < 1.1f; t += 0.1f) (t <= value + 0.01f ? dotLit_ : dotUnlit_)->draw(square(at(0.95f * h, t)));
+    for (Flt t = 0; t < 1.1f; t += 0.1f)
+      if (const ImagePtr& dot = t <= value + 0.01f ? dotLit_ : dotUnlit_) dot->draw(square(at(0.95f * h, t)));
 }
 
 } // namespace gui::parts

@@ -2,6 +2,7 @@
 
 #include "game/client/asset_ids.h"
 #include "graphics/display.h"
+#include "world/content_lookup.h"
 
 using namespace ZR;
 
@@ -23,7 +24,7 @@ void menuButton::draw(const GuiParentContext& ctx) {
   if (!ctx.visible || !_visible) return;
   // Every draw through the cache: a fast look-up, and never a font the
   // cache let go of meanwhile.
-  style.fontPtr.require(assetIds::menuButtonFont);
+  FindAsset(style.fontPtr, assetIds::menuButtonFont, "menu button");
   style.font = style.fontPtr();
   style.shadow = Shadow;
   Flt size = lit * LitGrowth + baseSize;

@@ -10,6 +10,7 @@
 #include "game/windows/notice.h"
 #include "graphics/display.h"
 #include "gui/slider.h"
+#include "world/content_lookup.h"
 
 using namespace ZR;
 
@@ -33,7 +34,7 @@ void MakeKnob(GuiObjs& objs, parts::knob& k, CChar* name, Window& into) {
 }
 
 void ShowImage(Button* b, const UID& image) {
-  if (b) b->image.require(image);
+  if (b) FindAsset(b->image, image, "sound-ball window");
 }
 
 automationGraph& Curve(object::soundBall& b, Bool pitch) { return pitch ? b.pitchCurve() : b.volumeCurve(); }

@@ -4,6 +4,7 @@
 #include "game/client/player_statistics.h"
 #include "game/windows/world_screen_assets.h"
 #include "graphics/display.h"
+#include "world/content_lookup.h"
 
 using namespace ZR;
 
@@ -52,7 +53,7 @@ void storyPageWindowClass::show(Int n) {
   if (!window) return;
   if (n >= 1 && n <= storyWindowClass::Pages && image) {
     ImagePtr picture;
-    picture.require(assetIds::storyPage(n));
+    FindAsset(picture, assetIds::storyPage(n), "story");
     image->set(picture);
     page = n;
   }

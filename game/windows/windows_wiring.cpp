@@ -22,6 +22,7 @@
 #include "game/windows/window_stack.h"
 #include "game/windows/world_screen_wiring.h"
 #include "gui/dialog.h"
+#include "game/windows/start_assets.h"
 
 using namespace ZR;
 
@@ -128,7 +129,9 @@ void WireGameWindows() {
     gui::videoOptions.create();
     gui::loginMenu.create();
   };
+  GameWindows.findStartAssets = FindStartAssets;
   GameWindows.deleteAll = [] {
+    ReleaseStartAssets();
     gui::invitationWindow.del();
     gui::groupNameWindow.del();
     gui::chatWindow.del();

@@ -233,6 +233,20 @@ TEST(GameStartDeath, AMissingPakEndsTheProgramNamingIt) {
   EXPECT_EXIT(InitProject(true, true), testing::ExitedWithCode(255), "Can't load pak \"Bin/Engine.pak\"");
 }
 
+// Content that lacks what play looks up later ends the start, before
+// play, with the error that names each missing asset.
+TEST(GameStartDeath, ContentThatLacksWhatPlayNeedsEndsTheStartNamingIt) {
+  DisplaySettingsKept kept;
+  ProgramFolder folder;
+  GameWindowsHook saved = GameWindows;
+  GameWindows = GameWindowsHook();
+  GameWindows.findStartAssets = [] {
+    return Str(u"The game's content lacks what it needs to be played:\n  Image \"k\" (the knobs)");
+  };
+  EXPECT_EXIT(Init(), testing::ExitedWithCode(255), "Image \"k\" \\(the knobs\\)");
+  GameWindows = saved;
+}
+
 // Init's steps, recorded through the seams in the order they ran.
 std::vector<std::string> Steps;
 
@@ -250,6 +264,10 @@ TEST(GameStart, InitRunsItsStepsInOrder) {
   GameWindows.createAll = [] {
     Steps.push_back(worldChannel.isValid() ? "windows after the channels" : "windows");
   };
+  GameWindows.findStartAssets = [] {
+    Steps.push_back(Physics.created() ? "assets after physics" : "assets");
+    return Str();
+  };
   GameItems.buildReferences = [] { Steps.push_back(Physics.created() ? "references after physics" : "references"); };
   Display.shaderModel = 8;
   State* requested = RequestedState;
@@ -263,7 +281,7 @@ TEST(GameStart, InitRunsItsStepsInOrder) {
 
   EXPECT_TRUE(Init());
   EXPECT_EQ(Steps, (std::vector<std::string>{"net start", "tables", "windows after the channels",
-                                              "references after physics"}));
+                                              "assets after physics", "references after physics"}));
   // The zones, the ambience, the camera and the input took their seams
   // before the ambience was made; a new zone's name goes to the windows'
   // notice as an announcement.

@@ -14,6 +14,7 @@
 #include "game/windows/build_menu.h"
 #include "game/windows/item_info_window.h"
 #include "game_harness.h"
+#include "log_capture.h"
 
 namespace ZR {
 namespace {
@@ -220,6 +221,37 @@ TEST_F(BuildMenu, PaintOnlyOnStructures) {
   buildMenu.dragKind = 0;  // no kind that builds
   EXPECT_FALSE(buildMenu.drop(Vec(1, 0, 1), nullptr));
   EXPECT_EQ(Notices.size(), 1u);
+}
+
+// A collected sound whose icon and template the archives lack: its icon
+// shows its name with no picture, a drop of it makes nothing and counts
+// nothing, and each lack is told once however often the menu is rebuilt
+// or the item dropped.
+TEST_F(BuildMenu, AnItemWhoseContentIsMissingShowsItsNameAndMakesNothing) {
+  const Int ball = Collect(0, 1)[0];
+  const UID icon_id(0x5E, 0, 0, 1), template_id(0x5E, 0, 0, 2);
+  catalogue::items[ball].icon = icon_id;
+  catalogue::items[ball].asset = template_id;
+  ZR::Test::LogCapture log;
+  for (Int round = 0; round < 2; round++) {
+    SCOPED_TRACE(round);
+    buildMenu.refreshItems();
+    gui::iconRegion* icon = IconOf(ball);
+    ASSERT_NE(icon, nullptr);
+    EXPECT_FALSE(icon->image.image);
+    EXPECT_EQ(icon->image.parent, nullptr) << "no picture in the icon";
+    EXPECT_EQ(std::string(Str8(icon->name.text)()), std::string(Str8(catalogue::items[ball].name)()));
+    buildMenu.dragKind = 8;
+    buildMenu.dragItem = ball;
+    EXPECT_FALSE(buildMenu.drop(Vec(1, 0, 1), nullptr));
+  }
+  EXPECT_EQ(playerStatistics.soundsPlaced, 0);
+  EXPECT_TRUE(Notices.empty());
+  const std::string lines[] = {
+      "catalogue: Can't load Image \"" + std::string(Str8(icon_id.asFileName())()) + "\". Drawn without it.\n",
+      "item: Can't load Object \"" + std::string(Str8(template_id.asFileName())()) + "\". Drawn without it.\n",
+  };
+  for (const std::string& line : lines) EXPECT_EQ(log.count(line), 1) << line << log.text();
 }
 
 // A double-click on an icon shows its item from level 4; a press starts a

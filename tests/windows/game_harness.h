@@ -101,6 +101,15 @@ class Harness : public GuiTest::Harness {
     GUI.skinId = assetIds::guiSkin;
   }
 
+  // The renderer's pass shaders the build wrote, beside the GUI harness's
+  // "Main": meshes and materials choose their techniques as they load.
+  static void linkPassShaders() {
+    namespace fs = std::filesystem;
+    fs::create_directories("Shader/4");
+    for (const fs::directory_entry& e : fs::directory_iterator(fs::path(BuildPath()) / "Shader/4"))
+      if (e.path().filename() != "Main") fs::create_symlink(e.path(), fs::path("Shader/4") / e.path().filename());
+  }
+
   // Sets emptied at the test's end (they must live until then: the
   // globals' and the fixture's); what else the test's globals need
   // (`release`, run after them).

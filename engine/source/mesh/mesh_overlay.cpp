@@ -3,6 +3,7 @@
 #include "mesh/mesh_overlay.h"
 
 #include "core/file.h"
+#include "core/log.h"
 #include "graphics/shader.h"
 #include "mesh/asset_file.h"
 
@@ -32,7 +33,9 @@ Bool ReadOverlay(File& f, MeshOverlay& o, CChar* path, Bool resolve) {
     if (!l.render.loadData(f)) return false;
   }
   if (resolve) {
-    o.material.require(IDName(material), path);
+    // A material the archives lack is told once and the overlay draws nothing.
+    if (!o.material.get(IDName(material), path) && material.valid())
+      LogOnce(Str("overlay: Can't load Material \"") + IDName(material) + "\". Drawn without it.");
     o.setShader();
   }
   return true;

@@ -3,6 +3,7 @@
 #include "renderer/decal.h"
 
 #include "core/file.h"
+#include "core/log.h"
 #include "graphics/display.h"
 #include "graphics/main_shader.h"
 #include "math/frustum.h"
@@ -44,8 +45,10 @@ Bool Decal::load(File& f) {
   terrain_only = r.terrain_only;
   color = r.color;
   matrix = r.matrix;
-  if (r.material.valid()) _material.require(r.material);
-  else _material.clear();
+  // A material the archives lack is told once and the decal draws nothing.
+  if (!r.material.valid()) _material.clear();
+  else if (!_material.get(r.material.asFileName()))
+    LogOnce(Str("decal: Can't load Material \"") + r.material.asFileName() + "\". Drawn without it.");
   setTechs();
   return true;
 }

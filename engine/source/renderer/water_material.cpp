@@ -4,6 +4,7 @@
 #include "core/global_order.h"
 
 #include "core/file.h"
+#include "core/log.h"
 #include "core/util.h"
 #include "graphics/main_shader.h"
 #include "graphics/shader.h"
@@ -76,8 +77,9 @@ Bool ReadWaterMaterial(File& f, WaterMaterialParams& p, Str (&images)[3]) {
   return f.ok();
 }
 
-// The images are required only once the whole record read well: a damaged
-// file fails instead of ending the program over a garbled name.
+// The images are looked up only once the whole record read well: a damaged
+// file fails instead of loading what a garbled name happens to name. An
+// image the archives lack is told once and the water goes without that map.
 Bool WaterMaterial::load(File& f, const Str& path) {
   WaterMaterialParams values;
   Str names[3];
@@ -88,7 +90,8 @@ Bool WaterMaterial::load(File& f, const Str& path) {
   static_cast<WaterMaterialParams&>(*this) = values;
   ImagePtr images[3];
   for (Int i = 0; i < 3; i++)
-    if (names[i].is()) images[i].require(names[i], path());
+    if (names[i].is() && !images[i].get(names[i], path()))
+      LogOnce(Str("water material: Can't load Image \"") + names[i] + "\". Drawn without it.");
   setColorMap(images[0]);
   normalMap = images[1];
   reflectionMap = images[2];

@@ -4,13 +4,17 @@
 // queries.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "core/chunk.h"
+#include "log_capture.h"
 #include "mesh/mesh_base.h"
 #include "tools/material/material_writer.h"
+#include "tools/physics/phys_writer.h"
+#include "tools/water/water_writer.h"
 #include "tools/world/world_writer.h"
 #include "world/game/area.h"
 #include "world/game/draw_scene.h"
@@ -307,6 +311,89 @@ TEST_F(AreaWater, WaterMeshesRoundTripWithTheirMaterials) {
   Area::Data skipped;
   ASSERT_TRUE(skipped.load(other));
   EXPECT_EQ(skipped.waters.elms(), 0);
+}
+
+// An area whose file names content the archives lack (the pieces were
+// there when it was saved): its ground material, a decal's and an
+// overlay's material, its water material's maps and its body's physics
+// material. It loads every time it comes in, each piece left out (the
+// ground and the body take the defaults, the decal and the overlay draw
+// nothing, the water has no maps), and the log says each once.
+TEST_F(AreaWater, WhatItsContentLacksIsLeftOutAndToldOnce) {
+  const UID DecalMaterial(0x5D, 0, 0, 1), OverlayMaterial(0x5D, 0, 0, 2);
+  writeMaterial(u"gone ground");
+  writeMaterial(IdName(DecalMaterial));
+  writeMaterial(IdName(OverlayMaterial));
+  PhmtValues stone;
+  write(u"gone.phmt", [&](File& f) { SavePhmt(f, stone); });
+  WaterMaterialSource waves;
+  waves.images[0] = u"gone colour";
+  waves.images[1] = u"gone normal";
+  std::vector<Byte> saved;
+  {
+    Area::Data& d = data();
+    Heights(d.heightImage, {0, 0, 0, 0, 0, 0, 0, 0, 0});
+    d.materialImage.create(3, 3, 1, ImageType::I8, ImageMode::Soft, 1);
+    for (Int i = 0; i < 9; i++) d.materialImage.rawPixel(i % 3, i / 3, 1);
+    d.materials.setNum(2);
+    d.materials[1].require(u"gone ground");
+    d.decals.New().material(MaterialPtr().require(IdName(DecalMaterial)));
+    MeshOverlay& o = d.overlays.New();
+    MeshBase grid;
+    grid.createGrid(3, 3, COMP_TEXCOORD0);
+    o.levels.setNum(1);
+    ASSERT_TRUE(o.levels[0].render.create(grid));
+    o.material.require(IdName(OverlayMaterial));
+    MeshBase surface;
+    surface.createBox(Box(Vec(33, 1.995f, -31), Vec(63, 2, -1)));
+    ASSERT_TRUE(d.waters.New().create(surface, true, 3, WriteWorldWaterMaterial(u"w", u"waves", waves)));
+    d.phys.parts.setNum(1);
+    d.phys.parts[0].type = PHYS_SHAPE;
+    d.phys.parts[0].shape = Shape(Box(Vec(-1), Vec(1)));
+    d.phys.material = PhysicsMaterials.require(u"gone.phmt");
+    ASSERT_TRUE(d.phys.material);
+    d.phys.setBox();
+    saved = Written([&](File& f) { ASSERT_TRUE(d.save(f)); });
+    delete area.data;  // nothing holds the pieces now
+    area.data = nullptr;
+  }
+  for (CChar8* gone : {"gone ground", "gone.phmt"}) std::remove(gone);
+  for (const UID& id : {DecalMaterial, OverlayMaterial}) std::remove(Str8(IdName(id))());
+  PhysicsMaterials.del();  // a physics material stays in its cache for good
+  WaterMaterials.del();
+  ASSERT_EQ(Materials.get(u"gone ground"), nullptr);
+
+  ZR::Test::LogCapture log;
+  for (Int trip = 0; trip < 2; trip++) {
+    SCOPED_TRACE(trip);
+    File f(saved.data(), Int(saved.size()));
+    Area::Data back;
+    back.area = &area;
+    ASSERT_TRUE(back.load(f));
+    ASSERT_EQ(back.materials.elms(), 2);
+    EXPECT_FALSE(back.materials[1]);
+    EXPECT_FALSE(back.material(Vec2(48, -16), 32));
+    ASSERT_EQ(back.decals.elms(), 1);
+    EXPECT_FALSE(back.decals[0].material());
+    ASSERT_EQ(back.overlays.elms(), 1);
+    EXPECT_FALSE(back.overlays[0].material);
+    EXPECT_EQ(back.overlays[0].tech, nullptr);  // drawn as nothing
+    ASSERT_EQ(back.waters.elms(), 1);
+    ASSERT_TRUE(back.waters[0].material);
+    EXPECT_FALSE(back.waters[0].material->colorMap);
+    EXPECT_FALSE(back.waters[0].material->normalMap);
+    EXPECT_EQ(back.phys.parts.elms(), 1);
+    EXPECT_EQ(back.phys.material, nullptr);  // the default
+  }
+  const std::string told[] = {
+      "area: Can't load Material \"gone ground\". Drawn without it.\n",
+      "decal: Can't load Material \"" + std::string(Str8(IdName(DecalMaterial))()) + "\". Drawn without it.\n",
+      "overlay: Can't load Material \"" + std::string(Str8(IdName(OverlayMaterial))()) + "\". Drawn without it.\n",
+      "water material: Can't load Image \"gone colour\". Drawn without it.\n",
+      "water material: Can't load Image \"gone normal\". Drawn without it.\n",
+      "physics body: Can't load Physics Material \"gone.phmt\". Moves with the default one.\n",
+  };
+  for (const std::string& line : told) EXPECT_EQ(log.count(line), 1) << line << "\n" << log.text();
 }
 
 TEST_F(AreaData, HeightmapQueries) {

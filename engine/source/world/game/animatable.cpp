@@ -6,6 +6,7 @@
 #include "world/game/obj_mesh_draw.h"
 #include "world/game/static.h"
 #include "world/physics/physics.h"
+#include "world/content_lookup.h"
 
 namespace ZR::Game {
 
@@ -76,7 +77,7 @@ Bool Animatable::load(File& f) {
   if (!Obj::load(f)) return false;
   UInt version = f.getVarUInt();
   if (!f.ok() || version != 0) return false;
-  source.require(f.getAssetID());
+  FindAsset(source, f.getAssetID(), "animatable");  // one gone since the save: told once
   f.get(scale);
   f.get(matrix_unit);
   loading_ = true;

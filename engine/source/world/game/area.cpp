@@ -3,6 +3,7 @@
 
 #include "core/chunk.h"
 #include "core/util.h"
+#include "world/content_lookup.h"
 #include "world/game/obj.h"
 #include "world/game/world.h"
 #include "world/path/area_path.h"
@@ -86,15 +87,16 @@ Bool Area::Data::loadHeightmap(File& f) {
   if (!heightImage.load(f) || !materialImage.load(f)) return false;
   Int n;
   if (!ReadCount(f, 4, n)) return false;  // each name has its 4-byte length
-  // The names are required only once all of them read: a damaged chunk
-  // must not load materials it names by accident.
+  // The names are looked up only once all of them read: a damaged chunk
+  // must not load materials it names by accident. One the archives lack is
+  // told once and its ground draws and rolls with no material.
   Mems<Str> names;
   names.setNum(n);
   for (Int i = n - 1; i >= 0; i--) f.getStr32(names[i]);
   if (!f.ok()) return false;
   materials.setNum(n);
   for (Int i = 0; i < n; i++)
-    if (names[i].is()) materials[i].require(names[i]);
+    FindAsset(materials[i], names[i], "area");
   return true;
 }
 

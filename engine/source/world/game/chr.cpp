@@ -15,6 +15,7 @@
 #include "renderer/camera.h"
 #include "world/game/obj_mesh_draw.h"
 #include "world/game/world.h"
+#include "world/content_lookup.h"
 
 namespace ZR::Game {
 
@@ -383,8 +384,10 @@ Bool Chr::load(File& f) {
   f.get(pitch);
   if (!controller.load(f) || !pose.load(f)) return false;
   controller.actor.obj(this);
-  source.require(f.getAssetID());
-  mesh.require(f.getAssetID());
+  // What the archives lack since the state was saved is told once and the
+  // character goes on without it.
+  FindAsset(source, f.getAssetID(), "character");
+  FindAsset(mesh, f.getAssetID(), "character");
   UInt variation_id = f.getT<UInt>();
   variation = mesh ? mesh->variationFind(Int(variation_id)) : 0;
   anims.set(source(), pose);

@@ -3,6 +3,7 @@
 #include "core/file.h"
 #include "math/random.h"
 #include "world/game/obj_mesh_draw.h"
+#include "world/content_lookup.h"
 
 namespace ZR::Game {
 
@@ -79,8 +80,10 @@ Bool Item::load(File& f) {
   UInt version = f.getVarUInt();
   if (!f.ok() || version != 0) return false;
   f.get(scale);
-  mesh.require(f.getAssetID());
-  phys.require(f.getAssetID());
+  // What the archives lack since the state was saved is told once and the
+  // item goes on without it.
+  FindAsset(mesh, f.getAssetID(), "item");
+  FindAsset(phys, f.getAssetID(), "item");
   UInt variation_id = f.getT<UInt>();
   variation = mesh ? mesh->variationFind(Int(variation_id)) : 0;
   if (phys) {

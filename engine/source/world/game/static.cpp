@@ -4,6 +4,7 @@
 #include "core/log.h"
 #include "world/game/obj_mesh_draw.h"
 #include "world/physics/physics.h"
+#include "world/content_lookup.h"
 
 namespace ZR::Game {
 
@@ -86,7 +87,7 @@ Bool Static::load(File& f) {
   if (!Obj::load(f)) return false;
   UInt version = f.getVarUInt();
   if (!f.ok() || version != 0) return false;
-  source.require(f.getAssetID());
+  FindAsset(source, f.getAssetID(), "static object");  // one gone since the save: told once
   f.get(scale);
   Matrix m;
   f.get(m);

@@ -8,6 +8,7 @@
 #include "core/memory.h"
 #include "core/util.h"
 #include "mesh/mesh_base.h"
+#include "world/content_lookup.h"
 #include "world/physics/physics.h"
 
 namespace ZR {
@@ -206,7 +207,10 @@ Bool PhysBody::loadPhys(File& f, CChar* path) {
     f.getStr32(name);
     count = f.getVarUInt();
     if (!f.ok()) return false;
-    if (name.length()) material = PhysicsMaterials.require(name(), path, false);
+    // One the archives lack is told once; the body rolls with the default.
+    if (name.length() && !(material = PhysicsMaterials.get(name(), path, false)))
+      TellMissing("physics body", Str("Can't load ") + PhysicsMaterials.typeName() + " \"" + name +
+                                      "\". Moves with the default one.");
   } else if (version == 0) {
     f.getByte();
     Int n = f.getT<Int>();
