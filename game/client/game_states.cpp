@@ -150,6 +150,7 @@ void LoginDraw() {
 
 void LoginShut() {
   config.save();
+  loginScreen.background.del();  // its decoder and the thread the decoder keeps; the next login makes it anew
   GameCall(GameWindows.loginHide);
   if (exitRequested) Brel::System().close();
 }

@@ -438,3 +438,40 @@ TEST_F(Display_, ToggleSwitchesBetweenTheStoredWindowAndTheMonitor) {
   EXPECT_FALSE(Display.full());
   EXPECT_EQ(Display.res, IntVec2(800, 600));
 }
+
+// A window asked for at the monitor's size is shown full screen; a smaller
+// size asked for the same way (full screen unchanged, as the video options
+// ask) makes it a window again, where it kept the monitor's size before.
+// A full screen asked for stays full screen.
+TEST_F(Display_, AWindowAsLargeAsTheMonitorShrinksBackToAWindow) {
+  TestMonitor();
+  Display.res.set(800, 600);
+  ASSERT_TRUE(start());
+  const IntVec2 monitor_mode[] = {{1920, 1080}};  // the monitor's only mode
+  Display.modes.clear();
+  DisplayModesAdd(Display.modes, monitor_mode, 1);
+
+  struct Step {
+    const char* what;
+    IntVec2 size;
+    Int full;  // -1: unchanged; 2: the full-screen toggle instead
+    Bool full_after;
+    IntVec2 res_after;
+  } steps[] = {
+      {"the monitor's size", {1920, 1080}, -1, true, {1920, 1080}},
+      {"back to the window", {800, 600}, -1, false, {800, 600}},
+      {"the monitor's size again", {1920, 1080}, -1, true, {1920, 1080}},
+      {"toggled to the stored window", {0, 0}, 2, false, {800, 600}},
+      {"toggled to full screen", {0, 0}, 2, true, {1920, 1080}},
+      {"a smaller size in full screen asked for", {800, 600}, -1, true, {1920, 1080}},
+      {"a window asked for", {800, 600}, 0, false, {800, 600}},
+  };
+  for (const Step& s : steps) {
+    if (s.full == 2) Display.toggle();
+    else Display.mode(s.size.x, s.size.y, s.full);
+    EXPECT_EQ(Display.full(), s.full_after) << s.what;
+    EXPECT_EQ(Display.res, s.res_after) << s.what;
+    EXPECT_EQ(Display.swapDesc.size, s.res_after) << s.what;
+  }
+  EXPECT_EQ(Application.window_size, IntVec2(800, 600));
+}

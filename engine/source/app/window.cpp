@@ -162,10 +162,10 @@ void ApplicationClass::windowCreate() {
                                       flags & APPF_START_HIDDEN);
   window_size = l.default_size;
   window_pos = l.pos_set ? l.rect.min : IntVec2(WindowPosNotSet, WindowPosNotSet);
-  if (AppDisplay) {
-    if (l.full_screen) AppDisplay->fullScreen(true);
-    AppDisplay->resolution(l.resolution);
-  }
+  // A size that covers the monitor is shown full screen by the display
+  // itself when it starts, which keeps it a window asked for: a smaller
+  // size chosen later makes it a window again.
+  if (AppDisplay) AppDisplay->resolution(l.resolution);
 
   UInt style = 0;
   if (flags & APPF_POPUP) style |= OS_WINDOW_BORDERLESS;

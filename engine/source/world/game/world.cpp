@@ -111,17 +111,23 @@ static Bool LoaderFunc(Thread& thread) {
   return true;
 }
 
+// The loader's end: the queue emptied, the thread woken to see it asked to
+// stop, and joined.
+static void EndLoader(World& world) {
+  world.loader.stop();
+  {
+    WorldLock locker(world.lock);
+    world.loadQueue.clear();
+  }
+  world.loaderWake.signal();
+  world.loader.wait();
+  world.loader.del();
+}
+
 World::World() : areas(&NewArea, &DelArea) { computeRadius(); }
 
 World::~World() {
-  loader.stop();
-  {
-    WorldLock locker(lock);
-    loadQueue.clear();
-  }
-  loaderWake.signal();
-  loader.wait();
-  loader.del();
+  EndLoader(*this);
   del(false);
   releaseKeepLists();
 }
@@ -744,8 +750,12 @@ const WaterMaterial* World::waterUnder(const Vec& pos, Flt* depth) const {
 // The application's step
 
 void InstallWorldSteps() {
-  // Resources the world kept for a next world go too: nothing loads after shut.
-  AppHook.delWorld = [] { World.del(true); };
+  // Resources the world kept for a next world go too: nothing loads after
+  // shut. The loader's thread goes first, joined before main returns.
+  AppHook.delWorld = [] {
+    EndLoader(World);
+    World.del(true);
+  };
   // A change of the renderer's type re-chooses the techniques of the areas'
   // baked meshes, which no mesh cache holds.
   DisplayHook.worldSetShader = [] { World.setShader(); };
