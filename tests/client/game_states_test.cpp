@@ -450,7 +450,11 @@ struct OnTheServer : States {
     for (Int f = 0; f < 2000 && !reached; f++) {
       if (!frame()) break;
       reached = done();
-      if (!reached) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      // While the client connects, a frame takes as long as the 0.1 s it
+      // moves the clock: the client gives the server's greeting 5 s of this
+      // clock, and the server, another process, greets by the wall's.
+      Bool connecting = netClient.state() == netClientClass::Connecting;
+      if (!reached) std::this_thread::sleep_for(std::chrono::milliseconds(connecting ? 100 : 2));
     }
     DisplayLock.lock();
     return reached;

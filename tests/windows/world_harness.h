@@ -192,7 +192,12 @@ class InWorld : public Harness {
     InputDevices.update();
     Bool ok = UpdateState();
     InputDevices.clear();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // The client gives the server's greeting 5 s of this clock, and the
+    // server, another process, greets by the wall's: on a busy machine 100
+    // quick frames pass before it does. While the client connects, a frame
+    // takes as long as the time it moves the clock.
+    Bool connecting = netClient.state() == netClientClass::Connecting;
+    std::this_thread::sleep_for(std::chrono::milliseconds(connecting ? FrameMs : 1));
     return ok;
   }
   // Frames until done holds, the scripted players driven between them;

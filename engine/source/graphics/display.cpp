@@ -174,18 +174,13 @@ Bool DisplayClass::getMonitor(RectI& full, RectI& work, IntVec2& max_normal, Int
   return s.x > 0 && s.y > 0;
 }
 
-// The display's full screen came only from a size that covers the monitor:
-// a window was asked for, shown full screen. A mode change that keeps the
-// full screen asked for (full < 0) makes a smaller size a window again.
-static Bool FullBySize = false;
-
 Bool DisplayClass::findMode() {
   if (!factoryCreated()) return false;
   MutexLocker lock(DisplayLock);
   RectI full, work;
   IntVec2 max_normal, maximized;
   Bool monitor = getMonitor(full, work, max_normal, maximized);
-  if (monitor && res.x >= Size(full).x && res.y >= Size(full).y && !_full) _full = FullBySize = true;
+  if (monitor && res.x >= Size(full).x && res.y >= Size(full).y && !_full) _full = _full_by_size = true;
   if (_full) {
     if (!modes.elms()) return false;
     Int best = -1;
@@ -302,12 +297,12 @@ ResetResult DisplayClass::reset() {
 ResetResult DisplayClass::modeTry(Int w, Int h, Int full) {
   if (w <= 0) w = res.x;
   if (h <= 0) h = res.y;
-  Bool f = full < 0 ? _full && !FullBySize : full != 0;
+  Bool f = full < 0 ? _full && !_full_by_size : full != 0;
   if (w == res.x && h == res.y && f == _full) return RESET_OK;
   if (!created()) {
     res.set(w, h);
     _full = f;
-    FullBySize = false;
+    _full_by_size = false;
     renderResUpdate();
     return RESET_OK;
   }
@@ -316,7 +311,7 @@ ResetResult DisplayClass::modeTry(Int w, Int h, Int full) {
   Bool old_full = _full;
   res.set(w, h);
   _full = f;
-  FullBySize = false;
+  _full_by_size = false;
   if (!findMode()) return RESET_DEVICE_NOT_CREATED;
   if (res.x == old_res.x && res.y == old_res.y && _full == old_full) return RESET_OK;
   ResetResult r = reset();
@@ -344,7 +339,7 @@ void DisplayClass::resized(Int w, Int h, Int full) {
 DisplayClass& DisplayClass::full(Bool full, Bool window_size) {
   if (!created()) {
     _full = full;
-    FullBySize = false;
+    _full_by_size = false;
   } else if (full != _full) {
     toggle(window_size);
   }
@@ -354,7 +349,7 @@ DisplayClass& DisplayClass::full(Bool full, Bool window_size) {
 DisplayClass& DisplayClass::toggle(Bool window_size) {
   if (!created()) {
     _full = !_full;
-    FullBySize = false;
+    _full_by_size = false;
     return *this;
   }
   IntVec2 stored = Application.window_size;

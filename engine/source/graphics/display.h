@@ -470,6 +470,10 @@ class DisplayClass : public DisplayState, public FrameDisplay {
   void pace();
 
   Bool _full = false;
+  // The full screen came only from a size that covers the monitor: a window
+  // was asked for, shown full screen. A mode change that keeps the full
+  // screen asked for (full < 0) makes a smaller size a window again.
+  Bool _full_by_size = false;
   Bool _sync = true;
   Long _pace_last = 0;  // when the last paced frame ended (ns of TimeClass::SystemClock)
   Flt _gamma = 0;
