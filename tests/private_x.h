@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -46,5 +47,29 @@ struct PrivateX {
   PrivateX(const PrivateX&) = delete;
   PrivateX& operator=(const PrivateX&) = delete;
 };
+
+// Runs one case of this test executable (a --gtest_filter) in a fresh
+// process on a private X server with the given screen; the case finds the
+// server's display name in the variable `marker` as well as in DISPLAY, and
+// skips where it is not set. The child's exit status; -1 when the server did
+// not start or the child did not exit by itself.
+inline int RunCaseOnPrivateX(const char* screen, const char* marker, const char* filter) {
+  PrivateX server(screen);
+  if (server.name.empty()) return -1;
+  pid_t child = fork();
+  if (child == 0) {
+    setenv(marker, server.name.c_str(), 1);
+    setenv("DISPLAY", server.name.c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    unsetenv("GTEST_REPEAT");
+    unsetenv("GTEST_SHUFFLE");
+    std::string argument = std::string("--gtest_filter=") + filter;
+    execl("/proc/self/exe", "private_x_case", argument.c_str(), "--gtest_brief=1", static_cast<char*>(nullptr));
+    _exit(2);
+  }
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
 
 } // namespace ZR::Test

@@ -173,23 +173,8 @@ TEST(MouseHoldOnX11, InTheChildProcess) {
 
 TEST(MouseHoldOnX11, HeldMouseStillMoves) {
   if (std::system("command -v Xvfb > /dev/null 2>&1") != 0) GTEST_SKIP() << "no Xvfb";
-  ZR::Test::PrivateX server("640x480x24");
-  ASSERT_FALSE(server.name.empty()) << "Xvfb did not start";
-  pid_t child = fork();
-  if (child == 0) {
-    setenv(DisplayVariable, server.name.c_str(), 1);
-    setenv("DISPLAY", server.name.c_str(), 1);
-    setenv("SDL_VIDEODRIVER", "x11", 1);
-    unsetenv("GTEST_REPEAT");
-    unsetenv("GTEST_SHUFFLE");
-    execl("/proc/self/exe", "mouse_hold", "--gtest_filter=MouseHoldOnX11.InTheChildProcess", "--gtest_brief=1",
-          static_cast<char*>(nullptr));
-    _exit(2);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "the hold's case failed in its process (its output above)";
+  EXPECT_EQ(ZR::Test::RunCaseOnPrivateX("640x480x24", DisplayVariable, "MouseHoldOnX11.InTheChildProcess"), 0)
+      << "the hold's case failed in its process (its output above)";
 }
 
 } // namespace

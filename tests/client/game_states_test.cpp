@@ -421,13 +421,8 @@ TEST_F(InWorld, NoNetWorldEndsTheProgram) {
 
 struct OnTheServer : States {
   std::unique_ptr<ZR::Test::WorldServerProcess> server;
-
-  // The test clock gives each frame 0.1 s and the frames come a few
-  // milliseconds apart, so the client sends its ten states a game second
-  // many times a real second: past the server's state rate, which ends the
-  // session's turns and leaves the pings unread behind the states. The
-  // rate is raised to what such a clock sends.
-  static ZR::Test::ServerOptions Options() { return ZR::Test::ServerOptions().openSignup().limit("--state-rate", 2000); }
+  // The test clock gives each frame 0.1 s, the frames a few milliseconds apart.
+  static ZR::Test::ServerOptions Options() { return ZR::Test::ServerOptions().openSignup().clockAhead(); }
 
   void SetUp() override {
     States::SetUp();

@@ -180,23 +180,8 @@ TEST_F(DisplayOnX11, InTheChildProcess) {
 
 TEST(DisplayOnX11Process, TakesEverySizeChosen) {
   if (std::system("command -v Xvfb > /dev/null 2>&1") != 0) GTEST_SKIP() << "no Xvfb";
-  ZR::Test::PrivateX server("1280x800x24");
-  ASSERT_FALSE(server.name.empty()) << "Xvfb did not start";
-  pid_t child = fork();
-  if (child == 0) {
-    setenv(DisplayVariable, server.name.c_str(), 1);
-    setenv("DISPLAY", server.name.c_str(), 1);
-    setenv("SDL_VIDEODRIVER", "x11", 1);
-    unsetenv("GTEST_REPEAT");
-    unsetenv("GTEST_SHUFFLE");
-    execl("/proc/self/exe", "display_x11", "--gtest_filter=DisplayOnX11.InTheChildProcess", "--gtest_brief=1",
-          static_cast<char*>(nullptr));
-    _exit(2);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "the sizes' case failed in its process (its output above)";
+  EXPECT_EQ(ZR::Test::RunCaseOnPrivateX("1280x800x24", DisplayVariable, "DisplayOnX11.InTheChildProcess"), 0)
+      << "the sizes' case failed in its process (its output above)";
 }
 
 } // namespace

@@ -125,6 +125,7 @@ class Harness : public GuiTest::Harness {
   ZR::Test::WorldServerProcess& startServer(const ZR::Test::ServerOptions& options = ZR::Test::ServerOptions()) {
     ZR::Test::ServerOptions at = options;
     if (at.hour_of_day < 0) at.hour(12);
+    at.clockAhead();  // the fixture's frames pass 50 ms of game time in a few real ones
     server_ = std::make_unique<ZR::Test::WorldServerProcess>(at);
     return *server_;
   }

@@ -78,6 +78,20 @@ class GroupsInWorld : public GameTest::InWorld {
     clickRow(v);
     settle();
   }
+  // The New group window opened from the channel menu, its name field
+  // clicked: what the progress logic does as the level arrives, the chat
+  // window shown from level 2 and the menu's groups from level 8 (a new
+  // account of the stand-in is past both).
+  void startNewGroup() {
+    ASSERT_TRUE(until([] { return playerStatistics.hasLevel(8); }, 200));
+    chatWindow.show();
+    chatWindow.rebuildChannelMenu();
+    settle();
+    choose("create group...");
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(groupNameWindow.typing());
+    tap(*groupNameWindow.input);
+  }
   static const Wire::ChatLine* GroupLine(const ScriptedPlayer& p, const char* text) {
     for (const Wire::ChatLine& l : p.seen.chat)
       if (l.type == Wire::ChatGroup && Equal(l.text, text)) return &l;
@@ -91,19 +105,9 @@ TEST_F(GroupsInWorld, MadeByMenuJoinedByInvitationLinesBothWaysAndKick) {
   ScriptedPlayer bea;
   enterScripted(bea, u"Bea", Vec(2, 0, 0));
   if (HasFatalFailure()) return;
-  // What the progress logic does as the level arrives: the chat window
-  // shown from level 2, the channel menu's groups from level 8 (a new
-  // account of the stand-in is past both).
-  ASSERT_TRUE(until([] { return playerStatistics.hasLevel(8); }, 200));
-  chatWindow.show();
-  chatWindow.rebuildChannelMenu();
-  settle();
-
-  choose("create group...");
+  startNewGroup();
   if (HasFatalFailure()) return;
-  ASSERT_TRUE(groupNameWindow.typing());
   EXPECT_TRUE(groupNameWindow.button->_disabled);
-  tap(*groupNameWindow.input);
   type("Band");
   step();
   ASSERT_TRUE(until([] { return groupNameWindow.verdict == groupNameWindow.Accepted; }, 200));
@@ -178,14 +182,8 @@ TEST_F(GroupsInWorld, MadeByMenuJoinedByInvitationLinesBothWaysAndKick) {
 TEST_F(GroupsInWorld, EnterInTheNewGroupsNameMakesTheGroupOnceTheNameIsFree) {
   enter(ServerOptions().openSignup(), u"Ann");
   if (HasFatalFailure()) return;
-  ASSERT_TRUE(until([] { return playerStatistics.hasLevel(8); }, 200));
-  chatWindow.show();
-  chatWindow.rebuildChannelMenu();
-  settle();
-  choose("create group...");
+  startNewGroup();
   if (HasFatalFailure()) return;
-  ASSERT_TRUE(groupNameWindow.typing());
-  tap(*groupNameWindow.input);
   type("Bd");  // too short: refused here
   step();
   ASSERT_EQ(groupNameWindow.verdict, groupNameWindow.Rejected);

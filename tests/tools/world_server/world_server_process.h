@@ -85,6 +85,16 @@ struct ServerOptions {
   // "--silence-timeout" and its value.
   ServerOptions& limit(const std::string& option, Long value) { limits.insert(limits.end(), {option, std::to_string(value)}); return *this; }
   ServerOptions& limit(const std::string& option, const std::string& value) { limits.insert(limits.end(), {option, value}); return *this; }
+  // For a client whose test clock runs far ahead of the wall's (a frame of
+  // game time passing in a few real milliseconds): it sends its ten states
+  // a game second many times a real second, past the state rate, and a
+  // session past a rate has its turns cut short, which leaves what it sends
+  // after the states (chat, pings, requests) unread for seconds. The rate
+  // is raised to what such a clock sends; a limit the test sets holds.
+  ServerOptions& clockAhead() {
+    limits.insert(limits.begin(), {"--state-rate", "2000"});
+    return *this;
+  }
 };
 
 class WorldServerProcess {
