@@ -184,6 +184,12 @@ struct GameItemsHook {
   // ones of the in-world init, false for the two of the first full update.
   void (*registerClasses)(ZR::Bool first) = nullptr;
   void (*clearNetworked)() = nullptr;  // sound balls, sound blocks, domes, DSP objects destroyed
+  // A stay in the world ends: what the server told for it alone (the quest
+  // offers of each character) is forgotten. Called as the world is left and
+  // as the login screen opens (before any log-in, and where a lost link
+  // leads), never at the in-world init: the server's first offers come with
+  // its entry reply, while the login screen or avatar creation still runs.
+  void (*endStay)() = nullptr;
   void (*deselectEditors)() = nullptr;
   void (*markFastMaterials)() = nullptr;
   void (*createAmbientEffects)() = nullptr;

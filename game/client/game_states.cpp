@@ -91,6 +91,7 @@ void IntroDraw() {
 // Login
 
 Bool LoginInit() {
+  GameCall(GameItems.endStay);  // a log-in follows: a new stay, whose offers come with its entry
   PlayInterfaceSound(loginScreen.music, assetIds::loginMusic, &Brel::ChannelMusic(), true, true);
   loginScreen.timeOffset = 0;
   if (!loginScreen.background.create(assetIds::loginVideo, false, false)) Exit(u"Can't create video on login screen");
@@ -356,6 +357,7 @@ void GameShut() {
   Brel::System().close();
   World.del(false);
   GameCall(GameAvatars.clearPeers);
+  GameCall(GameItems.endStay);
   clearDomeRecords();
   LoadingImage.clear();
   WorldEntered = false;

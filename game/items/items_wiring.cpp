@@ -82,15 +82,17 @@ void FillWorldObjects() {
     if (!CurrentZone(z)) return false;
     return which == 0 ? z->snow1 : which == 1 ? z->snow2 : which == 2 ? z->snow3 : false;
   };
-  // The sound items' classes with the world's own, in the in-world init,
-  // which starts a stay in the world: the server offers its quests anew.
+  // The sound items' classes with the world's own, in the in-world init.
+  // The offer book is not emptied here: the server's offers at entry may
+  // have come already (the client was still in avatar creation), and would
+  // be lost until it offers again. It goes with the stay instead.
   GameItems.registerClasses = [](Bool first) {
     if (!first) return;
-    npcOffers().clear();
     registerWorldClasses();
     registerSoundItemClasses(World);
     registerBuildClasses(World);
   };
+  GameItems.endStay = [] { npcOffers().clear(); };
   GameItems.npcMessage = [](Int npc, File& m) { npcMessage(npc, m); };
   GameItems.npcAddQuest = [](UInt npc, UInt quest, const Str& name, Int state) { npcQuestAdd(Int(npc), quest, name, state); };
   GameItems.npcRemoveQuest = [](Int npc, UInt quest) { return npcQuestRemove(quest, npc); };

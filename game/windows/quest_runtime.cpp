@@ -83,7 +83,13 @@ void questRuntimeClass::releaseWindows() {
   gui::questAnswerWindow.release();
 }
 
-void questRuntimeClass::reset() { *this = questRuntimeClass(); }
+// A conversation cut short (the windows released while it runs) gives back
+// the display's depth of field it turned on, which would otherwise blur
+// whatever is drawn next.
+void questRuntimeClass::reset() {
+  if (inDialogue) Display.dofMode(0);
+  *this = questRuntimeClass();
+}
 
 void questRuntimeClass::onDialogue(File& f) {
   npcId = Int(f.getT<UInt>());

@@ -269,6 +269,7 @@ struct InWorld : States {
     GameItems.setWater = [](const UID& id) { Step(id == assetIds::waterMaterial ? "water" : "other water"); };
     GameItems.createGizmo = [](const UID&) { Step("gizmo"); };
     GameItems.clearNetworked = [] { Step("items cleared"); };
+    GameItems.endStay = [] { Step("stay ended"); };
     GameItems.draw = [](Int mode) { DrawModes.push_back(mode); };
     GameWindows.loadingImage = [](Image* image) { Step(image ? "loading image" : "no loading image"); };
     GameWindows.loadingShow = [] { Step("loading shown"); };
@@ -374,6 +375,26 @@ TEST_F(InWorld, ASecondEntryAsksForTheItemsAgain) {
                                               "loading hidden", "items cleared", "item list asked", "entered",
                                               "loading hidden"}));
   EXPECT_EQ(TestPlayers.elms(), 1);
+}
+
+// What the server told for a stay (its quest offers come with the entry
+// reply, before the in-world init) outlives the init and the first full
+// update, and is forgotten once the stay ends: as the world is left, and as
+// the login screen opens again before another log-in.
+TEST_F(InWorld, TheStayEndsWhenTheWorldIsLeftAndAtTheLoginScreenNotAtTheInit) {
+  ASSERT_TRUE(GameInit());
+  enter();
+  NextFrame();
+  EXPECT_TRUE(GameUpdate());
+  auto ended = [] { return std::count(Steps.begin(), Steps.end(), "stay ended"); };
+  EXPECT_EQ(ended(), 0);
+  Steps.clear();
+  GameShut();
+  EXPECT_EQ(ended(), 1);
+  TestPlayers.clear();
+  Steps.clear();
+  ASSERT_TRUE(LoginInit());
+  EXPECT_EQ(Steps, std::vector<std::string>{"stay ended"});
 }
 
 TEST_F(InWorld, EscapeWhileLoadingEndsTheProgram) {

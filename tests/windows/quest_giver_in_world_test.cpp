@@ -141,11 +141,7 @@ class QuestGiverInWorld : public GameTest::WorldFrame, public ::testing::WithPar
   }
 };
 
-// Off until an order fault is found: run after the QuestEditor fixture's
-// cases in the same process, the world's double click finds the quest
-// windows' character hook (GameWindows.npcQuests) empty, and neither
-// character answers. Alone, and before those cases, it passes.
-TEST_P(QuestGiverInWorld, DISABLED_TheGreeterStartsItsQuestAfterALongMoveAndTheCharacterBesideTheAnchorSaysItHasNone) {
+TEST_P(QuestGiverInWorld, TheGreeterStartsItsQuestAfterALongMoveAndTheCharacterBesideTheAnchorSaysItHasNone) {
   enter(ServerOptions().accounts("account={name=Ann password=pw avatar=Ann level=12}").demoQuest(), u"Ann");
   if (HasFatalFailure()) return;
   ASSERT_EQ(World.range, LeastViewRange);

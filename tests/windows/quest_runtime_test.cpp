@@ -195,6 +195,24 @@ TEST_F(QuestRuntime, AnotherKindOnlyUpdatesTheHeader) {
   EXPECT_FALSE(questRuntime.inDialogue);
 }
 
+// The windows released while a conversation runs: the depth of field the
+// conversation turned on goes with it, and the next frame drawn is sharp.
+TEST_F(QuestRuntime, AResetMidConversationTurnsTheDepthOfFieldOff) {
+  Display.dofMode(0);
+  Step(3, 31, questTalk, [](File& f) {
+    questTalkRecord t;
+    t.text = u"Hello";
+    t.write(f);
+  });
+  ASSERT_TRUE(questRuntime.inDialogue);
+  EXPECT_EQ(Display.dofMode(), 2);
+  questRuntime.releaseWindows();
+  questRuntime.reset();
+  EXPECT_EQ(Display.dofMode(), 0);
+  EXPECT_FALSE(questRuntime.inDialogue);
+  questRuntime.createWindows();
+}
+
 TEST_F(QuestRuntime, OneOfferedQuestStartsAtOnceMoreAreListed) {
   Memc<npcQuest> one;
   one.New() = npcQuest{12, 0, u"Lost cat"};

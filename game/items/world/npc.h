@@ -51,7 +51,8 @@ template <> struct ZR::IsRelocatable<npcQuest> : std::true_type {};
 // would miss it, and one made from its area's record starts with none. An
 // NPC coming into the world, made or brought back with its area, takes its
 // id's list from the book. It follows the quest messages as the NPCs do,
-// and is emptied when the world is entered (the server offers again then).
+// and is emptied when the stay ends (GameItems.endStay), not when the world
+// is entered: the entry's offers may come before the in-world init.
 struct npcOffer {
   ZR::Int npc = -1;
   npcQuest quest;

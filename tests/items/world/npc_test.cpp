@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "core/file.h"
+#include "game/client/game_hooks.h"
+#include "game/items/items_wiring.h"
 #include "game/items/world/npc.h"
 #include "game/items/world/world_classes.h"
+#include "world/game/world.h"
 #include "world_fixture.h"
 
 using namespace ZR;
@@ -147,4 +150,27 @@ TEST(WorldNpc, TheOfferBookIsBoundedByIdAndOverAll) {
   EXPECT_EQ(npcOffers().elms(), NpcOffersKept);
   EXPECT_EQ(npcOffers().last().npc, 5);
   npcOffers().clear();
+}
+
+// The server's offers at entry come with its entry reply, while the login
+// screen or avatar creation still runs: the in-world init that follows
+// keeps them in the book for the characters it makes, and the stay's end
+// forgets them.
+TEST(WorldNpc, OffersHeardBeforeTheInWorldInitLastUntilTheStayEnds) {
+  npcOffers().clear();
+  WireGameItems();
+  GameItems.npcAddQuest(9, 1, u"Sounds of the plaza", 0);
+  GameItems.registerClasses(true);
+  GameItems.registerClasses(false);
+  ASSERT_EQ(npcOffers().elms(), 1);
+  npc greeter;
+  greeter.id = 9;
+  greeter.takeOffers();
+  ASSERT_EQ(greeter.quests.elms(), 1);
+  EXPECT_EQ(greeter.quests[0].quest, 1u);
+  EXPECT_EQ(greeter.quests[0].status, 0);
+  GameItems.endStay();
+  EXPECT_EQ(npcOffers().elms(), 0);
+  UnwireGameItems();
+  ZR::World.objClasses.del();
 }
