@@ -35,6 +35,20 @@ template <typename T> Memc<Byte> Saved(T& o) {
   return FileBytes(out);
 }
 
+// The two saves hold the same values: byte for byte, but a float zero may
+// come back with the other sign (the physics library keeps a pose or a
+// velocity its own way, and -0 and 0 are the same number to it).
+bool SameValues(const Memc<Byte>& a, const Memc<Byte>& b) {
+  if (a.elms() != b.elms()) return false;
+  for (Int i = 0; i < a.elms(); i++) {
+    if (a[i] == b[i]) continue;
+    bool zeros = i >= 3 && (a[i] ^ b[i]) == 0x80 && !(a[i] & 0x7F) && !a[i - 1] && !a[i - 2] && !a[i - 3] &&
+                 !b[i - 1] && !b[i - 2] && !b[i - 3];
+    if (!zeros) return false;
+  }
+  return true;
+}
+
 template <typename T> void Run(File& f) {
   T o;
   if (!o.load(f)) return;
@@ -47,7 +61,7 @@ template <typename T> void Run(File& f) {
   back.memoryAddressChanged();
   Memc<Byte> twice = Saved(back);
   // and be what was saved: nothing lost or drawn anew on the way
-  if (twice.elms() != once.elms() || std::memcmp(twice.data(), once.data(), size_t(once.elms()))) __builtin_trap();
+  if (!SameValues(once, twice)) __builtin_trap();
 }
 
 template <typename F> void ForClass(Int kind, F&& f) {

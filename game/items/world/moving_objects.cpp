@@ -188,10 +188,14 @@ void kinematic::createBoulder() {
   buildGlows();
 }
 
+// A shade as a colour channel: a saved record may hold any value (a damaged
+// one even no number), which only 0..255 may be turned into.
+static Byte ShadeByte(Flt shade) { return shade >= 0 ? (shade <= 255 ? Byte(shade) : Byte(255)) : Byte(0); }
+
 void kinematic::buildGlows() {
   for (Int i = 1; i >= 0; i--) {
     Flt b0 = glowShades[i].x, b1 = glowShades[i].y;
-    glowColors[i] = Color(Byte(b0), Byte(b1), 200, 50);
+    glowColors[i] = Color(ShadeByte(b0), ShadeByte(b1), 200, 50);
     Material& m = glowMaterials[i];
     m.reset();
     m.color = Vec4(b0, b0, b1, 200);  // as plain values, not divided by 255
