@@ -30,6 +30,12 @@ struct OsCursor;  // a system cursor made from an image
 Bool OsStart();
 void OsStop();
 Bool OsStarted();
+// Ends the window system for good at the process's end: the sound
+// device's and the controllers' parts, and on X11 the video part that the
+// OpenGL library keeps up too (its connection to the display closes, and
+// the driver ends the threads it keeps for it). Nothing here works
+// afterwards.
+void OsEnd();
 Str OsError();  // the window system's text for its last failure
 
 /******************************************************************************/
