@@ -61,14 +61,17 @@ std::vector<Need> Needs() {
   return n;
 }
 
-// What start-up found, held (counted) until the game's end.
+// What start-up found, held (counted) until the game's end. On the heap
+// and given back by ReleaseStartAssets: a global record would run code at
+// the program's exit in no set order against the caches it counts in.
 struct Held {
   std::vector<ImagePtr> images;
   std::vector<MaterialPtr> materials;
   std::vector<WaterMaterialPtr> waters;
   std::vector<ObjectPtr> objects;
   std::vector<FontPtr> fonts;
-} HeldAssets;
+};
+Held* HeldAssets = nullptr;
 
 template <typename PTR> Bool Hold(std::vector<PTR>& into, const UID& id) {
   PTR p;
@@ -92,15 +95,16 @@ CChar8* TypeName(Kind k) {
 
 Str FindStartAssets() {
   ReleaseStartAssets();
+  HeldAssets = new Held;
   Str missing;
   for (const Need& n : Needs()) {
     Bool found = false;
     switch (n.kind) {
-      case Kind::Image: found = Hold(HeldAssets.images, n.id); break;
-      case Kind::Material: found = Hold(HeldAssets.materials, n.id); break;
-      case Kind::WaterMaterial: found = Hold(HeldAssets.waters, n.id); break;
-      case Kind::Object: found = Hold(HeldAssets.objects, n.id); break;
-      case Kind::Font: found = Hold(HeldAssets.fonts, n.id); break;
+      case Kind::Image: found = Hold(HeldAssets->images, n.id); break;
+      case Kind::Material: found = Hold(HeldAssets->materials, n.id); break;
+      case Kind::WaterMaterial: found = Hold(HeldAssets->waters, n.id); break;
+      case Kind::Object: found = Hold(HeldAssets->objects, n.id); break;
+      case Kind::Font: found = Hold(HeldAssets->fonts, n.id); break;
     }
     if (!found) missing += Str("\n  ") + TypeName(n.kind) + " \"" + n.id.asFileName() + "\" (" + n.what + ")";
   }
@@ -108,4 +112,7 @@ Str FindStartAssets() {
   return Str("The game's content lacks what it needs to be played:") + missing;
 }
 
-void ReleaseStartAssets() { HeldAssets = Held(); }
+void ReleaseStartAssets() {
+  delete HeldAssets;
+  HeldAssets = nullptr;
+}

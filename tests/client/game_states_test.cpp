@@ -401,13 +401,20 @@ TEST_F(InWorld, NoNetWorldEndsTheProgram) {
 struct OnTheServer : States {
   std::unique_ptr<ZR::Test::WorldServerProcess> server;
 
+  // The test clock gives each frame 0.1 s and the frames come a few
+  // milliseconds apart, so the client sends its ten states a game second
+  // many times a real second: past the server's state rate, which ends the
+  // session's turns and leaves the pings unread behind the states. The
+  // rate is raised to what such a clock sends.
+  static ZR::Test::ServerOptions Options() { return ZR::Test::ServerOptions().openSignup().limit("--state-rate", 2000); }
+
   void SetUp() override {
     States::SetUp();
     for (const char* pak : {"/Bin/Engine.pak", "/Bin/Project.pak"}) Paks.add(Str((BuildPath() + pak).c_str())());
     RegisterObjTypes();
     Physics.create(u"Bin", 1);
     ASSERT_TRUE(InitSocket());
-    server = std::make_unique<ZR::Test::WorldServerProcess>(ZR::Test::ServerOptions().openSignup());
+    server = std::make_unique<ZR::Test::WorldServerProcess>(Options());
     WireGame();
     WireGameItems();
     config.defaultServer = false;
@@ -517,7 +524,7 @@ TEST_F(OnTheServer, ANewPlayerIsCarriedThroughAvatarCreationIntoTheWorld) {
 struct WithBots : OnTheServer {
   void SetUp() override {
     OnTheServer::SetUp();
-    server = std::make_unique<ZR::Test::WorldServerProcess>(ZR::Test::ServerOptions().openSignup().bots(2));
+    server = std::make_unique<ZR::Test::WorldServerProcess>(Options().bots(2));
     config.customServer = Str("127.0.0.1:") + server->port();
   }
 };
