@@ -8,7 +8,6 @@
 #include <signal.h>
 
 #include <csignal>
-#include <cstring>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -95,38 +94,29 @@ void OsStop() {
 Bool OsStarted() { return OsStarts > 0; }
 
 void OsEnd() {
-  // Only a display connection holds the driver's threads. Off X11 (the
-  // offscreen driver of headless runs) the OpenGL library stays as it is:
-  // unloading it there unloads the driver, whose blocks the leak check
-  // would report.
-  CChar8* driver = SDL_GetCurrentVideoDriver();
-  if (driver && !std::strcmp(driver, "x11")) {
-    // Every library loaded stays mapped: the OpenGL library's last
-    // reference going unloads the driver, and the blocks the driver still
-    // holds (it frees none at its unload) would lose the only pointers to
-    // them, its globals, and show as leaks at the leak check. The names
-    // are read first: opening inside the walk would take the loader's lock
-    // the walk holds.
-    std::vector<std::string> loaded;
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, size_t, void* names) {
-          if (info->dlpi_name && info->dlpi_name[0])
-            static_cast<std::vector<std::string>*>(names)->push_back(info->dlpi_name);
-          return 0;
-        },
-        &loaded);
-    for (const std::string& name : loaded) dlopen(name.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
-    OsStarts = 0;
-    VideoKept = false;
-    // The OpenGL library's references kept to the end, the window layer's
-    // and the GPU layer's: the video part frees its record of the library
-    // only once the last goes.
-    SDL_GL_UnloadLibrary();
-    SDL_GL_UnloadLibrary();
-  }
-  SDL_QuitSubSystem(SDL_INIT_AUDIO | SDL_INIT_TIMER | SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER | SDL_INIT_HAPTIC |
-                    SDL_INIT_SENSOR);
-  if (!VideoKept) SDL_Quit();
+  // Every library loaded stays mapped: the window system's end closes the
+  // display's connection (the OpenGL driver's threads end with it) and
+  // unloads the driver, whose blocks (it frees none at its unload) would
+  // lose the only pointers to them, its globals, and show at the leak check.
+  // The names are read first: opening inside the walk would take the
+  // loader's lock the walk holds.
+  std::vector<std::string> loaded;
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void* names) {
+        if (info->dlpi_name && info->dlpi_name[0])
+          static_cast<std::vector<std::string>*>(names)->push_back(info->dlpi_name);
+        return 0;
+      },
+      &loaded);
+  for (const std::string& name : loaded) dlopen(name.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+  OsStarts = 0;
+  VideoKept = false;
+  // The OpenGL library's references kept to the end, the window layer's
+  // and the GPU layer's: the video part frees its record of the library
+  // only once the last goes.
+  SDL_GL_UnloadLibrary();
+  SDL_GL_UnloadLibrary();
+  SDL_Quit();
 }
 
 Str OsError() { return OsFromUtf8(SDL_GetError()); }
