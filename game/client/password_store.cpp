@@ -41,9 +41,15 @@ GHashTable* AccountAttributes(const Str& account) {
 // while the call lives so that GLib and libsecret answer on it; the
 // cancellable that the limit's timer fires; the service once opened; and
 // the first failure's reason. Every exchange after a failure is skipped.
+//
+// GLib runs some exchanges' set-up (the bus connection's) on a worker of
+// its shared pool, which would then wait idle 15 s before ending, and could
+// end under the leak check's stop of every thread at the program's end: its
+// workers end with their task instead.
 class ServiceCall {
  public:
   ServiceCall() : context_(g_main_context_new()), cancellable_(g_cancellable_new()) {
+    g_thread_pool_set_max_unused_threads(0);
     g_main_context_push_thread_default(context_);
     timer_ = g_timeout_source_new(passwordStore::callLimitMs);
     g_source_set_callback(timer_, expire, this, nullptr);

@@ -162,7 +162,7 @@ static EGLContext EglContext(Bool core_45) {
 }
 
 // The window's GL library stays loaded for the process: one reference of
-// our own, never given back.
+// our own, given back only by the window system's end (OsEnd).
 static Bool SdlLibrary() {
   static Bool loaded = SDL_GL_LoadLibrary(nullptr) == 0;
   return loaded;

@@ -30,6 +30,12 @@ struct OsCursor;  // a system cursor made from an image
 Bool OsStart();
 void OsStop();
 Bool OsStarted();
+// Ends the window system for good at the process's end, the video part
+// that the OpenGL library keeps up too: its connection to the display (X11,
+// or the offscreen driver's EGL display) closes, and the OpenGL driver ends
+// the threads it keeps for it. Every library loaded stays mapped. Nothing
+// here works afterwards.
+void OsEnd();
 Str OsError();  // the window system's text for its last failure
 
 /******************************************************************************/

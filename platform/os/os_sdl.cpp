@@ -3,10 +3,14 @@
 
 #include "platform/os/os_sdl.h"
 
+#include <dlfcn.h>
+#include <link.h>
 #include <signal.h>
 
 #include <csignal>
 #include <initializer_list>
+#include <string>
+#include <vector>
 
 namespace ZR {
 
@@ -88,6 +92,32 @@ void OsStop() {
 }
 
 Bool OsStarted() { return OsStarts > 0; }
+
+void OsEnd() {
+  // Every library loaded stays mapped: the window system's end closes the
+  // display's connection (the OpenGL driver's threads end with it) and
+  // unloads the driver, whose blocks (it frees none at its unload) would
+  // lose the only pointers to them, its globals, and show at the leak check.
+  // The names are read first: opening inside the walk would take the
+  // loader's lock the walk holds.
+  std::vector<std::string> loaded;
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void* names) {
+        if (info->dlpi_name && info->dlpi_name[0])
+          static_cast<std::vector<std::string>*>(names)->push_back(info->dlpi_name);
+        return 0;
+      },
+      &loaded);
+  for (const std::string& name : loaded) dlopen(name.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+  OsStarts = 0;
+  VideoKept = false;
+  // The OpenGL library's references kept to the end, the window layer's
+  // and the GPU layer's: the video part frees its record of the library
+  // only once the last goes.
+  SDL_GL_UnloadLibrary();
+  SDL_GL_UnloadLibrary();
+  SDL_Quit();
+}
 
 Str OsError() { return OsFromUtf8(SDL_GetError()); }
 

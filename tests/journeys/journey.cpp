@@ -138,7 +138,7 @@ void Fixture::TearDown() {
   if (HasFailure()) {
     const std::string told = Unpinged(serverLog());
     std::printf("program output:\n%s\nprogram log:\n%s\nserver log (end, without pings):\n%s\n",
-                ReadFile(clientFolder / "output.txt").c_str(), clientLog().c_str(),
+                clientOutput().c_str(), clientLog().c_str(),
                 told.substr(told.size() > 4000 ? told.size() - 4000 : 0).c_str());
   }
 }
@@ -179,6 +179,7 @@ void Fixture::startClient() {
 
 std::string Fixture::serverLog() const { return ReadFile(serverFolder / "server.log"); }
 std::string Fixture::clientLog() const { return ReadFile(clientFolder / "log.txt", true); }
+std::string Fixture::clientOutput() const { return ReadFile(clientFolder / "output.txt"); }
 
 bool Fixture::within(int seconds, const std::function<bool()>& condition) {
   for (auto end = Clock::now() + std::chrono::seconds(seconds);;) {

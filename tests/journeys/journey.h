@@ -83,6 +83,7 @@ class Fixture : public testing::Test {
   void startClient();
   std::string serverLog() const;
   std::string clientLog() const;  // the program's log.txt
+  std::string clientOutput() const;  // what the program wrote to stdout and stderr
 
   // Polls until the condition holds; false (and a test failure naming
   // what was awaited) after seconds.

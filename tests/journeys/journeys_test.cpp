@@ -239,7 +239,8 @@ class Journeys : public NewUser {
   // gone within 30 s (it goes first, before the program saves and lets go
   // of what it holds, so a person sees it go at once), then the process
   // ended with code 0 within 600 s (the sanitizers' leak check on a loaded
-  // machine takes most of a minute). Both times are printed.
+  // machine takes most of a minute), its main having returned with no
+  // thread of its own left running. Both times are printed.
   void awaitEnd(const std::string& how, Clock::time_point asked) {
     auto since = [&] { return std::chrono::duration<double>(Clock::now() - asked).count(); };
     EXPECT_TRUE(within(30, [&] { return windowGone(); })) << "the window gone within 30 s of " << how;
@@ -248,6 +249,7 @@ class Journeys : public NewUser {
     std::printf("after %s: the window gone in %.1f s, the program ended in %.1f s\n", how.c_str(), gone, since());
     std::fflush(stdout);
     EXPECT_EQ(client.code, 0);
+    EXPECT_EQ(clientOutput().find("Threads still run at the end"), std::string::npos) << "a thread outlived main";
   }
 };
 

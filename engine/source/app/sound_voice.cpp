@@ -555,6 +555,7 @@ void SoundThreadStop() {
   SoundEvent.signal();
   SoundEvent.signal();
   SoundThread.del();
+  SoundPool.del();  // its workers, fed by the sound thread alone, end with it, not at the process's exit
   MutexLocker voices(VoiceLock);
   MutexLocker device(SoundDevice.lock);
   ActiveVoices.del();
