@@ -138,6 +138,10 @@ struct GameWindowsHook {
   void (*update)() = nullptr;      // HUD, notifications; after the player: sound-ball, dome-info, item-info windows
   void (*lateUpdate)() = nullptr;  // the notice and the quest editor
   void (*questUpdate)() = nullptr;  // the quest runtime
+  // The stay ended (the world left, the login screen opened): a
+  // conversation still running ends with it, its windows hidden and the
+  // camera, the avatar and the display let go.
+  void (*questStayEnd)() = nullptr;
   void (*buildMenuUpdate)() = nullptr;
   void (*draw)() = nullptr;  // HUD, the quest editor's dialogs, the quest editor, the quest runtime
   void (*screenResized)() = nullptr;  // the login menu and the HUD laid out again

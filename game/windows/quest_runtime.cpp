@@ -91,6 +91,11 @@ void questRuntimeClass::reset() {
   *this = questRuntimeClass();
 }
 
+void questRuntimeClass::endStay() {
+  if (inDialogue) setDialogue(false);
+  reset();
+}
+
 void questRuntimeClass::onDialogue(File& f) {
   npcId = Int(f.getT<UInt>());
   questId = Int(f.getT<UInt>());

@@ -87,6 +87,9 @@ struct questRuntimeClass {
   void createWindows();
   void releaseWindows();
   void reset();  // as the program starts, windows aside
+  // The stay ended: a conversation still running ends, its windows hidden
+  // (the characters it spoke with went with the world), then as reset.
+  void endStay();
 
   void onDialogue(ZR::File& f);  // 16/11 after the sub-id
   void endDialogue(ZR::Bool completed);

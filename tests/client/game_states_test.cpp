@@ -270,6 +270,7 @@ struct InWorld : States {
     GameItems.createGizmo = [](const UID&) { Step("gizmo"); };
     GameItems.clearNetworked = [] { Step("items cleared"); };
     GameItems.endStay = [] { Step("stay ended"); };
+    GameWindows.questStayEnd = [] { Step("conversation ended"); };
     GameItems.draw = [](Int mode) { DrawModes.push_back(mode); };
     GameWindows.loadingImage = [](Image* image) { Step(image ? "loading image" : "no loading image"); };
     GameWindows.loadingShow = [] { Step("loading shown"); };
@@ -386,15 +387,18 @@ TEST_F(InWorld, TheStayEndsWhenTheWorldIsLeftAndAtTheLoginScreenNotAtTheInit) {
   enter();
   NextFrame();
   EXPECT_TRUE(GameUpdate());
-  auto ended = [] { return std::count(Steps.begin(), Steps.end(), "stay ended"); };
+  auto ended = [] {
+    return std::count(Steps.begin(), Steps.end(), "stay ended") +
+           10 * std::count(Steps.begin(), Steps.end(), "conversation ended");
+  };
   EXPECT_EQ(ended(), 0);
   Steps.clear();
   GameShut();
-  EXPECT_EQ(ended(), 1);
+  EXPECT_EQ(ended(), 11);
   TestPlayers.clear();
   Steps.clear();
   ASSERT_TRUE(LoginInit());
-  EXPECT_EQ(Steps, std::vector<std::string>{"stay ended"});
+  EXPECT_EQ(Steps, (std::vector<std::string>{"stay ended", "conversation ended"}));
 }
 
 TEST_F(InWorld, EscapeWhileLoadingEndsTheProgram) {

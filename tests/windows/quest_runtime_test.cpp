@@ -213,6 +213,26 @@ TEST_F(QuestRuntime, AResetMidConversationTurnsTheDepthOfFieldOff) {
   questRuntime.createWindows();
 }
 
+// The stay ends (the world left, the link lost) in the middle of a
+// conversation: it ends with it, nothing of it shown or held in the next.
+TEST_F(QuestRuntime, TheStayEndingMidConversationEndsIt) {
+  Display.dofMode(0);
+  Step(3, 31, questTalk, [](File& f) {
+    questTalkRecord t;
+    t.text = u"Hello";
+    t.write(f);
+  });
+  ASSERT_TRUE(questRuntime.inDialogue);
+  ASSERT_TRUE(questSpeechWindow.isVisible());
+  questRuntime.conversationActive = true;  // as facing the speaker makes it
+  questRuntime.endStay();
+  EXPECT_FALSE(questRuntime.inDialogue);
+  EXPECT_FALSE(questRuntime.conversationActive);
+  EXPECT_EQ(questRuntime.speaker, nullptr);
+  EXPECT_TRUE(!questSpeechWindow.isVisible() || questSpeechWindow.window->hiding());  // fading out
+  EXPECT_EQ(Display.dofMode(), 0);
+}
+
 TEST_F(QuestRuntime, OneOfferedQuestStartsAtOnceMoreAreListed) {
   Memc<npcQuest> one;
   one.New() = npcQuest{12, 0, u"Lost cat"};
