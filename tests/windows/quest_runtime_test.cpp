@@ -73,6 +73,17 @@ class QuestRuntime : public GameTest::Harness {
     f.pos(0);
     questRuntime.onDialogue(f);
   }
+  // A conversation started by a talk, its depth of field on.
+  static void StartATalk() {
+    Display.dofMode(0);
+    Step(3, 31, questTalk, [](File& f) {
+      questTalkRecord t;
+      t.text = u"Hello";
+      t.write(f);
+    });
+    ASSERT_TRUE(questRuntime.inDialogue);
+    EXPECT_EQ(Display.dofMode(), 2);
+  }
   // Frames of 16 ms until the opening flash reached full white.
   void throughFlash() {
     for (Int i = 0; i < 200 && questRuntime.fading; i++) frame(16);
@@ -198,14 +209,8 @@ TEST_F(QuestRuntime, AnotherKindOnlyUpdatesTheHeader) {
 // The windows released while a conversation runs: the depth of field the
 // conversation turned on goes with it, and the next frame drawn is sharp.
 TEST_F(QuestRuntime, AResetMidConversationTurnsTheDepthOfFieldOff) {
-  Display.dofMode(0);
-  Step(3, 31, questTalk, [](File& f) {
-    questTalkRecord t;
-    t.text = u"Hello";
-    t.write(f);
-  });
-  ASSERT_TRUE(questRuntime.inDialogue);
-  EXPECT_EQ(Display.dofMode(), 2);
+  StartATalk();
+  if (HasFatalFailure()) return;
   questRuntime.releaseWindows();
   questRuntime.reset();
   EXPECT_EQ(Display.dofMode(), 0);
@@ -216,13 +221,8 @@ TEST_F(QuestRuntime, AResetMidConversationTurnsTheDepthOfFieldOff) {
 // The stay ends (the world left, the link lost) in the middle of a
 // conversation: it ends with it, nothing of it shown or held in the next.
 TEST_F(QuestRuntime, TheStayEndingMidConversationEndsIt) {
-  Display.dofMode(0);
-  Step(3, 31, questTalk, [](File& f) {
-    questTalkRecord t;
-    t.text = u"Hello";
-    t.write(f);
-  });
-  ASSERT_TRUE(questRuntime.inDialogue);
+  StartATalk();
+  if (HasFatalFailure()) return;
   ASSERT_TRUE(questSpeechWindow.isVisible());
   questRuntime.conversationActive = true;  // as facing the speaker makes it
   questRuntime.endStay();
