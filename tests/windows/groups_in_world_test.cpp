@@ -170,7 +170,7 @@ TEST_F(GroupsInWorld, MadeByMenuJoinedByInvitationLinesBothWaysAndKick) {
   say("/global Hello world");
   bea.say(Wire::ChatWhisper, u"bye Ann", u"Ann");
   say("/dance");
-  ASSERT_TRUE(until([] { return Shows("Bea wispers: bye Ann"); }, 200));
+  ASSERT_TRUE(until([] { return Shows("Bea whispers: bye Ann"); }, 200));
   move(W - 1, 0);
   for (Int i = 0; i < 20; i++) frame();  // drawn
   shot("Chat");
