@@ -344,8 +344,7 @@ class InWorld : public Harness {
   // ray meets the character first, as it does one pixel to every side (a
   // pixel on the shape's rim may miss once the program reads the cursor):
   // tried from its head down, over the figure a player sees rather than
-  // the taller shape its staff gives it. The ray meets no portal behind it
-  // either: a portal answers a double click first, whatever stands before.
+  // the taller shape its staff gives it.
   IntVec2 npcPixel(object::world::npc& n) {
     OrientPos* head = n.pose.findPoint("head");
     Flt top = head ? head->pos.y - n.pos().y : 1.6f;
@@ -356,8 +355,7 @@ class InWorld : public Harness {
       Vec from, dir;
       ScreenToPosDir(s, from, dir);
       PhysHit hit;
-      return Physics.ray(from, dir * Display.viewMain.range, &hit, ~0u) && hit.obj == static_cast<Game::Obj*>(&n) &&
-             !Physics.ray(from, dir * Display.viewMain.range, nullptr, 1u << playerInputClass::PortalGroup);
+      return Physics.ray(from, dir * Display.viewMain.range, &hit, ~0u) && hit.obj == static_cast<Game::Obj*>(&n);
     };
     for (Flt h = top; h > 0.2f; h -= 0.1f) {
       Vec2 screen;
