@@ -9,8 +9,10 @@
 
 #include "game/client/chat_groups.h"
 #include "game/client/game_hooks.h"
+#include "game/client/net_client.h"
 #include "game/client/net_ids.h"
 #include "game/client/net_senders.h"
+#include "game/client/player_statistics.h"
 #include "game/windows/chat_window.h"
 #include "game/windows/group_windows.h"
 #include "game_harness.h"
@@ -151,6 +153,9 @@ TEST_F(ChatWindow, Commands) {
       {78, u"/kick mE", 78, 0, "You are hurting yourself."},
       {78, u"/kick Bob", 78, msgGroupKick, ""},
       {0, u"/kick Bob", 0, 0, "You can only kick people from groups owned by yourself."},
+      {79, u"/kick Bob", 79, 0, "You are not in this channel's group."},
+      {79, u"/invite Bob", 79, 0, "You are not in this channel's group."},
+      {79, u"/leave", 79, 0, "You are not in this channel's group."},
       {0, u"\\nonsense", 0, 0, ""},
   };
   for (const Case& c : cases) {
@@ -173,6 +178,63 @@ TEST_F(ChatWindow, Commands) {
   EXPECT_FALSE(chatCommands.execute(u"bow"));
   EXPECT_EQ(Emoted.size(), 1u);
   EXPECT_TRUE(chatCommands.execute(u"wave") == false);
+}
+
+// With the link down nothing the player types goes: every line and group
+// command says so in the chat, none is shown as sent or counted, and the
+// line stays in the field to be sent again. A channel of a group the
+// player is no longer in sends nothing either, and says why.
+TEST_F(ChatWindow, WhatCanNotBeSentIsSaidSoAndNotShownAsSent) {
+  const char* NoLink = "Not sent: there is no connection to the world server.";
+  netSendHook = nullptr;  // the game's own link, which is down
+  ASSERT_FALSE(netClient.isConnected());
+  struct Case {
+    Int channel;
+    const char16_t* typed;
+    const char* line;
+    Bool kept;  // the field keeps the text
+  } cases[] = {
+      {0, u"hello", NoLink, true},
+      {1, u"hello world", NoLink, true},
+      {78, u"hello mine", NoLink, true},
+      {79, u"hello gone", "Not sent: you are not in this channel's group.", true},
+      {0, u"@Bob psst", NoLink, true},
+      {78, u"/invite Bob", NoLink, false},
+      {78, u"/kick Bob", NoLink, false},
+      {77, u"/leave", NoLink, false},
+      {0, u"/global hi", NoLink, false},
+  };
+  const Int counted = playerStatistics.chatLines;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Utf8(c.typed));
+    chatWindow.setChannel(c.channel, u"");
+    Int lines = chatWindow.lines.lines.elms();
+    type(c.typed);
+    EXPECT_EQ(chatWindow.lines.lines.elms(), lines + 1) << "one line: why it was not sent";
+    EXPECT_EQ(lastLine(), c.line);
+    EXPECT_EQ(Utf8(chatWindow.message->text), c.kept ? Utf8(c.typed) : "");
+    chatWindow.message->clear();
+  }
+  EXPECT_EQ(playerStatistics.chatLines, counted);
+}
+
+// The stay's end takes the groups the server told for it and puts the chat
+// back on the local channel: the next stay's server tells its own.
+TEST_F(ChatWindow, TheStaysEndForgetsItsGroupsAndGoesBackToTheLocalChannel) {
+  GameStats.hasLevel = [](Int) { return true; };
+  chatWindow.rebuildChannelMenu();
+  chatWindow.setChannel(78, u"Mine:");
+  chatWindow.endStay();
+  EXPECT_EQ(chatGroups.elms(), 0);
+  EXPECT_EQ(chatWindow.channel(), 0);
+  EXPECT_EQ(Utf8(chatWindow.message->hint), "local:");
+  // local, global, heading, create, leave: no group rows
+  ASSERT_EQ(chatWindow.channelMenu.elms.elms(), 5);
+  for (Int i = 0; i < chatWindow.channelMenu.elms.elms(); i++)
+    EXPECT_NE(Utf8(chatWindow.channelMenu.elms[i].name), "Mine");
+  type(u"after");
+  EXPECT_EQ(lastLine(), "(area) Me: after");
+  GameStats.hasLevel = nullptr;
 }
 
 TEST_F(ChatWindow, ChannelMenuOffersGroupsFromLevel8) {

@@ -238,11 +238,21 @@ class InWorld : public Harness {
   // The server started and the client logged in as name (a new account
   // makes its avatar), until the player stands in the world.
   void enter(const ZR::Test::ServerOptions& options, const char16_t* name) {
-    ZR::Test::WorldServerProcess& s = startServer(options);
-    config.defaultServer = false;
-    config.customServer = Str("127.0.0.1:") + s.port();
-    GameCall(GameNet.start);
+    startServer(options);
+    connect();
     loginState.setNoFade();
+    logIn(name);
+  }
+  // The link started to the server now running, as the login screen's retry
+  // starts it.
+  void connect() {
+    config.defaultServer = false;
+    config.customServer = Str("127.0.0.1:") + server().port();
+    GameCall(GameNet.start);
+  }
+  // Logged in as name once the link is up (a new account makes its avatar),
+  // until the player stands in the world.
+  void logIn(const char16_t* name) {
     ASSERT_TRUE(until([] { return netClient.state() == netClientClass::AwaitLogin; }));
     netClient.login(name, u"pw");
     ASSERT_TRUE(until([] { return CurrentState == &avatarCreationState || CurrentState == &gameState; }));
