@@ -272,6 +272,22 @@ chatGroup* chatCommandsClass::currentGroup() const {
   return nullptr;
 }
 
+namespace {
+// A group command typed on the local or the global channel: the commands
+// act on the channel's group, so a captain is told which channels to
+// switch to (the commands that switch there); one who captains none, that
+// only a captain may.
+void NotOnAGroupChannel(CChar* doing, CChar* captains_only) {
+  Str own;
+  Int n = 0;
+  for (Int i = 0; i < chatGroups.elms(); i++)
+    if (chatGroups[i].captain) own += Str(n++ ? u", /" : u"/") + chatGroups[i].name;
+  if (!n) return Error(captains_only);
+  Error(Str(u"To ") + doing + u" someone, first switch the chat to " + (n > 1 ? u"one of your groups" : u"your group") +
+        u" (" + own + u").");
+}
+} // namespace
+
 Str chatCommandsClass::rest() const {
   Str s;
   for (Int i = 1; i < words.elms(); i++) {
@@ -331,7 +347,7 @@ Bool chatCommandsClass::global() { return switchAndSend(1, u"global:"); }
 
 Bool chatCommandsClass::invite() {
   if (!gui::chatWindow.groupChannelSelected()) {
-    Error(u"You can only invite people to groups owned by yourself.");
+    NotOnAGroupChannel(u"invite", u"You can only invite people to groups owned by yourself.");
     return false;
   }
   chatGroup* g = currentGroup();
@@ -353,7 +369,7 @@ Bool chatCommandsClass::invite() {
 
 Bool chatCommandsClass::kick() {
   if (!gui::chatWindow.groupChannelSelected()) {
-    Error(u"You can only kick people from groups owned by yourself.");
+    NotOnAGroupChannel(u"kick", u"You can only kick people from groups owned by yourself.");
     return false;
   }
   chatGroup* g = currentGroup();

@@ -143,7 +143,7 @@ TEST_F(ChatWindow, Commands) {
       {0, u"/global", 1, 0, ""},
       {0, u"/global hi", 1, msgChat, "(world) Me: hi"},
       {0, u"/band hello", 77, msgChat, "(Band) Me: hello"},
-      {0, u"/invite Bob", 0, 0, "You can only invite people to groups owned by yourself."},
+      {0, u"/invite Bob", 0, 0, "To invite someone, first switch the chat to your group (/Mine)."},
       {77, u"/invite Bob", 77, 0, "You do not own this group."},
       {78, u"/invite", 78, 0, "This command needs a valid player name."},
       {78, u"/invite  Bob", 78, msgGroupInvite, ""},  // the empty word is the name
@@ -152,7 +152,7 @@ TEST_F(ChatWindow, Commands) {
       {0, u"/leave", 0, 0, "Please select a group when using this command."},
       {78, u"/kick mE", 78, 0, "You are hurting yourself."},
       {78, u"/kick Bob", 78, msgGroupKick, ""},
-      {0, u"/kick Bob", 0, 0, "You can only kick people from groups owned by yourself."},
+      {1, u"/kick Bob", 1, 0, "To kick someone, first switch the chat to your group (/Mine)."},
       {79, u"/kick Bob", 79, 0, "You are not in this channel's group."},
       {79, u"/invite Bob", 79, 0, "You are not in this channel's group."},
       {79, u"/leave", 79, 0, "You are not in this channel's group."},
@@ -178,6 +178,45 @@ TEST_F(ChatWindow, Commands) {
   EXPECT_FALSE(chatCommands.execute(u"bow"));
   EXPECT_EQ(Emoted.size(), 1u);
   EXPECT_TRUE(chatCommands.execute(u"wave") == false);
+}
+
+// Invite and kick act on the group of the chat's channel: typed on the
+// local or the global channel, they name the player's own groups to
+// switch to, and only one who captains none is told that only a captain
+// may.
+TEST_F(ChatWindow, GroupCommandsOffAGroupsChannelNameTheGroupsToSwitchTo) {
+  struct Case {
+    CChar8* what;
+    std::vector<std::pair<const char16_t*, Bool>> groups;  // name, captain
+    const char *invite, *kick;
+  } cases[] = {
+      {"no group", {}, "You can only invite people to groups owned by yourself.",
+       "You can only kick people from groups owned by yourself."},
+      {"a member only", {{u"Band", false}}, "You can only invite people to groups owned by yourself.",
+       "You can only kick people from groups owned by yourself."},
+      {"one own", {{u"Band", false}, {u"Mine", true}}, "To invite someone, first switch the chat to your group (/Mine).",
+       "To kick someone, first switch the chat to your group (/Mine)."},
+      {"two own", {{u"Crew", true}, {u"Band", false}, {u"Mine", true}},
+       "To invite someone, first switch the chat to one of your groups (/Crew, /Mine).",
+       "To kick someone, first switch the chat to one of your groups (/Crew, /Mine)."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    chatGroups.del();
+    UInt id = 80;
+    for (const auto& [name, captain] : c.groups) {
+      chatGroup& g = chatGroups.New();
+      g.id = id++, g.name = name, g.captain = captain;
+    }
+    for (Int channel : {0, 1}) {
+      chatWindow.setChannel(channel, u"");
+      type(u"/invite Bob");
+      EXPECT_EQ(lastLine(), c.invite);
+      type(u"/kick Bob");
+      EXPECT_EQ(lastLine(), c.kick);
+    }
+  }
+  EXPECT_TRUE(Sent.empty());
 }
 
 // With the link down nothing the player types goes: every line and group

@@ -277,7 +277,8 @@ TEST_P(GroupsAfterALostLink, TheNextStayStartsOnTheLocalChannelWithTheGroupsItsS
   say("/kick Bea");
   ASSERT_FALSE(chatWindow.lines.lines.elms() == 0);
   EXPECT_EQ(std::string(Str8(chatWindow.lines.lines.last().text.text)()),
-            "You can only kick people from groups owned by yourself.");
+            restarted ? "You can only kick people from groups owned by yourself."
+                      : "To kick someone, first switch the chat to your group (/Band).");
   frames(20);
   EXPECT_EQ(server().log().find("kick"), std::string::npos) << server().log();
   EXPECT_EQ(server().log().find("not a member"), std::string::npos) << server().log();
