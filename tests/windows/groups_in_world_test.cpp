@@ -273,24 +273,27 @@ TEST_P(GroupsAfterALostLink, TheNextStayStartsOnTheLocalChannelWithTheGroupsItsS
   EXPECT_TRUE(Shows("(area) Ann: hello again"));
   EXPECT_TRUE(server().waitLog("chat 0 from \"Ann\": \"hello again\"")) << server().log();
 
-  // A kick off a group's channel is answered in the chat; nothing goes.
+  // A kick off a group's channel is answered in the chat; nothing goes
+  // (the server has read the line sent after it).
   say("/kick Bea");
   ASSERT_FALSE(chatWindow.lines.lines.elms() == 0);
   EXPECT_EQ(std::string(Str8(chatWindow.lines.lines.last().text.text)()),
             restarted ? "You can only kick people from groups owned by yourself."
                       : "To kick someone, first switch the chat to your group (/Band).");
-  frames(20);
-  EXPECT_EQ(server().log().find("kick"), std::string::npos) << server().log();
-  EXPECT_EQ(server().log().find("not a member"), std::string::npos) << server().log();
-
   // The same server's group takes its lines again.
   if (!restarted) {
     say("/Band back again");
     EXPECT_EQ(chatWindow.channel(), Int(chatGroups[0].id));
     EXPECT_TRUE(Shows("(Band) Ann: back again"));
-    EXPECT_TRUE(server().waitLog("chat 2 from \"Ann\": \"back again\"")) << server().log();
-    frames(20);
-    EXPECT_EQ(server().log().find("not a member"), std::string::npos) << server().log();
+  }
+  say("/local the last line");
+  ASSERT_TRUE(server().waitLog("chat 0 from \"Ann\": \"the last line\"")) << server().log();
+  const std::string heard = server().log();
+  EXPECT_EQ(heard.find("kick of"), std::string::npos) << heard;
+  EXPECT_EQ(heard.find("kick from"), std::string::npos) << heard;
+  EXPECT_EQ(heard.find("not a member"), std::string::npos) << heard;
+  if (!restarted) {
+    EXPECT_NE(heard.find("chat 2 from \"Ann\": \"back again\""), std::string::npos) << heard;
   }
   move(W - 1, 0);
   for (Int i = 0; i < 20; i++) frame();
