@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "game/windows/group_windows.h"
+#include "game/windows/popup.h"
 #include "world_harness.h"
 
 namespace ZR {
@@ -247,8 +248,15 @@ TEST_P(GroupsAfterALostLink, TheNextStayStartsOnTheLocalChannelWithTheGroupsItsS
   if (restarted) {
     server().stop();
     ASSERT_TRUE(until([] { return CurrentState == &loginState && netClient.state() == netClientClass::Idle; }, 400));
+    // The server back (on a port of its own here, which the settings
+    // name), and the player's Retry on the login screen's popup.
     startServer(ServerOptions().openSignup());
-    connect();
+    config.customServer = Str("127.0.0.1:") + server().port();
+    settle();
+    ASSERT_TRUE(gui::popups::error.window && gui::popups::error.window->visible());
+    tap(*gui::popups::error.left);
+    settle();
+    EXPECT_FALSE(gui::popups::error.window->visible());
   } else {
     netClient.connection.disconnect();  // the link breaks; the server and its group stay
     ASSERT_TRUE(until([] { return CurrentState == &loginState; }, 400));
