@@ -4,8 +4,10 @@
 // the chat groups the player belongs to are kept here as the server tells
 // them. A group joined (37) is appended; a group left (40) is removed, and
 // when it was the chat's current channel the chat falls back to the local
-// channel ("local:"). Group names are checked with the server while the
-// group-name window is typed in (35).
+// channel ("local:"). They are the server's word for one stay in the
+// world, forgotten when the stay ends (the chat window's `endStay`). Group
+// names are checked with the server while the group-name window is typed
+// in (35).
 //
 // Main thread only.
 

@@ -138,10 +138,12 @@ struct GameWindowsHook {
   void (*update)() = nullptr;      // HUD, notifications; after the player: sound-ball, dome-info, item-info windows
   void (*lateUpdate)() = nullptr;  // the notice and the quest editor
   void (*questUpdate)() = nullptr;  // the quest runtime
-  // The stay ended (the world left, the login screen opened): a
-  // conversation still running ends with it, its windows hidden and the
-  // camera, the avatar and the display let go.
-  void (*questStayEnd)() = nullptr;
+  // The stay ended (the world left, the login screen opened): what the
+  // windows hold of it goes. A conversation still running ends, its
+  // windows hidden and the camera, the avatar and the display let go; the
+  // chat forgets the stay's groups and goes back to the local channel, and
+  // an unanswered group invitation is dropped.
+  void (*endStay)() = nullptr;
   void (*buildMenuUpdate)() = nullptr;
   void (*draw)() = nullptr;  // HUD, the quest editor's dialogs, the quest editor, the quest runtime
   void (*screenResized)() = nullptr;  // the login menu and the HUD laid out again

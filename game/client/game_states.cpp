@@ -92,7 +92,7 @@ void IntroDraw() {
 
 Bool LoginInit() {
   GameCall(GameItems.endStay);  // a log-in follows: a new stay, whose offers come with its entry
-  GameCall(GameWindows.questStayEnd);
+  GameCall(GameWindows.endStay);
   PlayInterfaceSound(loginScreen.music, assetIds::loginMusic, &Brel::ChannelMusic(), true, true);
   loginScreen.timeOffset = 0;
   if (!loginScreen.background.create(assetIds::loginVideo, false, false)) Exit(u"Can't create video on login screen");
@@ -359,7 +359,7 @@ void GameShut() {
   World.del(false);
   GameCall(GameAvatars.clearPeers);
   GameCall(GameItems.endStay);
-  GameCall(GameWindows.questStayEnd);
+  GameCall(GameWindows.endStay);
   clearDomeRecords();
   LoadingImage.clear();
   WorldEntered = false;

@@ -256,7 +256,7 @@ Str chatMessage::displayText() const {
     case Local: s += u"[color="; s += h; s += u"](area) "; s += sender; s += u": [/color][color=2B242A]"; break;
     case Global: s += u"[color="; s += h; s += u"](world) "; s += sender; s += u": [/color][color=522724]"; break;
     case Group: s += u"[color="; s += h; s += u"]"; s += sender; s += u": [/color][color=0071BC]"; break;
-    case Whisper: s += u"[color="; s += h; s += u"]"; s += sender; s += u" wispers: [/color][color=0092F2]"; break;
+    case Whisper: s += u"[color="; s += h; s += u"]"; s += sender; s += u" whispers: [/color][color=0092F2]"; break;
     case System: s += u"[color=882724]"; break;
     case Error: s += u"[color=D12724]"; break;
     default: return s;

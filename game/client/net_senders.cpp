@@ -7,20 +7,21 @@ using namespace ZR;
 
 void (*netSendHook)(File& message) = nullptr;
 
-void netSendMessage(File& message) {
+Bool netSendMessage(File& message) {
   message.pos(0);
-  if (netSendHook) netSendHook(message);
-  else netClient.send(message);
+  if (!netSendHook) return netClient.send(message);
+  netSendHook(message);
+  return true;
 }
 
 namespace {
 
 // Builds one message with a codec writer and sends it.
-template <typename W, typename... A> void Send(W write, const A&... args) {
+template <typename W, typename... A> Bool Send(W write, const A&... args) {
   File f;
   f.writeMem();
   write(f, args...);
-  netSendMessage(f);
+  return netSendMessage(f);
 }
 
 } // namespace
@@ -36,13 +37,13 @@ void sendAccountResetPassword(const Str& login, const Str& code, const Str& new_
   Send(netCodec::writeAccountResetPassword, login, code, new_password);
 }
 
-void sendChat(const chatMessage& line) { Send(netCodec::writeChat, line); }
+Bool sendChat(const chatMessage& line) { return Send(netCodec::writeChat, line); }
 void sendGroupNameCheck(const Str& name) { Send(netCodec::writeGroupNameCheck, name); }
 void sendGroupCreate(const Str& name) { Send(netCodec::writeGroupCreate, name); }
-void sendGroupInvite(UInt group, const Str& player) { Send(netCodec::writeGroupInvite, group, player); }
+Bool sendGroupInvite(UInt group, const Str& player) { return Send(netCodec::writeGroupInvite, group, player); }
 void sendGroupInviteAnswer(UInt group, Bool accepted) { Send(netCodec::writeGroupInviteAnswer, group, accepted); }
-void sendGroupLeave(UInt group) { Send(netCodec::writeGroupLeave, group); }
-void sendGroupKick(UInt group, const Str& player) { Send(netCodec::writeGroupKick, group, player); }
+Bool sendGroupLeave(UInt group) { return Send(netCodec::writeGroupLeave, group); }
+Bool sendGroupKick(UInt group, const Str& player) { return Send(netCodec::writeGroupKick, group, player); }
 
 void sendItemCreate(const netItem& item) { Send(netCodec::writeItemCreate, item); }
 void sendItemRemove(const netID& id) { Send(netCodec::writeItemRemove, id); }

@@ -14,8 +14,9 @@
 // Where the senders' messages go: the game's link while null; tests set a
 // recorder.
 extern void (*netSendHook)(ZR::File& message);
-// Sends one whole message (from its start) the way the senders do.
-void netSendMessage(ZR::File& message);
+// Sends one whole message (from its start) the way the senders do; false
+// when the link is down and nothing went (a recorder takes everything).
+ZR::Bool netSendMessage(ZR::File& message);
 
 // Accounts.
 void sendAccountRegister(const ZR::Str& login, const ZR::Str& email, const ZR::Str& password);
@@ -23,14 +24,15 @@ void sendAccountChangePassword(const ZR::Str& login, const ZR::Str& old_password
 void sendAccountRequestCode(const ZR::Str& email);
 void sendAccountResetPassword(const ZR::Str& login, const ZR::Str& code, const ZR::Str& new_password);
 
-// Chat and groups.
-void sendChat(const chatMessage& line);
+// Chat and groups. What the player typed is said in the chat as sent only
+// when it went: those senders answer false when nothing was sent.
+ZR::Bool sendChat(const chatMessage& line);
 void sendGroupNameCheck(const ZR::Str& name);
 void sendGroupCreate(const ZR::Str& name);
-void sendGroupInvite(ZR::UInt group, const ZR::Str& player);
+ZR::Bool sendGroupInvite(ZR::UInt group, const ZR::Str& player);
 void sendGroupInviteAnswer(ZR::UInt group, ZR::Bool accepted);
-void sendGroupLeave(ZR::UInt group);
-void sendGroupKick(ZR::UInt group, const ZR::Str& player);
+ZR::Bool sendGroupLeave(ZR::UInt group);
+ZR::Bool sendGroupKick(ZR::UInt group, const ZR::Str& player);
 
 // Items. sendItemCreate takes a placed DSP object, sound ball or sound
 // block (its netID holding the provisional key); the kind picks the fields.

@@ -66,19 +66,44 @@ void PickRay(Vec& from, Vec& move) {
 }
 
 // What the ray hits first and what that is to the player; the object's
-// distance from the player. PickNone with no object (or no answer).
+// distance from the player and the ray's collision group. PickNone with no
+// object (or no answer).
 struct Pick {
   Bool hit = false;
   Game::Obj* obj = nullptr;
   Int kind = PickNone;
+  Int group = 0;
   Flt dist = 0;
 };
-Pick PickAt(Game::Chr& player, const Vec& from, const Vec& move, UInt groups) {
+
+// The nearest hit along the ray that is not the player's own avatar. In
+// the orbit view the ray from the camera passes through the avatar (its
+// capsule, its ragdoll) on its way to whatever stands beside or before it:
+// stopping there, a click on a character at the avatar's side found the
+// avatar, "nothing to use" 0 m away.
+class PastOwnAvatar final : public PhysHitCallback {
+ public:
+  explicit PastOwnAvatar(const Game::Chr& own) : own_(own) {}
+  Bool hit(const PhysHit& h) override {
+    if (h.obj == static_cast<const Game::Obj*>(&own_)) return true;
+    if (!found || h.dist < nearest.dist) nearest = h, found = true;
+    return true;
+  }
+  Bool found = false;
+  PhysHit nearest;
+
+ private:
+  const Game::Chr& own_;
+};
+
+Pick PickAt(Game::Chr& player, const Vec& from, const Vec& move) {
   Pick p;
-  PhysHit hit;
-  p.hit = Physics.ray(from, move, &hit, groups);
-  if (!p.hit || !hit.obj) return p;
-  p.obj = static_cast<Game::Obj*>(hit.obj);
+  PastOwnAvatar ray(player);
+  Physics.ray(from, move, ray, ~0u);
+  p.hit = ray.found;
+  p.group = ray.nearest.group;
+  if (!p.hit || !ray.nearest.obj) return p;
+  p.obj = static_cast<Game::Obj*>(ray.nearest.obj);
   p.kind = GameItems.pickKind ? GameItems.pickKind(*p.obj) : PickNone;
   p.dist = Dist(p.obj->pos(), player.pos());
   return p;
@@ -320,24 +345,23 @@ void playerInputClass::movement(Game::Chr& c, Flt dt) {
 /******************************************************************************/
 // Clicks on the world
 
-// A double click: portals first (for players who reached their level),
-// then blueprints and non-player characters (at any distance while the
-// quest editor picks one). Every hit uses the click up.
+// A double click: the nearest thing the ray meets answers, past the
+// player's own avatar. A portal (for players who reached its level; with
+// whatever else stands in the portals' group) or a blueprint or a
+// non-player character (at any distance while the quest editor picks
+// one). Every hit uses the click up. A portal behind a character no longer
+// answers before it: the portals' group is not asked on its own.
 void playerInputClass::clickInteraction(Game::Chr& player) {
   if (!Mouse.doubleClicked(Left) || Mouse.on(Right) || !OverWorld()) return;
   Vec from, move;
   PickRay(from, move);
 
-  if (GameStats.hasLevel && GameStats.hasLevel(PortalLevel)) {
-    Pick portal = PickAt(player, from, move, 1u << PortalGroup);
-    if (portal.kind == PickPortal) {
-      if (portal.dist < PortalRange) GameCall(GameWindows.worldMapOpen);
-      EatButtons();
-    }
-    if (portal.hit) return;
+  Pick p = PickAt(player, from, move);
+  if (p.hit && p.group == PortalGroup && GameStats.hasLevel && GameStats.hasLevel(PortalLevel)) {
+    if (p.kind == PickPortal && p.dist < PortalRange) GameCall(GameWindows.worldMapOpen);
+    EatButtons();
+    return;
   }
-
-  Pick p = PickAt(player, from, move, ~0u);
   static constexpr const char* Kinds[] = {"nothing to use", "a blueprint", "a character", "a portal"};
   LogLine(Str("Double click on the world: ") + (!p.hit ? "no hit" : !p.obj ? "ground" : Kinds[p.kind]) +
       (p.obj ? Str(" ") + p.dist + " m away" : Str()));
@@ -372,7 +396,7 @@ void playerInputClass::hoverHighlight(Game::Chr& player) {
   if (!GameItems.highlight) return;
   Vec from, move;
   PickRay(from, move);
-  Pick p = PickAt(player, from, move, ~0u);
+  Pick p = PickAt(player, from, move);
   Bool near = (p.kind == PickBlueprint && p.dist < CollectRange) || (p.kind == PickNpc && p.dist < HighlightNpcRange);
   GameItems.highlight(near ? p.obj : nullptr);
 }

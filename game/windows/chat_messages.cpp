@@ -73,7 +73,7 @@ void chatLineText(const chatMessage& m, CodedText& out) {
     if (m.type == chatMessage::Local) out.text += u"(area) ";
     if (m.type == chatMessage::Global) out.text += u"(world) ";
     AppendField(out.text, m.sender);
-    out.text += m.type == chatMessage::Whisper ? u" wispers: " : u": ";
+    out.text += m.type == chatMessage::Whisper ? u" whispers: " : u": ";
   }
   ColourFrom(out.codes, out.text.length(), Readable(Rgb(text_colour)));
   AppendField(out.text, m.text);

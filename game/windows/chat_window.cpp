@@ -17,6 +17,18 @@ namespace gui {
 
 chatWindowClass chatWindow ZR_GLOBAL(ChatWindow);
 
+} // namespace gui
+
+namespace {
+// What the player typed and the link did not take: said in the chat, never
+// shown as sent.
+void NotSent() {
+  gui::chatWindow.addMessage(chatMessage().setError(u"Not sent: there is no connection to the world server."));
+}
+} // namespace
+
+namespace gui {
+
 namespace {
 // The local player's name and colour; empty and black while there is none.
 void Identity(Str& name, Color& colour) {
@@ -44,6 +56,12 @@ void MenuGroup(Ptr user) {
 }
 void MenuCreateGroup() {
   if (GameWindows.groupNameShow) GameWindows.groupNameShow();
+}
+
+const chatGroup* GroupOf(Int channel) {
+  for (Int i = 0; i < chatGroups.elms(); i++)
+    if (chatGroups[i].id == UInt(channel)) return &chatGroups[i];
+  return nullptr;
 }
 } // namespace
 
@@ -156,7 +174,12 @@ void chatWindowClass::send() {
     Identity(own, colour);
     chatMessage m;
     m.setWhisper(rest, own, colour, name);
-    sendChat(m);
+    if (!sendChat(m)) {
+      message->set(t);  // to send again
+      NotSent();
+      scrollToEnd();
+      return;
+    }
     scrollToEnd();
     // The echo names the addressee; its fields show as typed.
     chatMessage echo;
@@ -177,25 +200,40 @@ void chatWindowClass::sendToChannel(const Str& text) {
   Color colour;
   Identity(own, colour);
   chatMessage m;
-  if (_channel == 0 || _channel == 1) {
+  Bool group = _channel != 0 && _channel != 1;
+  if (!group) {
     if (_channel == 0) m.setArea(text, own, colour);
     else m.setWorld(text, own, colour);
-    playerStatistics.addChatLine();
   } else {
-    Str sender = u"(";
-    for (Int i = 0; i < chatGroups.elms(); i++)
-      if (chatGroups[i].id == UInt(_channel)) {
-        sender += chatGroups[i].name;
-        break;
-      }
-    sender += u") ";
-    sender += own;
-    m.setGroup(text, sender, colour, UInt(_channel));
+    // A channel of a group the player is no longer in: the server would
+    // drop the line unseen.
+    const chatGroup* g = GroupOf(_channel);
+    if (!g) {
+      lines.add(chatMessage().setError(u"Not sent: you are not in this channel's group."));
+      scrollToEnd();
+      return;
+    }
+    m.setGroup(text, Str(u"(") + g->name + u") " + own, colour, UInt(_channel));
   }
+  // Shown as sent only once sent; the field keeps an unsent line.
+  if (!sendChat(m)) {
+    NotSent();
+    scrollToEnd();
+    return;
+  }
+  if (!group) playerStatistics.addChatLine();
   lines.add(m);
-  sendChat(m);
   if (message) message->clear();
   scrollToEnd();
+}
+
+void chatWindowClass::endStay() {
+  chatGroups.del();
+  _channel = 0;
+  if (message) message->hint = u"local:";
+  if (!window) return;  // the window is gone (the program's end): no menu to rebuild
+  channelMenu.hide();
+  rebuildChannelMenu();
 }
 
 } // namespace gui
@@ -230,8 +268,25 @@ const Emote Emotes[] = {
 chatGroup* chatCommandsClass::currentGroup() const {
   for (Int i = 0; i < chatGroups.elms(); i++)
     if (chatGroups[i].id == UInt(gui::chatWindow.channel())) return &chatGroups[i];
+  Error(u"You are not in this channel's group.");
   return nullptr;
 }
+
+namespace {
+// A group command typed on the local or the global channel: the commands
+// act on the channel's group, so a captain is told which channels to
+// switch to (the commands that switch there); one who captains none, that
+// only a captain may.
+void NotOnAGroupChannel(CChar* doing, CChar* captains_only) {
+  Str own;
+  Int n = 0;
+  for (Int i = 0; i < chatGroups.elms(); i++)
+    if (chatGroups[i].captain) own += Str(n++ ? u", /" : u"/") + chatGroups[i].name;
+  if (!n) return Error(captains_only);
+  Error(Str(u"To ") + doing + u" someone, first switch the chat to " + (n > 1 ? u"one of your groups" : u"your group") +
+        u" (" + own + u").");
+}
+} // namespace
 
 Str chatCommandsClass::rest() const {
   Str s;
@@ -292,7 +347,7 @@ Bool chatCommandsClass::global() { return switchAndSend(1, u"global:"); }
 
 Bool chatCommandsClass::invite() {
   if (!gui::chatWindow.groupChannelSelected()) {
-    Error(u"You can only invite people to groups owned by yourself.");
+    NotOnAGroupChannel(u"invite", u"You can only invite people to groups owned by yourself.");
     return false;
   }
   chatGroup* g = currentGroup();
@@ -305,13 +360,16 @@ Bool chatCommandsClass::invite() {
     Error(u"This command needs a valid player name.");
     return false;
   }
-  sendGroupInvite(g->id, words[1]);
+  if (!sendGroupInvite(g->id, words[1])) {
+    NotSent();
+    return false;
+  }
   return true;
 }
 
 Bool chatCommandsClass::kick() {
   if (!gui::chatWindow.groupChannelSelected()) {
-    Error(u"You can only kick people from groups owned by yourself.");
+    NotOnAGroupChannel(u"kick", u"You can only kick people from groups owned by yourself.");
     return false;
   }
   chatGroup* g = currentGroup();
@@ -331,7 +389,10 @@ Bool chatCommandsClass::kick() {
     Error(u"You are hurting yourself.");
     return false;
   }
-  sendGroupKick(g->id, words[1]);
+  if (!sendGroupKick(g->id, words[1])) {
+    NotSent();
+    return false;
+  }
   return true;
 }
 
@@ -346,7 +407,10 @@ Bool chatCommandsClass::leave() {
     Notice(u"You are the captain. You cannot leave.");
     return false;
   }
+  if (!sendGroupLeave(g->id)) {
+    NotSent();
+    return false;
+  }
   Notice(Str(u"You have left ") + g->name + u".");
-  sendGroupLeave(g->id);
   return true;
 }

@@ -10,6 +10,13 @@
 // kick), the channel switches (local, global, a group's name), the
 // emotes, fly and dance. Command errors and notices are chat lines.
 //
+// A line or command that does not reach the server is said so in the chat
+// and never shown as sent: the link down (the line stays in the field), or
+// a group channel whose group the player is no longer in. The groups are
+// the server's word for one stay in the world: when the stay ends
+// (`endStay`: the world left, the login screen opened) they go, and the
+// next stay starts on the local channel with the groups its server tells.
+//
 // One global instance, created hidden at start-up; main thread only.
 
 #include "core/mem_c.h"
@@ -40,6 +47,7 @@ class chatWindowClass : public gameWindow {
   ZR::Int channel() const { return _channel; }
   ZR::Bool groupChannelSelected() const { return _channel != 0 && _channel != 1; }
   void setChannel(ZR::Int channel, const ZR::Str& hint);
+  void endStay();  // the groups forgotten, the local channel
   void rebuildChannelMenu();
   void toggleChannelMenu();  // the channel button
 
@@ -63,7 +71,7 @@ class chatCommandsClass {
   ZR::Str rest() const;  // the words after the first, joined by single spaces
 
  private:
-  chatGroup* currentGroup() const;
+  chatGroup* currentGroup() const;  // the channel's; none is said in the chat
   ZR::Bool hasName() const { return words.elms() > 1; }
   ZR::Bool switchAndSend(ZR::Int channel, const ZR::Str& hint);
 };

@@ -136,4 +136,9 @@ void invitationWindowClass::answer(Bool accepted) {
   if (window) window->fadeOut();
 }
 
+void invitationWindowClass::endStay() {
+  group = 0;
+  if (window) window->hide();
+}
+
 } // namespace gui

@@ -62,6 +62,9 @@ class invitationWindowClass {
   void del();
   void show(ZR::UInt group, const ZR::Str& text);
   void answer(ZR::Bool accepted);
+  // The stay ended: its invitation, a group of the server it came from,
+  // goes unanswered.
+  void endStay();
   // What a click on a notification opens when it is a group invitation
   // (kind 13): the window for its group (the value) with its text. False,
   // and nothing shown, for any other kind.

@@ -71,7 +71,6 @@ void WireQuestWindows() {
   GameWindows.questLogRemove = [](UInt quest) { gui::questLog.removeEntry(Int(quest)); };
   GameWindows.questUpdate = [] { questRuntime.update(); };
   GameWindows.questDialogueRuns = [] { return questRuntime.conversationActive; };
-  GameWindows.questStayEnd = [] { questRuntime.endStay(); };
   GameWindows.npcQuests = QuestNpcClicked;
   GameWindows.questNpcPicking = [] { return gui::questEditor.pickingNpc(); };
   questRuntimeNet.interact = sendQuestInteract;

@@ -18,6 +18,7 @@
 #include "game/windows/loading_window.h"
 #include "game/windows/notice.h"
 #include "game/windows/popup.h"
+#include "game/windows/quest_runtime.h"
 #include "game/windows/story_windows.h"
 #include "game/windows/window_stack.h"
 #include "game/windows/world_screen_wiring.h"
@@ -165,6 +166,11 @@ void WireGameWindows() {
   GameWindows.setChatChannel = [](UInt group, const Str& prefix) { gui::chatWindow.setChannel(Int(group), prefix); };
   GameWindows.chatInputLine = []() -> TextLine* { return gui::chatWindow.isVisible() ? gui::chatWindow.message : nullptr; };
   GameWindows.chatSend = [] { gui::chatWindow.send(); };
+  GameWindows.endStay = [] {
+    questRuntime.endStay();
+    gui::chatWindow.endStay();
+    gui::invitationWindow.endStay();
+  };
   GameWindows.groupNameChecked = [](const Str& name, Bool free) { gui::groupNameWindow.onNameChecked(name, free); };
   GameWindows.groupNameShow = [] { gui::groupNameWindow.show(); };
   GameWindows.groupNameTyping = [] { return gui::groupNameWindow.typing(); };

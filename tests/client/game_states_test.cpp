@@ -270,7 +270,7 @@ struct InWorld : States {
     GameItems.createGizmo = [](const UID&) { Step("gizmo"); };
     GameItems.clearNetworked = [] { Step("items cleared"); };
     GameItems.endStay = [] { Step("stay ended"); };
-    GameWindows.questStayEnd = [] { Step("conversation ended"); };
+    GameWindows.endStay = [] { Step("windows' stay ended"); };
     GameItems.draw = [](Int mode) { DrawModes.push_back(mode); };
     GameWindows.loadingImage = [](Image* image) { Step(image ? "loading image" : "no loading image"); };
     GameWindows.loadingShow = [] { Step("loading shown"); };
@@ -389,7 +389,7 @@ TEST_F(InWorld, TheStayEndsWhenTheWorldIsLeftAndAtTheLoginScreenNotAtTheInit) {
   EXPECT_TRUE(GameUpdate());
   auto ended = [] {
     return std::count(Steps.begin(), Steps.end(), "stay ended") +
-           10 * std::count(Steps.begin(), Steps.end(), "conversation ended");
+           10 * std::count(Steps.begin(), Steps.end(), "windows' stay ended");
   };
   EXPECT_EQ(ended(), 0);
   Steps.clear();
@@ -398,7 +398,7 @@ TEST_F(InWorld, TheStayEndsWhenTheWorldIsLeftAndAtTheLoginScreenNotAtTheInit) {
   TestPlayers.clear();
   Steps.clear();
   ASSERT_TRUE(LoginInit());
-  EXPECT_EQ(Steps, (std::vector<std::string>{"stay ended", "conversation ended"}));
+  EXPECT_EQ(Steps, (std::vector<std::string>{"stay ended", "windows' stay ended"}));
 }
 
 TEST_F(InWorld, EscapeWhileLoadingEndsTheProgram) {

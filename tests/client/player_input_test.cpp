@@ -515,7 +515,7 @@ TEST_F(PlayerInput, ADoubleClickCollectsABlueprintWithinReach) {
   // pointer sits at the middle of the screen.
   player_.pose.root.matrix.pos = Vec(0, 1, 0);
   ActiveCamera.setPosDir(Vec(0, 1, 0), Vec(0, 0, 1)).set();
-  GameItems.pickKind = [](Game::Obj& o) { return static_cast<Thing&>(o).kind; };
+  GameItems.pickKind = [](Game::Obj& o) { return &o == Player ? Int(PickNone) : static_cast<Thing&>(o).kind; };
   GameItems.collectBlueprint = [](Game::Obj&) { Record("collect"); };
   GameWindows.npcQuests = [](Game::Obj&) { Record("quests"); };
   GameItems.highlight = [](Game::Obj* o) { Highlighted.push_back(o); };
@@ -576,20 +576,44 @@ TEST_F(PlayerInput, ADoubleClickCollectsABlueprintWithinReach) {
   EXPECT_EQ(Highlighted.back(), nullptr);
   letGo();
 
-  // Portals answer players of level 5 first, in a ray of their own group:
-  // a blueprint in front of one is not collected.
+  // The nearest thing under the pointer answers, past the player's own
+  // body (which stands before the camera in the orbit view): a blueprint
+  // before a portal is collected, a portal before a blueprint opens the
+  // map (for a player of level 5, near enough), and the own body before
+  // either is passed. Distances from the camera; 0: not there.
   GameStats.hasLevel = [](Int level) { return level == 5; };
   GameWindows.worldMapOpen = [] { Record("world map"); };
-  for (Flt distance : {2.5f, 4.0f}) {
+  struct Layered {
+    CChar8* what;
+    Flt portal, blueprint, own;
+    std::vector<std::string> done;
+  } layered[] = {
+      {"a portal within reach", 2.5f, 0, 0, {"world map"}},
+      {"a portal out of reach", 4, 0, 0, {}},
+      {"a blueprint before a portal", 2.5f, 1, 0, {"collect"}},
+      {"a portal before a blueprint", 1.2f, 1.8f, 0, {"world map"}},
+      {"the own body before a blueprint", 0, 1.5f, 0.5f, {"collect"}},
+      {"the own body before a portal", 2.5f, 0, 0.5f, {"world map"}},
+  };
+  for (const Layered& c : layered) {
+    SCOPED_TRACE(c.what);
     Thing portal, blueprint;
-    Actor portal_body, blueprint_body;
-    ASSERT_TRUE(Place(portal, portal_body, PickPortal, distance));
-    portal_body.group(playerInputClass::PortalGroup);
-    ASSERT_TRUE(Place(blueprint, blueprint_body, PickBlueprint, 1));
+    Actor portal_body, blueprint_body, own_body;
+    if (c.portal) {
+      ASSERT_TRUE(Place(portal, portal_body, PickPortal, c.portal));
+      portal_body.group(playerInputClass::PortalGroup);
+    }
+    if (c.blueprint) {
+      ASSERT_TRUE(Place(blueprint, blueprint_body, PickBlueprint, c.blueprint));
+    }
+    if (c.own) {
+      ASSERT_TRUE(own_body.createTry(Box(Vec(-0.2f, 0.8f, c.own - 0.2f), Vec(0.2f, 1.2f, c.own + 0.2f)), 0));
+      own_body.obj(static_cast<Game::Obj*>(&player_));
+    }
     Calls.clear();
     click();
     pressAgain();
-    EXPECT_EQ(Calls, distance < 3 ? std::vector<std::string>{"world map"} : std::vector<std::string>{}) << distance;
+    EXPECT_EQ(Calls, c.done);
     EXPECT_FALSE(Mouse.doubleClicked(0));
     letGo();
   }

@@ -86,7 +86,7 @@ TEST_F(ChatAndZones, ChatBothWaysAWalkIntoTheNextZoneAndTheServersHour) {
   // The own lines at once; the server's in the order they came.
   EXPECT_THAT(Shown(), ::testing::UnorderedElementsAre("(area) Ann: Hello Bea", "(world) Ann: Hello all", "to Bea: just you",
                                                        "to Nobody: are you there", "(area) Bea: Hi Ann",
-                                                       "(world) Bea: Hi everyone", "Bea wispers: only you",
+                                                       "(world) Bea: Hi everyone", "Bea whispers: only you",
                                                        "No player named Nobody is in the world."));
 
   // West of the spawn the plaza's zone ends a few steps away. The notice

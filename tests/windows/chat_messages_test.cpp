@@ -40,7 +40,7 @@ TEST(ChatRecord, DisplayTextPerType) {
       {chatMessage().setWorld(u"hi", u"Ann", Sender), "[color=0A141EFF](world) Ann: [/color][color=522724]hi[/color]"},
       {chatMessage().setGroup(u"hi", u"[Band] Ann", Sender, 7), "[color=0A141EFF][Band] Ann: [/color][color=0071BC]hi[/color]"},
       {chatMessage().setWhisper(u"hi", u"Ann", Sender, u"Bob"),
-       "[color=0A141EFF]Ann wispers: [/color][color=0092F2]hi[/color]"},
+       "[color=0A141EFF]Ann whispers: [/color][color=0092F2]hi[/color]"},
       {chatMessage().setSystem(u"note"), "[color=882724]note[/color]"},
       {chatMessage().setError(u"bad"), "[color=D12724]bad[/color]"},
   };
@@ -131,7 +131,7 @@ TEST(ChatRecord, EveryChannelsLineEndsTheSenderWithAColon) {
       {chatMessage().setArea(u"hello band", u"Carol8", Sender), "(area) Carol8: hello band"},
       {chatMessage().setWorld(u"hello band", u"Carol8", Sender), "(world) Carol8: hello band"},
       {chatMessage().setGroup(u"hello band", u"(nuband) Carol8", Sender, 7), "(nuband) Carol8: hello band"},
-      {chatMessage().setWhisper(u"hello band", u"Carol8", Sender, u"Ann"), "Carol8 wispers: hello band"},
+      {chatMessage().setWhisper(u"hello band", u"Carol8", Sender, u"Ann"), "Carol8 whispers: hello band"},
   };
   for (const Case& c : cases) {
     CodedText t;

@@ -9,8 +9,10 @@
 
 #include "game/client/chat_groups.h"
 #include "game/client/game_hooks.h"
+#include "game/client/net_client.h"
 #include "game/client/net_ids.h"
 #include "game/client/net_senders.h"
+#include "game/client/player_statistics.h"
 #include "game/windows/chat_window.h"
 #include "game/windows/group_windows.h"
 #include "game_harness.h"
@@ -141,7 +143,7 @@ TEST_F(ChatWindow, Commands) {
       {0, u"/global", 1, 0, ""},
       {0, u"/global hi", 1, msgChat, "(world) Me: hi"},
       {0, u"/band hello", 77, msgChat, "(Band) Me: hello"},
-      {0, u"/invite Bob", 0, 0, "You can only invite people to groups owned by yourself."},
+      {0, u"/invite Bob", 0, 0, "To invite someone, first switch the chat to your group (/Mine)."},
       {77, u"/invite Bob", 77, 0, "You do not own this group."},
       {78, u"/invite", 78, 0, "This command needs a valid player name."},
       {78, u"/invite  Bob", 78, msgGroupInvite, ""},  // the empty word is the name
@@ -150,7 +152,10 @@ TEST_F(ChatWindow, Commands) {
       {0, u"/leave", 0, 0, "Please select a group when using this command."},
       {78, u"/kick mE", 78, 0, "You are hurting yourself."},
       {78, u"/kick Bob", 78, msgGroupKick, ""},
-      {0, u"/kick Bob", 0, 0, "You can only kick people from groups owned by yourself."},
+      {1, u"/kick Bob", 1, 0, "To kick someone, first switch the chat to your group (/Mine)."},
+      {79, u"/kick Bob", 79, 0, "You are not in this channel's group."},
+      {79, u"/invite Bob", 79, 0, "You are not in this channel's group."},
+      {79, u"/leave", 79, 0, "You are not in this channel's group."},
       {0, u"\\nonsense", 0, 0, ""},
   };
   for (const Case& c : cases) {
@@ -173,6 +178,102 @@ TEST_F(ChatWindow, Commands) {
   EXPECT_FALSE(chatCommands.execute(u"bow"));
   EXPECT_EQ(Emoted.size(), 1u);
   EXPECT_TRUE(chatCommands.execute(u"wave") == false);
+}
+
+// Invite and kick act on the group of the chat's channel: typed on the
+// local or the global channel, they name the player's own groups to
+// switch to, and only one who captains none is told that only a captain
+// may.
+TEST_F(ChatWindow, GroupCommandsOffAGroupsChannelNameTheGroupsToSwitchTo) {
+  struct Case {
+    CChar8* what;
+    std::vector<std::pair<const char16_t*, Bool>> groups;  // name, captain
+    const char *invite, *kick;
+  } cases[] = {
+      {"no group", {}, "You can only invite people to groups owned by yourself.",
+       "You can only kick people from groups owned by yourself."},
+      {"a member only", {{u"Band", false}}, "You can only invite people to groups owned by yourself.",
+       "You can only kick people from groups owned by yourself."},
+      {"one own", {{u"Band", false}, {u"Mine", true}}, "To invite someone, first switch the chat to your group (/Mine).",
+       "To kick someone, first switch the chat to your group (/Mine)."},
+      {"two own", {{u"Crew", true}, {u"Band", false}, {u"Mine", true}},
+       "To invite someone, first switch the chat to one of your groups (/Crew, /Mine).",
+       "To kick someone, first switch the chat to one of your groups (/Crew, /Mine)."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    chatGroups.del();
+    UInt id = 80;
+    for (const auto& [name, captain] : c.groups) {
+      chatGroup& g = chatGroups.New();
+      g.id = id++, g.name = name, g.captain = captain;
+    }
+    for (Int channel : {0, 1}) {
+      chatWindow.setChannel(channel, u"");
+      type(u"/invite Bob");
+      EXPECT_EQ(lastLine(), c.invite);
+      type(u"/kick Bob");
+      EXPECT_EQ(lastLine(), c.kick);
+    }
+  }
+  EXPECT_TRUE(Sent.empty());
+}
+
+// With the link down nothing the player types goes: every line and group
+// command says so in the chat, none is shown as sent or counted, and the
+// line stays in the field to be sent again. A channel of a group the
+// player is no longer in sends nothing either, and says why.
+TEST_F(ChatWindow, WhatCanNotBeSentIsSaidSoAndNotShownAsSent) {
+  const char* NoLink = "Not sent: there is no connection to the world server.";
+  netSendHook = nullptr;  // the game's own link, which is down
+  ASSERT_FALSE(netClient.isConnected());
+  struct Case {
+    Int channel;
+    const char16_t* typed;
+    const char* line;
+    Bool kept;  // the field keeps the text
+  } cases[] = {
+      {0, u"hello", NoLink, true},
+      {1, u"hello world", NoLink, true},
+      {78, u"hello mine", NoLink, true},
+      {79, u"hello gone", "Not sent: you are not in this channel's group.", true},
+      {0, u"@Bob psst", NoLink, true},
+      {78, u"/invite Bob", NoLink, false},
+      {78, u"/kick Bob", NoLink, false},
+      {77, u"/leave", NoLink, false},
+      {0, u"/global hi", NoLink, false},
+  };
+  const Int counted = playerStatistics.chatLines;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Utf8(c.typed));
+    chatWindow.setChannel(c.channel, u"");
+    Int lines = chatWindow.lines.lines.elms();
+    type(c.typed);
+    EXPECT_EQ(chatWindow.lines.lines.elms(), lines + 1) << "one line: why it was not sent";
+    EXPECT_EQ(lastLine(), c.line);
+    EXPECT_EQ(Utf8(chatWindow.message->text), c.kept ? Utf8(c.typed) : "");
+    chatWindow.message->clear();
+  }
+  EXPECT_EQ(playerStatistics.chatLines, counted);
+}
+
+// The stay's end takes the groups the server told for it and puts the chat
+// back on the local channel: the next stay's server tells its own.
+TEST_F(ChatWindow, TheStaysEndForgetsItsGroupsAndGoesBackToTheLocalChannel) {
+  GameStats.hasLevel = [](Int) { return true; };
+  chatWindow.rebuildChannelMenu();
+  chatWindow.setChannel(78, u"Mine:");
+  chatWindow.endStay();
+  EXPECT_EQ(chatGroups.elms(), 0);
+  EXPECT_EQ(chatWindow.channel(), 0);
+  EXPECT_EQ(Utf8(chatWindow.message->hint), "local:");
+  // local, global, heading, create, leave: no group rows
+  ASSERT_EQ(chatWindow.channelMenu.elms.elms(), 5);
+  for (Int i = 0; i < chatWindow.channelMenu.elms.elms(); i++)
+    EXPECT_NE(Utf8(chatWindow.channelMenu.elms[i].name), "Mine");
+  type(u"after");
+  EXPECT_EQ(lastLine(), "(area) Me: after");
+  GameStats.hasLevel = nullptr;
 }
 
 TEST_F(ChatWindow, ChannelMenuOffersGroupsFromLevel8) {

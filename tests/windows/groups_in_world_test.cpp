@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "game/windows/group_windows.h"
+#include "game/windows/popup.h"
 #include "world_harness.h"
 
 namespace ZR {
@@ -170,7 +171,7 @@ TEST_F(GroupsInWorld, MadeByMenuJoinedByInvitationLinesBothWaysAndKick) {
   say("/global Hello world");
   bea.say(Wire::ChatWhisper, u"bye Ann", u"Ann");
   say("/dance");
-  ASSERT_TRUE(until([] { return Shows("Bea wispers: bye Ann"); }, 200));
+  ASSERT_TRUE(until([] { return Shows("Bea whispers: bye Ann"); }, 200));
   move(W - 1, 0);
   for (Int i = 0; i < 20; i++) frame();  // drawn
   shot("Chat");
@@ -205,6 +206,112 @@ TEST_F(GroupsInWorld, EnterInTheNewGroupsNameMakesTheGroupOnceTheNameIsFree) {
   EXPECT_FALSE(groupNameWindow.typing());
   EXPECT_FALSE(chatWindow.message->focused());
 }
+
+// The link to the server lost while the player talked in a group of their
+// own, and the player logged in again in the same program: to a server
+// started anew, which knows no group, or to the same server, which keeps
+// the group and tells it again at the entry. Either way the new stay starts
+// on the local channel with the groups its server told and no other: a
+// line goes where the field's hint says, and a group command typed off a
+// group's channel is answered, never dropped unseen.
+enum class Loss { ServerRestarted, LinkCut };
+
+class GroupsAfterALostLink : public GroupsInWorld, public ::testing::WithParamInterface<Loss> {
+ protected:
+  Int rowsNamed(const char* name) const {
+    Int n = 0;
+    for (Int i = 0; i < chatWindow.channelMenu.elms.elms(); i++)
+      n += std::string(Str8(chatWindow.channelMenu.elms[i].name)()) == name;
+    return n;
+  }
+};
+
+TEST_P(GroupsAfterALostLink, TheNextStayStartsOnTheLocalChannelWithTheGroupsItsServerTells) {
+  const Bool restarted = GetParam() == Loss::ServerRestarted;
+  enter(ServerOptions().openSignup(), u"Ann");
+  if (HasFatalFailure()) return;
+  startNewGroup();
+  if (HasFatalFailure()) return;
+  type("Band");
+  step();
+  ASSERT_TRUE(until([] { return groupNameWindow.verdict == groupNameWindow.Accepted; }, 200));
+  tap(*groupNameWindow.button);
+  ASSERT_TRUE(until([] { return chatGroups.elms() == 1; }, 200)) << server().log();
+  const UInt band = chatGroups[0].id;
+  settle();
+  choose("Band");
+  if (HasFatalFailure()) return;
+  say("hello band");
+  ASSERT_TRUE(Shows("(Band) Ann: hello band"));
+  ASSERT_EQ(chatWindow.channel(), Int(band));
+
+  if (restarted) {
+    server().stop();
+    ASSERT_TRUE(until([] { return CurrentState == &loginState && netClient.state() == netClientClass::Idle; }, 400));
+    // The server back (on a port of its own here, which the settings
+    // name), and the player's Retry on the login screen's popup.
+    startServer(ServerOptions().openSignup());
+    config.customServer = Str("127.0.0.1:") + server().port();
+    settle();
+    ASSERT_TRUE(gui::popups::error.window && gui::popups::error.window->visible());
+    tap(*gui::popups::error.left);
+    settle();
+    EXPECT_FALSE(gui::popups::error.window->visible());
+  } else {
+    netClient.connection.disconnect();  // the link breaks; the server and its group stay
+    ASSERT_TRUE(until([] { return CurrentState == &loginState; }, 400));
+  }
+  logIn(u"Ann");
+  if (HasFatalFailure()) return;
+  settle();
+
+  // What the new stay's server told, once: the same server's group again,
+  // the new server's none; the channel local, as the field's hint says.
+  const Int told = restarted ? 0 : 1;
+  ASSERT_TRUE(until([&] { return chatGroups.elms() >= told; }, 200)) << server().log();
+  settle();
+  EXPECT_EQ(chatGroups.elms(), told);
+  EXPECT_EQ(chatWindow.channel(), 0);
+  EXPECT_EQ(std::string(Str8(chatWindow.message->hint)()), "local:");
+  EXPECT_EQ(rowsNamed("Band"), told) << "the channel menu's rows";
+
+  // A line goes to the local channel and reaches the server as sent.
+  ASSERT_TRUE(chatWindow.isVisible());
+  say("hello again");
+  EXPECT_TRUE(Shows("(area) Ann: hello again"));
+  EXPECT_TRUE(server().waitLog("chat 0 from \"Ann\": \"hello again\"")) << server().log();
+
+  // A kick off a group's channel is answered in the chat; nothing goes
+  // (the server has read the line sent after it).
+  say("/kick Bea");
+  ASSERT_FALSE(chatWindow.lines.lines.elms() == 0);
+  EXPECT_EQ(std::string(Str8(chatWindow.lines.lines.last().text.text)()),
+            restarted ? "You can only kick people from groups owned by yourself."
+                      : "To kick someone, first switch the chat to your group (/Band).");
+  // The same server's group takes its lines again.
+  if (!restarted) {
+    say("/Band back again");
+    EXPECT_EQ(chatWindow.channel(), Int(chatGroups[0].id));
+    EXPECT_TRUE(Shows("(Band) Ann: back again"));
+  }
+  say("/local the last line");
+  ASSERT_TRUE(server().waitLog("chat 0 from \"Ann\": \"the last line\"")) << server().log();
+  const std::string heard = server().log();
+  EXPECT_EQ(heard.find("kick of"), std::string::npos) << heard;
+  EXPECT_EQ(heard.find("kick from"), std::string::npos) << heard;
+  EXPECT_EQ(heard.find("not a member"), std::string::npos) << heard;
+  if (!restarted) {
+    EXPECT_NE(heard.find("chat 2 from \"Ann\": \"back again\""), std::string::npos) << heard;
+  }
+  move(W - 1, 0);
+  for (Int i = 0; i < 20; i++) frame();
+  shot(restarted ? "ChatAfterTheServerWasRestarted" : "ChatAfterTheLinkWasCut");
+}
+
+INSTANTIATE_TEST_SUITE_P(Losses, GroupsAfterALostLink, ::testing::Values(Loss::ServerRestarted, Loss::LinkCut),
+                         [](const ::testing::TestParamInfo<Loss>& i) {
+                           return std::string(i.param == Loss::ServerRestarted ? "ServerRestarted" : "LinkCut");
+                         });
 
 } // namespace
 } // namespace ZR

@@ -5,11 +5,12 @@
 // (the plaza's characters stream out of the world with their areas), comes
 // back near the plaza, and reaches its anchor by "Go to safe spot" or by
 // the portal's map travel. It lands beside the character who walks its
-// loop east of the spawn and looks like the greeter, but offers nothing: a
-// double click on it says so in a notice, and the server hears nothing.
-// The greeter, a walk away, still offers its quest, and a double click on
-// it starts the quest: the server hears the request and the conversation
-// opens. The frames of the notice and of the conversation are saved as
+// loop east of the spawn, who offers nothing and so carries neither the
+// quest giver's staff nor its mark: the character with a staff nearest the
+// player is the greeter, a walk away, who holds the quest. A double click
+// on the walker says in a notice that it has none, and the server hears
+// nothing; a double click on the greeter starts the quest: the server
+// hears the request and the conversation opens. The frames are saved as
 // screenshots/game/QuestGiverAfter*.png.
 
 #include <gtest/gtest.h>
@@ -119,12 +120,59 @@ class QuestGiverInWorld : public GameTest::WorldFrame, public ::testing::WithPar
     ASSERT_NO_FATAL_FAILURE(landAt(anchor, "at the plaza's anchor"));
   }
 
-  // Looking at the character from the player's eyes, and a double click on it.
-  void doubleClick(object::world::npc& n) {
+  // Whether the character's figure is drawn with the quest giver's staff.
+  static Bool CarriesStaff(const object::world::npc& n) {
+    return (n.partsShown(~0u) & (1u << object::world::npc::StaffGroup)) != 0;
+  }
+  // What the character draws above its head, where only its staff's top
+  // and its knob stand: the pixels of the frame there that differ from the
+  // same frame drawn without the character's figure.
+  Int drawnAbove(object::world::npc& n) {
+    Vec2 lo(1e9f, 1e9f), hi(-1e9f, -1e9f);
+    for (Flt y : {1.85f, 2.35f})
+      for (Flt x : {-0.6f, 0.6f})
+        for (Flt z : {-0.6f, 0.6f}) {
+          Vec2 s;
+          if (!PosToScreenActive(n.pos() + Vec(x, y, z), s)) return -1;
+          IntVec2 p = pixel(s);
+          lo = Vec2(Min(lo.x, Flt(p.x)), Min(lo.y, Flt(p.y))), hi = Vec2(Max(hi.x, Flt(p.x)), Max(hi.y, Flt(p.y)));
+        }
+    const Int x0 = Max(0, Int(lo.x)), x1 = Min(W - 1, Int(hi.x)), y0 = Max(0, Int(lo.y)), y1 = Min(H - 1, Int(hi.y));
+    auto box = [&](Memc<Color>& out) {
+      drawWorld();
+      Image* f = frame();
+      if (!f) return;
+      for (Int y = y0; y <= y1; y++)
+        for (Int x = x0; x <= x1; x++) out.New() = f->color(x, y);
+      f->unlock();
+    };
+    Memc<Color> with, without;
+    box(with);
+    MeshPtr figure = n.mesh;
+    n.mesh.clear();
+    box(without);
+    n.mesh = figure;
+    drawWorld();  // the frame as the player sees it, to save
+    if (with.elms() != without.elms()) return -1;
+    return differing(with, without, 24);
+  }
+
+  // Looking at the character from the player's eyes, the view pitched.
+  void lookAt(object::world::npc& n, Flt pitch) {
     avatar::player& p = *avatar::localPlayer();
     face(Vec2(n.pos().x - p.pos().x, n.pos().z - p.pos().z));
-    p.pitch = -0.4f;
+    p.pitch = pitch;
     frames(10);
+  }
+  // What stands over the character's head, drawn: the number of its
+  // staff's pixels.
+  Int staffDrawn(object::world::npc& n) {
+    lookAt(n, 0.15f);
+    return drawnAbove(n);
+  }
+  // Looking at the character from the player's eyes, and a double click on it.
+  void doubleClick(object::world::npc& n) {
+    lookAt(n, -0.4f);
     IntVec2 at = npcPixel(n);
     move(at.x, at.y), step();
     for (Int i = 0; i < 2; i++) button(true, at.x, at.y), step(), button(false, at.x, at.y), step();
@@ -141,7 +189,7 @@ class QuestGiverInWorld : public GameTest::WorldFrame, public ::testing::WithPar
   }
 };
 
-TEST_P(QuestGiverInWorld, TheGreeterStartsItsQuestAfterALongMoveAndTheCharacterBesideTheAnchorSaysItHasNone) {
+TEST_P(QuestGiverInWorld, TheCharacterWithAStaffNearestTheAnchorGivesTheQuestAndTheOneBesideItCarriesNone) {
   enter(ServerOptions().accounts("account={name=Ann password=pw avatar=Ann level=12}").demoQuest(), u"Ann");
   if (HasFatalFailure()) return;
   ASSERT_EQ(World.range, LeastViewRange);
@@ -154,14 +202,33 @@ TEST_P(QuestGiverInWorld, TheGreeterStartsItsQuestAfterALongMoveAndTheCharacterB
 
   ASSERT_NO_FATAL_FAILURE(toThePlaza(GetParam()));
 
-  // The character a double click from the anchor reaches is the one that
-  // walks its loop there: it has nothing to offer, and says so.
+  // Of the characters standing in the world, the one with a staff nearest
+  // the player holds the quest: the greeter, which kept its offer through
+  // the move.
+  object::world::npc* nearest = nullptr;
+  for (Int i = 0; i < npcs.elms(); i++) {
+    object::world::npc& n = npcs.map[i];
+    EXPECT_EQ(CarriesStaff(n), n.quests.elms() > 0) << "NPC " << n.id;
+    if (CarriesStaff(n) && (!nearest || Across(n.pos(), avatar::localPlayer()->pos()) <
+                                            Across(nearest->pos(), avatar::localPlayer()->pos())))
+      nearest = &n;
+  }
+  object::world::npc* greeter = NpcOf(ContentTool::GreeterNpc);
+  ASSERT_TRUE(greeter);
+  EXPECT_EQ(nearest, greeter) << "the nearest staff is NPC " << (nearest ? nearest->id : -1);
+  ASSERT_EQ(greeter->quests.elms(), 1) << "the greeter lost its offer in the move";
+  EXPECT_EQ(greeter->quests[0].quest, quest);
+
+  // The character beside the anchor is the one that walks its loop there:
+  // drawn without a staff, it has nothing to offer, and a double click on
+  // it says so.
   object::world::npc* walker = NpcOf(1);
   ASSERT_TRUE(walker);
   EXPECT_LT(Across(walker->pos(), avatar::localPlayer()->pos()), playerInputClass::QuestRange)
       << "the walker stands beside the anchor";
   EXPECT_EQ(walker->quests.elms(), 0);
-  const std::string before = server().log();
+  EXPECT_EQ(staffDrawn(*walker), 0) << "a staff over the walker's head";
+  saveFrame(GetParam() == Way::SafeSpot ? "QuestGiverAfterSafeSpotTheWalker" : "QuestGiverAfterMapTravelTheWalker");
   doubleClick(*walker);
   EXPECT_TRUE(gui::notice.showing);
   EXPECT_EQ(std::string(Str8(gui::notice.text)()), std::string(Str8(npcTable::get(1)->name)()) + " has no quest for you.");
@@ -170,12 +237,13 @@ TEST_P(QuestGiverInWorld, TheGreeterStartsItsQuestAfterALongMoveAndTheCharacterB
   saveFrame(GetParam() == Way::SafeSpot ? "QuestGiverAfterSafeSpotNothingToOffer" : "QuestGiverAfterMapTravelNothingToOffer");
   EXPECT_EQ(server().log().find("at NPC 1:"), std::string::npos) << server().log();
 
-  // The greeter kept its offer through the move, and starts the quest.
-  object::world::npc* greeter = NpcOf(ContentTool::GreeterNpc);
-  ASSERT_TRUE(greeter);
-  ASSERT_EQ(greeter->quests.elms(), 1) << "the greeter lost its offer in the move";
-  EXPECT_EQ(greeter->quests[0].quest, quest);
+  // The greeter, drawn with its staff, starts the quest.
+  lookAt(*greeter, 0);
+  drawWorld(true);
+  saveFrame(GetParam() == Way::SafeSpot ? "QuestGiverAfterSafeSpotSeen" : "QuestGiverAfterMapTravelSeen");
   ASSERT_NO_FATAL_FAILURE(walkTo(*greeter));
+  EXPECT_GT(staffDrawn(*greeter), 10) << "the greeter's staff over its head";
+  saveFrame(GetParam() == Way::SafeSpot ? "QuestGiverAfterSafeSpotTheGreeter" : "QuestGiverAfterMapTravelTheGreeter");
   doubleClick(*greeter);
   const std::string heard = "quest " + std::to_string(quest) + " at NPC " + std::to_string(ContentTool::GreeterNpc) + ": a talk";
   ASSERT_TRUE(server().waitLog(heard)) << server().log();

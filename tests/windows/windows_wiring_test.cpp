@@ -13,6 +13,7 @@
 #include "game/client/surroundings.h"
 #include "game/client/zone_manager.h"
 #include "game/windows/game_menu.h"
+#include "game/windows/group_windows.h"
 #include "game/windows/hud.h"
 #include "game/windows/login_menu.h"
 #include "game/windows/minimap.h"
@@ -233,6 +234,33 @@ TEST_F(WindowsWiring, TheWorldMenuSetsTheHudsModeAndNotificationsReachTheirWindo
   EXPECT_EQ(gui::gameMenu.page, 7);
   gui::gameMenu.showPage(9);
   GameCall(GameWindows.leaveWorld);
+  GameCall(GameWindows.deleteAll);
+}
+
+// The end of a stay (the world left, the login screen opened) takes what
+// the windows held of it: the chat's groups, its group channel, and an
+// invitation to a group of the server that told it, left unanswered.
+TEST_F(WindowsWiring, TheStaysEndTakesTheChatsGroupsAndAnOpenInvitation) {
+  WireGameWindows();
+  GameCall(GameWindows.createAll);
+  chatGroup& g = chatGroups.New();
+  g.id = 7, g.name = u"Band", g.captain = true;
+  chatWindow.setChannel(7, u"Band:");
+  notificationRecord invitation;
+  invitation.text = u"Ada invites you to join Crew.";
+  invitation.kind = notificationRecord::GroupInvitation;
+  invitation.value = 9;
+  ASSERT_TRUE(invitationWindow.openNotification(invitation));
+  for (Int i = 0; i < 30; i++) frame();
+  ASSERT_TRUE(invitationWindow.window->visible());
+  ASSERT_TRUE(GameWindows.endStay);
+  GameWindows.endStay();
+  for (Int i = 0; i < 5; i++) frame();
+  EXPECT_EQ(chatGroups.elms(), 0);
+  EXPECT_EQ(chatWindow.channel(), 0);
+  EXPECT_EQ(std::string(Str8(chatWindow.message->hint)()), "local:");
+  EXPECT_FALSE(invitationWindow.window->visible());
+  EXPECT_EQ(invitationWindow.group, 0u);
   GameCall(GameWindows.deleteAll);
 }
 

@@ -238,11 +238,21 @@ class InWorld : public Harness {
   // The server started and the client logged in as name (a new account
   // makes its avatar), until the player stands in the world.
   void enter(const ZR::Test::ServerOptions& options, const char16_t* name) {
-    ZR::Test::WorldServerProcess& s = startServer(options);
-    config.defaultServer = false;
-    config.customServer = Str("127.0.0.1:") + s.port();
-    GameCall(GameNet.start);
+    startServer(options);
+    connect();
     loginState.setNoFade();
+    logIn(name);
+  }
+  // The link started to the server now running, as the login screen's retry
+  // starts it.
+  void connect() {
+    config.defaultServer = false;
+    config.customServer = Str("127.0.0.1:") + server().port();
+    GameCall(GameNet.start);
+  }
+  // Logged in as name once the link is up (a new account makes its avatar),
+  // until the player stands in the world.
+  void logIn(const char16_t* name) {
     ASSERT_TRUE(until([] { return netClient.state() == netClientClass::AwaitLogin; }));
     netClient.login(name, u"pw");
     ASSERT_TRUE(until([] { return CurrentState == &avatarCreationState || CurrentState == &gameState; }));
@@ -344,8 +354,7 @@ class InWorld : public Harness {
   // ray meets the character first, as it does one pixel to every side (a
   // pixel on the shape's rim may miss once the program reads the cursor):
   // tried from its head down, over the figure a player sees rather than
-  // the taller shape its staff gives it. The ray meets no portal behind it
-  // either: a portal answers a double click first, whatever stands before.
+  // the taller shape its staff gives it.
   IntVec2 npcPixel(object::world::npc& n) {
     OrientPos* head = n.pose.findPoint("head");
     Flt top = head ? head->pos.y - n.pos().y : 1.6f;
@@ -356,8 +365,7 @@ class InWorld : public Harness {
       Vec from, dir;
       ScreenToPosDir(s, from, dir);
       PhysHit hit;
-      return Physics.ray(from, dir * Display.viewMain.range, &hit, ~0u) && hit.obj == static_cast<Game::Obj*>(&n) &&
-             !Physics.ray(from, dir * Display.viewMain.range, nullptr, 1u << playerInputClass::PortalGroup);
+      return Physics.ray(from, dir * Display.viewMain.range, &hit, ~0u) && hit.obj == static_cast<Game::Obj*>(&n);
     };
     for (Flt h = top; h > 0.2f; h -= 0.1f) {
       Vec2 screen;

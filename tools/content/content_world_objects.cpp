@@ -183,10 +183,15 @@ void FigurePieces(MeshBase (&pieces)[FigurePieceCount]) {
 
 namespace {
 
-void FigureBase(MeshBase& out) {
+// The figure as the characters' mesh holds it: the body, and apart from
+// it the staff with its knob, which a character carries only while it
+// gives quests (npc.h).
+void FigureBase(MeshBase& body, MeshBase& staff) {
   MeshBase pieces[FigurePieceCount];
   FigurePieces(pieces);
-  out.create(pieces, FigurePieceCount);
+  static_assert(PieceStaff + 2 == FigurePieceCount, "the staff and its knob come last");
+  body.create(pieces, PieceStaff);
+  staff.create(pieces + PieceStaff, 2);
 }
 
 // One bone at the origin; the lamps' "light" at the top of a 2.5 pole, the
@@ -205,16 +210,24 @@ void ObjectSkeleton(Skeleton& s) {
 }
 
 
+// A mesh part: its name, its geometry and its draw group.
+struct PartSource {
+  CChar8* name;
+  MeshBase* base;
+  Int group = 0;
+};
+
 // Parts as given, each with the material given (the look's by default).
-Bool MeshBytes(std::initializer_list<std::pair<CChar8*, MeshBase*>> parts, Bool skinned, Memc<Byte>& out,
+Bool MeshBytes(std::initializer_list<PartSource> parts, Bool skinned, Memc<Byte>& out,
                const UID& material = LookMaterial) {
   Mesh mesh;
   mesh.create(Int(parts.size()));
   Int i = 0;
-  for (const auto& [name, base] : parts) {
+  for (const PartSource& p : parts) {
     MeshPart& part = mesh.parts[i++];
-    part.base.create(*base);
-    part.setName(name);
+    part.base.create(*p.base);
+    part.setName(p.name);
+    part.setDrawGroup(p.group, nullptr);
     part.own.material.require(material);
   }
   if (skinned) mesh.skeleton(Skeletons.require(SkeletonId));
@@ -262,8 +275,9 @@ Bool AddLooks(PakWriter& pak, StagedAssets& staged, Str8& error) {
   Skeleton skeleton;
   ObjectSkeleton(skeleton);
   if (!Stage(pak, staged, SkeletonId, SkelFile(skeleton), error)) return false;
-  MeshBase pole, head, frame, content, box, pillar, ring, body_tube, sphere, button, stop, info, torso, snout, figure;
-  FigureBase(figure);
+  MeshBase pole, head, frame, content, box, pillar, ring, body_tube, sphere, button, stop, info, torso, snout, figure,
+      staff;
+  FigureBase(figure, staff);
   pole.createTube(Tube(0.06f, 2.4f, Vec(0, 1.2f, 0), Vec(0, 1, 0)), COMP_NORMAL);
   head.createBall(Ball(0.2f, Vec(0, 2.5f, 0)), COMP_NORMAL);
   const Box board_frame(Vec(-1.5f, 0, -0.1f), Vec(1.5f, 2.7f, 0.1f));
@@ -288,7 +302,7 @@ Bool AddLooks(PakWriter& pak, StagedAssets& staged, Str8& error) {
       !MeshBytes({{"body", &body_tube}, {"sphere", &sphere}}, false, player) ||
       !MeshBytes({{"left", &button}, {"stop", &stop}, {"screenInfoMesh", &info}}, false, screen) ||
       !MeshBytes({{"body", &torso}, {"head", &snout}}, true, animal) ||
-      !MeshBytes({{"figure", &figure}}, true, figure_mesh, npc::BodyMaterial)) {
+      !MeshBytes({{"figure", &figure}, {"staff", &staff, npc::StaffGroup}}, true, figure_mesh, npc::BodyMaterial)) {
     error = "Can't write a world object's mesh";
     return false;
   }

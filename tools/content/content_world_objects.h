@@ -28,7 +28,8 @@ void PlaceWorldObjects(Int ax, Int az, Game::Area::Data& data);
 // The characters' figure, 1.73 tall, feet at the origin, facing +z with its
 // left on +x: its pieces in this order, each with its cloth's texture
 // coordinates in the characters' picture. The characters' mesh merges them
-// all; the avatars' body leaves out the staff and binds each piece to a bone.
+// into two parts, the body and the staff (drawn only on a quest giver); the
+// avatars' body leaves out the staff and binds each piece to a bone.
 enum FigurePiece : Int {
   PieceLegR, PieceLegL, PieceBody, PieceArmR, PieceArmL, PieceHandR, PieceHandL, PieceNeck, PieceHead, PieceStaff,
   PieceKnob, FigurePieceCount

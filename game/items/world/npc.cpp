@@ -10,6 +10,8 @@
 #include "game/items/world/world_context.h"
 #include "math/random.h"
 #include "mesh/mesh.h"
+#include "renderer/draw_queue.h"
+#include "renderer/renderer.h"
 #include "renderer/shader_matrix.h"
 #include "world/content_lookup.h"
 #include "world/game/world.h"
@@ -185,7 +187,24 @@ void npc::updateIcon() {
   else icon.clear();
 }
 
+UInt npc::partsShown(UInt mask) const { return givesQuests(quests) ? mask : mask & ~(1u << StaffGroup); }
+
+namespace {
+// The figure's parts the character shows, for the draws in its scope.
+class PartsShown {
+ public:
+  explicit PartsShown(const npc& n) : saved_(Renderer.drawMask) { SetDrawMask(n.partsShown(saved_)); }
+  ~PartsShown() { SetDrawMask(saved_); }
+  PartsShown(const PartsShown&) = delete;
+  PartsShown& operator=(const PartsShown&) = delete;
+
+ private:
+  UInt saved_;
+};
+} // namespace
+
 UInt npc::drawPrepare() {
+  PartsShown shown(*this);
   UInt mask = Chr::drawPrepare();
   if (mesh) {
     bodyMaterial.color = Vec4(0.5f, 0.5f, 0.5f, 1);
@@ -195,6 +214,11 @@ UInt npc::drawPrepare() {
     MaterialOverride = nullptr;
   }
   return mask | 0x40 | 0x200;
+}
+
+void npc::drawShadow() {
+  PartsShown shown(*this);
+  Chr::drawShadow();
 }
 
 void npc::drawBlend() {
@@ -211,6 +235,7 @@ Flt npc::outlineAlpha(Flt t) {
 
 void npc::drawOutline() {
   if (!highlighted) return;
+  PartsShown shown(*this);
   if (mesh) mesh->drawOutline(ColorAlpha(Color(0, 0, 255, 255), outlineAlpha(Time.gameTime())), pose);
   highlighted = false;
 }

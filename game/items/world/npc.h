@@ -7,6 +7,12 @@
 // quest, else the plain icon; no icon with no quest, and none for anybody
 // while a quest conversation holds the camera.
 //
+// A quest giver also carries a staff: the parts of its figure in draw
+// group `StaffGroup` are drawn only while it holds a quest, as its icon
+// is. Every character shares one figure, and the server gives quests to
+// any of them at any time; a character with nothing to offer that carried
+// the staff all the same was taken for the quest giver beside it.
+//
 // The server reaches it through the message handlers: quests come and go
 // by `addQuest` and `removeQuest` (and in the offer book below), and
 // `onMessage` reads the rest of an NPC message (after its id byte):
@@ -73,6 +79,7 @@ class npc : public ZR::Game::Chr {
   static const ZR::UID StandAnimation, WalkAnimation, BodyMaterial;
   static const ZR::UID Footsteps[8];
   static const ZR::UID PlainIcon, OfferedIcon, ProgressIcon;
+  static constexpr ZR::Int StaffGroup = 1;  // the figure's draw group of the quest giver's staff
 
   ZR::Bool highlighted = false;  // set for one frame by the player's input
   ZR::Int id = -1;
@@ -91,6 +98,7 @@ class npc : public ZR::Game::Chr {
   void create(ZR::Object& t) override;
   ZR::Bool update() override;
   ZR::UInt drawPrepare() override;
+  void drawShadow() override;
   void drawBlend() override;
   void drawOutline() override;
   void disable() override;
@@ -109,6 +117,10 @@ class npc : public ZR::Game::Chr {
   void updateIcon();
   // The icon the list asks for: zero for an empty list.
   static ZR::UID wantedIcon(const ZR::Memc<npcQuest>& quests);
+  // Whether the list makes a quest giver of the character, staff and icon.
+  static ZR::Bool givesQuests(const ZR::Memc<npcQuest>& quests) { return quests.elms() > 0; }
+  // The renderer's draw mask for the figure's parts, from the mask in force.
+  ZR::UInt partsShown(ZR::UInt mask) const;
   // The outline's alpha factor at game time t: 0 at whole seconds, 1 at half.
   static ZR::Flt outlineAlpha(ZR::Flt t);
 
