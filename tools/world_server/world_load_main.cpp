@@ -855,9 +855,14 @@ void DriveGuessers(Guess kind, Int count, const SockAddr& address, const std::at
       if (!o.p) continue;
       o.p->update();
       Int ms = Int(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - o.began).count());
+      // In once the log-in is accepted, whatever follows in the same read
+      // (the next of the owner's tries, let in, closes this one).
+      const std::vector<Byte>& results = o.p->seen.login_results;
+      Bool in = std::find_if(results.begin(), results.end(),
+                             [](Byte r) { return r == LoginAccepted || r == LoginNoAvatar; }) != results.end();
       Stage st = o.p->stage();
-      if (st != Stage::Avatar && st != Stage::Failed && ms < OwnerLimitMs) continue;
-      tally.owner_ms.push_back(st == Stage::Avatar ? ms : st == Stage::Failed ? -1 : -2);
+      if (!in && st != Stage::Failed && ms < OwnerLimitMs) continue;
+      tally.owner_ms.push_back(in ? ms : st == Stage::Failed ? -1 : -2);
       o.p->disconnect();
       o.p.reset();
       tally.owner_pending--;

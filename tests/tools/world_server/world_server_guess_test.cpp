@@ -340,6 +340,21 @@ TEST(WorldServerGuessing, AWaitingGuessIsJudgedBeforeTheLogInThatFollowsIt) {
   EXPECT_EQ(log.find("log-in \"Ann\"", second + 1), std::string::npos) << log;
 }
 
+// The wait for an account's turn is the server's, not the client's: a
+// try that waits past its connection's log-in deadline is still judged,
+// and the owner's gets in.
+TEST(WorldServerGuessing, ATryWaitingItsTurnOutlastsTheLogInDeadline) {
+  WorldServerProcess server(ServerOptions().accounts(Ann).limit("--login-timeout", 300).limit("--guess-delay", 1500)
+                                .limit("--guess-delay-cap", 1500).limit("--guess-rate", 0));
+  RawClient guesser, owner;
+  ASSERT_TRUE(Keyed(guesser, server));
+  ASSERT_TRUE(Keyed(owner, server));
+  EXPECT_EQ(guesser.login(u"Ann", u"Guess0"), (Bytes{3, 1}));
+  EXPECT_EQ(owner.login(u"Ann", Right), (Bytes{3, 6})) << server.log();
+  EXPECT_TRUE(server.waitLog("[1] closed: not in the world within 300 ms")) << "the guesser's deadline holds\n" << server.log();
+  EXPECT_EQ(server.log().find("[2] closed"), std::string::npos) << server.log();
+}
+
 // A connection whose every try was wrong gives its place to one that waits
 // behind the cap of sessions not in the world; one that asked for
 // something else keeps its own.
