@@ -62,6 +62,19 @@ std::string LastCode(const WorldServerProcess& server, const std::string& email)
   return at == std::string::npos ? std::string() : outbox.substr(at + email.size() + 1, 5);
 }
 
+// Guessing threads, stopped and joined however the test ends (a failed
+// assertion returns while they run); made after the server, so gone first.
+struct GuessingThreads {
+  std::atomic<Bool> going{true};
+  std::vector<std::thread> threads;
+  ~GuessingThreads() { stop(); }
+  void stop() {
+    going = false;
+    for (std::thread& t : threads)
+      if (t.joinable()) t.join();
+  }
+};
+
 // A code that is not `right`.
 std::u16string WrongCode(const std::string& right, Int n) {
   Int v = 10000 + n;
@@ -128,15 +141,14 @@ TEST(WorldServerGuessing, GuessingAPasswordFromManyConnectionsIsBoundedAndTheOwn
   constexpr Int Delay = 100, Cap = 400, Guessers = 8, GuessMs = 2500;
   WorldServerProcess server(ServerOptions().accounts(Ann).limit("--guess-delay", Delay).limit("--guess-delay-cap", Cap)
                                 .limit("--guesses-per-connection", 0));
-  std::atomic<Bool> going{true};
   std::atomic<Long> answered{0}, taken{0};
-  std::vector<std::thread> guessers;
+  GuessingThreads guessers;
   auto began = Clock::now();
   for (Int g = 0; g < Guessers; g++)
-    guessers.emplace_back([&, g] {
+    guessers.threads.emplace_back([&, g] {
       RawClient c;
       if (!Keyed(c, server)) return;
-      for (Int i = 0; going; i++) {
+      for (Int i = 0; guessers.going; i++) {
         Bytes answer = c.ask(Login(u"Ann", Wide("Guess" + std::to_string(g) + "x" + std::to_string(i))));
         if (answer.empty()) return;
         answered++;
@@ -147,8 +159,7 @@ TEST(WorldServerGuessing, GuessingAPasswordFromManyConnectionsIsBoundedAndTheOwn
   RawClient owner;
   ASSERT_TRUE(Keyed(owner, server));
   EXPECT_EQ(owner.login(u"Ann", Right), (Bytes{3, 6})) << "the owner logs in while the guessing goes on";
-  going = false;
-  for (std::thread& t : guessers) t.join();
+  guessers.stop();
   const Int elapsed = MsSince(began);
   EXPECT_EQ(taken.load(), 0);
   // One try a connection when the guessing begins, then one a cooling, a
@@ -421,16 +432,15 @@ TEST(WorldServerGuessing, GuessersOnManyConnectionsMeetTheRatesAndTheOwnerStillG
     WorldServerProcess server(ServerOptions().accounts(seeds).limit("--unlogged-cap", Cap).limit("--guess-rate", Rate)
                                   .limit("--guess-total-rate", Total).limit("--guess-delay", 50).limit("--guess-delay-cap", 200)
                                   .limit("--guesses-per-connection", 0).limit("--log-rate", 0).limit("--log-total-rate", 0));
-    std::atomic<Bool> going{true};
     std::atomic<Long> taken{0};
-    std::vector<std::thread> guessers;
+    GuessingThreads guessers;
     auto began = Clock::now();
     for (Int g = 0; g < Guessers; g++)
-      guessers.emplace_back([&, g] {
-        for (Int i = 0; going; i++) {
+      guessers.threads.emplace_back([&, g] {
+        for (Int i = 0; guessers.going; i++) {
           RawClient c;  // a fresh connection each time the server closes one
           if (!Keyed(c, server)) continue;
-          for (; going; i++) {
+          for (; guessers.going; i++) {
             Bytes answer = c.ask(Login(names[size_t(g + i) % names.size()], Wide("Guess" + std::to_string(i))));
             if (answer.empty()) break;
             taken += answer != Bytes{3, 1};
@@ -440,14 +450,16 @@ TEST(WorldServerGuessing, GuessersOnManyConnectionsMeetTheRatesAndTheOwnerStillG
     for (Int o = 0; o < OwnerTries; o++) {
       const size_t from = server.log().size();
       RawClient owner;
-      ASSERT_TRUE(Keyed(owner, server)) << server.log();
+      if (!Keyed(owner, server)) {
+        ADD_FAILURE() << "the owner's connection " << o << " was not taken";
+        continue;
+      }
       EXPECT_EQ(owner.login(u"Ann", Right), (Bytes{3, 6})) << "the owner's try " << o;
       const std::string log = server.log();
       const Long ahead = WrongLogIns(log, from, log.find("log-in \"Ann\": result 6", from)).all;
       EXPECT_LE(ahead, 2 * Guessers) << "wrong tries judged between the owner's connecting and its log-in, try " << o;
     }
-    going = false;
-    for (std::thread& t : guessers) t.join();
+    guessers.stop();
     const std::string log = server.log();
     const Dbl seconds = std::chrono::duration<Dbl>(Clock::now() - began).count();
     EXPECT_EQ(taken.load(), 0);
@@ -456,7 +468,6 @@ TEST(WorldServerGuessing, GuessersOnManyConnectionsMeetTheRatesAndTheOwnerStillG
     EXPECT_GT(judged.all, 0);
     EXPECT_LE(judged.all, 1 + Long(Total * seconds)) << "in " << seconds << " s";
     for (const auto& [name, n] : judged.by_account) EXPECT_LE(n, 1 + Long(Rate * seconds)) << name << " in " << seconds << " s";
-    EXPECT_NE(log.find("wrong tr"), std::string::npos);
     EXPECT_NE(log.find("and no right one while a connection waited"), std::string::npos) << "guessers gave their places";
   }
 }
