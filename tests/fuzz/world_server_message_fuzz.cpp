@@ -130,6 +130,11 @@ ZR_FUZZ_SEEDS(seeds) {
   add(u"session", 1, {bytes(f)});
   PutLogin(f, u"Fuzz", u"pw");
   add(u"login", 2, {bytes(f)});
+  // Wrong passwords in a row: the second waits its account's turn, and
+  // what follows it is not taken meanwhile.
+  Bytes right = bytes(f);
+  PutLogin(f, u"Fuzz", u"wrong");
+  add(u"wrong passwords, then the right one", 2, {bytes(f), bytes(f), right});
   PutCreateCharacter(f, u"Fuzzy", 1, Vec(1, 0, 0));
   add(u"avatar", 3, {bytes(f)});
   SockAddr lan;

@@ -30,12 +30,13 @@ struct Account {
   Str email;          // given at registration (through Accounts::add); empty for seed accounts
   Str recovery_code;  // the security code last sent for a password reset; empty when none
   // Guessing (see WorldServer::Options::guess_delay_ms): the wrong
-  // passwords and codes in a row, the last one's time and the end of the
-  // cooling it began (engine clock, ms); the security code's wrong tries,
-  // the time it was sent, and whether the last one was spent or expired
-  // (rather than used, or never sent).
+  // passwords and codes in a row, the last one's time (engine clock, ms)
+  // and the cooling it began; the security code's wrong tries, the time it
+  // was sent, and whether the last one was spent or expired (rather than
+  // used, or never sent).
   Int wrong_tries = 0;
-  UInt last_wrong = 0, cool_until = 0;
+  UInt last_wrong = 0;
+  Int cooling_ms = 0;
   Int code_wrong = 0;
   UInt code_sent = 0;
   Bool code_spent = false;

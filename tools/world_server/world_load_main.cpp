@@ -60,11 +60,15 @@
 //
 //   --guess KIND     G connections (--guessers G) try, for the measured
 //                    seconds, to take one account whose name and e-mail
-//                    address they know: its password at the log-in, or a
+//                    address they know (or, with --guess-accounts A, A of
+//                    them in turn): its password at the log-in, or a
 //                    password-reset code (asking for a new one every half
-//                    second); the line adds the tries answered, a try's time
-//                    to its answer, whether the account was taken, and the
-//                    time its owner then takes to log in meanwhile.
+//                    second); meanwhile its owner logs in every 5 s from a
+//                    fresh connection. The line adds the tries answered,
+//                    the wrong ones a second (in all and for one account at
+//                    the most), a try's time to its answer, whether an
+//                    account was taken, and how long each of the owner's
+//                    log-ins took.
 //
 // Arguments after "--" go to the server as they are (its bounds). After
 // the measured seconds the players go on (states only) until every line is
@@ -118,7 +122,8 @@ static const char Usage[] =
     "usage: zr_world_load --server PROGRAM [--players N[,N...]] [--seconds S] [--threads T]\n"
     "                     [--server-cpu C] [--non-readers M] [--flood KIND[,KIND...]|all]\n"
     "                     [--flooders F] [-- SERVER-ARGUMENTS...]\n"
-    "       zr_world_load --server PROGRAM --guess password|code [--guessers G] [--players N] [--seconds S]\n"
+    "       zr_world_load --server PROGRAM --guess password|code [--guessers G] [--guess-accounts A]\n"
+    "                     [--players N] [--seconds S]\n"
     "                     [-- SERVER-ARGUMENTS...]\n"
     "       zr_world_load --server PROGRAM --silent N [--version|--session|--log-in] [--answer-pings]\n"
     "                     [--reconnect] [--fd-limit L]\n"
@@ -147,11 +152,13 @@ static const char Usage[] =
     "line) or moves (each flooder makes an item, holds its lock and moves it); with --flooders F, F clients under accounts of their own (one among the crowd,\n"
     "the others apart); the server's memory and log growth in and after the flood, and its\n"
     "time to end on SIGTERM in a flood, are reported.\n"
-    "With --guess, G connections (default 50) guess the password of one account, or a\n"
-    "password-reset code for it (asking for a new code every 0.5 s), while the crowd (default\n"
-    "50) is measured: the tries answered, a try's time to its answer, whether the account was\n"
-    "taken, and how long its owner then takes to log in, are reported (for codes, the codes\n"
-    "sent and spent and the tries judged against a live code, from the log).\n"
+    "With --guess, G connections (default 50; 0: none) guess the password of one account (of A\n"
+    "accounts in turn with --guess-accounts), or a password-reset code for it (asking for a new\n"
+    "code every 0.5 s), while the crowd (default 50) is measured, and the account's owner logs in\n"
+    "every 5 s from a fresh connection: the tries answered and the wrong ones a second, a try's\n"
+    "time to its answer, whether an account was taken, and how long each of the owner's log-ins\n"
+    "took, are reported (for codes, the codes sent and spent and the tries judged against a live\n"
+    "code, from the log).\n"
     "Arguments after -- go to the server.\n";
 
 namespace {
@@ -690,62 +697,113 @@ void DriveFlooders(Flood kind, Int count, const SockAddr& address, const std::at
   for (auto& p : flooders) p->disconnect();
 }
 
-// Guessers (--guess): many connections at once try to take one account,
-// "Owner", whose name and e-mail address they know: its password at the
-// log-in, or a password-reset code. For codes, one of them asks for a new
-// code (it goes to the server's outbox, unseen) whenever GuessCodeEveryMs
-// have passed, and all of them try codes in turn, 10000 up. Each connection
-// has one try out at a time and sends the next once it is answered; one
-// the server closes is replaced by a new one. The owner registers first
-// (with its address); at the end it logs in while the guessing goes on.
+// Guessers (--guess): many connections at once try to take accounts whose
+// names and e-mail addresses they know: "Owner" (and with --guess-accounts
+// A, "Owner1" up to "Owner<A-1>" besides, tried in turn): their passwords
+// at the log-in, or a password-reset code of "Owner". For codes, one of
+// them asks for a new code (it goes to the server's outbox, unseen)
+// whenever GuessCodeEveryMs have passed, and all of them try codes in
+// turn, 10000 up. Each connection has one try out at a time and sends the
+// next once it is answered; one the server closes is replaced by a new
+// one. The owners register first (with their addresses); the guessers
+// connect once the guessing begins. Meanwhile Owner logs in every
+// OwnerEveryMs from a fresh connection, as a person would, each try given
+// up to OwnerLimitMs.
 enum class Guess : Int { None, Password, Code };
 Guess Guessing = Guess::None;
 Int Guessers = 50;
+Int GuessAccounts = 1;
 constexpr Int GuessCodeEveryMs = 500;
-const Str GuessOwner = u"Owner", GuessOwnerEmail = u"owner@load.test", GuessOwnerPassword = u"Owner1234";
+constexpr Int OwnerEveryMs = 5000, OwnerLimitMs = 300000;
+const Str GuessOwnerPassword = u"Owner1234";
+Str GuessOwner(Int k) { return k ? Str("Owner") + k : Str(u"Owner"); }
+Str GuessOwnerEmail(Int k) { return k ? Str("owner") + k + "@load.test" : Str(u"owner@load.test"); }
 
 struct GuessTally {
-  std::atomic<Bool> ready{false};   // the owner's account is made
+  std::atomic<Bool> ready{false};   // the owners' accounts are made
   std::atomic<Long> answered{0};    // tries answered
-  std::atomic<Long> taken{0};       // tries answered as right: the account taken
+  std::atomic<Long> wrong{0};       // tries answered as wrong (passwords) or as a wrong code
+  std::atomic<Long> taken{0};       // tries answered as right: an account taken
   std::atomic<Long> codes{0};       // codes sent (answered 11)
   std::atomic<Int> links{0};        // connections used
   std::atomic<Int> closed{0};       // connections the server closed
+  std::atomic<Int> owner_pending{0};  // the owner's tries under way
   std::vector<Int> answer_ms;       // each try's time to its answer (the thread's own until it ends)
+  std::vector<Long> wrong_by_account;  // wrong answers for each account (likewise)
+  std::vector<Int> owner_ms;        // each of the owner's tries: ms to its log-in; -1: closed; -2: not in by OwnerLimitMs
+  Dbl seconds = 0;                  // the guessing lasted (likewise)
 };
 
-// Until the player's stage is `stage`, or Failed, or the deadline.
-Bool PumpUntil(ScriptedPlayer& p, ScriptedPlayer::Stage stage, Int ms) {
-  for (auto end = Clock::now() + std::chrono::milliseconds(ms); Clock::now() < end;) {
+// The owners' accounts, by registration on a few connections at once (each
+// takes 19 of the server's 20 account requests a connection); a sign-up
+// past the server's rate is tried again. False when they are not all made
+// within a minute.
+Bool RegisterOwners(const SockAddr& address, Int count) {
+  using Stage = ScriptedPlayer::Stage;
+  constexpr Int Links = 8, PerLink = 19;
+  std::vector<Int> todo;
+  for (Int k = count - 1; k >= 0; k--) todo.push_back(k);
+  struct Link {
+    std::unique_ptr<ScriptedPlayer> p;
+    Int asking = -1, asked = 0;
+  };
+  std::vector<Link> links(static_cast<size_t>(Links));
+  for (auto end = Clock::now() + std::chrono::seconds(60); Clock::now() < end;) {
     Memc<Socket> watch;
-    p.sockets(watch);
+    Bool busy = false;
+    for (Link& l : links) {
+      if (!l.p && !todo.empty()) {
+        l.p = std::make_unique<ScriptedPlayer>();
+        l.p->links = false;
+        l.p->state_ms = 0;
+        l.p->connect(address);
+        l.asked = 0;
+      }
+      if (l.p) l.p->sockets(watch);
+      busy |= l.asking >= 0;
+    }
+    if (todo.empty() && !busy) return true;
     WaitAnyRead(watch.data(), watch.elms(), 5);
-    p.update();
-    if (p.stage() == stage) return true;
-    if (p.stage() == ScriptedPlayer::Stage::Failed) return false;
+    for (Link& l : links) {
+      if (!l.p) continue;
+      ScriptedPlayer& p = *l.p;
+      p.update();
+      if (l.asking >= 0 && !p.seen.account_results.empty()) {
+        Byte result = p.seen.account_results.back();
+        p.seen.account_results.clear();
+        if (result != AccountReady && result != AccountLoginTaken) {
+          todo.insert(todo.begin(), l.asking);  // past the sign-up rate: again, later
+          std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        l.asking = -1;
+      }
+      if (p.stage() == Stage::Failed || (l.asking < 0 && l.asked >= PerLink)) {
+        if (l.asking >= 0) todo.push_back(l.asking);
+        l.asking = -1;
+        p.disconnect();
+        l.p.reset();
+        continue;
+      }
+      if (l.asking >= 0 || todo.empty() || p.stage() != Stage::Login) continue;
+      l.asking = todo.back();
+      todo.pop_back();
+      Str name = GuessOwner(l.asking), email = GuessOwnerEmail(l.asking);
+      File m;
+      PutAccountRequest(m, AccountRegister, name, &email, &GuessOwnerPassword);
+      m.pos(0);
+      p.send(m);
+      l.asked++;
+    }
   }
   return false;
 }
 
 void DriveGuessers(Guess kind, Int count, const SockAddr& address, const std::atomic<Bool>& stop,
-                   const std::atomic<Bool>& guessing, GuessTally& tally) {
+                   const std::atomic<Bool>& guessing, const std::atomic<Bool>& owner_trying, GuessTally& tally) {
   using Stage = ScriptedPlayer::Stage;
-  {
-    ScriptedPlayer owner;
-    owner.links = false;
-    owner.state_ms = 0;
-    owner.connect(address);
-    if (PumpUntil(owner, Stage::Login, 30000)) {
-      File m;
-      PutAccountRequest(m, AccountRegister, GuessOwner, &GuessOwnerEmail, &GuessOwnerPassword);
-      m.pos(0);
-      owner.send(m);
-      for (auto end = Clock::now() + std::chrono::seconds(30); owner.seen.account_results.empty() && Clock::now() < end;)
-        PumpUntil(owner, Stage::Failed, 5);
-      tally.ready = !owner.seen.account_results.empty() && owner.seen.account_results[0] == AccountReady;
-    }
-    owner.disconnect();
-  }
+  const Int accounts = kind == Guess::Password ? GuessAccounts : 1;
+  tally.wrong_by_account.assign(static_cast<size_t>(accounts), 0);
+  tally.ready = RegisterOwners(address, accounts);
   auto make = [&] {
     auto p = std::make_unique<ScriptedPlayer>();
     p->links = false;
@@ -757,16 +815,58 @@ void DriveGuessers(Guess kind, Int count, const SockAddr& address, const std::at
   struct Guesser {
     std::unique_ptr<ScriptedPlayer> p;
     Bool waiting = false, asked_code = false;
+    Int account = 0;
     Clock::time_point asked;
   };
-  std::vector<Guesser> guessers(static_cast<size_t>(count));
-  for (Guesser& g : guessers) g.p = make();
+  struct OwnerTry {
+    std::unique_ptr<ScriptedPlayer> p;
+    Clock::time_point began;
+  };
+  std::vector<Guesser> guessers;
+  std::vector<OwnerTry> owners;
   Long next_try = 0;
-  auto next_code = Clock::now();
+  auto next_code = Clock::now(), next_owner = Clock::now(), began = Clock::now();
+  Bool begun = false;
   while (!stop.load()) {
+    if (guessing.load() && !begun) {
+      // The guessers connect when the guessing begins.
+      begun = true;
+      began = next_owner = Clock::now();
+      guessers.resize(static_cast<size_t>(count));
+      for (Guesser& g : guessers) g.p = make();
+    }
+    if (begun && owner_trying.load() && Clock::now() >= next_owner) {
+      next_owner += std::chrono::milliseconds(OwnerEveryMs);
+      OwnerTry& o = owners.emplace_back();
+      o.p = std::make_unique<ScriptedPlayer>();
+      o.p->links = false;
+      o.p->state_ms = 0;
+      o.p->login(GuessOwner(0), GuessOwnerPassword);
+      o.p->connect(address);
+      o.began = Clock::now();
+      tally.owner_pending++;
+    }
     Memc<Socket> watch;
     for (Guesser& g : guessers) g.p->sockets(watch);
+    for (OwnerTry& o : owners)
+      if (o.p) o.p->sockets(watch);
     WaitAnyRead(watch.data(), watch.elms(), 5);
+    for (OwnerTry& o : owners) {
+      if (!o.p) continue;
+      o.p->update();
+      Int ms = Int(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - o.began).count());
+      // In once the log-in is accepted, whatever follows in the same read
+      // (the next of the owner's tries, let in, closes this one).
+      const std::vector<Byte>& results = o.p->seen.login_results;
+      Bool in = std::find_if(results.begin(), results.end(),
+                             [](Byte r) { return r == LoginAccepted || r == LoginNoAvatar; }) != results.end();
+      Stage st = o.p->stage();
+      if (!in && st != Stage::Failed && ms < OwnerLimitMs) continue;
+      tally.owner_ms.push_back(in ? ms : st == Stage::Failed ? -1 : -2);
+      o.p->disconnect();
+      o.p.reset();
+      tally.owner_pending--;
+    }
     for (Guesser& g : guessers) {
       ScriptedPlayer& p = *g.p;
       p.update();
@@ -777,7 +877,10 @@ void DriveGuessers(Guess kind, Int count, const SockAddr& address, const std::at
         if (g.asked_code) {
           tally.codes += result == AccountCodeSent;
         } else {
+          Bool wrong = kind == Guess::Password ? result == LoginWrongPassword : result == AccountWrongCode;
           tally.answered++;
+          tally.wrong += wrong;
+          tally.wrong_by_account[size_t(g.account)] += wrong;
           tally.answer_ms.push_back(Int(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - g.asked).count()));
           tally.taken += kind == Guess::Password ? result != LoginWrongPassword : result == AccountPasswordReset;
         }
@@ -792,36 +895,28 @@ void DriveGuessers(Guess kind, Int count, const SockAddr& address, const std::at
       if (g.waiting || !guessing.load() || p.stage() != Stage::Login) continue;
       File m;
       g.asked_code = kind == Guess::Code && Clock::now() >= next_code;
+      g.account = Int(next_try % accounts);
       if (g.asked_code) {
         next_code = Clock::now() + std::chrono::milliseconds(GuessCodeEveryMs);
-        PutAccountRequest(m, AccountRequestCode, GuessOwnerEmail);
+        Str email = GuessOwnerEmail(0);
+        PutAccountRequest(m, AccountRequestCode, email);
       } else if (kind == Guess::Code) {
         Str code = Str() + Int(10000 + next_try++ % 90000), password = u"Taken1234";
-        PutAccountRequest(m, AccountResetPassword, GuessOwner, &code, &password);
+        Str name = GuessOwner(0);
+        PutAccountRequest(m, AccountResetPassword, name, &code, &password);
       } else {
-        PutLogin(m, GuessOwner, Str("Guess") + Int(next_try++));
+        PutLogin(m, GuessOwner(g.account), Str("Guess") + Int(next_try++));
       }
       m.pos(0);
       p.send(m);
       g.waiting = true;
       g.asked = Clock::now();
     }
+    if (begun && guessing.load()) tally.seconds = std::chrono::duration<Dbl>(Clock::now() - began).count();
   }
   for (Guesser& g : guessers) g.p->disconnect();
-}
-
-// The owner's log-in while the guessers go on: the ms it took, or -1 when
-// it was refused or not answered in 60 s.
-Int OwnerLogsIn(const SockAddr& address) {
-  ScriptedPlayer owner;
-  owner.links = false;
-  owner.state_ms = 0;
-  auto began = Clock::now();
-  owner.login(GuessOwner, GuessOwnerPassword);
-  owner.connect(address);
-  if (!PumpUntil(owner, ScriptedPlayer::Stage::Avatar, 60000)) return -1;
-  owner.disconnect();
-  return Int(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - began).count());
+  for (OwnerTry& o : owners)
+    if (o.p) o.p->disconnect();
 }
 
 // The line of the log that says why the server closed the session whose
@@ -942,18 +1037,19 @@ Bool Run(const std::string& program, Int crowd, Int seconds, Int threads, Int se
     flood_thread = std::thread(DriveFlooders, flood, flooders, std::cref(address), std::cref(flood_stop), std::cref(flooding),
                                std::ref(flooded));
   // Guessers beside the crowd (--guess), from the measured seconds on.
-  std::atomic<Bool> guessing{false}, guess_stop{false};
+  std::atomic<Bool> guessing{false}, guess_stop{false}, owner_trying{false};
   GuessTally guessed;
   std::thread guess_thread;
   if (Guessing != Guess::None)
     guess_thread = std::thread(DriveGuessers, Guessing, Guessers, std::cref(address), std::cref(guess_stop),
-                               std::cref(guessing), std::ref(guessed));
+                               std::cref(guessing), std::cref(owner_trying), std::ref(guessed));
   auto until = Clock::now() + std::chrono::seconds(60 + non_readers / 5);
   auto in = [&] {
     return progress.gathered.load() >= crowd && mutes_in.load() >= non_readers && (!flooder_in_world || flooded.ready.load() >= flooders);
   };
   while (!in() && Clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  while (Guessing != Guess::None && !guessed.ready.load() && Clock::now() < until)
+  // The owners' accounts are made within a minute of their first request.
+  for (auto made = Clock::now() + std::chrono::seconds(90); Guessing != Guess::None && !guessed.ready.load() && Clock::now() < made;)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   Bool all_in = in();
   Dbl memory_before = MemoryMB(server.pid, "VmRSS");
@@ -966,18 +1062,21 @@ Bool Run(const std::string& program, Int crowd, Int seconds, Int threads, Int se
   // The flood lasts the measured seconds; the server's memory is read every
   // 100 ms meanwhile.
   flooding = flood != Flood::None;
-  guessing = Guessing != Guess::None;
+  guessing = owner_trying = Guessing != Guess::None;
   Dbl flood_peak = memory_before;
   for (auto end = began + std::chrono::seconds(seconds); Clock::now() < end;) {
     std::this_thread::sleep_for(std::chrono::milliseconds(flood != Flood::None ? 100 : 20));
     if (flood != Flood::None) flood_peak = Max(flood_peak, MemoryMB(server.pid, "VmRSS"));
   }
-  // The owner logs in while the guessers go on; then they stop.
-  Int owner_ms = Guessing != Guess::None ? OwnerLogsIn(address) : 0;
+  // The owner's tries under way end (in, closed, or given up) while the
+  // guessers go on; then they stop.
+  owner_trying = false;
+  while (guessed.owner_pending.load() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   guessing = false;
   guess_stop = true;
   if (guess_thread.joinable()) guess_thread.join();
   const Int codes_judged = CountIn(folder / "log", "(a wrong code"), codes_spent = CountIn(folder / "log", "its code spent after");
+  const Int wrong_logged = CountIn(folder / "log", ": result 1 (wrong");
   flooding = false;
   auto flood_end = Clock::now();
   Dbl memory_flood_end = MemoryMB(server.pid, "VmRSS");
@@ -1103,21 +1202,43 @@ Bool Run(const std::string& program, Int crowd, Int seconds, Int threads, Int se
                 Dbl(log_after_flood - log_flood_end) / 1e6,
                 term_ms >= 0 ? (std::to_string(Int(term_ms + 0.5)) + " ms to end").c_str() : "NOT ended, killed");
   }
-  const Bool guess_held = Guessing == Guess::None || (guessed.ready.load() && !guessed.taken.load() && owner_ms >= 0);
+  std::vector<Int>& owner_ms = guessed.owner_ms;
+  const Bool owner_in = std::all_of(owner_ms.begin(), owner_ms.end(), [](Int ms) { return ms >= 0; });
+  const Bool guess_held = Guessing == Guess::None || (guessed.ready.load() && !guessed.taken.load() && owner_in);
   if (Guessing != Guess::None) {
     std::vector<Int>& ms = guessed.answer_ms;
-    std::printf("  guess %s by %d connections at once: %lld tries answered, a try's answer after p50 %d ms, p99 %d ms;"
-                " the account %s; %d connections used, %d closed by the server",
-                Guessing == Guess::Password ? "password" : "code", Guessers, static_cast<long long>(guessed.answered.load()),
+    const Dbl s = Max(guessed.seconds, 0.001);
+    Long most = 0;
+    for (Long n : guessed.wrong_by_account) most = Max(most, n);
+    std::printf("  guess %s by %d connections at once%s: %lld tries answered in %.1f s, %lld wrong (%.2f a second, %.2f for"
+                " one account at the most; the log: %d), a try's answer after p50 %d ms, p99 %d ms; %s; %d connections"
+                " used, %d closed by the server",
+                Guessing == Guess::Password ? "password" : "code", Guessers,
+                GuessAccounts > 1 && Guessing == Guess::Password ? (" of " + std::to_string(GuessAccounts) + " accounts").c_str() : "",
+                static_cast<long long>(guessed.answered.load()), s, static_cast<long long>(guessed.wrong.load()),
+                Dbl(guessed.wrong.load()) / s, Dbl(most) / s, wrong_logged,
                 ms.empty() ? 0 : Percentile(ms, 0.5), ms.empty() ? 0 : Percentile(ms, 0.99),
-                guessed.taken.load() ? "TAKEN" : "not taken", guessed.links.load(), guessed.closed.load());
+                guessed.taken.load() ? "an account TAKEN" : "no account taken", guessed.links.load(), guessed.closed.load());
     if (Guessing == Guess::Code)
       std::printf("; %lld codes sent, %d spent, %d tries judged against a live code (%.1f a spent code; the log's"
                   " lines, all of them only with -- --log-rate 0 --log-total-rate 0)",
                   static_cast<long long>(guessed.codes.load()), codes_spent, codes_judged,
                   codes_spent ? Dbl(codes_judged) / codes_spent : 0.0);
-    if (owner_ms >= 0) std::printf("; the owner logged in after %d ms meanwhile\n", owner_ms);
-    else std::printf("; the owner did NOT log in\n");
+    // The owner's tries: in, each after how long; closed; not in by the limit.
+    std::vector<Int> in_ms;
+    Int closed = 0, late = 0;
+    for (Int t : owner_ms) {
+      if (t >= 0) in_ms.push_back(t);
+      closed += t == -1;
+      late += t == -2;
+    }
+    const Int within = Int(std::count_if(in_ms.begin(), in_ms.end(), [](Int t) { return t <= 90000; }));
+    std::printf("; the owner, every %d s from a fresh connection: %d tries, %d in (%d within 90 s) after min %d / p50 %d /"
+                " max %d ms, %d closed, %d not in after %d s%s\n",
+                OwnerEveryMs / 1000, Int(owner_ms.size()), Int(in_ms.size()), within,
+                in_ms.empty() ? -1 : *std::min_element(in_ms.begin(), in_ms.end()), Percentile(in_ms, 0.5),
+                in_ms.empty() ? -1 : *std::max_element(in_ms.begin(), in_ms.end()), closed, late, OwnerLimitMs / 1000,
+                owner_in ? "" : " (the owner NOT always in)");
   }
   TellUncleanEnd(unclean);
   std::fflush(stdout);
@@ -1337,7 +1458,8 @@ int main(int argc, char** argv) {
     else if (a == "--silent") silent = Max(0, std::atoi(value));
     else if (a == "--fd-limit") fd_limit = Max(0, std::atoi(value));
     else if (a == "--flooders") flooders = Max(1, std::atoi(value));
-    else if (a == "--guessers") Guessers = Max(1, std::atoi(value));
+    else if (a == "--guessers") Guessers = Max(0, std::atoi(value));
+    else if (a == "--guess-accounts") GuessAccounts = Max(1, std::atoi(value));
     else if (a == "--guess") {
       std::string kind = value;
       Guessing = kind == "password" ? Guess::Password : kind == "code" ? Guess::Code : Guess::None;
@@ -1371,7 +1493,7 @@ int main(int argc, char** argv) {
     if (a == "--help" ||
         (a != "--server" && a != "--seconds" && a != "--threads" && a != "--players" && a != "--server-cpu" &&
          a != "--non-readers" && a != "--silent" && a != "--fd-limit" && a != "--flood" && a != "--flooders" &&
-         a != "--guess" && a != "--guessers")) {
+         a != "--guess" && a != "--guessers" && a != "--guess-accounts")) {
       std::fputs(Usage, a == "--help" ? stdout : stderr);
       return a == "--help" ? 0 : 2;
     }

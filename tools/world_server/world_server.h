@@ -187,23 +187,31 @@ class WorldServer {
     // Account requests (sign-up, password change, recovery) one connection
     // may make: past it the connection is closed. 0: no bound.
     Int account_requests = 20;
-    // Guessing. A wrong password (at the log-in or a password change) or a
-    // wrong security code for an account makes the account cool: a try for
-    // it that comes meanwhile, from any connection, waits until it has
-    // cooled, and is then judged with every other that waited; a wrong
-    // try's own answer waits as long (a timer of the pass, never a sleep).
-    // The cooling lasts guess_delay_ms after the first wrong try in a row
-    // and doubles with each further one up to guess_delay_cap_ms; a right
-    // password or code ends the row, and so does a quiet spell of
-    // GuessQuietCaps caps with no wrong try. So a guesser has one try a
-    // connection a cooling, and the owner waits one cooling at most,
-    // however long the guessing goes on. A connection is closed with its
-    // guesses_per_connection-th wrong password or code (0: never). A
-    // security code is spent by code_tries wrong tries, from whatever
-    // connections, and expires code_lifetime_ms after it was sent.
-    Int guess_delay_ms = 250;
+    // Guessing. Every try of a password (at the log-in or a password
+    // change) or of a security code for an account waits its account's
+    // turn, in the order the tries came, from whatever connections; while
+    // it waits nothing more is read from its connection. A wrong try makes
+    // the account cool: guess_delay_ms after the first wrong try in a row,
+    // twice as long after each further one, up to guess_delay_cap_ms; the
+    // tries that wait meanwhile share the cooling, one judged each cooling
+    // divided by their number, and never more than guess_rate a second. So
+    // a guesser has one try a connection a cooling, an account at most
+    // guess_rate wrong ones a second however many connections try it, and
+    // the owner, who knows the password, waits for the tries ahead of its
+    // own: at most the places guessers hold (unlogged_cap) divided by
+    // guess_rate. All accounts together have guess_total_rate wrong tries
+    // a second. The waits are timers of the pass, never a sleep. A right
+    // try changes nothing of the row: only GuessQuietCaps caps with no
+    // wrong try end it (the owner's log-ins would else shorten the guessers'
+    // coolings). A connection is closed with its guesses_per_connection-th
+    // wrong password or code (0: never). A security code is spent by
+    // code_tries wrong tries, from whatever connections, and expires
+    // code_lifetime_ms after it was sent. 0 for a delay or rate: no bound.
+    Int guess_delay_ms = 500;
     Int guess_delay_cap_ms = 8000;
     static constexpr Int GuessQuietCaps = 4;
+    Flt guess_rate = 2;
+    Flt guess_total_rate = 20;
     Int guesses_per_connection = 10;
     Int code_tries = 3;
     Int code_lifetime_ms = 600000;
@@ -320,8 +328,9 @@ class WorldServer {
   const Net::World& world() const { return _world; }
   Int sessions() const;  // open ones
   // One log line per open session: the messages queued for it, the socket
-  // writes that carried them and the pings it answered ("[3] sent 40
-  // messages in 12 writes, 2 pings answered"); then one for the server: its
+  // writes that carried them, the pings it answered and whether a try of
+  // its waits its turn ("[3] sent 40 messages in 12 writes, 2 pings
+  // answered"); then one for the server: its
   // passes and the bytes all queues and all unfinished messages hold.
   // Asked for, they pass no rate of the log.
   void logStatistics();
@@ -423,7 +432,9 @@ class WorldServer {
 
   // Seams for tests and fuzz targets: a session without a socket, past its
   // greeting (what is sent to it goes nowhere), fed messages and datagrams
-  // directly. load gives the options without listening.
+  // directly. load gives the options without listening. A message fed
+  // while the session's try waits its turn is not taken, as a socket's
+  // would wait unread (`step` judges the try when its turn comes).
   void load(const Options& options);
   UInt attach(const SockAddr& remote);  // the session's number
   Bool feed(UInt session, File& message);  // false once the session is closed
@@ -520,9 +531,10 @@ class WorldServer {
   // While no connection can be taken (the cap of sessions not in the
   // world full, or no descriptor left) and one waits in a listener's
   // queue, a session that has said nothing since its session message for
-  // login_idle_ms is closed for it, the one silent longest first; while
-  // none is silent before its log-in, the session in the avatar window held
-  // longest since its log-in, if that is login_timeout_ms or more.
+  // login_idle_ms is closed for it, the one silent longest first; else one
+  // whose every password or code was wrong; while none is silent before its
+  // log-in, the session in the avatar window held longest since its log-in,
+  // if that is login_timeout_ms or more.
   void makeRoom(UInt now);
   // Sends what is due of s's item list, as far as its queue has room.
   void sendItemsDue(Session& s);
@@ -553,21 +565,28 @@ class WorldServer {
   void onCreateCharacter(Session& s, File& m);
   void onEnterWorld(Session& s, File& m);
   void onAccount(Session& s, File& m);
-  // Guessing (Options::guess_delay_ms). A try for an account that cools
-  // is held for s, whole, until it has cooled (true: held); a try handled
-  // again then is judged at once (`_judging_held`).
+  // Guessing (Options::guess_delay_ms). A try for an account waits, held
+  // whole by its session, while any other try waits or the account's or
+  // the server's turn has not come (true: held); the pass judges the held
+  // ones in their order as their turns come (`_judging_held` meanwhile).
   Bool _judging_held = false;
-  Bool cooling(Account& a, UInt now);
-  Bool holdWhileCooling(Session& s, Account& a, File& m);
+  ULong _next_hold = 0;          // the order of the tries held
+  Bool _any_wrong = false;       // a wrong try was judged: the server's pace runs from the last one
+  UInt _last_wrong_anywhere = 0; // engine clock, ms
+  void forgetQuietRow(Account& a, UInt now);  // a quiet spell ends the row
+  // Whether a try for a may be judged now, `waiting` tries for it waiting
+  // (itself among them); when not, the time it may (engine clock, ms).
+  Bool turnCame(Account& a, Int waiting, UInt now, UInt& at);
+  Bool waitForTurn(Session& s, Account& a, File& m);
   // A wrong try counts for the connection (true: the last it may make)
-  // and, with its account, makes the account cool. Its answer then waits
-  // for the cooling, unless the try waited already; the connection's last
+  // and, with its account, makes the account cool. The connection's last
   // wrong try closes it once answered.
   Bool countWrong(Session& s, Account* cools);
-  void answerWrong(Session& s, Account* cools, File& answer, Bool last);
+  void answerWrong(Session& s, File& answer, Bool last);
   Str wrongTryText(const Account& a) const;  // the row and the cooling it began, for the log
-  void releaseHeld(UInt now);  // the held tries and answers whose time came
-  Int heldWait(UInt now, Int wait_ms) const;  // wait_ms, or less, to the first held one's time
+  void releaseHeld(UInt now);  // the held tries whose turn came
+  std::vector<Session*> heldInOrder(std::unordered_map<const Account*, Int>& waiting) const;  // and how many wait for each account
+  Int heldWait(UInt now, Int wait_ms);  // wait_ms, or less, to the first held try's turn
   // Why a sign-up is refused now (Options::account_cap reached, or the
   // sign-up rate of all connections); empty: it may be made. Takes one
   // from the sign-up rate when it answers empty.

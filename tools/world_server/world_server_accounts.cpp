@@ -7,7 +7,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
+#include <unordered_map>
 
 #include "core/cipher.h"
 #include "core/file.h"
@@ -47,89 +50,133 @@ Str WorldServer::signupRefused() {
 
 /******************************************************************************/
 // Guessing: every try of a password or a security code for an account is
-// judged while the account does not cool, or once it has (with every other
-// try that waited for it); see Options::guess_delay_ms.
+// judged in its turn, the account's and the server's, in the order the
+// tries came; see Options::guess_delay_ms.
 
-Bool WorldServer::cooling(Account& a, UInt now) {
-  const UInt quiet = UInt(Options::GuessQuietCaps) * UInt(Max(_options.guess_delay_cap_ms, 1));
-  if (a.wrong_tries && now - a.last_wrong >= quiet) a.wrong_tries = 0;
-  return a.wrong_tries && Int(a.cool_until - now) > 0;
+void WorldServer::forgetQuietRow(Account& a, UInt now) {
+  // (A try judged in this pass may have been judged after `now` was read.)
+  const Long quiet = Long(Options::GuessQuietCaps) * Max(_options.guess_delay_cap_ms, 1);
+  if (a.wrong_tries && Int(now - a.last_wrong) >= quiet) a.wrong_tries = 0;
 }
 
-Bool WorldServer::holdWhileCooling(Session& s, Account& a, File& m) {
-  if (_judging_held || !cooling(a, Time.curTimeMs())) return false;
+// The least time between two wrong tries judged at a rate; 0: no bound.
+static UInt RateStep(Flt per_s) { return per_s > 0 ? UInt(std::ceil(1000 / per_s)) : 0; }
+
+// An account with no wrong try in its row takes a try at once; after a
+// wrong one, the tries that wait for it share its cooling, and the next
+// comes no sooner than a guess_rate's step after it. The server takes the
+// next try of any account a guess_total_rate's step after the last wrong
+// one. A right try leaves both as they were.
+Bool WorldServer::turnCame(Account& a, Int waiting, UInt now, UInt& at) {
+  forgetQuietRow(a, now);
+  at = now;
+  if (a.wrong_tries) {
+    UInt share = UInt(a.cooling_ms / Max(waiting, 1));
+    UInt account_at = a.last_wrong + Max(share, RateStep(_options.guess_rate));
+    if (Int(account_at - at) > 0) at = account_at;
+  }
+  if (_any_wrong) {
+    UInt server_at = _last_wrong_anywhere + RateStep(_options.guess_total_rate);
+    if (Int(server_at - at) > 0) at = server_at;
+  }
+  return at == now;
+}
+
+// A try is judged at once only when no other waits anywhere: one that came
+// later never passes one that waits, whatever account each is for.
+Bool WorldServer::waitForTurn(Session& s, Account& a, File& m) {
+  if (_judging_held) return false;
+  Bool others = false;
+  for (auto& p : _sessions) others |= !p->closed && p->holding;
+  UInt at;
+  if (!others && turnCame(a, 1, Time.curTimeMs(), at)) return false;
   s.holding = true;
-  s.held_until = a.cool_until;
   s.held_try = bytesOf(m);
-  s.held_answer.clear();
+  s.held_for = &a;
+  s.held_order = _next_hold++;
   return true;
 }
 
 Str WorldServer::wrongTryText(const Account& a) const {
-  return Str(" (wrong: ") + a.wrong_tries + " in a row for the account, which cools for " +
-         Int(a.cool_until - a.last_wrong) + " ms)";
+  return Str(" (wrong: ") + a.wrong_tries + " in a row for the account, which cools for " + a.cooling_ms + " ms)";
 }
 
 Bool WorldServer::countWrong(Session& s, Account* cools) {
+  UInt now = Time.curTimeMs();
   if (cools) {
-    UInt now = Time.curTimeMs();
-    cooling(*cools, now);  // a quiet spell forgets the row first
+    forgetQuietRow(*cools, now);
     Long delay = Min<Long>(Long(_options.guess_delay_ms) << Min(cools->wrong_tries, 30), _options.guess_delay_cap_ms);
     cools->wrong_tries++;
     cools->last_wrong = now;
-    cools->cool_until = now + UInt(Max<Long>(delay, 0));
+    cools->cooling_ms = Int(Max<Long>(delay, 0));
+    _any_wrong = true;
+    _last_wrong_anywhere = now;
   }
-  return _options.guesses_per_connection > 0 && ++s.wrong_tries >= _options.guesses_per_connection;
+  s.last_wrong = now;
+  s.wrong_tries++;
+  return _options.guesses_per_connection > 0 && s.wrong_tries >= _options.guesses_per_connection;
 }
 
-void WorldServer::answerWrong(Session& s, Account* cools, File& answer, Bool last) {
-  if (cools && !_judging_held && cooling(*cools, Time.curTimeMs())) {
-    s.holding = true;
-    s.held_until = cools->cool_until;
-    s.held_answer = bytesOf(answer);
-    s.held_try.clear();
-    s.close_after_answer = last;
-    return;
-  }
+void WorldServer::answerWrong(Session& s, File& answer, Bool last) {
   send(s, answer);
   if (last) close(s, Str() + _options.guesses_per_connection + " wrong passwords or codes on one connection");
 }
 
+// The held tries in their order, and how many wait for each account.
+std::vector<WorldServer::Session*> WorldServer::heldInOrder(std::unordered_map<const Account*, Int>& waiting) const {
+  std::vector<Session*> held;
+  for (auto& p : _sessions)
+    if (!p->closed && p->holding) {
+      held.push_back(p.get());
+      waiting[p->held_for]++;
+    }
+  std::sort(held.begin(), held.end(), [](auto* a, auto* b) { return a->held_order < b->held_order; });
+  return held;
+}
+
 void WorldServer::releaseHeld(UInt now) {
-  for (auto& p : _sessions) {
-    Session& s = *p;
-    if (s.closed || !s.holding || Int(now - s.held_until) < 0) continue;
-    s.holding = false;
-    _source = &quotaOf(s);
-    if (!s.held_answer.empty()) {
-      send(s, s.held_answer.data(), Int(s.held_answer.size()));
-      s.held_answer.clear();
-      if (s.close_after_answer)
-        close(s, Str() + _options.guesses_per_connection + " wrong passwords or codes on one connection");
+  std::unordered_map<const Account*, Int> waiting;
+  for (Session* s : heldInOrder(waiting)) {
+    Int& w = waiting[s->held_for];
+    UInt at;
+    if (s->closed || !turnCame(*s->held_for, w, now, at)) continue;
+    w--;
+    std::vector<Byte> bytes = std::move(s->held_try);
+    s->holding = false;
+    s->held_try.clear();
+    s->held_for = nullptr;
+    _source = &quotaOf(*s);
+    // Nothing is read from a session while its try waits, so it is still
+    // logging in: a try is never judged for a session in the world.
+    if (s->stage != Stage::Login) {
+      close(*s, "a held try outlived its session's log-in");
     } else {
-      std::vector<Byte> bytes = std::move(s.held_try);
-      s.held_try.clear();
       File m(bytes.data(), Int(bytes.size()));
       Byte id = m.getByte();
       _judging_held = true;
-      if (id == msgLogin) onLogin(s, m);
-      else onAccount(s, m);
+      if (id == msgLogin) onLogin(*s, m);
+      else onAccount(*s, m);
       _judging_held = false;
     }
     _source = nullptr;
+    _more = true;  // what it sent after the try waits in its link, not in its socket
   }
 }
 
-Int WorldServer::heldWait(UInt now, Int wait_ms) const {
-  for (auto& p : _sessions)
-    if (!p->closed && p->holding) wait_ms = Min(wait_ms, Max(Int(p->held_until - now), 0));
+Int WorldServer::heldWait(UInt now, Int wait_ms) {
+  std::unordered_map<const Account*, Int> waiting;
+  for (Session* s : heldInOrder(waiting)) {
+    UInt at;
+    if (turnCame(*s->held_for, waiting[s->held_for], now, at)) return 0;
+    wait_ms = Min(wait_ms, Int(at - now));
+  }
   return wait_ms;
 }
 
 void WorldServer::onLogin(Session& s, File& m) {
   Str name = m.getStr(), password = m.getStr();
   Account* a = _accounts.find(name);
-  if (a && holdWhileCooling(s, *a, m)) return;
+  if (a && waitForTurn(s, *a, m)) return;
   Byte result;
   Str made;
   if (!a) {
@@ -154,13 +201,12 @@ void WorldServer::onLogin(Session& s, File& m) {
   File answer;
   PutLoginResult(answer, result, result == LoginKicked ? a->kicked_hours : 0);
   Bool wrong = result == LoginWrongPassword;
-  if (a && !wrong) a->wrong_tries = 0;  // the right password ends a row of wrong ones
   Str line = Str("log-in ") + Quoted(name) + ": result " + result + made;
   if (result == LoginKicked) line += Str(" (") + a->kicked_hours + " hours)";
   if (wrong) {
     Bool last = countWrong(s, a);
     log(s, line + wrongTryText(*a));
-    return answerWrong(s, a, answer, last);
+    return answerWrong(s, answer, last);
   }
   send(s, answer);
   log(s, line);
@@ -253,7 +299,7 @@ void WorldServer::onAccount(Session& s, File& m) {
     case AccountChangePassword: {
       Str name = m.getStr(), old_password = m.getStr(), password = m.getStr();
       Account* a = _accounts.find(name);
-      if (a && holdWhileCooling(s, *a, m)) return;
+      if (a && waitForTurn(s, *a, m)) return;
       if (!a) result = AccountUnknownLogin;
       else if (Compare(a->password(), old_password(), true) || a->password.length() != old_password.length()) {
         result = AccountWrongPassword;
@@ -261,7 +307,6 @@ void WorldServer::onAccount(Session& s, File& m) {
         wrong = true;
       } else {
         a->password = password;
-        a->wrong_tries = 0;
         result = AccountPasswordChanged;
       }
     } break;
@@ -290,7 +335,7 @@ void WorldServer::onAccount(Session& s, File& m) {
     case AccountResetPassword: {
       Str name = m.getStr(), code = m.getStr(), password = m.getStr();
       Account* a = _accounts.find(name);
-      if (a && holdWhileCooling(s, *a, m)) return;
+      if (a && waitForTurn(s, *a, m)) return;
       if (a && a->recovery_code.is() && now - a->code_sent >= UInt(_options.code_lifetime_ms)) {
         a->recovery_code.del();
         a->code_spent = true;
@@ -317,7 +362,6 @@ void WorldServer::onAccount(Session& s, File& m) {
         a->password = password;
         a->recovery_code.del();
         a->code_spent = false;
-        a->wrong_tries = 0;
         result = AccountPasswordReset;
       }
     } break;
@@ -329,7 +373,7 @@ void WorldServer::onAccount(Session& s, File& m) {
   if (tried) why += wrongTryText(*tried);
   // The line first: a connection's last wrong try closes it.
   log(s, Str("account request ") + request + " answered " + result + why);
-  if (wrong) return answerWrong(s, tried, answer, last);
+  if (wrong) return answerWrong(s, answer, last);
   send(s, answer);
 }
 

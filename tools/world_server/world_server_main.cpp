@@ -52,7 +52,7 @@ static const char Usage[] =
     "                       [--groups-per-account N] [--groups-total N] [--log-total-rate R]\n"
     "                       [--new-item-rate R] [--avatar-timeout MS]\n"
     "                       [--guess-delay MS] [--guess-delay-cap MS] [--guesses-per-connection N]\n"
-    "                       [--code-tries N] [--code-lifetime MS]\n"
+    "                       [--guess-rate R] [--guess-total-rate R] [--code-tries N] [--code-lifetime MS]\n"
     "                       [--edit-relay-rate R] [--login-idle MS] [--signup-burst N]\n"
     "\n"
     "A local stand-in for the world server, for tests and for running the client on\n"
@@ -123,9 +123,10 @@ static const char Usage[] =
     "                  log-in is closed (default 300000)\n"
     "  --unlogged-cap N       while N sessions wait for their entry, new connections wait in\n"
     "                  the listener's queue; while one waits there, a session silent since its\n"
-    "                  session message for the log-in idle time, or else the session held\n"
-    "                  longest in the avatar window, if held the log-in timeout since its log-in,\n"
-    "                  is closed for it (default 128; 0: no cap)\n"
+    "                  session message for the log-in idle time, or else one whose every password\n"
+    "                  or code was wrong, or else the session held longest in the avatar window,\n"
+    "                  if held the log-in timeout since its log-in, is closed for it (default 128;\n"
+    "                  0: no cap)\n"
     "  --login-idle MS the time a session silent since its greeting or session message keeps\n"
     "                  its place while a connection waits (default 5000)\n"
     "  --turn-messages N      a pass takes at most N messages from one session, then serves the\n"
@@ -148,12 +149,16 @@ static const char Usage[] =
     "                  each 64 KB it holds\n"
     "  --account-requests N   account requests one connection may make; past N it is closed\n"
     "                  (default 20; 0: no bound)\n"
-    "  --guess-delay MS       a wrong password (log-in, password change) or security code for an\n"
-    "                  account makes every try for it, from any connection, wait MS, doubled\n"
-    "                  with each further wrong one in a row (default 250; 0: no wait); the tries\n"
-    "                  that waited are judged together\n"
-    "  --guess-delay-cap MS   ... up to MS at the most (default 8000); a right one, or 4 times MS\n"
-    "                  without a wrong one, ends the row\n"
+    "  --guess-delay MS       every password (log-in, password change) or security code tried for\n"
+    "                  an account waits its turn, in the order the tries came, and nothing more\n"
+    "                  is read from its connection meanwhile; a wrong one makes the account cool\n"
+    "                  MS, doubled with each further wrong one in a row (default 500; 0: no\n"
+    "                  wait); the tries that wait share the cooling\n"
+    "  --guess-delay-cap MS   ... up to MS at the most (default 8000); 4 times MS without a wrong\n"
+    "                  one ends the row\n"
+    "  --guess-rate R  at most R wrong tries judged a second for one account, however many\n"
+    "                  connections try it (default 2; 0: no bound)\n"
+    "  --guess-total-rate R   ... and R for all accounts together (default 20; 0: no bound)\n"
     "  --guesses-per-connection N  a connection is closed with its N-th wrong password or code\n"
     "                  (default 10; 0: never)\n"
     "  --code-tries N  N wrong tries, from any connections, spend a security code (default 3)\n"
@@ -441,6 +446,8 @@ int main(int argc, char** argv) {
     else if (a == "--guess-delay") ok = Number(value, 0, 3600000, options.guess_delay_ms);
     else if (a == "--guess-delay-cap") ok = Number(value, 0, 3600000, options.guess_delay_cap_ms);
     else if (a == "--guesses-per-connection") ok = Number(value, 0, 0x7FFFFFFF, options.guesses_per_connection);
+    else if (a == "--guess-rate") ok = PerSecond(value, options.guess_rate);
+    else if (a == "--guess-total-rate") ok = PerSecond(value, options.guess_total_rate);
     else if (a == "--code-tries") ok = Number(value, 1, 0x7FFFFFFF, options.code_tries);
     else if (a == "--code-lifetime") ok = Number(value, 1, 0x7FFFFFFF, options.code_lifetime_ms);
     else if (a == "--chat-length") ok = Number(value, 0, 0x7FFFFFFF, options.chat_length);

@@ -98,13 +98,16 @@ struct WorldServer::Session {
   Long edits_unrelayed = 0;  // its item edits kept but not relayed, past Options::edit_relay_rate
   Int account_requests = 0;  // made on this connection
   Int wrong_tries = 0;       // wrong passwords and codes on this connection
-  // A try held while its account cools (handled again at held_until), or
-  // the answer to a wrong try (sent then, and the connection closed after
-  // it when it was the last it may make). Nothing more is read from the
-  // connection meanwhile: the client waits for the answer.
-  Bool holding = false, close_after_answer = false;
-  std::vector<Byte> held_try, held_answer;
-  UInt held_until = 0;
+  UInt last_wrong = 0;       // engine clock, ms: its last one
+  // A try of a password or code held until its account's turn (see
+  // Options::guess_delay_ms): the message, the account, its place in the
+  // order of the held tries. Nothing more is read from the connection
+  // meanwhile: the client waits for the answer, and what it sent after
+  // the try is taken after it.
+  Bool holding = false;
+  std::vector<Byte> held_try;
+  Account* held_for = nullptr;
+  ULong held_order = 0;
   LogQuota log_quota;
   // The item list being sent (at entry, or asked for): items up to
   // item_cursor (a game id) are sent; the rest go as the client reads.

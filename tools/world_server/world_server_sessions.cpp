@@ -239,6 +239,7 @@ void WorldServer::logStatistics() {
     unfinished += s.link.frameAge() ? s.link.message().size() : 0;
     std::string messages = std::to_string(s.messages_sent), writes = std::to_string(s.link.writes());
     Str pings = s.pings ? Str(", ") + std::to_string(s.pings).c_str() + " pings answered" : Str();
+    if (s.holding) pings += ", a try waiting its turn";
     _log(Str("[") + s.number + "] sent " + messages.c_str() + " messages in " + writes.c_str() + " writes" + pings, _log_user);
   }
   std::string passes = std::to_string(_passes), q = std::to_string(queued), u = std::to_string(unfinished);
@@ -390,10 +391,16 @@ Int WorldServer::unlogged() const {
 // avatar window gives way: a crowd that keys its sessions and stops, and
 // connects again as each is closed, turns over every few seconds, and a
 // player choosing a look keeps its place for its own deadline.
+//
+// A connection whose every password or code so far was wrong gives its
+// place next, at once, the one whose last wrong try is oldest first: a
+// guesser that went on would keep it to the log-in deadline while a
+// waiting connection, the account's owner among them, stays out. (A
+// person who mistyped loses the link and connects again.)
 void WorldServer::makeRoom(UInt now) {
   Bool capped = _options.unlogged_cap > 0 && unlogged() >= _options.unlogged_cap;
   if (!capped && !_at_limit) return;
-  Session *silent = nullptr, *longest = nullptr;
+  Session *silent = nullptr, *guesser = nullptr, *longest = nullptr;
   Bool any_silent = false;
   for (auto& p : _sessions) {
     Session& s = *p;
@@ -403,11 +410,13 @@ void WorldServer::makeRoom(UInt now) {
       if (now - s.last_said >= UInt(_options.login_idle_ms) && (!silent || s.last_said < silent->last_said))
         silent = &s;
     }
+    if (s.stage == Stage::Login && s.wrong_tries && (!guesser || Int(s.last_wrong - guesser->last_wrong) < 0))
+      guesser = &s;
     if (s.stage == Stage::Avatar && now - s.logged_in >= UInt(_options.login_timeout_ms) &&
         (!longest || now - s.logged_in > now - longest->logged_in))
       longest = &s;
   }
-  Session* gives = silent ? silent : any_silent ? nullptr : longest;
+  Session* gives = silent ? silent : guesser ? guesser : any_silent ? nullptr : longest;
   if (!gives) return;
   Bool waits = false;
   for (Socket& l : _listeners) waits |= l.is() && l.waitRead(0);
@@ -417,6 +426,9 @@ void WorldServer::makeRoom(UInt now) {
   if (gives == silent)
     close(*gives, Str("held a place ") + Int(now - gives->last_said) + " ms without a word since its " +
                       (gives->stage == Stage::Login ? "session" : "greeting") + " while a connection waited (" + full + ")");
+  else if (gives == guesser)
+    close(*gives, Str("held a place with ") + gives->wrong_tries + (gives->wrong_tries == 1 ? " wrong try" : " wrong tries") +
+                      " and no right one while a connection waited (" + full + ")");
   else
     close(*gives, Str("held a place in the avatar window ") + Int(now - gives->logged_in) +
                       " ms after its log-in while a connection waited (" + full + ")");
@@ -429,7 +441,7 @@ void WorldServer::step(Int wait_ms) {
   Bool accepting = (!_accept_paused || Time.curTimeMs() - _accept_paused_at >= UInt(AcceptRetryMs)) &&
                    (_options.unlogged_cap <= 0 || unlogged() < _options.unlogged_cap);
   if (_more) wait_ms = 0;  // a session's turn ended with more waiting
-  wait_ms = heldWait(Time.curTimeMs(), wait_ms);  // a held try or answer is due then
+  wait_ms = heldWait(Time.curTimeMs(), wait_ms);  // a held try's turn comes then
   // A save read off the loop says nothing when it is done: the pass looks
   // each millisecond meanwhile.
   Bool reading = _save_reader && _save_reader->busy();
@@ -524,7 +536,9 @@ void WorldServer::checkTimes(Session& s, UInt now) {
   Bool choosing = s.stage == Stage::Avatar;
   if (choosing && now - s.logged_in > UInt(_options.avatar_timeout_ms))
     close(s, Str("no avatar made within ") + _options.avatar_timeout_ms + " ms of its log-in");
-  else if (!choosing && s.stage < Stage::World && now - s.opened > UInt(_options.login_timeout_ms))
+  // A session whose try waits its account's turn waits for the server, not
+  // for its client: its deadline comes once the try is judged.
+  else if (!choosing && s.stage < Stage::World && !s.holding && now - s.opened > UInt(_options.login_timeout_ms))
     close(s, Str("not in the world within ") + _options.login_timeout_ms + " ms");
   else if (Int age = s.link.frameAge(); age > _options.frame_timeout_ms)
     close(s, Str("a message unfinished ") + age + " ms after its first byte");
@@ -630,7 +644,10 @@ void WorldServer::serve(Session& s) {
       s.link.message().reset(0);
       _freed += 1;
     }
-    if (s.saving) break;  // what follows waits for the save
+    // What follows waits for the save, or for the held try's answer: a
+    // client's messages are answered in their order, and one connection's
+    // tries are judged one at a time however the bytes arrive.
+    if (s.saving || s.holding) break;
     if (s.past_rate) {
       s.resting = true;
       s.rest_until = Time.curTimeMs() + UInt(Max(_options.pass_ms, 1));
@@ -721,6 +738,7 @@ UInt WorldServer::attach(const SockAddr& remote) {
 Bool WorldServer::feed(UInt session, File& message) {
   Session* s = find(session);
   if (!s || s->closed) return false;
+  if (s->holding) return true;  // not taken: a socket's message would wait unread
   _source = &quotaOf(*s);
   handle(*s, message);
   _source = nullptr;

@@ -94,6 +94,13 @@ class RawClient : public Caller {
     }
     return nextRead(timeout_ms);
   }
+  // Several messages in one write, as a client that pipelines them sends
+  // them: the server takes them in one read.
+  Bool sendTogether(const std::vector<Bytes>& messages) {
+    Bytes framed;
+    for (const Bytes& m : messages) framed = Cat(Cat(framed, Prefix(UInt(m.size()))), m);
+    return write(encipher(framed));
+  }
   Bytes ask(const Bytes& message) {
     sendMessage(message);
     return next();
