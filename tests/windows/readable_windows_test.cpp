@@ -7,7 +7,8 @@
 // widget lies inside its window, beside its neighbours rather than over
 // them, and each window on the screen. Windows the game shows together do
 // not overlap and stay on the screen (the in-game menu stands on its own
-// backdrop), also at 4:3.
+// backdrop), also at 4:3, and a window dragged towards any corner stays
+// whole on the screen.
 // A screenshot of every window goes to screenshots/windows/. The harness
 // draws at the true shape of its window (the game's own harness sees to
 // it), so the game's aspect-relative places are what a player sees.
@@ -425,6 +426,7 @@ class ReadableWindows : public GameTest::WorldScreen, public ::testing::WithPara
 
   void fitAndInside();
   void together();
+  void dragged();
   void buildMenuLabels();
 
   // The minimap's ring, as frame A's picture draws it (its pixels that show,
@@ -862,18 +864,68 @@ void ReadableWindows::buildMenuLabels() {
   frames(2);
 }
 
+// Every window the game shows, dragged by the mouse as far as the pointer
+// goes towards each corner of the screen, stays whole on the screen; the
+// minimap's window, whose panel belongs under the ring at the corner, stays
+// where it is. The press is on the window itself (its bar or a bare part),
+// found by the GUI's own hit test.
+void ReadableWindows::dragged() {
+  Rect screen(-Display.w(), -Display.h(), Display.w(), Display.h());
+  const IntVec2 corners[] = {{0, 0}, {W - 1, 0}, {W - 1, H - 1}, {0, H - 1}};
+  Int moved = 0;
+  for (Shown& w : windows()) {
+    SCOPED_TRACE(w.name);
+    w.open();
+    frames(OpenFrames);
+    for (GuiObj* root : w.roots) {
+      if (!root || root->type != GO_WINDOW || !root->visible()) continue;
+      Window& window = *static_cast<Window*>(root);
+      for (const IntVec2& to : corners) {
+        // A pixel of the window that the window itself takes, from its top down.
+        const Rect r = window.screenRect();
+        IntVec2 lo = pixel(Vec2(r.min.x, r.max.y)), hi = pixel(Vec2(r.max.x, r.min.y));
+        IntVec2 grab(-1, -1);
+        for (Int y = Max(lo.y + 1, 0); y < Min(hi.y - 1, H) && grab.x < 0; y += 2)
+          for (Int x = Max(lo.x + 1, 0); x < Min(hi.x - 1, W) && grab.x < 0; x += 2)
+            if (GUI.objAt(WindowPixelToScreen(IntVec2(x, y))) == &window) grab = IntVec2(x, y);
+        if (grab.x < 0) break;  // all of it taken by its widgets: nothing to drag it by
+        const Rect before = window.screenRect();
+        move(grab.x, grab.y), frame();
+        button(true, grab.x, grab.y), frame();
+        for (Int i = 1; i <= 4; i++) move(grab.x + (to.x - grab.x) * i / 4, grab.y + (to.y - grab.y) * i / 4), frame();
+        button(false, to.x, to.y), frame();
+        const Rect after = window.screenRect();
+        moved += after.min.x != before.min.x || after.max.y != before.max.y;
+        EXPECT_TRUE(Inside(after, screen, 0.001f))
+            << w.name << " dragged towards pixel " << to.x << "," << to.y << " lies at " << Describe(after)
+            << ", off the screen " << Describe(screen);
+        if (root == minimap.window) {
+          EXPECT_EQ(after.min.x, before.min.x) << "the minimap's panel moved away from its ring";
+          EXPECT_EQ(after.max.y, before.max.y) << "the minimap's panel moved away from its ring";
+        }
+      }
+    }
+    w.close();
+    frames(10);
+  }
+  EXPECT_GT(moved, 10) << "the drags moved hardly any window: the check saw nothing";
+}
+
 TEST_P(ReadableWindows, EveryTextFitsAndEveryWidgetLiesInsideItsWindow) { fitAndInside(); }
+TEST_P(ReadableWindows, NoWindowLeavesTheScreenWhenDragged) { dragged(); }
 TEST_P(ReadableWindows, WindowsShownTogetherDoNotOverlap) { together(); }
 TEST_P(ReadableWindows, EveryBuildMenuLabelShowsWhole) { buildMenuLabels(); }
 
 // At 4:3, the shape the journeys run at, the aspect-relative places close
 // in from the sides: the screens shown together are checked there too
 // (and, since each of their parts must lie on the screen, the windows'
-// places), and the build menu's names, the size its labels were found cut
-// at; the other per-window checks keep to the two wide sizes.
+// places), the build menu's names, the size its labels were found cut
+// at, and the windows dragged; the other per-window checks keep to the two
+// wide sizes.
 class ReadableWindowsAt4by3 : public ReadableWindows {};
 TEST_P(ReadableWindowsAt4by3, WindowsShownTogetherDoNotOverlap) { together(); }
 TEST_P(ReadableWindowsAt4by3, EveryBuildMenuLabelShowsWhole) { buildMenuLabels(); }
+TEST_P(ReadableWindowsAt4by3, NoWindowLeavesTheScreenWhenDragged) { dragged(); }
 
 std::string SizeName(const ::testing::TestParamInfo<ScreenSize>& i) {
   return std::to_string(i.param.w) + "x" + std::to_string(i.param.h);
