@@ -41,6 +41,8 @@
 #include "game/windows/minimap.h"
 #include "game/windows/notifications.h"
 #include "game/windows/quest_editor.h"
+#include "game/windows/quest_runtime.h"
+#include "game/items/world/npc.h"
 #include "game/windows/sound_ball_window.h"
 #include "game/windows/windows_wiring.h"
 #include "game/client/net_client.h"
@@ -232,6 +234,7 @@ class ReadableWindows : public GameTest::WorldScreen, public ::testing::WithPara
     soundBallWindow.create();
     for (Int t = 0; t < 10; t++) effectWindows[t].create(t);
     questEditor.create();
+    npcQuestWindow.create();
     // Every tab of the build menu, with a few items of each category
     // collected: the icons show their names.
     playerStatistics.level = buildMenuClass::DomeManagerLevel;
@@ -270,6 +273,7 @@ class ReadableWindows : public GameTest::WorldScreen, public ::testing::WithPara
       if (e.path().filename() != "Main") fs::create_symlink(e.path(), fs::path("Shader/4") / e.path().filename());
   }
   void release() override {
+    npcQuestWindow.release();
     questEditor.release();
     for (Int t = 0; t < 10; t++) effectWindows[t].release();
     soundBallWindow.release();
@@ -624,7 +628,8 @@ struct Part {
 // logo, the game's logo and the window a button opened, and the "Success"
 // popup of a registration beside the login window it opens; the avatar
 // creation screen under the logo; in the world, the chat, the minimap with
-// its frames, the world menu and a notification; the building windows over
+// its frames, the world menu and a notification, and beside them what
+// opens in the screen's middle (popups, the quest's windows); the building windows over
 // the build menu; the quest editor; the in-game menu's captions beside the
 // window each page opens, on a backdrop over the whole screen drawn in
 // front of the world's windows.
@@ -751,6 +756,42 @@ void ReadableWindows::together() {
   frames(OpenFrames);
   check("world_explore_near_a_dome", worldParts());
   domeInfoWindow.hideNow();
+
+  // What opens in the screen's middle in play (the quest's "Quest
+  // completed", a character's quests, each popup) keeps clear of the
+  // minimap: on a 4:3 screen its zoom buttons stand level with the middle.
+  // They still take a click there.
+  struct Middle {
+    CChar8* name;
+    std::function<void()> open, close;
+    Window* window;
+  };
+  Memc<npcQuest> quests;
+  for (CChar* name : {u"The lost bell", u"A song for the sea"}) quests.New().name = name;
+  const Middle middles[] = {
+      {"quest_completed", [] { questFeedbackWindow.open(1); }, [] { questFeedbackWindow.hideNow(); },
+       questFeedbackWindow.window},
+      {"a_characters_quests", [&] { npcQuestWindow.open(9, quests); }, [] { npcQuestWindow.hideNow(); },
+       npcQuestWindow.window},
+      {"warning_popup", [] { popups::warning.showWarning(u"Read this."); }, [] { popups::warning.hide(); },
+       popups::warning.window},
+      {"yes_no_popup", [] { popups::yesNo.show(u"Really?"); }, [] { popups::yesNo.hide(); }, popups::yesNo.window},
+      {"error_popup", [] { popups::error.show(u"The connection was lost."); }, [] { popups::error.hide(); },
+       popups::error.window},
+  };
+  for (const Middle& m : middles) {
+    SCOPED_TRACE(m.name);
+    ASSERT_TRUE(m.window);
+    m.open();
+    frames(OpenFrames);
+    std::vector<Part> parts = worldParts();
+    add(parts, m.name, m.window);
+    check((std::string("world_explore_") + m.name).c_str(), parts);
+    for (Button* b : {minimap.plus, minimap.minus})
+      EXPECT_EQ(GUI.objAt(b->screenRect().center()), b) << "the minimap's " << Utf8(b->text) << " is covered";
+    m.close();
+    frames(10);
+  }
 
   // The in-game menu over it: a backdrop over the whole screen, drawn in
   // front of the world's windows, the captions beside each page's window.
