@@ -440,6 +440,32 @@ TEST_F(VideoOptions, TheFullScreenBoxSwitchesTheDisplayAndIsSaved) {
   EXPECT_FALSE(read.FullScreen);
 }
 
+// A program that started at the monitor's size (SDL's offscreen screen is
+// 1024 x 768), full screen by that size: Full screen ticked and unticked
+// again gives a window of the size the resolution box shows, not the
+// default window size (614 x 538) a window never had here.
+class VideoOptionsAtTheMonitorsSize : public VideoOptions {
+ protected:
+  VideoOptionsAtTheMonitorsSize() { W = 1024, H = 768; }
+};
+
+TEST_F(VideoOptionsAtTheMonitorsSize, UntickedTheWindowTakesTheSizeTheBoxShows) {
+  ASSERT_TRUE(Display.full()) << "started full screen by the size";
+  ASSERT_NO_FATAL_FAILURE(create());
+  videoOptions.show();
+  frames();
+  ASSERT_EQ(Text(videoOptions.resolution->text), "1024 x 768");
+  videoOptions.fullscreen->set(true);
+  frames();
+  EXPECT_TRUE(Display.full());
+  videoOptions.fullscreen->set(false);
+  frames();
+  EXPECT_FALSE(Display.full());
+  EXPECT_FALSE(config.FullScreen);
+  EXPECT_EQ(Display.res, IntVec2(1024, 768));
+  EXPECT_EQ(Text(videoOptions.resolution->text), "1024 x 768");
+}
+
 TEST_F(VideoOptions, HideWritesTheSettings) {
   ASSERT_NO_FATAL_FAILURE(create());
   videoOptions.show();
