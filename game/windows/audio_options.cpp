@@ -33,6 +33,12 @@ template <typename T> void ShowRecords(ComboBox& box, Str (*text)(CPtr), Memb<T>
 
 Bool IsDefault(const Str& name) { return !Compare(name(), u"default"); }
 
+// A box with nothing to choose from says why in its caption (a machine
+// with no sound card lists no output at all), instead of standing empty.
+void SayWhyEmpty(ComboBox& box, Int choices, CChar* why) {
+  if (!choices) box.text = why;
+}
+
 } // namespace
 
 void audioOptionsClass::create() {
@@ -112,6 +118,7 @@ void audioOptionsClass::fillHosts(const Str& name, Bool quiet) {
   if (!driver) return;
   ShowRecords(*driver, HostText, &audioDevices.hosts);
   driver->set(IsDefault(name) ? audioDevices.defaultHost() : audioDevices.findHost(name), quiet);
+  SayWhyEmpty(*driver, audioDevices.hosts.elms(), NoDeviceText);
 }
 
 void audioOptionsClass::fillDevices(const Str& name, Bool quiet) {
@@ -119,6 +126,7 @@ void audioOptionsClass::fillDevices(const Str& name, Bool quiet) {
   audioHost* host = selectedHost();
   ShowRecords<audioDevice>(*output, DeviceText, host ? &host->devices : nullptr);
   output->set(!host ? -1 : IsDefault(name) ? host->defaultDevice() : host->findDevice(name), quiet);
+  SayWhyEmpty(*output, host ? host->devices.elms() : 0, host ? NoDeviceText : NoneText);
 }
 
 void audioOptionsClass::fillSetups(Bool quiet) {
@@ -126,6 +134,7 @@ void audioOptionsClass::fillSetups(Bool quiet) {
   audioDevice* device = selectedDevice();
   ShowRecords<speakerLayout>(*setup, LayoutText, device ? &device->layouts : nullptr);
   setup->set(device ? device->findLayout(config.Type) : -1, quiet);
+  SayWhyEmpty(*setup, device ? device->layouts.elms() : 0, NoneText);
 }
 
 void audioOptionsClass::open() {

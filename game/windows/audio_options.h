@@ -11,7 +11,9 @@
 // Opening selects the stored host, device and layout quietly; afterwards a
 // choice in a box runs its action after the GUI update, so a new host
 // refills the devices with its default one, and a new device refills the
-// layouts.
+// layouts. A box with nothing to choose from says so in its caption: the
+// hosts' (or a host's devices') "No sound card", the boxes after it
+// "None".
 
 #include "game/client/audio_devices.h"
 #include "game/windows/game_window.h"
@@ -23,6 +25,9 @@
 namespace gui {
 
 struct audioOptionsClass : gameWindow {
+  static constexpr const char16_t* NoDeviceText = u"No sound card";
+  static constexpr const char16_t* NoneText = u"None";
+
   ZR::Button* ok = nullptr;
   ZR::Button* apply = nullptr;
   ZR::Button* cancel = nullptr;

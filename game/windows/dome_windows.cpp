@@ -13,6 +13,7 @@
 #include "game/client/zone_manager.h"
 #include "game/items/dome_object.h"
 #include "game/windows/build_assets.h"
+#include "game/windows/notice.h"
 #include "game/windows/popup.h"
 #include "game/windows/stack_window.h"
 #include "game/windows/world_menu.h"
@@ -353,9 +354,11 @@ void domeManagerClass::release() {
   askingRemove = false;
 }
 
+// The build menu's hint points here ("open the Dome Manager"): it ends as
+// the manager opens, rather than run across the manager's text.
 void domeManagerClass::open() {
   if (!window) return;
-  if (!isVisible()) show();
+  if (!isVisible()) show(), notice.endHint();
   refresh();
 }
 
@@ -364,6 +367,7 @@ void domeManagerClass::toggle() {
   if (!isVisible()) {
     refresh();
     show();
+    notice.endHint();
   } else {
     hide();
   }
@@ -483,11 +487,13 @@ void domeManagerClass::confirmRemove() {
 }
 
 // The item containers are emptied the safe way (editors deselected, effect
-// links dropped) before the world is reloaded around the dome.
+// links dropped) before the world is reloaded around the dome. The manager
+// closes: the player goes to see the dome, and would arrive behind it.
 void domeManagerClass::onGo() {
   const domeRecord* r = current();
   if (!r) return;
   Vec to = r->position;
+  hideNow();
   GameCall(GameItems.clearItems);
   Teleport(to);
 }

@@ -5,8 +5,10 @@
 // window seam, `WireBuildWindows`).
 //
 //   domeManager       the player's own and liked domes, one per page: name,
-//                     region, owner, likes and health; go to one, remove an
-//                     own one, start the creation of a new one
+//                     region, owner, likes and health; go to one (which
+//                     closes it), remove an own one, start the creation of
+//                     a new one. Opening it ends the build menu's hint,
+//                     which points to it.
 //   createDomeWindow  the new dome's name (5 to 16 characters)
 //   domeInfoWindow    at the left edge under the world menu while the
 //                     player, exploring, stands within 17.8 units of a

@@ -12,6 +12,7 @@
 #include "game/client/zone_manager.h"
 #include "game/windows/hud_assets.h"
 #include "game/windows/stack_window.h"
+#include "game/windows/world_map.h"
 #include "graphics/display.h"
 #include "gui/gui.h"
 #include "platform/os/os.h"
@@ -35,6 +36,10 @@ void minimapClass::create() {
     layOutWindows(objs);
     window = &objs.get<Window>(u"window", GO_WINDOW);
     static_cast<parts::stackWindow*>(window)->keepOnEscape = true;
+    // Its panel belongs under the ring the heads-up display draws at the
+    // corner: a drag over the map (the window reaches up behind it) leaves
+    // it there.
+    window->flag = 0;
     window->skin = GuiSkins.get(hudAssets::minimapSkin, nullptr, false);  // no frame over the map
     plus = &objs.get<Button>(u"plus_button", GO_BUTTON);
     minus = &objs.get<Button>(u"minus_button", GO_BUTTON);
@@ -144,7 +149,11 @@ void minimapClass::drawAreas(const Vec2& player, const Rect& square) {
   MiniMap& map = World.miniMap;
   Flt a = map.areasPerImage * map.areaSize;  // world units one map image covers
   Image* mask = Images.get(hudAssets::minimapMask, nullptr, false);
-  if (!(a > 0) || !mask) return;
+  if (!mask) return;
+  // The whole disc first in the maps' background: past the world's edge
+  // (and where an image is missing) the map shows it, not the scene.
+  mask->draw(worldMapClass::Background, Color(0, 0, 0, 0), square);
+  if (!(a > 0)) return;
   Vec2 c = square.center();
   Flt s = Side * a / (2 * range);
   Int i0 = Int(std::floor((player.x - range) / a)), i1 = Int(std::floor((player.x + range) / a));
@@ -152,7 +161,7 @@ void minimapClass::drawAreas(const Vec2& player, const Rect& square) {
   for (Int j = j0; j <= j1; j++)
     for (Int i = i0; i <= i1; i++) {
       Image* img = map.image(IntVec2(i, j));
-      if (!img || !img->is() || img->soft()) continue;  // never loaded: left empty
+      if (!img || !img->is() || img->soft()) continue;  // never loaded: the background shows
       Vec2 at(c.x + (i - player.x / a) * s, c.y + (j - player.y / a) * s);
       img->drawMask(Color(255, 255, 255, 255), Color(0, 0, 0, 0), Rect(at.x, at.y, at.x + s, at.y + s), *mask, square);
     }

@@ -1,6 +1,7 @@
 #pragma once
 // The minimap: a square view of the world around the local player near the
-// screen's top-right corner (its disc and ring whole on the screen), built from the world's minimap images, with
+// screen's top-right corner (its disc and ring whole on the screen), built from the world's minimap images
+// over a whole disc of the world map's background (what lies past the world's edge), with
 // the hour of day the sky shows (the zones' clock, which F8 runs fast) and the current zone's name above it, markers for the
 // visible blueprints and the other players near the player, and an arrow
 // for the player. Plus and minus zoom while held (the shown half side stays

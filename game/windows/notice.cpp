@@ -50,6 +50,10 @@ void noticeClass::hint(const Str& t) {
   put(t, Hint);
 }
 
+void noticeClass::endHint() {
+  if (showing && kind == Hint) showing = false;
+}
+
 // Elapsed time as the difference of the millisecond counts, so that the
 // counter's wrap (every 49.7 days) does not stop a notice for good.
 void noticeClass::update() {

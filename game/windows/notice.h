@@ -44,6 +44,9 @@ class noticeClass {
   // and gives way to the next answer as an announcement does, so the answer
   // to a drop made right after still shows.
   void hint(const ZR::Str& text);
+  // A hint showing ends at once: the player opened what it pointed to (the
+  // Dome Manager), which it would be drawn across.
+  void endHint();
   void update();                  // once a frame
   void draw();                    // while showing
 

@@ -50,11 +50,10 @@ Bool popup::load(const UID& file) {
   return true;
 }
 
-void popup::place() {
-  if (!window) return;
-  constexpr Flt Gap = 0.02f;    // kept between the popup and what it avoids
+Vec2 PlaceClear(const Vec2& size) {
+  constexpr Flt Gap = 0.02f;    // kept between the window and what it avoids
   constexpr Flt Step = 0.025f;  // between the places tried
-  Vec2 size = window->_rect.size(), half = size / 2;
+  Vec2 half = size / 2;
   Flt w = Display.w(), h = Display.h();
   std::vector<Rect> taken;
   if (PopupSeam.keepClear) PopupSeam.keepClear(taken);
@@ -73,7 +72,11 @@ void popup::place() {
         if ((best_d < 0 || d < best_d) && free(Vec2(x, y))) best = Vec2(x, y), best_d = d;
       }
   }
-  window->pos(Vec2(best.x - half.x, best.y + half.y));
+  return Vec2(best.x - half.x, best.y + half.y);
+}
+
+void popup::place() {
+  if (window) window->pos(PlaceClear(window->_rect.size()));
 }
 
 void popup::open() {

@@ -7,9 +7,10 @@
 // "left" and "right"), open above the other game windows (drawing level
 // 10) at the screen's centre, or at the free place nearest to it when
 // something they keep clear of lies there (`PopupSeam`: the login screen's
-// windows and menu), and stay when Escape is pressed: they stand
-// in the window stack kept on Escape. They do not block the rest of the
-// GUI; code that must not react while one is open asks `anyOpen`.
+// windows and menu, the world's own windows in the world), and stay when
+// Escape is pressed: they stand in the window stack kept on Escape. They
+// do not block the rest of the GUI; code that must not react while one is
+// open asks `anyOpen`.
 //
 // A popup whose file does not load is never set up and never opens.
 // Buttons act from the GUI's deferred calls, after the GUI's update.
@@ -26,12 +27,18 @@
 
 namespace gui {
 
-// The places popups keep clear of, where they show now (screen
-// rectangles); unset, popups open centred.
+// The places popups, and the other windows that open in the screen's
+// middle, keep clear of, where they show now (screen rectangles); unset,
+// they open centred.
 struct popupHooks {
   void (*keepClear)(std::vector<ZR::Rect>& out) = nullptr;
 };
 extern popupHooks PopupSeam;
+
+// The top-left corner for a window of this size at the screen's centre,
+// or at the free place nearest to it when something the seam names lies
+// there; with no place free, the centre.
+ZR::Vec2 PlaceClear(const ZR::Vec2& size);
 
 class popup {
  public:

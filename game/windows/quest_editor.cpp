@@ -461,10 +461,12 @@ void questFeedbackWindowClass::create() {
   window->hide();
 }
 void questFeedbackWindowClass::release() { objs.del(), window = nullptr, questId = -1; }
+// It opens in play, as a popup does, where it covers none of the world's
+// controls (the minimap's zoom buttons stand level with the screen's middle).
 void questFeedbackWindowClass::open(Int quest) {
   if (!window) return;
   questId = quest;
-  window->pos(Vec2(-window->_rect.w() / 2, window->_rect.h() / 2));
+  window->pos(PlaceClear(window->_rect.size()));
   show();
 }
 

@@ -13,6 +13,7 @@
 #include "game/items/world/world_classes.h"
 #include "game/windows/hud.h"
 #include "game/windows/notice.h"
+#include "game/windows/popup.h"
 #include "game/windows/quest_assets.h"
 #include "game/windows/quest_editor.h"
 #include "game/windows/stack_window.h"
@@ -477,7 +478,7 @@ void npcQuestWindowClass::open(Int npc, const Memc<npcQuest>& quests) {
     b.pos(Vec2(0.01f, -0.01f - 0.07f * i));
     b.show();
   }
-  window->pos(Vec2(-window->_rect.w() / 2, window->_rect.h() / 2));
+  window->pos(PlaceClear(window->_rect.size()));  // clear of the minimap, as a popup
   show();
 }
 

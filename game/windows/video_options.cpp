@@ -67,9 +67,16 @@ void videoOptionsClass::create() {
   window->flag = 0;  // neither moved nor resized
   window->order(1);  // among the windows; menus stay above it
 
+  // Unticked, the window takes the size the resolution box shows (not the
+  // size a window had before, or the default one of a program that started
+  // full screen); at the monitor's size it is as large a window as the
+  // monitor lets one be.
   fullscreen->func([](Ptr) {
-    config.FullScreen = videoOptions.fullscreen->on;
-    Display.full(config.FullScreen, false);
+    videoOptionsClass& w = videoOptions;
+    config.FullScreen = w.fullscreen->on;
+    Int shown = w.resolution->index;
+    if (config.FullScreen || !InRange(shown, w.modes.elms())) Display.full(config.FullScreen, false);
+    else Display.mode(w.modes[shown].x, w.modes[shown].y, 0);
     LayOutMenus();
   });
   fullscreen->set(config.FullScreen, true);

@@ -16,11 +16,13 @@
 #include "game/windows/game_menu_seam.h"
 #include "game/windows/item_info_window.h"
 #include "game/windows/loading_window.h"
+#include "game/windows/minimap.h"
 #include "game/windows/notice.h"
 #include "game/windows/popup.h"
 #include "game/windows/quest_runtime.h"
 #include "game/windows/story_windows.h"
 #include "game/windows/window_stack.h"
+#include "game/windows/world_menu.h"
 #include "game/windows/world_screen_wiring.h"
 #include "gui/dialog.h"
 #include "game/windows/start_assets.h"
@@ -63,7 +65,10 @@ Bool CloseFrontMessageBox() {
 // On the login screen a popup keeps clear of its menu, the logo band over
 // it and the window it answers ("Success" over the login window that a
 // registration opens): the windows as they show, the ones fading out left
-// out. Elsewhere none of them shows and the popups stay centred.
+// out. In the world it keeps clear of the world's standing windows: the
+// minimap (its zoom buttons stand level with the screen's middle on a 4:3
+// screen), the chat and the world menu. A notification, which slides out
+// again by itself, does not move it.
 void KeepPopupsClear(std::vector<Rect>& out) {
   Bool login_screen = false;
   for (gui::parts::menuButton& b : gui::loginMenu.buttons)
@@ -71,7 +76,7 @@ void KeepPopupsClear(std::vector<Rect>& out) {
   if (login_screen) out.push_back(LogoArea()), out.push_back(gui::loginMenu.logoRect());
   for (Window* w : {gui::loginWindow.window, gui::registerWindow.window, gui::changePasswordWindow.window,
                     gui::recoverWindow.window, gui::audioOptions.window, gui::videoOptions.window,
-                    gui::pictureWindow.window})
+                    gui::pictureWindow.window, gui::minimap.window, gui::chatWindow.window, gui::worldMenu.window})
     if (w && w->visible() && !w->hiding()) out.push_back(w->screenRect());
 }
 

@@ -125,20 +125,24 @@ TEST_F(Display_, WindowSizesFollowTheMonitor) {
   TestMonitor();
   ASSERT_TRUE(start());
   struct Case {
-    IntVec2 asked, got;
+    IntVec2 asked;
+    Int full_asked;  // 0 a window; -1 the full screen left as it is (a window here)
+    IntVec2 got;
     Bool full;
   } cases[] = {
-      {{640, 480}, {640, 480}, false},      // fits a normal window
-      {{1000, 2000}, {1000, 1080}, false},  // taller than the monitor: clamped to a normal window
-      {{1920, 1050}, {1920, 1040}, false},  // at least the maximized client: maximized
-      {{1920, 1080}, {1920, 1080}, true},   // the monitor's size: full screen
+      {{640, 480}, 0, {640, 480}, false},      // fits a normal window
+      {{1000, 2000}, 0, {1000, 1080}, false},  // taller than the monitor: clamped to a normal window
+      {{1920, 1050}, 0, {1920, 1040}, false},  // at least the maximized client: maximized
+      {{1920, 1080}, 0, {1920, 1040}, false},  // the monitor's size as a window: maximized
+      {{800, 600}, -1, {800, 600}, false},
+      {{1920, 1080}, -1, {1920, 1080}, true},  // the monitor's size, the full screen unchanged: full screen
   };
   const IntVec2 monitor_mode[] = {{1920, 1080}};
   DisplayModesAdd(Display.modes, monitor_mode, 1);
   for (const Case& c : cases) {
-    EXPECT_EQ(Display.modeTry(c.asked.x, c.asked.y, 0), RESET_OK);
-    EXPECT_EQ(Display.res, c.got) << c.asked.x << "x" << c.asked.y;
-    EXPECT_EQ(Display.full(), c.full);
+    EXPECT_EQ(Display.modeTry(c.asked.x, c.asked.y, c.full_asked), RESET_OK);
+    EXPECT_EQ(Display.res, c.got) << c.asked.x << "x" << c.asked.y << ", full " << c.full_asked;
+    EXPECT_EQ(Display.full(), c.full) << c.asked.x << "x" << c.asked.y << ", full " << c.full_asked;
   }
 }
 
@@ -439,10 +443,11 @@ TEST_F(Display_, ToggleSwitchesBetweenTheStoredWindowAndTheMonitor) {
   EXPECT_EQ(Display.res, IntVec2(800, 600));
 }
 
-// A window asked for at the monitor's size is shown full screen; a smaller
-// size asked for the same way (full screen unchanged, as the video options
-// ask) makes it a window again, where it kept the monitor's size before.
-// A full screen asked for stays full screen.
+// A size chosen at the monitor's (full screen unchanged, as the video
+// options' resolution box asks) is shown full screen; a smaller size asked
+// for the same way makes it a window again, where it kept the monitor's
+// size before. A full screen asked for (or ticked where the size made it)
+// stays full screen; a window asked for at the monitor's size is one.
 TEST_F(Display_, AWindowAsLargeAsTheMonitorShrinksBackToAWindow) {
   TestMonitor();
   Display.res.set(800, 600);
@@ -451,27 +456,38 @@ TEST_F(Display_, AWindowAsLargeAsTheMonitorShrinksBackToAWindow) {
   Display.modes.clear();
   DisplayModesAdd(Display.modes, monitor_mode, 1);
 
+  // The window's size kept for leaving full screen: full screen keeps it;
+  // a window stores its own (no window system here says it is maximized).
   struct Step {
     const char* what;
     IntVec2 size;
-    Int full;  // -1: unchanged; 2: the full-screen toggle instead
+    Int full;  // -1: unchanged; 2: the full-screen toggle instead; 1 with no size: full(true), as the video options tick it
     Bool full_after;
-    IntVec2 res_after;
+    IntVec2 res_after, stored;
   } steps[] = {
-      {"the monitor's size", {1920, 1080}, -1, true, {1920, 1080}},
-      {"back to the window", {800, 600}, -1, false, {800, 600}},
-      {"the monitor's size again", {1920, 1080}, -1, true, {1920, 1080}},
-      {"toggled to the stored window", {0, 0}, 2, false, {800, 600}},
-      {"toggled to full screen", {0, 0}, 2, true, {1920, 1080}},
-      {"a smaller size in full screen asked for", {800, 600}, -1, true, {1920, 1080}},
-      {"a window asked for", {800, 600}, 0, false, {800, 600}},
+      {"the monitor's size", {1920, 1080}, -1, true, {1920, 1080}, {800, 600}},
+      {"back to the window", {800, 600}, -1, false, {800, 600}, {800, 600}},
+      {"the monitor's size again", {1920, 1080}, -1, true, {1920, 1080}, {800, 600}},
+      {"toggled to the stored window", {0, 0}, 2, false, {800, 600}, {800, 600}},
+      {"toggled to full screen", {0, 0}, 2, true, {1920, 1080}, {800, 600}},
+      {"a smaller size in full screen asked for", {800, 600}, -1, true, {1920, 1080}, {800, 600}},
+      {"a window asked for", {800, 600}, 0, false, {800, 600}, {800, 600}},
+      // Full screen ticked where the size made it: asked for from then on.
+      {"the monitor's size once more", {1920, 1080}, -1, true, {1920, 1080}, {800, 600}},
+      {"full screen ticked there", {0, 0}, 1, true, {1920, 1080}, {800, 600}},
+      {"a smaller size then", {800, 600}, -1, true, {1920, 1080}, {800, 600}},
+      // Full screen unticked where the resolution box shows the monitor's
+      // size: a window as large as the monitor lets one be, not the
+      // window's size before it.
+      {"a window of the monitor's size asked for", {1920, 1080}, 0, false, {1920, 1040}, {1920, 1040}},
   };
   for (const Step& s : steps) {
     if (s.full == 2) Display.toggle();
+    else if (s.full == 1 && !s.size.x) Display.full(true);
     else Display.mode(s.size.x, s.size.y, s.full);
     EXPECT_EQ(Display.full(), s.full_after) << s.what;
     EXPECT_EQ(Display.res, s.res_after) << s.what;
     EXPECT_EQ(Display.swapDesc.size, s.res_after) << s.what;
+    EXPECT_EQ(Application.window_size, s.stored) << s.what;
   }
-  EXPECT_EQ(Application.window_size, IntVec2(800, 600));
 }

@@ -1,7 +1,9 @@
 // The program's window on an X server without a window manager (a bare
 // Xvfb, as the journeys' display is), sized the way the video options and
 // F11 size it: the monitor's size (shown full screen), back to 800 x 600,
-// and F11 there and back. The X window takes each size, and the frame
+// F11 there and back, and a window asked for at the monitor's size (Full
+// screen unticked while the resolution box shows it), which is a window
+// of that size, not the one the window had before. The X window takes each size, and the frame
 // drawn after it fills the window to its far corner. The monitor's size
 // once chosen kept the window at it: a smaller size chosen afterwards was
 // taken as a full screen's mode, and the monitor has only its own.
@@ -124,21 +126,26 @@ TEST_F(DisplayOnX11, InTheChildProcess) {
   struct Step {
     const char* name;
     IntVec2 size;  // chosen as the video options choose it; 0: F11
-    Bool full;
+    Int full;      // asked for with the size: -1 unchanged (the resolution box), 0 a window (Full screen unticked)
+    Bool full_after;
     IntVec2 shown;
     Vec4 colour;
     long pixel;
   } steps[] = {
-      {"DisplayX11Start", {0, 0}, false, {800, 600}, {1, 0, 0, 1}, 0xFF0000},
-      {"DisplayX11MonitorSize", {1280, 800}, true, {1280, 800}, {0, 1, 0, 1}, 0x00FF00},
-      {"DisplayX11BackTo800x600", {800, 600}, false, {800, 600}, {0, 0, 1, 1}, 0x0000FF},
-      {"DisplayX11F11ToFullScreen", {0, 0}, true, {1280, 800}, {1, 1, 0, 1}, 0xFFFF00},
-      {"DisplayX11F11Back", {0, 0}, false, {800, 600}, {0, 1, 1, 1}, 0x00FFFF},
+      {"DisplayX11Start", {0, 0}, -1, false, {800, 600}, {1, 0, 0, 1}, 0xFF0000},
+      {"DisplayX11MonitorSize", {1280, 800}, -1, true, {1280, 800}, {0, 1, 0, 1}, 0x00FF00},
+      {"DisplayX11BackTo800x600", {800, 600}, -1, false, {800, 600}, {0, 0, 1, 1}, 0x0000FF},
+      {"DisplayX11F11ToFullScreen", {0, 0}, -1, true, {1280, 800}, {1, 1, 0, 1}, 0xFFFF00},
+      {"DisplayX11F11Back", {0, 0}, -1, false, {800, 600}, {0, 1, 1, 1}, 0x00FFFF},
+      // Full screen at the monitor's size, then unticked there: a window
+      // of the size the resolution box shows, not the window's before.
+      {"DisplayX11MonitorSizeAgain", {1280, 800}, -1, true, {1280, 800}, {1, 0, 1, 1}, 0xFF00FF},
+      {"DisplayX11WindowAtTheMonitorSize", {1280, 800}, 0, false, {1280, 800}, {1, 1, 1, 1}, 0xFFFFFF},
   };
   Bool first = true;
   for (const Step& s : steps) {
     if (!first) {
-      if (s.size.x) Display.mode(s.size.x, s.size.y, -1);
+      if (s.size.x) Display.mode(s.size.x, s.size.y, s.full);
       else Display.full(!Display.full(), false);
     }
     first = false;
@@ -169,7 +176,7 @@ TEST_F(DisplayOnX11, InTheChildProcess) {
     EXPECT_TRUE(done) << s.name << ": the window " << size.x << "x" << size.y << ", the display " << Display.res.x << "x"
                       << Display.res.y << ", its pixels " << std::hex << first << " (top left), " << middle
                       << " (middle), " << last << " (bottom right)";
-    EXPECT_EQ(Display.full(), s.full) << s.name;
+    EXPECT_EQ(Display.full(), s.full_after) << s.name;
   }
 
   Display.del();

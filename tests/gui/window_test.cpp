@@ -1,5 +1,5 @@
-// Windows driven by real input: edges dragged and clamped, moves that keep
-// a strip inside, Ctrl and the wheel, right-button resizing; fading and the
+// Windows driven by real input: edges dragged and clamped, moves and
+// resizes that stop at the parent's edges, Ctrl and the wheel, right-button resizing; fading and the
 // fade composite read back in pixels; following the parent's edges; the
 // file records of every version.
 
@@ -86,15 +86,97 @@ TEST_F(Windows, ResizableHitAreaGrowsBeyondTheEdges) {
   EXPECT_EQ(GUI.objAt(outside), GUI.desktop);
 }
 
-// A window dragged by its body far off the desktop keeps 0.03 inside.
-TEST_F(Windows, MovingFarOffKeepsAStripInside) {
+// A window dragged by its body, by a mouse or by a finger, towards any
+// side or corner stops at the desktop's edges, whole on the screen: the
+// pointer goes on, the window stays. One that lies partly off already (a
+// place given to it) goes no further off, and comes in as far as it is
+// dragged in. Windows of several sizes, the whole screen's among them.
+TEST_F(Windows, MovesStopAtTheParentsEdges) {
+  const Rect screen = GUI.desktop->_rect;
+  enum : Int { Left = 1, Right = 2, Bottom = 4, Top = 8 };
+  struct Case {
+    const char* what;
+    Int from[4];  // the window, target pixels x0, y0, x1, y1
+    Int to[2];    // the drag's end, from the window's middle
+    Int touches;  // the screen's edges it ends on
+  };
+  const Case cases[] = {
+      {"left", {40, 64, 140, 160}, {0, 112}, Left},
+      {"right", {40, 64, 140, 160}, {255, 112}, Right},
+      {"up", {40, 64, 140, 160}, {90, 0}, Top},
+      {"down", {40, 64, 140, 160}, {90, 255}, Bottom},
+      {"to the bottom-right corner", {40, 64, 140, 160}, {255, 255}, Right | Bottom},
+      {"to the top-left corner", {100, 100, 250, 200}, {0, 0}, Left | Top},
+      {"as large as the screen", {0, 0, 256, 256}, {250, 250}, Left | Right | Bottom | Top},
+      {"a thin one left", {20, 120, 22, 124}, {0, 122}, Left},
+  };
+  for (Bool by_finger : {false, true})
+    for (const Case& k : cases) {
+      SCOPED_TRACE(std::string(k.what) + (by_finger ? " (a finger)" : " (the mouse)"));
+      Window w;
+      add(w, k.from[0], k.from[1], k.from[2], k.from[3], WindowFlag::Movable);
+      const Rect start = w._rect;
+      Int cx = (k.from[0] + k.from[2]) / 2, cy = (k.from[1] + k.from[3]) / 2;
+      if (by_finger) {
+        test::PushFinger(SDL_FINGERDOWN, 1, cx / Flt(W), cy / Flt(H)), frame();
+        test::PushFinger(SDL_FINGERMOTION, 1, k.to[0] / Flt(W), k.to[1] / Flt(H)), frame();
+        test::PushFinger(SDL_FINGERUP, 1, k.to[0] / Flt(W), k.to[1] / Flt(H)), frame();
+      } else {
+        drag(cx, cy, k.to[0], k.to[1]);
+      }
+      const Rect& r = w._rect;
+      EXPECT_TRUE(r.min.x >= screen.min.x - Eps && r.max.x <= screen.max.x + Eps && r.min.y >= screen.min.y - Eps &&
+                  r.max.y <= screen.max.y + Eps)
+          << "(" << r.min.x << ", " << r.min.y << ")-(" << r.max.x << ", " << r.max.y << ") leaves the screen";
+      EXPECT_NEAR(r.w(), start.w(), Eps);
+      EXPECT_NEAR(r.h(), start.h(), Eps);
+      // On the edges it went to; an axis it did not go along stays.
+      const Flt px = 2e-3f;
+      if (k.touches & Left) { EXPECT_NEAR(r.min.x, screen.min.x, px); }
+      if (k.touches & Right) { EXPECT_NEAR(r.max.x, screen.max.x, px); }
+      if (k.touches & Bottom) { EXPECT_NEAR(r.min.y, screen.min.y, px); }
+      if (k.touches & Top) { EXPECT_NEAR(r.max.y, screen.max.y, px); }
+      if (!(k.touches & (Left | Right)) && k.to[0] == cx) { EXPECT_NEAR(r.min.x, start.min.x, px); }
+      if (!(k.touches & (Bottom | Top)) && k.to[1] == cy) { EXPECT_NEAR(r.max.y, start.max.y, px); }
+    }
+
+  // Partly off on the left: further left it stays; 10 pixels right it
+  // comes in by 10 pixels.
   Window w;
-  add(w, 0, 64, 20, 160, WindowFlag::Movable);
-  drag(18, 100, 0, 100);
-  EXPECT_NEAR(w._rect.max.x, GUI.desktop->_rect.min.x + 0.03f, Eps);
-  w.rect(pxRect(100, 200, 120, 256));
-  drag(110, 202, 110, 255);  // down: its top stays 0.03 above the bottom
-  EXPECT_NEAR(w._rect.max.y, GUI.desktop->_rect.min.y + 0.03f, Eps);
+  add(w, 0, 64, 100, 160, WindowFlag::Movable);
+  const Vec2 off(-pxRect(0, 0, 40, 1).w(), 0);
+  w.move(off);
+  const Rect placed = w._rect;
+  drag(30, 112, 0, 112);
+  EXPECT_FLOAT_EQ(w._rect.min.x, placed.min.x);
+  drag(30, 112, 40, 112);
+  EXPECT_NEAR(w._rect.min.x, placed.min.x + pxRect(0, 0, 10, 1).w(), 2e-3f);
+}
+
+// Edges dragged out, the right button's resize and Ctrl with the wheel stop
+// at the desktop's edges as moves do.
+TEST_F(Windows, ResizesStopAtTheParentsEdges) {
+  const Rect screen = GUI.desktop->_rect;
+  auto inside = [&](const Window& w) {
+    return w._rect.min.x >= screen.min.x - Eps && w._rect.max.x <= screen.max.x + Eps &&
+           w._rect.min.y >= screen.min.y - Eps && w._rect.max.y <= screen.max.y + Eps;
+  };
+  Window w;
+  add(w, 64, 64, 192, 160);
+  button(true, 100, 100, SDL_BUTTON_RIGHT), frame();
+  test::PushMotion(100, 100, 400, 400), frame();  // far more than the room right and below
+  button(false, 100, 100, SDL_BUTTON_RIGHT), frame();
+  EXPECT_TRUE(inside(w)) << "the right button";
+  EXPECT_NEAR(w._rect.max.x, screen.max.x, Eps);
+  EXPECT_NEAR(w._rect.min.y, screen.min.y, Eps);
+
+  w.rect(pxRect(64, 64, 192, 160));
+  move(100, 100), frame();
+  key(KB_LCTRL, true);
+  for (Int i = 0; i < 10; i++) wheel(1), frame();
+  key(KB_LCTRL, false), frame();
+  EXPECT_TRUE(inside(w)) << "Ctrl and the wheel";
+  EXPECT_GT(w._rect.w(), pxRect(64, 64, 192, 160).w());
 }
 
 // A quick hand on a slow frame: the motion to the window and the press

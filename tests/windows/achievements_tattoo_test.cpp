@@ -40,6 +40,31 @@ TEST_F(Achievements, CountsAndListsWhatIsReached) {
   }
 }
 
+// With nothing reached the list stands as an empty list does: where the
+// "nothing" picture lies (and round it), the frame shows the list's own
+// ground, the colour beside it. It drew a brown box there.
+TEST_F(Achievements, AnEmptyListLooksAsAnEmptyList) {
+  playerStatistics = playerStatisticsClass();
+  achievementsWindow.open();
+  frames();
+  shot("AchievementsEmpty", "windows");
+  ASSERT_TRUE(achievementsWindow.nothing && achievementsWindow.region);
+  ASSERT_TRUE(achievementsWindow.nothing->visible());
+  const Rect n = achievementsWindow.nothing->screenRect(), list = achievementsWindow.region->clientScreenRect();
+  ASSERT_TRUE(n.min.x > list.min.x && n.max.x < list.max.x && n.min.y > list.min.y && n.max.y < list.max.y);
+  IntVec2 lo = pixel(Vec2(n.min.x, n.max.y)), hi = pixel(Vec2(n.max.x, n.min.y));
+  IntVec2 beside = pixel(Vec2((list.min.x + n.min.x) / 2, n.center().y));
+  ASSERT_TRUE(target.lockRead());
+  const Color ground = target.color(beside.x, beside.y);
+  Int differ = 0, read = 0;
+  for (Int y = lo.y - 2; y <= hi.y + 2; y++)
+    for (Int x = lo.x - 2; x <= hi.x + 2; x++, read++) differ += !GuiTest::Within(target.color(x, y), ground, 6);
+  target.unlock();
+  EXPECT_GT(read, 100);
+  EXPECT_EQ(differ, 0) << "of " << read << " pixels over the empty list's picture, against the list's ground "
+                       << Int(ground.r) << "," << Int(ground.g) << "," << Int(ground.b);
+}
+
 // Reached in the order 21, 0, 9: listed 0, 9, 21, from the top down, each
 // with its reward line (empty when the achievement gives nothing).
 TEST_F(Achievements, EntriesFollowTheTableWithTheirRewards) {

@@ -17,6 +17,7 @@
 #include "game/client/net_senders.h"
 #include "game/client/zone_manager.h"
 #include "game/windows/dome_windows.h"
+#include "game/windows/notice.h"
 #include "game/windows/popup.h"
 #include "game/windows/windows_wiring.h"
 #include "game/windows/world_menu.h"
@@ -227,11 +228,43 @@ TEST_F(DomeWindows, ARemovalConfirmedAfterARefreshRemovesTheDomeAskedAbout) {
   EXPECT_EQ(LastSent(domeSub::domeRemove), -1);
 }
 
-TEST_F(DomeWindows, GoEmptiesTheItemsBeforeTheTeleport) {
+// The manager closes as the player goes: he goes to see the dome.
+TEST_F(DomeWindows, GoEmptiesTheItemsBeforeTheTeleportAndClosesTheManager) {
   AddRecord(30, u"Far", Me);
   domeManager.open();
+  settle();
+  ASSERT_TRUE(domeManager.isVisible());
   domeManager.onGo();
   EXPECT_EQ(Calls, (std::vector<std::string>{"clearItems", "teleport 30"}));
+  settle();
+  EXPECT_FALSE(domeManager.isVisible());
+}
+
+// The build menu's hint points to the manager: opening it ends the hint,
+// which would run across its text. An answer to the player's step stays.
+TEST_F(DomeWindows, OpeningTheManagerEndsTheBuildMenusHint) {
+  struct Case {
+    CChar8* what;
+    void (*put)();
+    void (*open)();
+    Bool stays;
+  } cases[] = {
+      {"a hint, the manager's button", [] { gui::notice.hint(u"You may build here."); }, [] { domeManager.toggle(); }, false},
+      {"a hint, a dome shown", [] { gui::notice.hint(u"You may build here."); }, [] { domeManager.open(); }, false},
+      {"an answer", [] { gui::notice.show(u"This dome is not yours"); }, [] { domeManager.toggle(); }, true},
+  };
+  gui::notice.create();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.put();
+    ASSERT_TRUE(gui::notice.showing);
+    c.open();
+    EXPECT_TRUE(domeManager.isVisible());
+    EXPECT_EQ(gui::notice.showing, c.stays);
+    domeManager.hideNow();
+    gui::notice.showing = false;
+    settle();
+  }
 }
 
 TEST_F(DomeWindows, ANewDomeSiteIsCheckedZoneFirstThenDomesThenTeleporters) {

@@ -3,7 +3,8 @@
 // object's window turns its frequency, which the server hears only once the
 // object is let go; a paint icon of the build menu dropped on a block paints
 // it; a dome made by its typed name and Enter, and the dome manager's
-// "goButton" takes the player back to it from afar; a dome refused on the
+// "goButton" takes the player back to it from afar, closing the manager (which
+// ended the build menu's hint as it opened); a dome refused on the
 // plaza and beside a teleportation device says where one may stand; the
 // info window of another player's dome, which opens as the player walks
 // in, leaves Enter to the chat line; and the dome's info window goes with
@@ -32,6 +33,7 @@
 #include "game/windows/item_info_window.h"
 #include "game/windows/popup.h"
 #include "game/windows/window_stack.h"
+#include "game/windows/notice.h"
 #include "game/windows/world_menu.h"
 #include "game/windows/world_screen_seams.h"
 #include "mesh/material.h"
@@ -251,9 +253,13 @@ TEST_F(DomesInWorld, ADomeMadeByItsTypedNameIsWhereGoTakesThePlayer) {
   press(KeyCreateMode);
   frames(10);
   ASSERT_TRUE(gui::buildMenu.domeManagerButton && gui::buildMenu.domeManagerButton->visible());
+  // The build menu's hint says where to build and points to the manager;
+  // it ends as the manager opens, instead of running across its text.
+  EXPECT_TRUE(gui::notice.showing && gui::notice.kind == gui::noticeClass::Hint);
   clickAt(onScreen(*gui::buildMenu.domeManagerButton));
   gui::domeManagerClass& manager = gui::domeManager;
   ASSERT_TRUE(until([&] { return manager.isVisible() && manager.createButton->visible(); }, 40));
+  EXPECT_FALSE(gui::notice.showing);
   clickAt(onScreen(*manager.createButton));
   ASSERT_TRUE(until([] { return gui::createDomeWindow.isVisible(); }, 20));
   EXPECT_FALSE(manager.isVisible());
@@ -299,6 +305,10 @@ TEST_F(DomesInWorld, ADomeMadeByItsTypedNameIsWhereGoTakesThePlayer) {
   };
   clickAt(onScreen(*manager.goButton));
   ASSERT_TRUE(until([&] { return Arrived(dome); }, 600)) << server().log();
+  // The manager closed as the player went: he arrives to see the dome.
+  frames(30);
+  EXPECT_FALSE(manager.isVisible());
+  shotInWorld("DomeManagerGoneAfterGoInWorld");
   EXPECT_FALSE(std::isnan(ClearedWhere.x)) << "the items were cleared";
   EXPECT_LT(Dist(Vec(ClearedWhere.x, 0, ClearedWhere.z), Vec(ContentTool::WorldSpawn.x, 0, ContentTool::WorldSpawn.z)), 2)
       << "before the player went";

@@ -1,8 +1,8 @@
 // The heads-up display, the minimap, the game cursor and the notifications
 // on the game's content: the HUD's modes as one table, its fading, drifting
 // and clamping, what its draw draws (draw counters) and in which order
-// around the GUI, the minimap's zoom, header, markers, unloaded areas and
-// frames (pixels), the cursor chosen over a text line, and the
+// around the GUI, the minimap's zoom, header, markers, areas without an
+// image (the maps' background) and frames (pixels), the cursor chosen over a text line, and the
 // notifications' stack and clicks.
 
 #include <gtest/gtest.h>
@@ -20,6 +20,7 @@
 #include "game/windows/hud_assets.h"
 #include "game/windows/minimap.h"
 #include "game/windows/notifications.h"
+#include "game/windows/world_map.h"
 #include "game/windows/world_screen_assets.h"
 #include "game_harness.h"
 #include "world/game/world.h"
@@ -351,13 +352,17 @@ TEST_F(Hud, OnlyPointsNearerThanFourFifthsOfTheRangeAreMarked) {
   Vec2 c = minimapClass::MapRect().center();
   Flt scale = minimapClass::Side * 0.5f / range;
   IntVec2 unmarked = pixel(Vec2(c.x + At[0].x * scale, c.y)), marked = pixel(Vec2(c.x + At[1].x * scale, c.y));
-  EXPECT_TRUE(GuiTest::Near(at(unmarked.x, unmarked.y), background, 8));
-  EXPECT_FALSE(GuiTest::Near(at(marked.x, marked.y), background, 8));
+  // No map image here: the disc shows the maps' background, and the marker on it.
+  const Color map = worldMapClass::Background;
+  EXPECT_TRUE(GuiTest::Near(at(unmarked.x, unmarked.y), map, 8));
+  EXPECT_FALSE(GuiTest::Near(at(marked.x, marked.y), map, 8));
   EXPECT_FALSE(minimap.marked(At[0], Vec2(0, 0)));
   EXPECT_TRUE(minimap.marked(At[1], Vec2(0, 0)));
 }
 
-TEST_F(Hud, AnAreaWithoutAMapImageStaysEmpty) {
+// Where no map image lies (past the world's edge), the disc shows the maps'
+// background: no hole onto what is drawn under the minimap.
+TEST_F(Hud, AnAreaWithoutAMapImageShowsTheMapsBackground) {
   ASSERT_TRUE(World.miniMap.load(assetIds::miniMap));
   Flt a = World.miniMap.areasPerImage * World.miniMap.areaSize;
   ASSERT_GT(a, 0);
@@ -368,7 +373,8 @@ TEST_F(Hud, AnAreaWithoutAMapImageStaysEmpty) {
   settle(20);
   Vec2 c = minimapClass::MapRect().center();
   IntVec2 west = pixel(Vec2(c.x - 0.15f, c.y + 0.05f)), east = pixel(Vec2(c.x + 0.15f, c.y + 0.05f));
-  EXPECT_TRUE(GuiTest::Near(at(west.x, west.y), background, 8));
+  EXPECT_TRUE(GuiTest::Near(at(west.x, west.y), worldMapClass::Background, 8));
+  EXPECT_FALSE(GuiTest::Near(at(east.x, east.y), worldMapClass::Background, 8));
   EXPECT_FALSE(GuiTest::Near(at(east.x, east.y), background, 8));
   shot("Minimap");
 }

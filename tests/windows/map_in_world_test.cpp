@@ -6,7 +6,8 @@
 // - the world map marks another player and a blueprint where they stand,
 //   with the minimap's markers;
 // - the minimap's disc sits in the middle of its frame's ring and shows
-//   the island north up round the player;
+//   the island north up round the player, and stays a whole disc at the
+//   world's edge;
 // - the plaza at noon and at night, kept for the eye.
 
 #include <gtest/gtest.h>
@@ -275,6 +276,44 @@ TEST_F(MapInWorld, TheMinimapDiscSitsInTheMiddleOfItsFrameAndShowsTheIslandNorth
   const Color plaza(200, 200, 190, 255);
   EXPECT_TRUE(Near(shot[size_t((c.y + Int(down)) * W + c.x)], plaza, 20)) << "the plaza south of the player";
   EXPECT_FALSE(Near(shot[size_t((c.y - Int(down)) * W + c.x)], plaza, 20)) << "and not north";
+}
+
+// At the world's edge the minimap stays a whole disc: what lies past the
+// edge shows as the maps' background, not as a hole with the scene behind
+// it. The player stands at the west edge, so the disc's west half lies
+// past it; its east half still shows the world.
+TEST_F(MapInWorld, AtTheWorldsEdgeTheMinimapStaysAWholeDisc) {
+  enterAtLevel12();
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(until([] { return gui::minimap.shown && gui::minimap.frameA.opacity >= 1 && gui::minimap.frameB.opacity >= 1; }, 100));
+  Vec at = avatar::localPlayer()->pos();
+  avatar::localPlayer()->pos(Vec(0.5f, at.y, ContentTool::WorldSpawn.z));
+  frames(10);
+  drawWorld(true);
+  std::vector<Color> shot = pixels();
+  saveFrame("MinimapAtTheWorldsEdge");
+  ASSERT_EQ(shot.size(), size_t(W * H));
+
+  const Rect square = gui::minimapClass::MapRect();
+  IntVec2 c = pixel(square.center());
+  Flt half = pixel(Vec2(square.max.x, square.center().y)).x - c.x;
+  Flt disc = half * 63 / 64;
+  Flt arrow = half * gui::minimapClass::ArrowSize / gui::minimapClass::Side * 1.5f + 2;
+  Flt edge = c.x - (avatar::localPlayer()->pos().x / gui::minimap.range) * half;  // the world's west edge
+  const Color background = gui::worldMapClass::Background;
+  Int past = 0, dark = 0, within = 0, map = 0;
+  for (Int y = Int(c.y - disc); y <= Int(c.y + disc); y++)
+    for (Int x = Int(c.x - disc); x <= Int(c.x + disc); x++) {
+      Flt d = Dist(Vec2(x + 0.5f, y + 0.5f), Vec2(c.x, c.y));
+      if (d > disc * 0.9f || d < arrow) continue;  // the ring's shade over the disc's rim; the arrow
+      const Color& p = shot[size_t(y * W + x)];
+      if (x + 0.5f < edge - 3) past++, dark += Near(p, background, 6);
+      else if (x + 0.5f > edge + 3) within++, map += !Near(p, background, 6);
+    }
+  ASSERT_GT(past, 500);
+  EXPECT_EQ(dark, past) << "past the world's edge the disc shows " << past - dark << " of " << past
+                        << " pixels other than the maps' background";
+  EXPECT_EQ(map, within) << "inside the edge the map shows the world";
 }
 
 // The heads-up display on the screen sizes players run (4:3 and 16:10): as

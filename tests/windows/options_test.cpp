@@ -69,6 +69,14 @@ struct TwoHosts final : audioDeviceSource {
   Str defaultDevice() override { return u"Desk"; }
 };
 
+// A machine with no sound card: nothing listed.
+struct NoDevices final : audioDeviceSource {
+  Int count() override { return 0; }
+  Bool device(Int, Str&, Str&, Int&) override { return false; }
+  Str defaultHost() override { return Str(); }
+  Str defaultDevice() override { return Str(); }
+};
+
 // The settings each test starts from and leaves behind.
 class OptionsTest : public GameTest::Harness {
  protected:
@@ -137,6 +145,44 @@ TEST_F(AudioOptions, OpeningSelectsTheStoredOutput) {
     EXPECT_EQ(Text(audioOptions.selectedDevice()->layouts[audioOptions.setupIndex()].name), c.setup);
     EXPECT_EQ(Text(audioOptions.output->text), Text(audioOptions.selectedDevice()->name));
   }
+}
+
+// With no sound device the three boxes say why they offer nothing, whole,
+// and the words are drawn in each box (its middle row holds ink, where an empty box
+// shows only its face); a device listed again fills them as before.
+TEST_F(AudioOptions, WithNoSoundDeviceTheBoxesSayWhy) {
+  NoDevices none;
+  audioOptions.source = &none;
+  audioOptions.open();
+  frames();
+  shot("AudioOptionsNoSoundDevice", "windows");
+  EXPECT_EQ(Text(audioOptions.driver->text), "No sound card");
+  EXPECT_EQ(Text(audioOptions.output->text), "None");
+  EXPECT_EQ(Text(audioOptions.setup->text), "None");
+  for (ComboBox* box : {audioOptions.driver, audioOptions.output, audioOptions.setup})
+    EXPECT_EQ(Text(box->shownText()), Text(box->text)) << "cut short";
+  // The ink along each caption's middle row: pixels far from the box's face
+  // (read at its left end, inside the frame, where no caption reaches).
+  ASSERT_TRUE(target.lockRead());
+  auto inkAcross = [this](const ComboBox& box) {
+    const Rect r = box.screenRect();
+    IntVec2 left = pixel(Vec2(r.min.x + r.w() * 0.08f, r.center().y)), right = pixel(Vec2(r.max.x - r.w() * 0.2f, r.center().y));
+    const Color face = target.color(left.x, left.y);
+    Int ink = 0;
+    for (Int x = left.x; x < right.x; x++) ink += !GuiTest::Within(target.color(x, left.y), face, 40);
+    return ink;
+  };
+  for (ComboBox* box : {audioOptions.driver, audioOptions.output, audioOptions.setup})
+    EXPECT_GT(inkAcross(*box), 3) << Text(box->text) << ": nothing drawn in the box";
+  target.unlock();
+
+  TwoHosts table;
+  audioOptions.source = &table;
+  config.Driver = config.Output = u"default";
+  audioOptions.open();
+  frames();
+  EXPECT_EQ(Text(audioOptions.driver->text), "Pulse");
+  EXPECT_EQ(Text(audioOptions.output->text), "Desk");
 }
 
 TEST_F(AudioOptions, AnotherHostShowsItsDefaultDeviceAndItsLayouts) {
@@ -438,6 +484,32 @@ TEST_F(VideoOptions, TheFullScreenBoxSwitchesTheDisplayAndIsSaved) {
   frames();
   ASSERT_TRUE(read.load());
   EXPECT_FALSE(read.FullScreen);
+}
+
+// A program that started at the monitor's size (SDL's offscreen screen is
+// 1024 x 768), full screen by that size: Full screen ticked and unticked
+// again gives a window of the size the resolution box shows, not the
+// default window size (614 x 538) a window never had here.
+class VideoOptionsAtTheMonitorsSize : public VideoOptions {
+ protected:
+  VideoOptionsAtTheMonitorsSize() { W = 1024, H = 768; }
+};
+
+TEST_F(VideoOptionsAtTheMonitorsSize, UntickedTheWindowTakesTheSizeTheBoxShows) {
+  ASSERT_TRUE(Display.full()) << "started full screen by the size";
+  ASSERT_NO_FATAL_FAILURE(create());
+  videoOptions.show();
+  frames();
+  ASSERT_EQ(Text(videoOptions.resolution->text), "1024 x 768");
+  videoOptions.fullscreen->set(true);
+  frames();
+  EXPECT_TRUE(Display.full());
+  videoOptions.fullscreen->set(false);
+  frames();
+  EXPECT_FALSE(Display.full());
+  EXPECT_FALSE(config.FullScreen);
+  EXPECT_EQ(Display.res, IntVec2(1024, 768));
+  EXPECT_EQ(Text(videoOptions.resolution->text), "1024 x 768");
 }
 
 TEST_F(VideoOptions, HideWritesTheSettings) {

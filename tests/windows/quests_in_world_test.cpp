@@ -10,9 +10,10 @@
 // the character then offers it: a double click starts the conversation
 // (the white flash, the camera at the character's head), an answer is
 // clicked and reaches the server, and the completed quest opens the
-// feedback window. Frames of the editor, the test run and the
-// conversation are saved as screenshots/game/QuestEditorInWorld.png,
-// QuestTestInWorld.png and QuestDialogueInWorld.png.
+// feedback window, clear of the minimap's zoom buttons. Frames of the
+// editor, the test run, the conversation and its end are saved as
+// screenshots/game/QuestEditorInWorld.png, QuestTestInWorld.png,
+// QuestDialogueInWorld.png and QuestCompletedInWorld.png.
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,7 @@
 #include "game/items/npc_tables.h"
 #include "game/items/world/npc.h"
 #include "game/items/world/world_classes.h"
+#include "game/windows/minimap.h"
 #include "game/windows/popup.h"
 #include "game/windows/quest_dialogs.h"
 #include "game/windows/quest_editor.h"
@@ -341,6 +343,14 @@ TEST_F(QuestsInWorld, AQuestMadeInStoryModeIsDeployedAndPlayedInExploreMode) {
   EXPECT_EQ(gui::questFeedbackWindow.questId, 1);
   EXPECT_FALSE(questRuntime.conversationActive);
   EXPECT_NE(server().log().find("quest 1 at NPC 1: completed"), std::string::npos) << server().log();
+  // It stands clear of the minimap, whose zoom buttons level with the
+  // screen's middle still take a click.
+  settle(20);
+  saveScreen("QuestCompletedInWorld");
+  ASSERT_TRUE(gui::minimap.isVisible());
+  EXPECT_FALSE(Overlaps(gui::questFeedbackWindow.window->screenRect(), gui::minimap.window->screenRect()));
+  for (Button* b : {gui::minimap.plus, gui::minimap.minus})
+    EXPECT_EQ(GUI.objAt(b->screenRect().center()), b) << "the minimap's " << Utf8(b->text) << " is covered";
 }
 
 } // namespace

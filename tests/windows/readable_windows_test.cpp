@@ -7,7 +7,8 @@
 // widget lies inside its window, beside its neighbours rather than over
 // them, and each window on the screen. Windows the game shows together do
 // not overlap and stay on the screen (the in-game menu stands on its own
-// backdrop), also at 4:3.
+// backdrop), also at 4:3, and a window dragged towards any corner stays
+// whole on the screen.
 // A screenshot of every window goes to screenshots/windows/. The harness
 // draws at the true shape of its window (the game's own harness sees to
 // it), so the game's aspect-relative places are what a player sees.
@@ -40,6 +41,8 @@
 #include "game/windows/minimap.h"
 #include "game/windows/notifications.h"
 #include "game/windows/quest_editor.h"
+#include "game/windows/quest_runtime.h"
+#include "game/items/world/npc.h"
 #include "game/windows/sound_ball_window.h"
 #include "game/windows/windows_wiring.h"
 #include "game/client/net_client.h"
@@ -231,6 +234,7 @@ class ReadableWindows : public GameTest::WorldScreen, public ::testing::WithPara
     soundBallWindow.create();
     for (Int t = 0; t < 10; t++) effectWindows[t].create(t);
     questEditor.create();
+    npcQuestWindow.create();
     // Every tab of the build menu, with a few items of each category
     // collected: the icons show their names.
     playerStatistics.level = buildMenuClass::DomeManagerLevel;
@@ -269,6 +273,7 @@ class ReadableWindows : public GameTest::WorldScreen, public ::testing::WithPara
       if (e.path().filename() != "Main") fs::create_symlink(e.path(), fs::path("Shader/4") / e.path().filename());
   }
   void release() override {
+    npcQuestWindow.release();
     questEditor.release();
     for (Int t = 0; t < 10; t++) effectWindows[t].release();
     soundBallWindow.release();
@@ -425,6 +430,7 @@ class ReadableWindows : public GameTest::WorldScreen, public ::testing::WithPara
 
   void fitAndInside();
   void together();
+  void dragged();
   void buildMenuLabels();
 
   // The minimap's ring, as frame A's picture draws it (its pixels that show,
@@ -622,7 +628,8 @@ struct Part {
 // logo, the game's logo and the window a button opened, and the "Success"
 // popup of a registration beside the login window it opens; the avatar
 // creation screen under the logo; in the world, the chat, the minimap with
-// its frames, the world menu and a notification; the building windows over
+// its frames, the world menu and a notification, and beside them what
+// opens in the screen's middle (popups, the quest's windows); the building windows over
 // the build menu; the quest editor; the in-game menu's captions beside the
 // window each page opens, on a backdrop over the whole screen drawn in
 // front of the world's windows.
@@ -750,6 +757,42 @@ void ReadableWindows::together() {
   check("world_explore_near_a_dome", worldParts());
   domeInfoWindow.hideNow();
 
+  // What opens in the screen's middle in play (the quest's "Quest
+  // completed", a character's quests, each popup) keeps clear of the
+  // minimap: on a 4:3 screen its zoom buttons stand level with the middle.
+  // They still take a click there.
+  struct Middle {
+    CChar8* name;
+    std::function<void()> open, close;
+    Window* window;
+  };
+  Memc<npcQuest> quests;
+  for (CChar* name : {u"The lost bell", u"A song for the sea"}) quests.New().name = name;
+  const Middle middles[] = {
+      {"quest_completed", [] { questFeedbackWindow.open(1); }, [] { questFeedbackWindow.hideNow(); },
+       questFeedbackWindow.window},
+      {"a_characters_quests", [&] { npcQuestWindow.open(9, quests); }, [] { npcQuestWindow.hideNow(); },
+       npcQuestWindow.window},
+      {"warning_popup", [] { popups::warning.showWarning(u"Read this."); }, [] { popups::warning.hide(); },
+       popups::warning.window},
+      {"yes_no_popup", [] { popups::yesNo.show(u"Really?"); }, [] { popups::yesNo.hide(); }, popups::yesNo.window},
+      {"error_popup", [] { popups::error.show(u"The connection was lost."); }, [] { popups::error.hide(); },
+       popups::error.window},
+  };
+  for (const Middle& m : middles) {
+    SCOPED_TRACE(m.name);
+    ASSERT_TRUE(m.window);
+    m.open();
+    frames(OpenFrames);
+    std::vector<Part> parts = worldParts();
+    add(parts, m.name, m.window);
+    check((std::string("world_explore_") + m.name).c_str(), parts);
+    for (Button* b : {minimap.plus, minimap.minus})
+      EXPECT_EQ(GUI.objAt(b->screenRect().center()), b) << "the minimap's " << Utf8(b->text) << " is covered";
+    m.close();
+    frames(10);
+  }
+
   // The in-game menu over it: a backdrop over the whole screen, drawn in
   // front of the world's windows, the captions beside each page's window.
   for (Int page : {0, 1, 2, 3, 4, 5, 6, 7, 8}) {
@@ -862,18 +905,68 @@ void ReadableWindows::buildMenuLabels() {
   frames(2);
 }
 
+// Every window the game shows, dragged by the mouse as far as the pointer
+// goes towards each corner of the screen, stays whole on the screen; the
+// minimap's window, whose panel belongs under the ring at the corner, stays
+// where it is. The press is on the window itself (its bar or a bare part),
+// found by the GUI's own hit test.
+void ReadableWindows::dragged() {
+  Rect screen(-Display.w(), -Display.h(), Display.w(), Display.h());
+  const IntVec2 corners[] = {{0, 0}, {W - 1, 0}, {W - 1, H - 1}, {0, H - 1}};
+  Int moved = 0;
+  for (Shown& w : windows()) {
+    SCOPED_TRACE(w.name);
+    w.open();
+    frames(OpenFrames);
+    for (GuiObj* root : w.roots) {
+      if (!root || root->type != GO_WINDOW || !root->visible()) continue;
+      Window& window = *static_cast<Window*>(root);
+      for (const IntVec2& to : corners) {
+        // A pixel of the window that the window itself takes, from its top down.
+        const Rect r = window.screenRect();
+        IntVec2 lo = pixel(Vec2(r.min.x, r.max.y)), hi = pixel(Vec2(r.max.x, r.min.y));
+        IntVec2 grab(-1, -1);
+        for (Int y = Max(lo.y + 1, 0); y < Min(hi.y - 1, H) && grab.x < 0; y += 2)
+          for (Int x = Max(lo.x + 1, 0); x < Min(hi.x - 1, W) && grab.x < 0; x += 2)
+            if (GUI.objAt(WindowPixelToScreen(IntVec2(x, y))) == &window) grab = IntVec2(x, y);
+        if (grab.x < 0) break;  // all of it taken by its widgets: nothing to drag it by
+        const Rect before = window.screenRect();
+        move(grab.x, grab.y), frame();
+        button(true, grab.x, grab.y), frame();
+        for (Int i = 1; i <= 4; i++) move(grab.x + (to.x - grab.x) * i / 4, grab.y + (to.y - grab.y) * i / 4), frame();
+        button(false, to.x, to.y), frame();
+        const Rect after = window.screenRect();
+        moved += after.min.x != before.min.x || after.max.y != before.max.y;
+        EXPECT_TRUE(Inside(after, screen, 0.001f))
+            << w.name << " dragged towards pixel " << to.x << "," << to.y << " lies at " << Describe(after)
+            << ", off the screen " << Describe(screen);
+        if (root == minimap.window) {
+          EXPECT_EQ(after.min.x, before.min.x) << "the minimap's panel moved away from its ring";
+          EXPECT_EQ(after.max.y, before.max.y) << "the minimap's panel moved away from its ring";
+        }
+      }
+    }
+    w.close();
+    frames(10);
+  }
+  EXPECT_GT(moved, 10) << "the drags moved hardly any window: the check saw nothing";
+}
+
 TEST_P(ReadableWindows, EveryTextFitsAndEveryWidgetLiesInsideItsWindow) { fitAndInside(); }
+TEST_P(ReadableWindows, NoWindowLeavesTheScreenWhenDragged) { dragged(); }
 TEST_P(ReadableWindows, WindowsShownTogetherDoNotOverlap) { together(); }
 TEST_P(ReadableWindows, EveryBuildMenuLabelShowsWhole) { buildMenuLabels(); }
 
 // At 4:3, the shape the journeys run at, the aspect-relative places close
 // in from the sides: the screens shown together are checked there too
 // (and, since each of their parts must lie on the screen, the windows'
-// places), and the build menu's names, the size its labels were found cut
-// at; the other per-window checks keep to the two wide sizes.
+// places), the build menu's names, the size its labels were found cut
+// at, and the windows dragged; the other per-window checks keep to the two
+// wide sizes.
 class ReadableWindowsAt4by3 : public ReadableWindows {};
 TEST_P(ReadableWindowsAt4by3, WindowsShownTogetherDoNotOverlap) { together(); }
 TEST_P(ReadableWindowsAt4by3, EveryBuildMenuLabelShowsWhole) { buildMenuLabels(); }
+TEST_P(ReadableWindowsAt4by3, NoWindowLeavesTheScreenWhenDragged) { dragged(); }
 
 std::string SizeName(const ::testing::TestParamInfo<ScreenSize>& i) {
   return std::to_string(i.param.w) + "x" + std::to_string(i.param.h);

@@ -38,7 +38,9 @@ using GuiTool::Picture;
 
 
 // The achievements window: the scrolling list, the picture shown when the
-// list is empty (an outlined frame) and the counter below.
+// list is empty and the counter below. The picture draws nothing of its
+// own (no image, no outline): an empty list looks as any empty list does,
+// and the counter's 0 says why.
 Bool AddAchievementsFile(PakWriter& pak, Str8& error) {
   Window window;
   window.create(At(-0.3f, 0.85f, 1.6f, 1.7f), u"Achievements");
@@ -48,7 +50,7 @@ Bool AddAchievementsFile(PakWriter& pak, Str8& error) {
   GuiImage nothing;
   nothing.create();
   nothing.rect(At(0.5f, -0.5f, 0.6f, 0.3f));
-  nothing.rectColor = Color(120, 90, 60, 255);
+  nothing.rectColor.a = 0;
   Text counter;
   counter.create(u"Achievements: 0/37");
   counter.rect(At(0.05f, -1.45f, 1.5f, 0.08f));  // centred under the list

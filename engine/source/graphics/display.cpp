@@ -107,7 +107,7 @@ void DisplayClass::createDevice() {
   shaderModel = 8;  // OpenGL 4.5 core has everything feature level 11 has
   if (!adapterName.is()) adapterName = Gpu::caps().renderer;
   listModes();
-  if (!findMode()) Exit("Valid display mode not found.");
+  if (!findMode(true)) Exit("Valid display mode not found.");
   if ((AppCore.flags & APPF_DESKTOP_MODE) && _full) {
     if (!SetDisplayMode(2)) Exit("Can't set fullscreen mode.");
     placeWindow();
@@ -174,13 +174,13 @@ Bool DisplayClass::getMonitor(RectI& full, RectI& work, IntVec2& max_normal, Int
   return s.x > 0 && s.y > 0;
 }
 
-Bool DisplayClass::findMode() {
+Bool DisplayClass::findMode(Bool full_by_size) {
   if (!factoryCreated()) return false;
   MutexLocker lock(DisplayLock);
   RectI full, work;
   IntVec2 max_normal, maximized;
   Bool monitor = getMonitor(full, work, max_normal, maximized);
-  if (monitor && res.x >= Size(full).x && res.y >= Size(full).y && !_full) _full = _full_by_size = true;
+  if (full_by_size && monitor && res.x >= Size(full).x && res.y >= Size(full).y && !_full) _full = _full_by_size = true;
   if (_full) {
     if (!modes.elms()) return false;
     Int best = -1;
@@ -312,7 +312,7 @@ ResetResult DisplayClass::modeTry(Int w, Int h, Int full) {
   res.set(w, h);
   _full = f;
   _full_by_size = false;
-  if (!findMode()) return RESET_DEVICE_NOT_CREATED;
+  if (!findMode(full < 0)) return RESET_DEVICE_NOT_CREATED;
   if (res.x == old_res.x && res.y == old_res.y && _full == old_full) return RESET_OK;
   ResetResult r = reset();
   if (r == RESET_OK) Mouse.applyConfinement();
@@ -336,12 +336,16 @@ void DisplayClass::resized(Int w, Int h, Int full) {
   if (r != RESET_OK) Exit(ModeFailure("Can't set display mode: ", r));
 }
 
+// A full screen asked for where one showed only by the size is one asked
+// for from now on: a smaller size chosen later keeps it.
 DisplayClass& DisplayClass::full(Bool full, Bool window_size) {
   if (!created()) {
     _full = full;
     _full_by_size = false;
   } else if (full != _full) {
     toggle(window_size);
+  } else if (full) {
+    _full_by_size = false;
   }
   return *this;
 }

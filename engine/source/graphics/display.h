@@ -136,7 +136,11 @@ class DisplayClass : public DisplayState, public FrameDisplay {
   Bool factoryCreated() { return created(); }  // the device and its outputs come as one
   void getCaps();
   void after(Bool changed);
-  Bool findMode();
+  // The mode for res and the full-screen state, in the swap chain's
+  // description. full_by_size: a window that covers the monitor is shown
+  // full screen (at start, and when a size is chosen with the full screen
+  // unchanged); a window asked for as one stays a window at any size.
+  Bool findMode(Bool full_by_size = false);
   ResetResult reset();
   // Resolution and full screen: w or h <= 0 and full < 0 keep the current value.
   ResetResult modeTry(Int w = -1, Int h = -1, Int full = -1);
@@ -472,7 +476,9 @@ class DisplayClass : public DisplayState, public FrameDisplay {
   Bool _full = false;
   // The full screen came only from a size that covers the monitor: a window
   // was asked for, shown full screen. A mode change that keeps the full
-  // screen asked for (full < 0) makes a smaller size a window again.
+  // screen asked for (full < 0) makes a smaller size a window again; a
+  // window asked for (full 0) at the monitor's size is a window as large as
+  // the monitor lets one be.
   Bool _full_by_size = false;
   Bool _sync = true;
   Long _pace_last = 0;  // when the last paced frame ended (ns of TimeClass::SystemClock)

@@ -23,7 +23,7 @@ namespace ZR {
 
 namespace {
 constexpr Flt EdgeGrab = 0.01f;   // the hit area beyond a resizable window's edges
-constexpr Flt KeepInside = 0.03f; // of a window that always stays inside its parent
+constexpr Flt KeepInside = 0.03f; // an edge dragged in stops this far from the parent's other edge
 constexpr Flt MinSize = 0.045f;
 
 // The title-bar buttons' skin images, by index.
@@ -227,6 +227,27 @@ GuiObj* Window::test(const GuiParentContext& ctx, const Vec2& pos, GuiObj*& mous
   return this;
 }
 
+// No window leaves its parent's client area (the desktop's is the screen):
+// a move or a dragged edge stops at the area's edges. A window that lies
+// partly outside already (placed there, or larger than the area) is never
+// taken further out, nor pulled in by a drag the other way.
+static Flt AxisMove(Flt d, Flt lo, Flt hi, Flt area_lo, Flt area_hi) {
+  return Min(Max(d, Min(0.0f, area_lo - lo)), Max(0.0f, area_hi - hi));
+}
+static Vec2 MoveInside(const Rect& r, const Vec2& d, const Rect& area) {
+  return Vec2(AxisMove(d.x, r.min.x, r.max.x, area.min.x, area.max.x),
+              AxisMove(d.y, r.min.y, r.max.y, area.min.y, area.max.y));
+}
+// A new rectangle of the same size is a move; else each edge stops.
+static Rect KeptInside(Rect r, const Rect& was, const Rect& area) {
+  if (r.w() == was.w() && r.h() == was.h()) return Moved(was, MoveInside(was, r.min - was.min, area));
+  r.min.x = Max(r.min.x, Min(area.min.x, was.min.x));
+  r.min.y = Max(r.min.y, Min(area.min.y, was.min.y));
+  r.max.x = Min(r.max.x, Max(area.max.x, was.max.x));
+  r.max.y = Min(r.max.y, Max(area.max.y, was.max.y));
+  return r;
+}
+
 // The limits of a drag: no larger than the screen unless already larger.
 static void DragLimits(const Window& w, Rect& lim) {
   w.sizeLimit(lim);
@@ -241,10 +262,10 @@ void Window::dragEdges(const Vec2& p, const Rect& pc) {
   if (resizeEdges & 1) r.max.x = Max(Min(Max(p.x, pc.min.x + KeepInside), r.min.x + lim.max.x), r.min.x + lim.min.x);
   if (resizeEdges & 4) r.max.y = Max(Min(Max(p.y, pc.min.y + KeepInside), r.min.y + lim.max.y), r.min.y + lim.min.y);
   if (resizeEdges & 8) r.min.y = Min(Max(Min(p.y, pc.max.y - KeepInside), r.max.y - lim.max.y), r.max.y - lim.min.y);
-  rect(r);
+  rect(KeptInside(r, _rect, pc));
 }
 
-void Window::resizeByMouse() {
+void Window::resizeByMouse(const Rect& pc) {
   Mouse.freeze();
   Vec2 d = Mouse.delta;  // relative motion: the frozen cursor does not move
   if ((d.x == 0 && d.y == 0) || !resizeMask) return;
@@ -254,7 +275,7 @@ void Window::resizeByMouse() {
   else if (resizeMask & 2) r.min.x = Max(Min(r.min.x + d.x, r.max.x - lim.min.x), r.max.x - lim.max.x);
   if (resizeMask & 8) r.min.y = Max(Min(r.min.y + d.y, r.max.y - lim.min.y), r.max.y - lim.max.y);
   else if (resizeMask & 4) r.max.y = Min(Max(r.max.y + d.y, r.min.y + lim.min.y), r.min.y + lim.max.y);
-  rect(r);
+  rect(KeptInside(r, _rect, pc));
 }
 
 // One axis of a pinch: lo and hi are the two sides' movements; returns the
@@ -306,7 +327,7 @@ void Window::movePointers(const Rect* pc) {
     DragLimits(*this, lim);
     PinchAxis(r.min.x, r.max.x, avg(0, 0), avg(1, 0), lim.min.x, lim.max.x);
     PinchAxis(r.min.y, r.max.y, avg(2, 1), avg(3, 1), lim.min.y, lim.max.y);
-    rect(r);
+    rect(pc ? KeptInside(r, _rect, *pc) : r);
     return;
   }
   if (!(flag & WindowFlag::Movable)) return;
@@ -314,11 +335,8 @@ void Window::movePointers(const Rect* pc) {
   for (Int i = 0; i < n; i++) d += ptrs[i].delta;
   d /= Flt(n);
   if (d.x == 0 && d.y == 0) return;
-  if (pc) {  // keep min(0.03, extent) inside the parent's client area
-    Flt kx = Min(KeepInside, _rect.w()), ky = Min(KeepInside, _rect.h());
-    d.x = Min(Max(d.x, pc->min.x + kx - _rect.max.x), pc->max.x - kx - _rect.min.x);
-    d.y = Min(Max(d.y, pc->min.y + ky - _rect.max.y), pc->max.y - ky - _rect.min.y);
-  }
+  if (pc) d = MoveInside(_rect, d, *pc);
+  if (d.x == 0 && d.y == 0) return;
   move(d);
 }
 
@@ -343,10 +361,9 @@ void Window::update(const GuiParentContext& ctx) {
 
   // 2. Dragging edges, right-button resizing, moving and pinching.
   if (c.visible && ctx.enabled) {
-    Rect pc;
-    if (parent) pc = parent->localClientRect();
-    if (g.ms == this && Mouse.on(0) && resizeEdges) dragEdges(p, parent ? pc : Rect(-FLT_MAX, -FLT_MAX, FLT_MAX, FLT_MAX));
-    if (g.ms == this && Mouse.on(1) && resizable) resizeByMouse();
+    Rect pc = parent ? parent->localClientRect() : Rect(-FLT_MAX, -FLT_MAX, FLT_MAX, FLT_MAX);
+    if (g.ms == this && Mouse.on(0) && resizeEdges) dragEdges(p, pc);
+    if (g.ms == this && Mouse.on(1) && resizable) resizeByMouse(pc);
     if (flag & (WindowFlag::Movable | WindowFlag::Resizable)) movePointers(parent ? &pc : nullptr);
   }
 
@@ -356,7 +373,7 @@ void Window::update(const GuiParentContext& ctx) {
     Flt s = w >= 0 ? 1 + 0.1f * w : 1 / (1 - 0.1f * w);
     Rect r(_rect.min.x, _rect.max.y - _rect.h() * s, _rect.min.x + _rect.w() * s, _rect.max.y);
     r.include(p);
-    rect(r);
+    rect(parent ? KeptInside(r, _rect, parent->localClientRect()) : r);
   }
 
   // 4. Highlight and fading.

@@ -10,8 +10,9 @@
 // give the client area and the bar's height. A window is dragged by the
 // mouse or by touches, resized at its edges (the hit area grows by 0.01 for
 // that), with the right mouse button, by pinching or with Ctrl and the
-// wheel, always within its size limits and keeping 0.03 of itself inside
-// its parent. It follows its parent's edges when the parent changes size.
+// wheel, always within its size limits and never out of its parent's client
+// area (one that lies partly out already is taken no further out). It
+// follows its parent's edges when the parent changes size.
 //
 // Fading in and out runs on the frame time; a fading window draws itself
 // into the renderer's capture target and back with premultiplied blending,
@@ -100,7 +101,7 @@ class Window : public GuiObj {
   void giveUpFocus();
   void layoutButtons();
   void dragEdges(const Vec2& p, const Rect& parent_client);
-  void resizeByMouse();
+  void resizeByMouse(const Rect& parent_client);
   void movePointers(const Rect* parent_client);
   void drawFrame(const GuiParentContext& ctx, Bool active);
   void drawTitle(const GuiParentContext& ctx, Bool active, GuiSkin& s);
